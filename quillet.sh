@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The two entry points of the README:
+#   ./quillet.sh run [args]   install what is missing, build and start Tarnwick
+#   ./quillet.sh test         install what is missing, build and run every test
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+jobs=$(nproc 2>/dev/null || echo 4)
+
+usage() {
+  echo "usage: $0 run [arguments for Tarnwick] | test [ctest arguments]" >&2
+  exit 64
+}
+
+build() { # build <dir> <cmake args...>
+  local dir=$1; shift
+  cmake -S "$here" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+xvfb_pid=""
+start_xvfb() {
+  local n
+  for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+      Xvfb ":${n}" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+      xvfb_pid=$!
+      for _ in $(seq 1 100); do
+        if [ -e "/tmp/.X11-unix/X${n}" ]; then
+          export DISPLAY=":${n}"
+          return 0
+        fi
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+        sleep 0.1
+      done
+      kill "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    fi
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+
+cmd=${1:-}
+[ -n "$cmd" ] || usage
+shift
+
+case "$cmd" in
+  run)
+    "$here/scripts/deps.sh"
+    dir="$here/build/release"
+    build "$dir" -DCMAKE_BUILD_TYPE=Release -DVRO_BUILD_TESTS=OFF -DVRO_BUILD_BENCH=OFF
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display found: starting Tarnwick under Xvfb (a virtual X server)."
+      echo "Nothing appears on screen; to see the window run this command in a desktop session."
+      exec xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/app/Tarnwick" "$@"
+    fi
+    exec "$dir/app/Tarnwick" "$@"
+    ;;
+  test)
+    "$here/scripts/deps.sh"
+    dir="$here/build/test"
+    # Tests build optimised with assertions on; AddressSanitizer and
+    # UndefinedBehaviorSanitizer are on unless QUILLET_SANITIZE=0.
+    sanitize=ON
+    [ "${QUILLET_SANITIZE:-1}" = "0" ] && sanitize=OFF
+    build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize"
+    trap stop_xvfb EXIT
+    start_xvfb
+    status=0
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=$?
+    exit "$status"
+    ;;
+  *)
+    usage
+    ;;
+esac

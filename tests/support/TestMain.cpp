@@ -1,0 +1,59 @@
+// Main of every test executable: isolates the user's folders, picks the Qt
+// platform and creates the application object the suites need.
+#include "platform/rhi/SurfaceFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Qt keeps some allocations for the life of the process; leak reports on
+// them would drown real findings.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+int main(int argc, char **argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            listing = true;
+
+    testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+
+#if VRO_TEST_GPU
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "GPU tests need an X server: run them through ./quillet.sh test, "
+                             "or set DISPLAY to a running Xvfb.\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+#else
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
+    // Settings, data and caches go to a private folder, never the user's.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder for the test run\n");
+        return 1;
+    }
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(var);
+        QDir().mkpath(dir);
+        qputenv(var, dir.toLocal8Bit());
+    }
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+
+    VRO::platform::installDefaultSurfaceFormat();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
