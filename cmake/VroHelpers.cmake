@@ -33,3 +33,25 @@ function(vro_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
 endfunction()
+
+# vro_add_test_folder(<prefix> LIBS <lib>...)
+#
+# One test executable per *Test.cpp file of the calling folder, so suites can
+# be added without editing this folder's CMakeLists. A file named *GpuTest.cpp
+# is a GPU suite. A file's neighbouring *.h/*Fixture*.cpp helpers can be shared
+# through a library the folder declares itself.
+function(vro_add_test_folder prefix)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    set(extra)
+    if(stem MATCHES "GpuTest$")
+      set(extra GPU)
+    endif()
+    if(ARG_TIMEOUT)
+      list(APPEND extra TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    vro_add_test(${prefix}_${stem} ${extra} SOURCES ${src} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()
