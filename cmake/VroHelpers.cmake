@@ -42,6 +42,11 @@ endfunction()
 # through a library the folder declares itself.
 function(vro_add_test_folder prefix)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^vro_" AND NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
@@ -54,4 +59,21 @@ function(vro_add_test_folder prefix)
     endif()
     vro_add_test(${prefix}_${stem} ${extra} SOURCES ${src} LIBS ${ARG_LIBS})
   endforeach()
+endfunction()
+
+# vro_add_folder_library(<name> [LIBS <lib>...])
+#
+# The calling folder's static library, from every source below it (collected
+# by pattern, so a new class needs no edit). A folder without sources yet
+# defines no target.
+function(vro_add_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
