@@ -1,0 +1,1 @@
+#include "storage/lifecycle/Lifecycle.h"
