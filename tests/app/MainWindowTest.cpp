@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 TEST(ApplicationIdentity, NamesDecideSettingsLocation)
 {
@@ -27,4 +28,20 @@ TEST(MainWindow, ShowsTitledWindowAndClosesCleanly)
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(MainWindow, EventLoopEndsWhenTheWindowCloses)
+{
+    VRO::MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTimer::singleShot(0, &window, &QWidget::close);
+    // A watchdog so a regression fails the test instead of hanging it.
+    bool timedOut = false;
+    QTimer::singleShot(10000, qApp, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
 }
