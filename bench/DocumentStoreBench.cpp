@@ -1,0 +1,178 @@
+// Save and load of generated documents, and the memory a loaded object takes.
+#include "storage/DocumentStore.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/DocumentTypeRegistration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+const bool g_quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
+    return true;
+}();
+
+// A mix of plan objects, each with its base and scene attributes set to
+// distinct values and linked to a design layer, as a drawing would be.
+std::unique_ptr<Document> makeDocument(int count)
+{
+    registerDocumentTypes();
+    auto doc = std::make_unique<Document>();
+    DocumentObject *layer =
+        doc->addObject(std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QStringLiteral("DesignLayer"))));
+    static const QString types[] = {QStringLiteral("LineObject"), QStringLiteral("RectangleObject"),
+                                    QStringLiteral("CircleObject"), QStringLiteral("TextObject"),
+                                    QStringLiteral("PolylineObject"), QStringLiteral("ArcObject")};
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(types[i % std::size(types)]));
+        for (Attribute *attribute : object->attributes()) {
+            if (auto *a = dynamic_cast<AttributeFloat *>(attribute))
+                a->fromVariant(i * 0.5 + 0.125);
+            else if (auto *a = dynamic_cast<AttributeInt *>(attribute))
+                a->fromVariant(i % 97);
+            else if (auto *a = dynamic_cast<AttributeVector *>(attribute))
+                a->setValue({double(i), i * 2.0, 0.0});
+            else if (auto *a = dynamic_cast<AttributeLink *>(attribute))
+                a->fromVariant(layer->id().toString());
+        }
+        object->setLabel(QStringLiteral("Object %1").arg(i));
+        object->setSortKey(QStringLiteral("k%1").arg(i, 8, 10, QLatin1Char('0')));
+        doc->addObject(std::move(object));
+    }
+    return doc;
+}
+
+long long residentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return (long long)resident * sysconf(_SC_PAGESIZE);
+}
+
+long long heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+}
+
+void BM_DocumentSave(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const std::unique_ptr<Document> doc = makeDocument(count);
+    DocumentStore store;
+    if (!store.open(dir.filePath(QStringLiteral("bench.VRO")))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!store.save(doc.get())) {
+            state.SkipWithError(qPrintable(store.lastError()));
+            return;
+        }
+    }
+    const auto &s = store.saveStats();
+    state.counters["objects"] = double(s.objectCount);
+    state.counters["mapBuild_ms"] = double(s.mapBuildNs) / 1e6;
+    state.counters["encode_ms"] = double(s.encodeNs) / 1e6;
+    state.counters["write_ms"] = double(s.writeNs) / 1e6;
+    state.counters["commit_ms"] = double(s.commitNs) / 1e6;
+}
+
+void BM_DocumentLoad(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        if (!store.open(file) || !store.save(doc.get())) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    DocumentStore store;
+    store.open(file);
+    for (auto _ : state) {
+        auto doc = std::make_unique<Document>();
+        if (!store.load(doc.get(), false, false)) {
+            state.SkipWithError(qPrintable(store.lastError()));
+            return;
+        }
+        state.PauseTiming();
+        doc.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+    const auto &s = store.loadStats();
+    state.counters["objects"] = double(s.objectCount);
+    state.counters["sql_ms"] = double(s.sqlNs) / 1e6;
+    state.counters["parse_ms"] = double(s.parseNs) / 1e6;
+    state.counters["build_ms"] = double(s.buildNs) / 1e6;
+    state.counters["link_ms"] = double(s.linkNs) / 1e6;
+    state.counters["sortkey_ms"] = double(s.sortKeyNs) / 1e6;
+}
+
+// Memory a loaded document adds, per object: heap in use (the lasting cost)
+// and resident size (which also keeps the load's freed working memory).
+void BM_DocumentMemoryPerObject(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        if (!store.open(file) || !store.save(doc.get())) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        DocumentStore store;
+        store.open(file);
+        QThreadPool::globalInstance()->waitForDone();
+        malloc_trim(0);
+        const long long rssBefore = residentBytes();
+        const long long heapBefore = heapInUse();
+        auto doc = std::make_unique<Document>();
+        store.load(doc.get(), false, true);
+        QThreadPool::globalInstance()->waitForDone(); // the row data is freed
+        malloc_trim(0);
+        const double objects = double(doc->objects().size());
+        state.counters["heapBytesPerObject"] = double(heapInUse() - heapBefore) / objects;
+        state.counters["rssBytesPerObject"] = double(residentBytes() - rssBefore) / objects;
+        state.counters["fileBytesPerObject"] = double(QFile(file).size()) / objects;
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocumentMemoryPerObject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

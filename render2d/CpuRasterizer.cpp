@@ -1,0 +1,247 @@
+// CPU services of the scene renderer: image rasterisation with QPainter for
+// exports and previews, and CPU tessellation of every record for consumers
+// that do not draw through the GPU canvas.
+#include "render2d/Scene2DRenderer.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QThreadPool>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace VRO {
+
+namespace {
+
+// Parallel tessellation pays off only from this many dirty records.
+constexpr qsizetype kParallelTessellationMin = 64;
+
+bool serialTessellationForced()
+{
+    static const bool forced = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
+    return forced;
+}
+
+bool isFiniteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return color;
+}
+
+Qt::PenStyle penStyleForDash(qint32 dash)
+{
+    switch (dash) {
+    case Renderable2D::Dashed:
+        return Qt::DashLine;
+    case Renderable2D::Dotted:
+        return Qt::DotLine;
+    case Renderable2D::DashDot:
+        return Qt::DashDotLine;
+    case Renderable2D::DashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+void runRasterCallback(Renderable2D &r, double scale)
+{
+    if (!r.rasterCallback)
+        return;
+    if (r.rasterPending) {
+        r.rasterCallback(scale);
+        r.rasterPending = false;
+    } else if (r.rasterEveryPass) {
+        r.rasterCallback(scale);
+    }
+}
+
+// Plan projection of a 3D object: faces first, then every segment, in
+// payload order and without hidden-line removal.
+void paintProjectionInk(QPainter &painter, const Renderable2D::ProjectedGeometry &g)
+{
+    if (!g.faceIndices.isEmpty() && g.fillOpacity > 0.0) {
+        const QColor color = withOpacity(g.fillColor, g.fillOpacity);
+        if (color.alpha() > 0) {
+            const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            const qsizetype vertexCount = g.faceVertices.size();
+            const qsizetype indexCount = g.faceIndices.size();
+            const quint32 *idx = g.faceIndices.constData();
+            const Renderable2D::ProjectedGeometry::FaceVertex *v = g.faceVertices.constData();
+            QPointF triangle[3];
+            for (qsizetype i = 0; i + 2 < indexCount; i += 3) {
+                if (qsizetype(idx[i]) >= vertexCount || qsizetype(idx[i + 1]) >= vertexCount
+                    || qsizetype(idx[i + 2]) >= vertexCount)
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                    triangle[k] = QPointF(v[idx[i + k]].x, v[idx[i + k]].y);
+                painter.drawConvexPolygon(triangle, 3);
+            }
+            painter.setBrush(Qt::NoBrush);
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        }
+    }
+    for (const Renderable2D::ProjectedGeometry::Segment &s : g.segments) {
+        if (!(s.width > 0.0f))
+            continue;
+        QPen pen(s.color, s.width);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(s.x0, s.y0), QPointF(s.x1, s.y1));
+    }
+    painter.setPen(Qt::NoPen);
+}
+
+void paintTexture(QPainter &painter, const Renderable2D &r, double recordOpacity)
+{
+    if (r.textureImage.isNull())
+        return;
+    QPointF corners[4];
+    if (r.hasTextureQuad) {
+        std::copy(std::begin(r.textureQuad), std::end(r.textureQuad), corners);
+    } else {
+        const QRectF &b = r.worldBounds;
+        corners[0] = b.topLeft();
+        corners[1] = QPointF(b.x() + b.width(), b.y());
+        corners[2] = QPointF(b.x(), b.y() + b.height());
+        corners[3] = QPointF(b.x() + b.width(), b.y() + b.height());
+    }
+    const double w = r.textureImage.width();
+    const double h = r.textureImage.height();
+    const QPolygonF source{QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)};
+    const QPolygonF target{corners[0], corners[1], corners[3], corners[2]};
+    QTransform quad;
+    if (!QTransform::quadToQuad(source, target, quad))
+        return;
+    painter.save();
+    painter.setClipPath(r.worldPath, Qt::IntersectClip);
+    painter.setOpacity(r.fillOpacity * recordOpacity);
+    painter.setWorldTransform(quad, true);
+    painter.drawImage(QPointF(0, 0), r.textureImage);
+    painter.restore();
+    painter.setOpacity(recordOpacity);
+}
+
+void paintRecord(QPainter &painter, const Renderable2D &r)
+{
+    const double w = r.opacity * r.opacityScale;
+    painter.setOpacity(w);
+
+    if (r.hasProjectedContent()) {
+        paintProjectionInk(painter, *r.projected);
+        if (r.fillKind == Renderable2D::FillTexture)
+            paintTexture(painter, r, w);
+        return;
+    }
+
+    if (r.fillKind == Renderable2D::FillSolid) {
+        QPainterPath fill = r.worldPath;
+        if (r.hasFillClosePoint) {
+            fill.lineTo(r.fillClosePoint);
+            fill.closeSubpath();
+        }
+        painter.fillPath(fill, withOpacity(r.fillColor, r.fillOpacity));
+    } else if (r.fillKind == Renderable2D::FillTexture) {
+        paintTexture(painter, r, w);
+    }
+
+    if (r.hasStroke && r.strokeWidthPx > 0.0) {
+        QPen pen(r.strokeColor, r.strokeWidthPx, penStyleForDash(r.strokeDash), Qt::FlatCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        painter.strokePath(r.worldPath, pen);
+    }
+}
+
+} // namespace
+
+QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
+                                  const QSet<UniqueId> *ids) const
+{
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    if (!(worldRect.width() > 0.0) || !(worldRect.height() > 0.0) || !isFiniteRect(worldRect)
+        || imageSize.width() < 1 || imageSize.height() < 1 || image.isNull())
+        return image;
+
+    const double sx = image.width() / worldRect.width();
+    const double sy = image.height() / worldRect.height();
+
+    std::vector<Renderable2D *> kept;
+    const QList<UniqueId> candidates = spatialIndex.query(worldRect);
+    kept.reserve(size_t(candidates.size()));
+    for (const UniqueId &id : candidates) {
+        if (ids && !ids->contains(id))
+            continue;
+        Renderable2D *r = records.value(id, nullptr);
+        if (!r || !r->isShown())
+            continue;
+        runRasterCallback(*r, sy);
+        kept.push_back(r);
+    }
+    // NaN is no valid z, but it must not break the sort's strict ordering.
+    auto zKey = [](double z) { return std::isnan(z) ? -std::numeric_limits<double>::infinity() : z; };
+    std::sort(kept.begin(), kept.end(), [&zKey](const Renderable2D *a, const Renderable2D *b) {
+        const double za = zKey(a->z);
+        const double zb = zKey(b->z);
+        if (za != zb)
+            return za < zb;
+        return a->sequence < b->sequence;
+    });
+
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QTransform world;
+    world.scale(sx, sy);
+    world.translate(-worldRect.x(), -worldRect.y());
+    painter.setWorldTransform(world);
+    for (const Renderable2D *r : kept)
+        paintRecord(painter, *r);
+    painter.setOpacity(1.0);
+    painter.end();
+    return image;
+}
+
+bool Scene2DRenderer::buildCpuGeometry(double scale, const QRectF &rect)
+{
+    const bool rectGiven = rect.width() > 0.0 && rect.height() > 0.0;
+    QList<Renderable2D *> dirty;
+    for (Renderable2D *r : std::as_const(records)) {
+        if (r->rasterCallback) {
+            const QRectF &b = r->worldBounds;
+            const bool considered = !rectGiven
+                || (rect.x() <= b.x() + b.width() && b.x() <= rect.x() + rect.width()
+                    && rect.y() <= b.y() + b.height() && b.y() <= rect.y() + rect.height());
+            if (considered)
+                runRasterCallback(*r, scale);
+        }
+        if (r->geometryDirty)
+            dirty.append(r);
+    }
+
+    const bool serial = serialTessellationForced();
+    if (dirty.size() < kParallelTessellationMin || serial) {
+        for (Renderable2D *r : std::as_const(dirty))
+            tessellateMesh(*r);
+    } else {
+        QtConcurrent::blockingMap(QThreadPool::globalInstance(), dirty,
+                                  [](Renderable2D *r) { tessellateMesh(*r); });
+    }
+    return !dirty.isEmpty();
+}
+
+} // namespace VRO

@@ -1,0 +1,78 @@
+#include "render2d/Renderable2D.h"
+
+#include "platform/rhi/Rhi.h"
+
+#include <algorithm>
+
+namespace VRO {
+
+Renderable2D::Renderable2D(const UniqueId &recordId)
+    : id(recordId)
+{
+}
+
+Renderable2D::~Renderable2D()
+{
+    releaseBuffers();
+}
+
+void Renderable2D::setWorldPath(const QPainterPath &path)
+{
+    worldPath = path;
+    worldBounds = path.boundingRect();
+    hasFillClosePoint = false;
+    fillClosePoint = QPointF(0.0, 0.0);
+    geometryDirty = true;
+    buffersDirty = true;
+}
+
+void Renderable2D::setFillClosePoint(const QPointF &point)
+{
+    fillClosePoint = point;
+    hasFillClosePoint = true;
+    geometryDirty = true;
+    buffersDirty = true;
+    // Grown from the old rectangle as it is; an empty one still counts as its corner.
+    const double left = std::min(worldBounds.x(), point.x());
+    const double top = std::min(worldBounds.y(), point.y());
+    const double right = std::max(worldBounds.x() + worldBounds.width(), point.x());
+    const double bottom = std::max(worldBounds.y() + worldBounds.height(), point.y());
+    worldBounds = QRectF(left, top, right - left, bottom - top);
+}
+
+void Renderable2D::clearFillClosePoint()
+{
+    if (!hasFillClosePoint)
+        return;
+    hasFillClosePoint = false;
+    fillClosePoint = QPointF(0.0, 0.0);
+    geometryDirty = true;
+    buffersDirty = true;
+}
+
+void Renderable2D::setTextureImage(const QImage &image)
+{
+    if (image.isNull() || image.format() == QImage::Format_RGBA8888)
+        textureImage = image;
+    else
+        textureImage = image.convertToFormat(QImage::Format_RGBA8888);
+    textureDirty = true;
+}
+
+void Renderable2D::releaseBuffers()
+{
+    delete fillVertexBuffer;
+    fillVertexBuffer = nullptr;
+    delete fillIndexBuffer;
+    fillIndexBuffer = nullptr;
+    delete textureQuadBuffer;
+    textureQuadBuffer = nullptr;
+    delete textureBindings;
+    textureBindings = nullptr;
+    delete texture;
+    texture = nullptr;
+    textureDirty = true;
+    buffersDirty = true;
+}
+
+} // namespace VRO

@@ -1,0 +1,676 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include "platform/rhi/Rhi.h"
+
+#include <QElapsedTimer>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace VRO {
+
+namespace {
+
+bool envFlag(const char *name)
+{
+    return qEnvironmentVariableIntValue(name) != 0;
+}
+
+// A float knob: unset or unparsable gives fallback.
+float envFloat(const char *name, float fallback, bool *present = nullptr)
+{
+    bool ok = false;
+    const float v = qEnvironmentVariable(name).toFloat(&ok);
+    if (present)
+        *present = qEnvironmentVariableIsSet(name);
+    return ok ? v : fallback;
+}
+
+float positiveOrZero(float v)
+{
+    return v > 0.0f ? v : 0.0f;
+}
+
+} // namespace
+
+const char *Scene2DRenderer::drawCategoryName(DrawCategory category)
+{
+    static const char *const names[DrawCategoryCount] = {
+        "Grid / background",     "Opaque tile fills",         "Opaque tile strokes", "Translucent tile fills",
+        "Translucent tile strokes", "Texture / text / gradient", "Overlay chrome",      "Selection highlight",
+        "Projection depth prepass", "Projection ink"};
+    const unsigned c = unsigned(category);
+    return c < unsigned(DrawCategoryCount) ? names[c] : "?";
+}
+
+size_t Scene2DRenderer::BlockKeyHash::operator()(const BlockKey &k) const noexcept
+{
+    auto bits = [](float f) {
+        quint32 u;
+        std::memcpy(&u, &f, sizeof u);
+        return quint64(u);
+    };
+    quint64 h = k.kind;
+    for (float f : {k.r, k.g, k.b, k.a, k.depth})
+        h = (h * 0x100000001b3ULL) ^ bits(f);
+    return size_t(h);
+}
+
+Scene2DRenderer::Scene2DRenderer() = default;
+
+Scene2DRenderer::~Scene2DRenderer()
+{
+    // GPU state of tiles, pools and batches is released by releaseResources
+    // while the device exists; records release their own resources.
+    qDeleteAll(records);
+    records.clear();
+}
+
+bool Scene2DRenderer::isInitialized() const
+{
+    return rhi && pipelines.ready;
+}
+
+void Scene2DRenderer::initialize(QRhi *newRhi, QRhiRenderPassDescriptor *rp, int sampleCount)
+{
+    rhi = newRhi;
+    pipelines.build(rhi, rp, sampleCount);
+    for (Renderable2D *r : std::as_const(records))
+        r->releaseBuffers();
+    releaseTiles();
+    releaseProjectionBatch();
+    projDirtyAll = true;
+}
+
+void Scene2DRenderer::releaseResources()
+{
+    for (Renderable2D *r : std::as_const(records))
+        r->releaseBuffers();
+    releaseOverlayGpu();
+    releaseTiles();
+    releaseSelectionBatch();
+    highlightDirty = true;
+    releaseProjectionBatch();
+    pipelines.reset();
+    rhi = nullptr;
+}
+
+void Scene2DRenderer::clear()
+{
+    spatialIndex.clear();
+    rankTree.clear();
+    tileMembers.clear();
+    freeDepthSlots.clear();
+    depthSlotCount = 0;
+    depthTable.clear();
+    rankDirty = false;
+
+    // Lists that point at records go before the records do.
+    visibleRecords.clear();
+    sortScratch.clear();
+    uniformBlocks.clear();
+    inPlaceQueue.clear();
+    oversizedInPlaceQueue.clear();
+    liftedRecords.clear();
+    liftActive = false;
+    liftPending = false;
+    streamRecords.clear();
+
+    qDeleteAll(records);
+    records.clear();
+
+    quickNeedsFullRebuild = true;
+    quickNeedsClear = true;
+    quickDirtyIds.clear();
+    bake3dNeedsFullRebuild = true;
+    bake3dDirtyIds.clear();
+
+    releaseTiles();
+    // releaseTiles keeps the dirty set for the full rebuild that follows; with
+    // no records left it only names tiles that no longer exist.
+    dirtyTiles.clear();
+    oversizedDirty = false;
+
+    highlightIds.clear();
+    releaseSelectionBatch();
+    highlightDirty = false;
+
+    releaseProjectionBatch();
+    projRecordCount = 0;
+    projDirtyAll = true;
+    projDirtyIds.clear();
+    projCache.clear();
+    projDebugSceneInjected = false;
+}
+
+Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
+{
+    const auto it = records.constFind(id);
+    if (it != records.constEnd())
+        return it.value();
+    if (!create)
+        return nullptr;
+
+    auto *r = new Renderable2D(id);
+    r->sequence = nextSequence++;
+    if (!freeDepthSlots.empty()) {
+        r->depthSlot = freeDepthSlots.back();
+        freeDepthSlots.pop_back();
+    } else {
+        r->depthSlot = depthSlotCount++;
+    }
+    r->tileKey = TileKeys::kUntiled;
+    r->tileSlot = -1;
+    r->rankZ = 0.0;
+    records.insert(id, r);
+    rankTree.insert(r);
+
+    if (tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
+        rankDirty = true;
+    } else {
+        tilesNeedFullRebuild = true;
+        tileGridStale = true;
+    }
+    if (projPayloadCount > 0)
+        projDirtyAll = true;
+    quickNeedsFullRebuild = true;
+    bake3dNeedsFullRebuild = true;
+    return r;
+}
+
+qint64 Scene2DRenderer::tileKeyFor(const Renderable2D &r) const
+{
+    const qint64 k = TileKeys::forBounds(r.worldBounds, tileSize);
+    return k;
+}
+
+void Scene2DRenderer::markTileDirty(qint64 key)
+{
+    if (key == TileKeys::kOversized)
+        oversizedDirty = true;
+    else if (key != TileKeys::kUntiled)
+        dirtyTiles.insert(key);
+}
+
+namespace {
+
+bool isBakeable(const Renderable2D &r)
+{
+    if (r.hasProjectedContent())
+        return false;
+    if (r.geometryDirty)
+        return r.fillKind == Renderable2D::FillSolid || r.hasStroke;
+    return (r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty())
+        || (r.hasStroke && !r.strokeIndices.isEmpty());
+}
+
+void growBounds(QRectF &bounds, const QRectF &add)
+{
+    if (bounds.width() == 0.0 && bounds.height() == 0.0)
+        bounds = add;
+    else
+        bounds = bounds.united(add);
+}
+
+} // namespace
+
+void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized)
+{
+    const qint64 old = r.tileKey;
+    if (oversized) {
+        if (old == TileKeys::kOversized)
+            return;
+        const auto it = tiles.find(old);
+        if (it != tiles.end())
+            it->texturedRecords.removeOne(&r);
+        if (!oversizedTile.texturedRecords.contains(&r))
+            oversizedTile.texturedRecords.append(&r);
+        growBounds(oversizedTile.bounds, r.worldBounds);
+        setTileKey(r, TileKeys::kOversized);
+        return;
+    }
+    if (newKey == old)
+        return;
+    if (old == TileKeys::kOversized) {
+        oversizedTile.texturedRecords.removeOne(&r);
+    } else {
+        const auto it = tiles.find(old);
+        if (it != tiles.end())
+            it->texturedRecords.removeOne(&r);
+    }
+    auto it = tiles.find(newKey);
+    if (it == tiles.end()) {
+        Tile t;
+        t.texturedRecords.append(&r);
+        t.bounds = r.worldBounds;
+        tiles.insert(newKey, t);
+    } else {
+        if (!it->texturedRecords.contains(&r))
+            it->texturedRecords.append(&r);
+        growBounds(it->bounds, r.worldBounds);
+    }
+    setTileKey(r, newKey);
+}
+
+void Scene2DRenderer::touch(const UniqueId &id)
+{
+    Renderable2D *r = records.value(id, nullptr);
+    if (!r)
+        return;
+    if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
+        projDirtyIds.insert(id);
+    if (!quickNeedsFullRebuild)
+        quickDirtyIds.insert(id);
+    bake3dDirtyIds.insert(id);
+    if (bulkIndexDepth <= 0)
+        spatialIndex.update(id, r->worldBounds);
+    else
+        pendingIndexIds.push_back(id);
+    if (!highlightIds.isEmpty() && highlightIds.contains(id))
+        highlightDirty = true;
+
+    if (r->lifted || tilesNeedFullRebuild || tileGridStale)
+        return;
+    const double T = tileSize;
+    if (!(T > 0.0)) {
+        tilesNeedFullRebuild = true;
+        tileGridStale = true;
+        if (projPayloadCount > 0)
+            projDirtyAll = true;
+        return;
+    }
+    if (!(r->z == r->rankZ)) {
+        rankTree.erase(r);
+        r->rankZ = r->z;
+        rankTree.insert(r);
+        rankDirty = true;
+        if (projPayloadCount > 0)
+            projDirtyAll = true;
+    }
+
+    const qint64 old = r->tileKey;
+    const bool oversized = r->worldBounds.width() > T || r->worldBounds.height() > T;
+
+    if (old == TileKeys::kUntiled) {
+        if (oversized) {
+            setTileKey(*r, TileKeys::kOversized);
+            oversizedDirty = true;
+        } else {
+            const qint64 k = tileKeyFor(*r);
+            setTileKey(*r, k);
+            markTileDirty(k);
+        }
+        return;
+    }
+
+    if (isBakeable(*r)) {
+        const bool wasOversized = old == TileKeys::kOversized;
+        if (oversized && wasOversized) {
+            oversizedInPlaceQueue.push_back(r);
+        } else if (!oversized && !wasOversized) {
+            const qint64 k = tileKeyFor(*r);
+            if (k != old) {
+                markTileDirty(old);
+                setTileKey(*r, k);
+            }
+            markTileDirty(k);
+        } else if (oversized) {
+            markTileDirty(old);
+            setTileKey(*r, TileKeys::kOversized);
+            oversizedDirty = true;
+        } else {
+            oversizedDirty = true;
+            const qint64 k = tileKeyFor(*r);
+            setTileKey(*r, k);
+            markTileDirty(k);
+        }
+        return;
+    }
+    placeListedRecord(*r, oversized ? TileKeys::kOversized : tileKeyFor(*r), oversized);
+}
+
+void Scene2DRenderer::setTileKey(Renderable2D &r, qint64 key)
+{
+    if (key == r.tileKey) {
+        if (key == TileKeys::kUntiled || r.tileSlot >= 0)
+            return;
+    } else {
+        if (r.tileKey != TileKeys::kUntiled && r.tileSlot >= 0) {
+            const auto it = tileMembers.find(r.tileKey);
+            if (it != tileMembers.end()) {
+                std::vector<Renderable2D *> &v = it.value();
+                const size_t slot = size_t(r.tileSlot);
+                if (slot < v.size() && v[slot] == &r) {
+                    Renderable2D *last = v.back();
+                    v[slot] = last;
+                    last->tileSlot = qint32(slot);
+                    v.pop_back();
+                    if (v.empty())
+                        tileMembers.erase(it);
+                }
+            }
+        }
+        r.tileKey = key;
+        r.tileSlot = -1;
+        if (key == TileKeys::kUntiled)
+            return;
+    }
+    std::vector<Renderable2D *> &v = tileMembers[key];
+    v.push_back(&r);
+    r.tileSlot = qint32(v.size() - 1);
+}
+
+void Scene2DRenderer::endLiftMarkingTiles()
+{
+    for (Renderable2D *r : liftedRecords) {
+        r->lifted = false;
+        markTileDirty(r->tileKey);
+    }
+    liftedRecords.clear();
+    liftActive = false;
+    liftPending = false;
+}
+
+void Scene2DRenderer::remove(const UniqueId &idRef)
+{
+    // Callers often pass the record's own id field, which dies with the record.
+    const UniqueId id = idRef;
+    if (liftActive || liftPending)
+        endLiftMarkingTiles();
+
+    quickNeedsFullRebuild = true;
+    quickNeedsClear = true;
+    quickDirtyIds.remove(id);
+    bake3dNeedsFullRebuild = true;
+    bake3dDirtyIds.remove(id);
+
+    Renderable2D *r = records.value(id, nullptr);
+    if (r && (r->hasProjectedContent() || r->inProjectionBatch))
+        projDirtyAll = true;
+
+    for (Renderable2D *q : inPlaceQueue)
+        markTileDirty(q->tileKey);
+    inPlaceQueue.clear();
+    if (!oversizedInPlaceQueue.empty()) {
+        oversizedDirty = true;
+        oversizedInPlaceQueue.clear();
+    }
+
+    qint64 oldKey = TileKeys::kUntiled;
+    if (r) {
+        oldKey = r->tileKey;
+        releaseTransPool(*r);
+        // A listed record is drawn from its tile's list: it must leave it now.
+        if (oldKey == TileKeys::kOversized) {
+            oversizedTile.texturedRecords.removeOne(r);
+            oversizedTile.transRecords.removeOne(r);
+        } else {
+            const auto it = tiles.find(oldKey);
+            if (it != tiles.end()) {
+                it->texturedRecords.removeOne(r);
+                it->transRecords.removeOne(r);
+            }
+        }
+        liftTile.texturedRecords.removeOne(r);
+        liftTile.transRecords.removeOne(r);
+        // Frame scratch may still name the record.
+        visibleRecords.clear();
+        streamRecords.clear();
+        setTileKey(*r, TileKeys::kUntiled);
+        rankTree.erase(r);
+        if (r->depthSlot >= 0)
+            freeDepthSlots.push_back(r->depthSlot);
+    }
+    spatialIndex.remove(id);
+    if (r) {
+        records.remove(id);
+        delete r;
+    }
+
+    if (r && tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
+        markTileDirty(oldKey);
+    } else {
+        tilesNeedFullRebuild = true;
+        tileGridStale = true;
+        if (projPayloadCount > 0)
+            projDirtyAll = true;
+    }
+    if (highlightIds.remove(id))
+        highlightDirty = true;
+}
+
+void Scene2DRenderer::rerank()
+{
+    const qint32 count = qint32(rankTree.size());
+    rankCount = count;
+    const float step = 0.4f / float(std::max(count, 1));
+    depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
+    qint32 n = 0;
+    for (Renderable2D *r : rankTree) {
+        const float d = 1.0f - (float(n) + 0.5f) / float(count);
+        r->depth = d;
+        if (r->depthSlot >= 0) {
+            depthTable[size_t(2 * r->depthSlot)] = d;
+            depthTable[size_t(2 * r->depthSlot + 1)] = d + step;
+        }
+        ++n;
+    }
+    ++transGeneration;
+    rankDirty = false;
+    depthTableDirty = true;
+}
+
+QRectF Scene2DRenderer::contentBounds() const
+{
+    QRectF result(0.0, 0.0, 0.0, 0.0);
+    for (const Renderable2D *r : records) {
+        if (!r->isShown())
+            continue;
+        const QRectF &b = r->worldBounds;
+        if (!(b.width() > 0.0) || !(b.height() > 0.0))
+            continue;
+        growBounds(result, b);
+    }
+    return result;
+}
+
+void Scene2DRenderer::ensureKnobs()
+{
+    if (knobsLoaded)
+        return;
+    knobsLoaded = true;
+    knobNoCull = envFlag("VRO_GPU_NO_CULL");
+    knobNoSort = envFlag("VRO_GPU_NO_SORT");
+    knobNoInplace = envFlag("VRO_GPU_NO_INPLACE");
+    knobProjDepth = qEnvironmentVariableIsSet("VRO_PROJ_DEPTH") ? envFlag("VRO_PROJ_DEPTH") : true;
+    knobProjDepthDebug = envFlag("VRO_PROJ_DEPTH_DEBUG");
+
+    bool ok = false;
+    float v = qEnvironmentVariable("VRO_PROJ_STROKE_BIAS").toFloat(&ok);
+    knobProjStrokeBias = ok ? positiveOrZero(v) : 3e-4f;
+    v = qEnvironmentVariable("VRO_PROJ_TIE_STEP").toFloat(&ok);
+    knobProjTieStep = ok ? positiveOrZero(v) : 1e-3f;
+    v = qEnvironmentVariable("VRO_PROJ_BAND_MIN").toFloat(&ok);
+    knobProjBandMin = ok ? std::clamp(v, 1e-5f, 1.0f) : 0.001953125f;
+    if (qEnvironmentVariableIsSet("VRO_PROJ_TIE_CYCLE"))
+        knobProjTieCycle = std::max(1, qEnvironmentVariableIntValue("VRO_PROJ_TIE_CYCLE"));
+    else
+        knobProjTieCycle = 8;
+    v = qEnvironmentVariable("VRO_PROJ_ZSHADE").toFloat(&ok);
+    knobProjZShade = ok ? std::clamp(v, 0.0f, 1.0f) : 0.2f;
+}
+
+Scene2DRenderer::ProjectionDepthKnobs Scene2DRenderer::projectionDepthKnobs()
+{
+    ensureKnobs();
+    ProjectionDepthKnobs k;
+    k.depthEnabled = knobProjDepth;
+    k.strokeBias = knobProjStrokeBias;
+    k.tieStep = knobProjTieStep;
+    k.bandMin = knobProjBandMin;
+    k.tieCycle = knobProjTieCycle;
+    return k;
+}
+
+void Scene2DRenderer::setProjectionDepthKnobs(const ProjectionDepthKnobs &k)
+{
+    ensureKnobs();
+    knobProjDepth = k.depthEnabled;
+    knobProjStrokeBias = positiveOrZero(k.strokeBias);
+    knobProjTieStep = positiveOrZero(k.tieStep);
+    knobProjBandMin = std::clamp(k.bandMin, 1e-5f, 1.0f);
+    knobProjTieCycle = std::max(1, k.tieCycle);
+    projDirtyAll = true;
+}
+
+// ---- Live transforms and bulk indexing ----
+
+void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform &t)
+{
+    const QRectF oldBounds = r.worldBounds;
+    if (r.worldPath.isEmpty()) {
+        r.worldBounds = t.mapRect(r.worldBounds);
+    } else {
+        r.worldPath = t.map(r.worldPath);
+        r.worldBounds = r.worldPath.boundingRect();
+    }
+    if (!r.geometryDirty) {
+        auto mapPairs = [&t](QList<float> &v) {
+            float *p = v.data();
+            const qsizetype n = v.size() / 2;
+            for (qsizetype i = 0; i < n; ++i) {
+                const QPointF q = t.map(QPointF(p[2 * i], p[2 * i + 1]));
+                p[2 * i] = float(q.x());
+                p[2 * i + 1] = float(q.y());
+            }
+        };
+        mapPairs(r.fillMesh.vertices);
+        mapPairs(r.solidFill.vertices);
+        for (StrokeVertex &sv : r.strokeVertices) {
+            const QPointF a = t.map(QPointF(sv.segA[0], sv.segA[1]));
+            const QPointF b = t.map(QPointF(sv.segB[0], sv.segB[1]));
+            sv.segA[0] = float(a.x());
+            sv.segA[1] = float(a.y());
+            sv.segB[0] = float(b.x());
+            sv.segB[1] = float(b.y());
+        }
+        r.fillMesh.bounds = t.mapRect(r.fillMesh.bounds);
+        r.buffersDirty = true;
+    }
+    const bool turns = t.m12() != 0.0 || t.m21() != 0.0;
+    if (r.hasTextureQuad) {
+        for (QPointF &p : r.textureQuad)
+            p = t.map(p);
+    } else if (turns && r.fillKind == Renderable2D::FillTexture) {
+        const double x = oldBounds.x(), y = oldBounds.y(), w = oldBounds.width(), h = oldBounds.height();
+        r.textureQuad[0] = t.map(QPointF(x, y));
+        r.textureQuad[1] = t.map(QPointF(x + w, y));
+        r.textureQuad[2] = t.map(QPointF(x, y + h));
+        r.textureQuad[3] = t.map(QPointF(x + w, y + h));
+        r.hasTextureQuad = true;
+    }
+    if (r.hasCenterPoint)
+        r.centerPoint = t.map(r.centerPoint);
+    if (r.hasSnapVertices) {
+        for (QPointF &p : r.snapVertices)
+            p = t.map(p);
+    }
+    if (r.hasFillClosePoint) {
+        r.fillClosePoint = t.map(r.fillClosePoint);
+        const QPointF &pt = r.fillClosePoint;
+        const QRectF &b = r.worldBounds;
+        const double left = std::min(b.x(), pt.x());
+        const double top = std::min(b.y(), pt.y());
+        const double right = std::max(b.x() + b.width(), pt.x());
+        const double bottom = std::max(b.y() + b.height(), pt.y());
+        r.worldBounds = QRectF(left, top, right - left, bottom - top);
+    }
+}
+
+void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTransform &t)
+{
+    if (t.type() == QTransform::TxNone)
+        return;
+    ensureKnobs();
+    const bool inPlaceAllowed = tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale && !knobNoInplace;
+    for (const UniqueId &id : ids) {
+        Renderable2D *r = records.value(id, nullptr);
+        if (!r)
+            continue;
+        applyAffineToRenderable(*r, t);
+        bool queue = false;
+        if (inPlaceAllowed && r->z == r->rankZ && !r->geometryDirty && r->isShown()) {
+            const bool oversized = r->worldBounds.width() > tileSize || r->worldBounds.height() > tileSize;
+            const qint64 k = oversized ? TileKeys::kOversized : tileKeyFor(*r);
+            queue = k == r->tileKey && inPlaceBakeStateMatches(*r);
+        }
+        if (queue) {
+            spatialIndex.update(id, r->worldBounds);
+            if (highlightIds.contains(id))
+                highlightDirty = true;
+            inPlaceQueue.push_back(r);
+        } else {
+            touch(id);
+        }
+    }
+}
+
+void Scene2DRenderer::beginBulkIndex()
+{
+    ++bulkIndexDepth;
+}
+
+void Scene2DRenderer::endBulkIndex()
+{
+    if (bulkIndexDepth == 0)
+        return;
+    if (--bulkIndexDepth > 0)
+        return;
+    const bool trace = qEnvironmentVariableIntValue("VRO_TRACE_VPBUILD") != 0;
+    QElapsedTimer timer;
+    if (trace)
+        timer.start();
+    const qint64 n = qint64(pendingIndexIds.size());
+
+    if (spatialIndex.isEmpty() && !pendingIndexIds.empty()) {
+        std::vector<double> sizes;
+        sizes.reserve(pendingIndexIds.size());
+        for (const UniqueId &id : pendingIndexIds) {
+            const Renderable2D *r = records.value(id, nullptr);
+            if (!r)
+                continue;
+            const double s = std::max(r->worldBounds.width(), r->worldBounds.height());
+            if (s > 0.0)
+                sizes.push_back(s);
+        }
+        if (!sizes.empty()) {
+            const size_t mid = sizes.size() / 2;
+            std::nth_element(sizes.begin(), sizes.begin() + qsizetype(mid), sizes.end());
+            spatialIndex.setCellSize(std::clamp(sizes[mid], 256.0, 1000000.0));
+        }
+    }
+    const qint64 t1 = trace ? timer.nsecsElapsed() : 0;
+    spatialIndex.reserve(int(n), int(n));
+    const qint64 t2 = trace ? timer.nsecsElapsed() : 0;
+    for (const UniqueId &id : pendingIndexIds) {
+        const Renderable2D *r = records.value(id, nullptr);
+        if (r)
+            spatialIndex.update(id, r->worldBounds);
+    }
+    const qint64 t3 = trace ? timer.nsecsElapsed() : 0;
+    std::vector<UniqueId>().swap(pendingIndexIds);
+
+    if (trace) {
+        const SpatialIndex2D::DebugStats s = spatialIndex.debugStats();
+        std::fprintf(stderr,
+                     "bulk-index decomp (x%lld objs, cell %.0f su): median %.2f ms, reserve %.2f ms, insert %.2f ms | "
+                     "cellRefs %lld (%.1f/obj), distinctCells %d, oversized %d, densestCell %d\n",
+                     static_cast<long long>(n), spatialIndex.cellSize(), t1 / 1e6, (t2 - t1) / 1e6, (t3 - t2) / 1e6,
+                     static_cast<long long>(s.cellRefs), double(s.cellRefs) / double(std::max<qint64>(n, 1)),
+                     int(s.distinctCells), int(s.oversized), int(s.densestCell));
+    }
+}
+
+} // namespace VRO

@@ -1,0 +1,455 @@
+#pragma once
+
+#include "render2d/CanvasCamera.h"
+#include "render2d/CanvasPipelines.h"
+#include "render2d/OverlayItem.h"
+#include "render2d/Renderable2D.h"
+#include "render2d/SpatialIndex2D.h"
+#include "render2d/TileBatch.h"
+#include "scene/data/UniqueId.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMatrix4x4>
+#include <QRectF>
+#include <QSet>
+#include <QSize>
+
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QRhi;
+class QRhiBuffer;
+class QRhiCommandBuffer;
+class QRhiRenderPassDescriptor;
+class QRhiRenderTarget;
+class QRhiResourceUpdateBatch;
+class QTransform;
+
+namespace VRO {
+
+// The GPU renderer of one 2D canvas. Owns every render record of the canvas
+// and everything derived from them: rank order and depths, the spatial index,
+// the baked tile grid, the translucent pool, the lift tile of a live drag, the
+// selection highlight, the projection batch and the frame statistics.
+// Not thread-safe: everything runs on the GUI thread, which renders.
+class Scene2DRenderer
+{
+public:
+    enum DrawCategory : int {
+        GridBackground = 0,
+        OpaqueTileFills,
+        OpaqueTileStrokes,
+        TranslucentTileFills,
+        TranslucentTileStrokes,
+        TextureTextGradient,
+        OverlayChrome,
+        SelectionHighlight,
+        ProjectionDepthPrepass,
+        ProjectionInk,
+        DrawCategoryCount
+    };
+    static const char *drawCategoryName(DrawCategory category);
+
+    struct CategoryStats
+    {
+        qint32 drawCalls = 0;
+        qint32 triangles = 0;
+        qint64 cpuNs = 0;
+    };
+
+    struct FrameStats
+    {
+        qint32 renderables = 0;
+        qint32 visibleTileCount = 0;
+        qint32 visibleRecordCount = 0;
+        qint32 subPixelCulled = 0;
+        qint32 drawCalls = 0;
+        qint32 uniformSlots = 0;
+        qint32 tessellated = 0;
+        qint32 bufferUploads = 0;
+        qint32 textureUploads = 0;
+        qint32 buildsDeferred = 0;
+        qint32 uploadsDeferred = 0;
+        qint32 fullRebuild = 0;
+        qint32 partialRebuild = 0;
+        qint32 rebuiltObjects = 0;
+        qint32 oversizedRebaked = 0;
+        qint32 oversizedBucket = 0;
+        qint32 partialDirtyTiles = 0;
+        qint32 partialScanned = 0;
+        qint64 partialBakeNs = 0;
+        qint64 partialFinishNs = 0;
+        qint64 partialOversizedFinishNs = 0;
+        qint32 inPlacePatches = 0;
+        qint64 uploadBytes = 0;
+        qint64 cullNs = 0;
+        qint64 prepareNs = 0;
+        qint64 tessellateNs = 0;
+        qint64 uploadNs = 0;
+        qint64 tileRebuildNs = 0;
+        qint64 sortNs = 0;
+        qint64 overlayNs = 0;
+        qint64 uniformNs = 0;
+        qint64 recordNs = 0;
+        qint64 cpuTotalNs = 0;
+        qint64 gpuNs = 0;
+        CategoryStats categories[DrawCategoryCount];
+    };
+
+    struct ProjectionDepthKnobs
+    {
+        bool depthEnabled = true;
+        float strokeBias = 3e-4f;
+        float tieStep = 1e-3f;
+        float bandMin = 0.001953125f;
+        qint32 tieCycle = 8;
+    };
+
+    struct TileDebugInfo
+    {
+        qint64 key = 0;
+        qint32 tileX = 0;
+        qint32 tileY = 0;
+        QRectF bounds;
+        qint32 fillTriangles = 0;
+        qint32 strokeTriangles = 0;
+        qint32 transFillTriangles = 0;
+        qint32 transStrokeTriangles = 0;
+        qint32 texturedCount = 0;
+        bool visible = false;
+        bool rebuilt = false;
+        bool oversized = false;
+    };
+
+    struct TileDebugSnapshot
+    {
+        double tileSize = 0.0;
+        qint32 tileCount = 0;
+        qint32 visibleCount = 0;
+        qint32 rebuiltCount = 0;
+        bool lastRebuildFull = false;
+        bool lastRebuildPartial = false;
+        qint32 partialTileCount = 0;
+        bool hasOversized = false;
+        QList<TileDebugInfo> tiles;
+    };
+
+    struct ProjRecordDepth
+    {
+        bool depthEnabled = true;
+        qint32 tieCycle = 1;
+        float tieStep = 0.0f;
+        double bandFloor = 0.0;
+        qint32 groupCount = 1;
+        qint32 groupIndex = 0;
+        qint32 tieIndex = 0;
+        double groupZMin = 0.0;
+        double groupZMax = 0.0;
+        float strokeBias = 0.0f;
+        float zShade = 0.0f;
+        double dpr = 1.0;
+    };
+
+    struct ProjCacheEntry
+    {
+        qint32 fillVertexStart = 0;
+        qint32 fillVertexCount = 0;
+        qint32 strokeVertexStart = 0;
+        qint32 strokeVertexCount = 0;
+        ProjRecordDepth depthParams;
+        double z = 0.0;
+        quint64 sequence = 0;
+        qint64 stackingGroup = 0;
+        float depth = 0.0f;
+        double zMin = 0.0;
+        double zMax = 0.0;
+    };
+
+    struct BlockKey
+    {
+        quint8 kind = 2;
+        float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+        float depth = 0.0f;
+        friend bool operator==(const BlockKey &x, const BlockKey &y)
+        {
+            return x.kind == y.kind && x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a && x.depth == y.depth;
+        }
+    };
+    struct BlockKeyHash
+    {
+        size_t operator()(const BlockKey &k) const noexcept;
+    };
+
+    struct OverlayGpu
+    {
+        QRhiBuffer *fillVertexBuffer = nullptr;
+        QRhiBuffer *fillIndexBuffer = nullptr;
+        QRhiBuffer *coverVertexBuffer = nullptr;
+        QRhiBuffer *strokeVertexBuffer = nullptr;
+        QRhiBuffer *strokeIndexBuffer = nullptr;
+        float coverQuad[8] = {};
+        qint32 fillIndexCount = 0;
+        qint32 strokeIndexCount = 0;
+        qint32 fillSlot = -1;
+        qint32 strokeSlot = -1;
+    };
+
+    struct RankLess
+    {
+        bool operator()(const Renderable2D *a, const Renderable2D *b) const
+        {
+            if (a->rankZ < b->rankZ)
+                return true;
+            if (b->rankZ < a->rankZ)
+                return false;
+            return a->sequence < b->sequence;
+        }
+    };
+
+    Scene2DRenderer();
+    ~Scene2DRenderer();
+    Scene2DRenderer(const Scene2DRenderer &) = delete;
+    Scene2DRenderer &operator=(const Scene2DRenderer &) = delete;
+
+    // Device.
+    bool isInitialized() const;
+    void initialize(QRhi *rhi, QRhiRenderPassDescriptor *rp, int sampleCount);
+    void releaseResources();
+
+    // Records and change tracking.
+    void clear();
+    Renderable2D *renderable(const UniqueId &id, bool create);
+    void touch(const UniqueId &id);
+    void remove(const UniqueId &id);
+    void setTileKey(Renderable2D &r, qint64 key);
+    void rerank();
+    QRectF contentBounds() const;
+    void ensureKnobs();
+    ProjectionDepthKnobs projectionDepthKnobs();
+    void setProjectionDepthKnobs(const ProjectionDepthKnobs &k);
+
+    // Live transforms and bulk indexing.
+    void transformRenderables(const QList<UniqueId> &ids, const QTransform &t);
+    static void applyAffineToRenderable(Renderable2D &r, const QTransform &t);
+    void beginBulkIndex();
+    void endBulkIndex();
+
+    // Record meshes, buffers and textures.
+    static void tessellateMesh(Renderable2D &r);
+    void ensureMesh(Renderable2D &r);
+    void ensureBuffers(Renderable2D &r, QRhiResourceUpdateBatch *batch);
+    void ensureTexture(Renderable2D &r, QRhiResourceUpdateBatch *batch);
+
+    // Tiles and tile baking.
+    static void bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
+                              float depth);
+    static void bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices, QList<quint32> &indices,
+                                float depth, double dpr);
+    static void bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr);
+    void finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr);
+    void releaseTileBuffers(Tile &tile);
+    void degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch *batch);
+    static quint64 fillIndexHashOf(const QList<quint32> &indices);
+
+    // Full, partial and in-place tile rebuilds.
+    void rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
+    void rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
+    void releaseTiles();
+    TileDebugSnapshot tileDebugSnapshot() const;
+    bool inPlaceBakeStateMatches(const Renderable2D &r) const;
+    void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr);
+    void applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr);
+    void applyOversizedInPlace(QRhiResourceUpdateBatch *batch, double dpr);
+
+    // Translucent pool and stream.
+    void writeTransPool(Renderable2D &r, double dpr);
+    void commitTransBuild(TileBuild &build, double dpr);
+    bool patchTransFill(const Renderable2D &r, const QList<BatchedFillVertex> &vertices);
+    bool patchTransStroke(const Renderable2D &r, const QList<BatchedStrokeVertex> &vertices);
+    void releaseTransPool(Renderable2D &r);
+    void resetTransPool();
+    void compactTransPool();
+    void flushTransPool(QRhiResourceUpdateBatch *batch);
+    void rebuildTransStream(QRhiResourceUpdateBatch *batch, const QList<const Tile *> &visibleTileList);
+    void releaseTransPoolGpu();
+
+    // Selection highlight.
+    void setSelectionHighlight(const QList<UniqueId> &ids, const QColor &color, double width);
+    void rebuildSelectionBatch(QRhiResourceUpdateBatch *batch);
+    void releaseSelectionBatch();
+
+    // Live drag lift.
+    bool liftSelection(const QList<UniqueId> &ids);
+    void performLift(QRhiResourceUpdateBatch *batch, double dpr);
+    bool isOpaqueGroupLiftable(const Renderable2D &r) const;
+    void dropSelection();
+
+    // Projection batch and depth table.
+    void rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr);
+    void rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr);
+    bool tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch);
+    void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
+                             QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,
+                             QList<quint32> &strokeIndices) const;
+    void releaseProjectionBatch();
+    void uploadDepthTable(QRhiResourceUpdateBatch *batch);
+    void injectProjectionDebugScene();
+
+    // CPU rasterisation and CPU geometry.
+    QImage rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
+                     const QSet<UniqueId> *ids) const;
+    bool buildCpuGeometry(double scale, const QRectF &rect);
+
+    // Frame rendering and overlays.
+    void render(QRhiCommandBuffer *commandBuffer, QRhiRenderTarget *renderTarget, const CanvasCamera &camera,
+                const QColor &clearColor, const QSize &pixelSize, double devicePixelRatio,
+                const QList<OverlayItem> &overlays, const QList<OverlayItem> &underlays);
+    void releaseOverlayGpu();
+
+    // Device.
+    QRhi *rhi = nullptr;
+    CanvasPipelines pipelines;
+
+    // Records.
+    QHash<UniqueId, Renderable2D *> records;
+    quint64 nextSequence = 1;
+
+    // Rank and depth.
+    std::set<Renderable2D *, RankLess> rankTree;
+    bool rankDirty = false;
+    qint32 rankCount = 0;
+    std::vector<float> depthTable;
+    bool depthTableDirty = false;
+    std::vector<qint32> freeDepthSlots;
+    qint32 depthSlotCount = 0;
+
+    // Spatial index.
+    SpatialIndex2D spatialIndex;
+    qint32 bulkIndexDepth = 0;
+    std::vector<UniqueId> pendingIndexIds;
+
+    // Tile membership and tiles.
+    QHash<qint64, std::vector<Renderable2D *>> tileMembers;
+    double tileSize = 0.0;
+    QHash<qint64, Tile> tiles;
+    Tile oversizedTile;
+    bool tilesNeedFullRebuild = true;
+    bool tileGridStale = true;
+    double lastFullDpr = 0.0;
+    bool deferredTilesPending = false;
+    bool tileDebugEnabled = false;
+    QSet<qint64> visibleTiles;
+    QSet<qint64> rebuiltTiles;
+    bool oversizedVisible = false;
+    bool oversizedRebuilt = false;
+
+    // Partial rebuild and in-place patches.
+    QSet<qint64> dirtyTiles;
+    bool oversizedDirty = false;
+    std::vector<Renderable2D *> inPlaceQueue;
+    std::vector<Renderable2D *> oversizedInPlaceQueue;
+    std::vector<Renderable2D *> rebakeList;
+
+    // Translucent pool and stream.
+    std::vector<BatchedFillVertex> transFillVertices;
+    std::vector<BatchedStrokeVertex> transStrokeVertices;
+    qint64 transDeadFillVertices = 0;
+    qint64 transDeadStrokeVertices = 0;
+    qint64 transFillDirtyBegin = -1;
+    qint64 transFillDirtyEnd = -1;
+    qint64 transStrokeDirtyBegin = -1;
+    qint64 transStrokeDirtyEnd = -1;
+    QRhiBuffer *transFillVertexBuffer = nullptr;
+    QRhiBuffer *transStrokeVertexBuffer = nullptr;
+    qint64 transFillVertexCapacity = 0;
+    qint64 transStrokeVertexCapacity = 0;
+    QRhiBuffer *transFillIndexBuffer = nullptr;
+    QRhiBuffer *transStrokeIndexBuffer = nullptr;
+    qint64 transFillIndexCapacity = 0;
+    qint64 transStrokeIndexCapacity = 0;
+    qint32 transFillIndexCount = 0;
+    qint32 transStrokeIndexCount = 0;
+    qint64 transGeneration = 1;
+    qint64 streamGeneration = 0;
+    std::vector<const Tile *> streamTiles;
+    std::vector<Renderable2D *> streamRecords;
+    std::vector<quint32> streamIndexScratch;
+
+    // Live drag.
+    Tile liftTile;
+    std::vector<Renderable2D *> liftedRecords;
+    bool liftActive = false;
+    bool liftPending = false;
+    QMatrix4x4 previewTransform;
+
+    // Selection highlight.
+    QSet<UniqueId> highlightIds;
+    QColor highlightColor;
+    double highlightWidth = 2.0;
+    bool highlightDirty = false;
+    QRhiBuffer *highlightVertexBuffer = nullptr;
+    QRhiBuffer *highlightIndexBuffer = nullptr;
+    qint32 highlightIndexCount = 0;
+
+    // Projection batch.
+    QRhiBuffer *projFillVertexBuffer = nullptr;
+    QRhiBuffer *projFillIndexBuffer = nullptr;
+    QRhiBuffer *projStrokeVertexBuffer = nullptr;
+    QRhiBuffer *projStrokeIndexBuffer = nullptr;
+    qint32 projFillIndexCount = 0;
+    qint32 projStrokeIndexCount = 0;
+    bool projDirtyAll = true;
+    QSet<UniqueId> projDirtyIds;
+    qint32 projRecordCount = 0;
+    qint32 projPayloadCount = 0;
+    double projBatchDpr = 0.0;
+    float projDepthLo = 0.0f;
+    float projDepthHi = 1.0f;
+    bool projBatchBuilt = false;
+    QHash<UniqueId, ProjCacheEntry> projCache;
+    bool projDebugSceneInjected = false;
+
+    // Consumers' change sets.
+    QSet<UniqueId> quickDirtyIds;
+    bool quickNeedsFullRebuild = true;
+    bool quickNeedsClear = false;
+    QSet<UniqueId> bake3dDirtyIds;
+    bool bake3dNeedsFullRebuild = true;
+
+    // Frame.
+    double framePixelRatio = 1.0;
+    QList<Renderable2D *> visibleRecords;
+    QList<std::pair<double, Renderable2D *>> sortScratch;
+    std::unordered_map<BlockKey, int, BlockKeyHash> uniformBlocks;
+    double lastFrameZoom = -1.0;
+    bool moreFramesWanted = false;
+    FrameStats frameStats;
+    QList<OverlayGpu> overlayGpu;
+    QList<OverlayGpu> underlayGpu;
+
+    // Knobs, read once per renderer.
+    bool knobsLoaded = false;
+    bool knobNoCull = false;
+    bool knobNoSort = false;
+    bool knobNoInplace = false;
+    bool knobProjDepth = true;
+    bool knobProjDepthDebug = false;
+    float knobProjStrokeBias = 3e-4f;
+    float knobProjTieStep = 1e-3f;
+    float knobProjBandMin = 0.001953125f;
+    qint32 knobProjTieCycle = 8;
+    float knobProjZShade = 0.2f;
+
+private:
+    void markTileDirty(qint64 key);
+    void endLiftMarkingTiles();
+    void placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized);
+    qint64 tileKeyFor(const Renderable2D &r) const;
+};
+
+} // namespace VRO

@@ -1,0 +1,718 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include "platform/rhi/Rhi.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace VRO {
+
+FILE *scene2DTessTraceFile();
+
+namespace {
+
+struct OverlayCpu
+{
+    FillMesh fill;
+    StrokeMesh stroke;
+    const OverlayItem *item = nullptr;
+};
+
+int tessellateOverlays(const QList<OverlayItem> &items, std::vector<OverlayCpu> &out)
+{
+    out.clear();
+    out.reserve(size_t(items.size()));
+    int blocks = 0;
+    for (const OverlayItem &item : items) {
+        OverlayCpu c;
+        c.item = &item;
+        if (item.fill)
+            c.fill = PathTessellator::tessellateFill(item.path);
+        if (item.width > 0.0)
+            c.stroke = PathTessellator::tessellateStroke(item.path);
+        blocks += (c.fill.indices.isEmpty() ? 0 : 1) + (c.stroke.indices.isEmpty() ? 0 : 1);
+        out.push_back(std::move(c));
+    }
+    return blocks;
+}
+
+CanvasPipelines::Ubuf makeBlock(const QMatrix4x4 &mvp, float r, float g, float b, float a, float vw, float vh,
+                                float halfWidth, float zoom)
+{
+    CanvasPipelines::Ubuf u;
+    std::memcpy(u.mvp, mvp.constData(), sizeof u.mvp);
+    u.color[0] = r;
+    u.color[1] = g;
+    u.color[2] = b;
+    u.color[3] = a;
+    u.viewportPx[0] = vw;
+    u.viewportPx[1] = vh;
+    u.halfWidthPx = halfWidth;
+    u.zoom = zoom;
+    return u;
+}
+
+QRhiBuffer *newUploaded(QRhi *rhi, QRhiResourceUpdateBatch *batch, QRhiBuffer::UsageFlags usage, quint32 size,
+                        const void *data)
+{
+    if (size == 0)
+        return nullptr;
+    QRhiBuffer *b = rhi->newBuffer(QRhiBuffer::Immutable, usage, size);
+    if (!b->create()) {
+        delete b;
+        return nullptr;
+    }
+    batch->uploadStaticBuffer(b, 0, size, data);
+    return b;
+}
+
+bool closedIntersects(const QRectF &b, const QRectF &r)
+{
+    return b.x() <= r.x() + r.width() && r.x() <= b.x() + b.width() && b.y() <= r.y() + r.height()
+        && r.y() <= b.y() + b.height();
+}
+
+// Binding cache of one render pass: avoids redundant pipeline, viewport and
+// resource calls, and routes the batched pipelines to the depth-table bindings.
+class PassState
+{
+public:
+    PassState(QRhiCommandBuffer *cb, const CanvasPipelines &p, const QRhiViewport &vp)
+        : m_cb(cb), m_p(p), m_viewport(vp)
+    {
+    }
+
+    void setViewport(const QRhiViewport &vp)
+    {
+        m_viewport = vp;
+        forget();
+    }
+    void forget()
+    {
+        m_pipeline = nullptr;
+        m_bindings = nullptr;
+        m_offset = -1;
+    }
+    void bindPipeline(QRhiGraphicsPipeline *ps)
+    {
+        if (ps == m_pipeline)
+            return;
+        // The pipeline goes before the viewport: Vulkan on Qt 6.4 crashes otherwise.
+        m_cb->setGraphicsPipeline(ps);
+        m_cb->setViewport(m_viewport);
+        m_pipeline = ps;
+        m_bindings = nullptr;
+        m_offset = -1;
+    }
+    void bindResources(QRhiShaderResourceBindings *srb, quint32 offset)
+    {
+        if (srb == m_p.sharedBindings
+            && (m_pipeline == m_p.fillOpaque || m_pipeline == m_p.strokeOpaque || m_pipeline == m_p.fillBlended
+                || m_pipeline == m_p.strokeBlended || m_pipeline == m_p.fillDepthPrepass))
+            srb = m_p.depthBindings;
+        forceResources(srb, offset, false);
+    }
+    void forceResources(QRhiShaderResourceBindings *srb, quint32 offset, bool always)
+    {
+        if (!always && srb == m_bindings && qint64(offset) == m_offset)
+            return;
+        const QRhiCommandBuffer::DynamicOffset dyn(0, offset);
+        m_cb->setShaderResources(srb, 1, &dyn);
+        m_bindings = srb;
+        m_offset = offset;
+    }
+    void drawIndexed(QRhiBuffer *vb, QRhiBuffer *ib, quint32 count)
+    {
+        const QRhiCommandBuffer::VertexInput in(vb, 0);
+        m_cb->setVertexInput(0, 1, &in, ib, 0, QRhiCommandBuffer::IndexUInt32);
+        m_cb->drawIndexed(count, 1, 0, 0, 0);
+    }
+    void draw(QRhiBuffer *vb, quint32 vertices)
+    {
+        const QRhiCommandBuffer::VertexInput in(vb, 0);
+        m_cb->setVertexInput(0, 1, &in);
+        m_cb->draw(vertices, 1, 0, 0);
+    }
+    QRhiCommandBuffer *cb() const { return m_cb; }
+
+private:
+    QRhiCommandBuffer *m_cb;
+    const CanvasPipelines &m_p;
+    QRhiViewport m_viewport;
+    QRhiGraphicsPipeline *m_pipeline = nullptr;
+    QRhiShaderResourceBindings *m_bindings = nullptr;
+    qint64 m_offset = -1;
+};
+
+} // namespace
+
+void Scene2DRenderer::releaseOverlayGpu()
+{
+    for (QList<OverlayGpu> *list : {&overlayGpu, &underlayGpu}) {
+        for (OverlayGpu &g : *list) {
+            delete g.fillVertexBuffer;
+            delete g.fillIndexBuffer;
+            delete g.coverVertexBuffer;
+            delete g.strokeVertexBuffer;
+            delete g.strokeIndexBuffer;
+        }
+        list->clear();
+    }
+}
+
+// ---- Selection highlight ----
+
+void Scene2DRenderer::setSelectionHighlight(const QList<UniqueId> &ids, const QColor &color, double width)
+{
+    highlightIds.clear();
+    highlightIds.reserve(ids.size());
+    for (const UniqueId &id : ids)
+        highlightIds.insert(id);
+    highlightColor = color;
+    highlightWidth = width;
+    highlightDirty = true;
+}
+
+void Scene2DRenderer::releaseSelectionBatch()
+{
+    delete highlightVertexBuffer;
+    delete highlightIndexBuffer;
+    highlightVertexBuffer = nullptr;
+    highlightIndexBuffer = nullptr;
+    highlightIndexCount = 0;
+}
+
+void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
+{
+    if (!highlightDirty)
+        return;
+    highlightDirty = false;
+    releaseSelectionBatch();
+    if (highlightIds.isEmpty())
+        return;
+    QList<StrokeVertex> vertices;
+    QList<quint32> indices;
+    for (const UniqueId &id : std::as_const(highlightIds)) {
+        Renderable2D *r = records.value(id, nullptr);
+        if (!r || r->selectionHighlightSuppressed)
+            continue;
+        StrokeMesh own;
+        const QList<StrokeVertex> *mv = nullptr;
+        const QList<quint32> *mi = nullptr;
+        if (r->hasProjectedContent()) {
+            const auto &segs = r->projected->segments;
+            const bool anyPrimary = std::any_of(segs.cbegin(), segs.cend(), [](const auto &s) { return s.primary; });
+            QPainterPath path;
+            for (const auto &s : segs) {
+                if (anyPrimary && !s.primary)
+                    continue;
+                path.moveTo(s.x0, s.y0);
+                path.lineTo(s.x1, s.y1);
+            }
+            if (path.isEmpty())
+                continue;
+            own = PathTessellator::tessellateStroke(path);
+            mv = &own.vertices;
+            mi = &own.indices;
+        } else {
+            if (r->worldPath.isEmpty())
+                continue;
+            if (r->hasStroke) {
+                ensureMesh(*r);
+                mv = &r->strokeVertices;
+                mi = &r->strokeIndices;
+            } else {
+                own = PathTessellator::tessellateStroke(r->worldPath);
+                mv = &own.vertices;
+                mi = &own.indices;
+            }
+        }
+        if (mv->isEmpty())
+            continue;
+        const quint32 base = quint32(vertices.size());
+        vertices.append(*mv);
+        for (quint32 i : *mi)
+            indices.append(base + i);
+    }
+    if (indices.isEmpty() || !rhi || !batch)
+        return;
+    const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
+    const quint32 ibytes = quint32(indices.size() * 4);
+    highlightVertexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, vbytes);
+    highlightIndexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
+    if (!highlightVertexBuffer->create() || !highlightIndexBuffer->create()) {
+        releaseSelectionBatch();
+        return;
+    }
+    batch->uploadStaticBuffer(highlightVertexBuffer, 0, vbytes, vertices.constData());
+    batch->uploadStaticBuffer(highlightIndexBuffer, 0, ibytes, indices.constData());
+    highlightIndexCount = qint32(indices.size());
+    frameStats.uploadBytes += qint64(vbytes) + ibytes;
+}
+
+// ---- Frame rendering ----
+
+void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const CanvasCamera &camera,
+                             const QColor &clearColor, const QSize &pixelSize, double devicePixelRatio,
+                             const QList<OverlayItem> &overlays, const QList<OverlayItem> &underlays)
+{
+    if (!rhi || !pipelines.ready || !cb || !rt)
+        return;
+    ensureKnobs();
+    if (knobProjDepthDebug && !projDebugSceneInjected)
+        injectProjectionDebugScene();
+
+    static int frameNo = 0;
+    static const bool kTraceFF2 = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
+    static bool s_ffPrinted = false;
+
+    framePixelRatio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+    frameStats = FrameStats{};
+    frameStats.gpuNs = -1;
+    frameStats.renderables = qint32(records.size());
+    if (tileDebugEnabled) {
+        visibleTiles.clear();
+        rebuiltTiles.clear();
+        oversizedVisible = false;
+        oversizedRebuilt = false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    releaseOverlayGpu();
+    QRhiResourceUpdateBatch *batch = rhi->nextResourceUpdateBatch();
+    const qint64 t0 = timer.nsecsElapsed();
+
+    const QRectF viewRect = camera.visibleWorldRect();
+    rebuildTiles(batch, devicePixelRatio, viewRect);
+    flushTransPool(batch);
+    rebuildSelectionBatch(batch);
+    rebuildProjectionBatch(batch, devicePixelRatio);
+    const qint64 t1 = timer.nsecsElapsed();
+    frameStats.prepareNs = t1 - t0;
+
+    // Tile culling.
+    QList<const Tile *> visibleTileList;
+    const QRectF r = viewRect.normalized();
+    if (tileSize > 0.0) {
+        if (knobNoCull) {
+            visibleTileList.reserve(tiles.size());
+            for (auto it = tiles.constBegin(); it != tiles.constEnd(); ++it) {
+                visibleTileList.append(&it.value());
+                if (tileDebugEnabled)
+                    visibleTiles.insert(it.key());
+            }
+        } else {
+            const qint32 ix0 = TileKeys::floorToInt32(r.x() / tileSize) - 1;
+            const qint32 ix1 = TileKeys::floorToInt32((r.x() + r.width()) / tileSize) + 1;
+            const qint32 iy0 = TileKeys::floorToInt32(r.y() / tileSize) - 1;
+            const qint32 iy1 = TileKeys::floorToInt32((r.y() + r.height()) / tileSize) + 1;
+            const qint64 cells = (qint64(ix1) - ix0 + 1) * (qint64(iy1) - iy0 + 1);
+            if (cells >= 1 && cells <= qint64(tiles.size()) && ix1 >= ix0 && iy1 >= iy0) {
+                for (qint64 iy = iy0; iy <= iy1; ++iy) {
+                    for (qint64 ix = ix0; ix <= ix1; ++ix) {
+                        const qint64 key = TileKeys::make(qint32(ix), qint32(iy));
+                        const auto it = tiles.constFind(key);
+                        if (it == tiles.constEnd())
+                            continue;
+                        visibleTileList.append(&it.value());
+                        if (tileDebugEnabled)
+                            visibleTiles.insert(key);
+                    }
+                }
+            } else {
+                for (auto it = tiles.constBegin(); it != tiles.constEnd(); ++it) {
+                    const QRectF &b = it->bounds;
+                    if ((b.width() == 0.0 && b.height() == 0.0) || closedIntersects(b, r)) {
+                        visibleTileList.append(&it.value());
+                        if (tileDebugEnabled)
+                            visibleTiles.insert(it.key());
+                    }
+                }
+            }
+        }
+    }
+    const bool oversizedPresent = oversizedTile.hasContent();
+    frameStats.visibleTileCount = qint32(visibleTileList.size()) + (oversizedPresent ? 1 : 0);
+    if (tileDebugEnabled)
+        oversizedVisible = oversizedPresent;
+    const qint64 t2 = timer.nsecsElapsed();
+    frameStats.cullNs = t2 - t1;
+
+    rebuildTransStream(batch, visibleTileList);
+    const qint64 t2b = timer.nsecsElapsed();
+    frameStats.tileRebuildNs += t2b - t2;
+
+    if (FILE *trace = scene2DTessTraceFile()) {
+        std::fprintf(trace, "--- frame %d: %d visible tiles of %d (%d renderables) ---\n", frameNo++,
+                     int(visibleTileList.size()), int(tiles.size()), int(records.size()));
+        std::fflush(trace);
+    }
+
+    // Gather records drawn one by one.
+    const double zoom = camera.zoom;
+    visibleRecords.clear();
+    auto subPixel = [zoom](const Renderable2D *rec) {
+        return std::max(rec->worldBounds.width(), rec->worldBounds.height()) * zoom < 1.0;
+    };
+    for (const Tile *t : std::as_const(visibleTileList)) {
+        for (Renderable2D *rec : t->texturedRecords) {
+            if (rec->lifted)
+                continue;
+            if (!knobNoCull && subPixel(rec)) {
+                ++frameStats.subPixelCulled;
+                continue;
+            }
+            visibleRecords.append(rec);
+        }
+    }
+    if (oversizedPresent) {
+        for (Renderable2D *rec : oversizedTile.texturedRecords) {
+            if (rec->lifted)
+                continue;
+            if (!knobNoCull && (!closedIntersects(rec->worldBounds.normalized(), r) || subPixel(rec))) {
+                ++frameStats.subPixelCulled;
+                continue;
+            }
+            visibleRecords.append(rec);
+        }
+    }
+    if (liftActive) {
+        for (Renderable2D *rec : liftedRecords) {
+            if (rec->fillKind != Renderable2D::FillTexture || !rec->isShown())
+                continue;
+            if (!knobNoCull) {
+                const QRectF mapped = previewTransform.mapRect(rec->worldBounds);
+                if (!closedIntersects(mapped.normalized(), r) || subPixel(rec)) {
+                    ++frameStats.subPixelCulled;
+                    continue;
+                }
+            }
+            visibleRecords.append(rec);
+        }
+    }
+
+    // Lazy per-record work inside a 6 ms budget.
+    constexpr qint64 kBudgetNs = 6000000;
+    QElapsedTimer budgetTimer;
+    budgetTimer.start();
+    qint64 spent = 0;
+    const bool zoomChanged = lastFrameZoom != zoom;
+    lastFrameZoom = zoom;
+    moreFramesWanted = false;
+    for (Renderable2D *rec : std::as_const(visibleRecords)) {
+        if (!rec->isShown())
+            continue;
+        if (rec->rasterCallback && (rec->rasterPending || rec->rasterEveryPass)) {
+            if (zoomChanged || spent >= kBudgetNs) {
+                ++frameStats.buildsDeferred;
+                moreFramesWanted = true;
+            } else {
+                const qint64 s0 = budgetTimer.nsecsElapsed();
+                rec->rasterCallback(framePixelRatio * zoom);
+                rec->rasterPending = false;
+                spent += budgetTimer.nsecsElapsed() - s0;
+            }
+        }
+        ensureMesh(*rec);
+        if (rec->buffersDirty)
+            ensureBuffers(*rec, batch);
+        if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && spent >= kBudgetNs && rec->texture
+            && !rec->textureImage.isNull()) {
+            ++frameStats.uploadsDeferred;
+        } else {
+            const qint64 s0 = budgetTimer.nsecsElapsed();
+            ensureTexture(*rec, batch);
+            spent += budgetTimer.nsecsElapsed() - s0;
+        }
+    }
+    frameStats.visibleRecordCount = qint32(visibleRecords.size());
+
+    if (!knobNoSort) {
+        sortScratch.clear();
+        sortScratch.reserve(visibleRecords.size());
+        for (Renderable2D *rec : std::as_const(visibleRecords))
+            sortScratch.append({rec->z, rec});
+        std::sort(sortScratch.begin(), sortScratch.end(), [](const auto &a, const auto &b) {
+            if (a.first < b.first)
+                return true;
+            if (b.first < a.first)
+                return false;
+            return a.second->sequence < b.second->sequence;
+        });
+        for (qsizetype i = 0; i < sortScratch.size(); ++i)
+            visibleRecords[i] = sortScratch[i].second;
+    }
+    const qint64 t3 = timer.nsecsElapsed();
+    frameStats.sortNs = t3 - t2b;
+
+    // Uniform buffer capacity and texture bindings.
+    const QMatrix4x4 vp = rhi->clipSpaceCorrMatrix() * camera.viewProjectionMatrix();
+    std::vector<OverlayCpu> overlayCpu, underlayCpu;
+    const int overlayBlocks = tessellateOverlays(overlays, overlayCpu) + tessellateOverlays(underlays, underlayCpu);
+    auto drawsTexture = [](const Renderable2D *rec) {
+        return rec->fillKind == Renderable2D::FillTexture && rec->texture && rec->textureBindings
+            && rec->textureQuadBuffer && !rec->fillMesh.indices.isEmpty();
+    };
+    int recordBlocks = 0;
+    for (const Renderable2D *rec : std::as_const(visibleRecords))
+        recordBlocks += drawsTexture(rec) ? 1 : 0;
+    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 3 + recordBlocks));
+    for (Renderable2D *rec : std::as_const(visibleRecords)) {
+        if (rec->textureBindings && rec->textureBindingsGeneration != pipelines.uniformGeneration) {
+            delete rec->textureBindings;
+            rec->textureBindings = rec->texture ? pipelines.newTextureSrb(rec->texture) : nullptr;
+            rec->textureBindingsGeneration = pipelines.uniformGeneration;
+        }
+    }
+    const qint64 t4 = timer.nsecsElapsed();
+    frameStats.overlayNs = t4 - t3;
+
+    if (!uniformsOk) {
+        // Without a uniform buffer nothing can be drawn: submit the uploads
+        // the rebuilds queued and clear the target.
+        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        cb->endPass();
+        return;
+    }
+
+    // Uniform blocks.
+    const quint32 stride = pipelines.uniformStride;
+    const float w = float(pixelSize.width());
+    const float h = float(pixelSize.height());
+    const float zoomPx = float(devicePixelRatio * zoom);
+    int nextSlot = 0;
+    auto writeBlock = [&](const CanvasPipelines::Ubuf &u) {
+        const int slot = nextSlot++;
+        batch->updateDynamicBuffer(pipelines.uniformBuffer, quint32(slot) * stride, sizeof u, &u);
+        return slot;
+    };
+    uniformBlocks.clear();
+    std::vector<int> drawSlots(size_t(visibleRecords.size()), -1);
+    const QMatrix4x4 liftVp = vp * previewTransform;
+    for (qsizetype i = 0; i < visibleRecords.size(); ++i) {
+        const Renderable2D *rec = visibleRecords[i];
+        if (!drawsTexture(rec))
+            continue;
+        BlockKey key;
+        key.kind = rec->lifted ? 3 : 2;
+        key.a = float(rec->opacity * rec->opacityScale * rec->fillOpacity);
+        key.depth = rec->depth;
+        const auto found = uniformBlocks.find(key);
+        if (found != uniformBlocks.end()) {
+            drawSlots[size_t(i)] = found->second;
+            continue;
+        }
+        const int slot =
+            writeBlock(makeBlock(rec->lifted ? liftVp : vp, 1.0f, 1.0f, 1.0f, key.a, 0.0f, 0.0f, key.depth, 0.0f));
+        uniformBlocks.emplace(key, slot);
+        drawSlots[size_t(i)] = slot;
+    }
+    const int defaultSlot = writeBlock(makeBlock(vp, 0, 0, 0, 0, w, h, 0.0f, zoomPx));
+    const int liftSlot = liftActive ? writeBlock(makeBlock(liftVp, 0, 0, 0, 0, w, h, 0.0f, zoomPx)) : -1;
+    const bool highlightDrawn = highlightIndexCount > 0 && highlightVertexBuffer && highlightIndexBuffer;
+    const int highlightSlot = highlightDrawn
+        ? writeBlock(makeBlock(liftVp, float(highlightColor.redF()), float(highlightColor.greenF()),
+                               float(highlightColor.blueF()), float(highlightColor.alphaF()), w, h,
+                               float(highlightWidth * 0.5 * devicePixelRatio), zoomPx))
+        : -1;
+
+    auto uploadOverlays = [&](const std::vector<OverlayCpu> &cpu, QList<OverlayGpu> &gpu) {
+        gpu.reserve(qsizetype(cpu.size()));
+        for (const OverlayCpu &c : cpu) {
+            OverlayGpu g;
+            const OverlayItem &item = *c.item;
+            if (!c.fill.indices.isEmpty()) {
+                g.fillSlot = writeBlock(makeBlock(vp, float(item.color.redF()), float(item.color.greenF()),
+                                                  float(item.color.blueF()),
+                                                  float(item.color.alphaF() * item.fillOpacity), 0, 0, 0, 0));
+                g.fillIndexCount = qint32(c.fill.indices.size());
+                const QRectF &b = c.fill.bounds;
+                const float q[8] = {float(b.x()), float(b.y()), float(b.x() + b.width()), float(b.y()),
+                                    float(b.x()), float(b.y() + b.height()), float(b.x() + b.width()),
+                                    float(b.y() + b.height())};
+                std::copy(q, q + 8, g.coverQuad);
+                g.fillVertexBuffer = newUploaded(rhi, batch, QRhiBuffer::VertexBuffer,
+                                                 quint32(c.fill.vertices.size() * 4), c.fill.vertices.constData());
+                g.fillIndexBuffer = newUploaded(rhi, batch, QRhiBuffer::IndexBuffer,
+                                                quint32(c.fill.indices.size() * 4), c.fill.indices.constData());
+                g.coverVertexBuffer = newUploaded(rhi, batch, QRhiBuffer::VertexBuffer, 32, g.coverQuad);
+                frameStats.uploadBytes += (c.fill.vertices.size() + c.fill.indices.size()) * 4 + 32;
+            }
+            if (!c.stroke.indices.isEmpty()) {
+                g.strokeSlot = writeBlock(makeBlock(vp, float(item.color.redF()), float(item.color.greenF()),
+                                                    float(item.color.blueF()), float(item.color.alphaF()), w, h,
+                                                    float(item.width * 0.5 * devicePixelRatio), zoomPx));
+                g.strokeIndexCount = qint32(c.stroke.indices.size());
+                g.strokeVertexBuffer =
+                    newUploaded(rhi, batch, QRhiBuffer::VertexBuffer,
+                                quint32(c.stroke.vertices.size() * sizeof(StrokeVertex)), c.stroke.vertices.constData());
+                g.strokeIndexBuffer = newUploaded(rhi, batch, QRhiBuffer::IndexBuffer,
+                                                  quint32(c.stroke.indices.size() * 4), c.stroke.indices.constData());
+                frameStats.uploadBytes +=
+                    qint64(c.stroke.vertices.size() * sizeof(StrokeVertex)) + c.stroke.indices.size() * 4;
+            }
+            gpu.append(g);
+        }
+    };
+    uploadOverlays(underlayCpu, underlayGpu);
+    uploadOverlays(overlayCpu, overlayGpu);
+    frameStats.uniformSlots = nextSlot;
+    const qint64 t5 = timer.nsecsElapsed();
+    frameStats.uniformNs = t5 - t4;
+
+    // The render pass.
+    const QRhiViewport fullViewport(0, 0, w, h, 0.0f, 1.0f);
+    cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+    PassState pass(cb, pipelines, fullViewport);
+    auto count = [this](DrawCategory c, qint32 triangles) {
+        ++frameStats.drawCalls;
+        ++frameStats.categories[c].drawCalls;
+        frameStats.categories[c].triangles += triangles;
+    };
+    auto offsetOf = [stride](int slot) { return quint32(slot) * stride; };
+
+    auto drawOverlayList = [&](const QList<OverlayGpu> &list, DrawCategory c) {
+        QElapsedTimer ct;
+        ct.start();
+        for (const OverlayGpu &g : list) {
+            if (g.fillSlot >= 0 && g.fillVertexBuffer && g.coverVertexBuffer && g.fillIndexBuffer) {
+                pass.bindPipeline(pipelines.fillStencil);
+                pass.bindResources(pipelines.sharedBindings, offsetOf(g.fillSlot));
+                cb->setStencilRef(0);
+                pass.drawIndexed(g.fillVertexBuffer, g.fillIndexBuffer, quint32(g.fillIndexCount));
+                count(c, g.fillIndexCount / 3);
+                pass.bindPipeline(pipelines.cover);
+                pass.bindResources(pipelines.sharedBindings, offsetOf(g.fillSlot));
+                cb->setStencilRef(0);
+                pass.draw(g.coverVertexBuffer, 4);
+                count(c, 2);
+            }
+            if (g.strokeSlot >= 0 && g.strokeVertexBuffer && g.strokeIndexBuffer) {
+                pass.bindPipeline(pipelines.stroke);
+                pass.bindResources(pipelines.sharedBindings, offsetOf(g.strokeSlot));
+                pass.drawIndexed(g.strokeVertexBuffer, g.strokeIndexBuffer, quint32(g.strokeIndexCount));
+                count(c, g.strokeIndexCount / 3);
+            }
+        }
+        frameStats.categories[c].cpuNs += ct.nsecsElapsed();
+    };
+
+    drawOverlayList(underlayGpu, GridBackground);
+
+    auto drawBatch = [&](QRhiGraphicsPipeline *ps, QRhiBuffer *vb, QRhiBuffer *ib, qint32 n, int slot,
+                         DrawCategory c) {
+        if (!vb || !ib || n <= 0 || slot < 0)
+            return;
+        pass.bindPipeline(ps);
+        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+        pass.drawIndexed(vb, ib, quint32(n));
+        count(c, n / 3);
+    };
+
+    {
+        QElapsedTimer ct;
+        ct.start();
+        for (const Tile *t : std::as_const(visibleTileList))
+            drawBatch(pipelines.fillOpaque, t->fillVertexBuffer, t->fillIndexBuffer, t->fillIndexCount, defaultSlot,
+                      OpaqueTileFills);
+        if (oversizedPresent)
+            drawBatch(pipelines.fillOpaque, oversizedTile.fillVertexBuffer, oversizedTile.fillIndexBuffer,
+                      oversizedTile.fillIndexCount, defaultSlot, OpaqueTileFills);
+        if (liftActive)
+            drawBatch(pipelines.fillOpaque, liftTile.fillVertexBuffer, liftTile.fillIndexBuffer,
+                      liftTile.fillIndexCount, liftSlot, OpaqueTileFills);
+        frameStats.categories[OpaqueTileFills].cpuNs += ct.nsecsElapsed();
+        ct.restart();
+        for (const Tile *t : std::as_const(visibleTileList))
+            drawBatch(pipelines.strokeOpaque, t->strokeVertexBuffer, t->strokeIndexBuffer, t->strokeIndexCount,
+                      defaultSlot, OpaqueTileStrokes);
+        if (oversizedPresent)
+            drawBatch(pipelines.strokeOpaque, oversizedTile.strokeVertexBuffer, oversizedTile.strokeIndexBuffer,
+                      oversizedTile.strokeIndexCount, defaultSlot, OpaqueTileStrokes);
+        if (liftActive)
+            drawBatch(pipelines.strokeOpaque, liftTile.strokeVertexBuffer, liftTile.strokeIndexBuffer,
+                      liftTile.strokeIndexCount, liftSlot, OpaqueTileStrokes);
+        frameStats.categories[OpaqueTileStrokes].cpuNs += ct.nsecsElapsed();
+        ct.restart();
+        drawBatch(pipelines.fillBlended, transFillVertexBuffer, transFillIndexBuffer, transFillIndexCount,
+                  defaultSlot, TranslucentTileFills);
+        frameStats.categories[TranslucentTileFills].cpuNs += ct.nsecsElapsed();
+        ct.restart();
+        drawBatch(pipelines.strokeBlended, transStrokeVertexBuffer, transStrokeIndexBuffer, transStrokeIndexCount,
+                  defaultSlot, TranslucentTileStrokes);
+        frameStats.categories[TranslucentTileStrokes].cpuNs += ct.nsecsElapsed();
+
+        if (projFillIndexCount > 0 || projStrokeIndexCount > 0) {
+            pass.setViewport(QRhiViewport(0, 0, w, h, projDepthLo, projDepthHi));
+            ct.restart();
+            if (knobProjDepth)
+                drawBatch(pipelines.fillDepthPrepass, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,
+                          defaultSlot, ProjectionDepthPrepass);
+            frameStats.categories[ProjectionDepthPrepass].cpuNs += ct.nsecsElapsed();
+            ct.restart();
+            drawBatch(pipelines.fillBlended, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,
+                      defaultSlot, ProjectionInk);
+            drawBatch(pipelines.strokeBlended, projStrokeVertexBuffer, projStrokeIndexBuffer, projStrokeIndexCount,
+                      defaultSlot, ProjectionInk);
+            frameStats.categories[ProjectionInk].cpuNs += ct.nsecsElapsed();
+            pass.setViewport(fullViewport);
+        }
+
+        ct.restart();
+        for (qsizetype i = 0; i < visibleRecords.size(); ++i) {
+            const Renderable2D *rec = visibleRecords[i];
+            const int slot = drawSlots[size_t(i)];
+            if (slot < 0 || !rec->textureQuadBuffer || !rec->textureBindings || !rec->fillVertexBuffer
+                || !rec->fillIndexBuffer)
+                continue;
+            pass.bindPipeline(pipelines.fillStencil);
+            pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+            cb->setStencilRef(0);
+            pass.drawIndexed(rec->fillVertexBuffer, rec->fillIndexBuffer, quint32(rec->fillIndexCount));
+            count(TextureTextGradient, rec->fillIndexCount / 3);
+            pass.bindPipeline(pipelines.texQuad);
+            pass.forceResources(rec->textureBindings, offsetOf(slot), true);
+            cb->setStencilRef(0);
+            pass.draw(rec->textureQuadBuffer, 4);
+            count(TextureTextGradient, 2);
+        }
+        frameStats.categories[TextureTextGradient].cpuNs += ct.nsecsElapsed();
+
+        ct.restart();
+        if (highlightSlot >= 0) {
+            pass.bindPipeline(pipelines.stroke);
+            pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
+            pass.drawIndexed(highlightVertexBuffer, highlightIndexBuffer, quint32(highlightIndexCount));
+            count(SelectionHighlight, highlightIndexCount / 3);
+        }
+        frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
+    }
+
+    drawOverlayList(overlayGpu, OverlayChrome);
+    cb->endPass();
+
+    const qint64 tEnd = timer.nsecsElapsed();
+    frameStats.recordNs = tEnd - t5;
+    frameStats.cpuTotalNs = tEnd;
+    // GPU timestamps are not available on this Qt version.
+    frameStats.gpuNs = -1;
+
+    if (kTraceFF2 && !s_ffPrinted && frameStats.fullRebuild != 0 && frameStats.renderables > 1000) {
+        s_ffPrinted = true;
+        auto ms = [](qint64 ns) { return QString::number(ns / 1000000.0, 'f', 1); };
+        QTextStream out(stdout);
+        out << "[firstframe] render() cpu_total " << ms(frameStats.cpuTotalNs) << " ms = tileRebuild "
+            << ms(frameStats.tileRebuildNs) << " + cull " << ms(frameStats.cullNs) << " + sort "
+            << ms(frameStats.sortNs) << " + uniform " << ms(frameStats.uniformNs) << " + record "
+            << ms(frameStats.recordNs) << " + upload " << ms(frameStats.uploadNs) << "  (draw_calls "
+            << frameStats.drawCalls << ")\n";
+        out.flush();
+    }
+}
+
+} // namespace VRO

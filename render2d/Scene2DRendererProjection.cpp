@@ -1,0 +1,431 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include "platform/rhi/Rhi.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+using Payload = Renderable2D::ProjectedGeometry;
+
+bool facesUsable(const Payload &p)
+{
+    if (p.faceIndices.isEmpty() || p.faceVertices.isEmpty())
+        return false;
+    const quint32 n = quint32(p.faceVertices.size());
+    return std::all_of(p.faceIndices.cbegin(), p.faceIndices.cend(), [n](quint32 i) { return i < n; });
+}
+
+void heightRange(const Payload &p, double &lo, double &hi)
+{
+    lo = DBL_MAX;
+    hi = -DBL_MAX;
+    for (const Payload::FaceVertex &v : p.faceVertices) {
+        lo = std::min(lo, double(v.z));
+        hi = std::max(hi, double(v.z));
+    }
+    for (const Payload::Segment &s : p.segments) {
+        lo = std::min({lo, double(s.z0), double(s.z1)});
+        hi = std::max({hi, double(s.z0), double(s.z1)});
+    }
+}
+
+float vertexDepth(const Scene2DRenderer::ProjRecordDepth &d, double h, bool stroke)
+{
+    if (!d.depthEnabled)
+        return 0.0f;
+    const double n = d.groupZMax > d.groupZMin ? 1.0 - (h - d.groupZMin) / (d.groupZMax - d.groupZMin) : 0.5;
+    double t = n * (1.0 - d.bandFloor) + d.bandFloor - double(d.tieIndex % d.tieCycle) * double(d.tieStep);
+    if (stroke)
+        t -= double(d.strokeBias);
+    t = std::clamp(t, 0.0, 1.0);
+    return float((double(d.groupCount - 1 - d.groupIndex) + t) / double(d.groupCount));
+}
+
+// Creates a vertex/index pair and queues both uploads; both null when either fails.
+bool createPair(QRhi *rhi, QRhiResourceUpdateBatch *batch, const void *vdata, quint32 vbytes, const void *idata,
+                quint32 ibytes, QRhiBuffer *&vb, QRhiBuffer *&ib, qint64 &uploadBytes)
+{
+    vb = rhi->newBuffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, vbytes);
+    ib = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
+    if (!vb->create() || !ib->create()) {
+        delete vb;
+        delete ib;
+        vb = ib = nullptr;
+        return false;
+    }
+    batch->uploadStaticBuffer(vb, 0, vbytes, vdata);
+    batch->uploadStaticBuffer(ib, 0, ibytes, idata);
+    uploadBytes += qint64(vbytes) + ibytes;
+    return true;
+}
+
+} // namespace
+
+void Scene2DRenderer::releaseProjectionBatch()
+{
+    delete projFillVertexBuffer;
+    delete projFillIndexBuffer;
+    delete projStrokeVertexBuffer;
+    delete projStrokeIndexBuffer;
+    projFillVertexBuffer = projFillIndexBuffer = projStrokeVertexBuffer = projStrokeIndexBuffer = nullptr;
+    projFillIndexCount = 0;
+    projStrokeIndexCount = 0;
+    projBatchBuilt = false;
+}
+
+void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d,
+                                          QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
+                                          QList<BatchedStrokeVertex> &strokeVertices,
+                                          QList<quint32> &strokeIndices) const
+{
+    if (!r.projected)
+        return;
+    const Payload &p = *r.projected;
+    const double o = r.opacity * r.opacityScale;
+    if (facesUsable(p)) {
+        const float cr = float(p.fillColor.redF());
+        const float cg = float(p.fillColor.greenF());
+        const float cb = float(p.fillColor.blueF());
+        const float ca = float(p.fillColor.alphaF() * p.fillOpacity * o);
+        float hmin = FLT_MAX, hmax = -FLT_MAX;
+        for (const Payload::FaceVertex &v : p.faceVertices) {
+            hmin = std::min(hmin, v.z);
+            hmax = std::max(hmax, v.z);
+        }
+        const bool shade = d.zShade > 0.0f && double(hmax) - double(hmin) > 1e-6;
+        const quint32 base = quint32(fillVertices.size());
+        for (const Payload::FaceVertex &v : p.faceVertices) {
+            float s = 1.0f;
+            if (shade)
+                s = float(1.0 - (1.0 - (double(v.z) - hmin) / (double(hmax) - hmin)) * d.zShade);
+            fillVertices.append(
+                BatchedFillVertex{v.x, v.y, vertexDepth(d, v.z, false), cr * s, cg * s, cb * s, ca});
+        }
+        for (quint32 i : p.faceIndices)
+            fillIndices.append(i + base);
+    }
+    for (const Payload::Segment &s : p.segments) {
+        const float cr = float(s.color.redF());
+        const float cg = float(s.color.greenF());
+        const float cb = float(s.color.blueF());
+        const float ca = float(s.color.alphaF() * o);
+        const float half = float(double(s.width) * 0.5 * d.dpr);
+        const float d0 = vertexDepth(d, s.z0, true);
+        const float d1 = vertexDepth(d, s.z1, true);
+        const quint32 k = quint32(strokeVertices.size());
+        auto vert = [&](float endSel, float side, float depth) {
+            BatchedStrokeVertex v;
+            v.stroke = StrokeVertex{{s.x0, s.y0}, {s.x1, s.y1}, endSel, side, 0.0f};
+            v.r = cr;
+            v.g = cg;
+            v.b = cb;
+            v.a = ca;
+            v.halfWidthPx = half;
+            v.depth = depth;
+            strokeVertices.append(v);
+        };
+        vert(0.0f, -1.0f, d0);
+        vert(0.0f, 1.0f, d0);
+        vert(1.0f, -1.0f, d1);
+        vert(1.0f, 1.0f, d1);
+        for (quint32 i : {k, k + 1, k + 2, k + 2, k + 1, k + 3})
+            strokeIndices.append(i);
+    }
+}
+
+void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    ensureKnobs();
+    projBatchDpr = dpr;
+    releaseProjectionBatch();
+    projCache.clear();
+    projPayloadCount = 0;
+    std::vector<Renderable2D *> list;
+    for (Renderable2D *r : std::as_const(records)) {
+        if (!r->hasProjectedContent()) {
+            r->inProjectionBatch = false;
+            continue;
+        }
+        ++projPayloadCount;
+        r->inProjectionBatch = r->isShown();
+        if (r->inProjectionBatch)
+            list.push_back(r);
+    }
+    projRecordCount = qint32(list.size());
+    if (list.empty())
+        return;
+
+    std::sort(list.begin(), list.end(), [](const Renderable2D *a, const Renderable2D *b) {
+        if (a->z != b->z)
+            return a->z < b->z;
+        return a->sequence < b->sequence;
+    });
+
+    // Depth range of the batch inside the whole scene's depth order.
+    float lo = 0.0f, hi = 1.0f;
+    if (rankCount >= 1) {
+        lo = 1.0f;
+        hi = 0.0f;
+        for (const Renderable2D *r : list) {
+            lo = std::min(lo, r->depth);
+            hi = std::max(hi, r->depth);
+        }
+        const float B = knobProjBandMin;
+        if (hi - lo < B) {
+            const float c = (lo + hi) / 2.0f - B / 2.0f;
+            lo = c > 0.0f ? c : 0.0f;
+            hi = std::min(lo + B, 1.0f);
+            if (hi - lo < B) {
+                const float c2 = hi - B;
+                lo = c2 > 0.0f ? c2 : 0.0f;
+            }
+        }
+    }
+    projDepthLo = lo;
+    projDepthHi = hi;
+
+    struct DepthGroup
+    {
+        qint64 stackingGroup;
+        double zMin = DBL_MAX;
+        double zMax = -DBL_MAX;
+        qint32 count = 0;
+    };
+    std::vector<DepthGroup> groups;
+    std::vector<qint32> groupIndex(list.size()), tieIndex(list.size());
+    std::vector<double> recLo(list.size()), recHi(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Renderable2D *r = list[i];
+        if (groups.empty() || groups.back().stackingGroup != r->stackingGroup)
+            groups.push_back(DepthGroup{r->stackingGroup});
+        DepthGroup &g = groups.back();
+        groupIndex[i] = qint32(groups.size() - 1);
+        tieIndex[i] = g.count++;
+        heightRange(*r->projected, recLo[i], recHi[i]);
+        g.zMin = std::min(g.zMin, recLo[i]);
+        g.zMax = std::max(g.zMax, recHi[i]);
+    }
+
+    const float b = std::min(knobProjStrokeBias, 0.125f);
+    const qint32 cycle = std::max(1, knobProjTieCycle);
+    const float tieStep = std::min((0.25f - b) / float(cycle), std::max(3.0f * b, knobProjTieStep));
+    const double bandFloor = double(tieStep) * cycle + b;
+
+    qsizetype nfv = 0, nfi = 0, nseg = 0;
+    for (const Renderable2D *r : list) {
+        nfv += r->projected->faceVertices.size();
+        nfi += r->projected->faceIndices.size();
+        nseg += r->projected->segments.size();
+    }
+    QList<BatchedFillVertex> fv;
+    QList<quint32> fi;
+    QList<BatchedStrokeVertex> sv;
+    QList<quint32> si;
+    fv.reserve(nfv);
+    fi.reserve(nfi);
+    sv.reserve(4 * nseg);
+    si.reserve(6 * nseg);
+
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Renderable2D *r = list[i];
+        ProjRecordDepth d;
+        d.depthEnabled = knobProjDepth;
+        d.tieCycle = cycle;
+        d.tieStep = tieStep;
+        d.bandFloor = bandFloor;
+        d.groupCount = qint32(groups.size());
+        d.groupIndex = groupIndex[i];
+        d.tieIndex = tieIndex[i];
+        d.groupZMin = groups[size_t(groupIndex[i])].zMin;
+        d.groupZMax = groups[size_t(groupIndex[i])].zMax;
+        d.strokeBias = b;
+        d.zShade = knobProjZShade;
+        d.dpr = dpr;
+        const qint32 fv0 = qint32(fv.size()), sv0 = qint32(sv.size());
+        bakeProjectedRecord(*r, d, fv, fi, sv, si);
+        if (!projCache.contains(r->id)) {
+            ProjCacheEntry e;
+            e.fillVertexStart = fv0;
+            e.fillVertexCount = qint32(fv.size()) - fv0;
+            e.strokeVertexStart = sv0;
+            e.strokeVertexCount = qint32(sv.size()) - sv0;
+            e.depthParams = d;
+            e.z = r->z;
+            e.sequence = r->sequence;
+            e.stackingGroup = r->stackingGroup;
+            e.depth = r->depth;
+            e.zMin = recLo[i];
+            e.zMax = recHi[i];
+            projCache.insert(r->id, e);
+        }
+    }
+    if (rhi && batch) {
+        if (!fi.isEmpty()
+            && createPair(rhi, batch, fv.constData(), quint32(fv.size() * sizeof(BatchedFillVertex)), fi.constData(),
+                          quint32(fi.size() * 4), projFillVertexBuffer, projFillIndexBuffer, frameStats.uploadBytes))
+            projFillIndexCount = qint32(fi.size());
+        if (!si.isEmpty()
+            && createPair(rhi, batch, sv.constData(), quint32(sv.size() * sizeof(BatchedStrokeVertex)),
+                          si.constData(), quint32(si.size() * 4), projStrokeVertexBuffer, projStrokeIndexBuffer,
+                          frameStats.uploadBytes))
+            projStrokeIndexCount = qint32(si.size());
+    }
+    projBatchBuilt = true;
+}
+
+bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
+{
+    std::vector<std::pair<const Renderable2D *, const ProjCacheEntry *>> work;
+    work.reserve(size_t(projDirtyIds.size()));
+    for (const UniqueId &id : std::as_const(projDirtyIds)) {
+        const auto e = projCache.constFind(id);
+        const Renderable2D *r = records.value(id, nullptr);
+        if (e == projCache.constEnd() || !r)
+            return false;
+        if (!r->hasProjectedContent() || !r->isShown())
+            return false;
+        if (r->z != e->z || r->sequence != e->sequence || r->stackingGroup != e->stackingGroup || r->depth != e->depth)
+            return false;
+        const Payload &p = *r->projected;
+        const qint32 fillCount = facesUsable(p) ? qint32(p.faceVertices.size()) : 0;
+        if (fillCount != e->fillVertexCount || 4 * qint32(p.segments.size()) != e->strokeVertexCount)
+            return false;
+        double lo, hi;
+        heightRange(p, lo, hi);
+        if (lo != e->zMin || hi != e->zMax)
+            return false;
+        work.emplace_back(r, &e.value());
+    }
+    QList<BatchedFillVertex> fv;
+    QList<quint32> fi;
+    QList<BatchedStrokeVertex> sv;
+    QList<quint32> si;
+    for (const auto &[r, e] : work) {
+        fv.clear();
+        fi.clear();
+        sv.clear();
+        si.clear();
+        bakeProjectedRecord(*r, e->depthParams, fv, fi, sv, si);
+        if (batch && e->fillVertexCount > 0 && projFillVertexBuffer) {
+            const quint32 bytes = quint32(e->fillVertexCount * sizeof(BatchedFillVertex));
+            batch->uploadStaticBuffer(projFillVertexBuffer, quint32(e->fillVertexStart * sizeof(BatchedFillVertex)),
+                                      bytes, fv.constData());
+            frameStats.uploadBytes += bytes;
+        }
+        if (batch && e->strokeVertexCount > 0 && projStrokeVertexBuffer) {
+            const quint32 bytes = quint32(e->strokeVertexCount * sizeof(BatchedStrokeVertex));
+            batch->uploadStaticBuffer(projStrokeVertexBuffer,
+                                      quint32(e->strokeVertexStart * sizeof(BatchedStrokeVertex)), bytes,
+                                      sv.constData());
+            frameStats.uploadBytes += bytes;
+        }
+        ++frameStats.inPlacePatches;
+    }
+    return true;
+}
+
+void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    const bool sameDpr = std::abs(projBatchDpr - dpr) * 1e12 <= std::min(std::abs(projBatchDpr), std::abs(dpr));
+    bool full;
+    if (projDirtyAll)
+        full = true;
+    else if (projDirtyIds.isEmpty())
+        full = !sameDpr;
+    else
+        full = !(sameDpr && projBatchBuilt && tryProjectionInPlacePatch(batch));
+    if (full) {
+        rebuildProjectionBatchFull(batch, dpr);
+        projDirtyAll = false;
+        projDirtyIds.clear();
+    } else if (!projDirtyIds.isEmpty()) {
+        projDirtyIds.clear();
+    }
+}
+
+void Scene2DRenderer::uploadDepthTable(QRhiResourceUpdateBatch *batch)
+{
+    if (!depthTableDirty)
+        return;
+    const int rows = (std::max(1, 2 * depthSlotCount) + 4095) / 4096;
+    if (!pipelines.ensureDepthTableRows(rows) || !batch)
+        return;
+    depthTable.resize(size_t(rows) * 4096, 0.0f);
+    QRhiTextureSubresourceUploadDescription desc(depthTable.data(), quint32(depthTable.size() * sizeof(float)));
+    desc.setSourceSize(QSize(4096, rows));
+    batch->uploadTexture(pipelines.depthTableTexture, QRhiTextureUploadDescription(QRhiTextureUploadEntry(0, 0, desc)));
+    depthTableDirty = false;
+    frameStats.uploadBytes += qint64(depthTable.size() * sizeof(float));
+}
+
+void Scene2DRenderer::injectProjectionDebugScene()
+{
+    if (projDebugSceneInjected)
+        return;
+    projDebugSceneInjected = true;
+    struct Box
+    {
+        double cx, cy, w, d, h;
+        int fr, fg, fb, er, eg, eb;
+    };
+    static const Box boxes[7] = {
+        {-6400, -2200, 2600, 2600, 0, 70, 90, 130, 210, 225, 255},
+        {-5230, -400, 2600, 2600, 600, 90, 130, 90, 215, 255, 215},
+        {-4060, 1400, 2600, 2600, 1200, 140, 100, 70, 255, 230, 200},
+        {1400, 0, 7000, 700, 200, 120, 60, 60, 255, 190, 190},
+        {1400, 0, 700, 7000, 900, 60, 90, 120, 190, 220, 255},
+        {7400, -650, 2340, 2340, 1200, 110, 110, 60, 255, 255, 190},
+        {8570, 650, 2340, 2340, 1200, 60, 110, 110, 190, 255, 255},
+    };
+    for (int k = 0; k < 7; ++k) {
+        const Box &b = boxes[k];
+        const float x0 = float(b.cx - b.w / 2), x1 = float(b.cx + b.w / 2);
+        const float y0 = float(b.cy - b.d / 2), y1 = float(b.cy + b.d / 2);
+        const float h = float(b.h);
+        auto p = std::make_shared<Payload>();
+        p->faceVertices = {{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}};
+        p->faceIndices = {0, 1, 2, 0, 2, 3};
+        p->fillColor = QColor(b.fr, b.fg, b.fb);
+        p->fillOpacity = 1.0;
+        const QColor edge(b.er, b.eg, b.eb);
+        auto seg = [&](float ax, float ay, float bx, float by) {
+            Payload::Segment s;
+            s.x0 = ax;
+            s.y0 = ay;
+            s.z0 = h;
+            s.x1 = bx;
+            s.y1 = by;
+            s.z1 = h;
+            s.width = 1.6f;
+            s.color = edge;
+            s.primary = false;
+            p->segments.append(s);
+        };
+        seg(x0, y0, x1, y0);
+        seg(x1, y0, x1, y1);
+        seg(x1, y1, x0, y1);
+        seg(x0, y1, x0, y0);
+        seg(x0, y0, x1, y1);
+        const UniqueId id;
+        Renderable2D *r = renderable(id, true);
+        r->projected = std::move(p);
+        r->fillKind = Renderable2D::FillNone;
+        r->hasStroke = false;
+        r->visible = true;
+        r->z = 1e15 + k;
+        QPainterPath path;
+        path.addRect(QRectF(b.cx - b.w / 2, b.cy - b.d / 2, b.w, b.d));
+        r->setWorldPath(path);
+        r->snapExcluded = true;
+        r->isChrome = true;
+        touch(id);
+    }
+    projDirtyAll = true;
+}
+
+} // namespace VRO

@@ -1,0 +1,1180 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include "platform/rhi/Rhi.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kOpaque = 0.999;
+constexpr int kParallelThreshold = 64;
+
+bool fillIsOpaque(const Renderable2D &r)
+{
+    return r.opacity * r.opacityScale >= kOpaque && r.fillOpacity >= kOpaque && r.fillColor.alphaF() >= kOpaque;
+}
+
+bool strokeIsOpaque(const Renderable2D &r)
+{
+    return r.strokeColor.alphaF() >= kOpaque && r.opacity * r.opacityScale >= kOpaque;
+}
+
+bool hasBakeableFill(const Renderable2D &r)
+{
+    return r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty() && !r.hasProjectedContent();
+}
+
+bool hasBakeableStroke(const Renderable2D &r)
+{
+    return r.hasStroke && !r.strokeIndices.isEmpty() && !r.hasProjectedContent();
+}
+
+void resetBakeState(Renderable2D &r)
+{
+    r.fillIndexHash = 0;
+    r.fillStart = -1;
+    r.fillCount = 0;
+    r.strokeStart = -1;
+    r.strokeCount = 0;
+}
+
+float slotDepth(const Renderable2D &r)
+{
+    return -float(r.depthSlot + 1);
+}
+
+void growBounds(QRectF &bounds, const QRectF &add)
+{
+    if (bounds.width() == 0.0 && bounds.height() == 0.0)
+        bounds = add;
+    else
+        bounds = bounds.united(add);
+}
+
+// Creates a buffer and queues a whole upload; null (and nothing queued) when
+// the device refuses it.
+QRhiBuffer *createAndUpload(QRhi *rhi, QRhiResourceUpdateBatch *batch, QRhiBuffer::Type type,
+                            QRhiBuffer::UsageFlags usage, quint32 size, const void *data, qint64 &uploadBytes)
+{
+    QRhiBuffer *b = rhi->newBuffer(type, usage, size);
+    if (!b->create()) {
+        delete b;
+        return nullptr;
+    }
+    batch->uploadStaticBuffer(b, 0, size, data);
+    uploadBytes += size;
+    return b;
+}
+
+// Reserving exactly the next size on every append would copy the whole
+// batch per record; grow geometrically instead.
+template <typename T>
+void reserveFor(QList<T> &list, qsizetype extra)
+{
+    const qsizetype needed = list.size() + extra;
+    if (list.capacity() < needed)
+        list.reserve(std::max(needed, list.capacity() * 2));
+}
+
+template <typename Vertex>
+void widenDirty(qint64 &begin, qint64 &end, qint64 start, qint64 count)
+{
+    if (begin < 0 || end < 0) {
+        begin = start;
+        end = start + count;
+    } else {
+        begin = std::min(begin, start);
+        end = std::max(end, start + count);
+    }
+}
+
+} // namespace
+
+// ---- Tiles and tile baking ----
+
+quint64 Scene2DRenderer::fillIndexHashOf(const QList<quint32> &indices)
+{
+    quint64 h = 0x14650fb0739d0383ULL;
+    for (quint32 i : indices) {
+        h ^= i;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+void Scene2DRenderer::bakeFillVerts(const Renderable2D &r, QList<BatchedFillVertex> &vertices, QList<quint32> &indices,
+                                    float depth)
+{
+    const quint32 base = quint32(vertices.size());
+    const qsizetype n = r.solidFill.vertices.size() / 2;
+    const float cr = float(r.fillColor.redF());
+    const float cg = float(r.fillColor.greenF());
+    const float cb = float(r.fillColor.blueF());
+    const float ca = float(r.fillColor.alphaF() * r.fillOpacity * (r.opacityScale * r.opacity));
+    const float *src = r.solidFill.vertices.constData();
+    reserveFor(vertices, n);
+    for (qsizetype k = 0; k < n; ++k)
+        vertices.append(BatchedFillVertex{src[2 * k], src[2 * k + 1], depth, cr, cg, cb, ca});
+    reserveFor(indices, r.solidFill.indices.size());
+    for (quint32 i : r.solidFill.indices)
+        indices.append(i + base);
+}
+
+void Scene2DRenderer::bakeStrokeVerts(const Renderable2D &r, QList<BatchedStrokeVertex> &vertices,
+                                      QList<quint32> &indices, float depth, double dpr)
+{
+    const quint32 base = quint32(vertices.size());
+    const float cr = float(r.strokeColor.redF());
+    const float cg = float(r.strokeColor.greenF());
+    const float cb = float(r.strokeColor.blueF());
+    const float ca = float(r.strokeColor.alphaF() * (r.opacity * r.opacityScale));
+    const float half = float(r.strokeWidthPx * 0.5 * dpr);
+    reserveFor(vertices, r.strokeVertices.size());
+    for (const StrokeVertex &sv : r.strokeVertices)
+        vertices.append(BatchedStrokeVertex{sv, cr, cg, cb, ca, half, depth});
+    reserveFor(indices, r.strokeIndices.size());
+    for (quint32 i : r.strokeIndices)
+        indices.append(i + base);
+}
+
+void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr)
+{
+    const float depth = slotDepth(r);
+    const bool fillOk = hasBakeableFill(r);
+    const bool strokeOk = hasBakeableStroke(r);
+    resetBakeState(r);
+    const bool holdsSlot = r.transFillStart >= 0 || r.transStrokeStart >= 0;
+    if (!fillOk && !strokeOk && r.fillKind != Renderable2D::FillTexture) {
+        if (holdsSlot)
+            build.transRecords.append(&r);
+        return;
+    }
+    growBounds(build.bounds, r.worldBounds);
+    bool translucent = false;
+    if (fillOk) {
+        r.fillInTile = fillIsOpaque(r);
+        r.fillCount = qint32(r.solidFill.vertices.size() / 2);
+        r.fillIndexHash = fillIndexHashOf(r.solidFill.indices);
+        if (r.fillInTile) {
+            r.fillStart = qint32(build.fillVerts.size());
+            bakeFillVerts(r, build.fillVerts, build.fillIdx, depth);
+        } else {
+            translucent = true;
+        }
+    }
+    if (strokeOk) {
+        r.strokeCount = qint32(r.strokeVertices.size());
+        if (strokeIsOpaque(r)) {
+            r.strokeInTile = true;
+            r.strokeStart = qint32(build.strokeVerts.size());
+            bakeStrokeVerts(r, build.strokeVerts, build.strokeIdx, depth, dpr);
+        } else {
+            r.strokeInTile = false;
+            translucent = true;
+        }
+    }
+    if (translucent || holdsSlot)
+        build.transRecords.append(&r);
+    if (r.fillKind == Renderable2D::FillTexture)
+        build.texturedRecords.append(&r);
+}
+
+void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr)
+{
+    commitTransBuild(build, dpr);
+    tile.bounds = build.bounds;
+    tile.transRecords = build.transRecords;
+    tile.texturedRecords = build.texturedRecords;
+    if (!rhi || !batch)
+        return;
+    if (!build.fillIdx.isEmpty()) {
+        tile.fillVertexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+                                                quint32(build.fillVerts.size() * sizeof(BatchedFillVertex)),
+                                                build.fillVerts.constData(), frameStats.uploadBytes);
+        tile.fillIndexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                                               quint32(build.fillIdx.size() * 4), build.fillIdx.constData(),
+                                               frameStats.uploadBytes);
+        tile.fillIndexCount = tile.fillVertexBuffer && tile.fillIndexBuffer ? qint32(build.fillIdx.size()) : 0;
+    }
+    if (!build.strokeIdx.isEmpty()) {
+        tile.strokeVertexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+                                                  quint32(build.strokeVerts.size() * sizeof(BatchedStrokeVertex)),
+                                                  build.strokeVerts.constData(), frameStats.uploadBytes);
+        tile.strokeIndexBuffer = createAndUpload(rhi, batch, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                                                 quint32(build.strokeIdx.size() * 4), build.strokeIdx.constData(),
+                                                 frameStats.uploadBytes);
+        tile.strokeIndexCount = tile.strokeVertexBuffer && tile.strokeIndexBuffer ? qint32(build.strokeIdx.size()) : 0;
+    }
+}
+
+void Scene2DRenderer::releaseTileBuffers(Tile &tile)
+{
+    delete tile.fillVertexBuffer;
+    delete tile.fillIndexBuffer;
+    delete tile.strokeVertexBuffer;
+    delete tile.strokeIndexBuffer;
+    tile.fillVertexBuffer = tile.fillIndexBuffer = tile.strokeVertexBuffer = tile.strokeIndexBuffer = nullptr;
+    tile.fillIndexCount = 0;
+    tile.strokeIndexCount = 0;
+    tile.transRecords.clear();
+    tile.texturedRecords.clear();
+    tile.bounds = QRectF(0, 0, 0, 0);
+}
+
+void Scene2DRenderer::degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch *batch)
+{
+    Tile *tile = nullptr;
+    if (r.tileKey == TileKeys::kOversized) {
+        tile = &oversizedTile;
+    } else {
+        const auto it = tiles.find(r.tileKey);
+        if (it != tiles.end())
+            tile = &it.value();
+    }
+    if (!tile || !batch)
+        return;
+    if (r.fillCount > 0 && r.fillInTile && tile->fillVertexBuffer) {
+        const QByteArray zeros(int(r.fillCount * sizeof(BatchedFillVertex)), '\0');
+        batch->uploadStaticBuffer(tile->fillVertexBuffer, quint32(r.fillStart * sizeof(BatchedFillVertex)),
+                                  quint32(zeros.size()), zeros.constData());
+        frameStats.uploadBytes += zeros.size();
+    }
+    if (r.strokeCount > 0 && r.strokeInTile && tile->strokeVertexBuffer) {
+        const QByteArray zeros(int(r.strokeCount * sizeof(BatchedStrokeVertex)), '\0');
+        batch->uploadStaticBuffer(tile->strokeVertexBuffer, quint32(r.strokeStart * sizeof(BatchedStrokeVertex)),
+                                  quint32(zeros.size()), zeros.constData());
+        frameStats.uploadBytes += zeros.size();
+    }
+}
+
+// ---- Full tile rebuild ----
+
+void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)
+{
+    if (liftPending)
+        performLift(batch, dpr);
+    bool sizeChanged = false;
+    if (tileSize > 0.0) {
+        const double wanted = std::clamp(16.0 * spatialIndex.cellSize(), 4096.0, 1e8);
+        sizeChanged = !(wanted == tileSize);
+    }
+    if (tilesNeedFullRebuild || tileGridStale || !(dpr == lastFullDpr) || sizeChanged) {
+        rebuildTilesFull(batch, dpr, viewRect);
+        inPlaceQueue.clear();
+        oversizedInPlaceQueue.clear();
+        uploadDepthTable(batch);
+        return;
+    }
+    if (rankDirty)
+        rerank();
+    uploadDepthTable(batch);
+    if (!oversizedInPlaceQueue.empty())
+        applyOversizedInPlace(batch, dpr);
+    if (!inPlaceQueue.empty() && (!dirtyTiles.isEmpty() || oversizedDirty)) {
+        inPlaceQueue.erase(std::remove_if(inPlaceQueue.begin(), inPlaceQueue.end(),
+                                          [this](const Renderable2D *r) {
+                                              return dirtyTiles.contains(r->tileKey)
+                                                  || (r->tileKey == TileKeys::kOversized && oversizedDirty);
+                                          }),
+                           inPlaceQueue.end());
+    }
+    if (!dirtyTiles.isEmpty() || oversizedDirty)
+        rebuildTilesPartial(batch, dpr);
+    if (!inPlaceQueue.empty()) {
+        applyInPlacePatches(batch, dpr);
+        inPlaceQueue.clear();
+    }
+}
+
+void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)
+{
+    QElapsedTimer total;
+    total.start();
+
+    for (Tile &t : tiles)
+        releaseTileBuffers(t);
+    tiles.clear();
+    releaseTileBuffers(oversizedTile);
+    dirtyTiles.clear();
+    oversizedDirty = false;
+
+    resetTransPool();
+
+    // Records whose z changed since their last touch are re-sorted first.
+    std::vector<Renderable2D *> moved;
+    for (Renderable2D *r : rankTree) {
+        if (!(r->z == r->rankZ))
+            moved.push_back(r);
+    }
+    for (Renderable2D *r : moved) {
+        rankTree.erase(r);
+        r->rankZ = r->z;
+        rankTree.insert(r);
+    }
+    rerank();
+    const qint32 n = rankCount;
+
+    tileMembers.clear();
+    tileSize = std::clamp(16.0 * spatialIndex.cellSize(), 4096.0, 1e8);
+
+    bool haveView = false;
+    qint32 x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (viewRect.width() > 0.0 && viewRect.height() > 0.0) {
+        const QRectF v = viewRect.normalized();
+        haveView = true;
+        x0 = TileKeys::floorToInt32(v.left() / tileSize) - 1;
+        x1 = TileKeys::floorToInt32(v.right() / tileSize) + 1;
+        y0 = TileKeys::floorToInt32(v.top() / tileSize) - 1;
+        y1 = TileKeys::floorToInt32(v.bottom() / tileSize) + 1;
+    }
+
+    struct Work
+    {
+        Renderable2D *record;
+        qint64 key;
+        bool oversized;
+    };
+    std::vector<Work> work;
+    work.reserve(rankTree.size());
+    QSet<qint64> deferred;
+    for (Renderable2D *r : rankTree) {
+        const bool oversized = r->worldBounds.width() > tileSize || r->worldBounds.height() > tileSize;
+        const qint32 tx = TileKeys::floorToInt32((r->worldBounds.x() + r->worldBounds.width() * 0.5) / tileSize);
+        const qint32 ty = TileKeys::floorToInt32((r->worldBounds.y() + r->worldBounds.height() * 0.5) / tileSize);
+        qint64 key = oversized ? TileKeys::kOversized : TileKeys::make(tx, ty);
+        if (key == TileKeys::kOversized && !oversized) {
+            // A computed key equal to the bucket's is the bucket.
+        }
+        r->tileKey = key;
+        r->tileSlot = -1;
+        if (key != TileKeys::kUntiled) {
+            std::vector<Renderable2D *> &v = tileMembers[key];
+            v.push_back(r);
+            r->tileSlot = qint32(v.size() - 1);
+        }
+        r->transFillStart = -1;
+        r->transFillCount = 0;
+        r->transStrokeStart = -1;
+        r->transStrokeCount = 0;
+        r->transFillIndices.clear();
+        r->transStrokeIndices.clear();
+        if (!r->isShown()) {
+            resetBakeState(*r);
+            continue;
+        }
+        if (r->lifted)
+            continue;
+        const bool inBucket = key == TileKeys::kOversized;
+        if (haveView && !inBucket && (tx < x0 || tx > x1 || ty < y0 || ty > y1)) {
+            deferred.insert(key);
+            continue;
+        }
+        work.push_back({r, key, inBucket});
+    }
+
+    static const bool kSerialTess = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
+    static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
+
+    QElapsedTimer phase;
+    phase.start();
+    std::vector<Renderable2D *> dirty;
+    for (const Work &w : work) {
+        if (w.record->geometryDirty)
+            dirty.push_back(w.record);
+    }
+    if (dirty.size() < size_t(kParallelThreshold) || kSerialTess) {
+        for (Renderable2D *r : dirty)
+            tessellateMesh(*r);
+    } else {
+        QtConcurrent::blockingMap(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
+    }
+    frameStats.tessellated += qint32(dirty.size());
+    const qint64 tessNs = phase.nsecsElapsed();
+    frameStats.tessellateNs += tessNs;
+
+    phase.restart();
+    QHash<qint64, int> groupOf;
+    std::vector<std::vector<Renderable2D *>> groups;
+    std::vector<qint64> groupKeys;
+    std::vector<Renderable2D *> oversizedRecords;
+    for (const Work &w : work) {
+        if (w.oversized) {
+            oversizedRecords.push_back(w.record);
+            continue;
+        }
+        auto it = groupOf.find(w.key);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(w.key, int(groups.size()));
+            groups.emplace_back();
+            groupKeys.push_back(w.key);
+        }
+        groups[size_t(it.value())].push_back(w.record);
+    }
+    std::vector<TileBuild> builds(groups.size());
+    auto bakeGroup = [&](int g) {
+        TileBuild &b = builds[size_t(g)];
+        const std::vector<Renderable2D *> &members = groups[size_t(g)];
+        // Size the batches once: an upper bound, translucent parts included.
+        qsizetype fv = 0, fi = 0, sv = 0, si = 0;
+        for (const Renderable2D *r : members) {
+            fv += r->solidFill.vertices.size() / 2;
+            fi += r->solidFill.indices.size();
+            sv += r->strokeVertices.size();
+            si += r->strokeIndices.size();
+        }
+        b.fillVerts.reserve(fv);
+        b.fillIdx.reserve(fi);
+        b.strokeVerts.reserve(sv);
+        b.strokeIdx.reserve(si);
+        for (Renderable2D *r : members)
+            bakeObjectIntoBuild(*r, b, dpr);
+    };
+    if (groups.size() < size_t(kParallelThreshold) || kSerialTess) {
+        for (int g = 0; g < int(groups.size()); ++g)
+            bakeGroup(g);
+    } else {
+        std::vector<int> indices(groups.size());
+        std::iota(indices.begin(), indices.end(), 0);
+        QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [&](int g) { bakeGroup(g); });
+    }
+    TileBuild oversizedBuild;
+    for (Renderable2D *r : oversizedRecords)
+        bakeObjectIntoBuild(*r, oversizedBuild, dpr);
+    const qint64 baked = qint64(work.size());
+    frameStats.rebuiltObjects += qint32(baked);
+    groups.clear();
+    work.clear();
+    const qint64 bakeNs = phase.nsecsElapsed();
+
+    phase.restart();
+    tiles.reserve(qsizetype(builds.size()));
+    for (size_t i = 0; i < builds.size(); ++i) {
+        Tile tile;
+        finishTile(batch, builds[i], tile, dpr);
+        tiles.insert(groupKeys[i], tile);
+    }
+    finishTile(batch, oversizedBuild, oversizedTile, dpr);
+    const qint64 uploadNs = phase.nsecsElapsed();
+
+    if (kTraceFF) {
+        QTextStream out(stdout);
+        out << "[firstframe] full-rebuild n=" << n << " baked=" << baked << "  tess " << tessNs / 1000000
+            << " ms  bake " << bakeNs / 1000000 << " ms  upload " << uploadNs / 1000000 << " ms  (serial="
+            << (kSerialTess ? 1 : 0) << ")\n";
+        out.flush();
+    }
+    if (tileDebugEnabled) {
+        for (auto it = tiles.constBegin(); it != tiles.constEnd(); ++it)
+            rebuiltTiles.insert(it.key());
+        oversizedRebuilt = true;
+    }
+    tilesNeedFullRebuild = false;
+    tileGridStale = false;
+    ++transGeneration;
+    lastFullDpr = dpr;
+    dirtyTiles = std::move(deferred);
+    deferredTilesPending = !dirtyTiles.isEmpty();
+    frameStats.fullRebuild = 1;
+    frameStats.tileRebuildNs += total.nsecsElapsed();
+}
+
+void Scene2DRenderer::releaseTiles()
+{
+    for (Tile &t : tiles)
+        releaseTileBuffers(t);
+    tiles.clear();
+    releaseTileBuffers(oversizedTile);
+    releaseTileBuffers(liftTile);
+    for (Renderable2D *r : liftedRecords)
+        r->lifted = false;
+    liftedRecords.clear();
+    liftActive = false;
+    liftPending = false;
+    resetTransPool();
+    releaseTransPoolGpu();
+    lastFullDpr = 0.0;
+    tilesNeedFullRebuild = true;
+    tileGridStale = true;
+    if (projPayloadCount > 0)
+        projDirtyAll = true;
+}
+
+Scene2DRenderer::TileDebugSnapshot Scene2DRenderer::tileDebugSnapshot() const
+{
+    TileDebugSnapshot s;
+    s.tileSize = tileSize;
+    s.tileCount = qint32(tiles.size());
+    s.lastRebuildFull = frameStats.fullRebuild != 0;
+    s.lastRebuildPartial = frameStats.partialRebuild != 0;
+    s.partialTileCount = frameStats.partialDirtyTiles;
+    s.tiles.reserve(s.tileCount + 1);
+    auto info = [](const Tile &t, qint64 key) {
+        TileDebugInfo i;
+        i.key = key;
+        i.bounds = t.bounds;
+        i.fillTriangles = t.fillIndexCount / 3;
+        i.strokeTriangles = t.strokeIndexCount / 3;
+        for (const Renderable2D *r : t.transRecords) {
+            i.transFillTriangles += qint32(r->transFillIndices.size() / 3);
+            i.transStrokeTriangles += qint32(r->transStrokeIndices.size() / 3);
+        }
+        i.texturedCount = qint32(t.texturedRecords.size());
+        return i;
+    };
+    for (auto it = tiles.constBegin(); it != tiles.constEnd(); ++it) {
+        TileDebugInfo i = info(it.value(), it.key());
+        i.tileX = qint32(it.key() >> 32);
+        i.tileY = qint32(quint32(quint64(it.key())));
+        i.visible = visibleTiles.contains(it.key());
+        i.rebuilt = rebuiltTiles.contains(it.key());
+        s.visibleCount += i.visible ? 1 : 0;
+        s.rebuiltCount += i.rebuilt ? 1 : 0;
+        s.tiles.append(i);
+    }
+    if (oversizedTile.hasContent()) {
+        s.hasOversized = true;
+        TileDebugInfo i = info(oversizedTile, TileKeys::kOversized);
+        i.tileX = std::numeric_limits<qint32>::min();
+        i.tileY = 0;
+        i.oversized = true;
+        i.visible = oversizedVisible;
+        i.rebuilt = oversizedRebuilt;
+        s.visibleCount += i.visible ? 1 : 0;
+        s.rebuiltCount += i.rebuilt ? 1 : 0;
+        s.tiles.append(i);
+    }
+    return s;
+}
+
+// ---- Partial rebuild and in-place patches ----
+
+bool Scene2DRenderer::inPlaceBakeStateMatches(const Renderable2D &r) const
+{
+    if (!r.isShown())
+        return false;
+    bool fillOk;
+    if (hasBakeableFill(r)) {
+        fillOk = r.fillStart >= 0 && r.fillCount == qint32(r.solidFill.vertices.size() / 2)
+            && r.fillInTile == fillIsOpaque(r) && fillIndexHashOf(r.solidFill.indices) == r.fillIndexHash;
+    } else {
+        fillOk = r.fillCount == 0;
+    }
+    bool strokeOk;
+    if (hasBakeableStroke(r)) {
+        strokeOk = r.strokeStart >= 0 && r.strokeCount == qint32(r.strokeVertices.size())
+            && r.strokeInTile == (r.hasStroke && strokeIsOpaque(r));
+    } else {
+        strokeOk = r.strokeCount == 0;
+    }
+    return fillOk && strokeOk;
+}
+
+void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    QElapsedTimer total;
+    total.start();
+    frameStats.partialDirtyTiles = qint32(dirtyTiles.size());
+    if (tileDebugEnabled) {
+        for (qint64 k : std::as_const(dirtyTiles))
+            rebuiltTiles.insert(k);
+        if (oversizedDirty)
+            oversizedRebuilt = true;
+    }
+    QElapsedTimer phase;
+    phase.start();
+    rebakeList.clear();
+
+    auto scan = [&](Renderable2D *r) {
+        ++frameStats.partialScanned;
+        if (r->isShown()) {
+            if (!r->lifted)
+                rebakeList.push_back(r);
+            return;
+        }
+        releaseTransPool(*r);
+        resetBakeState(*r);
+    };
+    for (qint64 key : std::as_const(dirtyTiles)) {
+        const auto it = tileMembers.constFind(key);
+        if (it == tileMembers.constEnd())
+            continue;
+        for (Renderable2D *r : it.value())
+            scan(r);
+    }
+    const auto ov = tileMembers.constFind(TileKeys::kOversized);
+    frameStats.oversizedBucket = ov == tileMembers.constEnd() ? 0 : qint32(ov.value().size());
+    if (oversizedDirty && ov != tileMembers.constEnd()) {
+        for (Renderable2D *r : ov.value())
+            scan(r);
+    }
+    std::sort(rebakeList.begin(), rebakeList.end(),
+              [](const Renderable2D *a, const Renderable2D *b) { return a->depth > b->depth; });
+
+    QHash<qint64, TileBuild> builds;
+    TileBuild oversizedBuild;
+    for (Renderable2D *r : rebakeList) {
+        ensureMesh(*r);
+        if (r->tileKey == TileKeys::kOversized) {
+            bakeObjectIntoBuild(*r, oversizedBuild, dpr);
+            ++frameStats.oversizedRebaked;
+        } else {
+            bakeObjectIntoBuild(*r, builds[r->tileKey], dpr);
+        }
+        ++frameStats.rebuiltObjects;
+    }
+    frameStats.partialBakeNs += phase.nsecsElapsed();
+    phase.restart();
+
+    for (qint64 key : std::as_const(dirtyTiles)) {
+        Tile tile;
+        const auto b = builds.find(key);
+        if (b != builds.end())
+            finishTile(batch, b.value(), tile, dpr);
+        const auto old = tiles.find(key);
+        if (tile.hasContent()) {
+            if (old != tiles.end()) {
+                releaseTileBuffers(old.value());
+                old.value() = tile;
+            } else {
+                tiles.insert(key, tile);
+            }
+        } else {
+            releaseTileBuffers(tile);
+            if (old != tiles.end()) {
+                releaseTileBuffers(old.value());
+                tiles.erase(old);
+            }
+        }
+    }
+    frameStats.partialFinishNs += phase.nsecsElapsed();
+    phase.restart();
+    if (oversizedDirty) {
+        releaseTileBuffers(oversizedTile);
+        finishTile(batch, oversizedBuild, oversizedTile, dpr);
+        frameStats.partialOversizedFinishNs += phase.nsecsElapsed();
+    }
+    dirtyTiles.clear();
+    ++transGeneration;
+    oversizedDirty = false;
+    deferredTilesPending = false;
+    frameStats.partialRebuild = 1;
+    frameStats.tileRebuildNs += total.nsecsElapsed();
+}
+
+namespace {
+
+struct PatchScratch
+{
+    QList<BatchedFillVertex> fillVerts;
+    QList<BatchedStrokeVertex> strokeVerts;
+    QList<quint32> indices;
+};
+
+} // namespace
+
+void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    PatchScratch s;
+    for (Renderable2D *r : inPlaceQueue) {
+        Tile *tile = nullptr;
+        if (r->tileKey == TileKeys::kOversized) {
+            tile = &oversizedTile;
+        } else {
+            const auto it = tiles.find(r->tileKey);
+            if (it != tiles.end())
+                tile = &it.value();
+        }
+        if (!tile)
+            continue;
+        growBounds(tile->bounds, r->worldBounds);
+        const float depth = slotDepth(*r);
+        if (r->fillCount > 0) {
+            s.fillVerts.clear();
+            s.indices.clear();
+            if (r->fillInTile) {
+                if (tile->fillVertexBuffer) {
+                    bakeFillVerts(*r, s.fillVerts, s.indices, depth);
+                    if (s.fillVerts.size() == r->fillCount) {
+                        const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
+                        batch->uploadStaticBuffer(tile->fillVertexBuffer,
+                                                  quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
+                                                  s.fillVerts.constData());
+                        frameStats.uploadBytes += bytes;
+                    } else {
+                        markTileDirty(r->tileKey);
+                    }
+                }
+            } else {
+                bakeFillVerts(*r, s.fillVerts, s.indices, depth);
+                if (!patchTransFill(*r, s.fillVerts))
+                    markTileDirty(r->tileKey);
+            }
+        }
+        if (r->strokeCount > 0) {
+            s.strokeVerts.clear();
+            s.indices.clear();
+            if (r->strokeInTile) {
+                if (tile->strokeVertexBuffer) {
+                    bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
+                    if (s.strokeVerts.size() == r->strokeCount) {
+                        const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
+                        batch->uploadStaticBuffer(tile->strokeVertexBuffer,
+                                                  quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
+                                                  s.strokeVerts.constData());
+                        frameStats.uploadBytes += bytes;
+                    } else {
+                        markTileDirty(r->tileKey);
+                    }
+                }
+            } else {
+                bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
+                if (!patchTransStroke(*r, s.strokeVerts))
+                    markTileDirty(r->tileKey);
+            }
+        }
+        ++frameStats.inPlacePatches;
+    }
+    frameStats.tileRebuildNs += timer.nsecsElapsed();
+}
+
+void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto giveUp = [&] {
+        oversizedDirty = true;
+        oversizedInPlaceQueue.clear();
+        frameStats.tileRebuildNs += timer.nsecsElapsed();
+    };
+    ensureKnobs();
+    if (oversizedDirty || knobNoInplace) {
+        giveUp();
+        return;
+    }
+    for (Renderable2D *r : oversizedInPlaceQueue) {
+        ensureMesh(*r);
+        if (!r->isShown() || !inPlaceBakeStateMatches(*r)) {
+            giveUp();
+            return;
+        }
+    }
+    PatchScratch s;
+    Tile &tile = oversizedTile;
+    for (Renderable2D *r : oversizedInPlaceQueue) {
+        const float depth = slotDepth(*r);
+        if (r->fillCount > 0) {
+            s.fillVerts.clear();
+            s.indices.clear();
+            if (r->fillInTile) {
+                if (tile.fillVertexBuffer) {
+                    bakeFillVerts(*r, s.fillVerts, s.indices, depth);
+                    if (s.fillVerts.size() == r->fillCount) {
+                        const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
+                        batch->uploadStaticBuffer(tile.fillVertexBuffer,
+                                                  quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
+                                                  s.fillVerts.constData());
+                        frameStats.uploadBytes += bytes;
+                    }
+                }
+            } else {
+                bakeFillVerts(*r, s.fillVerts, s.indices, depth);
+                patchTransFill(*r, s.fillVerts);
+            }
+        }
+        if (r->strokeCount > 0) {
+            s.strokeVerts.clear();
+            s.indices.clear();
+            if (r->strokeInTile) {
+                if (tile.strokeVertexBuffer) {
+                    bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
+                    if (s.strokeVerts.size() == r->strokeCount) {
+                        const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
+                        batch->uploadStaticBuffer(tile.strokeVertexBuffer,
+                                                  quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
+                                                  s.strokeVerts.constData());
+                        frameStats.uploadBytes += bytes;
+                    }
+                }
+            } else {
+                bakeStrokeVerts(*r, s.strokeVerts, s.indices, depth, dpr);
+                patchTransStroke(*r, s.strokeVerts);
+            }
+        }
+        ++frameStats.inPlacePatches;
+    }
+    oversizedInPlaceQueue.clear();
+    frameStats.tileRebuildNs += timer.nsecsElapsed();
+}
+
+// ---- Translucent pool and stream ----
+
+void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
+{
+    const float depth = slotDepth(r);
+    if (r.fillCount > 0 && !r.fillInTile) {
+        QList<BatchedFillVertex> verts;
+        QList<quint32> idx;
+        bakeFillVerts(r, verts, idx, depth);
+        const qint32 count = qint32(verts.size());
+        if (r.transFillStart >= 0 && r.transFillCount == count) {
+            std::copy(verts.cbegin(), verts.cend(), transFillVertices.begin() + r.transFillStart);
+        } else {
+            if (r.transFillStart >= 0)
+                transDeadFillVertices += r.transFillCount;
+            r.transFillStart = qint32(transFillVertices.size());
+            r.transFillCount = count;
+            transFillVertices.insert(transFillVertices.end(), verts.cbegin(), verts.cend());
+        }
+        widenDirty<BatchedFillVertex>(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, count);
+        r.transFillIndices = std::move(idx);
+        r.fillStart = r.transFillStart;
+    } else if (r.transFillStart >= 0) {
+        transDeadFillVertices += r.transFillCount;
+        r.transFillStart = -1;
+        r.transFillCount = 0;
+        r.transFillIndices.resize(0);
+    }
+    if (r.strokeCount > 0 && !r.strokeInTile) {
+        QList<BatchedStrokeVertex> verts;
+        QList<quint32> idx;
+        bakeStrokeVerts(r, verts, idx, depth, dpr);
+        const qint32 count = qint32(verts.size());
+        if (r.transStrokeStart >= 0 && r.transStrokeCount == count) {
+            std::copy(verts.cbegin(), verts.cend(), transStrokeVertices.begin() + r.transStrokeStart);
+        } else {
+            if (r.transStrokeStart >= 0)
+                transDeadStrokeVertices += r.transStrokeCount;
+            r.transStrokeStart = qint32(transStrokeVertices.size());
+            r.transStrokeCount = count;
+            transStrokeVertices.insert(transStrokeVertices.end(), verts.cbegin(), verts.cend());
+        }
+        widenDirty<BatchedStrokeVertex>(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart, count);
+        r.transStrokeIndices = std::move(idx);
+        r.strokeStart = r.transStrokeStart;
+    } else if (r.transStrokeStart >= 0) {
+        transDeadStrokeVertices += r.transStrokeCount;
+        r.transStrokeStart = -1;
+        r.transStrokeCount = 0;
+        r.transStrokeIndices.resize(0);
+    }
+    ++transGeneration;
+}
+
+void Scene2DRenderer::commitTransBuild(TileBuild &build, double dpr)
+{
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < build.transRecords.size(); ++i) {
+        Renderable2D *r = build.transRecords[i];
+        writeTransPool(*r, dpr);
+        if (r->transFillStart >= 0 || r->transStrokeStart >= 0)
+            build.transRecords[kept++] = r;
+    }
+    build.transRecords.resize(kept);
+}
+
+bool Scene2DRenderer::patchTransFill(const Renderable2D &r, const QList<BatchedFillVertex> &vertices)
+{
+    if (r.transFillStart < 0 || vertices.size() != r.transFillCount)
+        return false;
+    std::copy(vertices.cbegin(), vertices.cend(), transFillVertices.begin() + r.transFillStart);
+    widenDirty<BatchedFillVertex>(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, r.transFillCount);
+    return true;
+}
+
+bool Scene2DRenderer::patchTransStroke(const Renderable2D &r, const QList<BatchedStrokeVertex> &vertices)
+{
+    if (r.transStrokeStart < 0 || vertices.size() != r.transStrokeCount)
+        return false;
+    std::copy(vertices.cbegin(), vertices.cend(), transStrokeVertices.begin() + r.transStrokeStart);
+    widenDirty<BatchedStrokeVertex>(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart,
+                                    r.transStrokeCount);
+    return true;
+}
+
+void Scene2DRenderer::releaseTransPool(Renderable2D &r)
+{
+    if (r.transFillStart < 0 && r.transStrokeStart < 0)
+        return;
+    if (r.transFillStart >= 0) {
+        transDeadFillVertices += r.transFillCount;
+        r.transFillStart = -1;
+        r.transFillCount = 0;
+        r.transFillIndices.resize(0);
+    }
+    if (r.transStrokeStart >= 0) {
+        transDeadStrokeVertices += r.transStrokeCount;
+        r.transStrokeStart = -1;
+        r.transStrokeCount = 0;
+        r.transStrokeIndices.resize(0);
+    }
+    if (!r.fillInTile) {
+        r.fillStart = -1;
+        r.fillCount = 0;
+    }
+    if (!r.strokeInTile) {
+        r.strokeStart = -1;
+        r.strokeCount = 0;
+    }
+    ++transGeneration;
+}
+
+void Scene2DRenderer::resetTransPool()
+{
+    transFillVertices.clear();
+    transStrokeVertices.clear();
+    transDeadFillVertices = 0;
+    transDeadStrokeVertices = 0;
+    transFillIndexCount = 0;
+    transStrokeIndexCount = 0;
+    transFillDirtyBegin = transFillDirtyEnd = -1;
+    transStrokeDirtyBegin = transStrokeDirtyEnd = -1;
+    ++transGeneration;
+}
+
+void Scene2DRenderer::compactTransPool()
+{
+    std::vector<BatchedFillVertex> fills;
+    std::vector<BatchedStrokeVertex> strokes;
+    fills.reserve(size_t(std::max<qint64>(0, qint64(transFillVertices.size()) - transDeadFillVertices)));
+    strokes.reserve(size_t(std::max<qint64>(0, qint64(transStrokeVertices.size()) - transDeadStrokeVertices)));
+    for (Renderable2D *r : std::as_const(records)) {
+        if (r->transFillStart >= 0) {
+            const qint32 start = qint32(fills.size());
+            fills.insert(fills.end(), transFillVertices.begin() + r->transFillStart,
+                         transFillVertices.begin() + r->transFillStart + r->transFillCount);
+            r->transFillStart = start;
+            if (!r->fillInTile)
+                r->fillStart = start;
+        }
+        if (r->transStrokeStart >= 0) {
+            const qint32 start = qint32(strokes.size());
+            strokes.insert(strokes.end(), transStrokeVertices.begin() + r->transStrokeStart,
+                           transStrokeVertices.begin() + r->transStrokeStart + r->transStrokeCount);
+            r->transStrokeStart = start;
+            if (!r->strokeInTile)
+                r->strokeStart = start;
+        }
+    }
+    transFillVertices.swap(fills);
+    transStrokeVertices.swap(strokes);
+    transDeadFillVertices = 0;
+    transDeadStrokeVertices = 0;
+    transFillDirtyBegin = transFillVertices.empty() ? -1 : 0;
+    transFillDirtyEnd = transFillVertices.empty() ? -1 : qint64(transFillVertices.size());
+    transStrokeDirtyBegin = transStrokeVertices.empty() ? -1 : 0;
+    transStrokeDirtyEnd = transStrokeVertices.empty() ? -1 : qint64(transStrokeVertices.size());
+    ++transGeneration;
+}
+
+namespace {
+
+// Uploads the dirty part of one pool, growing its buffer when needed.
+// Returns false when the buffer could not be created.
+template <typename Vertex>
+bool flushPool(QRhi *rhi, QRhiResourceUpdateBatch *batch, const std::vector<Vertex> &pool, QRhiBuffer *&buffer,
+               qint64 &capacity, qint64 &dirtyBegin, qint64 &dirtyEnd, qint64 &uploadBytes)
+{
+    const qint64 size = qint64(pool.size());
+    const qint64 stride = qint64(sizeof(Vertex));
+    if (size == 0) {
+        dirtyBegin = dirtyEnd = -1;
+        return true;
+    }
+    if (size > capacity || !buffer) {
+        delete buffer;
+        buffer = nullptr;
+        capacity = std::max<qint64>(4096, size + size / 2);
+        buffer = rhi->newBuffer(QRhiBuffer::Static, QRhiBuffer::VertexBuffer, quint32(capacity * stride));
+        if (!buffer->create()) {
+            delete buffer;
+            buffer = nullptr;
+            capacity = 0;
+            dirtyBegin = dirtyEnd = -1;
+            return false;
+        }
+        batch->uploadStaticBuffer(buffer, 0, quint32(size * stride), pool.data());
+        uploadBytes += size * stride;
+    } else if (dirtyBegin >= 0 && dirtyBegin < dirtyEnd) {
+        const qint64 end = std::min(dirtyEnd, size);
+        if (end > dirtyBegin) {
+            batch->uploadStaticBuffer(buffer, quint32(dirtyBegin * stride), quint32((end - dirtyBegin) * stride),
+                                      pool.data() + dirtyBegin);
+            uploadBytes += (end - dirtyBegin) * stride;
+        }
+    }
+    dirtyBegin = dirtyEnd = -1;
+    return true;
+}
+
+} // namespace
+
+void Scene2DRenderer::flushTransPool(QRhiResourceUpdateBatch *batch)
+{
+    const auto needsCompaction = [](qint64 dead, size_t size) { return dead > 65536 && 2 * dead > qint64(size); };
+    if (needsCompaction(transDeadFillVertices, transFillVertices.size())
+        || needsCompaction(transDeadStrokeVertices, transStrokeVertices.size()))
+        compactTransPool();
+    if (!rhi || !batch)
+        return;
+    flushPool(rhi, batch, transFillVertices, transFillVertexBuffer, transFillVertexCapacity, transFillDirtyBegin,
+              transFillDirtyEnd, frameStats.uploadBytes);
+    flushPool(rhi, batch, transStrokeVertices, transStrokeVertexBuffer, transStrokeVertexCapacity,
+              transStrokeDirtyBegin, transStrokeDirtyEnd, frameStats.uploadBytes);
+}
+
+void Scene2DRenderer::rebuildTransStream(QRhiResourceUpdateBatch *batch, const QList<const Tile *> &visibleTileList)
+{
+    std::vector<const Tile *> sorted(visibleTileList.cbegin(), visibleTileList.cend());
+    sorted.push_back(&oversizedTile);
+    std::sort(sorted.begin(), sorted.end());
+    if (transGeneration == streamGeneration && sorted == streamTiles)
+        return;
+
+    streamRecords.clear();
+    for (const Tile *t : sorted) {
+        for (Renderable2D *r : t->transRecords) {
+            if (r->lifted || !r->isShown())
+                continue;
+            if (r->transFillStart >= 0 || r->transStrokeStart >= 0)
+                streamRecords.push_back(r);
+        }
+    }
+    std::sort(streamRecords.begin(), streamRecords.end(), [](const Renderable2D *a, const Renderable2D *b) {
+        if (a->depth != b->depth)
+            return a->depth > b->depth;
+        return a->sequence < b->sequence;
+    });
+
+    auto buildIndices = [&](bool fill, QRhiBuffer *&buffer, qint64 &capacity, qint32 &count) {
+        streamIndexScratch.clear();
+        for (const Renderable2D *r : streamRecords) {
+            const qint32 start = fill ? r->transFillStart : r->transStrokeStart;
+            if (start < 0)
+                continue;
+            const QList<quint32> &idx = fill ? r->transFillIndices : r->transStrokeIndices;
+            for (quint32 i : idx)
+                streamIndexScratch.push_back(quint32(start) + i);
+        }
+        count = qint32(streamIndexScratch.size());
+        if (count == 0 || !rhi || !batch)
+            return;
+        if (count > capacity || !buffer) {
+            delete buffer;
+            buffer = nullptr;
+            capacity = std::max<qint64>(4096, qint64(count) + count / 2);
+            buffer = rhi->newBuffer(QRhiBuffer::Static, QRhiBuffer::IndexBuffer, quint32(capacity * 4));
+            if (!buffer->create()) {
+                delete buffer;
+                buffer = nullptr;
+                capacity = 0;
+                count = 0;
+                return;
+            }
+        }
+        batch->uploadStaticBuffer(buffer, 0, quint32(count * 4), streamIndexScratch.data());
+        frameStats.uploadBytes += qint64(count) * 4;
+    };
+    buildIndices(true, transFillIndexBuffer, transFillIndexCapacity, transFillIndexCount);
+    buildIndices(false, transStrokeIndexBuffer, transStrokeIndexCapacity, transStrokeIndexCount);
+    streamIndexScratch.clear();
+    streamGeneration = transGeneration;
+    streamTiles = std::move(sorted);
+}
+
+void Scene2DRenderer::releaseTransPoolGpu()
+{
+    delete transFillVertexBuffer;
+    delete transStrokeVertexBuffer;
+    delete transFillIndexBuffer;
+    delete transStrokeIndexBuffer;
+    transFillVertexBuffer = transStrokeVertexBuffer = transFillIndexBuffer = transStrokeIndexBuffer = nullptr;
+    transFillVertexCapacity = transStrokeVertexCapacity = 0;
+    transFillIndexCapacity = transStrokeIndexCapacity = 0;
+    transFillIndexCount = transStrokeIndexCount = 0;
+    streamGeneration = 0;
+    streamTiles.clear();
+}
+
+// ---- Live drag lift ----
+
+bool Scene2DRenderer::liftSelection(const QList<UniqueId> &ids)
+{
+    if (liftActive || liftPending)
+        endLiftMarkingTiles();
+    if (!(tileSize > 0.0) || tilesNeedFullRebuild || tileGridStale)
+        return false;
+    liftedRecords.clear();
+    for (const UniqueId &id : ids) {
+        Renderable2D *r = records.value(id, nullptr);
+        if (r && r->isShown())
+            liftedRecords.push_back(r);
+    }
+    if (liftedRecords.empty())
+        return false;
+    liftPending = true;
+    return true;
+}
+
+bool Scene2DRenderer::isOpaqueGroupLiftable(const Renderable2D &r) const
+{
+    if (r.fillKind == Renderable2D::FillTexture || r.hasProjectedContent())
+        return false;
+    const bool fill = r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty();
+    const bool stroke = r.hasStroke && !r.strokeIndices.isEmpty();
+    if (!fill && !stroke)
+        return false;
+    if (fill && !fillIsOpaque(r))
+        return false;
+    if (stroke && !strokeIsOpaque(r))
+        return false;
+    return r.fillStart >= 0 || r.strokeStart >= 0;
+}
+
+void Scene2DRenderer::performLift(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    liftPending = false;
+    if (liftedRecords.empty())
+        return;
+    for (Renderable2D *r : liftedRecords) {
+        degenerateInTile(*r, batch);
+        releaseTransPool(*r);
+    }
+    TileBuild build;
+    for (Renderable2D *r : liftedRecords) {
+        if (!isOpaqueGroupLiftable(*r))
+            continue;
+        ensureMesh(*r);
+        bakeObjectIntoBuild(*r, build, dpr);
+    }
+    releaseTileBuffers(liftTile);
+    finishTile(batch, build, liftTile, dpr);
+    for (Renderable2D *r : liftedRecords) {
+        r->lifted = true;
+        r->fillStart = -1;
+        r->fillCount = 0;
+        r->strokeStart = -1;
+        r->strokeCount = 0;
+    }
+    liftActive = true;
+}
+
+void Scene2DRenderer::dropSelection()
+{
+    if (liftActive || liftPending)
+        endLiftMarkingTiles();
+    else
+        liftedRecords.clear();
+}
+
+} // namespace VRO

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "scene/data/UniqueId.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QtGlobal>
+
+namespace VRO {
+
+// Uniform grid of square cells over world coordinates that answers which ids
+// have bounds meeting a rectangle or containing a point. Ids whose bounds
+// would cover more than 1024 cells stay out of the grid in an oversized set
+// that every query tests one by one. Rectangles are normalised before every
+// spatial test and edges are closed. Queries are const and lock-free; writers
+// need exclusive access.
+class SpatialIndex2D
+{
+public:
+    // Inclusive block of cells covered by a rectangle. Empty when
+    // maxX < minX or maxY < minY (only NaN or out-of-range input does that).
+    struct CellRange
+    {
+        qint32 minX = 0;
+        qint32 minY = 0;
+        qint32 maxX = -1;
+        qint32 maxY = -1;
+
+        bool isEmpty() const { return maxX < minX || maxY < minY; }
+        // Exact cell count; 0 for an empty range.
+        qint64 cellCount() const;
+        friend bool operator==(const CellRange &a, const CellRange &b)
+        {
+            return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+        }
+    };
+
+    struct DebugStats
+    {
+        qint64 cellRefs = 0;
+        qint32 distinctCells = 0;
+        qint32 oversized = 0;
+        qint32 densestCell = 0;
+    };
+
+    static constexpr qint64 kMaxCellsPerId = 1024;
+
+    // Column in the high 32 bits, row as unsigned 32 bits in the low half.
+    static qint64 cellKey(qint32 column, qint32 row)
+    {
+        return qint64(quint64(qint64(column)) << 32) ^ qint64(quint32(row));
+    }
+    static qint32 keyColumn(qint64 key) { return qint32(key >> 32); }
+    static qint32 keyRow(qint64 key) { return qint32(quint32(quint64(key))); }
+
+    void update(const UniqueId &id, const QRectF &rect);
+    void insert(const UniqueId &id, const QRectF &rect);
+    void remove(const UniqueId &id);
+    void clear();
+    // Ignored for values <= 0 or equal to the current size; otherwise empties
+    // the index, and the caller enters its ids again.
+    void setCellSize(double size);
+    void reserve(int idCount, int cellCount);
+
+    QList<UniqueId> query(const QRectF &rect) const;
+    QList<UniqueId> queryPoint(const QPointF &point) const;
+    QList<QPointF> densestCellCenters(int n) const;
+    DebugStats debugStats() const;
+    CellRange cellsFor(const QRectF &rect) const;
+
+    double cellSize() const { return m_cellSize; }
+    bool isEmpty() const { return m_bounds.isEmpty(); }
+
+private:
+    void addToCells(const UniqueId &id, const CellRange &range);
+    void removeFromCells(const UniqueId &id, const CellRange &range);
+
+    double m_cellSize = 1000.0;
+    QHash<qint64, QSet<UniqueId>> m_cells;
+    QHash<UniqueId, QRectF> m_bounds;
+    QSet<UniqueId> m_oversized;
+};
+
+} // namespace VRO

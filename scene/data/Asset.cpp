@@ -1,0 +1,38 @@
+#include "scene/data/Asset.h"
+
+namespace VRO {
+
+Asset::Asset()
+{
+    addAttribute(&m_name, QStringLiteral("Name"));
+    addAttribute(&m_childObjects, QStringLiteral("ChildObjects"));
+    addAttribute(&m_geometryRevision, QStringLiteral("GeometryRevision"));
+    addAttribute(&m_originRef, QStringLiteral("OriginRef"));
+    addAttribute(&m_equipmentType, QStringLiteral("EquipmentType"));
+    addAttribute(&m_gdtfArchiveId, QStringLiteral("GdtfArchiveId"));
+    addAttribute(&m_gdtfMeshMap, QStringLiteral("GdtfMeshMap"));
+    addAttribute(&m_gdtfDeletedMeshes, QStringLiteral("GdtfDeletedMeshes"));
+    addAttribute(&m_isTitleBlockPart, QStringLiteral("IsTitleBlockPart"));
+    addAttribute(&m_stretchEnabled, QStringLiteral("StretchEnabled"));
+    addAttribute(&m_stretchAxis, QStringLiteral("StretchAxis"));
+    addAttribute(&m_stretchLinePosition, QStringLiteral("StretchLinePosition"));
+    addAttribute(&m_minimumWidth, QStringLiteral("MinimumWidth"));
+    addAttribute(&m_minimumHeight, QStringLiteral("MinimumHeight"));
+    addAttribute(&m_stretchLinePositionV, QStringLiteral("StretchLinePositionV"));
+    addAttribute(&m_isDataTagStyle, QStringLiteral("IsDataTagStyle"));
+    addAttribute(&m_dataTagStyleFormat, QStringLiteral("DataTagStyleFormat"));
+    addAttribute(&m_tagAppliesTo, QStringLiteral("TagAppliesTo"));
+    addAttribute(&m_tagPlacement, QStringLiteral("TagPlacement"));
+    addAttribute(&m_tagDefaultOffset, QStringLiteral("TagDefaultOffset"));
+    addAttribute(&m_tagTextUpright, QStringLiteral("TagTextUpright"));
+    addAttribute(&m_tagStyleRevision, QStringLiteral("TagStyleRevision"));
+    m_tagDefaultOffset.setValue(glm::dvec3(0.0, -60.0, 0.0));
+    m_tagTextUpright.setValue(true);
+}
+
+QString Asset::typeName() const
+{
+    return QStringLiteral("Asset");
+}
+
+} // namespace VRO

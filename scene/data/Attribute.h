@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+namespace VRO {
+
+class AttributeContainer;
+class Document;
+class DocumentObject;
+
+// One named, typed value of a document object. Values change only through the
+// kinds' setters, which compare first and then let the owning document record
+// and signal the change; fromVariant is the raw path that does neither.
+class Attribute
+{
+public:
+    Attribute() = default;
+    Attribute(const Attribute &) = delete;
+    Attribute &operator=(const Attribute &) = delete;
+    virtual ~Attribute();
+
+    virtual QVariant toVariant() const = 0;
+    virtual void fromVariant(const QVariant &value) = 0;
+    virtual QString typeName() const = 0;
+    // A new heap copy of the value only: no name, no container, time 0.
+    virtual Attribute *clone() const = 0;
+    virtual void resolveLinks(Document *document);
+    virtual void resolveLinkPointers(Document *document);
+    virtual void registerLinkDependencies(Document *document);
+
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    AttributeContainer *container() const { return m_container; }
+    void setContainer(AttributeContainer *container) { m_container = container; }
+    quint32 modifiedTime() const { return m_modifiedTime; }
+    void setModifiedTime(quint32 time) { m_modifiedTime = time; }
+
+    // The document object whose container holds this attribute, or null.
+    DocumentObject *owningObject() const;
+    // The owner document of the container, or null.
+    Document *ownerDocument() const;
+
+protected:
+    void aboutToSetValue();
+    void hasSetValue();
+
+private:
+    QString m_name;
+    AttributeContainer *m_container = nullptr;
+    quint32 m_modifiedTime = 0;
+};
+
+} // namespace VRO

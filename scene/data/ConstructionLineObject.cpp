@@ -1,0 +1,19 @@
+#include "scene/data/ConstructionLineObject.h"
+
+namespace VRO {
+
+ConstructionLineObject::ConstructionLineObject()
+{
+    addAttribute(&m_direction, QStringLiteral("Direction"));
+    addAttribute(&m_infinite, QStringLiteral("Infinite"));
+    m_label.setValue(QStringLiteral("Construction Line"));
+    m_direction.setValue(glm::dvec3(1.0, 0.0, 0.0));
+    m_infinite.setValue(true);
+}
+
+QString ConstructionLineObject::typeName() const
+{
+    return QStringLiteral("ConstructionLineObject");
+}
+
+} // namespace VRO

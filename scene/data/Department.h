@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scene/data/DocumentObject.h"
+
+namespace VRO {
+
+// A flat organisation category; scene objects refer to it through their
+// "Department" link.
+class Department : public DocumentObject
+{
+    Q_OBJECT
+
+public:
+    Department();
+
+    QString typeName() const override;
+
+    const QString &name() const { return m_name.value(); }
+    void setName(const QString &name) { m_name.setValue(name); }
+    double visibility() const { return m_visibility.value(); }
+    int stackOrder() const { return m_stackOrder.value(); }
+
+protected:
+    AttributeString m_name;
+    AttributeString m_description;
+    AttributeFloat m_visibility;
+    AttributeInt m_stackOrder;
+};
+
+} // namespace VRO

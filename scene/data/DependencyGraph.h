@@ -1,0 +1,44 @@
+#pragma once
+
+#include "scene/data/UniqueId.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace VRO {
+
+class Document;
+class DocumentObject;
+
+// Which objects refer to which, by id, in both directions. An edge A -> B
+// means A depends on B (a link attribute of A points at B).
+class DependencyGraph
+{
+public:
+    using IdSet = std::unordered_set<UniqueId>;
+
+    explicit DependencyGraph(Document *document);
+
+    void addDependency(const UniqueId &dependent, const UniqueId &dependency);
+    void removeDependency(const UniqueId &dependent, const UniqueId &dependency);
+    void removeAllDependencies(const UniqueId &id);
+
+    std::vector<UniqueId> dependents(const UniqueId &id) const;
+    std::vector<UniqueId> dependencies(const UniqueId &id) const;
+
+    void clear();
+
+    // Dependencies first; ids on or behind a cycle are left out.
+    std::vector<UniqueId> topologicalSort(const IdSet &ids) const;
+    bool hasCycle() const;
+    IdSet collectDownstream(const UniqueId &id) const;
+    std::vector<DocumentObject *> recomputationOrder(const UniqueId &id) const;
+
+private:
+    std::unordered_map<UniqueId, IdSet> m_dependents;   // id -> who depends on it
+    std::unordered_map<UniqueId, IdSet> m_dependencies; // id -> what it depends on
+    Document *m_document = nullptr;
+};
+
+} // namespace VRO

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace VRO {
+
+class DocumentObject;
+
+// Process-wide registry from stored type name to a creator of the class.
+class DocumentObjectFactory
+{
+public:
+    using Creator = std::function<DocumentObject *()>;
+
+    static void registerType(const QString &typeName, Creator creator);
+    // A new object the caller owns, or null (with a warning) for unknown names.
+    static DocumentObject *create(const QString &typeName);
+    // Every registered name, in ascending case-sensitive order.
+    static QStringList registeredTypes();
+
+private:
+    static QHash<QString, Creator> &registry();
+};
+
+} // namespace VRO

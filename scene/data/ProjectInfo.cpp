@@ -1,0 +1,27 @@
+#include "scene/data/ProjectInfo.h"
+
+namespace VRO {
+
+ProjectInfo::ProjectInfo()
+{
+    addAttribute(&m_projectName, QStringLiteral("ProjectName"));
+    addAttribute(&m_client, QStringLiteral("Client"));
+    addAttribute(&m_venue, QStringLiteral("Venue"));
+    addAttribute(&m_drawnBy, QStringLiteral("DrawnBy"));
+    addAttribute(&m_checkedBy, QStringLiteral("CheckedBy"));
+    addAttribute(&m_company, QStringLiteral("Company"));
+    addAttribute(&m_revision, QStringLiteral("Revision"));
+    addAttribute(&m_customFieldNames, QStringLiteral("CustomFieldNames"));
+    addAttribute(&m_customFieldValues, QStringLiteral("CustomFieldValues"));
+    addAttribute(&m_defaultTitleBlockLayout, QStringLiteral("DefaultTitleBlockLayout"));
+    addAttribute(&m_displayUnit, QStringLiteral("DisplayUnit"));
+    m_label.setValue(QStringLiteral("Project Info"));
+    m_displayUnit.setValue(-1);
+}
+
+QString ProjectInfo::typeName() const
+{
+    return QStringLiteral("ProjectInfo");
+}
+
+} // namespace VRO

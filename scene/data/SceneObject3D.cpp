@@ -1,0 +1,123 @@
+#include "scene/data/SceneObject3D.h"
+
+#include "scene/data/ComputedGeometryObject.h"
+#include "scene/data/StageObject.h"
+
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace VRO {
+
+namespace {
+
+// SplitMix64 finaliser.
+quint64 mix(quint64 x)
+{
+    quint64 z = x + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+quint64 bitsOf(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+SceneObject3D::SceneObject3D()
+{
+    addAttribute(&m_meshVertices, QStringLiteral("MeshVertices"));
+    addAttribute(&m_meshEdges, QStringLiteral("MeshEdges"));
+    addAttribute(&m_meshAssetId, QStringLiteral("MeshAssetId"));
+    addAttribute(&m_meshFormat, QStringLiteral("MeshFormat"));
+    addAttribute(&m_meshPartKey, QStringLiteral("MeshPartKey"));
+    addAttribute(&m_pivotOffset, QStringLiteral("PivotOffset"));
+    addAttribute(&m_materialColor, QStringLiteral("MaterialColor"));
+    addAttribute(&m_meshLocalMin, QStringLiteral("MeshLocalMin"));
+    addAttribute(&m_meshLocalMax, QStringLiteral("MeshLocalMax"));
+}
+
+QString SceneObject3D::typeName() const
+{
+    return QStringLiteral("SceneObject3D");
+}
+
+void SceneObject3D::recompute()
+{
+    m_contentHashValid = false;
+    SceneObject::recompute();
+}
+
+QMap<QString, QVariant> SceneObject3D::attributesToPersistentMap() const
+{
+    QMap<QString, QVariant> map = attributesToVariantMap();
+    if (!m_meshAssetId.value().isEmpty())
+        return map;
+    const DocumentObject *owner = m_parentGroup.linkedObject();
+    if (qobject_cast<const ComputedGeometryObject *>(owner) || qobject_cast<const StageObject *>(owner)) {
+        map.remove(QStringLiteral("MeshVertices"));
+        map.remove(QStringLiteral("MeshEdges"));
+    }
+    return map;
+}
+
+QRectF SceneObject3D::worldBounds() const
+{
+    const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
+    if (vertices.empty())
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    const glm::dmat4 world = worldMatrix();
+    const glm::dvec3 &pivot = m_pivotOffset.value();
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    bool first = true;
+    for (const glm::dvec3 &v : vertices) {
+        const glm::dvec4 p = world * glm::dvec4(v - pivot, 1.0);
+        if (first) {
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            first = false;
+            continue;
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+QList<QPointF> SceneObject3D::keyVertices() const
+{
+    return {};
+}
+
+void SceneObject3D::setMesh(const std::vector<glm::dvec3> &triangles, const std::vector<glm::dvec3> &edges)
+{
+    m_meshVertices.setValue(triangles);
+    m_meshEdges.setValue(edges);
+    m_contentHashValid = false;
+}
+
+quint64 SceneObject3D::meshContentHash() const
+{
+    if (m_contentHashValid)
+        return m_contentHash;
+    const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
+    quint64 h = mix(quint64(vertices.size()) ^ 0x5EED0002ull);
+    for (const glm::dvec3 &v : vertices) {
+        h = mix(h ^ bitsOf(v.x));
+        h = mix(h ^ bitsOf(v.y));
+        h = mix(h ^ bitsOf(v.z));
+    }
+    m_contentHash = h;
+    m_contentHashValid = true;
+    return h;
+}
+
+} // namespace VRO

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <vector>
+
+namespace VRO::MeshLineArt {
+
+// Triangles projected to plan (x, y, depth) in a square grid, answering
+// whether a point lies behind one of them. Fixed after construction; queries
+// are const and may run from several threads at once.
+class ProjectedOccluder
+{
+public:
+    ProjectedOccluder(std::vector<glm::dvec3> soup, double depthEps);
+
+    bool occluded(double x, double y, double depth) const;
+
+    std::vector<glm::dvec3> triangles;
+    double depthEps = 0.0;
+    std::vector<std::vector<int>> cells;
+    int columns = 0;
+    int rows = 0;
+    glm::dvec2 boundsMin{0.0};
+    glm::dvec2 boundsMax{0.0};
+    glm::dvec2 cellSize{1.0, 1.0};
+};
+
+} // namespace VRO::MeshLineArt

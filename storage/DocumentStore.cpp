@@ -1,0 +1,429 @@
+#include "storage/DocumentStore.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/Transaction.h"
+#include "storage/lifecycle/Lifecycle.h"
+
+#include <QCborValue>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QFuture>
+#include <QJsonObject>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace VRO {
+namespace {
+
+int g_maxSavedUndoSteps = 100;
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS metadata (  key   TEXT PRIMARY KEY,  value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS undo_stack (  position INTEGER PRIMARY KEY,  data     TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS redo_stack (  position INTEGER PRIMARY KEY,  data     TEXT NOT NULL)",
+};
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QJsonObject frameViewToJson(const Document::FrameView &view)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("valid"), view.valid);
+    if (!view.valid)
+        return object;
+    object.insert(QStringLiteral("is3D"), view.is3D);
+    object.insert(QStringLiteral("hasCam"), view.hasCam);
+    object.insert(QStringLiteral("cx"), view.cx);
+    object.insert(QStringLiteral("cy"), view.cy);
+    object.insert(QStringLiteral("zoom"), view.zoom);
+    object.insert(QStringLiteral("rot"), view.rot);
+    object.insert(QStringLiteral("tx"), view.tx);
+    object.insert(QStringLiteral("ty"), view.ty);
+    object.insert(QStringLiteral("tz"), view.tz);
+    object.insert(QStringLiteral("yaw"), view.yaw);
+    object.insert(QStringLiteral("pitch"), view.pitch);
+    object.insert(QStringLiteral("dist"), view.dist);
+    object.insert(QStringLiteral("ortho"), view.ortho);
+    return object;
+}
+
+using MetadataRows = std::vector<std::pair<QString, QString>>;
+
+MetadataRows metadataRows(const Document &doc, const DocumentAssetCatalog &catalog)
+{
+    MetadataRows rows;
+    rows.emplace_back(QStringLiteral("schema_version"), QStringLiteral("3"));
+    const QString catalogJson = catalog.toJson();
+    if (!catalogJson.isEmpty())
+        rows.emplace_back(QStringLiteral("asset_catalog"), catalogJson);
+    const Document::ViewState2D view2D = doc.viewState2D();
+    if (view2D.valid) {
+        rows.emplace_back(QStringLiteral("view_center_x"), number(view2D.centerX));
+        rows.emplace_back(QStringLiteral("view_center_y"), number(view2D.centerY));
+        rows.emplace_back(QStringLiteral("view_zoom"), number(view2D.zoom));
+        rows.emplace_back(QStringLiteral("view_rotation"), number(view2D.rotation));
+    }
+    const Document::ViewState3D view3D = doc.viewState3D();
+    if (view3D.valid) {
+        rows.emplace_back(QStringLiteral("view3d_target_x"), number(view3D.targetX));
+        rows.emplace_back(QStringLiteral("view3d_target_y"), number(view3D.targetY));
+        rows.emplace_back(QStringLiteral("view3d_target_z"), number(view3D.targetZ));
+        rows.emplace_back(QStringLiteral("view3d_yaw"), number(view3D.yaw));
+        rows.emplace_back(QStringLiteral("view3d_pitch"), number(view3D.pitch));
+        rows.emplace_back(QStringLiteral("view3d_dist"), number(view3D.distance));
+        rows.emplace_back(QStringLiteral("view3d_ortho"), view3D.ortho ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    rows.emplace_back(QStringLiteral("view3d_render_mode"), QString::number(doc.viewRenderMode()));
+    rows.emplace_back(QStringLiteral("view_split_layout"), QString::number(doc.splitLayout()));
+    QJsonArray frames;
+    bool anyFrame = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        const Document::FrameView view = doc.frameView(slot);
+        anyFrame = anyFrame || view.valid;
+        frames.append(frameViewToJson(view));
+    }
+    if (anyFrame)
+        rows.emplace_back(QStringLiteral("view_frames"),
+                          QString::fromUtf8(QJsonDocument(frames).toJson(QJsonDocument::Compact)));
+    return rows;
+}
+
+int undoStackSize(const Document &doc, bool undo)
+{
+    return int(undo ? doc.undoStackNames().size() : doc.redoStackNames().size());
+}
+
+qsizetype saveChunkSize(qsizetype n)
+{
+    return n > 32783 ? n / 16 : 2048;
+}
+
+struct EncodedRow
+{
+    QString id;
+    QString typeName;
+    QByteArray data;
+};
+
+// Builds and encodes the object rows of one chunk at a time. Each object is
+// read by one thread; the durations are summed over all threads.
+class RowEncoder
+{
+public:
+    struct Batch
+    {
+        std::vector<qsizetype> indices;
+        std::vector<EncodedRow> rows;
+        QFuture<void> encoding;
+    };
+
+    RowEncoder(const std::vector<std::unique_ptr<DocumentObject>> &objects, const QElapsedTimer &timer)
+        : m_objects(objects)
+        , m_timer(timer)
+    {
+    }
+
+    void start(Batch &batch, qsizetype begin, qsizetype end)
+    {
+        batch.indices.resize(size_t(end - begin));
+        batch.rows.resize(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i)
+            batch.indices[size_t(i - begin)] = i;
+        auto encodeOne = [this, &batch, begin](const qsizetype &i) { encode(i, batch.rows[size_t(i - begin)]); };
+        if (end - begin > 255) {
+            batch.encoding = QtConcurrent::map(batch.indices, encodeOne);
+        } else {
+            for (const qsizetype &i : batch.indices)
+                encodeOne(i);
+            batch.encoding = QFuture<void>();
+        }
+    }
+
+    qint64 mapBuildNs() const { return m_mapBuildNs.load(); }
+    qint64 encodeNs() const { return m_encodeNs.load(); }
+
+private:
+    void encode(qsizetype index, EncodedRow &row)
+    {
+        static const QString ptimesKey = QStringLiteral("@ptimes");
+        const DocumentObject &object = *m_objects[size_t(index)];
+        const qint64 t0 = m_timer.nsecsElapsed();
+        QVariantMap map = object.attributesToPersistentMap();
+        QVariantMap times = object.attributeModifiedTimesToMap();
+        if (!times.isEmpty())
+            map.insert(ptimesKey, times);
+        const qint64 t1 = m_timer.nsecsElapsed();
+        row.id = object.id().toString();
+        row.typeName = object.typeName();
+        row.data = QCborValue::fromVariant(map).toCbor();
+        const qint64 t2 = m_timer.nsecsElapsed();
+        m_mapBuildNs.fetch_add(t1 - t0, std::memory_order_relaxed);
+        m_encodeNs.fetch_add(t2 - t1, std::memory_order_relaxed);
+    }
+
+    const std::vector<std::unique_ptr<DocumentObject>> &m_objects;
+    const QElapsedTimer &m_timer;
+    std::atomic<qint64> m_mapBuildNs{0};
+    std::atomic<qint64> m_encodeNs{0};
+};
+
+} // namespace
+
+DocumentStore::DocumentStore() = default;
+
+DocumentStore::~DocumentStore()
+{
+    close();
+}
+
+int DocumentStore::maxSavedUndoSteps()
+{
+    return g_maxSavedUndoSteps;
+}
+
+void DocumentStore::setMaxSavedUndoSteps(int steps)
+{
+    g_maxSavedUndoSteps = steps;
+}
+
+void DocumentStore::report(int phase, double fraction, const QString &caption) const
+{
+    if (m_progressCallback)
+        m_progressCallback(phase, fraction, caption);
+}
+
+bool DocumentStore::open(const QString &path)
+{
+    close();
+    m_path = path;
+    if (!m_db.open(path)) {
+        m_lastError = m_db.lastError();
+        qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        m_path.clear();
+        return false;
+    }
+    if (!ensureSchema())
+        return false;
+    qDebug() << "DocumentStore: opened" << path;
+    return true;
+}
+
+bool DocumentStore::ensureSchema()
+{
+    for (const char *sql : kSchema) {
+        if (!m_db.exec(QString::fromLatin1(sql))) {
+            m_lastError = m_db.lastError();
+            return false;
+        }
+    }
+    if (!DocumentAssetStore::ensureSchema(m_db)) {
+        m_lastError = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+void DocumentStore::close()
+{
+    if (!m_db.isOpen())
+        return;
+    qDebug() << "DocumentStore: closing" << m_path;
+    lifecycle::Span span(QStringLiteral("store close"), QString());
+    m_db.close();
+    m_path.clear();
+    span.end();
+}
+
+bool DocumentStore::save(const Document *doc)
+{
+    if (!m_db.isOpen()) {
+        m_lastError = QStringLiteral("No database open");
+        return false;
+    }
+    if (!doc) {
+        m_lastError = QStringLiteral("No document to save");
+        return false;
+    }
+    const auto &objects = doc->objects();
+    qDebug() << "DocumentStore: saving" << m_path << "-" << objects.size() << "object(s),"
+             << m_assetStore.allAssets().size() << "asset(s)";
+
+    QElapsedTimer timer;
+    timer.start();
+    SaveStats stats;
+
+    if (!m_db.beginTransaction()) {
+        m_lastError = m_db.lastError();
+        return false;
+    }
+    // Every failure below undoes the whole save, so the file keeps its
+    // previous content.
+    auto fail = [this](const QString &error) {
+        m_lastError = error;
+        m_db.rollback();
+        return false;
+    };
+
+    if (!m_db.exec(QStringLiteral("DELETE FROM objects")))
+        return fail(m_db.lastError());
+    stats.deleteNs = timer.nsecsElapsed();
+
+    {
+        Stmt insert(m_db, QStringLiteral("INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)"));
+        if (!insert.isPrepared())
+            return fail(insert.lastError());
+        // Rows are built and encoded on the pool, one chunk ahead of the
+        // inserts on this thread; the document is only read meanwhile.
+        RowEncoder encoder(objects, timer);
+        const qsizetype count = qsizetype(objects.size());
+        const qsizetype chunk = saveChunkSize(count);
+        RowEncoder::Batch batches[2];
+        if (count > 0)
+            encoder.start(batches[0], 0, std::min(count, chunk));
+        int current = 0;
+        for (qsizetype begin = 0; begin < count; begin += chunk) {
+            RowEncoder::Batch &batch = batches[current];
+            batch.encoding.waitForFinished();
+            const qsizetype next = begin + chunk;
+            if (next < count)
+                encoder.start(batches[1 - current], next, std::min(count, next + chunk));
+            const qint64 t0 = timer.nsecsElapsed();
+            for (const EncodedRow &row : batch.rows) {
+                insert.reset();
+                if (!insert.bind(1, row.id) || !insert.bind(2, row.typeName) || !insert.bind(3, row.data)
+                    || !insert.exec()) {
+                    batches[1 - current].encoding.waitForFinished();
+                    return fail(insert.lastError());
+                }
+            }
+            stats.writeNs += timer.nsecsElapsed() - t0;
+            stats.objectCount += int(batch.rows.size());
+            current = 1 - current;
+        }
+        stats.mapBuildNs = encoder.mapBuildNs();
+        stats.encodeNs = encoder.encodeNs();
+    }
+    stats.serializeNs = stats.mapBuildNs + stats.encodeNs;
+
+    qint64 mark = timer.nsecsElapsed();
+    if (!m_assetStore.save(m_db))
+        return fail(m_assetStore.lastError());
+    stats.assetNs = timer.nsecsElapsed() - mark;
+
+    mark = timer.nsecsElapsed();
+    if (!saveStack(doc, true) || !saveStack(doc, false) || !saveMetadata(doc))
+        return fail(m_lastError);
+    stats.stackNs = timer.nsecsElapsed() - mark;
+
+    mark = timer.nsecsElapsed();
+    if (!m_db.commit()) {
+        m_lastError = m_db.lastError();
+        qWarning() << "DocumentStore: commit failed -" << m_lastError;
+        // A refused COMMIT (e.g. SQLITE_BUSY) leaves the transaction open;
+        // end it so the file keeps its previous content and the connection
+        // stays usable.
+        if (m_db.inTransaction())
+            m_db.rollback();
+        return false;
+    }
+    stats.commitNs = timer.nsecsElapsed() - mark;
+    m_saveStats = stats;
+    qDebug() << "DocumentStore: save complete";
+    return true;
+}
+
+bool DocumentStore::saveStack(const Document *doc, bool undo)
+{
+    const QString table = undo ? QStringLiteral("undo_stack") : QStringLiteral("redo_stack");
+    const int n = undoStackSize(*doc, undo);
+    const int limit = g_maxSavedUndoSteps;
+    int first = (limit < 0 || n - limit < 0) ? 0 : n - limit;
+
+    if (!m_db.exec(QStringLiteral("DELETE FROM %1").arg(table))) {
+        m_lastError = m_db.lastError();
+        return false;
+    }
+    Stmt insert(m_db, QStringLiteral("INSERT INTO %1 (position, data) VALUES (?, ?)").arg(table));
+    if (!insert.isPrepared()) {
+        m_lastError = insert.lastError();
+        return false;
+    }
+    int position = 0;
+    for (int index = first; index < n; ++index) {
+        const Transaction *transaction = undo ? doc->undoTransactionAt(index) : doc->redoTransactionAt(index);
+        if (!transaction)
+            continue;
+        const QByteArray json =
+            QJsonDocument(QJsonObject::fromVariantMap(transaction->toVariantMap())).toJson(QJsonDocument::Compact);
+        insert.reset();
+        if (!insert.bind(1, position) || !insert.bind(2, QString::fromUtf8(json)) || !insert.exec()) {
+            m_lastError = insert.lastError();
+            return false;
+        }
+        ++position;
+    }
+    return true;
+}
+
+bool DocumentStore::saveMetadata(const Document *doc)
+{
+    if (!m_db.exec(QStringLiteral("DELETE FROM metadata"))) {
+        m_lastError = m_db.lastError();
+        return false;
+    }
+    Stmt insert(m_db, QStringLiteral("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"));
+    if (!insert.isPrepared()) {
+        m_lastError = insert.lastError();
+        return false;
+    }
+    for (const auto &[key, value] : metadataRows(*doc, m_assetCatalog)) {
+        insert.reset();
+        if (!insert.bind(1, key) || !insert.bind(2, value) || !insert.exec()) {
+            m_lastError = insert.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DocumentStore::queryLoadFeatures(const QString &path, LoadFeatures *out)
+{
+    if (!out)
+        return false;
+    Sqlite db;
+    if (!db.open(path))
+        return false;
+    Stmt query(db, QStringLiteral("SELECT type_name, COUNT(*), SUM(LENGTH(data)) FROM objects GROUP BY type_name"));
+    if (!query.isPrepared())
+        return false;
+    LoadFeatures sums;
+    bool anyRow = false;
+    int rc;
+    while ((rc = query.step()) == Stmt::Row) {
+        anyRow = true;
+        const QString typeName = query.columnText(0);
+        const double k = double(query.columnInt64(1)) / 1000.0;
+        sums.objectThousands += k;
+        sums.dataMegabytes += double(query.columnInt64(2)) / 1000000.0;
+        if (typeName == QLatin1String("TextObject"))
+            sums.textObjectThousands += k;
+        else if (typeName.contains(QLatin1String("3D")))
+            sums.objects3DThousands += k;
+    }
+    if (rc == Stmt::Error)
+        return false;
+    *out = sums;
+    return anyRow;
+}
+
+} // namespace VRO

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "storage/DocumentAssetCatalog.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/Sqlite.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace VRO {
+
+class Document;
+
+// What the open-time model reads of a file before it is opened.
+struct LoadFeatures
+{
+    double dataMegabytes = 0.0;
+    double objectThousands = 0.0;
+    double textObjectThousands = 0.0;
+    double objects3DThousands = 0.0;
+};
+
+// The open document file (a SQLite database) of one document, with the
+// assets and asset catalogue that live beside the document while it is open.
+// Save is a full rewrite inside one transaction; any failure rolls the file
+// back. Failures are reported by the result and lastError().
+class DocumentStore
+{
+public:
+    // Durations in nanoseconds of the last successful save.
+    struct SaveStats
+    {
+        qint64 deleteNs = 0;
+        qint64 mapBuildNs = 0;
+        qint64 encodeNs = 0;
+        qint64 serializeNs = 0;
+        qint64 writeNs = 0;
+        qint64 assetNs = 0;
+        qint64 stackNs = 0;
+        qint64 commitNs = 0;
+        int objectCount = 0;
+    };
+
+    // Durations in nanoseconds of the last successful load.
+    struct LoadStats
+    {
+        qint64 sqlNs = 0;
+        qint64 parseNs = 0;
+        qint64 buildNs = 0;
+        qint64 linkNs = 0;
+        qint64 sortKeyNs = 0;
+        qint64 assetNs = 0;
+        qint64 stackNs = 0;
+        int objectCount = 0;
+    };
+
+    // (phase, fraction of the phase done, caption); called on the loading thread.
+    using ProgressCallback = std::function<void(int, double, const QString &)>;
+
+    DocumentStore();
+    ~DocumentStore();
+    DocumentStore(const DocumentStore &) = delete;
+    DocumentStore &operator=(const DocumentStore &) = delete;
+
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db.isOpen(); }
+    QString path() const { return m_path; }
+    QString lastError() const { return m_lastError; }
+
+    bool save(const Document *doc);
+    bool load(Document *doc, bool loadUndoStacks, bool registerLinks);
+    bool loadUndoRedoStacks(Document *doc);
+
+    static bool queryLoadFeatures(const QString &path, LoadFeatures *out);
+    static int maxSavedUndoSteps();
+    static void setMaxSavedUndoSteps(int steps);
+
+    DocumentAssetStore &assetStore() { return m_assetStore; }
+    const DocumentAssetStore &assetStore() const { return m_assetStore; }
+    DocumentAssetCatalog &assetCatalog() { return m_assetCatalog; }
+    const DocumentAssetCatalog &assetCatalog() const { return m_assetCatalog; }
+
+    const SaveStats &saveStats() const { return m_saveStats; }
+    const LoadStats &loadStats() const { return m_loadStats; }
+    void setProgressCallback(ProgressCallback callback) { m_progressCallback = std::move(callback); }
+
+private:
+    bool ensureSchema();
+    bool saveStack(const Document *doc, bool undo);
+    bool saveMetadata(const Document *doc);
+    bool loadStack(Document *doc, bool undo);
+    void restoreMetadata(Document *doc);
+    void regenerateGeometry(Document *doc, qsizetype step, const QString &caption);
+    void report(int phase, double fraction, const QString &caption) const;
+
+    DocumentAssetStore m_assetStore;
+    DocumentAssetCatalog m_assetCatalog;
+    Sqlite m_db;
+    QString m_path;
+    QString m_lastError;
+    SaveStats m_saveStats;
+    LoadStats m_loadStats;
+    ProgressCallback m_progressCallback;
+};
+
+} // namespace VRO

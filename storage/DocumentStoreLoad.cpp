@@ -1,0 +1,495 @@
+// Reading a document file back into a Document: rows are decoded, objects
+// filled and links resolved in parallel; everything touching the document
+// itself stays on the calling thread.
+#include "storage/DocumentStore.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/ComputedGeometryObject.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/StageObject.h"
+#include "scene/data/Transaction.h"
+#include "storage/lifecycle/Lifecycle.h"
+
+#include <QCborValue>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace VRO {
+namespace {
+
+// One object row: the raw column values, then what decoding makes of them.
+struct Row
+{
+    QString id;
+    QString typeName;
+    QByteArray data;
+    QVariantMap props;
+    QVariantMap ptimes;
+};
+
+// Work lists are cut into chunks of 2048 items, or n/16 for long lists, so
+// progress can be reported between chunks without starving the pool.
+qsizetype chunkSize(qsizetype n)
+{
+    return n > 32783 ? n / 16 : 2048;
+}
+
+// Runs fn(i) for every i in [begin, end): on the pool for chunks of more
+// than 255 items, otherwise on the calling thread.
+template <typename Fn>
+void runChunk(qsizetype begin, qsizetype end, Fn fn)
+{
+    if (end - begin > 255) {
+        std::vector<qsizetype> indices(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i)
+            indices[size_t(i - begin)] = i;
+        QtConcurrent::blockingMap(indices, [&fn](qsizetype i) { fn(i); });
+    } else {
+        for (qsizetype i = begin; i < end; ++i)
+            fn(i);
+    }
+}
+
+QVariantMap decodeMap(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return {};
+    if (data.front() == '{')
+        return QJsonDocument::fromJson(data).toVariant().toMap();
+    // Converting a value that failed to parse crashes Qt 6.4, so a row cut
+    // short or garbled must be rejected before toVariant().
+    QCborParserError error;
+    const QCborValue value = QCborValue::fromCbor(data, &error);
+    if (error.error != QCborError::NoError || !value.isMap())
+        return {};
+    return value.toVariant().toMap();
+}
+
+void renameKey(QVariantMap &map, const QString &from, const QString &to)
+{
+    auto it = map.find(from);
+    if (it == map.end())
+        return;
+    if (!map.contains(to))
+        map.insert(to, it.value());
+    map.remove(from);
+}
+
+// Older files used other attribute names for a few classes.
+void upgradeKeys(const QString &typeName, QVariantMap &map)
+{
+    if (typeName == QLatin1String("Viewport")) {
+        renameKey(map, QStringLiteral("ClassVisibility"), QStringLiteral("ObjectTypeVisibility"));
+    } else if (typeName == QLatin1String("DataTag")) {
+        renameKey(map, QStringLiteral("PropertyName"), QStringLiteral("AttributeName"));
+        const QString textHeight = QStringLiteral("TextHeight");
+        auto it = map.find(textHeight);
+        if (it != map.end()) {
+            const QString fontSize = QStringLiteral("FontSize");
+            const double height = it.value().toDouble();
+            if (!map.contains(fontSize) && height > 0)
+                map.insert(fontSize, height / 254.0);
+            map.remove(textHeight);
+        }
+    } else if (typeName == QLatin1String("Annotation")) {
+        const QString key = QStringLiteral("LeaderObjectEnd");
+        if (!map.contains(key))
+            map.insert(key, map.value(QStringLiteral("Shape")).toInt() == 3);
+    }
+}
+
+void decodeRow(Row &row)
+{
+    row.props = decodeMap(row.data);
+    auto it = row.props.find(QStringLiteral("@ptimes"));
+    if (it != row.props.end()) {
+        row.ptimes = it.value().toMap();
+        row.props.erase(it);
+    }
+    upgradeKeys(row.typeName, row.props);
+}
+
+// k of "report after every k-th item" for loops of n items.
+qsizetype reportStep(qsizetype n, qsizetype threshold, qsizetype parts)
+{
+    return n > threshold ? n / parts : 1;
+}
+
+Document::FrameView frameViewFromJson(const QJsonObject &object)
+{
+    Document::FrameView view;
+    view.valid = true;
+    view.is3D = object.value(QLatin1String("is3D")).toBool(false);
+    view.hasCam = object.value(QLatin1String("hasCam")).toBool(false);
+    view.cx = object.value(QLatin1String("cx")).toDouble(0.0);
+    view.cy = object.value(QLatin1String("cy")).toDouble(0.0);
+    view.zoom = object.value(QLatin1String("zoom")).toDouble(1.0);
+    view.rot = object.value(QLatin1String("rot")).toDouble(0.0);
+    view.tx = object.value(QLatin1String("tx")).toDouble(0.0);
+    view.ty = object.value(QLatin1String("ty")).toDouble(0.0);
+    view.tz = object.value(QLatin1String("tz")).toDouble(0.0);
+    view.yaw = object.value(QLatin1String("yaw")).toDouble(45.0);
+    view.pitch = object.value(QLatin1String("pitch")).toDouble(-35.264);
+    view.dist = object.value(QLatin1String("dist")).toDouble(10000.0);
+    view.ortho = object.value(QLatin1String("ortho")).toBool(false);
+    return view;
+}
+
+} // namespace
+
+bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
+{
+    if (!m_db.isOpen()) {
+        m_lastError = QStringLiteral("No database open");
+        return false;
+    }
+    if (!doc) {
+        m_lastError = QStringLiteral("No document to load into");
+        return false;
+    }
+    qDebug() << "DocumentStore: loading" << m_path;
+    const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
+    QElapsedTimer timer;
+    timer.start();
+    LoadStats stats;
+
+    // Reading the rows.
+    qsizetype rowCount = 0;
+    if (m_progressCallback) {
+        Stmt count(m_db, QStringLiteral("SELECT COUNT(*) FROM objects"));
+        if (count.isPrepared() && count.step() == Stmt::Row)
+            rowCount = count.columnInt64(0);
+        report(0, 0.0, QStringLiteral("Reading document\u2026"));
+    }
+    std::vector<Row> rows;
+    {
+        Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
+        if (!select.isPrepared()) {
+            m_lastError = select.lastError();
+            return false;
+        }
+        rows.reserve(size_t(rowCount));
+        const qsizetype step = reportStep(rowCount, 127, 64);
+        int rc;
+        while ((rc = select.step()) == Stmt::Row) {
+            Row &row = rows.emplace_back();
+            row.id = select.columnText(0);
+            row.typeName = select.columnText(1);
+            row.data = select.columnBlob(2);
+            const qsizetype read = qsizetype(rows.size());
+            if (m_progressCallback && rowCount > 0 && read % step == 0)
+                report(0, double(read) / double(rowCount), QStringLiteral("Reading document\u2026"));
+        }
+        if (rc == Stmt::Error) {
+            m_lastError = select.lastError();
+            return false;
+        }
+    }
+    stats.sqlNs = timer.nsecsElapsed();
+    const QString readingObjects = QStringLiteral("Reading objects\u2026");
+    report(1, 0.0, readingObjects);
+
+    // Decoding runs on the pool while this thread creates the objects, which
+    // needs nothing but the type names: creation is the longest serial step.
+    // Decoding writes only props and ptimes, creation reads only id and type.
+    struct Created
+    {
+        std::unique_ptr<DocumentObject> object;
+        qsizetype row;
+    };
+    const qsizetype n = qsizetype(rows.size());
+    std::vector<Created> created;
+    created.reserve(size_t(n));
+    qint64 createNs = 0;
+    {
+        const qsizetype chunk = chunkSize(n);
+        std::vector<qsizetype> indices;
+        for (qsizetype begin = 0; begin < n; begin += chunk) {
+            const qsizetype end = std::min(n, begin + chunk);
+            indices.resize(size_t(end - begin));
+            for (qsizetype i = begin; i < end; ++i)
+                indices[size_t(i - begin)] = i;
+            QFuture<void> decoding =
+                QtConcurrent::map(indices, [&rows](const qsizetype &i) { decodeRow(rows[size_t(i)]); });
+            const qint64 createStart = timer.nsecsElapsed();
+            for (qsizetype i = begin; i < end; ++i) {
+                const Row &row = rows[size_t(i)];
+                std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(row.typeName));
+                if (!object) {
+                    qWarning() << "DocumentStore::load: skipping unknown type" << row.typeName;
+                    continue;
+                }
+                object->setId(UniqueId::fromString(row.id));
+                created.push_back({std::move(object), i});
+            }
+            createNs += timer.nsecsElapsed() - createStart;
+            decoding.waitForFinished();
+            if (end < n)
+                report(1, double(end) / double(n), readingObjects);
+        }
+    }
+    // Creation counts as building, like filling and adding.
+    stats.parseNs = timer.nsecsElapsed() - stats.sqlNs - createNs;
+    const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
+    report(2, 0.0, rebuilding);
+
+    // Filling the attributes; the objects are in no document yet, so nothing
+    // is recorded or signalled and each object is touched by one thread only.
+    const qsizetype m = qsizetype(created.size());
+    {
+        const qsizetype chunk = chunkSize(m);
+        for (qsizetype begin = 0; begin < m; begin += chunk) {
+            const qsizetype end = std::min(m, begin + chunk);
+            runChunk(begin, end, [&created, &rows](qsizetype i) {
+                Created &c = created[size_t(i)];
+                const Row &row = rows[size_t(c.row)];
+                c.object->materializeDynamicAttributes(row.props);
+                c.object->attributesFromVariantMap(row.props);
+                if (!row.ptimes.isEmpty())
+                    c.object->attributeModifiedTimesFromMap(row.ptimes);
+            });
+            report(2, 0.05 + 0.65 * double(end) / double(std::max<qsizetype>(1, m)), rebuilding);
+        }
+    }
+
+    // Adding them to the document, on this thread.
+    QHash<QString, qint64> perType;
+    {
+        const qsizetype step = reportStep(m, 63, 32);
+        qsizetype added = 0;
+        for (Created &c : created) {
+            ++perType[rows[size_t(c.row)].typeName];
+            doc->addObject(std::move(c.object));
+            ++added;
+            if (m_progressCallback && added % step == 0)
+                report(2, 0.7 + 0.3 * double(added) / double(std::max<qsizetype>(1, m)), rebuilding);
+        }
+        created.clear();
+    }
+    for (auto it = perType.cbegin(); it != perType.cend(); ++it)
+        lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
+    stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
+    qint64 mark = timer.nsecsElapsed();
+
+    // The row data is no longer needed; free it off this thread.
+    const QString linking = QStringLiteral("Linking objects\u2026");
+    report(3, 0.0, linking);
+    {
+        auto release = std::make_shared<std::vector<Row>>(std::move(rows));
+        QThreadPool::globalInstance()->start([release]() mutable { release.reset(); });
+    }
+    doc->setLinkDependenciesDeferred(true);
+
+    // Resolving link pointers: only look-ups by id while nothing is added.
+    {
+        std::vector<DocumentObject *> objects;
+        objects.reserve(doc->objects().size());
+        for (const auto &object : doc->objects())
+            objects.push_back(object.get());
+        const qsizetype count = qsizetype(objects.size());
+        const qsizetype chunk = chunkSize(count);
+        for (qsizetype begin = 0; begin < count; begin += chunk) {
+            const qsizetype end = std::min(count, begin + chunk);
+            runChunk(begin, end, [&objects, doc](qsizetype i) {
+                for (Attribute *attribute : objects[size_t(i)]->attributes())
+                    attribute->resolveLinkPointers(doc);
+            });
+            if (end < count)
+                report(3, double(end) / double(count), linking);
+        }
+    }
+    if (registerLinks)
+        doc->registerLinkDependencies();
+    stats.linkNs = timer.nsecsElapsed() - mark;
+    mark = timer.nsecsElapsed();
+
+    // Scene objects without a sort key get one here.
+    const QString geometry = QStringLiteral("Rebuilding geometry\u2026");
+    report(4, 0.0, geometry);
+    const qsizetype docCount = qsizetype(doc->objects().size());
+    const qsizetype docStep = reportStep(docCount, 63, 32);
+    for (qsizetype i = 0; i < docCount; ++i) {
+        doc->objects()[size_t(i)]->onAssignedToContainer();
+        if (m_progressCallback && (i + 1) % docStep == 0)
+            report(4, 0.3 * double(i + 1) / double(std::max<qsizetype>(1, docCount)), geometry);
+    }
+    stats.sortKeyNs = timer.nsecsElapsed() - mark;
+
+    regenerateGeometry(doc, docStep, geometry);
+
+    report(4, 0.6, QStringLiteral("Loading embedded assets\u2026"));
+    mark = timer.nsecsElapsed();
+    if (!m_assetStore.load(m_db)) {
+        m_lastError = m_assetStore.lastError();
+        return false;
+    }
+    stats.assetNs = timer.nsecsElapsed() - mark;
+
+    mark = timer.nsecsElapsed();
+    if (loadUndoStacks && !loadUndoRedoStacks(doc))
+        return false;
+    stats.stackNs = timer.nsecsElapsed() - mark;
+
+    m_assetCatalog.clear();
+    restoreMetadata(doc);
+
+    stats.objectCount = int(m);
+    m_loadStats = stats;
+    if (trace != 0) {
+        auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+        qDebug().nospace() << "storeload sub-phases (" << stats.objectCount << " objs): sql(read) "
+                           << ms(stats.sqlNs) << " | parse(parallel) " << ms(stats.parseNs) << " | build "
+                           << ms(stats.buildNs) << " | link " << ms(stats.linkNs) << " | sortkey "
+                           << ms(stats.sortKeyNs) << " | asset " << ms(stats.assetNs) << " | undo/redo stack "
+                           << ms(stats.stackNs) << " ms";
+    }
+    qDebug() << "DocumentStore: load complete -" << doc->objects().size() << "object(s),"
+             << m_assetStore.allAssets().size() << "asset(s)," << doc->undoStackNames().size() << "undo +"
+             << doc->redoStackNames().size() << "redo";
+    doc->setModified(false);
+    return true;
+}
+
+void DocumentStore::regenerateGeometry(Document *doc, qsizetype step, const QString &caption)
+{
+    const bool suppressed = doc->isUndoSuppressed();
+    doc->setUndoSuppressed(true);
+    const qsizetype count = qsizetype(doc->objects().size());
+    for (qsizetype i = 0; i < count; ++i) {
+        // Generated meshes are not stored; they are rebuilt here.
+        DocumentObject *object = doc->objects()[size_t(i)].get();
+        if (auto *stage = qobject_cast<StageObject *>(object)) {
+            stage->regenerateGeometry();
+        } else if (auto *pair = qobject_cast<ComputedGeometryObject *>(object)) {
+            const SceneObject3D *mesh = pair->threeD();
+            if (mesh && mesh->meshAssetId().isEmpty())
+                pair->regenerateMesh();
+        }
+        if (m_progressCallback && (i + 1) % step == 0)
+            report(4, 0.3 + 0.3 * double(i + 1) / double(std::max<qsizetype>(1, count)), caption);
+    }
+    doc->setUndoSuppressed(suppressed);
+}
+
+bool DocumentStore::loadUndoRedoStacks(Document *doc)
+{
+    if (!m_db.isOpen()) {
+        m_lastError = QStringLiteral("No database open");
+        return false;
+    }
+    return loadStack(doc, true) && loadStack(doc, false);
+}
+
+bool DocumentStore::loadStack(Document *doc, bool undo)
+{
+    const QString table = undo ? QStringLiteral("undo_stack") : QStringLiteral("redo_stack");
+    Stmt select(m_db, QStringLiteral("SELECT data FROM %1 ORDER BY position ASC").arg(table));
+    if (!select.isPrepared()) {
+        m_lastError = select.lastError();
+        return false;
+    }
+    int rc;
+    while ((rc = select.step()) == Stmt::Row) {
+        const QJsonDocument json = QJsonDocument::fromJson(select.columnText(0).toUtf8());
+        // A garbled entry is dropped rather than replayed as an empty step.
+        if (!json.isObject())
+            continue;
+        std::unique_ptr<Transaction> transaction = Transaction::fromVariantMap(json.toVariant().toMap());
+        if (!transaction)
+            continue;
+        if (undo)
+            doc->pushUndoTransaction(std::move(transaction));
+        else
+            doc->pushRedoTransaction(std::move(transaction));
+    }
+    if (rc == Stmt::Error) {
+        m_lastError = select.lastError();
+        return false;
+    }
+    return true;
+}
+
+void DocumentStore::restoreMetadata(Document *doc)
+{
+    Stmt select(m_db, QStringLiteral("SELECT key, value FROM metadata"));
+    if (!select.isPrepared())
+        return;
+    Document::ViewState2D view2D;
+    Document::ViewState3D view3D;
+    bool seen2D = false;
+    bool seen3D = false;
+    while (select.step() == Stmt::Row) {
+        const QString key = select.columnText(0);
+        const QString value = select.columnText(1);
+        if (key == QLatin1String("asset_catalog")) {
+            m_assetCatalog.fromJson(value);
+            continue;
+        }
+        if (key == QLatin1String("view_frames")) {
+            const QJsonDocument json = QJsonDocument::fromJson(value.toUtf8());
+            if (!json.isArray())
+                continue;
+            const QJsonArray frames = json.array();
+            for (int slot = 0; slot < 4 && slot < frames.size(); ++slot) {
+                const QJsonObject object = frames.at(slot).toObject();
+                if (object.value(QLatin1String("valid")).toBool(false))
+                    doc->setFrameView(slot, frameViewFromJson(object));
+            }
+            continue;
+        }
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (key == QLatin1String("view_center_x")) {
+            view2D.centerX = number;
+        } else if (key == QLatin1String("view_center_y")) {
+            view2D.centerY = number;
+        } else if (key == QLatin1String("view_rotation")) {
+            view2D.rotation = number;
+        } else if (key == QLatin1String("view_zoom")) {
+            view2D.zoom = number;
+            seen2D = true;
+        } else if (key == QLatin1String("view3d_target_x")) {
+            view3D.targetX = number;
+        } else if (key == QLatin1String("view3d_target_y")) {
+            view3D.targetY = number;
+        } else if (key == QLatin1String("view3d_target_z")) {
+            view3D.targetZ = number;
+        } else if (key == QLatin1String("view3d_yaw")) {
+            view3D.yaw = number;
+        } else if (key == QLatin1String("view3d_pitch")) {
+            view3D.pitch = number;
+        } else if (key == QLatin1String("view3d_dist")) {
+            view3D.distance = number;
+            seen3D = true;
+        } else if (key == QLatin1String("view3d_ortho")) {
+            view3D.ortho = number != 0;
+        } else if (key == QLatin1String("view_split_layout")) {
+            doc->setSplitLayout(int(number));
+        }
+    }
+    if (seen2D) {
+        view2D.valid = true;
+        doc->setViewState2D(view2D);
+    }
+    if (seen3D && view3D.distance > 0) {
+        view3D.valid = true;
+        doc->setViewState3D(view3D);
+    }
+}
+
+} // namespace VRO

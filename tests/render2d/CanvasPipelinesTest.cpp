@@ -1,0 +1,141 @@
+#include "CanvasTestTarget.h"
+
+#include "platform/rhi/OffscreenRhi.h"
+#include "render2d/CanvasPipelines.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+using VRO::CanvasPipelines;
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+using VRO::test::CanvasTestTarget;
+
+TEST(CanvasPipelines, UniformStrideFollowsAlignment)
+{
+    EXPECT_EQ(CanvasPipelines::strideForAlignment(256), 256u);
+    EXPECT_EQ(CanvasPipelines::strideForAlignment(64), 128u);
+    EXPECT_EQ(CanvasPipelines::strideForAlignment(16), 96u);
+}
+
+class NullDevice : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_rhi = OffscreenRhi::create(OffscreenRhi::Backend::Null);
+        ASSERT_TRUE(m_rhi);
+        ASSERT_TRUE(m_target.create(m_rhi->rhi(), QSize(200, 100)));
+    }
+    std::unique_ptr<OffscreenRhi> m_rhi;
+    CanvasTestTarget m_target;
+};
+
+TEST_F(NullDevice, BuildsFromShaderResourcesAndGrows)
+{
+    CanvasPipelines p;
+    ASSERT_TRUE(p.build(m_rhi->rhi(), m_target.renderPass(), 1));
+    EXPECT_TRUE(p.ready);
+    EXPECT_EQ(p.uniformCapacity, 1);
+    EXPECT_EQ(p.uniformGeneration, 1);
+    EXPECT_EQ(p.depthTableRows, 1);
+    EXPECT_NE(p.texQuad, nullptr);
+
+    EXPECT_TRUE(p.ensureUniformCapacity(0));
+    EXPECT_EQ(p.uniformGeneration, 1);
+    EXPECT_TRUE(p.ensureUniformCapacity(2));
+    EXPECT_EQ(p.uniformCapacity, 2);
+    EXPECT_TRUE(p.ensureUniformCapacity(5));
+    EXPECT_TRUE(p.ensureUniformCapacity(6));
+    EXPECT_EQ(p.uniformCapacity, 8); // 5 grows to max(5 + 2 + 1, 6)
+    EXPECT_EQ(p.uniformGeneration, 4);
+
+    EXPECT_TRUE(p.ensureDepthTableRows(1));
+    EXPECT_TRUE(p.ensureDepthTableRows(3));
+    EXPECT_EQ(p.depthTableRows, 3);
+    EXPECT_TRUE(p.ensureDepthTableRows(4));
+    EXPECT_EQ(p.depthTableRows, 5);
+    EXPECT_EQ(p.uniformGeneration, 4);
+
+    p.reset();
+    EXPECT_FALSE(p.ready);
+    EXPECT_EQ(p.uniformBuffer, nullptr);
+    EXPECT_FALSE(p.ensureUniformCapacity(1));
+    EXPECT_FALSE(p.build(nullptr, m_target.renderPass(), 1));
+}
+
+TEST_F(NullDevice, FrameStatisticsCountStagesAndDraws)
+{
+    Scene2DRenderer s;
+    const auto camera = m_target.camera(QPointF(0, 0), 0.01);
+    // Not initialised: nothing happens, statistics stay as they were.
+    s.frameStats.drawCalls = 42;
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.drawCalls, 42);
+
+    s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    ASSERT_TRUE(s.isInitialized());
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    EXPECT_DOUBLE_EQ(s.tileSize, 16000.0);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_EQ(s.frameStats.gpuNs, -1);
+    EXPECT_EQ(s.frameStats.uniformSlots, 1); // the default block only
+    EXPECT_EQ(s.frameStats.drawCalls, 0);
+
+    for (int i = 0; i < 3; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        QPainterPath p;
+        p.addRect(QRectF(i * 100.0, 0, 80, 80));
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = i == 2 ? QColor(0, 0, 255, 100) : QColor(Qt::red);
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        s.touch(id);
+    }
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.renderables, 3);
+    EXPECT_EQ(s.frameStats.fullRebuild, 0); // the grid is live: new records rebake their tile
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.frameStats.tessellated, 3);
+    EXPECT_EQ(s.frameStats.rebuiltObjects, 3);
+    EXPECT_EQ(s.frameStats.visibleTileCount, 1);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::OpaqueTileFills].drawCalls, 1);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::OpaqueTileStrokes].drawCalls, 1);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::TranslucentTileFills].drawCalls, 1);
+    EXPECT_EQ(s.frameStats.drawCalls, 3);
+    EXPECT_GT(s.frameStats.uploadBytes, 0);
+
+    // An unchanged frame rebuilds and uploads nothing.
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.fullRebuild, 0);
+    EXPECT_EQ(s.frameStats.partialRebuild, 0);
+    EXPECT_EQ(s.frameStats.uploadBytes, 0);
+
+    // Touching one record rebakes its tile only.
+    s.touch(s.rankTree.begin().operator*()->id);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.frameStats.partialDirtyTiles, 1);
+    EXPECT_EQ(s.frameStats.partialScanned, 3);
+
+    // Lift: the lift block follows the default block.
+    ASSERT_TRUE(s.liftSelection({s.rankTree.begin().operator*()->id}));
+    s.setSelectionHighlight({s.rankTree.begin().operator*()->id}, Qt::green, 2.0);
+    m_target.frame(s, camera, false);
+    EXPECT_TRUE(s.liftActive);
+    EXPECT_EQ(s.frameStats.uniformSlots, 3);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 1);
+    s.dropSelection();
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+
+    s.releaseResources();
+    EXPECT_FALSE(s.isInitialized());
+    EXPECT_TRUE(s.tilesNeedFullRebuild);
+    EXPECT_EQ(s.records.size(), 3);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// An offscreen render target with depth and stencil for driving a
+// Scene2DRenderer frame by frame in tests, with optional pixel readback.
+
+#include "platform/rhi/Rhi.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace VRO::test {
+
+class CanvasTestTarget
+{
+public:
+    bool create(QRhi *rhi, const QSize &size)
+    {
+        m_rhi = rhi;
+        m_size = size;
+        m_color.reset(rhi->newTexture(QRhiTexture::RGBA8, size, 1,
+                                      QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
+        if (!m_color->create())
+            return false;
+        m_ds.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size));
+        if (!m_ds->create())
+            return false;
+        QRhiTextureRenderTargetDescription desc{QRhiColorAttachment(m_color.get())};
+        desc.setDepthStencilBuffer(m_ds.get());
+        m_rt.reset(rhi->newTextureRenderTarget(desc));
+        m_rp.reset(m_rt->newCompatibleRenderPassDescriptor());
+        m_rt->setRenderPassDescriptor(m_rp.get());
+        return m_rt->create();
+    }
+
+    QRhiRenderPassDescriptor *renderPass() const { return m_rp.get(); }
+    QSize size() const { return m_size; }
+
+    CanvasCamera camera(QPointF center, double zoom) const
+    {
+        CanvasCamera c;
+        c.center = center;
+        c.zoom = zoom;
+        c.viewportSize = QSizeF(m_size);
+        return c;
+    }
+
+    // Renders one frame; with readBack the image (top row first) is returned.
+    QImage frame(Scene2DRenderer &renderer, const CanvasCamera &camera, bool readBack = true,
+                 const QList<OverlayItem> &overlays = {}, const QList<OverlayItem> &underlays = {},
+                 double dpr = 1.0)
+    {
+        QRhiCommandBuffer *cb = nullptr;
+        if (m_rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
+            return {};
+        renderer.render(cb, m_rt.get(), camera, QColor(Qt::white), m_size, dpr, overlays, underlays);
+        QRhiReadbackResult result;
+        if (readBack) {
+            QRhiResourceUpdateBatch *u = m_rhi->nextResourceUpdateBatch();
+            u->readBackTexture(QRhiReadbackDescription(m_color.get()), &result);
+            cb->resourceUpdate(u);
+        }
+        m_rhi->endOffscreenFrame();
+        if (!readBack || result.data.size() != m_size.width() * m_size.height() * 4)
+            return {};
+        QImage img(reinterpret_cast<const uchar *>(result.data.constData()), m_size.width(), m_size.height(),
+                   QImage::Format_RGBA8888_Premultiplied);
+        return m_rhi->isYUpInFramebuffer() ? img.mirrored() : img.copy();
+    }
+
+private:
+    QRhi *m_rhi = nullptr;
+    QSize m_size;
+    std::unique_ptr<QRhiTexture> m_color;
+    std::unique_ptr<QRhiRenderBuffer> m_ds;
+    std::unique_ptr<QRhiTextureRenderTarget> m_rt;
+    std::unique_ptr<QRhiRenderPassDescriptor> m_rp;
+};
+
+} // namespace VRO::test

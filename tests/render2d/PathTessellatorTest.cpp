@@ -1,0 +1,670 @@
+#include "render2d/PathTessellator.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+using VRO::FillMesh;
+using VRO::PathTessellator;
+using VRO::SolidFillMesh;
+using VRO::StrokeMesh;
+using VRO::StrokeVertex;
+
+namespace {
+
+QPointF vertexAt(const QList<float> &xy, quint32 i)
+{
+    return QPointF(xy[2 * i], xy[2 * i + 1]);
+}
+
+double signedArea(const QPointF &a, const QPointF &b, const QPointF &c)
+{
+    return 0.5 * ((b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y()));
+}
+
+bool triangleContains(const QPointF &a, const QPointF &b, const QPointF &c, const QPointF &p)
+{
+    const double d1 = signedArea(a, b, p), d2 = signedArea(b, c, p), d3 = signedArea(c, a, p);
+    const bool hasNeg = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool hasPos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(hasNeg && hasPos);
+}
+
+// Number of triangles of an indexed list that contain p.
+int coverCount(const QList<float> &xy, const QList<quint32> &indices, const QPointF &p)
+{
+    int n = 0;
+    for (qsizetype t = 0; t + 2 < indices.size(); t += 3) {
+        if (triangleContains(vertexAt(xy, indices[t]), vertexAt(xy, indices[t + 1]),
+                             vertexAt(xy, indices[t + 2]), p))
+            ++n;
+    }
+    return n;
+}
+
+double totalArea(const SolidFillMesh &mesh)
+{
+    double area = 0;
+    for (qsizetype t = 0; t + 2 < mesh.indices.size(); t += 3)
+        area += std::abs(signedArea(vertexAt(mesh.vertices, mesh.indices[t]),
+                                    vertexAt(mesh.vertices, mesh.indices[t + 1]),
+                                    vertexAt(mesh.vertices, mesh.indices[t + 2])));
+    return area;
+}
+
+void expectIndicesInRange(const QList<quint32> &indices, qsizetype vertexCount)
+{
+    EXPECT_EQ(indices.size() % 3, 0);
+    for (quint32 i : indices)
+        ASSERT_LT(qsizetype(i), vertexCount);
+}
+
+QPainterPath rectPath(const QRectF &r, bool clockwise = true)
+{
+    QPainterPath p;
+    if (clockwise) {
+        p.moveTo(r.topLeft());
+        p.lineTo(r.topRight());
+        p.lineTo(r.bottomRight());
+        p.lineTo(r.bottomLeft());
+    } else {
+        p.moveTo(r.topLeft());
+        p.lineTo(r.bottomLeft());
+        p.lineTo(r.bottomRight());
+        p.lineTo(r.topRight());
+    }
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath p;
+    bool first = true;
+    for (const QPointF &pt : points) {
+        if (first)
+            p.moveTo(pt);
+        else
+            p.lineTo(pt);
+        first = false;
+    }
+    return p;
+}
+
+// Where the stroke shader puts a vertex at zoom 1 (world == pixels).
+QPointF placed(const StrokeVertex &v, double halfWidth)
+{
+    const QPointF a(v.segA[0], v.segA[1]), b(v.segB[0], v.segB[1]);
+    QPointF dir(1, 0);
+    const QPointF d = b - a;
+    const double len = std::hypot(d.x(), d.y());
+    if (len > 1e-6)
+        dir = d / len;
+    const QPointF perp(-dir.y(), dir.x());
+    return a + d * v.endSel + perp * (v.side * halfWidth);
+}
+
+QRectF placedExtent(const StrokeMesh &mesh, double halfWidth)
+{
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const StrokeVertex &v : mesh.vertices) {
+        const QPointF p = placed(v, halfWidth);
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x());
+        y1 = std::max(y1, p.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+int segmentQuads(const StrokeMesh &mesh)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < mesh.vertices.size(); ++i) {
+        if (mesh.vertices[i].side != 0.0f)
+            continue;
+        ++n; // join centre
+    }
+    // Each join is 8 vertices with one centre; the rest are quads.
+    return int((mesh.vertices.size() - 8 * n) / 4);
+}
+
+int joinCount(const StrokeMesh &mesh)
+{
+    int n = 0;
+    for (const StrokeVertex &v : mesh.vertices)
+        n += v.side == 0.0f ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(PathTessellator, DegeneratePathsGiveEmptyMeshes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    QPainterPath onePoint;
+    onePoint.moveTo(5, 5);
+
+    // The path API refuses non-finite points, so poison finished paths.
+    QPainterPath withNan = rectPath(QRectF(0, 0, 10, 10));
+    withNan.setElementPositionAt(2, nan, 3);
+    QPainterPath withInf = rectPath(QRectF(0, 0, 10, 10));
+    withInf.setElementPositionAt(1, 4, -inf);
+    QPainterPath allInf;
+    allInf.moveTo(0, 0);
+    allInf.lineTo(1, 0);
+    allInf.lineTo(1, 1);
+    for (int i = 0; i < allInf.elementCount(); ++i)
+        allInf.setElementPositionAt(i, inf, inf);
+    // Finite but so far apart that the extent overflows.
+    QPainterPath overflow = polyline({{-1.7e308, 0}, {1.7e308, 0}, {0, 1.7e308}});
+    overflow.closeSubpath();
+
+    const struct
+    {
+        const char *name;
+        QPainterPath path;
+        bool checkFill; // the overflowing path may still make a (useless) fan
+    } cases[] = {
+        {"empty", QPainterPath(), true},
+        {"one point", onePoint, true},
+        {"nan", withNan, true},
+        {"inf", withInf, true},
+        {"all inf", allInf, true},
+        {"overflowing extent", overflow, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SolidFillMesh solid = PathTessellator::tessellateFillSolid(c.path);
+        EXPECT_TRUE(solid.vertices.isEmpty());
+        EXPECT_TRUE(solid.indices.isEmpty());
+        const StrokeMesh stroke = PathTessellator::tessellateStroke(c.path);
+        expectIndicesInRange(stroke.indices, stroke.vertices.size());
+        if (!c.checkFill)
+            continue;
+        const FillMesh fan = PathTessellator::tessellateFill(c.path);
+        EXPECT_TRUE(fan.vertices.isEmpty());
+        EXPECT_TRUE(fan.indices.isEmpty());
+        EXPECT_TRUE(stroke.vertices.isEmpty());
+        EXPECT_TRUE(stroke.indices.isEmpty());
+    }
+    EXPECT_EQ(PathTessellator::tessellateFill(QPainterPath()).bounds, QRectF());
+}
+
+TEST(PathTessellator, SolidFillCoversExactlyTheFilledArea)
+{
+    QPainterPath ringOddEven = rectPath(QRectF(0, 0, 100, 100));
+    ringOddEven.addPath(rectPath(QRectF(30, 30, 40, 40)));
+
+    QPainterPath ringWinding = rectPath(QRectF(0, 0, 100, 100));
+    ringWinding.addPath(rectPath(QRectF(30, 30, 40, 40), false));
+    ringWinding.setFillRule(Qt::WindingFill);
+
+    // Same orientation inside: the winding rule fills the hole.
+    QPainterPath nestedWinding = rectPath(QRectF(0, 0, 100, 100));
+    nestedWinding.addPath(rectPath(QRectF(30, 30, 40, 40)));
+    nestedWinding.setFillRule(Qt::WindingFill);
+
+    QPainterPath twoHoles = rectPath(QRectF(-50, -50, 200, 100));
+    twoHoles.addPath(rectPath(QRectF(-40, -40, 50, 50)));
+    twoHoles.addPath(rectPath(QRectF(60, -20, 60, 30)));
+
+    QPainterPath bowtie = polyline({{0, 0}, {100, 100}, {100, 0}, {0, 100}});
+    bowtie.closeSubpath();
+
+    QPainterPath disc;
+    disc.addEllipse(QPointF(0, 0), 400, 400);
+
+    // Turns one way at every corner but winds twice: not convex.
+    QPainterPath pentagram;
+    for (int k = 0; k < 5; ++k) {
+        const double a = -std::numbers::pi / 2 + k * 4 * std::numbers::pi / 5;
+        const QPointF p(500 + 400 * std::cos(a), 500 + 400 * std::sin(a));
+        if (k == 0)
+            pentagram.moveTo(p);
+        else
+            pentagram.lineTo(p);
+    }
+    pentagram.closeSubpath();
+    QPainterPath windingPentagram = pentagram;
+    windingPentagram.setFillRule(Qt::WindingFill);
+
+    // Convex outlines drawn point by point, with a collinear and a repeated
+    // point, and a round-cornered slot made of curves.
+    QPainterPath hexagon = polyline({{0, 0}, {50, 0}, {100, 0}, {100, 0}, {150, 80}, {100, 160}, {0, 160}, {-50, 80}});
+    hexagon.closeSubpath();
+    QPainterPath slot;
+    slot.addRoundedRect(QRectF(0, 0, 600, 200), 100, 100);
+    QPainterPath notch = polyline({{0, 0}, {300, 0}, {300, 300}, {150, 100}, {0, 300}});
+    notch.closeSubpath();
+
+    const struct
+    {
+        const char *name;
+        QPainterPath path;
+        double area;
+        double tolerance;
+    } cases[] = {
+        {"square", rectPath(QRectF(10, 20, 100, 50)), 5000, 1e-6},
+        {"ring odd-even", ringOddEven, 10000 - 1600, 1e-6},
+        {"ring winding", ringWinding, 10000 - 1600, 1e-6},
+        {"nested winding", nestedWinding, 10000, 1e-6},
+        {"two holes", twoHoles, 20000 - 2500 - 1800, 1e-6},
+        {"figure eight", bowtie, 5000, 1e-6},
+        {"disc", disc, std::numbers::pi * 400 * 400, 0.01 * std::numbers::pi * 400 * 400},
+        {"pentagram odd-even", pentagram, 0, -1},
+        {"pentagram winding", windingPentagram, 0, -1},
+        {"convex hexagon", hexagon, 100.0 * 160 + 50.0 * 160, 1e-6},
+        {"rounded slot", slot, 400.0 * 200 + std::numbers::pi * 100 * 100, 200},
+        {"notched square", notch, 300.0 * 300 - 300.0 * 200 / 2, 1e-6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SolidFillMesh mesh = PathTessellator::tessellateFillSolid(c.path);
+        ASSERT_FALSE(mesh.indices.isEmpty());
+        expectIndicesInRange(mesh.indices, mesh.vertices.size() / 2);
+        if (c.tolerance >= 0)
+            EXPECT_NEAR(totalArea(mesh), c.area, c.tolerance);
+        const bool curved = std::string(c.name) == "disc" || std::string(c.name) == "rounded slot";
+
+        // Triangles must not overlap and must cover the path's own fill.
+        const QRectF box = c.path.boundingRect();
+        for (int iy = 0; iy < 23; ++iy) {
+            for (int ix = 0; ix < 23; ++ix) {
+                const QPointF p(box.left() + box.width() * (ix + 0.5137) / 23,
+                                box.top() + box.height() * (iy + 0.4719) / 23);
+                const int cover = coverCount(mesh.vertices, mesh.indices, p);
+                ASSERT_LE(cover, 1) << p.x() << "," << p.y();
+                if (!curved)
+                    ASSERT_EQ(cover == 1, c.path.contains(p)) << p.x() << "," << p.y();
+            }
+        }
+    }
+}
+
+TEST(PathTessellator, LargeFillsKeepTheirOwnCoordinates)
+{
+    // 30000 × 12000 far from the origin: normalised before triangulation.
+    const QRectF r(1.0e5, -4.0e4, 30000, 12000);
+    QPainterPath path = rectPath(r);
+    path.addPath(rectPath(QRectF(1.1e5, -3.5e4, 5000, 2000)));
+
+    const SolidFillMesh mesh = PathTessellator::tessellateFillSolid(path);
+    ASSERT_FALSE(mesh.indices.isEmpty());
+    for (qsizetype i = 0; i < mesh.vertices.size(); i += 2) {
+        EXPECT_GE(mesh.vertices[i], r.left() - 1);
+        EXPECT_LE(mesh.vertices[i], r.right() + 1);
+        EXPECT_GE(mesh.vertices[i + 1], r.top() - 1);
+        EXPECT_LE(mesh.vertices[i + 1], r.bottom() + 1);
+    }
+    // The scaled grid rounds coordinates to about 1/32 of 30000/8192 units.
+    EXPECT_NEAR(totalArea(mesh), 30000.0 * 12000 - 5000.0 * 2000, 30000.0 * 12000 * 1e-3);
+}
+
+TEST(PathTessellator, StencilFanFillsByOddEvenParity)
+{
+    // Closed square of side 10 with the last point repeating the first.
+    QPainterPath square = polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    const FillMesh squareFan = PathTessellator::tessellateFill(square);
+    EXPECT_EQ(squareFan.vertices.size(), 8);
+    EXPECT_EQ(squareFan.indices, (QList<quint32>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(squareFan.bounds, QRectF(0, 0, 10, 10));
+
+    // A two-point subpath contributes nothing but still widens the bounds.
+    QPainterPath withLine = square;
+    withLine.moveTo(50, 50);
+    withLine.lineTo(60, 50);
+    const FillMesh lineFan = PathTessellator::tessellateFill(withLine);
+    EXPECT_EQ(lineFan.vertices.size(), 8);
+    EXPECT_EQ(lineFan.indices.size(), 6);
+    EXPECT_EQ(lineFan.bounds, QRectF(0, 0, 60, 50));
+
+    // Winding-rule ring: the fan ignores the rule and fills odd-even, as
+    // does a winding figure eight whose lobes share a direction.
+    QPainterPath ring = rectPath(QRectF(0, 0, 100, 100));
+    ring.addPath(rectPath(QRectF(30, 30, 40, 40)));
+    ring.setFillRule(Qt::WindingFill);
+    QPainterPath bowtie = polyline({{0, 0}, {100, 100}, {100, 0}, {0, 100}});
+    bowtie.closeSubpath();
+    QPainterPath disc;
+    disc.addEllipse(QPointF(50, 50), 50, 30);
+
+    const QPainterPath paths[] = {ring, bowtie, disc};
+    for (const QPainterPath &path : paths) {
+        const bool isDisc = &path == &paths[2];
+        const FillMesh fan = PathTessellator::tessellateFill(path);
+        expectIndicesInRange(fan.indices, fan.vertices.size() / 2);
+        QPainterPath oddEven = path;
+        oddEven.setFillRule(Qt::OddEvenFill);
+        const QRectF box = path.boundingRect();
+        for (int iy = 0; iy < 19; ++iy) {
+            for (int ix = 0; ix < 19; ++ix) {
+                const QPointF p(box.left() + box.width() * (ix + 0.5137) / 19,
+                                box.top() + box.height() * (iy + 0.4719) / 19);
+                // Points near the flattened curve may differ from the exact one.
+                if (isDisc && std::abs(std::hypot((p.x() - 50) / 50, (p.y() - 50) / 30) - 1) < 0.02)
+                    continue;
+                const bool odd = coverCount(fan.vertices, fan.indices, p) % 2 == 1;
+                EXPECT_EQ(odd, oddEven.contains(p)) << p.x() << "," << p.y();
+            }
+        }
+    }
+}
+
+TEST(PathTessellator, StrokeSegmentQuadCarriesBothEndsAndArc)
+{
+    const StrokeMesh mesh = PathTessellator::tessellateStroke(polyline({{1, 2}, {4, 6}}));
+    ASSERT_EQ(mesh.vertices.size(), 4);
+    EXPECT_EQ(mesh.indices, (QList<quint32>{0, 1, 2, 1, 3, 2}));
+    const float expected[4][3] = {{0, -1, 0}, {0, 1, 0}, {1, -1, 5}, {1, 1, 5}};
+    for (int i = 0; i < 4; ++i) {
+        const StrokeVertex &v = mesh.vertices[i];
+        EXPECT_EQ(v.segA[0], 1.0f);
+        EXPECT_EQ(v.segA[1], 2.0f);
+        EXPECT_EQ(v.segB[0], 4.0f);
+        EXPECT_EQ(v.segB[1], 6.0f);
+        EXPECT_EQ(v.endSel, expected[i][0]);
+        EXPECT_EQ(v.side, expected[i][1]);
+        EXPECT_FLOAT_EQ(v.arc, expected[i][2]);
+    }
+    // Flush ends, no caps: the ribbon of width 10 spans exactly the segment.
+    const StrokeMesh flat = PathTessellator::tessellateStroke(polyline({{0, 0}, {100, 0}}));
+    const QRectF extent = placedExtent(flat, 5.0);
+    EXPECT_NEAR(extent.left(), 0, 1e-9);
+    EXPECT_NEAR(extent.right(), 100, 1e-9);
+    EXPECT_NEAR(extent.top(), -5, 1e-9);
+    EXPECT_NEAR(extent.bottom(), 5, 1e-9);
+}
+
+TEST(PathTessellator, ClosedSquareStrokeJoinsEveryCorner)
+{
+    const QPainterPath square = polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    const StrokeMesh mesh = PathTessellator::tessellateStroke(square);
+    ASSERT_EQ(mesh.vertices.size(), 4 * 4 + 4 * 8);
+    ASSERT_EQ(mesh.indices.size(), 4 * 6 + 4 * 18);
+    expectIndicesInRange(mesh.indices, mesh.vertices.size());
+
+    // Order per segment: quad, then the join at its end; the last join sits
+    // at the closing corner.
+    const QPointF corners[4] = {{100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    for (int s = 0; s < 4; ++s) {
+        const qsizetype joinBase = s * 12 + 4;
+        const StrokeVertex &centre = mesh.vertices[joinBase];
+        EXPECT_EQ(centre.side, 0.0f);
+        EXPECT_EQ(QPointF(centre.segA[0], centre.segA[1]), corners[s]);
+        EXPECT_EQ(QPointF(centre.segB[0], centre.segB[1]), corners[s]);
+        EXPECT_FLOAT_EQ(centre.arc, 100.0f * (s + 1));
+        for (int k = 0; k < 7; ++k) {
+            const StrokeVertex &rim = mesh.vertices[joinBase + 1 + k];
+            EXPECT_EQ(rim.side, 1.0f);
+            EXPECT_EQ(rim.endSel, 0.0f);
+            EXPECT_FLOAT_EQ(rim.arc, centre.arc);
+            const double theta = k / 6.0 * 2 * std::numbers::pi;
+            EXPECT_NEAR(rim.segB[0] - rim.segA[0], std::sin(theta), 1e-5);
+            EXPECT_NEAR(rim.segB[1] - rim.segA[1], -std::cos(theta), 1e-5);
+        }
+        // A six-triangle fan around the centre.
+        const qsizetype indexBase = s * 24 + 6;
+        for (int k = 1; k <= 6; ++k) {
+            EXPECT_EQ(mesh.indices[indexBase + 3 * (k - 1)], quint32(joinBase));
+            EXPECT_EQ(mesh.indices[indexBase + 3 * (k - 1) + 1], quint32(joinBase + k));
+            EXPECT_EQ(mesh.indices[indexBase + 3 * (k - 1) + 2], quint32(joinBase + k + 1));
+        }
+    }
+    // Width 10 at zoom 1: the quads reach 5 beyond every edge; the rounded
+    // joins stay within that.
+    const QRectF extent = placedExtent(mesh, 5.0);
+    EXPECT_NEAR(extent.left(), -5, 1e-4);
+    EXPECT_NEAR(extent.top(), -5, 1e-4);
+    EXPECT_NEAR(extent.right(), 105, 1e-4);
+    EXPECT_NEAR(extent.bottom(), 105, 1e-4);
+    for (const StrokeVertex &v : mesh.vertices) {
+        if (v.side == 0.0f || v.segB[0] - v.segA[0] == 0.0f || std::abs(v.segB[0] - v.segA[0]) > 1.5f)
+            continue;
+        // Rim vertices land on the half-width circle around their corner.
+        const QPointF p = placed(v, 5.0);
+        EXPECT_NEAR(std::hypot(p.x() - v.segA[0], p.y() - v.segA[1]), 5.0, 1e-4);
+    }
+}
+
+TEST(PathTessellator, StrokeJoinsOnlyRealTurns)
+{
+    auto turned = [](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return polyline({{0, 0}, {100, 0}, {100 + 100 * std::cos(a), 100 * std::sin(a)}});
+    };
+    const struct
+    {
+        const char *name;
+        QPainterPath path;
+        int quads;
+        int joins;
+    } cases[] = {
+        {"straight", polyline({{0, 0}, {100, 0}, {200, 0}}), 1, 0}, // thinned to one quad
+        {"5 degrees", turned(5), 2, 0},
+        {"10 degrees", turned(10), 2, 1},
+        {"hairpin", polyline({{0, 0}, {100, 0}, {0, 10}}), 2, 1},
+        {"open polyline", polyline({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), 3, 2},
+        {"coincident pair", polyline({{3, 3}, {3, 3}}), 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StrokeMesh mesh = PathTessellator::tessellateStroke(c.path);
+        EXPECT_EQ(joinCount(mesh), c.joins);
+        EXPECT_EQ(segmentQuads(mesh), c.quads);
+        EXPECT_EQ(mesh.vertices.size(), 4 * c.quads + 8 * c.joins);
+        EXPECT_EQ(mesh.indices.size(), 6 * c.quads + 18 * c.joins);
+        expectIndicesInRange(mesh.indices, mesh.vertices.size());
+    }
+}
+
+TEST(PathTessellator, StrokeThinsPointsNearTheChord)
+{
+    const struct
+    {
+        const char *name;
+        double offset;
+        int quads;
+    } cases[] = {
+        {"within tolerance", 1.5, 1},
+        {"exactly at tolerance", 2.0, 1},
+        {"just beyond", 2.0001, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StrokeMesh mesh =
+            PathTessellator::tessellateStroke(polyline({{0, 0}, {25, 1}, {50, c.offset}, {75, -1}, {100, 0}}));
+        EXPECT_EQ(segmentQuads(mesh), c.quads);
+        EXPECT_EQ(joinCount(mesh), 0); // the bend at the survivor is under 8 degrees
+    }
+
+    // A repeated interior point lies on its chord and is dropped: two quads
+    // and one join, no zero-length segment.
+    const StrokeMesh repeated =
+        PathTessellator::tessellateStroke(polyline({{0, 0}, {50, 40}, {50, 40}, {100, 0}}));
+    EXPECT_EQ(segmentQuads(repeated), 2);
+    EXPECT_EQ(joinCount(repeated), 1);
+
+    // A densely flattened circle strokes with far fewer segments than points.
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 5000, 5000);
+    const qsizetype flattened = circle.toSubpathPolygons().first().size();
+    const StrokeMesh ring = PathTessellator::tessellateStroke(circle);
+    EXPECT_GT(segmentQuads(ring), 8);
+    EXPECT_LT(segmentQuads(ring), flattened - 1);
+    expectIndicesInRange(ring.indices, ring.vertices.size());
+}
+
+TEST(PathTessellator, ArcLengthRestartsOnEverySubpath)
+{
+    QPainterPath path = polyline({{0, 0}, {30, 0}, {30, 40}});
+    path.moveTo(500, 500);
+    path.lineTo(500, 520);
+    const StrokeMesh mesh = PathTessellator::tessellateStroke(path);
+    // Subpath 1: quad (0..30), join at 30, quad (30..70); subpath 2: quad (0..20).
+    ASSERT_EQ(mesh.vertices.size(), 4 + 8 + 4 + 4);
+    const QList<float> arcs = [&] {
+        QList<float> a;
+        for (const StrokeVertex &v : mesh.vertices)
+            a.append(v.arc);
+        return a;
+    }();
+    EXPECT_EQ(arcs.mid(0, 4), (QList<float>{0, 0, 30, 30}));
+    for (int i = 4; i < 12; ++i)
+        EXPECT_EQ(arcs[i], 30.0f);
+    EXPECT_EQ(arcs.mid(12, 4), (QList<float>{30, 30, 70, 70}));
+    EXPECT_EQ(arcs.mid(16, 4), (QList<float>{0, 0, 20, 20}));
+}
+
+// Random straight-edged paths at scales from tiny to far beyond the
+// triangulator's grid: every mesh stays well formed, and the solid fill
+// agrees with the path's own fill rule except within rounding distance of
+// an edge.
+TEST(PathTessellator, RandomPathsTessellateConsistently)
+{
+    QRandomGenerator rng(4711);
+    int sampled = 0;
+    auto distanceToEdges = [](const QList<QPolygonF> &rings, const QPointF &p) {
+        double best = std::numeric_limits<double>::max();
+        for (const QPolygonF &ring : rings) {
+            for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
+                const QPointF a = ring[i], d = ring[i + 1] - ring[i];
+                const double len2 = d.x() * d.x() + d.y() * d.y();
+                const double t = len2 > 0 ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / len2, 0.0, 1.0) : 0;
+                const QPointF q = a + d * t;
+                best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+            }
+        }
+        return best;
+    };
+
+    for (int round = 0; round < 150; ++round) {
+        const double scale = std::pow(10.0, -1 + 7 * rng.generateDouble()); // 0.1 .. 1e6
+        const double reach = rng.bounded(2) ? 1e7 : 10 * scale;
+        const QPointF origin((rng.generateDouble() - 0.5) * reach, (rng.generateDouble() - 0.5) * reach);
+        QPainterPath path;
+        path.setFillRule(rng.bounded(2) ? Qt::WindingFill : Qt::OddEvenFill);
+        const int subpaths = 1 + rng.bounded(3);
+        for (int s = 0; s < subpaths; ++s) {
+            const int n = 3 + rng.bounded(12);
+            for (int i = 0; i < n; ++i) {
+                const QPointF p = origin + QPointF(rng.generateDouble(), rng.generateDouble()) * scale;
+                if (i == 0)
+                    path.moveTo(p);
+                else
+                    path.lineTo(p);
+            }
+            if (rng.bounded(4) != 0)
+                path.closeSubpath();
+        }
+        SCOPED_TRACE(round);
+
+        const SolidFillMesh solid = PathTessellator::tessellateFillSolid(path);
+        expectIndicesInRange(solid.indices, solid.vertices.size() / 2);
+        const QRectF box = path.boundingRect();
+        const double slack = std::max(box.width(), box.height()) / 8192.0 + 1.0 / 16;
+        for (qsizetype i = 0; i < solid.vertices.size(); i += 2) {
+            ASSERT_GE(solid.vertices[i], box.left() - slack - std::abs(box.left()) * 1e-6);
+            ASSERT_LE(solid.vertices[i], box.right() + slack + std::abs(box.right()) * 1e-6);
+        }
+        // Float vertices far from the origin lose precision; sample coverage
+        // only where that loss stays well under the grid rounding.
+        if (std::abs(origin.x()) + std::abs(origin.y()) < 1e3 * scale) {
+            const QList<QPolygonF> rings = path.toFillPolygons();
+            for (int k = 0; k < 60; ++k) {
+                const QPointF p(box.left() + box.width() * rng.generateDouble(),
+                                box.top() + box.height() * rng.generateDouble());
+                const int cover = coverCount(solid.vertices, solid.indices, p);
+                ++sampled;
+                if (cover == (path.contains(p) ? 1 : 0))
+                    continue;
+                EXPECT_LT(distanceToEdges(rings, p), 4 * slack) << p.x() << "," << p.y() << " cover " << cover;
+            }
+        }
+
+        const FillMesh fan = PathTessellator::tessellateFill(path);
+        expectIndicesInRange(fan.indices, fan.vertices.size() / 2);
+        const StrokeMesh stroke = PathTessellator::tessellateStroke(path);
+        expectIndicesInRange(stroke.indices, stroke.vertices.size());
+        for (const StrokeVertex &v : stroke.vertices)
+            ASSERT_TRUE(std::isfinite(v.segA[0]) && std::isfinite(v.segB[1]) && std::isfinite(v.arc));
+    }
+    EXPECT_GT(sampled, 60 * 50);
+}
+
+// Convex outlines (which Qt marks convex when built by addEllipse or addRect)
+// must be filled without gaps: the triangles add up to the hull of their own
+// vertices, all of which lie on the outline.
+TEST(PathTessellator, ConvexOutlinesFillWithoutSlivers)
+{
+    auto hullArea = [](const QList<float> &xy) {
+        std::vector<QPointF> p;
+        for (qsizetype i = 0; i < xy.size(); i += 2)
+            p.emplace_back(xy[i], xy[i + 1]);
+        std::sort(p.begin(), p.end(), [](const QPointF &a, const QPointF &b) {
+            return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+        });
+        auto cross = [](const QPointF &o, const QPointF &a, const QPointF &b) {
+            return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+        };
+        std::vector<QPointF> h(2 * p.size());
+        size_t k = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+                --k;
+            h[k++] = p[i];
+        }
+        for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+            while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+                --k;
+            h[k++] = p[i - 1];
+        }
+        double area = 0;
+        for (size_t i = 0; i + 1 < k; ++i)
+            area += h[i].x() * h[i + 1].y() - h[i + 1].x() * h[i].y();
+        return std::abs(area) / 2;
+    };
+
+    QRandomGenerator rng(3);
+    for (int round = 0; round < 1200; ++round) {
+        double rx = 1 + rng.generateDouble() * 3000, ry = 1 + rng.generateDouble() * 3000;
+        const QPointF centre((rng.generateDouble() - 0.5) * 4000, (rng.generateDouble() - 0.5) * 4000);
+        QPainterPath path;
+        if (round % 2 == 0) {
+            // Slender ellipses are where a convex shortcut loses slivers.
+            if (round % 4 == 0)
+                ry = 1 + rng.generateDouble() * 10;
+            path.addEllipse(centre, rx, ry);
+        } else {
+            // A convex polygon of random corners around an ellipse.
+            std::vector<double> angles(3 + rng.bounded(20));
+            for (double &a : angles)
+                a = rng.generateDouble() * 2 * std::numbers::pi;
+            std::sort(angles.begin(), angles.end());
+            for (size_t i = 0; i < angles.size(); ++i) {
+                const QPointF p = centre + QPointF(rx * std::cos(angles[i]), ry * std::sin(angles[i]));
+                if (i == 0)
+                    path.moveTo(p);
+                else
+                    path.lineTo(p);
+            }
+            path.closeSubpath();
+        }
+        SCOPED_TRACE(round);
+        const SolidFillMesh mesh = PathTessellator::tessellateFillSolid(path);
+        const double hull = hullArea(mesh.vertices);
+        // Points snap to a 1/32 grid, which may dent the outline by that much.
+        const double snap = (path.boundingRect().width() + path.boundingRect().height()) * 2 / 32;
+        ASSERT_NEAR(totalArea(mesh), hull, 1e-4 * hull + snap);
+    }
+}

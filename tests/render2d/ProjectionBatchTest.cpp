@@ -1,0 +1,199 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using Payload = VRO::Renderable2D::ProjectedGeometry;
+
+namespace {
+
+std::shared_ptr<Payload> box(float h, float x = 0, float size = 100)
+{
+    auto p = std::make_shared<Payload>();
+    p->faceVertices = {{x, 0, h}, {x + size, 0, h}, {x + size, size, h}, {x, size, h}};
+    p->faceIndices = {0, 1, 2, 0, 2, 3};
+    p->fillColor = QColor(100, 150, 200);
+    Payload::Segment s;
+    s.x0 = x;
+    s.x1 = x + size;
+    s.z0 = s.z1 = h;
+    s.width = 1.1f;
+    s.color = Qt::black;
+    p->segments = {s};
+    return p;
+}
+
+Renderable2D *addProjected(Scene2DRenderer &s, std::shared_ptr<Payload> p, double z = 0)
+{
+    const UniqueId id;
+    Renderable2D *r = s.renderable(id, true);
+    r->projected = std::move(p);
+    r->z = z;
+    QPainterPath path;
+    path.addRect(0, 0, 100, 100);
+    r->setWorldPath(path);
+    s.touch(id);
+    return r;
+}
+
+Scene2DRenderer::ProjRecordDepth defaultDepth(int groups, int group, int tie, double zmin, double zmax)
+{
+    Scene2DRenderer::ProjRecordDepth d;
+    d.tieCycle = 8;
+    d.tieStep = 0.001f;
+    d.strokeBias = 0.0003f;
+    d.bandFloor = 0.001f * 8 + 0.0003f;
+    d.groupCount = groups;
+    d.groupIndex = group;
+    d.tieIndex = tie;
+    d.groupZMin = zmin;
+    d.groupZMax = zmax;
+    d.zShade = 0.2f;
+    return d;
+}
+
+float faceDepthAt(const Scene2DRenderer &s, float h, const Scene2DRenderer::ProjRecordDepth &d)
+{
+    Renderable2D r(UniqueId{});
+    auto p = std::make_shared<Payload>();
+    p->faceVertices = {{0, 0, h}, {1, 0, h}, {0, 1, h}};
+    p->faceIndices = {0, 1, 2};
+    r.projected = p;
+    QList<VRO::BatchedFillVertex> fv;
+    QList<quint32> fi;
+    QList<VRO::BatchedStrokeVertex> sv;
+    QList<quint32> si;
+    s.bakeProjectedRecord(r, d, fv, fi, sv, si);
+    return fv.isEmpty() ? -1.0f : fv[0].depth;
+}
+
+} // namespace
+
+TEST(ProjectionBatch, WorkedDepthValues)
+{
+    Scene2DRenderer s;
+    struct Case
+    {
+        float h;
+        int groups, group, tie;
+        float expected;
+    };
+    const Case cases[] = {
+        {1200, 1, 0, 2, 0.0063f}, {0, 1, 0, 0, 1.0f},      {600, 1, 0, 1, 0.50315f},
+        {600, 2, 1, 1, 0.251575f}, {600, 2, 0, 1, 0.751575f}, {600, 1, 0, 9, 0.50315f},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(faceDepthAt(s, c.h, defaultDepth(c.groups, c.group, c.tie, 0, 1200)), c.expected, 1e-6)
+            << c.h << " tie " << c.tie;
+
+    // A line end at height 0 sits the stroke bias above the face.
+    Renderable2D r(UniqueId{});
+    auto p = std::make_shared<Payload>();
+    Payload::Segment seg;
+    seg.width = 2;
+    p->segments = {seg};
+    r.projected = p;
+    QList<VRO::BatchedFillVertex> fv;
+    QList<quint32> fi;
+    QList<VRO::BatchedStrokeVertex> sv;
+    QList<quint32> si;
+    auto d = defaultDepth(1, 0, 0, 0, 1200);
+    d.dpr = 1.5;
+    s.bakeProjectedRecord(r, d, fv, fi, sv, si);
+    ASSERT_EQ(sv.size(), 4);
+    EXPECT_NEAR(sv[0].depth, 0.9997f, 1e-6);
+    EXPECT_FLOAT_EQ(sv[0].halfWidthPx, 1.5f);
+    EXPECT_EQ(si, (QList<quint32>{0, 1, 2, 2, 1, 3}));
+
+    // One group at one height: n = 0.5.
+    EXPECT_NEAR(faceDepthAt(s, 5, defaultDepth(1, 0, 0, 5, 5)), 0.5 * (1 - 0.0083) + 0.0083, 1e-6);
+}
+
+TEST(ProjectionBatch, OutOfRangeFaceIndexDropsFacesOnly)
+{
+    Scene2DRenderer s;
+    Renderable2D r(UniqueId{});
+    auto p = box(0);
+    p->faceIndices.append({0, 1, 7});
+    r.projected = p;
+    QList<VRO::BatchedFillVertex> fv;
+    QList<quint32> fi;
+    QList<VRO::BatchedStrokeVertex> sv;
+    QList<quint32> si;
+    s.bakeProjectedRecord(r, defaultDepth(1, 0, 0, 0, 0), fv, fi, sv, si);
+    EXPECT_TRUE(fv.isEmpty());
+    EXPECT_EQ(sv.size(), 4);
+}
+
+TEST(ProjectionBatch, FullRebuildRangeAndPatches)
+{
+    Scene2DRenderer s;
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.projRecordCount, 0);
+    EXPECT_FALSE(s.projBatchBuilt);
+
+    Renderable2D *a = addProjected(s, box(0));
+    s.rerank();
+    a->depth = 0.5f;
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.projRecordCount, 1);
+    EXPECT_TRUE(a->inProjectionBatch);
+    EXPECT_FLOAT_EQ(s.projDepthLo, 0.4990234375f);
+    EXPECT_FLOAT_EQ(s.projDepthHi, 0.5009765625f);
+    EXPECT_FALSE(s.projDirtyAll);
+
+    // Colour change: patched in place.
+    auto recoloured = box(0);
+    recoloured->fillColor = Qt::red;
+    a->projected = recoloured;
+    s.touch(a->id);
+    ASSERT_TRUE(s.projDirtyIds.contains(a->id));
+    s.frameStats = {};
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.frameStats.inPlacePatches, 1);
+    EXPECT_TRUE(s.projDirtyIds.isEmpty());
+
+    // A new height range cannot be patched: full rebuild.
+    a->projected = box(50);
+    s.touch(a->id);
+    s.frameStats = {};
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.frameStats.inPlacePatches, 0);
+    EXPECT_EQ(s.projCache.value(a->id).zMin, 50.0);
+
+    // Hidden records leave the batch; a new ratio rebuilds.
+    a->visible = false;
+    s.touch(a->id);
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.projRecordCount, 0);
+    EXPECT_EQ(s.projPayloadCount, 1);
+    EXPECT_FALSE(a->inProjectionBatch);
+}
+
+TEST(ProjectionBatch, DebugSceneInjectedOnceUntilClear)
+{
+    Scene2DRenderer s;
+    s.injectProjectionDebugScene();
+    s.injectProjectionDebugScene();
+    EXPECT_EQ(s.records.size(), 7);
+    s.rerank();
+    s.rebuildProjectionBatch(nullptr, 1.0);
+    EXPECT_EQ(s.projRecordCount, 7);
+    s.clear();
+    EXPECT_FALSE(s.projDebugSceneInjected);
+    s.injectProjectionDebugScene();
+    EXPECT_EQ(s.records.size(), 7);
+}
+
+TEST(ProjectionBatch, DepthTableRows)
+{
+    // Rows are computed from the slots; without pipelines the table stays dirty.
+    Scene2DRenderer s;
+    for (int i = 0; i < 3; ++i)
+        s.renderable(UniqueId{}, true);
+    s.rerank();
+    s.uploadDepthTable(nullptr);
+    EXPECT_TRUE(s.depthTableDirty);
+}

@@ -1,0 +1,359 @@
+#include "CanvasTestTarget.h"
+
+#include "platform/rhi/OffscreenRhi.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTransform>
+
+using VRO::CanvasCamera;
+using VRO::OverlayItem;
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+using VRO::test::CanvasTestTarget;
+
+namespace {
+
+struct Shape
+{
+    QRectF rect;
+    QColor fill;
+    QColor stroke; // invalid: no stroke
+    double z;
+    bool ellipse = false;
+};
+
+// A small scene with overlapping opaque and translucent fills and strokes
+// spread over several tiles (tile size 4096 with cell size 256).
+std::vector<Shape> sceneShapes()
+{
+    std::vector<Shape> v;
+    for (int i = 0; i < 24; ++i) {
+        const double x = -9000 + (i % 6) * 3100.0;
+        const double y = -6000 + (i / 6) * 3300.0;
+        QColor fill = QColor::fromHsv((i * 37) % 360, 200, 220);
+        if (i % 5 == 0)
+            fill.setAlphaF(0.5);
+        QColor stroke = i % 3 == 0 ? QColor(Qt::black) : QColor();
+        if (i % 4 == 1)
+            stroke = QColor(0, 0, 255, 128);
+        v.push_back({QRectF(x, y, 2600 + (i % 3) * 900, 2200 + (i % 4) * 700), fill, stroke, double(i % 4),
+                     i % 2 == 1});
+    }
+    return v;
+}
+
+void writeShape(Renderable2D *r, const Shape &s)
+{
+    QPainterPath p;
+    if (s.ellipse)
+        p.addEllipse(s.rect);
+    else
+        p.addRect(s.rect);
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillSolid;
+    r->fillColor = s.fill;
+    r->hasStroke = s.stroke.isValid();
+    r->strokeColor = s.stroke;
+    r->strokeWidthPx = 3.0;
+    r->z = s.z;
+}
+
+class RenderCoreGpu : public testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        const bool vulkan = std::string(GetParam()) == "vulkan";
+        m_rhi = OffscreenRhi::create(vulkan ? OffscreenRhi::Backend::Vulkan : OffscreenRhi::Backend::OpenGL, &error);
+        if (!m_rhi) {
+            if (vulkan)
+                GTEST_SKIP() << "no Vulkan: " << error.toStdString();
+            FAIL() << "no OpenGL: " << error.toStdString();
+        }
+    }
+
+    std::unique_ptr<OffscreenRhi> m_rhi;
+};
+
+// Sets up a renderer on its own target with the scene already drawn once.
+struct Canvas
+{
+    CanvasTestTarget target;
+    Scene2DRenderer renderer;
+    CanvasCamera camera;
+    std::vector<UniqueId> ids;
+
+    bool init(QRhi *rhi)
+    {
+        if (!target.create(rhi, QSize(320, 240)))
+            return false;
+        renderer.spatialIndex.setCellSize(256);
+        renderer.initialize(rhi, target.renderPass(), 1);
+        camera = target.camera(QPointF(0, 0), 320.0 / 22000.0);
+        return renderer.isInitialized();
+    }
+    void addScene()
+    {
+        for (const Shape &s : sceneShapes()) {
+            const UniqueId id;
+            writeShape(renderer.renderable(id, true), s);
+            renderer.touch(id);
+            ids.push_back(id);
+        }
+    }
+    QImage frame() { return target.frame(renderer, camera); }
+};
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_P(RenderCoreGpu, DrawsOpaqueFillAtTheRightPlace)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    const UniqueId id;
+    Renderable2D *r = c.renderer.renderable(id, true);
+    QPainterPath p;
+    p.addRect(QRectF(-5000, -5000, 10000, 5000)); // upper half of the view centre
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillSolid;
+    r->fillColor = Qt::red;
+    c.renderer.touch(id);
+    const QImage img = c.frame();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(QColor(img.pixel(160, 100)), QColor(Qt::red));
+    EXPECT_EQ(QColor(img.pixel(160, 140)), QColor(Qt::white));
+    EXPECT_EQ(c.renderer.frameStats.fullRebuild, 1);
+    EXPECT_GE(c.renderer.frameStats.categories[Scene2DRenderer::OpaqueTileFills].drawCalls, 1);
+}
+
+TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
+{
+    Canvas incremental;
+    ASSERT_TRUE(incremental.init(m_rhi->rhi()));
+    incremental.addScene();
+    incremental.frame();
+    // Let deferred tiles bake.
+    for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
+        incremental.frame();
+
+    // Edits: restyle one record (partial rebuild), move others inside their
+    // tile (in-place patch), move one across tiles, remove one, add one.
+    auto &s = incremental.renderer;
+    s.transformRenderables({incremental.ids[7], incremental.ids[8], incremental.ids[9]},
+                           QTransform::fromTranslate(60, -40));
+    incremental.frame();
+    EXPECT_EQ(s.frameStats.partialRebuild, 0);
+    EXPECT_EQ(s.frameStats.inPlacePatches, 3);
+
+    Renderable2D *restyled = s.renderable(incremental.ids[2], false);
+    restyled->fillColor = QColor(10, 200, 30);
+    s.touch(restyled->id);
+    s.remove(incremental.ids[13]);
+    s.transformRenderables({incremental.ids[11]}, QTransform::fromTranslate(4500, 0));
+    const UniqueId extra;
+    writeShape(s.renderable(extra, true), {QRectF(-2000, -1500, 3000, 2500), QColor(255, 128, 0, 160), Qt::black, 9});
+    s.touch(extra);
+    const QImage afterEdits = incremental.frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 0);
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+
+    // The same scene state rendered by a fresh renderer through a full rebuild.
+    Canvas full;
+    ASSERT_TRUE(full.init(m_rhi->rhi()));
+    std::vector<Renderable2D *> ordered(s.rankTree.begin(), s.rankTree.end());
+    for (const Renderable2D *src : ordered) {
+        Renderable2D *dst = full.renderer.renderable(UniqueId{}, true);
+        dst->setWorldPath(src->worldPath);
+        dst->fillKind = src->fillKind;
+        dst->fillColor = src->fillColor;
+        dst->hasStroke = src->hasStroke;
+        dst->strokeColor = src->strokeColor;
+        dst->strokeWidthPx = src->strokeWidthPx;
+        dst->z = src->z;
+        full.renderer.touch(dst->id);
+    }
+    QImage reference = full.frame();
+    for (int i = 0; i < 3 && full.renderer.deferredTilesPending; ++i)
+        reference = full.frame();
+    EXPECT_EQ(full.renderer.frameStats.fullRebuild + full.renderer.frameStats.partialRebuild, 1);
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(differingPixels(afterEdits, reference), 0);
+}
+
+TEST_P(RenderCoreGpu, LiveDragLiftAndDrop)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    const UniqueId id;
+    Renderable2D *r = c.renderer.renderable(id, true);
+    QPainterPath p;
+    p.addRect(QRectF(-3000, -3000, 2000, 2000));
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillSolid;
+    r->fillColor = Qt::blue;
+    c.renderer.touch(id);
+    const QImage before = c.frame();
+    const QPoint at = c.camera.worldToScreen(QPointF(-2000, -2000)).toPoint();
+    const QPoint moved = c.camera.worldToScreen(QPointF(4000, -2000)).toPoint();
+    EXPECT_EQ(QColor(before.pixel(at)), QColor(Qt::blue));
+
+    ASSERT_TRUE(c.renderer.liftSelection({id}));
+    QMatrix4x4 preview;
+    preview.translate(6000, 0);
+    c.renderer.previewTransform = preview;
+    const QImage dragging = c.frame();
+    EXPECT_TRUE(c.renderer.liftActive);
+    EXPECT_TRUE(r->lifted);
+    EXPECT_EQ(QColor(dragging.pixel(at)), QColor(Qt::white));
+    EXPECT_EQ(QColor(dragging.pixel(moved)), QColor(Qt::blue));
+    // Later drag frames only change the preview matrix: no geometry uploads.
+    preview.translate(10, 0);
+    c.renderer.previewTransform = preview;
+    c.frame();
+    EXPECT_EQ(c.renderer.frameStats.uploadBytes, 0);
+    EXPECT_EQ(c.renderer.frameStats.partialRebuild, 0);
+
+    c.renderer.dropSelection();
+    c.renderer.transformRenderables({id}, QTransform::fromTranslate(6000, 0));
+    c.renderer.previewTransform.setToIdentity();
+    const QImage dropped = c.frame();
+    EXPECT_FALSE(r->lifted);
+    EXPECT_EQ(QColor(dropped.pixel(at)), QColor(Qt::white));
+    EXPECT_EQ(QColor(dropped.pixel(moved)), QColor(Qt::blue));
+}
+
+TEST_P(RenderCoreGpu, SelectionHighlightOutlinesAndOverlaysDraw)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    const UniqueId id;
+    Renderable2D *r = c.renderer.renderable(id, true);
+    QPainterPath p;
+    p.addRect(QRectF(-4000, -4000, 8000, 8000));
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillSolid;
+    r->fillColor = Qt::white;
+    c.renderer.touch(id);
+    c.renderer.setSelectionHighlight({id}, QColor(255, 0, 0), 4.0);
+    OverlayItem grid;
+    grid.path.moveTo(-10000, 6000);
+    grid.path.lineTo(10000, 6000);
+    grid.color = Qt::green;
+    grid.width = 3.0;
+    OverlayItem chrome;
+    chrome.path.addRect(QRectF(6000, -2000, 2000, 2000));
+    chrome.fill = true;
+    chrome.color = Qt::black;
+    chrome.width = 0;
+    const QImage img = c.target.frame(c.renderer, c.camera, true, {chrome}, {grid});
+    ASSERT_FALSE(img.isNull());
+    const QPoint edge = c.camera.worldToScreen(QPointF(-4000, 0)).toPoint();
+    EXPECT_EQ(QColor(img.pixel(edge)), QColor(255, 0, 0));
+    EXPECT_GT(c.renderer.highlightIndexCount, 0);
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 1);
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::OverlayChrome].drawCalls, 2);
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::GridBackground].drawCalls, 1);
+    const QPoint chromeAt = c.camera.worldToScreen(QPointF(7000, -1000)).toPoint();
+    EXPECT_EQ(QColor(img.pixel(chromeAt)), QColor(Qt::black));
+
+    c.renderer.setSelectionHighlight({}, Qt::red, 2.0);
+    c.frame();
+    EXPECT_EQ(c.renderer.highlightIndexCount, 0);
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 0);
+}
+
+TEST_P(RenderCoreGpu, TexturedRecordIsClippedToItsPathAndDepthOrdered)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    const UniqueId texId;
+    Renderable2D *t = c.renderer.renderable(texId, true);
+    QPainterPath tri;
+    tri.moveTo(-6000, -6000);
+    tri.lineTo(6000, -6000);
+    tri.lineTo(-6000, 6000);
+    tri.closeSubpath();
+    t->setWorldPath(tri);
+    t->fillKind = Renderable2D::FillTexture;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    t->setTextureImage(img);
+    t->z = 1;
+    c.renderer.touch(texId);
+    // An opaque record above the texture covers its right part.
+    const UniqueId topId;
+    Renderable2D *top = c.renderer.renderable(topId, true);
+    QPainterPath rect;
+    rect.addRect(QRectF(-6000, -6000, 3000, 3000));
+    top->setWorldPath(rect);
+    top->fillKind = Renderable2D::FillSolid;
+    top->fillColor = Qt::red;
+    top->z = 2;
+    c.renderer.touch(topId);
+
+    const QImage out = c.frame();
+    ASSERT_FALSE(out.isNull());
+    auto px = [&](double x, double y) { return QColor(out.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint())); };
+    EXPECT_EQ(px(-1000, -1000), QColor(Qt::green));
+    EXPECT_EQ(px(4000, 4000), QColor(Qt::white)); // outside the triangle
+    EXPECT_EQ(px(-5000, -5000), QColor(Qt::red));
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 2);
+    EXPECT_EQ(c.renderer.frameStats.textureUploads, 1);
+
+    // Drawn below the opaque record when ranked under it, above when over it.
+    t->z = 3;
+    c.renderer.touch(texId);
+    EXPECT_EQ(QColor(c.frame().pixel(c.camera.worldToScreen(QPointF(-5000, -5000)).toPoint())), QColor(Qt::green));
+}
+
+TEST_P(RenderCoreGpu, ProjectionInkHidesLowerFaces)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    using Payload = Renderable2D::ProjectedGeometry;
+    auto addBox = [&](QRectF r, float h, QColor color, double z) {
+        auto p = std::make_shared<Payload>();
+        const float x0 = float(r.left()), x1 = float(r.right()), y0 = float(r.top()), y1 = float(r.bottom());
+        p->faceVertices = {{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}};
+        p->faceIndices = {0, 1, 2, 0, 2, 3};
+        p->fillColor = color;
+        const UniqueId id;
+        Renderable2D *rec = c.renderer.renderable(id, true);
+        rec->projected = p;
+        rec->z = z;
+        QPainterPath path;
+        path.addRect(r);
+        rec->setWorldPath(path);
+        c.renderer.touch(id);
+    };
+    // The higher box comes first in batch order, yet covers the lower one.
+    addBox(QRectF(-4000, -4000, 6000, 6000), 500, Qt::blue, 0);
+    addBox(QRectF(-2000, -2000, 6000, 6000), 100, Qt::green, 1);
+    const QImage out = c.frame();
+    ASSERT_FALSE(out.isNull());
+    auto px = [&](double x, double y) { return QColor(out.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint())); };
+    EXPECT_EQ(c.renderer.projRecordCount, 2);
+    EXPECT_EQ(px(0, 0).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(px(3000, 3000).rgb(), QColor(Qt::green).rgb());
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::ProjectionDepthPrepass].drawCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RenderCoreGpu, testing::Values("opengl", "vulkan"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

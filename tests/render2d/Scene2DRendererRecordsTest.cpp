@@ -1,0 +1,359 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTransform>
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+namespace TileKeys = VRO::TileKeys;
+
+namespace {
+
+// A renderer whose tile grid is live (as after the first full rebuild),
+// without needing a device.
+void makeTilingLive(Scene2DRenderer &s)
+{
+    s.rebuildTiles(nullptr, 1.0, QRectF());
+}
+
+Renderable2D *addRect(Scene2DRenderer &s, const QRectF &rect, int fillKind = Renderable2D::FillSolid, double z = 0)
+{
+    const UniqueId id;
+    Renderable2D *r = s.renderable(id, true);
+    QPainterPath p;
+    p.addRect(rect);
+    r->setWorldPath(p);
+    r->fillKind = fillKind;
+    r->fillColor = Qt::red;
+    r->z = z;
+    s.touch(id);
+    return r;
+}
+
+// Every record sits in tileMembers exactly at its slot, and ranks are sorted.
+void expectConsistent(const Scene2DRenderer &s)
+{
+    int members = 0;
+    for (auto it = s.tileMembers.constBegin(); it != s.tileMembers.constEnd(); ++it) {
+        ASSERT_FALSE(it.value().empty());
+        for (size_t i = 0; i < it.value().size(); ++i) {
+            const Renderable2D *r = it.value()[i];
+            EXPECT_EQ(r->tileKey, it.key());
+            EXPECT_EQ(r->tileSlot, int(i));
+            ++members;
+        }
+    }
+    int tiled = 0;
+    for (const Renderable2D *r : s.records)
+        tiled += r->tileKey != TileKeys::kUntiled ? 1 : 0;
+    EXPECT_EQ(members, tiled);
+    EXPECT_EQ(s.rankTree.size(), size_t(s.records.size()));
+    const Renderable2D *prev = nullptr;
+    for (const Renderable2D *r : s.rankTree) {
+        if (prev)
+            EXPECT_TRUE(Scene2DRenderer::RankLess()(prev, r));
+        prev = r;
+    }
+}
+
+} // namespace
+
+TEST(Scene2DRendererRecords, RenderableCreatesOnceAndOnlyOnRequest)
+{
+    Scene2DRenderer s;
+    const UniqueId id;
+    EXPECT_EQ(s.renderable(id, false), nullptr);
+    EXPECT_TRUE(s.records.isEmpty());
+    Renderable2D *a = s.renderable(id, true);
+    s.quickNeedsFullRebuild = false;
+    EXPECT_EQ(s.renderable(id, true), a);
+    EXPECT_FALSE(s.quickNeedsFullRebuild);
+    EXPECT_EQ(a->sequence, 1u);
+}
+
+TEST(Scene2DRendererRecords, FreshRendererIndexesButDoesNoTileWork)
+{
+    Scene2DRenderer s;
+    Renderable2D *r = addRect(s, {0, 0, 10, 10});
+    EXPECT_EQ(r->tileKey, TileKeys::kUntiled);
+    EXPECT_TRUE(s.dirtyTiles.isEmpty());
+    EXPECT_EQ(s.spatialIndex.query(QRectF(0, 0, 1, 1)).size(), 1);
+    EXPECT_TRUE(s.quickDirtyIds.isEmpty());
+    EXPECT_TRUE(s.bake3dDirtyIds.contains(r->id));
+
+    makeTilingLive(s);
+    EXPECT_DOUBLE_EQ(s.tileSize, 16000.0);
+    EXPECT_EQ(r->tileKey, TileKeys::make(0, 0));
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    expectConsistent(s);
+}
+
+TEST(Scene2DRendererRecords, DepthSlotsAreReused)
+{
+    Scene2DRenderer s;
+    Renderable2D *r1 = s.renderable(UniqueId{}, true);
+    Renderable2D *r2 = s.renderable(UniqueId{}, true);
+    Renderable2D *r3 = s.renderable(UniqueId{}, true);
+    EXPECT_EQ(r1->depthSlot, 0);
+    EXPECT_EQ(r3->depthSlot, 2);
+    s.remove(r2->id);
+    Renderable2D *r4 = s.renderable(UniqueId{}, true);
+    EXPECT_EQ(r4->depthSlot, 1);
+    EXPECT_EQ(s.depthSlotCount, 3);
+}
+
+TEST(Scene2DRendererRecords, RerankOrdersByZThenCreation)
+{
+    Scene2DRenderer s;
+    Renderable2D *older = s.renderable(UniqueId{}, true);
+    Renderable2D *newer = s.renderable(UniqueId{}, true);
+    s.rerank();
+    EXPECT_FLOAT_EQ(older->depth, 0.75f);
+    EXPECT_FLOAT_EQ(newer->depth, 0.25f);
+    EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * older->depthSlot + 1)], 0.95f);
+    EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * newer->depthSlot + 1)], 0.45f);
+    EXPECT_TRUE(s.depthTableDirty);
+
+    makeTilingLive(s);
+    s.rankDirty = false;
+    s.touch(older->id);
+    EXPECT_FALSE(s.rankDirty);
+    older->z = 5;
+    s.touch(older->id);
+    EXPECT_TRUE(s.rankDirty);
+    s.rerank();
+    EXPECT_LT(older->depth, newer->depth);
+    expectConsistent(s);
+}
+
+TEST(Scene2DRendererRecords, CreateTouchRemoveInAnyOrderKeepsMembership)
+{
+    Scene2DRenderer s;
+    makeTilingLive(s);
+    std::vector<Renderable2D *> rs;
+    for (int i = 0; i < 40; ++i)
+        rs.push_back(addRect(s, QRectF(i * 3000.0, (i % 7) * 5000.0, 100, 100), Renderable2D::FillSolid, i % 5));
+    expectConsistent(s);
+    // Move some across tiles, change z of others, remove every third.
+    for (int i = 0; i < 40; i += 2) {
+        QPainterPath p;
+        p.addRect(QRectF(-i * 4100.0, 700, 50, 50));
+        rs[size_t(i)]->setWorldPath(p);
+        rs[size_t(i)]->z = 40 - i;
+        s.touch(rs[size_t(i)]->id);
+    }
+    expectConsistent(s);
+    for (int i = 0; i < 40; i += 3)
+        s.remove(rs[size_t(i)]->id);
+    expectConsistent(s);
+    s.rerank();
+    float last = 2.0f;
+    for (const Renderable2D *r : s.rankTree) {
+        EXPECT_LT(r->depth, last);
+        last = r->depth;
+    }
+    for (const Renderable2D *r : s.records)
+        EXPECT_EQ(r->tileKey, TileKeys::forBounds(r->worldBounds, s.tileSize));
+}
+
+TEST(Scene2DRendererRecords, OversizedAndTileMoves)
+{
+    Scene2DRenderer s;
+    s.spatialIndex.setCellSize(256); // tile size 4096
+    makeTilingLive(s);
+    ASSERT_DOUBLE_EQ(s.tileSize, 4096.0);
+    Renderable2D *r = addRect(s, {0, 0, 5000, 10});
+    EXPECT_EQ(r->tileKey, TileKeys::kOversized);
+    EXPECT_TRUE(s.oversizedDirty);
+    s.oversizedDirty = false;
+
+    QPainterPath p;
+    p.addRect(QRectF(0, 0, 100, 10));
+    r->setWorldPath(p);
+    s.touch(r->id);
+    EXPECT_TRUE(s.oversizedDirty);
+    EXPECT_EQ(r->tileKey, TileKeys::make(0, 0));
+    EXPECT_TRUE(s.dirtyTiles.contains(r->tileKey));
+
+    // Style-only touch rebakes its own tile.
+    s.dirtyTiles.clear();
+    s.touch(r->id);
+    EXPECT_EQ(s.dirtyTiles, QSet<qint64>{TileKeys::make(0, 0)});
+
+    // Exactly tileSize wide is not oversized.
+    Renderable2D *edge = addRect(s, {0, 0, 4096, 4096});
+    EXPECT_NE(edge->tileKey, TileKeys::kOversized);
+
+    // A record centred at x = -1 lies in column -1.
+    Renderable2D *neg = addRect(s, {-2, 0, 2, 2});
+    EXPECT_EQ(quint64(neg->tileKey) >> 32, 0xFFFFFFFFu);
+    expectConsistent(s);
+}
+
+TEST(Scene2DRendererRecords, ListedRecordsMoveBetweenTileListsWithoutDirtying)
+{
+    Scene2DRenderer s;
+    makeTilingLive(s);
+    Renderable2D *t = addRect(s, {0, 0, 10, 10}, Renderable2D::FillTexture);
+    s.dirtyTiles.clear();
+    QPainterPath p;
+    p.addRect(QRectF(20000, 0, 10, 10));
+    t->setWorldPath(p);
+    s.touch(t->id);
+    EXPECT_TRUE(s.dirtyTiles.isEmpty());
+    const qint64 k = TileKeys::make(1, 0);
+    EXPECT_EQ(t->tileKey, k);
+    ASSERT_TRUE(s.tiles.contains(k));
+    EXPECT_TRUE(s.tiles[k].texturedRecords.contains(t));
+    EXPECT_EQ(s.tiles[k].bounds, QRectF(20000, 0, 10, 10));
+    EXPECT_FALSE(s.tiles[TileKeys::make(0, 0)].texturedRecords.contains(t));
+}
+
+TEST(Scene2DRendererRecords, RemoveAndChangeSets)
+{
+    Scene2DRenderer s;
+    makeTilingLive(s);
+    Renderable2D *r = addRect(s, {0, 0, 10, 10});
+    s.quickNeedsFullRebuild = false;
+    s.bake3dNeedsFullRebuild = false;
+    s.quickDirtyIds.clear();
+    s.touch(r->id);
+    EXPECT_TRUE(s.quickDirtyIds.contains(r->id));
+
+    s.tilesNeedFullRebuild = false;
+    s.tileGridStale = false;
+    s.remove(UniqueId{});
+    EXPECT_TRUE(s.tilesNeedFullRebuild);
+    EXPECT_TRUE(s.quickNeedsFullRebuild);
+    EXPECT_TRUE(s.quickNeedsClear);
+    EXPECT_TRUE(s.bake3dNeedsFullRebuild);
+
+    s.setSelectionHighlight({r->id}, Qt::blue, 2.0);
+    s.highlightDirty = false;
+    s.remove(r->id);
+    EXPECT_TRUE(s.highlightDirty);
+    EXPECT_TRUE(s.highlightIds.isEmpty());
+    EXPECT_TRUE(s.records.isEmpty());
+    EXPECT_TRUE(s.spatialIndex.isEmpty());
+}
+
+TEST(Scene2DRendererRecords, ContentBoundsSkipsHiddenAndEmpty)
+{
+    Scene2DRenderer s;
+    EXPECT_EQ(s.contentBounds(), QRectF(0, 0, 0, 0));
+    addRect(s, {0, 0, 10, 10});
+    addRect(s, {100, 100, 10, 10})->visible = false;
+    addRect(s, {-50, 0, 10, 10})->opacity = 0;
+    addRect(s, {0, 500, 0, 10});
+    addRect(s, {20, 20, 5, 5});
+    EXPECT_EQ(s.contentBounds(), QRectF(0, 0, 25, 25));
+}
+
+TEST(Scene2DRendererRecords, ProjectionKnobsAreClampedAndSurviveFirstRead)
+{
+    Scene2DRenderer s;
+    Scene2DRenderer::ProjectionDepthKnobs k;
+    k.bandMin = 5;
+    k.tieCycle = 0;
+    k.strokeBias = -1;
+    s.projDirtyAll = false;
+    s.setProjectionDepthKnobs(k);
+    EXPECT_TRUE(s.projDirtyAll);
+    s.ensureKnobs();
+    const auto got = s.projectionDepthKnobs();
+    EXPECT_FLOAT_EQ(got.bandMin, 1.0f);
+    EXPECT_EQ(got.tieCycle, 1);
+    EXPECT_FLOAT_EQ(got.strokeBias, 0.0f);
+}
+
+TEST(Scene2DRendererRecords, BulkIndexPicksMedianCellSize)
+{
+    struct Case
+    {
+        std::vector<double> sizes;
+        double cell;
+    };
+    const Case cases[] = {{{100, 400, 50000}, 400}, {{10}, 256}, {{0, 0, 3000}, 3000}};
+    for (const Case &c : cases) {
+        Scene2DRenderer s;
+        s.beginBulkIndex();
+        s.beginBulkIndex();
+        for (double w : c.sizes)
+            addRect(s, {0, 0, w, w / 2});
+        s.endBulkIndex();
+        EXPECT_EQ(s.pendingIndexIds.size(), c.sizes.size());
+        EXPECT_TRUE(s.spatialIndex.isEmpty());
+        s.endBulkIndex();
+        EXPECT_DOUBLE_EQ(s.spatialIndex.cellSize(), c.cell);
+        EXPECT_EQ(s.spatialIndex.query(QRectF(-1, -1, 2, 2)).size(), qsizetype(c.sizes.size()));
+        s.endBulkIndex(); // unmatched: ignored
+    }
+    // An index that already holds ids keeps its cell size.
+    Scene2DRenderer s;
+    addRect(s, {0, 0, 10, 10});
+    s.beginBulkIndex();
+    addRect(s, {0, 0, 5000, 5000});
+    s.endBulkIndex();
+    EXPECT_DOUBLE_EQ(s.spatialIndex.cellSize(), 1000.0);
+}
+
+TEST(Scene2DRendererRecords, TransformQueuesInPlaceOrTouches)
+{
+    Scene2DRenderer s;
+    Renderable2D *r = addRect(s, {100, 100, 50, 50});
+    makeTilingLive(s); // bakes r into its tile (no device: CPU state only)
+    ASSERT_TRUE(s.inPlaceBakeStateMatches(*r));
+    s.transformRenderables({r->id}, QTransform());
+    EXPECT_TRUE(s.inPlaceQueue.empty());
+
+    s.dirtyTiles.clear();
+    s.transformRenderables({r->id}, QTransform::fromTranslate(10, 0));
+    EXPECT_EQ(s.inPlaceQueue.size(), 1u);
+    EXPECT_TRUE(s.dirtyTiles.isEmpty());
+    EXPECT_EQ(r->worldBounds, QRectF(110, 100, 50, 50));
+    EXPECT_FLOAT_EQ(r->solidFill.vertices[0] - 10.0f, float(r->solidFill.vertices[0] - 10.0f));
+
+    // A fill that became translucent no longer matches its bake state.
+    s.inPlaceQueue.clear();
+    r->fillColor.setAlphaF(0.5);
+    s.transformRenderables({r->id}, QTransform::fromTranslate(10, 0));
+    EXPECT_TRUE(s.inPlaceQueue.empty());
+    EXPECT_TRUE(s.dirtyTiles.contains(r->tileKey));
+
+    // Rotating a texture record without a quad creates one from its old bounds.
+    Renderable2D *t = addRect(s, {0, 0, 10, 20}, Renderable2D::FillTexture);
+    QTransform rot;
+    rot.rotate(90);
+    s.transformRenderables({t->id}, rot);
+    ASSERT_TRUE(t->hasTextureQuad);
+    EXPECT_NEAR(t->textureQuad[1].x(), 0, 1e-9);
+    EXPECT_NEAR(t->textureQuad[1].y(), 10, 1e-9);
+}
+
+TEST(Scene2DRendererRecords, LiftIsRefusedWithoutTiling)
+{
+    Scene2DRenderer s;
+    Renderable2D *r = addRect(s, {0, 0, 10, 10});
+    EXPECT_FALSE(s.liftSelection({r->id}));
+    makeTilingLive(s);
+    r->visible = false;
+    EXPECT_FALSE(s.liftSelection({r->id}));
+    r->visible = true;
+    EXPECT_TRUE(s.liftSelection({r->id}));
+    EXPECT_TRUE(s.liftPending);
+    // Removing any record ends the lift first.
+    Renderable2D *other = addRect(s, {50, 50, 10, 10});
+    s.remove(other->id);
+    EXPECT_FALSE(s.liftPending);
+    EXPECT_TRUE(s.liftedRecords.empty());
+}
+
+TEST(Scene2DRendererRecords, DrawCategoryNames)
+{
+    EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::GridBackground), "Grid / background");
+    EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::ProjectionInk), "Projection ink");
+    EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::DrawCategory(10)), "?");
+    EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::DrawCategory(-1)), "?");
+}

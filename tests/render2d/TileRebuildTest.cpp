@@ -1,0 +1,255 @@
+#include "CanvasTestTarget.h"
+
+#include "platform/rhi/OffscreenRhi.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+using VRO::test::CanvasTestTarget;
+namespace TileKeys = VRO::TileKeys;
+
+namespace {
+
+// Frames on the Null backend: resources are created, nothing is drawn.
+class TileRebuild : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_rhi = OffscreenRhi::create(OffscreenRhi::Backend::Null);
+        ASSERT_TRUE(m_rhi);
+        ASSERT_TRUE(m_target.create(m_rhi->rhi(), QSize(200, 200)));
+        s.spatialIndex.setCellSize(256); // tiles of 4096
+        s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+        ASSERT_TRUE(s.isInitialized());
+        // A 4096-wide view around (2048, 2048): exactly tile (0, 0).
+        m_camera = m_target.camera(QPointF(2048, 2048), 200.0 / 4096.0);
+    }
+    void TearDown() override { s.releaseResources(); }
+
+    void frame(double dpr = 1.0) { m_target.frame(s, m_camera, false, {}, {}, dpr); }
+
+    Renderable2D *add(const QRectF &rect, int fillKind = Renderable2D::FillSolid)
+    {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        QPainterPath p;
+        p.addRect(rect);
+        r->setWorldPath(p);
+        r->fillKind = fillKind;
+        r->fillColor = Qt::red;
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        s.touch(id);
+        return r;
+    }
+
+    std::unique_ptr<OffscreenRhi> m_rhi;
+    CanvasTestTarget m_target;
+    VRO::CanvasCamera m_camera;
+    Scene2DRenderer s;
+};
+
+} // namespace
+
+TEST_F(TileRebuild, OffViewTilesAreDeferredThenBaked)
+{
+    Renderable2D *far = add({-2 * 4096 + 100, 100, 50, 50}); // two tiles left of the view
+    Renderable2D *near = add({-4096 + 100, 100, 50, 50});    // the tile just outside
+    Renderable2D *huge = add({-100000, 0, 9000, 10});         // oversized, far away
+    frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    EXPECT_TRUE(s.deferredTilesPending);
+    EXPECT_TRUE(s.dirtyTiles.contains(far->tileKey));
+    EXPECT_FALSE(s.tiles.contains(far->tileKey));
+    EXPECT_TRUE(s.tiles.contains(near->tileKey));
+    EXPECT_EQ(huge->tileKey, TileKeys::kOversized);
+    EXPECT_GT(s.oversizedTile.fillIndexCount, 0);
+
+    frame();
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_TRUE(s.tiles.contains(far->tileKey));
+}
+
+TEST_F(TileRebuild, GridChangesForceFullRebuildsButZoomDoesNot)
+{
+    add({100, 100, 50, 50});
+    frame();
+    frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 0);
+    m_camera.zoom *= 2;
+    frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 0);
+    frame(1.5);
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    s.spatialIndex.setCellSize(100000);
+    frame(1.5);
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    EXPECT_DOUBLE_EQ(s.tileSize, 1600000.0);
+}
+
+TEST_F(TileRebuild, InvisibleOnlyMemberErasesItsTile)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    QColor c(Qt::red);
+    c.setAlphaF(0.5);
+    a->fillColor = c;
+    s.touch(a->id);
+    frame();
+    ASSERT_GE(a->transFillStart, 0);
+    const qint64 key = a->tileKey;
+    ASSERT_TRUE(s.tiles.contains(key));
+    const qint64 deadBefore = s.transDeadFillVertices;
+    a->visible = false;
+    s.touch(a->id);
+    frame();
+    EXPECT_FALSE(s.tiles.contains(key));
+    EXPECT_EQ(a->transFillStart, -1);
+    EXPECT_GT(s.transDeadFillVertices, deadBefore);
+    EXPECT_EQ(a->tileKey, key); // still a member of its tile
+}
+
+TEST_F(TileRebuild, AllTranslucentTileKeepsItsEntry)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    a->fillColor = QColor(255, 0, 0, 100);
+    a->strokeColor = QColor(0, 0, 0, 100);
+    s.touch(a->id);
+    frame();
+    ASSERT_TRUE(s.tiles.contains(a->tileKey));
+    const VRO::Tile &t = s.tiles[a->tileKey];
+    EXPECT_EQ(t.fillIndexCount, 0);
+    EXPECT_EQ(t.strokeIndexCount, 0);
+    EXPECT_EQ(t.transRecords.size(), 1);
+    EXPECT_GT(s.transFillIndexCount, 0);
+}
+
+TEST_F(TileRebuild, OversizedChangesPatchInPlaceOrRebakeTheBucket)
+{
+    Renderable2D *big = add({0, 0, 9000, 100});
+    frame();
+    ASSERT_EQ(big->tileKey, TileKeys::kOversized);
+
+    // Same shape, new colour: patched, no rebake.
+    big->fillColor = Qt::blue;
+    s.touch(big->id);
+    EXPECT_EQ(s.oversizedInPlaceQueue.size(), 1u);
+    frame();
+    EXPECT_EQ(s.frameStats.inPlacePatches, 1);
+    EXPECT_EQ(s.frameStats.partialRebuild, 0);
+
+    // A path that gains vertices fails the check: rebaked in the same frame.
+    QPainterPath p;
+    p.moveTo(0, 0);
+    p.lineTo(9000, 0);
+    p.lineTo(9000, 100);
+    p.lineTo(4000, 150);
+    p.lineTo(0, 100);
+    p.closeSubpath();
+    big->setWorldPath(p);
+    s.touch(big->id);
+    frame();
+    EXPECT_EQ(s.frameStats.inPlacePatches, 0);
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.frameStats.oversizedRebaked, 1);
+    EXPECT_TRUE(s.inPlaceBakeStateMatches(*big));
+}
+
+TEST_F(TileRebuild, MoveAcrossTilesRebakesBothAndInsidePatches)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    add({300, 300, 50, 50});
+    frame();
+    const qint64 home = a->tileKey;
+    s.transformRenderables({a->id}, QTransform::fromTranslate(20, 0));
+    frame();
+    EXPECT_EQ(s.frameStats.inPlacePatches, 1);
+    EXPECT_EQ(s.frameStats.partialRebuild, 0);
+    EXPECT_EQ(s.tiles[home].bounds.right(), 350); // bounds only grow
+
+    s.transformRenderables({a->id}, QTransform::fromTranslate(4096, 0));
+    frame();
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.frameStats.partialDirtyTiles, 2);
+    EXPECT_NE(a->tileKey, home);
+}
+
+TEST_F(TileRebuild, LiftedRecordsStayOutOfRebakes)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    Renderable2D *b = add({300, 300, 50, 50});
+    frame();
+    ASSERT_TRUE(s.liftSelection({a->id}));
+    frame();
+    ASSERT_TRUE(a->lifted);
+    EXPECT_GT(s.liftTile.fillIndexCount, 0);
+    EXPECT_EQ(a->fillStart, -1);
+    // Rebaking the tile leaves the lifted record alone.
+    s.touch(b->id);
+    s.touch(a->id);
+    frame();
+    EXPECT_EQ(s.frameStats.rebuiltObjects, 1);
+    EXPECT_EQ(a->fillStart, -1);
+    s.dropSelection();
+    frame();
+    EXPECT_FALSE(a->lifted);
+    EXPECT_GE(a->fillStart, 0);
+}
+
+TEST_F(TileRebuild, DebugSnapshotReportsTilesAndBucket)
+{
+    s.tileDebugEnabled = true;
+    add({100, 100, 50, 50});
+    add({5000, 100, 50, 50});
+    frame();
+    auto snap = s.tileDebugSnapshot();
+    EXPECT_EQ(snap.tileCount, 2);
+    EXPECT_FALSE(snap.hasOversized);
+    EXPECT_TRUE(snap.lastRebuildFull);
+    EXPECT_EQ(snap.rebuiltCount, 2);
+    EXPECT_EQ(snap.visibleCount, 1); // few tiles: culled by their bounds, without the margin
+    add({0, 0, 9000, 10});
+    frame();
+    snap = s.tileDebugSnapshot();
+    ASSERT_TRUE(snap.hasOversized);
+    EXPECT_TRUE(snap.tiles.last().oversized);
+    EXPECT_EQ(snap.tiles.last().tileX, std::numeric_limits<qint32>::min());
+    EXPECT_TRUE(snap.tiles.last().rebuilt);
+    EXPECT_TRUE(snap.lastRebuildPartial);
+    EXPECT_EQ(snap.rebuiltCount, 1);
+}
+
+TEST_F(TileRebuild, RasterCallbacksWaitForASteadyZoom)
+{
+    Renderable2D *t = add({100, 100, 500, 500}, Renderable2D::FillTexture);
+    QImage img(2, 2, QImage::Format_RGBA8888);
+    img.fill(Qt::green);
+    t->setTextureImage(img);
+    double calledWith = 0;
+    t->rasterCallback = [&](double scale) { calledWith = scale; };
+    t->rasterPending = true;
+    frame(0.0);
+    EXPECT_EQ(calledWith, 0);
+    EXPECT_EQ(s.frameStats.buildsDeferred, 1);
+    EXPECT_TRUE(s.moreFramesWanted);
+    frame(0.0);
+    EXPECT_DOUBLE_EQ(calledWith, m_camera.zoom); // a ratio <= 0 counts as 1
+    EXPECT_FALSE(t->rasterPending);
+    EXPECT_FALSE(s.moreFramesWanted);
+    EXPECT_EQ(s.frameStats.visibleRecordCount, 1);
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 2);
+
+    // Sub-pixel textured records are culled and counted.
+    QPainterPath tiny;
+    tiny.addRect(QRectF(100, 100, 1, 1));
+    t->setWorldPath(tiny);
+    s.touch(t->id);
+    frame();
+    EXPECT_EQ(s.frameStats.subPixelCulled, 1);
+    EXPECT_EQ(s.frameStats.visibleRecordCount, 0);
+}

@@ -1,0 +1,149 @@
+#include "render2d/Scene2DRenderer.h"
+
+#include <gtest/gtest.h>
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::TileBuild;
+using VRO::UniqueId;
+
+namespace {
+
+Renderable2D *translucent(Scene2DRenderer &s, const QRectF &rect, double alpha)
+{
+    const UniqueId id;
+    Renderable2D *r = s.renderable(id, true);
+    QPainterPath p;
+    p.addRect(rect);
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillSolid;
+    QColor c(Qt::red);
+    c.setAlphaF(alpha);
+    r->fillColor = c;
+    r->hasStroke = true;
+    r->strokeColor = Qt::black;
+    Scene2DRenderer::tessellateMesh(*r);
+    return r;
+}
+
+} // namespace
+
+TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
+{
+    Scene2DRenderer s;
+    Renderable2D *r = translucent(s, {0, 0, 10, 10}, 0.5);
+    TileBuild b;
+    Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
+    EXPECT_FALSE(r->fillInTile);
+    EXPECT_TRUE(r->strokeInTile);
+    EXPECT_TRUE(b.fillIdx.isEmpty());
+    EXPECT_FALSE(b.strokeIdx.isEmpty());
+    EXPECT_EQ(b.transRecords, QList<Renderable2D *>{r});
+
+    // 0.999 still counts as opaque, 0.998 does not.
+    struct Case
+    {
+        double opacity;
+        bool inTile;
+    };
+    for (const Case c : {Case{0.999, true}, Case{0.998, false}}) {
+        Renderable2D *o = translucent(s, {0, 0, 10, 10}, 1.0);
+        o->opacity = c.opacity;
+        TileBuild ob;
+        Scene2DRenderer::bakeObjectIntoBuild(*o, ob, 1.0);
+        EXPECT_EQ(o->fillInTile, c.inTile) << c.opacity;
+    }
+
+    // The second record's indices are offset by the first's vertex count.
+    Renderable2D *o1 = translucent(s, {0, 0, 10, 10}, 1.0);
+    Renderable2D *o2 = translucent(s, {20, 0, 10, 10}, 1.0);
+    TileBuild two;
+    Scene2DRenderer::bakeObjectIntoBuild(*o1, two, 1.0);
+    const quint32 n1 = quint32(two.fillVerts.size());
+    Scene2DRenderer::bakeObjectIntoBuild(*o2, two, 1.0);
+    EXPECT_EQ(two.fillIdx[o1->solidFill.indices.size()], n1 + o2->solidFill.indices[0]);
+    EXPECT_EQ(two.bounds, QRectF(0, 0, 30, 10));
+}
+
+TEST(TransPool, SlotsAreReusedAbandonedAndCompacted)
+{
+    Scene2DRenderer s;
+    Renderable2D *r = translucent(s, {0, 0, 10, 10}, 0.5);
+    TileBuild b;
+    Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
+    s.commitTransBuild(b, 1.0);
+    ASSERT_GE(r->transFillStart, 0);
+    EXPECT_EQ(r->fillStart, r->transFillStart);
+    const qint32 start = r->transFillStart;
+
+    // Same vertex count: rewritten in place, nothing dead.
+    r->fillColor.setAlphaF(0.4);
+    TileBuild again;
+    Scene2DRenderer::bakeObjectIntoBuild(*r, again, 1.0);
+    s.commitTransBuild(again, 1.0);
+    EXPECT_EQ(r->transFillStart, start);
+    EXPECT_EQ(s.transDeadFillVertices, 0);
+
+    // Becoming opaque abandons the slot and leaves the trans list.
+    r->fillColor.setAlphaF(1.0);
+    TileBuild opaque;
+    Scene2DRenderer::bakeObjectIntoBuild(*r, opaque, 1.0);
+    s.commitTransBuild(opaque, 1.0);
+    EXPECT_EQ(r->transFillStart, -1);
+    EXPECT_EQ(s.transDeadFillVertices, r->fillCount);
+    EXPECT_TRUE(opaque.transRecords.isEmpty());
+
+    // Patches refuse other lengths.
+    Renderable2D *t = translucent(s, {0, 0, 10, 10}, 0.5);
+    TileBuild tb;
+    Scene2DRenderer::bakeObjectIntoBuild(*t, tb, 1.0);
+    s.commitTransBuild(tb, 1.0);
+    QList<VRO::BatchedFillVertex> verts(t->transFillCount);
+    EXPECT_TRUE(s.patchTransFill(*t, verts));
+    verts.append(VRO::BatchedFillVertex{});
+    EXPECT_FALSE(s.patchTransFill(*t, verts));
+
+    s.compactTransPool();
+    EXPECT_EQ(s.transDeadFillVertices, 0);
+    EXPECT_EQ(t->transFillStart, 0);
+    EXPECT_EQ(qint64(s.transFillVertices.size()), t->transFillCount);
+    EXPECT_EQ(s.transFillDirtyBegin, 0);
+
+    s.releaseTransPool(*t);
+    EXPECT_EQ(t->transFillStart, -1);
+    EXPECT_EQ(t->fillStart, -1);
+    EXPECT_EQ(t->fillCount, 0);
+    EXPECT_EQ(s.transDeadFillVertices, qint64(s.transFillVertices.size()));
+}
+
+TEST(TransPool, StreamOrdersBackToFrontAndSkipsLifted)
+{
+    Scene2DRenderer s;
+    Renderable2D *back = translucent(s, {0, 0, 10, 10}, 0.5);
+    Renderable2D *front = translucent(s, {0, 0, 10, 10}, 0.5);
+    Renderable2D *tie = translucent(s, {0, 0, 10, 10}, 0.5);
+    s.rerank();
+    tie->depth = back->depth;
+    TileBuild b;
+    for (Renderable2D *r : {front, back, tie})
+        Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
+    s.commitTransBuild(b, 1.0);
+    VRO::Tile tile;
+    tile.transRecords = b.transRecords;
+    s.rebuildTransStream(nullptr, {&tile});
+    ASSERT_EQ(s.streamRecords.size(), 3u);
+    EXPECT_EQ(s.streamRecords[0], back); // equal depth: older first
+    EXPECT_EQ(s.streamRecords[1], tie);
+    EXPECT_EQ(s.streamRecords[2], front);
+    EXPECT_EQ(s.transFillIndexCount, 3 * back->transFillIndices.size());
+
+    // Same tiles and generation: nothing rebuilt.
+    const qint64 gen = s.streamGeneration;
+    s.rebuildTransStream(nullptr, {&tile});
+    EXPECT_EQ(s.streamGeneration, gen);
+
+    front->lifted = true;
+    ++s.transGeneration;
+    s.rebuildTransStream(nullptr, {&tile});
+    EXPECT_EQ(s.streamRecords.size(), 2u);
+}

@@ -1,0 +1,224 @@
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/Document.h"
+#include "scene/data/Transaction.h"
+
+#include "DocumentTestObjects.h"
+
+#include <gtest/gtest.h>
+
+
+
+#include <cmath>
+#include <limits>
+
+using namespace VRO;
+
+TEST(AttributeKinds, EqualValueIsNoChangeAndRealChangeIsRecordedOnce)
+{
+    Document doc;
+    auto *obj = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    SignalCounter changed(obj, &DocumentObject::objectChanged);
+    doc.openTransaction(QStringLiteral("Edit"));
+    obj->number.setValue(0);
+    obj->name.setValue(QString());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(obj->number.modifiedTime(), 0u);
+    EXPECT_TRUE(doc.activeTransaction()->isEmpty());
+
+    obj->number.setValue(5);
+    obj->number.setValue(6);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_NE(obj->number.modifiedTime(), 0u);
+    ASSERT_EQ(doc.activeTransaction()->snapshots().size(), 1u);
+    EXPECT_EQ(doc.activeTransaction()->snapshots()[0].priorValue, QVariant(0));
+}
+
+TEST(AttributeKinds, OutsideDocumentSettersOnlyChangeValue)
+{
+    AttributeFloat f;
+    f.setValue(2.5);
+    EXPECT_EQ(f.value(), 2.5);
+    EXPECT_EQ(f.modifiedTime(), 0u);
+}
+
+TEST(AttributeKinds, FloatComparesExactly)
+{
+    Document doc;
+    auto obj = std::make_unique<TestObject>();
+    AttributeFloat f;
+    obj->addAttribute(&f, QStringLiteral("F"));
+    TestObject *raw = static_cast<TestObject *>(doc.addObject(std::move(obj)));
+    SignalCounter changed(raw, &DocumentObject::objectChanged);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    f.setValue(nan);
+    f.setValue(nan); // NaN never equals itself
+    EXPECT_EQ(changed.count(), 2);
+    f.fromVariant(-0.0);
+    f.setValue(0.0); // -0.0 == 0.0
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(std::signbit(f.value()));
+}
+
+TEST(AttributeKinds, VariantConversions)
+{
+    AttributeInt i;
+    i.fromVariant(QStringLiteral("42"));
+    EXPECT_EQ(i.value(), 42);
+    i.fromVariant(QVariant());
+    EXPECT_EQ(i.value(), 0);
+    i.fromVariant(QStringLiteral("abc"));
+    EXPECT_EQ(i.value(), 0);
+
+    AttributeString s;
+    s.fromVariant(17);
+    EXPECT_EQ(s.value(), QStringLiteral("17"));
+
+    AttributeVector v;
+    v.fromVariant(QVariantList{1.0, 2.0, 3.0, 4.0});
+    EXPECT_EQ(v.value(), glm::dvec3(1, 2, 3));
+    v.fromVariant(QVariantList{9.0, 9.0});
+    EXPECT_EQ(v.value(), glm::dvec3(1, 2, 3));
+    EXPECT_EQ(v.toVariant(), QVariant(QVariantList{1.0, 2.0, 3.0}));
+
+    AttributeVectorList vl;
+    vl.fromVariant(QVariantList{QVariantList{1.0, 2.0, 3.0}, QVariantList{1.0, 2.0}, QVariantList{4, 5, 6}});
+    ASSERT_EQ(vl.value().size(), 2u);
+    EXPECT_EQ(vl.value()[1], glm::dvec3(4, 5, 6));
+
+    AttributeIntList il;
+    il.fromVariant(QVariantList{1, QStringLiteral("2"), 3.0});
+    EXPECT_EQ(il.value(), (std::vector<int>{1, 2, 3}));
+    // Neither a number nor a text is a list (a text is not read as characters).
+    for (const QVariant &notAList : {QVariant(5), QVariant(QStringLiteral("123"))}) {
+        il.fromVariant(QVariantList{1});
+        il.fromVariant(notAList);
+        EXPECT_TRUE(il.value().empty()) << qPrintable(notAList.toString());
+    }
+    v.fromVariant(QStringLiteral("987"));
+    EXPECT_EQ(v.value(), glm::dvec3(1, 2, 3));
+
+    AttributeStringList sl;
+    sl.fromVariant(QVariantList{QStringLiteral("a"), 2});
+    EXPECT_EQ(sl.value(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("2")}));
+    EXPECT_EQ(sl.toVariant(), QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("2")}));
+}
+
+TEST(AttributeKinds, PlacementForms)
+{
+    AttributePlacement p;
+    p.fromVariant(QVariantMap{{QStringLiteral("position"), QVariantList{1.0, 2.0, 3.0}},
+                              {QStringLiteral("rotation"), QVariantList{0.5, 0.5, 0.5, 0.5}}});
+    EXPECT_EQ(p.position(), glm::dvec3(1, 2, 3));
+    EXPECT_EQ(p.rotation(), glm::dquat(0.5, 0.5, 0.5, 0.5));
+    const QVariantMap written = p.toVariant().toMap();
+    EXPECT_EQ(written.value(QStringLiteral("rotation")), QVariant(QVariantList{0.5, 0.5, 0.5, 0.5}));
+
+    // A missing or too short part keeps its old value.
+    p.fromVariant(QVariantMap{{QStringLiteral("position"), QVariantList{4.0, 5.0, 6.0}},
+                              {QStringLiteral("rotation"), QVariantList{1.0, 0.0, 0.0}}});
+    EXPECT_EQ(p.position(), glm::dvec3(4, 5, 6));
+    EXPECT_EQ(p.rotation(), glm::dquat(0.5, 0.5, 0.5, 0.5));
+
+    AttributePlacement q;
+    q.fromVariant(QVariantMap{{QStringLiteral("position"), QVariantList{1.0, 2.0, 3.0}}});
+    const glm::dmat4 m = q.toMatrix();
+    EXPECT_EQ(m[3], glm::dvec4(1, 2, 3, 1));
+    EXPECT_EQ(m[0], glm::dvec4(1, 0, 0, 0));
+}
+
+TEST(AttributeKinds, LinkStatesAndGraphEdges)
+{
+    Document doc;
+    auto *a = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *b = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+
+    // Empty link writes the null id and reads back empty.
+    EXPECT_EQ(a->parentGroup.toVariant(), QVariant(UniqueId::createNull().toString()));
+
+    a->parentGroup.setLink(b);
+    EXPECT_EQ(a->parentGroup.linkedId(), b->id());
+    EXPECT_EQ(doc.dependencyGraph().dependents(b->id()), std::vector<UniqueId>{a->id()});
+
+    a->parentGroup.clearLink();
+    EXPECT_TRUE(a->parentGroup.linkedId().isNull());
+    EXPECT_TRUE(doc.dependencyGraph().dependents(b->id()).empty());
+
+    // Unresolved: id kept, no pointer, no edge; resolveLinks finds it.
+    a->parentGroup.fromVariant(b->id().toString());
+    EXPECT_EQ(a->parentGroup.linkedObject(), nullptr);
+    a->parentGroup.setLink(nullptr); // compares pointers only: nothing happens
+    EXPECT_EQ(a->parentGroup.linkedId(), b->id());
+    a->parentGroup.clearLink();
+    EXPECT_EQ(a->parentGroup.linkedId(), b->id());
+    a->parentGroup.resolveLinks(&doc);
+    EXPECT_EQ(a->parentGroup.linkedObject(), b);
+    EXPECT_EQ(doc.dependencyGraph().dependents(b->id()), std::vector<UniqueId>{a->id()});
+
+    // A link to a missing object stays unresolved and keeps its id.
+    const UniqueId missing;
+    a->attachParent.fromVariant(missing.toString());
+    a->attachParent.resolveLinks(&doc);
+    EXPECT_EQ(a->attachParent.linkedObject(), nullptr);
+    EXPECT_EQ(a->attachParent.toVariant(), QVariant(missing.toString()));
+    EXPECT_TRUE(doc.dependencyGraph().dependents(missing).empty());
+
+    a->attachParent.fromVariant(QStringLiteral("garbage"));
+    EXPECT_TRUE(a->attachParent.linkedId().isNull());
+}
+
+TEST(AttributeKinds, LinkListMembershipAndRemoval)
+{
+    Document doc;
+    auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *x = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *y = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    AttributeLinkList &list = owner->members;
+
+    list.clearLinks(); // empty: nothing recorded
+    doc.openTransaction(QStringLiteral("Links"));
+    list.clearLinks();
+    EXPECT_TRUE(doc.activeTransaction()->isEmpty());
+
+    list.addLink(x);
+    list.addLink(x);
+    list.addLink(y);
+    EXPECT_EQ(list.linkedIds(), (std::vector<UniqueId>{x->id(), x->id(), y->id()}));
+    list.removeLink(x);
+    EXPECT_TRUE(list.contains(x->id()));
+    list.removeLink(x);
+    EXPECT_FALSE(list.contains(x->id()));
+    EXPECT_EQ(list.linkedIds(), std::vector<UniqueId>{y->id()});
+
+    // Removing an absent object changes nothing in the lists but still
+    // counts as a change.
+    SignalCounter changed(owner, &DocumentObject::objectChanged);
+    list.removeLink(x);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(list.linkedIds(), std::vector<UniqueId>{y->id()});
+
+    // Unparsable entries read as the null id and are written back as such.
+    list.fromVariant(QVariantList{y->id().toString(), QStringLiteral("nope")});
+    EXPECT_EQ(list.linkedIds()[1], UniqueId::createNull());
+    EXPECT_EQ(list.toVariant().toList().at(1).toString(), UniqueId::createNull().toString());
+    EXPECT_TRUE(list.linkedObjects().empty());
+    list.resolveLinkPointers(&doc);
+    EXPECT_EQ(list.linkedObjects(), (std::vector<DocumentObject *>{y, nullptr}));
+}
+
+TEST(AttributeKinds, CloneCopiesValueOnly)
+{
+    TestObject obj;
+    obj.number.fromVariant(9);
+    obj.number.setModifiedTime(1234);
+    std::unique_ptr<Attribute> copy(obj.number.clone());
+    EXPECT_EQ(copy->toVariant(), QVariant(9));
+    EXPECT_TRUE(copy->name().isEmpty());
+    EXPECT_EQ(copy->container(), nullptr);
+    EXPECT_EQ(copy->modifiedTime(), 0u);
+    EXPECT_EQ(copy->typeName(), QStringLiteral("AttributeInt"));
+
+    TestObject target;
+    obj.parentGroup.setLink(&target);
+    std::unique_ptr<Attribute> link(obj.parentGroup.clone());
+    EXPECT_EQ(static_cast<AttributeLink *>(link.get())->linkedObject(), &target);
+}

@@ -1,0 +1,169 @@
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/Transaction.h"
+
+#include "DocumentTestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace VRO;
+
+namespace {
+
+AttributeDefinition def(const QString &key, AttributeType type, const QVariant &defaultValue = QVariant())
+{
+    AttributeDefinition d;
+    d.key = key;
+    d.type = type;
+    d.defaultValue = defaultValue;
+    return d;
+}
+
+} // namespace
+
+TEST(DocumentObject, NewObjectBuiltIns)
+{
+    TestObject obj;
+    EXPECT_FALSE(obj.id().isNull());
+    EXPECT_NE(obj.id(), TestObject().id());
+    ASSERT_GE(obj.attributes().size(), 3u);
+    EXPECT_EQ(obj.attributes()[0]->name(), QStringLiteral("Label"));
+    EXPECT_EQ(obj.attributes()[1]->name(), QStringLiteral("SortKey"));
+    EXPECT_EQ(obj.attributes()[2]->name(), QStringLiteral("ModifiedAt"));
+    const QVariantMap map = obj.attributesToPersistentMap();
+    EXPECT_EQ(map.value(QStringLiteral("Label")), QVariant(QString()));
+    EXPECT_EQ(map.value(QStringLiteral("ModifiedAt")), QVariant(0.0));
+    EXPECT_FALSE(map.contains(QStringLiteral("InstanceSchema")));
+    EXPECT_EQ(obj.document(), nullptr);
+    EXPECT_TRUE(qobject_cast<DocumentObject *>(&obj));
+    EXPECT_EQ(obj.qt_metacast("VRO::AttributeContainer"), static_cast<AttributeContainer *>(&obj));
+}
+
+TEST(DocumentObject, EmptySchemaRegistersInstanceSchemaOnly)
+{
+    TestObject obj;
+    const size_t before = obj.attributes().size();
+    obj.applySchema({});
+    EXPECT_EQ(obj.attributes().size(), before + 1);
+    const QVariantMap map = obj.attributesToPersistentMap();
+    EXPECT_EQ(map.value(QStringLiteral("InstanceSchema")), QVariant(QString()));
+
+    TestObject rebuilt;
+    rebuilt.materializeDynamicAttributes(map);
+    EXPECT_EQ(rebuilt.attributeByName(QStringLiteral("InstanceSchema")), nullptr);
+    EXPECT_TRUE(rebuilt.dynamicAttributes().empty());
+}
+
+TEST(DocumentObject, SchemaGroupsDuplicatesAndBuiltInNames)
+{
+    AttributeDefinition group;
+    group.key = QStringLiteral("Electrical");
+    group.children = {def(QStringLiteral("Watts"), AttributeType::Float, 575.0),
+                      def(QStringLiteral("Volts"), AttributeType::Int, 230)};
+    TestObject obj;
+    obj.setLabel(QStringLiteral("kept"));
+    obj.applySchema({group, def(QStringLiteral("Label"), AttributeType::Text, QStringLiteral("default")),
+                     def(QStringLiteral("Gel"), AttributeType::Text, QStringLiteral("L201")),
+                     def(QStringLiteral("Gel"), AttributeType::Text, QStringLiteral("second")),
+                     def(QStringLiteral("Flags"), AttributeType::Bool)});
+    ASSERT_EQ(obj.dynamicAttributes().size(), 4u); // Watts, Volts, Gel, Flags
+    EXPECT_EQ(obj.attributeByName(QStringLiteral("Electrical")), nullptr);
+    EXPECT_EQ(obj.attributeByName(QStringLiteral("Watts"))->toVariant(), QVariant(575.0));
+    EXPECT_EQ(obj.attributeByName(QStringLiteral("Gel"))->toVariant(), QVariant(QStringLiteral("L201")));
+    EXPECT_EQ(obj.label(), QStringLiteral("kept"));
+    EXPECT_EQ(obj.schema().size(), 5u);
+
+    const QList<EditableAttribute> rows = obj.dynamicEditableAttributes();
+    // No row for the group; the "Label" row edits the built-in attribute.
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].attribute, obj.attributeByName(QStringLiteral("Label")));
+    EXPECT_EQ(rows[0].label, QStringLiteral("Label"));
+    EXPECT_EQ(obj.panelAttributes().size(), 4);
+
+    const auto descriptions = obj.attributeDescriptions();
+    ASSERT_EQ(descriptions.size(), 5u);
+    EXPECT_EQ(descriptions[0].children.size(), 2u);
+}
+
+TEST(DocumentObject, RebuildFromMapUsesStoredValues)
+{
+    TestObject source;
+    source.applySchema({def(QStringLiteral("Watts"), AttributeType::Float, 575.0)});
+    source.attributeByName(QStringLiteral("Watts"))->fromVariant(1000.0);
+    source.number.fromVariant(3);
+    const QVariantMap map = source.attributesToVariantMap();
+
+    TestObject rebuilt;
+    rebuilt.materializeDynamicAttributes(map);
+    rebuilt.attributesFromVariantMap(map);
+    ASSERT_NE(rebuilt.attributeByName(QStringLiteral("Watts")), nullptr);
+    EXPECT_EQ(rebuilt.attributeByName(QStringLiteral("Watts"))->toVariant(), QVariant(1000.0));
+    EXPECT_EQ(rebuilt.number.value(), 3);
+    EXPECT_EQ(rebuilt.attributesToVariantMap(), map);
+
+    TestObject broken;
+    broken.materializeDynamicAttributes({{QStringLiteral("InstanceSchema"), QStringLiteral("[{oops")}});
+    EXPECT_TRUE(broken.dynamicAttributes().empty());
+}
+
+TEST(DocumentObject, ApplySchemaInDocumentRecordsInstanceSchemaOnly)
+{
+    Document doc;
+    auto *obj = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    SignalCounter changed(obj, &DocumentObject::objectChanged);
+    doc.openTransaction(QStringLiteral("Schema"));
+    obj->applySchema({def(QStringLiteral("Watts"), AttributeType::Float, 575.0)});
+    ASSERT_EQ(doc.activeTransaction()->snapshots().size(), 1u);
+    EXPECT_EQ(doc.activeTransaction()->snapshots()[0].propertyName, QStringLiteral("InstanceSchema"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(DocumentObject, ReferencedObjectRemovedClearsDynamicLinks)
+{
+    AttributeDefinition ref = def(QStringLiteral("Host"), AttributeType::Reference);
+    AttributeDefinition refs = def(QStringLiteral("Hosts"), AttributeType::Reference);
+    refs.shape = AttributeShape::List;
+    Document doc;
+    auto *holder = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    auto *gone = doc.addObject(std::make_unique<TestObject>());
+    auto *stays = doc.addObject(std::make_unique<TestObject>());
+    holder->applySchema({ref, refs});
+    auto *link = static_cast<AttributeLink *>(holder->attributeByName(QStringLiteral("Host")));
+    auto *list = static_cast<AttributeLinkList *>(holder->attributeByName(QStringLiteral("Hosts")));
+    link->setLink(gone);
+    list->addLink(gone);
+    list->addLink(stays);
+
+    holder->onReferencedObjectRemoved(nullptr);
+    holder->onReferencedObjectRemoved(gone);
+    EXPECT_EQ(link->linkedObject(), nullptr);
+    EXPECT_TRUE(link->linkedId().isNull());
+    EXPECT_EQ(list->linkedIds(), std::vector<UniqueId>{stays->id()});
+}
+
+TEST(DocumentObject, StampModifiedIsSilent)
+{
+    Document doc;
+    auto *obj = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    doc.openTransaction(QStringLiteral("Stamp"));
+    SignalCounter changed(obj, &DocumentObject::objectChanged);
+    const double before = double(QDateTime::currentMSecsSinceEpoch());
+    obj->stampModified();
+    EXPECT_GE(obj->modifiedAt(), before);
+    EXPECT_LE(obj->modifiedAt(), double(QDateTime::currentMSecsSinceEpoch()));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(doc.activeTransaction()->isEmpty());
+    EXPECT_EQ(obj->attributeByName(QStringLiteral("ModifiedAt"))->modifiedTime(), 0u);
+}
+
+TEST(DocumentObject, TouchedMarker)
+{
+    TestObject obj;
+    EXPECT_FALSE(obj.isTouched());
+    obj.touch();
+    EXPECT_TRUE(obj.isTouched());
+    obj.purgeTouched();
+    EXPECT_FALSE(obj.isTouched());
+}

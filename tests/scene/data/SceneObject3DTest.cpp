@@ -1,0 +1,250 @@
+#include "scene/data/Asset.h"
+#include "scene/data/AssetInstance.h"
+#include "scene/data/ComputedGeometryObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/EquipmentObject.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/StageObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+const std::vector<glm::dvec3> kTriangle = {{0, 0, 0}, {10, 0, 5}, {0, 20, 0}};
+const std::vector<glm::dvec3> kEdges = {{0, 0, 0}, {10, 0, 5}};
+
+class SceneObject3DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { registerDocumentTypes(); }
+
+    template <typename T>
+    T *add()
+    {
+        return static_cast<T *>(doc.addObject(std::make_unique<T>()));
+    }
+
+    Document doc;
+};
+
+quint64 splitMix(quint64 x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+TEST_F(SceneObject3DTest, GeneratedMeshesAreLeftOutOfTheStoredMap)
+{
+    auto stored = [](SceneObject3D &mesh) {
+        const QVariantMap map = mesh.attributesToPersistentMap();
+        return map.contains("MeshVertices") && map.contains("MeshEdges");
+    };
+    ComputedGeometryObject pair;
+    StageObject stage;
+    SceneGroup group;
+    SceneObject3D inPair, inStage, inGroup, free;
+    for (SceneObject3D *mesh : {&inPair, &inStage, &inGroup, &free})
+        mesh->setMesh(kTriangle, kEdges);
+    pair.addChild(&inPair);
+    stage.addChild(&inStage);
+    inGroup.parentGroupLink().setLink(&group);
+
+    EXPECT_FALSE(stored(inPair));
+    EXPECT_FALSE(stored(inStage));
+    EXPECT_TRUE(stored(inGroup));
+    EXPECT_TRUE(stored(free));
+    // Everything else is kept.
+    EXPECT_EQ(inPair.attributesToPersistentMap().size(), inPair.attributesToVariantMap().size() - 2);
+
+    // A mesh that comes from an asset is always written.
+    inPair.setMeshAssetId("mesh-asset");
+    inStage.setMeshAssetId("mesh-asset");
+    EXPECT_TRUE(stored(inPair));
+    EXPECT_TRUE(stored(inStage));
+    EXPECT_EQ(inPair.attributesToPersistentMap(), inPair.attributesToVariantMap());
+}
+
+TEST_F(SceneObject3DTest, ContentHashCoversTheVerticesBitForBit)
+{
+    SceneObject3D empty;
+    EXPECT_EQ(empty.meshContentHash(), splitMix(0x5EED0002ull));
+
+    SceneObject3D a, b;
+    a.setMesh(kTriangle, kEdges);
+    b.setMesh(kTriangle, {});
+    EXPECT_EQ(a.meshContentHash(), b.meshContentHash()); // edges do not count
+    EXPECT_NE(a.meshContentHash(), empty.meshContentHash());
+
+    std::vector<glm::dvec3> negativeZero = kTriangle;
+    negativeZero[0].z = -0.0;
+    SceneObject3D c; // a setter would see -0.0 as equal to 0.0
+    c.setMesh(negativeZero, {});
+    EXPECT_NE(a.meshContentHash(), c.meshContentHash());
+
+    // A direct write (as undo does) is picked up after the recompute.
+    const quint64 before = a.meshContentHash();
+    a.attributeByName("MeshVertices")->fromVariant(QVariantList{QVariantList{1.0, 2.0, 3.0}});
+    EXPECT_EQ(a.meshContentHash(), before);
+    a.recompute();
+    EXPECT_NE(a.meshContentHash(), before);
+}
+
+TEST_F(SceneObject3DTest, BoundsArePlanBoundsOfThePlacedMesh)
+{
+    SceneObject3D mesh;
+    EXPECT_EQ(mesh.worldBounds(), QRectF(0, 0, 0, 0));
+    EXPECT_TRUE(mesh.keyVertices().isEmpty());
+
+    mesh.setMesh(kTriangle, kEdges);
+    mesh.setPivotOffset({5, 5, 0});
+    mesh.setLocation({100, 200, 7});
+    const QRectF bounds = mesh.worldBounds();
+    EXPECT_DOUBLE_EQ(bounds.left(), 95.0);
+    EXPECT_DOUBLE_EQ(bounds.top(), 195.0);
+    EXPECT_DOUBLE_EQ(bounds.width(), 10.0);
+    EXPECT_DOUBLE_EQ(bounds.height(), 20.0);
+    EXPECT_TRUE(mesh.keyVertices().isEmpty());
+}
+
+TEST_F(SceneObject3DTest, PairHalvesResolveOnlyToTheirClasses)
+{
+    ComputedGeometryObject pair;
+    EXPECT_EQ(pair.twoD(), nullptr);
+    EXPECT_EQ(pair.threeD(), nullptr);
+
+    LineObject line;
+    SceneObject3D mesh;
+    pair.object3DLink().setLink(&line); // wrong class
+    pair.object2DLink().setLink(&mesh);
+    EXPECT_EQ(pair.threeD(), nullptr);
+    EXPECT_EQ(pair.twoD(), nullptr);
+
+    pair.setPair(&line, &mesh);
+    EXPECT_EQ(pair.twoD(), &line);
+    EXPECT_EQ(pair.threeD(), &mesh);
+    EXPECT_EQ(pair.childrenLink().linkedObjects(), (std::vector<DocumentObject *>{&line, &mesh}));
+    EXPECT_EQ(line.parentGroupLink().linkedObject(), &pair);
+    EXPECT_EQ(mesh.parentGroupLink().linkedObject(), &pair);
+
+    // A null half leaves that half as it was.
+    pair.setPair(nullptr, nullptr);
+    EXPECT_EQ(pair.twoD(), &line);
+    EXPECT_EQ(pair.childrenLink().size(), 2);
+}
+
+TEST_F(SceneObject3DTest, PairWithoutFootprintOrHeightCarriesAnEmptyMesh)
+{
+    ComputedGeometryObject pair;
+    pair.regenerateMesh(); // no halves: nothing to do
+
+    LineObject line; // no footprint
+    line.setExtrudeHeight(100.0);
+    SceneObject3D mesh;
+    mesh.setMesh(kTriangle, kEdges);
+    pair.setPair(&line, &mesh);
+    pair.regenerateMesh();
+    EXPECT_TRUE(mesh.meshVertices().empty());
+    EXPECT_TRUE(mesh.meshEdges().empty());
+}
+
+TEST_F(SceneObject3DTest, DuplicatedPairNamesItsOwnHalves)
+{
+    auto *pair = add<ComputedGeometryObject>();
+    auto *plan = add<RectangleObject>();
+    auto *body = add<SceneObject3D>();
+    pair->setPair(plan, body);
+
+    auto *copy = qobject_cast<ComputedGeometryObject *>(pair->duplicate(&doc));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, pair);
+    ASSERT_NE(copy->twoD(), nullptr);
+    ASSERT_NE(copy->threeD(), nullptr);
+    EXPECT_NE(copy->twoD(), plan);
+    EXPECT_NE(copy->threeD(), body);
+    EXPECT_EQ(copy->twoD()->parentGroupLink().linkedObject(), copy);
+    EXPECT_EQ(copy->threeD()->parentGroupLink().linkedObject(), copy);
+    EXPECT_EQ(pair->twoD(), plan);
+    EXPECT_EQ(pair->threeD(), body);
+}
+
+TEST_F(SceneObject3DTest, AssetInstanceChoosesItsTwoDSource)
+{
+    AssetInstance lone;
+    EXPECT_EQ(lone.resolved2DSource(), 1);
+    EXPECT_FALSE(lone.hasAnyRepresentation());
+    EXPECT_FALSE(lone.hasProjected2D());
+
+    EquipmentObject equipment;
+    EXPECT_EQ(equipment.resolved2DSource(), 3);
+    EXPECT_TRUE(equipment.hasAnyRepresentation());
+
+    // A chain of groups whose top-most one holds a mesh with vertices.
+    SceneGroup top, inner;
+    SceneObject3D body;
+    body.setMesh(kTriangle, {});
+    top.childrenLink().addLink(&inner);
+    top.childrenLink().addLink(&body);
+    inner.parentGroupLink().setLink(&top);
+    AssetInstance instance;
+    instance.parentGroupLink().setLink(&inner);
+    EXPECT_TRUE(instance.hasProjected2D());
+
+    Asset symbol;
+    instance.symbolAsset().setLink(&symbol);
+    struct Case
+    {
+        int requested, expected;
+    } cases[] = {{0, 2}, {1, 1}, {2, 2}, {3, 2}};
+    for (const Case &c : cases) {
+        instance.setRepresentation2D(c.requested);
+        EXPECT_EQ(instance.resolved2DSource(), c.expected) << c.requested;
+    }
+    instance.symbolAsset().clearLink();
+    instance.setRepresentation2D(1);
+    EXPECT_EQ(instance.resolved2DSource(), 2);
+
+    // The direct parent must be a group.
+    AssetInstance underMesh;
+    underMesh.parentGroupLink().setLink(&body);
+    EXPECT_FALSE(underMesh.hasProjected2D());
+
+    // A corrupt cycle of groups ends the walk.
+    SceneGroup loopA, loopB;
+    loopA.parentGroupLink().setLink(&loopB);
+    loopB.parentGroupLink().setLink(&loopA);
+    AssetInstance inLoop;
+    inLoop.parentGroupLink().setLink(&loopA);
+    EXPECT_FALSE(inLoop.hasProjected2D());
+}
+
+TEST_F(SceneObject3DTest, MeshesAreSearchedEightLevelsDeep)
+{
+    for (int levels : {8, 9}) {
+        SCOPED_TRACE(levels);
+        std::vector<std::unique_ptr<SceneGroup>> chain(levels);
+        for (auto &g : chain)
+            g = std::make_unique<SceneGroup>();
+        for (int i = 1; i < levels; ++i)
+            chain[i - 1]->childrenLink().addLink(chain[i].get());
+        SceneObject3D body;
+        body.setMesh(kTriangle, {});
+        // The mesh sits `levels` below the top group.
+        chain[levels - 1]->childrenLink().addLink(&body);
+        AssetInstance instance;
+        instance.parentGroupLink().setLink(chain[0].get());
+        EXPECT_EQ(instance.hasProjected2D(), levels == 8);
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// Small scene objects and a document fixture shared by the scene object
+// suites.
+#include "scene/data/CompositeObject.h"
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/SceneObject2D.h"
+
+#include <gtest/gtest.h>
+
+#include <QRectF>
+
+#include <memory>
+
+namespace VRO::testing {
+
+// A 2D object whose world bounds are a fixed rectangle moved by its location.
+class TestBox : public SceneObject2D
+{
+public:
+    QString typeName() const override { return QStringLiteral("TestBox"); }
+    QRectF worldBounds() const override
+    {
+        const Transform3D w = worldTransform();
+        return QRectF(size.x() + w.location.x, size.y() + w.location.y, size.width(), size.height());
+    }
+    QRectF size{0, 0, 10, 10};
+};
+
+// A composite that the factory can create.
+class TestComposite : public CompositeObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("TestComposite"); }
+};
+
+inline void registerTestTypes()
+{
+    DocumentObjectFactory::registerType(QStringLiteral("TestBox"), [] { return new TestBox; });
+    DocumentObjectFactory::registerType(QStringLiteral("TestComposite"), [] { return new TestComposite; });
+    registerDocumentTypes();
+}
+
+class SceneFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerTestTypes();
+        doc = std::make_unique<Document>();
+    }
+
+    template <typename T>
+    T *add()
+    {
+        return static_cast<T *>(doc->addObject(std::make_unique<T>()));
+    }
+
+    // Runs `change` inside one committed transaction.
+    template <typename F>
+    void inTransaction(F &&change)
+    {
+        doc->openTransaction(QStringLiteral("change"));
+        change();
+        doc->commitTransaction();
+    }
+
+    // A sheet's space (paper set up), made the active container.
+    GeneralSceneDescription *activeSheet()
+    {
+        auto *paper = add<PaperProperties>();
+        auto *sheet = add<GeneralSceneDescription>();
+        sheet->paperSetupLink().setLink(paper);
+        doc->setActiveContainer(sheet);
+        return sheet;
+    }
+
+    GeneralSceneDescription *activeModelSpace()
+    {
+        auto *space = add<GeneralSceneDescription>();
+        doc->setActiveContainer(space);
+        return space;
+    }
+
+    SceneGroup *groupOf(std::initializer_list<SceneObject *> children)
+    {
+        auto *group = add<SceneGroup>();
+        for (SceneObject *child : children) {
+            group->childrenLink().addLink(child);
+            child->parentGroupLink().setLink(group);
+        }
+        return group;
+    }
+
+    std::unique_ptr<Document> doc;
+};
+
+inline void expectVecNear(const glm::dvec3 &a, const glm::dvec3 &b, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+inline void expectTransformNear(const Transform3D &a, const Transform3D &b, double tolerance = 1e-9)
+{
+    expectVecNear(a.location, b.location, tolerance);
+    expectVecNear(a.rotation, b.rotation, tolerance);
+    expectVecNear(a.scale, b.scale, tolerance);
+}
+
+} // namespace VRO::testing

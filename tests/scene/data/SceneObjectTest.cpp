@@ -1,0 +1,464 @@
+#include "SceneObjectFixtures.h"
+
+#include "scene/data/Transaction.h"
+
+#include <glm/matrix.hpp>
+
+#include <QVariant>
+
+#include <cmath>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+using SceneObjectTest = SceneFixture;
+
+} // namespace
+
+TEST(Transform3D, MatrixScalesThenRotatesXYZThenMoves)
+{
+    Transform3D t;
+    t.rotation.z = kPi / 2;
+    glm::dvec4 p = t.toMatrix() * glm::dvec4(1, 0, 0, 1);
+    expectVecNear(glm::dvec3(p), {0, 1, 0}); // counter-clockwise in plan
+
+    // X first, then Y: (0,1,0) -> Rx(90) -> (0,0,1) -> Ry(90) -> (1,0,0).
+    t = Transform3D();
+    t.rotation = {kPi / 2, kPi / 2, 0};
+    p = t.toMatrix() * glm::dvec4(0, 1, 0, 1);
+    expectVecNear(glm::dvec3(p), {1, 0, 0});
+
+    t = Transform3D{{10, 20, 30}, {0, 0, kPi / 2}, {2, 3, 4}};
+    p = t.toMatrix() * glm::dvec4(1, 1, 1, 1);
+    expectVecNear(glm::dvec3(p), {10 - 3, 20 + 2, 34});
+}
+
+TEST(Transform3D, DecompositionRoundTrips)
+{
+    const Transform3D cases[] = {
+        {{1, 2, 3}, {0, 0, 0}, {1, 1, 1}},
+        {{-5, 0, 7}, {0.3, -0.4, 2.5}, {2, 0.5, 3}},
+        {{0, 0, 0}, {0, 0, -kPi / 3}, {-2, 1, 1}}, // a mirror stays a negative x scale
+        {{4, 4, 4}, {1.2, 0.1, -0.7}, {1, 1, 1}},
+    };
+    for (const Transform3D &t : cases)
+        expectTransformNear(Transform3D::fromMatrix(t.toMatrix()), t);
+
+    // A degenerate column is left unnormalised instead of dividing by zero.
+    Transform3D flat{{1, 2, 3}, {0, 0, 0}, {1, 1, 0}};
+    const Transform3D back = Transform3D::fromMatrix(flat.toMatrix());
+    EXPECT_EQ(back.scale.z, 0.0);
+    EXPECT_FALSE(std::isnan(back.rotation.x));
+}
+
+TEST_F(SceneObjectTest, NewObjectHasItsAttributesInOrderWithDefaults)
+{
+    TestBox box;
+    const char *names[] = {"Label", "SortKey", "ModifiedAt", "Location", "Rotation", "Scale", "Visible",
+                           "Locked", "DesignLayer", "ObjectType", "Department", "ParentGroup", "AttachParent",
+                           "ParentAsset", "SourceFile"};
+    ASSERT_GE(box.attributes().size(), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(box.attributes()[i]->name(), QString::fromLatin1(names[i]));
+    EXPECT_EQ(box.scale(), glm::dvec3(1, 1, 1));
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_FALSE(box.isLocked());
+    EXPECT_EQ(box.attributeByName(QStringLiteral("Scale"))->modifiedTime(), 0u);
+
+    SceneGroup group;
+    EXPECT_EQ(group.typeName(), QStringLiteral("SceneGroup"));
+    EXPECT_EQ(SceneObject().typeName(), QStringLiteral("SceneObject"));
+}
+
+TEST_F(SceneObjectTest, DescriptionsStartWithTheCoreSix)
+{
+    TestBox box;
+    const auto descriptions = box.attributeDescriptions();
+    ASSERT_GE(descriptions.size(), 6u);
+    struct Expected { const char *key; AttributeType type; QuantityKind quantity; };
+    const Expected expected[] = {
+        {"Location", AttributeType::Vector, QuantityKind::Length},
+        {"Rotation", AttributeType::Vector, QuantityKind::Angle},
+        {"Scale", AttributeType::Vector, QuantityKind::Ratio},
+        {"DesignLayer", AttributeType::Reference, QuantityKind::None},
+        {"ObjectType", AttributeType::Reference, QuantityKind::None},
+        {"Department", AttributeType::Reference, QuantityKind::None},
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(descriptions[i].key, QString::fromLatin1(expected[i].key));
+        EXPECT_EQ(descriptions[i].label, descriptions[i].key);
+        EXPECT_EQ(descriptions[i].type, expected[i].type);
+        EXPECT_EQ(descriptions[i].quantity, expected[i].quantity);
+        EXPECT_EQ(descriptions[i].shape, AttributeShape::Single);
+        EXPECT_TRUE(descriptions[i].editorVisible);
+        EXPECT_FALSE(descriptions[i].readOnly);
+    }
+}
+
+TEST_F(SceneObjectTest, WorldTransformComposesThroughParents)
+{
+    auto *box = add<TestBox>();
+    box->setLocation({1.25, -3.5, 0.1});
+    box->setRotation({0.1, 0.2, 0.3});
+    box->setScale({1.5, 2, 0.5});
+    // Without a parent the local placement comes back untouched.
+    EXPECT_EQ(box->worldTransform(), box->localTransform());
+
+    auto *child = add<TestBox>();
+    child->setLocation({100, 0, 0});
+    auto *group = groupOf({child});
+    group->setRotation({0, 0, kPi / 2});
+    const Transform3D w = child->worldTransform();
+    expectVecNear(w.location, {0, 100, 0});
+    EXPECT_NEAR(w.rotation.z, kPi / 2, 1e-12);
+
+    // A mirrored parent gives a negative x scale and no added rotation.
+    group->setRotation({0, 0, 0});
+    group->setScale({-1, 1, 1});
+    child->setScale({2, 1, 1});
+    const Transform3D m = child->worldTransform();
+    expectVecNear(m.scale, {-2, 1, 1});
+    expectVecNear(m.rotation, {0, 0, 0});
+    expectVecNear(m.location, {-100, 0, 0});
+
+    // The attach parent wins over the group.
+    auto *hook = add<TestBox>();
+    hook->setLocation({0, 0, 500});
+    child->attachParentLink().setLink(hook);
+    expectVecNear(child->worldTransform().location, {100, 0, 500});
+    expectVecNear(child->worldTransform().scale, {2, 1, 1});
+}
+
+TEST_F(SceneObjectTest, PlanMappingsInvertAndIgnoreTiltOnlyWhereSaid)
+{
+    auto *box = add<TestBox>();
+    box->setLocation({10, 20, 0});
+    box->setRotation({0, 0, 0.7});
+    box->setScale({2, 3, 1});
+    for (const QPointF p : {QPointF(0, 0), QPointF(5, -7), QPointF(-1e3, 2.5)}) {
+        const QPointF back = box->worldToLocal(box->localToWorld(p));
+        EXPECT_NEAR(back.x(), p.x(), 1e-9);
+        EXPECT_NEAR(back.y(), p.y(), 1e-9);
+        const QPointF full = box->localToWorldPlan(p);
+        EXPECT_NEAR(full.x(), box->localToWorld(p).x(), 1e-9);
+        EXPECT_NEAR(full.y(), box->localToWorld(p).y(), 1e-9);
+    }
+
+    box->setScale({0, 1, 1});
+    const QPointF local = box->worldToLocal(QPointF(10 + std::cos(0.7) * 4, 20 + std::sin(0.7) * 4));
+    EXPECT_NEAR(local.x(), 4, 1e-9); // not divided by the zero scale
+    EXPECT_NEAR(local.y(), 0, 1e-9);
+
+    box->setScale({1, 1, 1});
+    box->setRotation({kPi / 2, 0, 0}); // tilted up about X
+    EXPECT_NEAR(box->localToWorld(QPointF(0, 5)).y(), 25, 1e-9);
+    EXPECT_NEAR(box->localToWorldPlan(QPointF(0, 5)).y(), 20, 1e-9);
+}
+
+TEST_F(SceneObjectTest, RelativeEditsStartFromTheCapturedState)
+{
+    auto *box = add<TestBox>();
+    box->setLocation({10, 0, 5});
+    box->setScale({1, 2, 3});
+    const Transform3D captured = box->captureTransformState();
+
+    box->applyTranslation(captured, 3, 4);
+    expectVecNear(box->location(), {13, 4, 5});
+    box->applyTranslation(captured, 1, 1); // not cumulative
+    expectVecNear(box->location(), {11, 1, 5});
+
+    box->applyRotationAround(captured, kPi / 2, 0, 0);
+    expectVecNear(box->location(), {0, 10, 5});
+    expectVecNear(box->rotation(), {0, 0, kPi / 2});
+
+    box->setLocalTransform(captured);
+    inTransaction([&] { box->applyRotationAround(captured, 0.5, 10, 0); });
+    EXPECT_EQ(box->location(), captured.location);
+    ASSERT_EQ(doc->undoTransactionAt(0)->snapshots().size(), 1u); // rotation only
+    EXPECT_EQ(doc->undoTransactionAt(0)->snapshots()[0].propertyName, QStringLiteral("Rotation"));
+
+    box->applyScaleAround(captured, 2, 0, 0);
+    expectVecNear(box->location(), {20, 0, 5});
+    expectVecNear(box->scale(), {2, 4, 6});
+}
+
+TEST_F(SceneObjectTest, VisibilityFollowsGroupsUpTo255Ancestors)
+{
+    auto *leaf = add<TestBox>();
+    EXPECT_TRUE(leaf->isEffectivelyVisible());
+    leaf->setVisible(false);
+    EXPECT_FALSE(leaf->isEffectivelyVisible());
+    leaf->setVisible(true);
+
+    std::vector<SceneGroup *> chain;
+    SceneObject *inner = leaf;
+    for (int i = 0; i < 300; ++i) {
+        SceneGroup *g = groupOf({inner});
+        chain.push_back(g);
+        inner = g;
+    }
+    EXPECT_TRUE(leaf->isEffectivelyVisible());
+    chain[260]->setVisible(false); // beyond the 255th ancestor
+    EXPECT_TRUE(leaf->isEffectivelyVisible());
+    chain[254]->setVisible(false); // the 255th
+    EXPECT_FALSE(leaf->isEffectivelyVisible());
+    chain[254]->setVisible(true);
+    chain[0]->setVisible(false);
+    EXPECT_FALSE(leaf->isEffectivelyVisible());
+
+    // The attach parent plays no part.
+    chain[0]->setVisible(true);
+    auto *hidden = add<TestBox>();
+    hidden->setVisible(false);
+    leaf->attachParentLink().setLink(hidden);
+    EXPECT_TRUE(leaf->isEffectivelyVisible());
+}
+
+TEST_F(SceneObjectTest, LayerLockComesFromTheDesignLayer)
+{
+    auto *box = add<TestBox>();
+    EXPECT_FALSE(box->isOnLockedDesignLayer());
+    auto *layer = add<DesignLayer>();
+    box->designLayerLink().setLink(layer);
+    EXPECT_FALSE(box->isOnLockedDesignLayer());
+    layer->setLocked(true);
+    EXPECT_TRUE(box->isOnLockedDesignLayer());
+    EXPECT_FALSE(box->isLocked()); // the object's own flag is another thing
+
+    // A link to something that is no design layer counts as none.
+    auto *other = add<TestBox>();
+    other->setLocked(true);
+    box->designLayerLink().setLink(other);
+    EXPECT_FALSE(box->isOnLockedDesignLayer());
+}
+
+TEST_F(SceneObjectTest, RecomputeRunsBothGeometryHooksInOrder)
+{
+    struct Recorder : TestBox
+    {
+        QString calls;
+        void compute2DGeometry() override { calls += QLatin1Char('2'); }
+        void compute3DGeometry() override { calls += QLatin1Char('3'); }
+    } recorder;
+    recorder.recompute();
+    EXPECT_EQ(recorder.calls, QStringLiteral("23"));
+}
+
+TEST_F(SceneObjectTest, AttachParentChangesReachTheAttachedObject)
+{
+    auto *hook = add<TestBox>();
+    auto *hanging = add<TestBox>();
+    int hangingChanges = 0;
+    QObject::connect(hanging, &DocumentObject::objectChanged, [&] { ++hangingChanges; });
+
+    hanging->attachParentLink().setLink(hook); // the change itself syncs the watch
+    hangingChanges = 0;
+    hook->setLocation({1, 2, 3});
+    EXPECT_EQ(hangingChanges, 1);
+
+    hanging->attachParentLink().clearLink();
+    hangingChanges = 0;
+    hook->setLocation({4, 5, 6});
+    EXPECT_EQ(hangingChanges, 0);
+
+    // Attached to oneself or in a ring: changes do not echo forever.
+    hanging->attachParentLink().setLink(hanging);
+    hanging->setLocation({1, 1, 1});
+    hook->attachParentLink().setLink(hanging);
+    hanging->attachParentLink().setLink(hook);
+    hangingChanges = 0;
+    hook->setLocation({7, 7, 7});
+    EXPECT_GE(hangingChanges, 1);
+    EXPECT_LE(hangingChanges, 2);
+}
+
+TEST_F(SceneObjectTest, LosingTheAttachParentKeepsTheWorldPlacement)
+{
+    auto *hook = add<TestBox>();
+    hook->setLocation({100, 200, 300});
+    hook->setRotation({0, 0, kPi / 2});
+    hook->setScale({2, 2, 2});
+    auto *hanging = add<TestBox>();
+    hanging->setLocation({10, 0, -5});
+    hanging->attachParentLink().setLink(hook);
+    const Transform3D world = hanging->worldTransform();
+    const Transform3D local = hanging->localTransform();
+
+    const UniqueId hookId = hook->id();
+    inTransaction([&] { doc->removeObject(hookId); });
+    EXPECT_TRUE(hanging->attachParentLink().linkedId().isNull());
+    expectTransformNear(hanging->localTransform(), world);
+    expectTransformNear(hanging->worldTransform(), world);
+
+    doc->undo();
+    auto *restored = qobject_cast<SceneObject *>(doc->objectById(hookId));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(hanging->attachParentLink().linkedObject(), restored);
+    expectTransformNear(hanging->localTransform(), local);
+    expectTransformNear(hanging->worldTransform(), world);
+}
+
+TEST_F(SceneObjectTest, EnteringAContainerMintsAKeyOnce)
+{
+    auto *layer = add<DesignLayer>();
+    auto *first = add<TestBox>();
+    first->designLayerLink().setLink(layer);
+    first->onAssignedToContainer();
+    const QString key = first->sortKey();
+    EXPECT_FALSE(key.isEmpty());
+    first->onAssignedToContainer();
+    EXPECT_EQ(first->sortKey(), key); // an object keeps its key
+
+    auto *second = add<TestBox>();
+    second->designLayerLink().setLink(layer);
+    second->onAssignedToContainer();
+    EXPECT_GT(second->sortKey(), key);
+
+    auto *loose = add<TestBox>(); // no layer, no container: no key
+    loose->onAssignedToContainer();
+    EXPECT_TRUE(loose->sortKey().isEmpty());
+}
+
+TEST_F(SceneObjectTest, DuplicateIsAddedDetachedAtTheSameWorldPlacement)
+{
+    auto *layer = add<DesignLayer>();
+    auto *hook = add<TestBox>();
+    hook->setLocation({0, 0, 400});
+    hook->setRotation({0, 0, 0.5});
+    auto *source = add<TestBox>();
+    auto *group = groupOf({source});
+    group->setLocation({50, 0, 0});
+    source->setLocation({1, 2, 3});
+    source->attachParentLink().setLink(hook);
+    source->designLayerLink().setLink(layer);
+    source->onAssignedToContainer();
+    source->setLabel(QStringLiteral("spot"));
+    const Transform3D world = source->worldTransform();
+
+    SceneObject *copy = nullptr;
+    inTransaction([&] { copy = source->duplicate(doc.get()); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_NE(copy->id(), source->id());
+    EXPECT_EQ(doc->objectById(copy->id()), copy);
+    EXPECT_EQ(copy->typeName(), QStringLiteral("TestBox"));
+    EXPECT_EQ(copy->label(), QStringLiteral("spot"));
+    EXPECT_TRUE(copy->attachParentLink().linkedId().isNull());
+    EXPECT_TRUE(copy->parentGroupLink().linkedId().isNull());
+    EXPECT_EQ(copy->designLayerLink().linkedObject(), layer);
+    expectTransformNear(copy->localTransform(), world);
+    EXPECT_FALSE(copy->sortKey().isEmpty());
+    EXPECT_GT(copy->sortKey(), source->sortKey()); // a new key from the layer
+    // The source is untouched.
+    EXPECT_EQ(source->attachParentLink().linkedObject(), hook);
+    EXPECT_EQ(group->childrenLink().size(), 1);
+
+    const UniqueId copyId = copy->id();
+    doc->undo();
+    EXPECT_EQ(doc->objectById(copyId), nullptr);
+    EXPECT_EQ(source->duplicate(nullptr), nullptr);
+}
+
+TEST_F(SceneObjectTest, DuplicateOutsideAssetDropsAssetLinksOnlyWhileItRuns)
+{
+    auto *assetHolder = add<TestBox>(); // stands in for an asset definition
+    auto *source = add<TestBox>();
+    source->parentAssetLink().setLink(assetHolder);
+
+    SceneObject *outside = source->duplicateOutsideAsset(doc.get());
+    ASSERT_NE(outside, nullptr);
+    EXPECT_TRUE(outside->parentAssetLink().linkedId().isNull());
+
+    // The counter is back: a plain duplicate keeps the link.
+    SceneObject *inside = source->duplicate(doc.get());
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->parentAssetLink().linkedObject(), assetHolder);
+
+    EXPECT_EQ(source->duplicateOutsideAsset(nullptr), nullptr);
+    EXPECT_EQ(source->duplicate(doc.get())->parentAssetLink().linkedObject(), assetHolder);
+}
+
+TEST_F(SceneObjectTest, UnregisteredTypesCannotBeCloned)
+{
+    SceneObject plain; // "SceneObject" has no creator
+    EXPECT_EQ(plain.createUnaddedClone(), nullptr);
+    const size_t before = doc->objects().size();
+    EXPECT_EQ(plain.duplicate(doc.get()), nullptr);
+    EXPECT_EQ(doc->objects().size(), before);
+
+    // A free-standing clone has a new id, no document, an empty key and
+    // unresolved links to the source's targets.
+    auto *layer = add<DesignLayer>();
+    auto *box = add<TestBox>();
+    box->designLayerLink().setLink(layer);
+    box->setSortKey(QStringLiteral("k"));
+    std::unique_ptr<SceneObject> clone(box->createUnaddedClone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->id(), box->id());
+    EXPECT_EQ(clone->document(), nullptr);
+    EXPECT_TRUE(clone->sortKey().isEmpty());
+    EXPECT_EQ(clone->designLayerLink().linkedId(), layer->id());
+    EXPECT_EQ(clone->designLayerLink().linkedObject(), nullptr);
+}
+
+TEST_F(SceneObjectTest, RemovingADesignLayerUnderObjectsUndoesAndRedoes)
+{
+    auto *layer = add<DesignLayer>();
+    auto *box = add<TestBox>();
+    box->designLayerLink().setLink(layer);
+    layer->setLocked(true);
+    ASSERT_TRUE(box->isOnLockedDesignLayer());
+
+    const UniqueId layerId = layer->id();
+    inTransaction([&] { doc->removeDesignLayer(layer); });
+    EXPECT_EQ(doc->objectById(layerId), nullptr);
+    EXPECT_EQ(box->designLayerLink().linkedObject(), nullptr);
+    EXPECT_FALSE(box->isOnLockedDesignLayer());
+    box->setLocation({1, 2, 3}); // using the object is safe
+    box->onAssignedToContainer();
+
+    doc->undo();
+    auto *back = qobject_cast<DesignLayer *>(doc->objectById(layerId));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(box->designLayerLink().linkedObject(), back);
+    EXPECT_TRUE(box->isOnLockedDesignLayer());
+
+    doc->redo();
+    EXPECT_EQ(doc->objectById(layerId), nullptr);
+    EXPECT_EQ(box->designLayerLink().linkedObject(), nullptr);
+    EXPECT_FALSE(box->isOnLockedDesignLayer());
+    EXPECT_TRUE(box->isEffectivelyVisible());
+}
+
+TEST_F(SceneObjectTest, SheetsGiveKeysAndStripOrganisationFromCopies)
+{
+    auto *layer = add<DesignLayer>();
+    auto *type = add<ObjectType>();
+    auto *department = add<Department>();
+    auto *source = add<TestBox>();
+    source->designLayerLink().setLink(layer);
+    source->objectTypeLink().setLink(type);
+    source->departmentLink().setLink(department);
+
+    GeneralSceneDescription *sheet = activeSheet();
+    SceneObject *copy = source->duplicate(doc.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(sheet->containsMember(copy));
+    EXPECT_TRUE(copy->designLayerLink().linkedId().isNull());
+    EXPECT_TRUE(copy->objectTypeLink().linkedId().isNull());
+    EXPECT_TRUE(copy->departmentLink().linkedId().isNull());
+    EXPECT_FALSE(copy->sortKey().isEmpty()); // from the sheet's space
+
+    SceneObject *second = source->duplicate(doc.get());
+    EXPECT_GT(second->sortKey(), copy->sortKey());
+
+    // The model space keeps the organisation of copies.
+    activeModelSpace();
+    SceneObject *modelCopy = source->duplicate(doc.get());
+    EXPECT_EQ(modelCopy->designLayerLink().linkedObject(), layer);
+    EXPECT_EQ(modelCopy->departmentLink().linkedObject(), department);
+}

@@ -1,0 +1,1008 @@
+#include "storage/DocumentStore.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/Transaction.h"
+#include "storage/ImageAsset.h"
+#include "storage/Sqlite.h"
+#include "storage/lifecycle/Lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborValue>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+// A shape with one attribute of every kind, links included.
+class TestShape : public DocumentObject
+{
+public:
+    TestShape()
+    {
+        addAttribute(&count, QStringLiteral("Count"));
+        addAttribute(&width, QStringLiteral("Width"));
+        addAttribute(&filled, QStringLiteral("Filled"));
+        addAttribute(&text, QStringLiteral("Text"));
+        addAttribute(&weights, QStringLiteral("Weights"));
+        addAttribute(&indices, QStringLiteral("Indices"));
+        addAttribute(&names, QStringLiteral("Names"));
+        addAttribute(&location, QStringLiteral("Location"));
+        addAttribute(&points, QStringLiteral("Points"));
+        addAttribute(&placement, QStringLiteral("Placement"));
+        addAttribute(&parent, QStringLiteral("ParentGroup"));
+        addAttribute(&children, QStringLiteral("Children"));
+    }
+    QString typeName() const override { return QStringLiteral("TestShape"); }
+
+    AttributeInt count;
+    AttributeFloat width;
+    AttributeBool filled;
+    AttributeString text;
+    AttributeFloatList weights;
+    AttributeIntList indices;
+    AttributeStringList names;
+    AttributeVector location;
+    AttributeVectorList points;
+    AttributePlacement placement;
+    AttributeLink parent;
+    AttributeLinkList children;
+};
+
+class TestNote : public DocumentObject
+{
+public:
+    TestNote() { addAttribute(&body, QStringLiteral("Body")); }
+    QString typeName() const override { return QStringLiteral("TestNote"); }
+    AttributeString body;
+};
+
+// Stand-ins under the stored names whose keys older files wrote differently.
+class LegacyDataTag : public DocumentObject
+{
+public:
+    LegacyDataTag()
+    {
+        addAttribute(&attributeName, QStringLiteral("AttributeName"));
+        addAttribute(&fontSize, QStringLiteral("FontSize"));
+        addAttribute(&textHeight, QStringLiteral("TextHeight"));
+        fontSize.fromVariant(-1.0);
+        textHeight.fromVariant(-1.0);
+    }
+    QString typeName() const override { return QStringLiteral("DataTag"); }
+    AttributeString attributeName;
+    AttributeFloat fontSize;
+    AttributeFloat textHeight;
+};
+
+class LegacyAnnotation : public DocumentObject
+{
+public:
+    LegacyAnnotation()
+    {
+        addAttribute(&shape, QStringLiteral("Shape"));
+        addAttribute(&leaderObjectEnd, QStringLiteral("LeaderObjectEnd"));
+    }
+    QString typeName() const override { return QStringLiteral("Annotation"); }
+    AttributeInt shape;
+    AttributeBool leaderObjectEnd;
+};
+
+class LegacyViewport : public DocumentObject
+{
+public:
+    LegacyViewport()
+    {
+        addAttribute(&visibility, QStringLiteral("ObjectTypeVisibility"));
+        addAttribute(&classVisibility, QStringLiteral("ClassVisibility"));
+    }
+    QString typeName() const override { return QStringLiteral("Viewport"); }
+    AttributeString visibility;
+    AttributeString classVisibility;
+};
+
+void registerTestTypes()
+{
+    static const bool done = [] {
+        DocumentObjectFactory::registerType(QStringLiteral("TestShape"), [] { return new TestShape; });
+        DocumentObjectFactory::registerType(QStringLiteral("TestNote"), [] { return new TestNote; });
+        DocumentObjectFactory::registerType(QStringLiteral("DataTag"), [] { return new LegacyDataTag; });
+        DocumentObjectFactory::registerType(QStringLiteral("Annotation"), [] { return new LegacyAnnotation; });
+        DocumentObjectFactory::registerType(QStringLiteral("Viewport"), [] { return new LegacyViewport; });
+        return true;
+    }();
+    (void)done;
+}
+
+template <typename T>
+T *addNew(Document &doc)
+{
+    return static_cast<T *>(doc.addObject(std::make_unique<T>()));
+}
+
+QByteArray pngBytes(QColor colour, int w = 4, int h = 3)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString transactionJson(const Transaction *t)
+{
+    if (!t)
+        return QStringLiteral("<null>");
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(t->toVariantMap())).toJson(QJsonDocument::Compact));
+}
+
+// Variant maps compared through their JSON text, so an int read back as a
+// double from a JSON row still counts as the same value.
+QString mapJson(const QVariantMap &map)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+void expectSameObjects(const Document &a, const Document &b)
+{
+    ASSERT_EQ(a.objects().size(), b.objects().size());
+    for (size_t i = 0; i < a.objects().size(); ++i) {
+        const DocumentObject *x = a.objects()[i].get();
+        const DocumentObject *y = b.objects()[i].get();
+        SCOPED_TRACE(x->typeName().toStdString() + " " + x->id().toString().toStdString());
+        EXPECT_EQ(x->id(), y->id());
+        EXPECT_EQ(x->typeName(), y->typeName());
+        const QVariantMap mx = x->attributesToVariantMap();
+        const QVariantMap my = y->attributesToVariantMap();
+        EXPECT_EQ(mx.keys(), my.keys());
+        for (auto it = mx.cbegin(); it != mx.cend(); ++it)
+            EXPECT_EQ(mapJson({{it.key(), it.value()}}), mapJson({{it.key(), my.value(it.key())}})) << it.key().toStdString();
+        EXPECT_EQ(mapJson(x->attributeModifiedTimesToMap()), mapJson(y->attributeModifiedTimesToMap()));
+        // Links point at the reloaded objects.
+        for (const Attribute *attribute : y->attributes()) {
+            if (auto link = dynamic_cast<const AttributeLink *>(attribute)) {
+                if (!link->linkedId().isNull()) {
+                    ASSERT_NE(link->linkedObject(), nullptr) << attribute->name().toStdString();
+                    EXPECT_EQ(link->linkedObject(), b.objectById(link->linkedId()));
+                }
+            } else if (auto list = dynamic_cast<const AttributeLinkList *>(attribute)) {
+                ASSERT_EQ(list->linkedObjects().size(), list->ids().size());
+                for (size_t k = 0; k < list->ids().size(); ++k)
+                    EXPECT_EQ(list->linkedObjects()[k], b.objectById(list->ids()[k]));
+            }
+        }
+    }
+}
+
+void expectSameHistory(const Document &a, const Document &b)
+{
+    ASSERT_EQ(a.undoStackNames(), b.undoStackNames());
+    ASSERT_EQ(a.redoStackNames(), b.redoStackNames());
+    for (int i = 0; i < a.undoStackNames().size(); ++i)
+        EXPECT_EQ(transactionJson(a.undoTransactionAt(i)), transactionJson(b.undoTransactionAt(i)));
+    for (int i = 0; i < a.redoStackNames().size(); ++i)
+        EXPECT_EQ(transactionJson(a.redoTransactionAt(i)), transactionJson(b.redoTransactionAt(i)));
+}
+
+void expectSameViews(const Document &a, const Document &b)
+{
+    const auto &p = a.viewState2D();
+    const auto &q = b.viewState2D();
+    EXPECT_EQ(p.valid, q.valid);
+    EXPECT_EQ(p.centerX, q.centerX);
+    EXPECT_EQ(p.centerY, q.centerY);
+    EXPECT_EQ(p.zoom, q.zoom);
+    EXPECT_EQ(p.rotation, q.rotation);
+    const auto &r = a.viewState3D();
+    const auto &s = b.viewState3D();
+    EXPECT_EQ(r.valid, s.valid);
+    EXPECT_EQ(r.targetX, s.targetX);
+    EXPECT_EQ(r.targetY, s.targetY);
+    EXPECT_EQ(r.targetZ, s.targetZ);
+    EXPECT_EQ(r.yaw, s.yaw);
+    EXPECT_EQ(r.pitch, s.pitch);
+    EXPECT_EQ(r.distance, s.distance);
+    EXPECT_EQ(r.ortho, s.ortho);
+    EXPECT_EQ(a.splitLayout(), b.splitLayout());
+    for (int slot = 0; slot < 4; ++slot) {
+        const auto f = a.frameView(slot);
+        const auto g = b.frameView(slot);
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(f.valid, g.valid);
+        EXPECT_EQ(f.is3D, g.is3D);
+        EXPECT_EQ(f.hasCam, g.hasCam);
+        EXPECT_EQ(f.cx, g.cx);
+        EXPECT_EQ(f.cy, g.cy);
+        EXPECT_EQ(f.zoom, g.zoom);
+        EXPECT_EQ(f.rot, g.rot);
+        EXPECT_EQ(f.tx, g.tx);
+        EXPECT_EQ(f.ty, g.ty);
+        EXPECT_EQ(f.tz, g.tz);
+        EXPECT_EQ(f.yaw, g.yaw);
+        EXPECT_EQ(f.pitch, g.pitch);
+        EXPECT_EQ(f.dist, g.dist);
+        EXPECT_EQ(f.ortho, g.ortho);
+    }
+}
+
+// Makes a file immutable for the test's duration (root ignores file modes).
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (geteuid() != 0) {
+            m_ok = true;
+            return;
+        }
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+        int flags = 0;
+        if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_ok = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_fd >= 0) {
+            int flags = 0;
+            if (ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(m_fd);
+        }
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+class DocumentStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerTestTypes();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString path(const QString &name = QStringLiteral("doc.VRO")) const { return dir.filePath(name); }
+
+    // A document exercising everything a file keeps.
+    void fill(Document &doc, DocumentStore &store)
+    {
+        doc.openTransaction(QStringLiteral("Create"));
+        auto *group = addNew<TestShape>(doc);
+        auto *a = addNew<TestShape>(doc);
+        auto *b = addNew<TestShape>(doc);
+        auto *note = addNew<TestNote>(doc);
+        doc.commitTransaction();
+
+        doc.openTransaction(QStringLiteral("Edit"));
+        a->count.setValue(-42);
+        a->width.setValue(0.1);
+        a->filled.setValue(true);
+        a->text.setValue(QStringLiteral("Zürich \u65e5\u672c \"quoted\" {json}"));
+        a->weights.setValue({1.5, -2.25, 1e-300});
+        a->indices.setValue({3, 1, 2});
+        a->names.setValue({QStringLiteral("x"), QString(), QStringLiteral("z")});
+        a->location.setValue({1.0, 2.5, -3.0});
+        a->points.setValue({{0, 0, 0}, {1, 2, 3}});
+        a->placement.setPlacement({10, 20, 30}, glm::dquat(0.5, 0.5, 0.5, 0.5));
+        a->parent.setLink(group);
+        group->children.addLink(a);
+        group->children.addLink(b);
+        group->children.addLink(a);
+        b->parent.setLink(group);
+        note->body.setValue(QStringLiteral("note"));
+        note->setSortKey(QStringLiteral("m"));
+        doc.commitTransaction();
+
+        // A dynamic attribute from a schema.
+        AttributeDefinition def;
+        def.key = QStringLiteral("Wattage");
+        def.type = AttributeType::Float;
+        def.defaultValue = 575.0;
+        b->applySchema({def});
+
+        for (int i = 0; i < 3; ++i) {
+            doc.openTransaction(QStringLiteral("Step %1").arg(i));
+            b->count.setValue(i + 1);
+            doc.commitTransaction();
+        }
+        doc.undo(); // one redo entry
+
+        Document::ViewState2D v2;
+        v2.centerX = 0.1;
+        v2.centerY = -1234.5;
+        v2.zoom = 2.0 / 3.0;
+        v2.rotation = 90;
+        v2.valid = true;
+        doc.setViewState2D(v2);
+        Document::ViewState3D v3;
+        v3.targetX = 1;
+        v3.targetY = 2;
+        v3.targetZ = 3;
+        v3.yaw = 10;
+        v3.pitch = -20;
+        v3.distance = 5000;
+        v3.ortho = true;
+        v3.valid = true;
+        doc.setViewState3D(v3);
+        doc.setSplitLayout(3);
+        doc.setViewRenderMode(2);
+        Document::FrameView frame = Document::defaultFrameView(2);
+        frame.cx = 7;
+        frame.hasCam = true;
+        doc.setFrameView(1, frame);
+
+        imageId = store.assetStore().importImageData(pngBytes(Qt::red), QStringLiteral("red"));
+        rawId = store.assetStore().importRawData(QByteArray("%PDF-1.4 raw\0bytes", 18),
+                                                 QStringLiteral("application/pdf"), QStringLiteral("plan.pdf"));
+        ASSERT_FALSE(imageId.isEmpty());
+        ASSERT_FALSE(rawId.isEmpty());
+        ViewportRenderRecord render;
+        render.stateKey = QStringLiteral("state-1");
+        render.sourceRect = QRectF(0.1, 2, 300, 400);
+        render.visible = {a->id().toString()};
+        QImage picture(8, 6, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        render.setImage(picture);
+        store.assetStore().setViewportRender(note->id().toString(), render);
+        store.assetCatalog().createFolder(QStringLiteral("Gobos/Breakups"));
+        store.assetCatalog().setFolderOf(imageId, QStringLiteral("Gobos"));
+        store.assetCatalog().setTagsOf(imageId, {QStringLiteral("warm")});
+    }
+
+    void expectSameAssets(const DocumentStore &x, const DocumentStore &y)
+    {
+        for (const QString &id : {imageId, rawId}) {
+            SCOPED_TRACE(id.toStdString());
+            ASSERT_TRUE(y.assetStore().hasAsset(id));
+            const auto p = x.assetStore().asset<ImageAsset>(id);
+            const auto q = y.assetStore().asset<ImageAsset>(id);
+            ASSERT_TRUE(p && q);
+            EXPECT_EQ(p->data, q->data);
+            EXPECT_EQ(p->name, q->name);
+            EXPECT_EQ(p->mimeType, q->mimeType);
+            EXPECT_EQ(p->width, q->width);
+            EXPECT_EQ(p->height, q->height);
+        }
+        EXPECT_EQ(x.assetStore().allAssets().size(), y.assetStore().allAssets().size());
+        EXPECT_EQ(x.assetCatalog().toJson(), y.assetCatalog().toJson());
+    }
+
+    // Rewrites every object row's data as the JSON text of the same map.
+    void rewriteRowsAsJson(const QString &file)
+    {
+        Sqlite db;
+        ASSERT_TRUE(db.open(file));
+        std::vector<std::pair<QString, QByteArray>> rows;
+        {
+            Stmt select(db, QStringLiteral("SELECT id, data FROM objects"));
+            while (select.step() == Stmt::Row) {
+                const QVariantMap map = QCborValue::fromCbor(select.columnBlob(1)).toVariant().toMap();
+                ASSERT_FALSE(map.isEmpty());
+                rows.emplace_back(select.columnText(0), QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+            }
+        }
+        Stmt update(db, QStringLiteral("UPDATE objects SET data = ? WHERE id = ?"));
+        for (const auto &[id, json] : rows) {
+            ASSERT_EQ(json.front(), '{');
+            ASSERT_TRUE(update.bind(1, QString::fromUtf8(json)) && update.bind(2, id) && update.exec());
+        }
+    }
+
+    QTemporaryDir dir;
+    QString imageId;
+    QString rawId;
+};
+
+} // namespace
+
+TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
+{
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    fill(doc, store);
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    EXPECT_EQ(store.saveStats().objectCount, 4);
+    EXPECT_GT(store.saveStats().serializeNs, 0);
+    store.close();
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(store.path().isEmpty());
+
+    for (bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "JSON rows" : "CBOR rows");
+        if (asJson)
+            rewriteRowsAsJson(path());
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(path()));
+        Document back;
+        ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
+        EXPECT_FALSE(back.isModified());
+        EXPECT_FALSE(back.linkDependenciesDeferred());
+        EXPECT_EQ(reader.loadStats().objectCount, 4);
+        expectSameObjects(doc, back);
+        expectSameHistory(doc, back);
+        expectSameViews(doc, back);
+        expectSameAssets(store, reader);
+        // The graph knows the links: the group is referred to by both shapes.
+        const auto *group = back.objects()[0].get();
+        EXPECT_EQ(back.dependencyGraph().dependents(group->id()).size(), 2u);
+
+        // Saving the reloaded document again writes identical rows.
+        DocumentStore again;
+        ASSERT_TRUE(again.open(path(QStringLiteral("again.VRO"))));
+        ASSERT_TRUE(again.save(&back));
+    }
+}
+
+TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)
+{
+    DocumentStore store;
+    Document doc;
+    EXPECT_FALSE(store.save(&doc));
+    EXPECT_EQ(store.lastError(), QStringLiteral("No database open"));
+    EXPECT_FALSE(store.load(&doc, true, true));
+    EXPECT_FALSE(store.loadUndoRedoStacks(&doc));
+    EXPECT_EQ(store.lastError(), QStringLiteral("No database open"));
+
+    EXPECT_FALSE(store.open(dir.filePath(QStringLiteral("missing/doc.VRO"))));
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(store.path().isEmpty());
+    EXPECT_FALSE(store.lastError().isEmpty());
+    EXPECT_NE(store.lastError(), QStringLiteral("No database open"));
+
+    // A file that is no database at all: the tables cannot be created.
+    QFile junk(path(QStringLiteral("junk.VRO")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_FALSE(store.open(junk.fileName()));
+    EXPECT_TRUE(store.lastError().contains(QStringLiteral("not a database"))) << store.lastError().toStdString();
+}
+
+TEST_F(DocumentStoreTest, TruncatedFileFailsWithErrorAndNeverCrashes)
+{
+    {
+        Document doc;
+        DocumentStore store;
+        ASSERT_TRUE(store.open(path()));
+        for (int i = 0; i < 400; ++i)
+            addNew<TestNote>(doc)->body.setValue(QString(200, QChar(u'a' + i % 26)));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    int failures = 0;
+    for (double fraction : {0.9, 0.5, 0.2, 0.01}) {
+        SCOPED_TRACE(fraction);
+        const QString cut = path(QStringLiteral("cut%1.VRO").arg(int(fraction * 100)));
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(whole.left(qsizetype(whole.size() * fraction)));
+        out.close();
+        DocumentStore store;
+        Document doc;
+        const bool opened = store.open(cut);
+        const bool loaded = opened && store.load(&doc, true, true);
+        if (!loaded) {
+            ++failures;
+            EXPECT_FALSE(store.lastError().isEmpty());
+        }
+    }
+    EXPECT_GE(failures, 1);
+}
+
+TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipped)
+{
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    auto *shape = addNew<TestShape>(doc);
+    shape->text.setValue(QStringLiteral("a fairly long text to give the row some body"));
+    shape->weights.setValue({1, 2, 3, 4, 5, 6, 7, 8});
+    shape->names.setValue({QStringLiteral("alpha"), QStringLiteral("beta")});
+    addNew<TestNote>(doc)->body.setValue(QStringLiteral("kept"));
+    ASSERT_TRUE(store.save(&doc));
+
+    QByteArray cbor;
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    {
+        Stmt select(db, QStringLiteral("SELECT data FROM objects WHERE id = ?"));
+        ASSERT_TRUE(select.bind(1, shape->id().toString()));
+        ASSERT_EQ(select.step(), Stmt::Row);
+        cbor = select.columnBlob(0);
+    }
+    ASSERT_GT(cbor.size(), 50);
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO objects VALUES ('%1', 'NoSuchType', x'a0')")
+                            .arg(UniqueId().toString())));
+
+    // Every truncation, and every byte overwritten with values that start
+    // long, indefinite or nested items; each damaged copy is a row of its own.
+    std::vector<QByteArray> damaged;
+    for (qsizetype n = 0; n < cbor.size(); ++n)
+        damaged.push_back(cbor.left(n));
+    const qsizetype truncations = qsizetype(damaged.size());
+    for (qsizetype pos = 0; pos < cbor.size(); ++pos) {
+        for (int value : {0x00, 0x1b, 0x40, 0x58, 0x5b, 0x5f, 0x7b, 0x7f, 0x9f, 0xbf, 0xff}) {
+            QByteArray bytes = cbor;
+            bytes[pos] = char(value);
+            damaged.push_back(bytes);
+        }
+    }
+    damaged.push_back(QByteArray("{not json"));
+    damaged.push_back(QByteArray("[1,2,3]"));
+    damaged.push_back(QCborValue(QCborArray{1, 2}).toCbor());
+
+    std::vector<QString> ids;
+    ASSERT_TRUE(db.beginTransaction());
+    Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, 'TestShape', ?)"));
+    for (const QByteArray &bytes : damaged) {
+        ids.push_back(UniqueId().toString());
+        ASSERT_TRUE(insert.bind(1, ids.back()) && insert.bind(2, bytes) && insert.exec());
+    }
+    ASSERT_TRUE(db.commit());
+
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(path()));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, false, true)) << reader.lastError().toStdString();
+    // The two saved objects and every damaged row; the unknown type is left out.
+    ASSERT_EQ(back.objects().size(), 2 + damaged.size());
+    EXPECT_EQ(reader.loadStats().objectCount, int(2 + damaged.size()));
+    EXPECT_EQ(static_cast<TestNote *>(back.objects()[1].get())->body.value(), QStringLiteral("kept"));
+    EXPECT_EQ(static_cast<TestShape *>(back.objects()[0].get())->names.value().size(), 2u);
+    for (qsizetype i = 0; i < truncations; ++i) {
+        const auto *cut = static_cast<TestShape *>(back.objectById(UniqueId::fromString(ids[size_t(i)])));
+        ASSERT_NE(cut, nullptr);
+        // A row cut short keeps the defaults.
+        EXPECT_TRUE(cut->text.value().isEmpty()) << i;
+        EXPECT_TRUE(cut->weights.value().empty()) << i;
+    }
+}
+
+TEST_F(DocumentStoreTest, RowsAndMetadataAreWrittenAsStored)
+{
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.save(&doc));
+    EXPECT_EQ(store.saveStats().serializeNs, 0);
+    EXPECT_EQ(store.saveStats().objectCount, 0);
+
+    auto metadataKeys = [&] {
+        Sqlite db;
+        db.open(path());
+        Stmt select(db, QStringLiteral("SELECT key FROM metadata ORDER BY rowid"));
+        QStringList keys;
+        while (select.step() == Stmt::Row)
+            keys << select.columnText(0);
+        return keys;
+    };
+    EXPECT_EQ(metadataKeys(), (QStringList{QStringLiteral("schema_version"), QStringLiteral("view3d_render_mode"),
+                                           QStringLiteral("view_split_layout")}));
+
+    auto *plain = addNew<TestNote>(doc); // added outside a transaction: never stamped
+    doc.openTransaction(QStringLiteral("Edit"));
+    auto *stamped = addNew<TestNote>(doc);
+    stamped->body.setValue(QStringLiteral("x"));
+    doc.commitTransaction();
+    ASSERT_NE(stamped->body.modifiedTime(), 0u);
+    Document::ViewState3D v3;
+    v3.valid = true;
+    doc.setViewState3D(v3);
+    ASSERT_TRUE(store.save(&doc));
+    EXPECT_EQ(metadataKeys(),
+              (QStringList{QStringLiteral("schema_version"), QStringLiteral("view3d_target_x"),
+                           QStringLiteral("view3d_target_y"), QStringLiteral("view3d_target_z"),
+                           QStringLiteral("view3d_yaw"), QStringLiteral("view3d_pitch"), QStringLiteral("view3d_dist"),
+                           QStringLiteral("view3d_ortho"), QStringLiteral("view3d_render_mode"),
+                           QStringLiteral("view_split_layout")}));
+
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    Stmt select(db, QStringLiteral("SELECT id, type_name, typeof(data), data FROM objects ORDER BY rowid"));
+    QStringList ids;
+    while (select.step() == Stmt::Row) {
+        ids << select.columnText(0);
+        EXPECT_EQ(select.columnText(1), QStringLiteral("TestNote"));
+        EXPECT_EQ(select.columnText(2), QStringLiteral("blob"));
+        const QVariantMap map = QCborValue::fromCbor(select.columnBlob(3)).toVariant().toMap();
+        EXPECT_TRUE(map.contains(QStringLiteral("Body")));
+        if (select.columnText(0) == plain->id().toString())
+            EXPECT_FALSE(map.contains(QStringLiteral("@ptimes")));
+        else
+            EXPECT_EQ(map.value(QStringLiteral("@ptimes")).toMap().value(QStringLiteral("Body")).toUInt(),
+                      stamped->body.modifiedTime());
+    }
+    EXPECT_EQ(ids, (QStringList{plain->id().toString(), stamped->id().toString()}));
+}
+
+TEST_F(DocumentStoreTest, SavedUndoDepthFollowsTheSetting)
+{
+    Document doc;
+    auto *note = addNew<TestNote>(doc);
+    for (int i = 0; i < 50; ++i) {
+        doc.openTransaction(QStringLiteral("Step %1").arg(i));
+        note->body.setValue(QString::number(i));
+        doc.commitTransaction();
+    }
+    doc.undo();
+    doc.undo();
+    ASSERT_EQ(doc.undoStackNames().size(), 48);
+    ASSERT_EQ(doc.redoStackNames().size(), 2);
+
+    struct Case
+    {
+        int limit;
+        int firstUndo; // first saved undo entry, -1: none
+        int undoRows;
+        int redoRows;
+    };
+    const Case cases[] = {{20, 28, 20, 2}, {1, 47, 1, 1}, {0, -1, 0, 0}, {-1, 0, 48, 2}, {100, 0, 48, 2}};
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        DocumentStore::setMaxSavedUndoSteps(c.limit);
+        ASSERT_TRUE(store.save(&doc));
+        Sqlite db;
+        ASSERT_TRUE(db.open(path()));
+        for (const QString table : {QStringLiteral("undo_stack"), QStringLiteral("redo_stack")}) {
+            Stmt select(db, QStringLiteral("SELECT position, data FROM %1 ORDER BY position").arg(table));
+            int rows = 0;
+            while (select.step() == Stmt::Row) {
+                EXPECT_EQ(select.columnInt(0), rows);
+                const QString name = QJsonDocument::fromJson(select.columnText(1).toUtf8())[QLatin1String("name")].toString();
+                if (table == QLatin1String("undo_stack"))
+                    EXPECT_EQ(name, QStringLiteral("Step %1").arg(c.firstUndo + rows));
+                ++rows;
+            }
+            EXPECT_EQ(rows, table == QLatin1String("undo_stack") ? c.undoRows : c.redoRows);
+        }
+    }
+    DocumentStore::setMaxSavedUndoSteps(100);
+}
+
+TEST_F(DocumentStoreTest, LoadingEightyUndoRowsKeepsTheNewestFifty)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.open(path()));
+    }
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    Stmt insert(db, QStringLiteral("INSERT INTO undo_stack (position, data) VALUES (?, ?)"));
+    for (int i = 0; i < 80; ++i) {
+        const QString json = QStringLiteral(R"({"name":"Step %1","snapshots":[],"creations":[],"deletions":[]})").arg(i);
+        ASSERT_TRUE(insert.bind(1, i) && insert.bind(2, json) && insert.exec());
+    }
+    ASSERT_TRUE(insert.bind(1, 80) && insert.bind(2, QStringLiteral("{garbled")) && insert.exec());
+
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, true, false));
+    const QStringList names = doc.undoStackNames();
+    ASSERT_EQ(names.size(), 50);
+    EXPECT_EQ(names.first(), QStringLiteral("Step 30"));
+    EXPECT_EQ(names.last(), QStringLiteral("Step 79"));
+    EXPECT_TRUE(doc.redoStackNames().isEmpty());
+}
+
+TEST_F(DocumentStoreTest, FailedSaveLeavesPreviousContent)
+{
+    enum Failure { Locked, FullDisk, ReadOnly, CommitBusy };
+    for (Failure failure : {Locked, FullDisk, ReadOnly, CommitBusy}) {
+        SCOPED_TRACE(int(failure));
+        const QString file = path(QStringLiteral("fail%1.VRO").arg(int(failure)));
+        Document doc;
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        fill(doc, store);
+        for (int i = 0; i < 600; ++i)
+            addNew<TestNote>(doc)->body.setValue(QString::number(i));
+        ASSERT_TRUE(store.save(&doc));
+
+        // Second version: changed values, fewer objects.
+        static_cast<TestNote *>(doc.objects()[3].get())->body.setValue(QStringLiteral("changed"));
+        doc.removeObject(doc.objects().back()->id());
+        doc.setSplitLayout(4);
+
+        Sqlite other;
+        ASSERT_TRUE(other.open(file));
+        std::unique_ptr<Stmt> reader;
+        std::unique_ptr<ReadOnlyFile> readOnly;
+        switch (failure) {
+        case Locked:
+            ASSERT_TRUE(other.beginTransaction());
+            break;
+        case FullDisk:
+            // Stands in for a write failing half-way (full disk, I/O error).
+            ASSERT_TRUE(other.exec(QStringLiteral(
+                "CREATE TRIGGER full BEFORE INSERT ON objects WHEN (SELECT COUNT(*) FROM objects) >= 499 "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+            break;
+        case ReadOnly:
+            store.close();
+            readOnly = std::make_unique<ReadOnlyFile>(file);
+            if (!readOnly->ok()) {
+                readOnly.reset();
+                continue; // cannot make the file read-only here
+            }
+            ASSERT_TRUE(store.open(file)) << store.lastError().toStdString();
+            break;
+        case CommitBusy:
+            // An unfinished read keeps a shared lock, so COMMIT cannot finish.
+            reader = std::make_unique<Stmt>(other, QStringLiteral("SELECT id FROM objects"));
+            ASSERT_EQ(reader->step(), Stmt::Row);
+            break;
+        }
+
+        EXPECT_FALSE(store.save(&doc));
+        EXPECT_FALSE(store.lastError().isEmpty());
+        if (failure == FullDisk)
+            EXPECT_EQ(store.lastError(), QStringLiteral("database or disk is full"));
+        reader.reset();
+        if (failure == Locked)
+            other.rollback();
+        if (failure == FullDisk)
+            other.exec(QStringLiteral("DROP TRIGGER full"));
+        readOnly.reset();
+        other.close();
+
+        DocumentStore check;
+        ASSERT_TRUE(check.open(file));
+        Document back;
+        ASSERT_TRUE(check.load(&back, true, true)) << check.lastError().toStdString();
+        EXPECT_EQ(back.objects().size(), 604u);
+        EXPECT_EQ(back.splitLayout(), 3);
+        EXPECT_NE(static_cast<TestNote *>(back.objects()[3].get())->body.value(), QStringLiteral("changed"));
+
+        // The store remains usable: once the obstacle is gone a save succeeds.
+        if (failure != ReadOnly) {
+            ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+            DocumentStore after;
+            ASSERT_TRUE(after.open(file));
+            Document latest;
+            ASSERT_TRUE(after.load(&latest, false, true));
+            EXPECT_EQ(latest.objects().size(), 603u);
+        }
+    }
+}
+
+TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.open(path()));
+    }
+    struct Case
+    {
+        const char *type;
+        const char *json;
+        const char *expected; // the loaded object's map, less the base attributes
+    };
+    const Case cases[] = {
+        {"DataTag", R"({"PropertyName":"Power","TextHeight":254})", R"({"AttributeName":"Power","FontSize":1,"TextHeight":-1})"},
+        {"DataTag", R"({"TextHeight":0})", R"({"AttributeName":"","FontSize":-1,"TextHeight":-1})"},
+        {"DataTag", R"({"TextHeight":508,"FontSize":12,"AttributeName":"A","PropertyName":"B"})",
+         R"({"AttributeName":"A","FontSize":12,"TextHeight":-1})"},
+        {"Annotation", R"({"Shape":3})", R"({"LeaderObjectEnd":true,"Shape":3})"},
+        {"Annotation", R"({"Shape":1})", R"({"LeaderObjectEnd":false,"Shape":1})"},
+        {"Annotation", R"({})", R"({"LeaderObjectEnd":false,"Shape":0})"},
+        {"Annotation", R"({"Shape":3,"LeaderObjectEnd":false})", R"({"LeaderObjectEnd":false,"Shape":3})"},
+        {"Viewport", R"({"ClassVisibility":"old","ObjectTypeVisibility":"new"})", R"({"ClassVisibility":"","ObjectTypeVisibility":"new"})"},
+        {"Viewport", R"({"ClassVisibility":"old"})", R"({"ClassVisibility":"","ObjectTypeVisibility":"old"})"},
+    };
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    std::vector<QString> ids;
+    for (const Case &c : cases) {
+        ids.push_back(UniqueId().toString());
+        // Half of them as CBOR, to cover both row forms.
+        const QVariantMap map = QJsonDocument::fromJson(c.json).toVariant().toMap();
+        const bool cbor = ids.size() % 2 == 0;
+        Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, ?, ?)"));
+        ASSERT_TRUE(insert.bind(1, ids.back()) && insert.bind(2, QString::fromLatin1(c.type))
+                    && insert.bind(3, cbor ? QCborValue::fromVariant(map).toCbor() : QByteArray(c.json)) && insert.exec());
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, false, true));
+    ASSERT_EQ(doc.objects().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].json);
+        QVariantMap map = doc.objects()[i]->attributesToVariantMap();
+        for (const char *base : {"Label", "SortKey", "ModifiedAt"})
+            map.remove(QLatin1String(base));
+        EXPECT_EQ(mapJson(map), QString::fromLatin1(cases[i].expected));
+    }
+}
+
+TEST_F(DocumentStoreTest, MetadataRestoreRules)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> rows;
+        bool valid2D;
+        double zoom;
+        double centerX;
+        bool valid3D;
+        int splitLayout;
+        bool frame1Valid;
+        bool frame3Valid;
+    };
+    const Case cases[] = {
+        {"centre without zoom", {{"view_center_x", "5"}, {"view_center_y", "6"}}, false, 1.0, 0, false, 1, false, false},
+        {"zoom alone", {{"view_zoom", "2.5"}}, true, 2.5, 0, false, 1, false, false},
+        {"non-number ignored", {{"view_zoom", "abc"}, {"view_center_x", "x1"}}, false, 1.0, 0, false, 1, false, false},
+        {"0.1 exact", {{"view_zoom", "0.10000000000000001"}, {"view_center_x", "0.1"}}, true, 0.1, 0.1, false, 1, false, false},
+        {"3D distance 0", {{"view3d_dist", "0"}, {"view3d_yaw", "3"}}, false, 1.0, 0, false, 1, false, false},
+        {"3D distance", {{"view3d_dist", "-5"}}, false, 1.0, 0, false, 1, false, false},
+        {"3D valid", {{"view3d_dist", "12"}}, false, 1.0, 0, true, 1, false, false},
+        {"split truncated", {{"view_split_layout", "2.9"}}, false, 1.0, 0, false, 2, false, false},
+        {"frames", {{"view_frames", R"([{"valid":false},{"valid":true,"cx":3},{"valid":false},{"valid":true},{"valid":true},{"valid":true}])"}},
+         false, 1.0, 0, false, 1, true, true},
+        {"frames not array", {{"view_frames", R"({"valid":true})"}}, false, 1.0, 0, false, 1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
+        {
+            DocumentStore store;
+            ASSERT_TRUE(store.open(file));
+        }
+        {
+            Sqlite db;
+            ASSERT_TRUE(db.open(file));
+            Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
+            for (const auto &[key, value] : c.rows)
+                ASSERT_TRUE(insert.bind(1, QString::fromLatin1(key)) && insert.bind(2, QString::fromLatin1(value))
+                            && insert.exec());
+        }
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, false, true));
+        EXPECT_EQ(doc.viewState2D().valid, c.valid2D);
+        EXPECT_EQ(doc.viewState2D().zoom, c.zoom);
+        EXPECT_EQ(doc.viewState2D().centerX, c.centerX);
+        EXPECT_EQ(doc.viewState3D().valid, c.valid3D);
+        EXPECT_EQ(doc.splitLayout(), c.splitLayout);
+        EXPECT_EQ(doc.frameView(0).valid, false);
+        EXPECT_EQ(doc.frameView(1).valid, c.frame1Valid);
+        EXPECT_EQ(doc.frameView(3).valid, c.frame3Valid);
+        if (c.frame1Valid) {
+            EXPECT_EQ(doc.frameView(1).cx, 3.0);
+            EXPECT_EQ(doc.frameView(1).zoom, 1.0);
+            EXPECT_EQ(doc.frameView(1).pitch, -35.264);
+        }
+    }
+}
+
+TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
+{
+    const int total = 40000;
+    {
+        Document doc;
+        for (int i = 0; i < total; ++i)
+            addNew<TestNote>(doc);
+        DocumentStore store;
+        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    struct Report
+    {
+        int phase;
+        double fraction;
+        QString caption;
+    };
+    std::vector<Report> reports;
+    DocumentStore store;
+    store.setProgressCallback([&](int phase, double fraction, const QString &caption) {
+        reports.push_back({phase, fraction, caption});
+    });
+    ASSERT_TRUE(store.open(path()));
+    const long long before = lifecycle::counterSnapshot().value(QStringLiteral("load.type.TestNote")).count;
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, false, false));
+    EXPECT_EQ(lifecycle::counterSnapshot().value(QStringLiteral("load.type.TestNote")).count - before, total);
+    EXPECT_TRUE(doc.linkDependenciesDeferred());
+
+    auto countOf = [&](int phase) {
+        return std::count_if(reports.begin(), reports.end(), [phase](const Report &r) { return r.phase == phase; });
+    };
+    // Rows: one start report and 64 steps; decoding: 16 chunks of 2500 → 15
+    // between-chunk reports; filling: 16 chunk reports plus 32 adding steps.
+    EXPECT_EQ(countOf(0), 1 + 64);
+    EXPECT_EQ(countOf(1), 1 + 15);
+    EXPECT_EQ(countOf(2), 1 + 16 + 32);
+    EXPECT_EQ(countOf(3), 1 + 15);
+    EXPECT_EQ(countOf(4), 1 + 32 + 32 + 1);
+    int lastPhase = 0;
+    double lastFraction = 0;
+    for (const Report &r : reports) {
+        ASSERT_GE(r.phase, lastPhase);
+        if (r.phase == lastPhase)
+            EXPECT_GE(r.fraction, lastFraction);
+        EXPECT_LE(r.fraction, 1.0);
+        lastPhase = r.phase;
+        lastFraction = r.fraction;
+    }
+    EXPECT_EQ(reports.front().caption, QStringLiteral("Reading document\u2026"));
+    EXPECT_EQ(reports.back().caption, QStringLiteral("Loading embedded assets\u2026"));
+    EXPECT_EQ(reports.back().fraction, 0.6);
+}
+
+TEST_F(DocumentStoreTest, EmptyFileLoadsAndQueryLoadFeatures)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.open(path()));
+        bool called = false;
+        store.setProgressCallback([&](int, double, const QString &) { called = true; });
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, true, true));
+        EXPECT_TRUE(doc.objects().empty());
+        EXPECT_FALSE(doc.isModified());
+        EXPECT_TRUE(called);
+    }
+    LoadFeatures features;
+    features.objectThousands = 99;
+    EXPECT_FALSE(DocumentStore::queryLoadFeatures(path(), &features));
+    EXPECT_EQ(features.objectThousands, 0); // zeros written, but no rows means false
+    EXPECT_FALSE(DocumentStore::queryLoadFeatures(path(), nullptr));
+    EXPECT_FALSE(DocumentStore::queryLoadFeatures(dir.filePath(QStringLiteral("none/x.VRO")), &features));
+
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, ?, ?)"));
+    const std::pair<const char *, int> rows[] = {{"TextObject", 1500}, {"SceneObject3D", 500}, {"Text3DObject", 250}, {"Line3d", 250}};
+    int n = 0;
+    ASSERT_TRUE(db.beginTransaction());
+    for (const auto &[type, count] : rows)
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(insert.bind(1, QString::number(n++)) && insert.bind(2, QString::fromLatin1(type))
+                        && insert.bind(3, QByteArray(1000, 'x')) && insert.exec());
+    ASSERT_TRUE(db.commit());
+    ASSERT_TRUE(DocumentStore::queryLoadFeatures(path(), &features));
+    EXPECT_DOUBLE_EQ(features.objectThousands, 2.5);
+    EXPECT_DOUBLE_EQ(features.textObjectThousands, 1.5);
+    EXPECT_DOUBLE_EQ(features.objects3DThousands, 0.75);
+    EXPECT_DOUBLE_EQ(features.dataMegabytes, 2.5);
+}

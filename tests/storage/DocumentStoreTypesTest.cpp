@@ -1,0 +1,158 @@
+// Round trip of every registered document object class through the file.
+#include "storage/DocumentStore.h"
+
+#include "scene/data/ComputedGeometryObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/SceneObject3D.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+QString mapJson(const QVariantMap &map)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+// Gives every plain attribute a value other than its default, and points
+// links at `target`, so a value the file drops shows up as a difference.
+void setDistinctValues(DocumentObject &object, int seed, DocumentObject *target)
+{
+    for (Attribute *attribute : object.attributes()) {
+        const double d = seed + 0.25;
+        if (auto *a = dynamic_cast<AttributeInt *>(attribute))
+            a->fromVariant(seed + 3);
+        else if (auto *a = dynamic_cast<AttributeFloat *>(attribute))
+            a->fromVariant(d);
+        else if (auto *a = dynamic_cast<AttributeBool *>(attribute))
+            a->fromVariant(!a->value());
+        else if (auto *a = dynamic_cast<AttributeFloatList *>(attribute))
+            a->setValue({d, -1.5});
+        else if (auto *a = dynamic_cast<AttributeIntList *>(attribute))
+            a->setValue({seed, 2});
+        else if (auto *a = dynamic_cast<AttributeStringList *>(attribute))
+            a->setValue({QStringLiteral("s%1").arg(seed), QString()});
+        else if (auto *a = dynamic_cast<AttributeVector *>(attribute))
+            a->setValue({d, 2.0, -3.0});
+        else if (auto *a = dynamic_cast<AttributeVectorList *>(attribute))
+            a->setValue({{d, 0, 0}, {0, 1, 2}});
+        else if (auto *a = dynamic_cast<AttributePlacement *>(attribute))
+            a->setPlacement({d, 5, 6}, glm::normalize(glm::dquat(1, 0, 0, 1)));
+        else if (auto *a = dynamic_cast<AttributeLink *>(attribute))
+            a->fromVariant(target->id().toString());
+        else if (auto *a = dynamic_cast<AttributeLinkList *>(attribute))
+            a->fromVariant(QVariantList{target->id().toString()});
+        else if (auto *a = dynamic_cast<AttributeString *>(attribute)) {
+            // Texts that hold JSON or schemas keep theirs.
+            if (a->value().isEmpty() && attribute->name() != QLatin1String("InstanceSchema"))
+                a->fromVariant(QStringLiteral("text %1").arg(seed));
+        }
+        attribute->setModifiedTime(1700000000u + quint32(seed));
+    }
+}
+
+// A pair that counts the mesh rebuilds the load asks for.
+class CountingPair : public ComputedGeometryObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("TestCountingPair"); }
+    void regenerateMesh() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+} // namespace
+
+TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
+{
+    registerDocumentTypes();
+    const QStringList types = DocumentObjectFactory::registeredTypes();
+    ASSERT_GE(types.size(), 48);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("types.VRO"));
+
+    Document doc;
+    std::unique_ptr<DocumentObject> targetOwner(DocumentObjectFactory::create(QStringLiteral("DesignLayer")));
+    ASSERT_TRUE(targetOwner);
+    DocumentObject *target = doc.addObject(std::move(targetOwner));
+    int seed = 0;
+    for (const QString &type : types) {
+        std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(type));
+        ASSERT_TRUE(object) << type.toStdString();
+        setDistinctValues(*object, ++seed, target);
+        doc.addObject(std::move(object));
+    }
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    }
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(file));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
+    ASSERT_EQ(back.objects().size(), doc.objects().size());
+    for (size_t i = 0; i < doc.objects().size(); ++i) {
+        const DocumentObject *x = doc.objects()[i].get();
+        const DocumentObject *y = back.objects()[i].get();
+        SCOPED_TRACE(x->typeName().toStdString());
+        EXPECT_EQ(x->id(), y->id());
+        EXPECT_EQ(x->typeName(), y->typeName());
+        const QVariantMap mx = x->attributesToPersistentMap();
+        const QVariantMap my = y->attributesToPersistentMap();
+        EXPECT_EQ(mx.keys(), my.keys());
+        for (auto it = mx.cbegin(); it != mx.cend(); ++it)
+            EXPECT_EQ(mapJson({{it.key(), it.value()}}), mapJson({{it.key(), my.value(it.key())}}))
+                << it.key().toStdString();
+        EXPECT_EQ(mapJson(x->attributeModifiedTimesToMap()), mapJson(y->attributeModifiedTimesToMap()));
+    }
+}
+
+TEST(DocumentStoreTypes, LoadRebuildsOnlyGeneratedMeshes)
+{
+    registerDocumentTypes();
+    DocumentObjectFactory::registerType(QStringLiteral("TestCountingPair"), [] { return new CountingPair; });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("pairs.VRO"));
+    {
+        Document doc;
+        for (const QString &assetId : {QString(), QStringLiteral("mesh-asset")}) {
+            auto mesh = std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QStringLiteral("SceneObject3D")));
+            static_cast<SceneObject3D *>(mesh.get())->setMeshAssetId(assetId);
+            DocumentObject *meshObject = doc.addObject(std::move(mesh));
+            auto pair = std::make_unique<CountingPair>();
+            pair->object3DLink().fromVariant(meshObject->id().toString());
+            doc.addObject(std::move(pair));
+        }
+        doc.addObject(std::make_unique<CountingPair>()); // no 3D half
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.open(file));
+    Document doc;
+    doc.setUndoSuppressed(false);
+    ASSERT_TRUE(store.load(&doc, false, false));
+    EXPECT_FALSE(doc.isUndoSuppressed());
+    std::vector<int> rebuilds;
+    for (const auto &object : doc.objects())
+        if (auto *pair = dynamic_cast<CountingPair *>(object.get()))
+            rebuilds.push_back(pair->rebuilds);
+    EXPECT_EQ(rebuilds, (std::vector<int>{1, 0, 0}));
+}
