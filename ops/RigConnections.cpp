@@ -70,18 +70,6 @@ void collectRigIds(const DocumentObject *object, std::unordered_set<UniqueId> &s
     }
 }
 
-std::vector<Connection *> rigConnectionsOf(Document *document, const UniqueId &id)
-{
-    std::vector<Connection *> out;
-    if (!document || id.isNull())
-        return out;
-    for (const UniqueId &dependent : document->dependencyGraph().dependents(id)) {
-        if (auto *connection = qobject_cast<Connection *>(document->objectById(dependent)))
-            out.push_back(connection);
-    }
-    return out;
-}
-
 struct ClonePair
 {
     const DocumentObject *source = nullptr;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "scene/data/UniqueId.h"
+// rigConnectionsOf, hangingConnectionsOf and rehostHangingConnection live with
+// the model so that the rig classes themselves can hang objects.
+#include "scene/data/HoistObjectHanging.h"
 
 #include <QString>
 

@@ -65,6 +65,7 @@ void Renderable2D::releaseBuffers()
     fillVertexBuffer = nullptr;
     delete fillIndexBuffer;
     fillIndexBuffer = nullptr;
+    fillIndexCount = 0;
     delete textureQuadBuffer;
     textureQuadBuffer = nullptr;
     delete textureBindings;

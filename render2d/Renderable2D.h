@@ -143,7 +143,7 @@ struct Renderable2D
     QRhiBuffer *fillVertexBuffer = nullptr;
     QRhiBuffer *fillIndexBuffer = nullptr;
     bool buffersDirty = true;
-    qint32 fillIndexCount = 0;
+    qint32 fillIndexCount = 0; // of fillIndexBuffer, not of the latest mesh
 
     // Renderer bookkeeping.
     float depth = 0.0f;

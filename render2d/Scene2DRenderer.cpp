@@ -220,8 +220,13 @@ void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool ove
 {
     const qint64 old = r.tileKey;
     if (oversized) {
-        if (old == TileKeys::kOversized)
+        if (old == TileKeys::kOversized) {
+            if (r.fillKind == Renderable2D::FillTexture && !oversizedTile.texturedRecords.contains(&r)) {
+                oversizedTile.texturedRecords.append(&r);
+                growBounds(oversizedTile.bounds, r.worldBounds);
+            }
             return;
+        }
         const auto it = tiles.find(old);
         if (it != tiles.end())
             it->texturedRecords.removeOne(&r);
@@ -231,8 +236,17 @@ void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool ove
         setTileKey(r, TileKeys::kOversized);
         return;
     }
-    if (newKey == old)
+    if (newKey == old) {
+        // A record that only now became a texture record must join its list.
+        if (r.fillKind == Renderable2D::FillTexture) {
+            const auto it = tiles.find(old);
+            if (it != tiles.end() && !it->texturedRecords.contains(&r)) {
+                it->texturedRecords.append(&r);
+                growBounds(it->bounds, r.worldBounds);
+            }
+        }
         return;
+    }
     if (old == TileKeys::kOversized) {
         oversizedTile.texturedRecords.removeOne(&r);
     } else {
@@ -246,6 +260,8 @@ void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool ove
         t.texturedRecords.append(&r);
         t.bounds = r.worldBounds;
         tiles.insert(newKey, t);
+        // Tile membership changed, and the insert may move other tiles.
+        ++transGeneration;
     } else {
         if (!it->texturedRecords.contains(&r))
             it->texturedRecords.append(&r);
@@ -261,7 +277,7 @@ void Scene2DRenderer::touch(const UniqueId &id)
         return;
     if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
         projDirtyIds.insert(id);
-    if (!quickNeedsFullRebuild)
+    if (!quickNeedsClear)
         quickDirtyIds.insert(id);
     bake3dDirtyIds.insert(id);
     if (bulkIndexDepth <= 0)
@@ -328,7 +344,31 @@ void Scene2DRenderer::touch(const UniqueId &id)
         }
         return;
     }
+    // A record that stopped being bakeable may still have geometry in its
+    // tile's batches or pool slots; without a rebake that stale ink would
+    // stay on screen.
+    // A shown texture record missing from its tile's list (hidden at the
+    // last bake, or its tile never built) needs the rebake to list it again.
+    bool unlisted = false;
+    if (r->fillKind == Renderable2D::FillTexture && r->isShown()) {
+        const Tile *listing = nullptr;
+        if (old == TileKeys::kOversized) {
+            listing = &oversizedTile;
+        } else {
+            const auto it = tiles.constFind(old);
+            if (it != tiles.constEnd())
+                listing = &it.value();
+        }
+        unlisted = !listing || !listing->texturedRecords.contains(r);
+    }
+    const bool hadBakedParts =
+        r->fillCount > 0 || r->strokeCount > 0 || r->transFillStart >= 0 || r->transStrokeStart >= 0;
+    const bool rebake = hadBakedParts || unlisted;
+    if (rebake)
+        markTileDirty(old);
     placeListedRecord(*r, oversized ? TileKeys::kOversized : tileKeyFor(*r), oversized);
+    if (rebake)
+        markTileDirty(r->tileKey);
 }
 
 void Scene2DRenderer::setTileKey(Renderable2D &r, qint64 key)

@@ -361,7 +361,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     };
     for (const Tile *t : std::as_const(visibleTileList)) {
         for (Renderable2D *rec : t->texturedRecords) {
-            if (rec->lifted)
+            // Hidden records may keep stale buffers from an earlier frame.
+            if (rec->lifted || !rec->isShown())
                 continue;
             if (!knobNoCull && subPixel(rec)) {
                 ++frameStats.subPixelCulled;
@@ -372,7 +373,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     }
     if (oversizedPresent) {
         for (Renderable2D *rec : oversizedTile.texturedRecords) {
-            if (rec->lifted)
+            if (rec->lifted || !rec->isShown())
                 continue;
             if (!knobNoCull && (!closedIntersects(rec->worldBounds.normalized(), r) || subPixel(rec))) {
                 ++frameStats.subPixelCulled;
@@ -456,7 +457,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     const int overlayBlocks = tessellateOverlays(overlays, overlayCpu) + tessellateOverlays(underlays, underlayCpu);
     auto drawsTexture = [](const Renderable2D *rec) {
         return rec->fillKind == Renderable2D::FillTexture && rec->texture && rec->textureBindings
-            && rec->textureQuadBuffer && !rec->fillMesh.indices.isEmpty();
+            && rec->textureQuadBuffer && rec->fillVertexBuffer && rec->fillIndexBuffer && rec->fillIndexCount > 0;
     };
     int recordBlocks = 0;
     for (const Renderable2D *rec : std::as_const(visibleRecords))
@@ -501,7 +502,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         BlockKey key;
         key.kind = rec->lifted ? 3 : 2;
         key.a = float(rec->opacity * rec->opacityScale * rec->fillOpacity);
-        key.depth = rec->depth;
+        // The texture sits at the record's fill depth so that its own
+        // outline, baked at the stroke depth, stays on top.
+        const size_t fillElement = size_t(2) * size_t(std::max(rec->depthSlot, 0)) + 1;
+        key.depth = rec->depthSlot >= 0 && fillElement < depthTable.size() ? depthTable[fillElement] : rec->depth;
         const auto found = uniformBlocks.find(key);
         if (found != uniformBlocks.end()) {
             drawSlots[size_t(i)] = found->second;
@@ -648,7 +652,17 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         frameStats.categories[TranslucentTileStrokes].cpuNs += ct.nsecsElapsed();
 
         if (projFillIndexCount > 0 || projStrokeIndexCount > 0) {
-            pass.setViewport(QRhiViewport(0, 0, w, h, projDepthLo, projDepthHi));
+            float lo = projDepthLo;
+            float hi = projDepthHi;
+            if (!rhi->isClipDepthZeroToOne()) {
+                // Clip depth runs -1..1 here, so the batched shaders' depth d
+                // lands at (d + 1) / 2; place the ink range the same way or it
+                // would sit in front of every tile record.
+                const float mappedLo = (1.0f + 2.0f * lo - hi) / 2.0f;
+                hi = (1.0f + hi) / 2.0f;
+                lo = mappedLo;
+            }
+            pass.setViewport(QRhiViewport(0, 0, w, h, lo, hi));
             ct.restart();
             if (knobProjDepth)
                 drawBatch(pipelines.fillDepthPrepass, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,

@@ -65,7 +65,9 @@ void Scene2DRenderer::tessellateMesh(Renderable2D &r)
         r.strokeIndices.clear();
     }
     r.geometryDirty = false;
-    r.fillIndexCount = qint32(r.fillMesh.indices.size());
+    // fillIndexCount stays the count of the uploaded index buffer until the
+    // next upload: a record re-tessellated while hidden must not draw the new
+    // count from its old buffer.
     r.buffersDirty = true;
 }
 
@@ -115,6 +117,7 @@ void Scene2DRenderer::ensureBuffers(Renderable2D &r, QRhiResourceUpdateBatch *ba
             r.fillIndexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
             if (r.fillIndexBuffer->create()) {
                 batch->uploadStaticBuffer(r.fillIndexBuffer, r.fillMesh.indices.constData());
+                r.fillIndexCount = qint32(r.fillMesh.indices.size());
             } else {
                 delete r.fillIndexBuffer;
                 r.fillIndexBuffer = nullptr;

@@ -350,10 +350,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         const bool oversized = r->worldBounds.width() > tileSize || r->worldBounds.height() > tileSize;
         const qint32 tx = TileKeys::floorToInt32((r->worldBounds.x() + r->worldBounds.width() * 0.5) / tileSize);
         const qint32 ty = TileKeys::floorToInt32((r->worldBounds.y() + r->worldBounds.height() * 0.5) / tileSize);
-        qint64 key = oversized ? TileKeys::kOversized : TileKeys::make(tx, ty);
-        if (key == TileKeys::kOversized && !oversized) {
-            // A computed key equal to the bucket's is the bucket.
-        }
+        // A computed key equal to the bucket's counts as the bucket.
+        const qint64 key = oversized ? TileKeys::kOversized : TileKeys::make(tx, ty);
         r->tileKey = key;
         r->tileSlot = -1;
         if (key != TileKeys::kUntiled) {

@@ -3,10 +3,10 @@
 // itself stays on the calling thread.
 #include "storage/DocumentStore.h"
 
+#include "scene/data/ComputedGeometryObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObject.h"
 #include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/ComputedGeometryObject.h"
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/StageObject.h"
 #include "scene/data/Transaction.h"
@@ -15,12 +15,12 @@
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
-#include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -241,7 +241,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                 report(1, double(end) / double(n), readingObjects);
         }
     }
-    // Creation counts as building, like filling and adding.
+    // Creation time counts as building, not decoding.
     stats.parseNs = timer.nsecsElapsed() - stats.sqlNs - createNs;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);

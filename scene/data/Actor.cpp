@@ -17,6 +17,11 @@ QString Actor::typeName() const
     return QStringLiteral("Actor");
 }
 
+QList<EditableAttribute> Actor::editableAttributes() const
+{
+    return {};
+}
+
 QRectF Actor::worldBounds() const
 {
     return QRectF(localToWorld(QPointF(0.0, 0.0)), QSizeF(1e-9, 1e-9));

@@ -13,6 +13,8 @@ public:
     Actor();
 
     QString typeName() const override;
+    // The actor offers no rows of its own.
+    QList<EditableAttribute> editableAttributes() const override;
     // A point-sized square at the actor's origin: the symbol's extent is
     // drawn by its view, not known to the model.
     QRectF worldBounds() const override;

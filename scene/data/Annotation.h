@@ -1,11 +1,18 @@
 #pragma once
 
 #include "scene/data/CompositeObject.h"
+#include "scene/data/LeaderAttributes.h"
 #include "scene/data/LeaderHost.h"
+
+#include <QRectF>
 
 namespace VRO {
 
-// A note drawn from generated children, with a leader to the object it annotates.
+class Document;
+
+// A note: a box (first child, a rectangle) and its text (second child),
+// generated from the annotation's own attributes, with a leader drawn as
+// chrome from the "Leader..." attribute group.
 class Annotation : public CompositeObject, public LeaderHost
 {
     Q_OBJECT
@@ -14,19 +21,43 @@ public:
     Annotation();
 
     QString typeName() const override;
+    void recompute() override;
+    QList<EditableAttribute> editableAttributes() const override;
+
     // Bubble (2) and arrow (3) shapes draw a leader.
     bool leaderActive() const override;
-    // The leader attribute group is not kept yet: the default spec, and a
-    // bend that is not stored.
+    bool hasLeader() const { return leaderActive(); }
     LeaderSpec leaderSpec() const override;
     void setLeaderBend(double shoulder, const QPointF &bend) override;
-    // Moves "LeaderTarget" to the world point; the target is not attached.
+    // Stores the world point as the local "LeaderTarget"; the target is not
+    // attached.
     bool moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport,
                              bool attach) override;
 
+    QPointF objectPointWorld() const;
+    QRectF frameWorld() const;
+    // Object end: a filled arrow for the arrow shape, else none; no tag end.
+    void seedLeaderFromShape();
+
+    // Creates the box and the text once; nothing for a null document or
+    // when the annotation already has children.
+    void buildChildren(Document *document);
+    void regenerateChildren();
+
+    const QString &text() const { return m_text.value(); }
+    void setText(const QString &text) { m_text.setValue(text); }
     int shape() const { return m_shape.value(); }
     void setShape(int shape) { m_shape.setValue(shape); }
+    double textHeight() const { return m_textHeight.value(); }
+    void setTextHeight(double height) { m_textHeight.setValue(height); }
+    double boxWidth() const { return m_boxWidth.value(); }
+    void setBoxWidth(double width) { m_boxWidth.setValue(width); }
+    double boxHeight() const { return m_boxHeight.value(); }
+    void setBoxHeight(double height) { m_boxHeight.setValue(height); }
     const glm::dvec3 &leaderTarget() const { return m_leaderTarget.value(); }
+    void setLeaderTarget(const glm::dvec3 &target) { m_leaderTarget.setValue(target); }
+    LeaderAttributes &leader() { return m_leader; }
+    const LeaderAttributes &leader() const { return m_leader; }
 
 protected:
     AttributeString m_text;
@@ -40,6 +71,10 @@ protected:
     AttributeInt m_borderColor;
     AttributeInt m_fillColor;
     AttributeFloat m_fillOpacity;
+    // Registers its attributes while the members are built, so they come
+    // before the annotation's own.
+    LeaderAttributes m_leader{this, QStringLiteral("Leader")};
+    bool m_regenerating = false;
 };
 
 } // namespace VRO

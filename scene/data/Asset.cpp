@@ -1,5 +1,7 @@
 #include "scene/data/Asset.h"
 
+#include <algorithm>
+
 namespace VRO {
 
 Asset::Asset()
@@ -33,6 +35,17 @@ Asset::Asset()
 QString Asset::typeName() const
 {
     return QStringLiteral("Asset");
+}
+
+void Asset::onReferencedObjectRemoved(DocumentObject *removed)
+{
+    DocumentObject::onReferencedObjectRemoved(removed);
+    if (!removed || !m_childObjects.contains(removed->id()))
+        return;
+    // The list may hold the object more than once; removal goes by pointer.
+    const auto &pointers = m_childObjects.linkedObjects();
+    while (std::find(pointers.begin(), pointers.end(), removed) != pointers.end())
+        m_childObjects.removeLink(removed);
 }
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/DocumentObject.h"
+#include "scene/data/LeaderAttributes.h"
 
 namespace VRO {
 
@@ -15,13 +16,19 @@ public:
     Asset();
 
     QString typeName() const override;
+    // Also takes a removed content object out of "ChildObjects".
+    void onReferencedObjectRemoved(DocumentObject *removed) override;
 
     const QString &name() const { return m_name.value(); }
     void setName(const QString &name) { m_name.setValue(name); }
     AttributeLinkList &childObjects() { return m_childObjects; }
     const AttributeLinkList &childObjects() const { return m_childObjects; }
+    LeaderAttributes &tagLeader() { return m_tagLeader; }
+    const LeaderAttributes &tagLeader() const { return m_tagLeader; }
 
 protected:
+    // The leader settings of a data-tag style; registered ahead of "Name".
+    LeaderAttributes m_tagLeader{this, QStringLiteral("TagLeader")};
     AttributeString m_name;
     AttributeLinkList m_childObjects;
     AttributeInt m_geometryRevision;

@@ -1,5 +1,10 @@
 #include "scene/data/CircleObject.h"
 
+#include "scene/data/geometry/PlanFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
 
 CircleObject::CircleObject()
@@ -13,6 +18,52 @@ CircleObject::CircleObject()
 QString CircleObject::typeName() const
 {
     return QStringLiteral("CircleObject");
+}
+
+QRectF CircleObject::worldBounds() const
+{
+    // An unevenly scaled circle is drawn as an ellipse; when it is also turned,
+    // the box of the scaled radii alone would cut it off.
+    const double r = radius();
+    return ellipseWorldBounds(PlanFrame(*this), r, r);
+}
+
+QList<QPointF> CircleObject::keyVertices() const
+{
+    return {localToWorld(QPointF(0.0, 0.0))};
+}
+
+QList<QPointF> CircleObject::extrusionFootprintLocal(int segments) const
+{
+    const double r = radius();
+    if (!(r > 0.0) || !std::isfinite(r))
+        return {};
+    const int n = footprintPieces(std::max(8, segments));
+    QList<QPointF> result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = i * 2.0 * M_PI / n;
+        result.append(QPointF(r * std::cos(t), r * std::sin(t)));
+    }
+    return result;
+}
+
+QList<SceneObject2D::EditHandle> CircleObject::editHandles() const
+{
+    const double r = radius();
+    return {{0, QPointF(r, 0.0), false}, {1, QPointF(0.0, -r), false}, {2, QPointF(-r, 0.0), false},
+            {3, QPointF(0.0, r), false}};
+}
+
+bool CircleObject::moveEditVertex(int index, const QPointF &local)
+{
+    if (index < 0 || index > 3)
+        return false;
+    const double r = std::hypot(local.x(), local.y());
+    if (!(r >= 1e-6) || !std::isfinite(r))
+        return false;
+    m_radius.setValue(r);
+    return true;
 }
 
 } // namespace VRO

@@ -1,7 +1,12 @@
 #include "scene/data/ComputedGeometryObject.h"
 
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/Document.h"
 #include "scene/data/SceneObject3D.h"
+#include "scene/data/geometry/ExtrusionMesh.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 namespace VRO {
 
@@ -79,12 +84,41 @@ void ComputedGeometryObject::regenerateMesh()
     if (!plan || !mesh)
         return;
     const QList<QPointF> footprint = plan->extrusionFootprintLocal(footprintSegments);
-    if (footprint.size() < 2 || plan->extrudeHeight() == 0.0) {
+    const double height = plan->extrudeHeight();
+    if (footprint.size() < 2 || height == 0.0) {
         mesh->setMesh({}, {});
         return;
     }
-    // Extruding a real footprint needs the extrusion mesh builder, which the
-    // model does not have yet: the current mesh is kept rather than lost.
+    const bool closed = plan->extrusionFootprintClosed();
+    std::vector<glm::dvec3> triangles = ExtrusionMesh::build(footprint, 0.0, height, closed);
+    std::vector<glm::dvec3> edges = ExtrusionMesh::buildEdges(footprint, 0.0, height, closed);
+    // Into the pair's frame, where the 2D half stands; the 3D half keeps the
+    // default placement.
+    const glm::dmat4 local = plan->localTransform().toMatrix();
+    for (std::vector<glm::dvec3> *list : {&triangles, &edges}) {
+        for (glm::dvec3 &p : *list)
+            p = glm::dvec3(local * glm::dvec4(p, 1.0));
+    }
+    mesh->setMesh(triangles, edges);
+}
+
+ComputedGeometryObject *ComputedGeometryObject::wrap(SceneObject2D *object, Document *document)
+{
+    if (!object || !document || !object->parentGroupLink().linkedId().isNull())
+        return nullptr;
+    DocumentObject *layer = object->designLayerLink().linkedObject();
+    DocumentObject *type = object->objectTypeLink().linkedObject();
+
+    auto *pair = document->addObject<ComputedGeometryObject>(layer, type);
+    auto *mesh = document->addObject<SceneObject3D>(layer, type);
+
+    const glm::dvec3 location = object->location();
+    pair->setLocation({location.x, location.y, 0.0});
+    object->setLocation({0.0, 0.0, location.z});
+
+    pair->setPair(object, mesh);
+    pair->regenerateMesh();
+    return pair;
 }
 
 } // namespace VRO

@@ -29,6 +29,11 @@ public:
     // Adds each non-null half as a child and points its link at it.
     void setPair(SceneObject2D *twoD, SceneObject3D *threeD);
 
+    // Turns a free plan object of the document into a new pair standing
+    // where the object stood, with a generated 3D half; null (nothing
+    // created) for a null argument or an object already in a group.
+    static ComputedGeometryObject *wrap(SceneObject2D *object, Document *document);
+
     AttributeLink &object2DLink() { return m_object2D; }
     const AttributeLink &object2DLink() const { return m_object2D; }
     AttributeLink &object3DLink() { return m_object3D; }

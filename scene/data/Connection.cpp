@@ -16,6 +16,8 @@ QString Connection::typeName() const
     return QStringLiteral("Connection");
 }
 
+void Connection::recompute() {}
+
 void Connection::onReferencedObjectRemoved(DocumentObject *removed)
 {
     DocumentObject::onReferencedObjectRemoved(removed);

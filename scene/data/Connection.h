@@ -15,6 +15,8 @@ public:
     Connection();
 
     QString typeName() const override;
+    // A connection has no derived data.
+    void recompute() override;
     void onReferencedObjectRemoved(DocumentObject *removed) override;
 
     AttributeLink &fromObject() { return m_fromObject; }

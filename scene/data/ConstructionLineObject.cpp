@@ -16,4 +16,14 @@ QString ConstructionLineObject::typeName() const
     return QStringLiteral("ConstructionLineObject");
 }
 
+QRectF ConstructionLineObject::worldBounds() const
+{
+    return QRectF(localToWorld(QPointF(0.0, 0.0)), QSizeF(0.0, 0.0));
+}
+
+QList<QPointF> ConstructionLineObject::keyVertices() const
+{
+    return {localToWorld(QPointF(0.0, 0.0))};
+}
+
 } // namespace VRO

@@ -1,10 +1,46 @@
 #include "scene/data/DimensionLinearObject.h"
 
+#include "scene/data/Document.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PolylineObject.h"
 #include "scene/data/TextObject.h"
 
+#include <array>
 #include <cmath>
 
 namespace VRO {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDirectionEpsilon = 1e-9;
+
+bool isFinite(const glm::dvec3 &v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+QPointF planOf(const glm::dvec3 &v)
+{
+    return QPointF(v.x, v.y);
+}
+
+QPointF unitOrZero(const QPointF &v)
+{
+    const double length = std::hypot(v.x(), v.y());
+    return length > kDirectionEpsilon ? v / length : QPointF(0.0, 0.0);
+}
+
+// A copied link may still name an object that was removed (clearLink keeps
+// such an id); the copy must not point at it.
+void clearCopiedLink(AttributeLink &link)
+{
+    link.clearLink();
+    if (!link.linkedId().isNull())
+        link.fromVariant(QString());
+}
+
+} // namespace
 
 DimensionLinearObject::DimensionLinearObject()
 {
@@ -35,7 +71,7 @@ double DimensionLinearObject::measuredValue() const
 
 QString DimensionLinearObject::measurementText() const
 {
-    return QString();
+    return formatMeasurement(measuredValue());
 }
 
 TextObject *DimensionLinearObject::labelObject() const
@@ -45,11 +81,91 @@ TextObject *DimensionLinearObject::labelObject() const
 
 void DimensionLinearObject::regenerateChildren()
 {
+    auto *dimLine = qobject_cast<LineObject *>(m_dimLine.linkedObject());
+    if (m_regenerating || !dimLine)
+        return;
+    const double t = measureDirectionLocal();
+    const double arrow = m_arrowSize.value();
+    // Damaged geometry would spread NaN into every child; keep the last drawing.
+    if (!isFinite(m_point1.value()) || !isFinite(m_point2.value()) || !isFinite(m_linePoint.value())
+        || !std::isfinite(t) || !std::isfinite(arrow))
+        return;
+    m_regenerating = true;
+
+    const QPointF p1 = planOf(m_point1.value());
+    const QPointF p2 = planOf(m_point2.value());
+    const QPointF through = planOf(m_linePoint.value());
+    const QPointF n(-std::sin(t), std::cos(t));
+    const QPointF d1 = p1 + QPointF::dotProduct(through - p1, n) * n;
+    const QPointF d2 = p2 + QPointF::dotProduct(through - p2, n) * n;
+    const QPointF u1 = unitOrZero(d1 - p1);
+    const QPointF u2 = unitOrZero(d2 - p2);
+
+    setLine(qobject_cast<LineObject *>(m_extLine1.linkedObject()), p1 + 0.3 * arrow * u1, d1 + 0.5 * arrow * u1);
+    setLine(qobject_cast<LineObject *>(m_extLine2.linkedObject()), p2 + 0.3 * arrow * u2, d2 + 0.5 * arrow * u2);
+    setLine(dimLine, d1, d2);
+
+    const double halfWidth = 0.18 * arrow;
+    const double angle1 = std::atan2(d1.y() - d2.y(), d1.x() - d2.x());
+    const auto head = [&](const QPointF &tip, double angle) {
+        const QPointF e(std::cos(angle), std::sin(angle));
+        const QPointF m(-e.y(), e.x());
+        const QPointF base = tip - arrow * e;
+        return std::array<QPointF, 3>{tip, base + halfWidth * m, base - halfWidth * m};
+    };
+    const std::array<QPointF, 3> head1 = head(d1, angle1);
+    const std::array<QPointF, 3> head2 = head(d2, angle1 + kPi);
+    setArrow(qobject_cast<PolylineObject *>(m_arrow1.linkedObject()), head1.data());
+    setArrow(qobject_cast<PolylineObject *>(m_arrow2.linkedObject()), head2.data());
+
+    setLabel(labelObject(), (d1 + d2) / 2.0, std::atan2(d2.y() - d1.y(), d2.x() - d1.x()));
+    m_regenerating = false;
 }
 
 void DimensionLinearObject::buildChildren(Document *document)
 {
-    Q_UNUSED(document);
+    if (!document || m_extLine1.linkedObject())
+        return;
+    DocumentObject *layer = m_designLayer.linkedObject();
+    DocumentObject *type = m_objectType.linkedObject();
+    auto *ext1 = document->addObject<LineObject>(layer, type);
+    auto *ext2 = document->addObject<LineObject>(layer, type);
+    auto *line = document->addObject<LineObject>(layer, type);
+    auto *arrow1 = document->addObject<PolylineObject>(layer, type);
+    auto *arrow2 = document->addObject<PolylineObject>(layer, type);
+    auto *label = document->addObject<TextObject>(layer, type);
+    label->appearance().strokeWidth.setValue(0.0);
+    label->appearance().fillOpacity.setValue(0.0);
+
+    m_extLine1.setLink(ext1);
+    m_extLine2.setLink(ext2);
+    m_dimLine.setLink(line);
+    m_arrow1.setLink(arrow1);
+    m_arrow2.setLink(arrow2);
+    m_labelLink.setLink(label);
+    for (SceneObject *child : {static_cast<SceneObject *>(ext1), static_cast<SceneObject *>(ext2),
+                               static_cast<SceneObject *>(line), static_cast<SceneObject *>(arrow1),
+                               static_cast<SceneObject *>(arrow2), static_cast<SceneObject *>(label)})
+        addChild(child);
+    regenerateChildren();
+}
+
+SceneObject *DimensionLinearObject::duplicate(Document *document) const
+{
+    SceneObject *copy = CompositeObject::duplicate(document);
+    if (auto *dimension = qobject_cast<DimensionLinearObject *>(copy)) {
+        const std::vector<DocumentObject *> children = dimension->m_children.linkedObjects();
+        AttributeLink *links[] = {&dimension->m_extLine1, &dimension->m_extLine2, &dimension->m_dimLine,
+                                  &dimension->m_arrow1,   &dimension->m_arrow2,   &dimension->m_labelLink};
+        for (size_t i = 0; i < std::size(links); ++i) {
+            if (i < children.size() && children[i])
+                links[i]->setLink(children[i]);
+            else
+                clearCopiedLink(*links[i]);
+        }
+        dimension->regenerateChildren();
+    }
+    return copy;
 }
 
 double DimensionLinearObject::measureDirectionLocal() const

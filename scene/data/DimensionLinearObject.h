@@ -16,12 +16,15 @@ public:
 
     QString typeName() const override;
     double measuredValue() const override;
-    // Formatting of the measurement is not part of the model yet; empty.
     QString measurementText() const override;
     TextObject *labelObject() const override;
-    // The children are not generated yet; both leave the dimension as it is.
+    // Rewrites extension lines, dimension line, arrowheads and label; needs
+    // the "DimLine" child and finite geometry, else changes nothing.
     void regenerateChildren() override;
+    // Creates the six children once (nothing when "ExtLine1" resolves).
     void buildChildren(Document *document) override;
+    // The group copy with its child links pointed at the copied children.
+    SceneObject *duplicate(Document *document) const override;
 
     // The measuring direction in radians.
     virtual double measureDirectionLocal() const;
@@ -32,6 +35,8 @@ public:
     void setPoint2(const glm::dvec3 &point) { m_point2.setValue(point); }
     double dimLineAngle() const { return m_dimLineAngle.value(); }
     void setDimLineAngle(double angle) { m_dimLineAngle.setValue(angle); }
+    const glm::dvec3 &linePoint() const { return m_linePoint.value(); }
+    void setLinePoint(const glm::dvec3 &point) { m_linePoint.setValue(point); }
 
 protected:
     AttributeVector m_point1;

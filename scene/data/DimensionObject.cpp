@@ -1,6 +1,55 @@
 #include "scene/data/DimensionObject.h"
 
+#include "scene/data/LineObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/SceneUnits.h"
+#include "scene/data/TextObject.h"
+#include "scene/data/TextScale.h"
+#include "scene/data/Viewport.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDefaultFontSize = 12.0;
+// More decimals than a double carries only pads zeros; a damaged file must
+// not make the formatter build a gigantic string.
+constexpr int kMaxDecimals = 64;
+
+// The model keeps no record of what a viewport currently shows, so no
+// picked object can be confirmed inside its scope.
+bool viewportScopeContains(const Viewport *viewport, const UniqueId &id)
+{
+    Q_UNUSED(viewport);
+    Q_UNUSED(id);
+    return false;
+}
+
+void refreshEndpointValid(const AttributeLink &viewportLink, const AttributeString &sourceId, AttributeBool &valid)
+{
+    const auto *viewport = qobject_cast<const Viewport *>(viewportLink.linkedObject());
+    if (!viewport)
+        return;
+    const UniqueId id = UniqueId::fromString(sourceId.value());
+    valid.setValue(!id.isNull() && viewportScopeContains(viewport, id));
+}
+
+QString stripTrailingZeros(QString text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
 
 DimensionObject::DimensionObject()
 {
@@ -49,6 +98,153 @@ DimensionObject::DimensionObject()
 TextObject *DimensionObject::labelObject() const
 {
     return nullptr;
+}
+
+void DimensionObject::recompute()
+{
+    CompositeObject::recompute();
+    refreshEndpointValid(m_endpoint1Viewport, m_endpoint1SourceObjectId, m_endpoint1Valid);
+    refreshEndpointValid(m_endpoint2Viewport, m_endpoint2SourceObjectId, m_endpoint2Valid);
+    regenerateChildren();
+}
+
+QList<EditableAttribute> DimensionObject::editableAttributes() const
+{
+    QList<EditableAttribute> rows;
+    rows.reserve(18);
+    const auto row = [&rows](const char *label, const Attribute &attribute, int hint) {
+        EditableAttribute r;
+        r.label = QString::fromLatin1(label);
+        r.attribute = const_cast<Attribute *>(&attribute);
+        r.hint = hint;
+        rows.append(r);
+    };
+    row("Text Override", m_overrideText, EditorHint::Auto);
+    row("Font", m_fontFamily, EditorHint::FontFamily);
+    row("Size", m_fontSize, EditorHint::Auto);
+    row("Bold", m_fontBold, EditorHint::Flag);
+    row("Italic", m_fontItalic, EditorHint::Flag);
+    row("Underline", m_fontUnderline, EditorHint::Flag);
+    row("Strikethrough", m_fontStrikethrough, EditorHint::Flag);
+    row("Colour", m_textColor, EditorHint::Colour);
+    row("Alignment", m_alignment, EditorHint::HorizontalAlign);
+    row("Arrow Size", m_arrowSize, EditorHint::Length);
+    row("Line Colour", m_strokeColor, EditorHint::Colour);
+    row("Units", m_unit, EditorHint::Unit);
+    row("Precision", m_precision, EditorHint::Auto);
+    row("Measure Scale", m_measurementScale, EditorHint::Auto);
+    row("Rounding", m_rounding, EditorHint::Length);
+    row("Prefix", m_textPrefix, EditorHint::Auto);
+    row("Suffix", m_textSuffix, EditorHint::Auto);
+    row("Trim Zeros", m_suppressTrailingZeros, EditorHint::Auto);
+    return rows;
+}
+
+QString DimensionObject::displayText() const
+{
+    const QString &override = m_overrideText.value();
+    return override.isEmpty() ? measurementText() : override;
+}
+
+QString DimensionObject::formatMeasurement(double value) const
+{
+    double v = std::abs(value);
+    const double scale = m_measurementScale.value();
+    if (scale != 0.0)
+        v *= scale;
+    const double step = m_rounding.value();
+    if (step > 0.0)
+        v = std::round(v / step) * step;
+    const int precision = m_precision.value();
+    const int decimals = precision < 0 ? 1 : std::min(precision, kMaxDecimals);
+    const int stored = m_unit.value();
+    const SceneUnits::Unit unit = stored >= SceneUnits::Millimetres && stored <= SceneUnits::Kilometres
+                                      ? SceneUnits::Unit(stored)
+                                      : SceneUnits::instance()->unit();
+    QString number;
+    if (unit == SceneUnits::FeetInches) {
+        number = SceneUnits::format(v, unit, decimals);
+    } else {
+        number = QString::number(SceneUnits::suToDisplay(v, unit), 'f', decimals);
+        if (m_suppressTrailingZeros.value())
+            number = stripTrailingZeros(number);
+    }
+    return m_textPrefix.value() + number + m_textSuffix.value();
+}
+
+QPointF DimensionObject::textHandleWorld() const
+{
+    const SceneObject *anchor = labelObject();
+    if (!anchor)
+        anchor = this;
+    const glm::dvec3 location = anchor->worldTransform().location;
+    return QPointF(location.x, location.y);
+}
+
+void DimensionObject::setLine(LineObject *line, const QPointF &a, const QPointF &b) const
+{
+    if (!line)
+        return;
+    const QPointF m = (a + b) / 2.0;
+    line->setLocation(glm::dvec3(m.x(), m.y(), 0.0));
+    line->setStartPoint(glm::dvec3(a.x() - m.x(), a.y() - m.y(), 0.0));
+    line->setEndPoint(glm::dvec3(b.x() - m.x(), b.y() - m.y(), 0.0));
+    line->appearance().strokeColor.setValue(m_strokeColor.value());
+}
+
+void DimensionObject::setArrow(PolylineObject *arrow, const QPointF *points) const
+{
+    if (!arrow || !points)
+        return;
+    double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+    for (int i = 1; i < 3; ++i) {
+        minX = std::min(minX, points[i].x());
+        maxX = std::max(maxX, points[i].x());
+        minY = std::min(minY, points[i].y());
+        maxY = std::max(maxY, points[i].y());
+    }
+    const QPointF c((minX + maxX) / 2.0, (minY + maxY) / 2.0);
+    arrow->setLocation(glm::dvec3(c.x(), c.y(), 0.0));
+    std::vector<glm::dvec3> local;
+    local.reserve(3);
+    for (int i = 0; i < 3; ++i)
+        local.emplace_back(points[i].x() - c.x(), points[i].y() - c.y(), 0.0);
+    arrow->setPoints(local);
+    Appearance2D &look = arrow->appearance();
+    look.isClosed.setValue(true);
+    look.strokeColor.setValue(m_strokeColor.value());
+    look.fillColor.setValue(int(quint32(m_strokeColor.value()) | 0xff000000u));
+    look.fillOpacity.setValue(1.0);
+}
+
+void DimensionObject::setLabel(TextObject *label, const QPointF &anchor, double angle) const
+{
+    if (!label)
+        return;
+    // Upright: the label never reads upside down.
+    double degrees = angle * 180.0 / kPi;
+    if (degrees > 90.0)
+        degrees -= 180.0;
+    else if (degrees < -90.0)
+        degrees += 180.0;
+    const double a = degrees * kPi / 180.0;
+    const double size = m_fontSize.value() > 0.0 ? m_fontSize.value() : kDefaultFontSize;
+    const double gap = TextScale::suPerPt(this) * size * 0.7;
+    const glm::dvec3 &offset = m_textOffset.value();
+    label->setLocation(glm::dvec3(anchor.x() + gap * std::sin(a) + offset.x,
+                                  anchor.y() - gap * std::cos(a) + offset.y, 0.0));
+    label->setRotation(glm::dvec3(0.0, 0.0, a));
+    label->setRichText(QStringLiteral("<p>") + displayText().toHtmlEscaped() + QStringLiteral("</p>"));
+    label->setFontSize(size);
+    label->setFontFamily(m_fontFamily.value());
+    label->setFontBold(m_fontBold.value());
+    label->setFontItalic(m_fontItalic.value());
+    label->setFontUnderline(m_fontUnderline.value());
+    label->setFontStrikethrough(m_fontStrikethrough.value());
+    label->setTextColor(m_textColor.value());
+    label->setAlignment(std::clamp(m_alignment.value(), 0, 2));
+    label->setVerticalAnchor(1);
+    label->setDynamic(false);
 }
 
 } // namespace VRO

@@ -1,10 +1,29 @@
 #include "scene/data/DimensionRadiusObject.h"
 
+#include "scene/data/Document.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PolylineObject.h"
 #include "scene/data/TextObject.h"
 
 #include <cmath>
 
 namespace VRO {
+
+namespace {
+
+// Leader lengths up to this count as no leader.
+constexpr double kMinimumLeader = 1e-6;
+
+// A copied link may still name an object that was removed (clearLink keeps
+// such an id); the copy must not point at it.
+void clearCopiedLink(AttributeLink &link)
+{
+    link.clearLink();
+    if (!link.linkedId().isNull())
+        link.fromVariant(QString());
+}
+
+} // namespace
 
 DimensionRadiusObject::DimensionRadiusObject()
 {
@@ -31,7 +50,7 @@ double DimensionRadiusObject::measuredValue() const
 
 QString DimensionRadiusObject::measurementText() const
 {
-    return QString();
+    return formatMeasurement(measuredValue());
 }
 
 TextObject *DimensionRadiusObject::labelObject() const
@@ -41,11 +60,75 @@ TextObject *DimensionRadiusObject::labelObject() const
 
 void DimensionRadiusObject::regenerateChildren()
 {
+    auto *radial = qobject_cast<LineObject *>(m_radialLine.linkedObject());
+    if (m_regenerating || !radial)
+        return;
+    const glm::dvec3 &arc = m_arcPoint.value();
+    const double arrow = m_arrowSize.value();
+    const double leader = m_leaderLength.value();
+    // Damaged geometry would spread NaN into every child; keep the last drawing.
+    if (!std::isfinite(arc.x) || !std::isfinite(arc.y) || !std::isfinite(arrow) || !std::isfinite(leader))
+        return;
+    m_regenerating = true;
+
+    const QPointF p(arc.x, arc.y);
+    const double f = std::atan2(p.y(), p.x());
+    const QPointF e(std::cos(f), std::sin(f));
+    const bool hasLeader = leader > kMinimumLeader;
+    const QPointF end = p + leader * e;
+
+    setLine(radial, QPointF(0.0, 0.0), p);
+    setLine(qobject_cast<LineObject *>(m_leaderLine.linkedObject()), p, hasLeader ? end : p);
+
+    const QPointF base = p - arrow * e;
+    const QPointF m(-e.y(), e.x());
+    const double halfWidth = 0.18 * arrow;
+    const QPointF head[3] = {p, base + halfWidth * m, base - halfWidth * m};
+    setArrow(qobject_cast<PolylineObject *>(m_arrow.linkedObject()), head);
+
+    setLabel(labelObject(), hasLeader ? end : p + arrow * e, 0.0);
+    m_regenerating = false;
 }
 
 void DimensionRadiusObject::buildChildren(Document *document)
 {
-    Q_UNUSED(document);
+    if (!document || m_radialLine.linkedObject())
+        return;
+    DocumentObject *layer = m_designLayer.linkedObject();
+    DocumentObject *type = m_objectType.linkedObject();
+    auto *radial = document->addObject<LineObject>(layer, type);
+    auto *leader = document->addObject<LineObject>(layer, type);
+    auto *arrow = document->addObject<PolylineObject>(layer, type);
+    auto *label = document->addObject<TextObject>(layer, type);
+    label->appearance().strokeWidth.setValue(0.0);
+    label->appearance().fillOpacity.setValue(0.0);
+
+    m_radialLine.setLink(radial);
+    m_leaderLine.setLink(leader);
+    m_arrow.setLink(arrow);
+    m_labelLink.setLink(label);
+    for (SceneObject *child : {static_cast<SceneObject *>(radial), static_cast<SceneObject *>(leader),
+                               static_cast<SceneObject *>(arrow), static_cast<SceneObject *>(label)})
+        addChild(child);
+    regenerateChildren();
+}
+
+SceneObject *DimensionRadiusObject::duplicate(Document *document) const
+{
+    SceneObject *copy = CompositeObject::duplicate(document);
+    if (auto *dimension = qobject_cast<DimensionRadiusObject *>(copy)) {
+        const std::vector<DocumentObject *> children = dimension->m_children.linkedObjects();
+        AttributeLink *links[] = {&dimension->m_radialLine, &dimension->m_leaderLine, &dimension->m_arrow,
+                                  &dimension->m_labelLink};
+        for (size_t i = 0; i < std::size(links); ++i) {
+            if (i < children.size() && children[i])
+                links[i]->setLink(children[i]);
+            else
+                clearCopiedLink(*links[i]);
+        }
+        dimension->regenerateChildren();
+    }
+    return copy;
 }
 
 } // namespace VRO

@@ -16,15 +16,20 @@ public:
 
     QString typeName() const override;
     double measuredValue() const override;
-    // Formatting of the measurement is not part of the model yet; empty.
     QString measurementText() const override;
     TextObject *labelObject() const override;
-    // The children are not generated yet; both leave the dimension as it is.
+    // Rewrites radial line, leader, arrowhead and label; needs the
+    // "RadialLine" child and finite geometry, else changes nothing.
     void regenerateChildren() override;
+    // Creates the four children once (nothing when "RadialLine" resolves).
     void buildChildren(Document *document) override;
+    // The group copy with its child links pointed at the copied children.
+    SceneObject *duplicate(Document *document) const override;
 
     const glm::dvec3 &arcPoint() const { return m_arcPoint.value(); }
     void setArcPoint(const glm::dvec3 &point) { m_arcPoint.setValue(point); }
+    double leaderLength() const { return m_leaderLength.value(); }
+    void setLeaderLength(double length) { m_leaderLength.setValue(length); }
 
 protected:
     AttributeVector m_arcPoint;

@@ -1,5 +1,10 @@
 #include "scene/data/EllipseObject.h"
 
+#include "scene/data/geometry/PlanFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
 
 EllipseObject::EllipseObject()
@@ -13,6 +18,52 @@ EllipseObject::EllipseObject()
 QString EllipseObject::typeName() const
 {
     return QStringLiteral("EllipseObject");
+}
+
+QRectF EllipseObject::worldBounds() const
+{
+    return ellipseWorldBounds(PlanFrame(*this), semiMajor(), semiMinor());
+}
+
+QList<QPointF> EllipseObject::keyVertices() const
+{
+    return {localToWorld(QPointF(0.0, 0.0))};
+}
+
+QList<QPointF> EllipseObject::extrusionFootprintLocal(int segments) const
+{
+    const double a = semiMajor(), b = semiMinor();
+    if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b))
+        return {};
+    const int n = footprintPieces(std::max(8, segments));
+    QList<QPointF> result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = i * 2.0 * M_PI / n;
+        result.append(QPointF(a * std::cos(t), b * std::sin(t)));
+    }
+    return result;
+}
+
+QList<SceneObject2D::EditHandle> EllipseObject::editHandles() const
+{
+    const double a = semiMajor(), b = semiMinor();
+    return {{0, QPointF(a, 0.0), false}, {1, QPointF(-a, 0.0), false}, {2, QPointF(0.0, b), false},
+            {3, QPointF(0.0, -b), false}};
+}
+
+bool EllipseObject::moveEditVertex(int index, const QPointF &local)
+{
+    if (index < 0 || index > 3)
+        return false;
+    const double length = index < 2 ? std::fabs(local.x()) : std::fabs(local.y());
+    if (!(length >= 1e-6) || !std::isfinite(length))
+        return false;
+    if (index < 2)
+        m_semiMajor.setValue(length);
+    else
+        m_semiMinor.setValue(length);
+    return true;
 }
 
 } // namespace VRO

@@ -1,5 +1,7 @@
 #include "scene/data/HatchObject.h"
 
+#include "scene/data/geometry/PlanFrame.h"
+
 namespace VRO {
 
 HatchObject::HatchObject()
@@ -13,6 +15,22 @@ HatchObject::HatchObject()
 QString HatchObject::typeName() const
 {
     return QStringLiteral("HatchObject");
+}
+
+QRectF HatchObject::worldBounds() const
+{
+    const PlanFrame frame(*this);
+    PlanBox box;
+    for (const glm::dvec3 &p : points())
+        box.add(frame.map(p.x, p.y));
+    if (box.isEmpty())
+        return QRectF(frame.origin(), QSizeF(0.0, 0.0));
+    return box.rect();
+}
+
+QList<QPointF> HatchObject::keyVertices() const
+{
+    return {};
 }
 
 } // namespace VRO

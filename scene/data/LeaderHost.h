@@ -8,7 +8,7 @@ namespace VRO {
 class DocumentObject;
 class Viewport;
 
-// Value form of a leader attribute group.
+// Value form of a leader attribute group (LeaderAttributes).
 struct LeaderSpec
 {
     int shape = 0;
@@ -40,5 +40,8 @@ public:
     virtual bool moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport,
                                      bool attach) = 0;
 };
+
+// The object's leader interface, or null (also for a null object).
+LeaderHost *asLeaderHost(DocumentObject *object);
 
 } // namespace VRO

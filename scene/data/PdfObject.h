@@ -2,6 +2,8 @@
 
 #include "scene/data/SceneObject2D.h"
 
+#include <array>
+
 namespace VRO {
 
 // A placed page of a PDF document, centred on the local origin.
@@ -14,6 +16,24 @@ public:
     PdfObject();
 
     QString typeName() const override;
+    QRectF worldBounds() const override;
+    // The page corners (−w, −h), (w, −h), (w, h), (−w, h) in world.
+    QList<QPointF> keyVertices() const override;
+
+    std::array<QPointF, 4> cornersLocal() const;
+
+    double width() const { return m_width.value(); }
+    void setWidth(double width) { m_width.setValue(width); }
+    double height() const { return m_height.value(); }
+    void setHeight(double height) { m_height.setValue(height); }
+    // Counted from 1.
+    int pageNumber() const { return m_pageNumber.value(); }
+    void setPageNumber(int page) { m_pageNumber.setValue(page); }
+    // The page's own source file, which hides the scene object's attribute.
+    const QString &pdfSourceFile() const { return m_sourceFile.value(); }
+    void setPdfSourceFile(const QString &path) { m_sourceFile.setValue(path); }
+    const QString &sourceAssetId() const { return m_sourceAssetId.value(); }
+    void setSourceAssetId(const QString &id) { m_sourceAssetId.setValue(id); }
 
 protected:
     AttributeFloat m_width;

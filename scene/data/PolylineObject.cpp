@@ -1,6 +1,83 @@
 #include "scene/data/PolylineObject.h"
 
+#include "scene/data/geometry/PlanFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * M_PI;
+constexpr double kMinBulge = 1e-9;
+
+double reduceAngle(double angle)
+{
+    double r = std::fmod(angle, kTwoPi);
+    if (r < 0.0)
+        r += kTwoPi;
+    if (r >= kTwoPi)
+        r -= kTwoPi;
+    return r;
+}
+
+double angleAbout(const QPointF &p, const QPointF &z)
+{
+    return reduceAngle(std::atan2(-(p.y() - z.y()), p.x() - z.x()));
+}
+
+// The circle of a bulged segment from a to b.
+struct BulgeArc
+{
+    QPointF centre;
+    double radius = 0.0;
+    double included = 0.0; // θ = 4·atan(|b|)
+
+    // A zero chord or an overflowing radius leaves no usable circle; such
+    // segments are drawn and split as straight ones.
+    bool usable() const { return std::isfinite(radius) && radius > 1e-9 && isFinitePoint(centre); }
+};
+
+BulgeArc bulgeArc(const QPointF &a, const QPointF &b, double bulge)
+{
+    BulgeArc arc;
+    const QPointF d = b - a;
+    const double chord = std::hypot(d.x(), d.y());
+    arc.included = 4.0 * std::atan(std::fabs(bulge));
+    arc.radius = (1.0 + bulge * bulge) * chord / (4.0 * std::fabs(bulge));
+    if (chord > 0.0) {
+        const double offset = (1.0 - bulge * bulge) * chord / (4.0 * bulge);
+        arc.centre = (a + b) / 2.0 + offset * QPointF(-d.y(), d.x()) / chord;
+    } else {
+        arc.centre = QPointF(std::nan(""), std::nan(""));
+    }
+    return arc;
+}
+
+// Signed sweep from a that actually reaches b on the arc's circle.
+double signedSweep(const BulgeArc &arc, double a0, double a1, double bulge)
+{
+    double w = a1 - a0; // both in [0, 2π)
+    if (w < 0.0)
+        w += kTwoPi;
+    const double theta = arc.included;
+    if (std::fabs(theta - M_PI) < 1e-9) // half circle: either way reaches b
+        return bulge > 0.0 ? -theta : theta;
+    return std::fabs(w - (kTwoPi - theta)) >= std::fabs(w - theta) ? theta : -theta;
+}
+
+double bulgeAt(const std::vector<double> &bulges, int index)
+{
+    return index >= 0 && index < int(bulges.size()) ? bulges[std::size_t(index)] : 0.0;
+}
+
+bool isBulged(double bulge)
+{
+    return std::fabs(bulge) > kMinBulge;
+}
+
+} // namespace
 
 PolylineObject::PolylineObject()
 {
@@ -12,6 +89,206 @@ PolylineObject::PolylineObject()
 QString PolylineObject::typeName() const
 {
     return QStringLiteral("PolylineObject");
+}
+
+QList<EditableAttribute> PolylineObject::editableAttributes() const
+{
+    EditableAttribute closed;
+    closed.label = QStringLiteral("Closed");
+    closed.attribute = const_cast<AttributeBool *>(&m_appearance.isClosed);
+    return {closed};
+}
+
+int PolylineObject::segmentCount() const
+{
+    const int n = int(points().size());
+    if (n == 0)
+        return 0;
+    return isClosed() && n > 2 ? n : n - 1;
+}
+
+QRectF PolylineObject::worldBounds() const
+{
+    const std::vector<glm::dvec3> &pts = points();
+    if (pts.empty())
+        return QRectF();
+    const PlanFrame frame(*this);
+    PlanBox box;
+    for (const glm::dvec3 &p : pts)
+        box.add(frame.map(p.x, p.y));
+    return box.rect();
+}
+
+QList<QPointF> PolylineObject::keyVertices() const
+{
+    const std::vector<glm::dvec3> &pts = points();
+    const PlanFrame frame(*this);
+    QList<QPointF> result;
+    result.reserve(qsizetype(pts.size()));
+    for (const glm::dvec3 &p : pts)
+        result.append(frame.map(p.x, p.y));
+    return result;
+}
+
+QList<QPointF> PolylineObject::extrusionFootprintLocal(int segments) const
+{
+    const std::vector<glm::dvec3> &pts = points();
+    const std::vector<double> &bulges = m_bulges.value();
+    const int n = int(pts.size());
+    if (n < 2)
+        return {};
+    for (const glm::dvec3 &p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return {};
+    }
+    const int perCircle = std::max(8, segments);
+    const bool closed = isClosed();
+    const int last = closed ? n - 1 : n - 2;
+
+    QList<QPointF> result;
+    result.reserve(n + 1);
+    for (int i = 0; i <= last; ++i) {
+        const QPointF a = planPoint(pts[std::size_t(i)]);
+        const QPointF b = planPoint(pts[std::size_t((i + 1) % n)]);
+        result.append(a);
+        const double bulge = bulgeAt(bulges, i);
+        if (!isBulged(bulge))
+            continue;
+        const BulgeArc arc = bulgeArc(a, b, bulge);
+        if (!arc.usable())
+            continue;
+        const double a0 = angleAbout(a, arc.centre);
+        const double sweep = signedSweep(arc, a0, angleAbout(b, arc.centre), bulge);
+        const int k = std::max(2, footprintPieces(std::fabs(sweep) / kTwoPi * perCircle));
+        for (int j = 1; j < k; ++j) {
+            const double t = a0 + (double(j) / k) * sweep;
+            result.append(arc.centre + arc.radius * QPointF(std::cos(t), -std::sin(t)));
+        }
+    }
+    if (!closed)
+        result.append(planPoint(pts.back()));
+    return result;
+}
+
+QList<SceneObject2D::EditHandle> PolylineObject::editHandles() const
+{
+    const std::vector<glm::dvec3> &pts = points();
+    const int n = int(pts.size());
+    const bool removable = isClosed() ? n > 3 : n > 2;
+    QList<EditHandle> result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i)
+        result.append({i, planPoint(pts[std::size_t(i)]), removable});
+    return result;
+}
+
+QList<QLineF> PolylineObject::editEdgesLocal() const
+{
+    const std::vector<glm::dvec3> &pts = points();
+    const int n = int(pts.size());
+    QList<QLineF> result;
+    if (n <= 1)
+        return result;
+    result.reserve(n);
+    for (int i = 1; i < n; ++i)
+        result.append(QLineF(planPoint(pts[std::size_t(i - 1)]), planPoint(pts[std::size_t(i)])));
+    if (isClosed() && n != 2)
+        result.append(QLineF(planPoint(pts.back()), planPoint(pts.front())));
+    return result;
+}
+
+bool PolylineObject::moveEditVertex(int index, const QPointF &local)
+{
+    const int n = int(points().size());
+    if (index < 0 || index >= n || !isFinitePoint(local))
+        return false;
+    std::vector<glm::dvec3> pts = points();
+    pts[std::size_t(index)] = withPlanPoint(pts[std::size_t(index)], local);
+    m_points.setValue(pts);
+    return true;
+}
+
+bool PolylineObject::moveEditEdge(int index, const QPointF &start, const QPointF &end)
+{
+    const int n = int(points().size());
+    if (index < 0 || index >= segmentCount() || !isFinitePoint(start) || !isFinitePoint(end))
+        return false;
+    std::vector<glm::dvec3> pts = points();
+    const std::size_t i = std::size_t(index), j = std::size_t((index + 1) % n);
+    pts[i] = withPlanPoint(pts[i], start);
+    pts[j] = withPlanPoint(pts[j], end);
+    m_points.setValue(pts);
+    return true;
+}
+
+bool PolylineObject::insertEditVertex(int index, const QPointF &local)
+{
+    const int segmentsNow = segmentCount();
+    if (index < 0 || index >= segmentsNow || !isFinitePoint(local))
+        return false;
+    const std::vector<glm::dvec3> &current = points();
+    const int n = int(current.size());
+    const QPointF a = planPoint(current[std::size_t(index)]);
+    const QPointF b = planPoint(current[std::size_t((index + 1) % n)]);
+
+    QPointF p = local;
+    double first = 0.0, second = 0.0;
+    const double bulge = bulgeAt(m_bulges.value(), index);
+    if (isBulged(bulge)) {
+        const BulgeArc arc = bulgeArc(a, b, bulge);
+        if (arc.usable()) {
+            const QPointF fromCentre = p - arc.centre;
+            const double distance = std::hypot(fromCentre.x(), fromCentre.y());
+            if (distance > 1e-9)
+                p = arc.centre + fromCentre * (arc.radius / distance);
+            const double a0 = angleAbout(a, arc.centre);
+            const double direction = signedSweep(arc, a0, angleAbout(b, arc.centre), bulge) < 0.0 ? -1.0 : 1.0;
+            const double phi = reduceAngle(direction * (angleAbout(p, arc.centre) - a0));
+            const double sign = bulge < 0.0 ? -1.0 : 1.0;
+            if (phi > arc.included) {
+                first = bulge; // beyond the arc's end: the arc stays whole
+            } else {
+                first = sign * std::tan(phi / 4.0);
+                second = sign * std::tan((arc.included - phi) / 4.0);
+            }
+        }
+    }
+
+    std::vector<glm::dvec3> pts = current;
+    std::vector<double> bulges = m_bulges.value();
+    if (int(bulges.size()) < segmentsNow)
+        bulges.resize(std::size_t(segmentsNow), 0.0);
+    pts.insert(pts.begin() + index + 1, glm::dvec3(p.x(), p.y(), current[std::size_t(index)].z));
+    bulges[std::size_t(index)] = first;
+    bulges.insert(bulges.begin() + index + 1, second);
+    m_points.setValue(pts);
+    m_bulges.setValue(bulges);
+    return true;
+}
+
+bool PolylineObject::removeEditVertex(int index)
+{
+    const int n = int(points().size());
+    const bool closed = isClosed();
+    const int minimum = closed ? 3 : 2;
+    if (index < 0 || index >= n || n <= minimum)
+        return false;
+    std::vector<glm::dvec3> pts = points();
+    pts.erase(pts.begin() + index);
+
+    // The two segments at the vertex merge into one straight segment. For the
+    // first vertex of a closed chain that is the new closing segment, entry
+    // n − 2 after the removal; entries that do not exist are straight already.
+    std::vector<double> bulges = m_bulges.value();
+    if (index < int(bulges.size()))
+        bulges.erase(bulges.begin() + index);
+    const int merged = index > 0 ? index - 1 : (closed ? n - 2 : -1);
+    if (merged >= 0 && merged < int(bulges.size()))
+        bulges[std::size_t(merged)] = 0.0;
+
+    m_points.setValue(pts);
+    m_bulges.setValue(bulges);
+    return true;
 }
 
 } // namespace VRO

@@ -16,8 +16,11 @@ public:
     QString typeName() const override;
 
     const QString &defName() const { return m_defName.value(); }
+    void setDefName(const QString &name) { m_defName.setValue(name); }
     const QString &geometryType() const { return m_geometryType.value(); }
+    void setGeometryType(const QString &type) { m_geometryType.setValue(type); }
     const QString &geometryParams() const { return m_geometryParams.value(); }
+    void setGeometryParams(const QString &params) { m_geometryParams.setValue(params); }
 
 protected:
     AttributeString m_defName;

@@ -34,6 +34,21 @@ struct RigDropTarget
     int face = -1;
 };
 
+// One end face of a rig member, in world coordinates.
+struct ConnectionFace
+{
+    UniqueId memberId = UniqueId::createNull();
+    // 0 = end 0 (start), 1 = end 1.
+    int face = 0;
+    glm::dvec3 centre{0.0, 0.0, 0.0};
+    // Unit vector out of the member along its axis.
+    glm::dvec3 normal{0.0, 0.0, 0.0};
+    glm::dvec3 up{0.0, 0.0, 1.0};
+    double width = 0.0;
+    double height = 0.0;
+    bool free = true;
+};
+
 // Interface of objects that hang from or join rig targets. Not a QObject:
 // document objects reach it by a cross-cast (qobject_cast by the name
 // "RigConnectable" answers it too).

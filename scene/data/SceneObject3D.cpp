@@ -41,6 +41,10 @@ SceneObject3D::SceneObject3D()
     addAttribute(&m_materialColor, QStringLiteral("MaterialColor"));
     addAttribute(&m_meshLocalMin, QStringLiteral("MeshLocalMin"));
     addAttribute(&m_meshLocalMax, QStringLiteral("MeshLocalMax"));
+    // Undo, redo and an aborted transaction restore the vertices without a
+    // recompute but always announce the change: any change may have touched
+    // the mesh, so the cached hash must not outlive it.
+    connect(this, &DocumentObject::objectChanged, this, [this] { m_contentHashValid = false; });
 }
 
 QString SceneObject3D::typeName() const

@@ -29,8 +29,9 @@ public:
 
     // Sets both lists through their attributes (recorded and signalled).
     void setMesh(const std::vector<glm::dvec3> &triangles, const std::vector<glm::dvec3> &edges);
-    // 64-bit hash of the vertex list, cached until the mesh or a recompute
-    // makes it stale; the 3D view keys its GPU geometry on it.
+    // 64-bit hash of the vertex list, cached until the mesh changes, a
+    // recompute runs or the object announces a change; the 3D view keys its
+    // GPU geometry on it.
     quint64 meshContentHash() const;
 
     const std::vector<glm::dvec3> &meshVertices() const { return m_meshVertices.value(); }

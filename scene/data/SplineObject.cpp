@@ -1,6 +1,34 @@
 #include "scene/data/SplineObject.h"
 
+#include "scene/data/geometry/PlanFrame.h"
+#include "scene/data/geometry/SplineFit.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace VRO {
+
+QList<QPointF> splineFitPolyline(const std::vector<QPointF> &points, bool closed, const QPointF &startTangent,
+                                 const QPointF &endTangent, int samplesPerSpan)
+{
+    const std::vector<SplineSpan> spans = buildFitSplineBeziers(points, closed, startTangent, endTangent);
+    QList<QPointF> result;
+    if (spans.empty())
+        return result;
+    const int k = std::max(1, samplesPerSpan);
+    result.reserve(qsizetype(k) * qsizetype(spans.size()) + 1);
+    result.append(spans.front().p0);
+    for (const SplineSpan &span : spans) {
+        for (int i = 1; i <= k; ++i) {
+            const double t = double(i) / k, u = 1.0 - t;
+            result.append(u * u * u * span.p0 + 3.0 * u * u * t * span.c1 + 3.0 * u * t * t * span.c2
+                          + t * t * t * span.p1);
+        }
+    }
+    if (closed)
+        result.removeLast();
+    return result;
+}
 
 SplineObject::SplineObject()
 {
@@ -13,6 +41,137 @@ SplineObject::SplineObject()
 QString SplineObject::typeName() const
 {
     return QStringLiteral("SplineObject");
+}
+
+QList<EditableAttribute> SplineObject::editableAttributes() const
+{
+    EditableAttribute closed;
+    closed.label = QStringLiteral("Closed");
+    closed.attribute = const_cast<AttributeBool *>(&m_appearance.isClosed);
+    return {closed};
+}
+
+int SplineObject::segmentCount() const
+{
+    const int n = int(fitPoints().size());
+    if (n == 0)
+        return 0;
+    return isClosed() && n > 2 ? n : n - 1;
+}
+
+QRectF SplineObject::worldBounds() const
+{
+    const std::vector<glm::dvec3> &pts = fitPoints();
+    if (pts.empty())
+        return QRectF();
+    const PlanFrame frame(*this);
+    PlanBox box;
+    for (const glm::dvec3 &p : pts)
+        box.add(frame.map(p.x, p.y));
+    return box.rect();
+}
+
+QList<QPointF> SplineObject::keyVertices() const
+{
+    const std::vector<glm::dvec3> &pts = fitPoints();
+    const PlanFrame frame(*this);
+    QList<QPointF> result;
+    result.reserve(qsizetype(pts.size()));
+    for (const glm::dvec3 &p : pts)
+        result.append(frame.map(p.x, p.y));
+    return result;
+}
+
+QList<QPointF> SplineObject::extrusionFootprintLocal(int segments) const
+{
+    const std::vector<glm::dvec3> &pts = fitPoints();
+    const int n = int(pts.size());
+    if (n < 2)
+        return {};
+    std::vector<QPointF> plan;
+    plan.reserve(pts.size());
+    for (const glm::dvec3 &p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return {};
+        plan.push_back(planPoint(p));
+    }
+    const bool closed = isClosed();
+    const int spans = std::max(1, closed ? n : n - 1);
+    const int perSpan = std::clamp(footprintPieces(double(std::max(8, segments)) / spans), 3, 32);
+    return splineFitPolyline(plan, closed, planPoint(beginTangent()), planPoint(endTangent()), perSpan);
+}
+
+QList<SceneObject2D::EditHandle> SplineObject::editHandles() const
+{
+    const std::vector<glm::dvec3> &pts = fitPoints();
+    const int n = int(pts.size());
+    const bool removable = isClosed() ? n > 3 : n > 2;
+    QList<EditHandle> result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i)
+        result.append({i, planPoint(pts[std::size_t(i)]), removable});
+    return result;
+}
+
+QList<QLineF> SplineObject::editEdgesLocal() const
+{
+    const std::vector<glm::dvec3> &pts = fitPoints();
+    const int n = int(pts.size());
+    QList<QLineF> result;
+    if (n <= 1)
+        return result;
+    result.reserve(n);
+    for (int i = 1; i < n; ++i)
+        result.append(QLineF(planPoint(pts[std::size_t(i - 1)]), planPoint(pts[std::size_t(i)])));
+    if (isClosed() && n != 2)
+        result.append(QLineF(planPoint(pts.back()), planPoint(pts.front())));
+    return result;
+}
+
+bool SplineObject::moveEditVertex(int index, const QPointF &local)
+{
+    const int n = int(fitPoints().size());
+    if (index < 0 || index >= n || !isFinitePoint(local))
+        return false;
+    std::vector<glm::dvec3> pts = fitPoints();
+    pts[std::size_t(index)] = withPlanPoint(pts[std::size_t(index)], local);
+    m_fitPts.setValue(pts);
+    return true;
+}
+
+bool SplineObject::moveEditEdge(int index, const QPointF &start, const QPointF &end)
+{
+    const int n = int(fitPoints().size());
+    if (index < 0 || index >= segmentCount() || !isFinitePoint(start) || !isFinitePoint(end))
+        return false;
+    std::vector<glm::dvec3> pts = fitPoints();
+    const std::size_t i = std::size_t(index), j = std::size_t((index + 1) % n);
+    pts[i] = withPlanPoint(pts[i], start);
+    pts[j] = withPlanPoint(pts[j], end);
+    m_fitPts.setValue(pts);
+    return true;
+}
+
+bool SplineObject::insertEditVertex(int index, const QPointF &local)
+{
+    if (index < 0 || index >= segmentCount() || !isFinitePoint(local))
+        return false;
+    std::vector<glm::dvec3> pts = fitPoints();
+    const double z = pts[std::size_t(index)].z;
+    pts.insert(pts.begin() + index + 1, glm::dvec3(local.x(), local.y(), z));
+    m_fitPts.setValue(pts);
+    return true;
+}
+
+bool SplineObject::removeEditVertex(int index)
+{
+    const int n = int(fitPoints().size());
+    if (index < 0 || index >= n || n <= (isClosed() ? 3 : 2))
+        return false;
+    std::vector<glm::dvec3> pts = fitPoints();
+    pts.erase(pts.begin() + index);
+    m_fitPts.setValue(pts);
+    return true;
 }
 
 } // namespace VRO

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+#include <QStringList>
+
 using VRO::CanvasPipelines;
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
@@ -138,4 +141,95 @@ TEST_F(NullDevice, FrameStatisticsCountStagesAndDraws)
     EXPECT_FALSE(s.isInitialized());
     EXPECT_TRUE(s.tilesNeedFullRebuild);
     EXPECT_EQ(s.records.size(), 3);
+}
+
+namespace {
+
+struct MessageCapture
+{
+    static inline QStringList warnings;
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            warnings.append(text);
+    }
+    QtMessageHandler previous;
+    MessageCapture()
+    {
+        warnings.clear();
+        previous = qInstallMessageHandler(&MessageCapture::handler);
+    }
+    ~MessageCapture() { qInstallMessageHandler(previous); }
+};
+
+// Takes a shader bundle out of the program's resources for one scope, as if
+// it had never been linked in.
+struct RemovedBundle
+{
+    int (*restore)();
+    RemovedBundle(int (*cleanup)(), int (*init)()) : restore(init) { cleanup(); }
+    ~RemovedBundle() { restore(); }
+};
+
+} // namespace
+
+int qInitResources_vro_canvas_shaders();
+int qCleanupResources_vro_canvas_shaders();
+int qInitResources_vro_canvas_shaders_vtf();
+int qCleanupResources_vro_canvas_shaders_vtf();
+
+TEST_F(NullDevice, MissingShaderPackLeavesTheRendererUninitialised)
+{
+    const struct
+    {
+        int (*cleanup)();
+        int (*init)();
+        const char *firstMissing;
+    } cases[] = {
+        {&qCleanupResources_vro_canvas_shaders, &qInitResources_vro_canvas_shaders, "fill_stencil.vert"},
+        // The vertex-texture-fetch packs of the batched pipelines.
+        {&qCleanupResources_vro_canvas_shaders_vtf, &qInitResources_vro_canvas_shaders_vtf, "stroke_batched.vert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firstMissing);
+        Scene2DRenderer s;
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        QPainterPath p;
+        p.addRect(QRectF(0, 0, 80, 80));
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = Qt::red;
+        s.touch(id);
+        {
+            const RemovedBundle removed(c.cleanup, c.init);
+            const MessageCapture capture;
+            s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+            ASSERT_EQ(MessageCapture::warnings.size(), 1);
+            EXPECT_TRUE(MessageCapture::warnings.front().contains(QLatin1String(c.firstMissing)))
+                << MessageCapture::warnings.front().toStdString();
+        }
+        EXPECT_FALSE(s.isInitialized());
+        const CanvasPipelines &pl = s.pipelines;
+        EXPECT_FALSE(pl.ready);
+        for (const void *member : {static_cast<const void *>(pl.uniformBuffer), static_cast<const void *>(pl.sharedBindings),
+                                   static_cast<const void *>(pl.depthBindings), static_cast<const void *>(pl.depthTableTexture),
+                                   static_cast<const void *>(pl.fillStencil), static_cast<const void *>(pl.fillOpaque),
+                                   static_cast<const void *>(pl.texQuad), static_cast<const void *>(pl.textureSampler)})
+            EXPECT_EQ(member, nullptr);
+
+        // Frames draw nothing and touch no record state.
+        s.frameStats.drawCalls = -7;
+        m_target.frame(s, m_target.camera(QPointF(40, 40), 1.0), false);
+        EXPECT_EQ(s.frameStats.drawCalls, -7);
+        EXPECT_TRUE(s.tilesNeedFullRebuild);
+        EXPECT_EQ(r->fillVertexBuffer, nullptr);
+
+        // With the bundle back, the same renderer initialises and draws.
+        s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+        ASSERT_TRUE(s.isInitialized());
+        m_target.frame(s, m_target.camera(QPointF(40, 40), 1.0), false);
+        EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::OpaqueTileFills].drawCalls, 1);
+        s.releaseResources();
+    }
 }

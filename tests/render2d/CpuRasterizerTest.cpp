@@ -1,7 +1,10 @@
+#include "ReferenceScene.h"
+
 #include "render2d/Scene2DRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainterPath>
 
@@ -443,4 +446,27 @@ TEST_F(CpuRasterizerTest, BuildCpuGeometryRunsTextureCallbacksInsideItsRect)
     EXPECT_EQ(elsewhereCalls, 1);
     EXPECT_FALSE(elsewhere.rasterPending);
     EXPECT_EQ(insideScales.size(), 3);
+}
+
+TEST(CpuRasterizerReference, SmallSceneMatchesTheReferenceImage)
+{
+    Scene2DRenderer s;
+    VRO::test::addReferenceScene(s);
+    const QImage image = s.rasterize(VRO::test::kReferenceWorld, VRO::test::kReferenceImage, Qt::white, nullptr);
+    const QString path = QStringLiteral(VRO_TEST_DATA_DIR "/") + QLatin1String(VRO::test::kReferencePng);
+    const QImage reference(path);
+    const int differing = VRO::test::pixelsDifferingBy(image, reference, 24);
+    // Anti-aliasing may shift between Qt builds on a few edge pixels only.
+    const int allowed = image.width() * image.height() / 200;
+    if (differing < 0 || differing > allowed) {
+        const QString actual = QDir::temp().filePath(QStringLiteral("reference_scene_actual.png"));
+        image.save(actual);
+        ADD_FAILURE() << differing << " pixels differ from " << path.toStdString() << "; this run's image is "
+                      << actual.toStdString();
+    }
+    // Spot checks that pin the orientation and the painter order.
+    auto at = [&image](double x, double y) { return image.pixelColor(int(x * 0.8), int(y * 0.8)); };
+    EXPECT_EQ(at(40, 40), QColor(30, 60, 200));   // top-left rectangle
+    EXPECT_EQ(at(340, 270), QColor(Qt::white));   // bottom-right corner stays empty
+    EXPECT_TRUE(near(at(290, 175), QColor(160, 60, 200))); // the textured record
 }

@@ -1,4 +1,5 @@
 #include "CanvasTestTarget.h"
+#include "ReferenceScene.h"
 
 #include "platform/rhi/OffscreenRhi.h"
 #include "render2d/Scene2DRenderer.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QTransform>
+
+#include <cmath>
 
 using VRO::CanvasCamera;
 using VRO::OverlayItem;
@@ -87,6 +90,8 @@ struct Canvas
     Scene2DRenderer renderer;
     CanvasCamera camera;
     std::vector<UniqueId> ids;
+
+    ~Canvas() { renderer.releaseResources(); }
 
     bool init(QRhi *rhi)
     {
@@ -353,6 +358,169 @@ TEST_P(RenderCoreGpu, ProjectionInkHidesLowerFaces)
     EXPECT_EQ(px(0, 0).rgb(), QColor(Qt::blue).rgb());
     EXPECT_EQ(px(3000, 3000).rgb(), QColor(Qt::green).rgb());
     EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::ProjectionDepthPrepass].drawCalls, 1);
+}
+
+TEST_P(RenderCoreGpu, ProjectionInkSitsAtItsRankAmongTileRecords)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    using Payload = Renderable2D::ProjectedGeometry;
+    auto p = std::make_shared<Payload>();
+    p->faceVertices = {{-4000, -4000, 0}, {4000, -4000, 0}, {4000, 4000, 0}, {-4000, 4000, 0}};
+    p->faceIndices = {0, 1, 2, 0, 2, 3};
+    p->fillColor = Qt::blue;
+    const UniqueId projId;
+    Renderable2D *proj = c.renderer.renderable(projId, true);
+    proj->projected = p;
+    proj->z = 1;
+    QPainterPath box;
+    box.addRect(QRectF(-4000, -4000, 8000, 8000));
+    proj->setWorldPath(box);
+    c.renderer.touch(projId);
+    // Ranked below the ink and above it.
+    for (double z : {0.0, 2.0}) {
+        const UniqueId id;
+        Renderable2D *r = c.renderer.renderable(id, true);
+        QPainterPath rect;
+        rect.addRect(z == 0.0 ? QRectF(-6000, -1000, 4000, 2000) : QRectF(2000, -1000, 4000, 2000));
+        r->setWorldPath(rect);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = z == 0.0 ? QColor(Qt::red) : QColor(Qt::green);
+        r->z = z;
+        c.renderer.touch(id);
+    }
+    const QImage out = c.frame();
+    ASSERT_FALSE(out.isNull());
+    auto px = [&](double x, double y) { return QColor(out.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint())); };
+    EXPECT_EQ(px(-3000, 0).rgb(), QColor(Qt::blue).rgb()); // ink over the lower record
+    EXPECT_EQ(px(3000, 0).rgb(), QColor(Qt::green).rgb()); // the upper record over the ink
+    EXPECT_EQ(px(-5000, 0).rgb(), QColor(Qt::red).rgb());
+}
+
+TEST_P(RenderCoreGpu, FrameMatchesTheCpuRasterizer)
+{
+    // The scene is asymmetric, so a frame drawn upside down (a missing
+    // clip-space correction) fails by thousands of pixels.
+    CanvasTestTarget target;
+    ASSERT_TRUE(target.create(m_rhi->rhi(), VRO::test::kReferenceImage));
+    Scene2DRenderer s;
+    s.initialize(m_rhi->rhi(), target.renderPass(), 1);
+    ASSERT_TRUE(s.isInitialized());
+    VRO::test::addReferenceScene(s);
+    const QRectF world = VRO::test::kReferenceWorld;
+    const CanvasCamera camera = target.camera(world.center(), target.size().width() / world.width());
+    ASSERT_EQ(camera.visibleWorldRect(), world);
+    QImage gpu = target.frame(s, camera);
+    for (int i = 0; i < 3 && (s.deferredTilesPending || s.moreFramesWanted); ++i)
+        gpu = target.frame(s, camera);
+    const QImage cpu = s.rasterize(world, target.size(), Qt::white, nullptr);
+    s.releaseResources();
+    ASSERT_FALSE(gpu.isNull());
+    // Edges anti-alias differently; interiors must agree.
+    const int differing = VRO::test::pixelsDifferingBy(gpu, cpu, 48);
+    EXPECT_GE(differing, 0);
+    EXPECT_LE(differing, gpu.width() * gpu.height() / 50) << GetParam();
+    std::printf("DIFF %d %d %d %d\n", differing, VRO::test::pixelsDifferingBy(gpu, cpu, 24, 1), VRO::test::pixelsDifferingBy(gpu, cpu, 8, 1), VRO::test::pixelsDifferingBy(gpu, cpu, 2, 1));
+    EXPECT_EQ(QColor(gpu.pixel(32, 32)).rgb(), QColor(30, 60, 200).rgb()); // top-left rectangle
+}
+
+TEST_P(RenderCoreGpu, TexturedFillKeepsItsWholeOutline)
+{
+    // A 2 px outline on a pixel edge: one pixel outside, one inside. The
+    // texture must not cover the inner one.
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    c.camera = c.target.camera(QPointF(0, 0), 1.0);
+    const UniqueId id;
+    Renderable2D *r = c.renderer.renderable(id, true);
+    QPainterPath p;
+    p.addRect(QRectF(-100, -60, 200, 120));
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillTexture;
+    QImage texels(4, 4, QImage::Format_RGB32);
+    texels.fill(Qt::green);
+    r->setTextureImage(texels);
+    r->hasStroke = true;
+    r->strokeColor = Qt::black;
+    r->strokeWidthPx = 2.0;
+    c.renderer.touch(id);
+    const QImage img = c.frame();
+    ASSERT_FALSE(img.isNull());
+    auto dark = [](QRgb px) { return qRed(px) < 96 && qGreen(px) < 96 && qBlue(px) < 96; };
+    const int row = 120; // world y = 0
+    int border = 0;
+    for (int x = 50; x < 70; ++x)
+        border += dark(img.pixel(x, row)) ? 1 : 0;
+    EXPECT_EQ(border, 2);
+    EXPECT_TRUE(dark(img.pixel(59, row)));
+    EXPECT_TRUE(dark(img.pixel(60, row)));
+    EXPECT_EQ(QColor(img.pixel(61, row)), QColor(Qt::green));
+    EXPECT_EQ(QColor(img.pixel(58, row)), QColor(Qt::white));
+}
+
+TEST_P(RenderCoreGpu, HiddenTexturedRecordsAreNeverDrawn)
+{
+    Canvas c;
+    ASSERT_TRUE(c.init(m_rhi->rhi()));
+    auto addTextured = [&c](const QRectF &rect, bool visible) {
+        const UniqueId id;
+        Renderable2D *r = c.renderer.renderable(id, true);
+        QPainterPath p;
+        p.addRect(rect);
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillTexture;
+        QImage texels(2, 2, QImage::Format_RGB32);
+        texels.fill(Qt::magenta);
+        r->setTextureImage(texels);
+        r->visible = visible;
+        c.renderer.touch(id);
+        return r;
+    };
+    Renderable2D *shown = addTextured(QRectF(-8000, -4000, 4000, 4000), true);
+    Renderable2D *hiddenAtBake = addTextured(QRectF(2000, -4000, 4000, 4000), false);
+    QImage img = c.frame();
+    auto px = [&](const QImage &image, double x, double y) {
+        return QColor(image.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint()));
+    };
+    EXPECT_EQ(px(img, -6000, -2000), QColor(Qt::magenta));
+    EXPECT_EQ(px(img, 4000, -2000), QColor(Qt::white));
+
+    // Hiding a drawn record removes it at once, even with its buffers alive.
+    shown->visible = false;
+    c.renderer.touch(shown->id);
+    img = c.frame();
+    EXPECT_EQ(px(img, -6000, -2000), QColor(Qt::white));
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 0);
+
+    // Re-tessellated while hidden into a larger mesh: the old buffer keeps
+    // the count it was uploaded with, and nothing draws from it.
+    ASSERT_NE(shown->fillIndexBuffer, nullptr);
+    const qint32 uploaded = shown->fillIndexCount;
+    QPainterPath star;
+    star.moveTo(-8000, -4000);
+    for (int i = 1; i < 40; ++i)
+        star.lineTo(-6000 + (i % 2 ? 2000 : 500) * std::cos(i * 0.157), -2000 + (i % 2 ? 2000 : 500) * std::sin(i * 0.157));
+    star.closeSubpath();
+    shown->setWorldPath(star);
+    c.renderer.touch(shown->id);
+    c.renderer.buildCpuGeometry(1.0, QRectF());
+    EXPECT_GT(shown->fillMesh.indices.size(), uploaded);
+    EXPECT_LE(qint64(shown->fillIndexCount) * 4, qint64(shown->fillIndexBuffer ? shown->fillIndexBuffer->size() : 0));
+    img = c.frame();
+    EXPECT_EQ(px(img, -6000, -2000), QColor(Qt::white));
+
+    // A record hidden at the last bake appears once shown.
+    hiddenAtBake->visible = true;
+    c.renderer.touch(hiddenAtBake->id);
+    img = c.frame();
+    EXPECT_EQ(px(img, 4000, -2000), QColor(Qt::magenta));
+    EXPECT_EQ(c.renderer.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 2);
+
+    shown->visible = true;
+    c.renderer.touch(shown->id);
+    img = c.frame();
+    EXPECT_EQ(px(img, -6000, -2000), QColor(Qt::magenta));
+    EXPECT_EQ(shown->fillIndexCount, qint32(shown->fillMesh.indices.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RenderCoreGpu, testing::Values("opengl", "vulkan"),

@@ -253,3 +253,65 @@ TEST_F(TileRebuild, RasterCallbacksWaitForASteadyZoom)
     EXPECT_EQ(s.frameStats.subPixelCulled, 1);
     EXPECT_EQ(s.frameStats.visibleRecordCount, 0);
 }
+
+TEST_F(TileRebuild, RecordThatStopsBeingBakeableLeavesItsTileBatches)
+{
+    Renderable2D *a = add({100, 100, 50, 50});
+    Renderable2D *b = add({300, 300, 50, 50});
+    frame();
+    const qint32 fillsBefore = s.tiles[a->tileKey].fillIndexCount;
+    ASSERT_GT(fillsBefore, 0);
+    // Neither fill nor stroke any more: a listed record, yet its old
+    // triangles must go.
+    a->fillKind = Renderable2D::FillNone;
+    a->hasStroke = false;
+    s.touch(a->id);
+    frame();
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.tiles[b->tileKey].fillIndexCount, qint32(b->solidFill.indices.size()));
+    EXPECT_EQ(a->fillCount, 0);
+
+    // Becoming a texture record without a stroke puts it on its tile's list.
+    QImage img(2, 2, QImage::Format_RGBA8888);
+    img.fill(Qt::green);
+    a->setTextureImage(img);
+    a->fillKind = Renderable2D::FillTexture;
+    a->geometryDirty = true;
+    s.touch(a->id);
+    frame();
+    EXPECT_TRUE(s.tiles[a->tileKey].texturedRecords.contains(a));
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::TextureTextGradient].drawCalls, 2);
+}
+
+TEST_F(TileRebuild, TransPoolBuffersGrowByHalvesAndCompactWhenMostlyDead)
+{
+    QRhiResourceUpdateBatch *b = m_rhi->rhi()->nextResourceUpdateBatch();
+    s.transFillVertices.resize(5000);
+    s.flushTransPool(b);
+    EXPECT_EQ(s.transFillVertexCapacity, 7500);
+    s.transFillVertices.resize(7600);
+    s.flushTransPool(b);
+    EXPECT_EQ(s.transFillVertexCapacity, 11400);
+
+    // 60000 dead of 100000 is below the threshold, 70000 is not.
+    s.transFillVertices.resize(100000);
+    s.transDeadFillVertices = 60000;
+    s.flushTransPool(b);
+    EXPECT_EQ(s.transDeadFillVertices, 60000);
+    s.transDeadFillVertices = 70000;
+    s.flushTransPool(b);
+    EXPECT_EQ(s.transDeadFillVertices, 0);
+    EXPECT_TRUE(s.transFillVertices.empty()); // no record holds a slot
+    b->release();
+
+    // After the GPU side is dropped the next flush uploads the pool whole.
+    s.transStrokeVertices.resize(10);
+    s.releaseTransPoolGpu();
+    EXPECT_EQ(s.transStrokeVertexCapacity, 0);
+    s.frameStats = {};
+    b = m_rhi->rhi()->nextResourceUpdateBatch();
+    s.flushTransPool(b);
+    EXPECT_EQ(s.transStrokeVertexCapacity, 4096);
+    EXPECT_EQ(s.frameStats.uploadBytes, 10 * 52);
+    b->release();
+}

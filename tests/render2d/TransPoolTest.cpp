@@ -63,6 +63,14 @@ TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
     Scene2DRenderer::bakeObjectIntoBuild(*o2, two, 1.0);
     EXPECT_EQ(two.fillIdx[o1->solidFill.indices.size()], n1 + o2->solidFill.indices[0]);
     EXPECT_EQ(two.bounds, QRectF(0, 0, 30, 10));
+
+    // Stroke half widths are baked in device pixels.
+    o1->strokeWidthPx = 2.0;
+    TileBuild hidpi;
+    Scene2DRenderer::bakeObjectIntoBuild(*o1, hidpi, 1.5);
+    ASSERT_FALSE(hidpi.strokeVerts.isEmpty());
+    EXPECT_FLOAT_EQ(hidpi.strokeVerts[0].halfWidthPx, 1.5f);
+    EXPECT_FLOAT_EQ(hidpi.strokeVerts[0].depth, -float(o1->depthSlot + 1));
 }
 
 TEST(TransPool, SlotsAreReusedAbandonedAndCompacted)

@@ -7,9 +7,11 @@
 #include "scene/data/DocumentObjectFactory.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/SceneObject3D.h"
+#include "storage/Sqlite.h"
 
 #include <gtest/gtest.h>
 
+#include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -64,6 +66,26 @@ void setDistinctValues(DocumentObject &object, int seed, DocumentObject *target)
     }
 }
 
+// Rewrites every object row's data as the JSON text of the same map, the
+// other row form the reader accepts.
+void rewriteRowsAsJson(const QString &file)
+{
+    Sqlite db;
+    ASSERT_TRUE(db.open(file));
+    std::vector<std::pair<QString, QByteArray>> rows;
+    {
+        Stmt select(db, QStringLiteral("SELECT id, data FROM objects"));
+        while (select.step() == Stmt::Row) {
+            const QVariantMap map = QCborValue::fromCbor(select.columnBlob(1)).toVariant().toMap();
+            rows.emplace_back(select.columnText(0), QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+        }
+    }
+    ASSERT_FALSE(rows.empty());
+    Stmt update(db, QStringLiteral("UPDATE objects SET data = ? WHERE id = ?"));
+    for (const auto &[id, json] : rows)
+        ASSERT_TRUE(update.bind(1, QString::fromUtf8(json)) && update.bind(2, id) && update.exec());
+}
+
 // A pair that counts the mesh rebuilds the load asks for.
 class CountingPair : public ComputedGeometryObject
 {
@@ -101,24 +123,29 @@ TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
         ASSERT_TRUE(store.open(file));
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     }
-    DocumentStore reader;
-    ASSERT_TRUE(reader.open(file));
-    Document back;
-    ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
-    ASSERT_EQ(back.objects().size(), doc.objects().size());
-    for (size_t i = 0; i < doc.objects().size(); ++i) {
-        const DocumentObject *x = doc.objects()[i].get();
-        const DocumentObject *y = back.objects()[i].get();
-        SCOPED_TRACE(x->typeName().toStdString());
-        EXPECT_EQ(x->id(), y->id());
-        EXPECT_EQ(x->typeName(), y->typeName());
-        const QVariantMap mx = x->attributesToPersistentMap();
-        const QVariantMap my = y->attributesToPersistentMap();
-        EXPECT_EQ(mx.keys(), my.keys());
-        for (auto it = mx.cbegin(); it != mx.cend(); ++it)
-            EXPECT_EQ(mapJson({{it.key(), it.value()}}), mapJson({{it.key(), my.value(it.key())}}))
-                << it.key().toStdString();
-        EXPECT_EQ(mapJson(x->attributeModifiedTimesToMap()), mapJson(y->attributeModifiedTimesToMap()));
+    for (bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "JSON rows" : "CBOR rows");
+        if (asJson)
+            rewriteRowsAsJson(file);
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(file));
+        Document back;
+        ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
+        ASSERT_EQ(back.objects().size(), doc.objects().size());
+        for (size_t i = 0; i < doc.objects().size(); ++i) {
+            const DocumentObject *x = doc.objects()[i].get();
+            const DocumentObject *y = back.objects()[i].get();
+            SCOPED_TRACE(x->typeName().toStdString());
+            EXPECT_EQ(x->id(), y->id());
+            EXPECT_EQ(x->typeName(), y->typeName());
+            const QVariantMap mx = x->attributesToPersistentMap();
+            const QVariantMap my = y->attributesToPersistentMap();
+            EXPECT_EQ(mx.keys(), my.keys());
+            for (auto it = mx.cbegin(); it != mx.cend(); ++it)
+                EXPECT_EQ(mapJson({{it.key(), it.value()}}), mapJson({{it.key(), my.value(it.key())}}))
+                    << it.key().toStdString();
+            EXPECT_EQ(mapJson(x->attributeModifiedTimesToMap()), mapJson(y->attributeModifiedTimesToMap()));
+        }
     }
 }
 

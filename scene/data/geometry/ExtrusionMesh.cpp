@@ -36,7 +36,7 @@ std::vector<Triple> triangulate(const QList<QPointF> &pts)
         return triples;
     }
     triples.reserve(std::size_t(n - 2));
-    std::vector<int> poly(std::size_t(n));
+    std::vector<int> poly(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         poly[std::size_t(i)] = i;
 

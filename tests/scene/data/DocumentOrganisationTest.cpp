@@ -35,7 +35,7 @@ protected:
 
     static DocumentObject *parentOf(DocumentObject *type)
     {
-        return static_cast<ObjectType *>(type)->parentType().linkedObject();
+        return static_cast<ObjectType *>(type)->parentLink().linkedObject();
     }
 
     int countOfType(const char *typeName) const

@@ -59,7 +59,7 @@ TEST_F(OrganisationClassesTest, NewOrganisationObjectsHaveTheirDefaults)
     ObjectType type;
     EXPECT_EQ(type.strokeColour(), int(0xFF000000u));
     EXPECT_EQ(type.fillColour(), -1);
-    EXPECT_TRUE(type.parentType().linkedId().isNull());
+    EXPECT_TRUE(type.parentLink().linkedId().isNull());
     // The appearance group comes before the type's own attributes.
     const auto &attrs = type.attributes();
     auto indexOf = [&](const char *name) {

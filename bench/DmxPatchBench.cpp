@@ -1,0 +1,136 @@
+// DMX collision check, patch slots, sequential patch and route ordering over
+// rigs of thousands of fixtures carrying the lighting device schema.
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/DmxPatch.h"
+#include "scene/data/Document.h"
+#include "scene/data/EquipmentSchemaCatalog.h"
+#include "scene/data/SceneObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLoggingCategory>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+const bool g_quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
+    return true;
+}();
+
+class BenchFixture : public SceneObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("BenchFixture"); }
+};
+
+void setInt(DocumentObject *object, const QString &name, int value)
+{
+    static_cast<AttributeInt *>(object->attributeByName(name))->setValue(value);
+}
+
+struct Rig
+{
+    std::unique_ptr<Document> doc = std::make_unique<Document>();
+    QList<DocumentObject *> fixtures;
+};
+
+// Fixtures of 1 to 40 channels on a 40 x n/40 grid, patched in sequence;
+// with `clash`, every tenth fixture is moved onto its neighbour's address.
+Rig makeRig(int count, bool clash)
+{
+    Rig rig;
+    const std::vector<AttributeDefinition> schema =
+        equipmentSeedCatalog().resolvedSchema(QStringLiteral("Lighting Device"));
+    rig.fixtures.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *f = static_cast<SceneObject *>(rig.doc->addObject(std::make_unique<BenchFixture>()));
+        f->applySchema(schema);
+        f->setLabel(QStringLiteral("F%1").arg(i));
+        f->setLocation(glm::dvec3((i % 40) * 500.0, (i / 40) * 700.0, 6000.0));
+        setInt(f, QStringLiteral("footprint"), 1 + (i * 7) % 40);
+        rig.fixtures.append(f);
+    }
+    const QList<DmxSlot> patch = dmxComputePatchSlots(rig.fixtures, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const DmxSlot &s = patch[i];
+        const DmxSlot &use = clash && i % 10 == 9 ? patch[i - 1] : s;
+        setInt(rig.fixtures[i], QStringLiteral("universe"), use.universe);
+        setInt(rig.fixtures[i], QStringLiteral("address"), use.address);
+    }
+    return rig;
+}
+
+// 625 to 20 000 fixtures, doubling, through the 5 000 of a large rig.
+void rigSizes(benchmark::internal::Benchmark *b)
+{
+    for (int n = 625; n <= 20000; n *= 2)
+        b->Arg(n);
+}
+
+void BM_DmxCollisions(benchmark::State &state)
+{
+    const Rig rig = makeRig(int(state.range(0)), true);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto result = computeDmxCollisions(rig.fixtures);
+        found = std::size_t(result.size());
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["entries"] = double(found);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DmxCollisions)->Apply(rigSizes)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Worst case for the messages: every fixture on one address of one universe.
+void BM_DmxCollisionsAllOnOneAddress(benchmark::State &state)
+{
+    Rig rig = makeRig(int(state.range(0)), false);
+    for (DocumentObject *f : std::as_const(rig.fixtures)) {
+        setInt(f, QStringLiteral("universe"), 1);
+        setInt(f, QStringLiteral("address"), 1);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(computeDmxCollisions(rig.fixtures));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DmxCollisionsAllOnOneAddress)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_DmxComputePatchSlots(benchmark::State &state)
+{
+    const Rig rig = makeRig(int(state.range(0)), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmxComputePatchSlots(rig.fixtures, 1, 1));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DmxComputePatchSlots)->Apply(rigSizes)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One undo step that rewrites every fixture's universe and address.
+void BM_DmxPatchSequentially(benchmark::State &state)
+{
+    Rig rig = makeRig(int(state.range(0)), false);
+    int start = 0;
+    for (auto _ : state) {
+        start = start == 1 ? 2 : 1; // alternate so that every value changes
+        benchmark::DoNotOptimize(dmxPatchSequentially(rig.doc.get(), rig.fixtures, start, start));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DmxPatchSequentially)->Apply(rigSizes)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_DmxSortSerpentine(benchmark::State &state)
+{
+    const Rig rig = makeRig(int(state.range(0)), false);
+    for (auto _ : state) {
+        QList<DocumentObject *> list = rig.fixtures;
+        dmxSortFixtures(list, DmxSortKey::Serpentine, false, 1, true);
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DmxSortSerpentine)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace VRO {
+
+class DocumentObject;
+
+// How large a typographic point is for the text of an object: paper text
+// (sheets, title-block parts, data-tag styles, placed data tags) uses real
+// printed points, design text one inch of the model per point. Stateless.
+namespace TextScale {
+
+inline constexpr double kPaperSuPerPt = 254.0 / 72.0;
+inline constexpr double kDesignSuPerPt = 254.0;
+
+bool isPaperText(const DocumentObject *object);
+// Scene units per point for the text of `object` (254 for null).
+double suPerPt(const DocumentObject *object);
+// Rescales a text object's or dimension's font sizes from the design scale
+// to the paper scale (x 72; an unset size becomes 864). Others are left alone.
+void convertDesignTextToPaper(DocumentObject *object);
+
+} // namespace TextScale
+} // namespace VRO

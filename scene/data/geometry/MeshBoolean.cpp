@@ -1,0 +1,789 @@
+#include "scene/data/geometry/MeshBoolean.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace VRO::MeshBoolean {
+
+namespace {
+
+constexpr double kPlaneTolerance = 1e-4;
+constexpr double kDegenerateNormal = 1e-12;
+// Above this many polygons in both operands together, each solid is
+// classified through a grid of small trees: one tree of all faces of a convex
+// solid is a chain as deep as its face count, which makes the plain tree
+// sequence quadratic.
+constexpr std::size_t kGridThreshold = 512;
+
+enum Side : int { Coplanar = 0, Front = 1, Back = 2, Spanning = 3 };
+
+struct Plane
+{
+    glm::dvec3 normal{0.0};
+    double w = 0.0;
+    bool valid = false;
+
+    void flip()
+    {
+        normal = -normal;
+        w = -w;
+    }
+};
+
+struct Polygon
+{
+    std::vector<glm::dvec3> vertices;
+    Plane plane;
+
+    void flip()
+    {
+        std::reverse(vertices.begin(), vertices.end());
+        plane.flip();
+    }
+};
+
+using PolygonList = std::vector<Polygon>;
+
+PolygonList toPolygons(const std::vector<glm::dvec3> &soup)
+{
+    PolygonList polygons;
+    if (soup.size() < 3)
+        return polygons;
+    polygons.reserve(soup.size() / 3);
+    for (std::size_t i = 0; i + 2 < soup.size(); i += 3) {
+        const glm::dvec3 &a = soup[i];
+        const glm::dvec3 &b = soup[i + 1];
+        const glm::dvec3 &c = soup[i + 2];
+        const glm::dvec3 n = glm::cross(b - a, c - a);
+        const double length = glm::length(n);
+        // Non-finite corners give a non-finite normal and are dropped with the
+        // degenerate triangles rather than poisoning every plane test.
+        if (!(length >= kDegenerateNormal) || !std::isfinite(length))
+            continue;
+        Polygon p;
+        p.vertices = {a, b, c};
+        p.plane.normal = n / length;
+        p.plane.w = glm::dot(p.plane.normal, a);
+        p.plane.valid = true;
+        polygons.push_back(std::move(p));
+    }
+    return polygons;
+}
+
+int classify(const Plane &plane, const glm::dvec3 &v)
+{
+    const double t = glm::dot(plane.normal, v) - plane.w;
+    return t < -kPlaneTolerance ? Back : (t > kPlaneTolerance ? Front : Coplanar);
+}
+
+// The output lists may alias one another.
+void splitPolygon(const Plane &plane, Polygon &&polygon, PolygonList &coplanarFront, PolygonList &coplanarBack,
+                  PolygonList &front, PolygonList &back)
+{
+    int type = Coplanar;
+    for (const glm::dvec3 &v : polygon.vertices)
+        type |= classify(plane, v);
+
+    switch (type) {
+    case Coplanar:
+        if (glm::dot(plane.normal, polygon.plane.normal) > 0.0)
+            coplanarFront.push_back(std::move(polygon));
+        else
+            coplanarBack.push_back(std::move(polygon));
+        return;
+    case Front:
+        front.push_back(std::move(polygon));
+        return;
+    case Back:
+        back.push_back(std::move(polygon));
+        return;
+    default:
+        break;
+    }
+
+    const std::size_t count = polygon.vertices.size();
+    Polygon f;
+    Polygon b;
+    f.plane = polygon.plane;
+    b.plane = polygon.plane;
+    f.vertices.reserve(count + 1);
+    b.vertices.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = (i + 1) % count;
+        const glm::dvec3 &vi = polygon.vertices[i];
+        const glm::dvec3 &vj = polygon.vertices[j];
+        const int ti = classify(plane, vi);
+        const int tj = classify(plane, vj);
+        if (ti != Back)
+            f.vertices.push_back(vi);
+        if (ti != Front)
+            b.vertices.push_back(vi);
+        if ((ti | tj) == Spanning) {
+            const double s = (plane.w - glm::dot(plane.normal, vi)) / glm::dot(plane.normal, vj - vi);
+            const glm::dvec3 p = vi + s * (vj - vi);
+            f.vertices.push_back(p);
+            b.vertices.push_back(p);
+        }
+    }
+    if (f.vertices.size() >= 3)
+        front.push_back(std::move(f));
+    if (b.vertices.size() >= 3)
+        back.push_back(std::move(b));
+}
+
+// A BSP tree whose nodes live in one arena, so that trees as deep as the
+// polygon count are walked and destroyed without recursion.
+class Tree
+{
+public:
+    explicit Tree(PolygonList polygons)
+    {
+        m_nodes.emplace_back();
+        build(std::move(polygons));
+    }
+
+    void build(PolygonList polygons)
+    {
+        std::vector<std::pair<int, PolygonList>> work;
+        work.emplace_back(0, std::move(polygons));
+        while (!work.empty()) {
+            auto [index, list] = std::move(work.back());
+            work.pop_back();
+            if (list.empty())
+                continue;
+            std::size_t first = 0;
+            if (!m_nodes[std::size_t(index)].plane.valid) {
+                // The polygon that gives the node its plane lies in it by
+                // definition; testing it against its own plane could, with
+                // rounding on large coordinates, split it and never shrink
+                // the list.
+                m_nodes[std::size_t(index)].plane = list.front().plane;
+                m_nodes[std::size_t(index)].polygons.push_back(std::move(list.front()));
+                first = 1;
+            }
+            PolygonList front;
+            PolygonList back;
+            {
+                Node &node = m_nodes[std::size_t(index)];
+                for (std::size_t i = first; i < list.size(); ++i)
+                    splitPolygon(node.plane, std::move(list[i]), node.polygons, node.polygons, front, back);
+            }
+            if (!front.empty())
+                work.emplace_back(child(index, true), std::move(front));
+            if (!back.empty())
+                work.emplace_back(child(index, false), std::move(back));
+        }
+    }
+
+    // The parts of the polygons that lie outside this solid, in tree order:
+    // everything reaching the front subtree's result, then the back's.
+    PolygonList clipPolygons(PolygonList polygons) const
+    {
+        PolygonList result;
+        if (!m_nodes.front().plane.valid)
+            return polygons;
+        std::vector<std::pair<int, PolygonList>> work;
+        work.emplace_back(0, std::move(polygons));
+        while (!work.empty()) {
+            auto [index, list] = std::move(work.back());
+            work.pop_back();
+            const Node &node = m_nodes[std::size_t(index)];
+            if (!node.plane.valid) {
+                std::move(list.begin(), list.end(), std::back_inserter(result));
+                continue;
+            }
+            PolygonList front;
+            PolygonList back;
+            for (Polygon &p : list)
+                splitPolygon(node.plane, std::move(p), front, back, front, back);
+            // Last pushed is handled first: the front part comes out first.
+            if (node.back >= 0 && !back.empty())
+                work.emplace_back(node.back, std::move(back));
+            if (node.front >= 0) {
+                if (!front.empty())
+                    work.emplace_back(node.front, std::move(front));
+            } else {
+                std::move(front.begin(), front.end(), std::back_inserter(result));
+            }
+        }
+        return result;
+    }
+
+    void clipTo(const Tree &other)
+    {
+        for (Node &node : m_nodes)
+            node.polygons = other.clipPolygons(std::move(node.polygons));
+    }
+
+    void invert()
+    {
+        for (Node &node : m_nodes) {
+            for (Polygon &p : node.polygons)
+                p.flip();
+            node.plane.flip();
+            std::swap(node.front, node.back);
+        }
+    }
+
+    // Node first, then the front subtree, then the back subtree.
+    template<typename Visit>
+    void visitPolygons(Visit visit) const
+    {
+        std::vector<int> stack{0};
+        while (!stack.empty()) {
+            const Node &node = m_nodes[std::size_t(stack.back())];
+            stack.pop_back();
+            for (const Polygon &p : node.polygons)
+                visit(p);
+            if (node.back >= 0)
+                stack.push_back(node.back);
+            if (node.front >= 0)
+                stack.push_back(node.front);
+        }
+    }
+
+    // Inside when the point ends in an empty back cell. Only meaningful away
+    // from the surface, where both sides of a plane through the point agree.
+    bool containsPoint(const glm::dvec3 &p) const
+    {
+        int index = 0;
+        for (;;) {
+            const Node &node = m_nodes[std::size_t(index)];
+            if (!node.plane.valid)
+                return false;
+            const bool front = glm::dot(node.plane.normal, p) - node.plane.w >= 0.0;
+            const int next = front ? node.front : node.back;
+            if (next < 0)
+                return !front;
+            index = next;
+        }
+    }
+
+    PolygonList allPolygons() const
+    {
+        PolygonList out;
+        visitPolygons([&out](const Polygon &p) { out.push_back(p); });
+        return out;
+    }
+
+private:
+    struct Node
+    {
+        Plane plane;
+        int front = -1;
+        int back = -1;
+        PolygonList polygons;
+    };
+
+    int child(int index, bool front)
+    {
+        int existing = front ? m_nodes[std::size_t(index)].front : m_nodes[std::size_t(index)].back;
+        if (existing >= 0)
+            return existing;
+        const int created = int(m_nodes.size());
+        m_nodes.emplace_back();
+        (front ? m_nodes[std::size_t(index)].front : m_nodes[std::size_t(index)].back) = created;
+        return created;
+    }
+
+    std::vector<Node> m_nodes;
+};
+
+struct Box
+{
+    glm::dvec3 lo{std::numeric_limits<double>::max()};
+    glm::dvec3 hi{std::numeric_limits<double>::lowest()};
+
+    void add(const glm::dvec3 &p)
+    {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+Box boundsOf(const Polygon &p)
+{
+    Box b;
+    for (const glm::dvec3 &v : p.vertices)
+        b.add(v);
+    return b;
+}
+
+Plane axisPlane(int axis, double at, double direction)
+{
+    Plane p;
+    p.normal[axis] = direction;
+    p.w = direction * at;
+    p.valid = true;
+    return p;
+}
+
+// Large operands: the solid is classified through a grid of cells, each with
+// a BSP tree of only the faces within half a cell of it (clipped to that
+// reach). Such a tree answers correctly for every point within the reach, so
+// a polygon is cut at grid lines until each piece fits one cell's reach, and
+// the per-cell trees stay small. Cells that no face reaches are wholly inside
+// or outside; that is found by flooding from the grid's border, which lies
+// outside the solid.
+class GridClassifier
+{
+public:
+    explicit GridClassifier(const PolygonList &solid)
+    {
+        Box bounds;
+        double area = 0.0;
+        for (const Polygon &p : solid) {
+            for (const glm::dvec3 &v : p.vertices)
+                bounds.add(v);
+            area += polygonArea(p);
+        }
+        const glm::dvec3 extent = bounds.hi - bounds.lo;
+        // About kFacesPerCell faces in a cell that the surface crosses.
+        m_size = std::sqrt(kFacesPerCell * area / double(std::max<std::size_t>(solid.size(), 1)));
+        m_size = std::max({m_size, kMinCell, 1e-6 * glm::length(extent)});
+        // Faces of very different sizes would ask for far more cells than
+        // faces; coarser cells then hold more faces each.
+        const double maxCells = std::clamp(kCellsPerFace * double(solid.size()), kMinMaxCells, kMaxMaxCells);
+        for (;;) {
+            for (int a = 0; a < 3; ++a)
+                m_count[a] = int(std::ceil(extent[a] / m_size)) + 2 * kPadding;
+            if (double(m_count[0]) * m_count[1] * m_count[2] <= maxCells)
+                break;
+            m_size *= 1.25;
+        }
+        m_margin = m_size / 2;
+        m_origin = bounds.lo - glm::dvec3(kPadding * m_size);
+        m_cells.resize(std::size_t(m_count[0]) * m_count[1] * m_count[2]);
+
+        std::vector<PolygonList> near(m_cells.size());
+        for (const Polygon &p : solid) {
+            const Box b = boundsOf(p);
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = cellIndex(a, b.lo[a] - m_margin);
+                hi[a] = cellIndex(a, b.hi[a] + m_margin);
+            }
+            for (int k = lo[2]; k <= hi[2]; ++k)
+                for (int j = lo[1]; j <= hi[1]; ++j)
+                    for (int i = lo[0]; i <= hi[0]; ++i) {
+                        Polygon clipped = clipToReach(p, b, i, j, k);
+                        if (clipped.vertices.size() >= 3)
+                            near[cellOf(i, j, k)].push_back(std::move(clipped));
+                    }
+        }
+        for (std::size_t c = 0; c < m_cells.size(); ++c) {
+            if (near[c].empty())
+                continue;
+            m_cells[c].tree = int(m_faces.size());
+            m_faces.push_back(std::move(near[c]));
+        }
+        m_trees.resize(m_faces.size());
+        classifyEmptyCells();
+    }
+
+    void invert()
+    {
+        for (auto &t : m_trees)
+            if (t)
+                t->invert();
+        m_inverted = !m_inverted;
+    }
+
+    // The parts of the polygons outside the solid, as a full tree's
+    // clipPolygons would give them (up to where they are cut).
+    PolygonList clip(PolygonList polygons)
+    {
+        std::vector<PolygonList> byTree(m_trees.size());
+        PolygonList result;
+        std::vector<std::pair<Polygon, int>> work;
+        for (Polygon &p : polygons)
+            work.emplace_back(std::move(p), 0);
+        while (!work.empty()) {
+            auto [polygon, depth] = std::move(work.back());
+            work.pop_back();
+            const Box b = boundsOf(polygon);
+            const glm::dvec3 centre = (b.lo + b.hi) / 2.0;
+            int c[3];
+            for (int a = 0; a < 3; ++a)
+                c[a] = cellIndex(a, centre[a]);
+            const int split = depth < kMaxSplitDepth ? splitAxis(b, c) : -1;
+            if (split < 0) {
+                const Cell &cell = m_cells[cellOf(c[0], c[1], c[2])];
+                if (cell.tree >= 0)
+                    byTree[std::size_t(cell.tree)].push_back(std::move(polygon));
+                else if (cell.inside == m_inverted)
+                    result.push_back(std::move(polygon));
+                continue;
+            }
+            if (uniformRange(b, result, polygon))
+                continue;
+            const double line = cutLine(split, b);
+            PolygonList front, back;
+            splitPolygon(axisPlane(split, line, 1.0), std::move(polygon), front, back, front, back);
+            for (Polygon &piece : front)
+                work.emplace_back(std::move(piece), depth + 1);
+            for (Polygon &piece : back)
+                work.emplace_back(std::move(piece), depth + 1);
+        }
+        for (std::size_t t = 0; t < byTree.size(); ++t) {
+            if (byTree[t].empty())
+                continue;
+            PolygonList kept = tree(int(t)).clipPolygons(std::move(byTree[t]));
+            std::move(kept.begin(), kept.end(), std::back_inserter(result));
+        }
+        return result;
+    }
+
+private:
+    static constexpr double kFacesPerCell = 8.0;
+    static constexpr double kMinCell = 100 * kPlaneTolerance;
+    static constexpr double kCellsPerFace = 16.0;
+    static constexpr double kMinMaxCells = 4096;
+    static constexpr double kMaxMaxCells = 1 << 20;
+    static constexpr int kPadding = 2;
+    static constexpr int kMaxSplitDepth = 96;
+
+    struct Cell
+    {
+        int tree = -1;
+        signed char known = 0;
+        bool inside = false;
+    };
+
+    static double polygonArea(const Polygon &p)
+    {
+        glm::dvec3 sum(0.0);
+        for (std::size_t i = 2; i < p.vertices.size(); ++i)
+            sum += glm::cross(p.vertices[i - 1] - p.vertices[0], p.vertices[i] - p.vertices[0]);
+        return glm::length(sum) / 2.0;
+    }
+
+    int cellIndex(int axis, double v) const
+    {
+        const double f = std::floor((v - m_origin[axis]) / m_size);
+        if (!(f >= 0.0))
+            return 0;
+        return int(std::min(f, double(m_count[axis] - 1)));
+    }
+
+    std::size_t cellOf(int i, int j, int k) const
+    {
+        return (std::size_t(k) * std::size_t(m_count[1]) + std::size_t(j)) * std::size_t(m_count[0]) + std::size_t(i);
+    }
+
+    double cellLo(int axis, int index) const { return m_origin[axis] + index * m_size; }
+
+    Polygon clipToReach(const Polygon &p, const Box &bounds, int i, int j, int k) const
+    {
+        const int idx[3] = {i, j, k};
+        Polygon current = p;
+        for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
+            const double lo = cellLo(a, idx[a]) - m_margin;
+            const double hi = cellLo(a, idx[a] + 1) + m_margin;
+            if (bounds.lo[a] >= lo && bounds.hi[a] <= hi)
+                continue;
+            for (const Plane &bound : {axisPlane(a, hi, 1.0), axisPlane(a, lo, -1.0)}) {
+                PolygonList kept, dropped;
+                splitPolygon(bound, std::move(current), kept, kept, dropped, kept);
+                if (kept.empty())
+                    return {};
+                current = std::move(kept.front());
+            }
+        }
+        return current;
+    }
+
+    // The axis to cut along, or −1 when the polygon fits the reach of the
+    // cell holding its centre.
+    int splitAxis(const Box &b, const int *c) const
+    {
+        int best = -1;
+        double widest = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double lo = cellLo(a, c[a]) - m_margin + 2 * kPlaneTolerance;
+            const double hi = cellLo(a, c[a] + 1) + m_margin - 2 * kPlaneTolerance;
+            const bool fits = (b.lo[a] >= lo || c[a] == 0) && (b.hi[a] <= hi || c[a] == m_count[a] - 1);
+            const double span = b.hi[a] - b.lo[a];
+            if (!fits && span > widest) {
+                widest = span;
+                best = a;
+            }
+        }
+        if (best < 0)
+            return -1;
+        // Only a grid line strictly inside the span makes progress.
+        const double line = cutLine(best, b);
+        if (line - b.lo[best] <= 2 * kPlaneTolerance || b.hi[best] - line <= 2 * kPlaneTolerance)
+            return -1;
+        return best;
+    }
+
+    // The grid line nearest the middle of the span, kept within the grid so
+    // that a polygon reaching far beyond it is first cut at its edge.
+    double cutLine(int axis, const Box &b) const
+    {
+        const double middle = ((b.lo[axis] + b.hi[axis]) / 2 - m_origin[axis]) / m_size;
+        return m_origin[axis] + m_size * std::clamp(std::round(middle), 0.0, double(m_count[axis]));
+    }
+
+    // A polygon over cells that no face reaches, all inside or all outside,
+    // is kept or dropped whole.
+    bool uniformRange(const Box &b, PolygonList &result, Polygon &polygon) const
+    {
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = cellIndex(a, b.lo[a]);
+            hi[a] = cellIndex(a, b.hi[a]);
+        }
+        if (double(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1) > 4096)
+            return false;
+        bool first = true, inside = false;
+        for (int k = lo[2]; k <= hi[2]; ++k)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int i = lo[0]; i <= hi[0]; ++i) {
+                    const Cell &cell = m_cells[cellOf(i, j, k)];
+                    if (cell.tree >= 0 || (!first && cell.inside != inside))
+                        return false;
+                    inside = cell.inside;
+                    first = false;
+                }
+        if (inside == m_inverted)
+            result.push_back(std::move(polygon));
+        return true;
+    }
+
+    void classifyEmptyCells()
+    {
+        std::vector<std::size_t> queue;
+        auto flood = [&](std::size_t start, bool inside) {
+            m_cells[start].known = 1;
+            m_cells[start].inside = inside;
+            queue.assign(1, start);
+            while (!queue.empty()) {
+                const std::size_t c = queue.back();
+                queue.pop_back();
+                const int i = int(c % std::size_t(m_count[0]));
+                const int j = int(c / std::size_t(m_count[0]) % std::size_t(m_count[1]));
+                const int k = int(c / (std::size_t(m_count[0]) * std::size_t(m_count[1])));
+                const int n[6][3] = {{i - 1, j, k}, {i + 1, j, k}, {i, j - 1, k}, {i, j + 1, k}, {i, j, k - 1}, {i, j, k + 1}};
+                for (const auto &q : n) {
+                    if (q[0] < 0 || q[1] < 0 || q[2] < 0 || q[0] >= m_count[0] || q[1] >= m_count[1] || q[2] >= m_count[2])
+                        continue;
+                    Cell &next = m_cells[cellOf(q[0], q[1], q[2])];
+                    if (next.tree >= 0 || next.known)
+                        continue;
+                    next.known = 1;
+                    next.inside = inside;
+                    queue.push_back(cellOf(q[0], q[1], q[2]));
+                }
+            }
+        };
+        // The corner cell lies beyond the solid's bounds.
+        if (m_cells.front().tree < 0)
+            flood(0, false);
+        // Enclosed empty regions take their state from a neighbouring tree,
+        // asked at a point inside the empty cell but within the tree's reach.
+        for (int k = 0; k < m_count[2]; ++k)
+            for (int j = 0; j < m_count[1]; ++j)
+                for (int i = 0; i < m_count[0]; ++i) {
+                    const std::size_t c = cellOf(i, j, k);
+                    if (m_cells[c].tree >= 0 || m_cells[c].known)
+                        continue;
+                    const glm::dvec3 centre = m_origin + (glm::dvec3(i, j, k) + 0.5) * m_size;
+                    const int idx[3] = {i, j, k};
+                    bool inside = false;
+                    for (int a = 0; a < 3; ++a)
+                        for (int step : {-1, 1}) {
+                            int q[3] = {i, j, k};
+                            q[a] += step;
+                            if (q[a] < 0 || q[a] >= m_count[a])
+                                continue;
+                            const Cell &other = m_cells[cellOf(q[0], q[1], q[2])];
+                            if (other.tree < 0)
+                                continue;
+                            glm::dvec3 probe = centre;
+                            probe[a] = cellLo(a, idx[a] + (step > 0 ? 1 : 0)) - step * m_size / 4;
+                            inside = tree(other.tree).containsPoint(probe);
+                            a = 3;
+                            break;
+                        }
+                    flood(c, inside);
+                }
+    }
+
+    // Most cells are never asked: their trees are built on first use.
+    const Tree &tree(int index)
+    {
+        auto &slot = m_trees[std::size_t(index)];
+        if (!slot) {
+            slot = std::make_unique<Tree>(std::move(m_faces[std::size_t(index)]));
+            if (m_inverted)
+                slot->invert();
+        }
+        return *slot;
+    }
+
+    glm::dvec3 m_origin{0.0};
+    double m_size = 1.0;
+    double m_margin = 0.5;
+    int m_count[3] = {1, 1, 1};
+    bool m_inverted = false;
+    std::vector<Cell> m_cells;
+    std::vector<PolygonList> m_faces;
+    std::vector<std::unique_ptr<Tree>> m_trees;
+};
+
+// Cell arithmetic needs spans that stay finite.
+bool gridFits(const PolygonList &polygons)
+{
+    Box b;
+    for (const Polygon &p : polygons)
+        for (const glm::dvec3 &v : p.vertices)
+            b.add(v);
+    const glm::dvec3 extent = b.hi - b.lo;
+    return std::isfinite(extent.x + extent.y + extent.z) && std::isfinite(glm::length(extent));
+}
+
+PolygonList flipped(PolygonList polygons)
+{
+    for (Polygon &p : polygons)
+        p.flip();
+    return polygons;
+}
+
+void appendTriangles(std::vector<glm::dvec3> &out, const PolygonList &polygons)
+{
+    for (const Polygon &p : polygons) {
+        const auto &q = p.vertices;
+        for (std::size_t i = 2; i < q.size(); ++i) {
+            out.push_back(q[0]);
+            out.push_back(q[i - 1]);
+            out.push_back(q[i]);
+        }
+    }
+}
+
+// Same surfaces as the tree sequence of the small path, with each solid
+// classified through its grid instead of one tree of all its faces.
+std::vector<glm::dvec3> applyByGrid(Op op, PolygonList a, PolygonList b)
+{
+    GridClassifier ca(a);
+    GridClassifier cb(b);
+    PolygonList keepA, keepB;
+    switch (op) {
+    case Op::Union:
+        keepA = cb.clip(std::move(a));
+        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
+        break;
+    case Op::Difference:
+        ca.invert();
+        keepA = flipped(cb.clip(flipped(std::move(a))));
+        keepB = ca.clip(flipped(ca.clip(std::move(b))));
+        break;
+    case Op::Intersection:
+        ca.invert();
+        cb.invert();
+        keepA = flipped(cb.clip(flipped(std::move(a))));
+        keepB = flipped(ca.clip(flipped(ca.clip(std::move(b)))));
+        break;
+    }
+    std::vector<glm::dvec3> out;
+    appendTriangles(out, keepA);
+    appendTriangles(out, keepB);
+    return out;
+}
+
+std::vector<glm::dvec3> toTriangles(const Tree &tree)
+{
+    std::vector<glm::dvec3> out;
+    tree.visitPolygons([&out](const Polygon &p) {
+        const auto &q = p.vertices;
+        for (std::size_t i = 2; i < q.size(); ++i) {
+            out.push_back(q[0]);
+            out.push_back(q[i - 1]);
+            out.push_back(q[i]);
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+Result apply(Op op, const std::vector<glm::dvec3> &a, const std::vector<glm::dvec3> &b)
+{
+    if (op != Op::Union && op != Op::Difference && op != Op::Intersection)
+        return {};
+    PolygonList polygonsA = toPolygons(a);
+    PolygonList polygonsB = toPolygons(b);
+    if (polygonsA.empty() || polygonsB.empty())
+        return {};
+
+    Result result;
+    if (polygonsA.size() + polygonsB.size() > kGridThreshold && gridFits(polygonsA) && gridFits(polygonsB)) {
+        result.triangles = applyByGrid(op, std::move(polygonsA), std::move(polygonsB));
+        result.ok = !result.triangles.empty();
+        return result;
+    }
+
+    Tree ta(std::move(polygonsA));
+    Tree tb(std::move(polygonsB));
+    switch (op) {
+    case Op::Union:
+        ta.clipTo(tb);
+        tb.clipTo(ta);
+        tb.invert();
+        tb.clipTo(ta);
+        tb.invert();
+        ta.build(tb.allPolygons());
+        break;
+    case Op::Difference:
+        ta.invert();
+        ta.clipTo(tb);
+        tb.clipTo(ta);
+        tb.invert();
+        tb.clipTo(ta);
+        tb.invert();
+        ta.build(tb.allPolygons());
+        ta.invert();
+        break;
+    case Op::Intersection:
+        ta.invert();
+        tb.clipTo(ta);
+        tb.invert();
+        ta.clipTo(tb);
+        tb.clipTo(ta);
+        ta.build(tb.allPolygons());
+        ta.invert();
+        break;
+    }
+
+    result.triangles = toTriangles(ta);
+    result.ok = !result.triangles.empty();
+    return result;
+}
+
+Result apply(Op op, const std::vector<std::vector<glm::dvec3>> &meshes)
+{
+    Result result;
+    if (meshes.empty())
+        return result;
+    result.triangles = meshes.front();
+    for (std::size_t i = 1; i < meshes.size(); ++i) {
+        Result step = apply(op, result.triangles, meshes[i]);
+        if (!step.ok) {
+            result.ok = false;
+            return result;
+        }
+        result.triangles = std::move(step.triangles);
+    }
+    result.ok = !result.triangles.empty();
+    return result;
+}
+
+} // namespace VRO::MeshBoolean

@@ -1,0 +1,468 @@
+#include "scene/data/geometry/MeshLineArt.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <utility>
+
+namespace VRO::MeshLineArt {
+
+namespace {
+
+constexpr double kMinWeldEps = 1e-4;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr std::size_t kWeldSampleLimit = 599999;
+constexpr std::size_t kWeldSampleTarget = 300000;
+// A face spanning more bend levels than this only arises from absurdly small
+// spacings; drawing them would never finish.
+constexpr double kMaxBendLevelsPerFace = 1024.0;
+// A face this flat to all its neighbours lies on no curved region. Its corner
+// values still mix in the walk values of faces across sharp edges, which
+// would draw bend lines over the flat faces of any subdivided box.
+constexpr double kFlatFaceBendDeg = 1e-3;
+constexpr std::uint32_t kEmptySlot = 0xffffffffu;
+
+inline std::uint64_t mix64(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+struct QuantKey
+{
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t z = 0;
+    bool operator==(const QuantKey&) const = default;
+};
+
+// The final mix spreads the low bits, which the open-addressing table uses.
+struct QuantHash
+{
+    std::uint64_t operator()(const QuantKey& k) const
+    {
+        std::uint64_t h = std::uint64_t(k.x) * 0x9e3779b97f4a7c15ull;
+        h ^= (h << 6) + (h >> 2) + std::uint64_t(k.y) * 0xc2b2ae3d27d4eb4full;
+        h ^= (h << 6) + (h >> 2) + std::uint64_t(k.z) * 0x165667b19e3779f9ull;
+        return mix64(h);
+    }
+};
+
+struct EdgeKey
+{
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0;
+    bool operator==(const EdgeKey&) const = default;
+    std::uint64_t value() const { return (std::uint64_t(lo) << 32) | hi; }
+};
+
+struct EdgeHash
+{
+    std::uint64_t operator()(const EdgeKey& k) const { return mix64(k.value()); }
+};
+
+struct EdgeFaces
+{
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    std::int32_t count = 0;
+};
+
+struct CrossKey
+{
+    std::uint64_t edge = 0;
+    int level = 0;
+    bool operator==(const CrossKey&) const = default;
+};
+
+struct CrossHash
+{
+    std::size_t operator()(const CrossKey& k) const
+    {
+        return std::size_t((k.edge * 0x9e3779b97f4a7c15ull)
+                           ^ (std::uint64_t(std::uint32_t(k.level)) * 0xc2b2ae3d27d4eb4full));
+    }
+};
+
+// Open-addressing map from keys to dense indices 0, 1, 2, … in order of first
+// insertion. Sized once for the most keys it can receive, so it never rehashes
+// and iterating the dense keys gives a stable, insertion-ordered walk.
+template <class Key, class Hash>
+class DenseIndex
+{
+public:
+    explicit DenseIndex(std::size_t maxKeys)
+    {
+        std::size_t capacity = 16;
+        while (capacity < maxKeys * 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, kEmptySlot);
+        m_mask = capacity - 1;
+    }
+
+    std::pair<std::uint32_t, bool> findOrInsert(const Key& key)
+    {
+        std::size_t i = std::size_t(Hash{}(key)) & m_mask;
+        for (;;) {
+            const std::uint32_t slot = m_slots[i];
+            if (slot == kEmptySlot) {
+                const auto index = std::uint32_t(m_keys.size());
+                m_slots[i] = index;
+                m_keys.push_back(key);
+                return {index, true};
+            }
+            if (m_keys[slot] == key)
+                return {slot, false};
+            i = (i + 1) & m_mask;
+        }
+    }
+
+    const std::vector<Key>& keys() const { return m_keys; }
+
+private:
+    std::vector<std::uint32_t> m_slots;
+    std::vector<Key> m_keys;
+    std::size_t m_mask = 0;
+};
+
+inline bool finitePoint(const glm::dvec3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+inline std::int64_t quantise(double c, double step)
+{
+    if (!std::isfinite(c))
+        return 0;
+    // Clamped so that far-out coordinates stay within llround's range.
+    const double q = std::clamp(c / step, -9.0e18, 9.0e18);
+    return std::llround(q);
+}
+
+// Median edge length of (a sample of) the soup, scaled to a weld grid step.
+double estimateWeldEps(const std::vector<glm::dvec3>& soup, std::size_t triangleCount)
+{
+    const std::size_t stride = soup.size() <= kWeldSampleLimit ? 1 : soup.size() / kWeldSampleTarget;
+    std::vector<double> lengths;
+    lengths.reserve(3 * (triangleCount / stride + 1));
+    for (std::size_t t = 0; t < triangleCount; t += stride) {
+        for (int k = 0; k < 3; ++k) {
+            const glm::dvec3 d = soup[3 * t + (k + 1) % 3] - soup[3 * t + k];
+            if (!finitePoint(d))
+                continue;
+            const double len = glm::length(d);
+            if (std::isfinite(len) && len > 0.0)
+                lengths.push_back(len);
+        }
+    }
+    if (lengths.empty())
+        return kMinWeldEps;
+    const auto mid = lengths.begin() + std::ptrdiff_t(lengths.size() / 2);
+    std::nth_element(lengths.begin(), mid, lengths.end());
+    const double step = *mid * 0.001;
+    return step > kMinWeldEps ? step : kMinWeldEps;
+}
+
+inline double clampedAngleDeg(double dot)
+{
+    return std::acos(std::clamp(dot, -1.0, 1.0)) * kRadToDeg;
+}
+
+} // namespace
+
+Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& options)
+{
+    Topology topo;
+    topo.weldEps = kMinWeldEps;
+    topo.triangleCount = soup.size() / 3;
+    topo.contourThresholdDeg = options.contourThresholdDeg;
+    if (soup.size() < 3)
+        return topo;
+
+    const std::size_t triCount = topo.triangleCount;
+
+    bool haveBounds = false;
+    for (const glm::dvec3& p : soup) {
+        if (!finitePoint(p))
+            continue;
+        if (!haveBounds) {
+            topo.boundsMin = topo.boundsMax = p;
+            haveBounds = true;
+        } else {
+            topo.boundsMin = glm::min(topo.boundsMin, p);
+            topo.boundsMax = glm::max(topo.boundsMax, p);
+        }
+    }
+
+    // Weld. The grid step follows the mesh's scale so that millimetre and
+    // metre models weld alike.
+    const double eps = estimateWeldEps(soup, triCount);
+    topo.weldEps = eps;
+    topo.indices.resize(soup.size());
+    topo.faceNormals.assign(triCount, glm::dvec3(0.0));
+    topo.faceValid.assign(triCount, 0);
+    topo.vertices.reserve(soup.size());
+    {
+        DenseIndex<QuantKey, QuantHash> weld(soup.size());
+        for (std::size_t i = 0; i < soup.size(); ++i) {
+            const glm::dvec3& p = soup[i];
+            const QuantKey key{quantise(p.x, eps), quantise(p.y, eps), quantise(p.z, eps)};
+            const auto [index, inserted] = weld.findOrInsert(key);
+            if (inserted)
+                topo.vertices.push_back(p);
+            else if (!finitePoint(topo.vertices[index]) && finitePoint(p))
+                topo.vertices[index] = p; // a stray NaN must not swallow a real vertex
+            topo.indices[i] = index;
+        }
+    }
+
+    // Faces and the edges they use. Only valid faces take part, so a sliver
+    // next to a good face never hides that face's edge.
+    DenseIndex<EdgeKey, EdgeHash> edgeIndex(3 * triCount);
+    std::vector<EdgeFaces> edgeFaces;
+    edgeFaces.reserve(3 * triCount / 2 + 16);
+    auto addEdge = [&](std::uint32_t a, std::uint32_t b, std::int32_t face) {
+        const EdgeKey key = a < b ? EdgeKey{a, b} : EdgeKey{b, a};
+        const auto [index, inserted] = edgeIndex.findOrInsert(key);
+        if (inserted)
+            edgeFaces.emplace_back();
+        EdgeFaces& ef = edgeFaces[index];
+        if (ef.count == 0)
+            ef.first = face;
+        else if (ef.count == 1)
+            ef.second = face;
+        ++ef.count;
+    };
+    for (std::size_t t = 0; t < triCount; ++t) {
+        const std::uint32_t i0 = topo.indices[3 * t];
+        const std::uint32_t i1 = topo.indices[3 * t + 1];
+        const std::uint32_t i2 = topo.indices[3 * t + 2];
+        if (i0 == i1 || i1 == i2 || i2 == i0)
+            continue;
+        // Non-finite corners were welded as if at 0; the face they describe
+        // does not exist.
+        if (!finitePoint(soup[3 * t]) || !finitePoint(soup[3 * t + 1]) || !finitePoint(soup[3 * t + 2]))
+            continue;
+        const glm::dvec3& p0 = topo.vertices[i0];
+        const glm::dvec3 n = glm::cross(topo.vertices[i1] - p0, topo.vertices[i2] - p0);
+        const double len = glm::length(n);
+        // Coordinates near the double range overflow the cross product.
+        if (!(len >= 1e-20) || !std::isfinite(len))
+            continue;
+        topo.faceNormals[t] = n / len;
+        topo.faceValid[t] = 1;
+        const auto face = std::int32_t(t);
+        addEdge(i0, i1, face);
+        addEdge(i1, i2, face);
+        addEdge(i2, i0, face);
+    }
+    const std::vector<EdgeKey>& edgeKeys = edgeIndex.keys();
+
+    if (options.smoothSilhouettes) {
+        topo.vertexNormals.assign(topo.vertices.size(), glm::dvec3(0.0));
+        for (std::size_t t = 0; t < triCount; ++t) {
+            if (!topo.faceValid[t])
+                continue;
+            const std::uint32_t* idx = &topo.indices[3 * t];
+            const glm::dvec3& p0 = topo.vertices[idx[0]];
+            const glm::dvec3 n = glm::cross(topo.vertices[idx[1]] - p0, topo.vertices[idx[2]] - p0);
+            for (int k = 0; k < 3; ++k)
+                topo.vertexNormals[idx[k]] += n;
+        }
+        for (glm::dvec3& n : topo.vertexNormals) {
+            const double len = glm::length(n);
+            if (len > 1e-12)
+                n /= len;
+        }
+    }
+
+    // Accumulated bend per face along a breadth-first walk over manifold
+    // edges; bend lines are then the iso-lines of that value.
+    const double spacing = options.bendLineSpacingDeg;
+    const bool withBendLines = spacing > 0.0 && triCount > 0;
+    std::vector<double> faceBendValue;
+    std::vector<double> faceMaxBend;
+    if (withBendLines) {
+        std::vector<std::uint32_t> offsets(triCount + 1, 0);
+        for (const EdgeFaces& ef : edgeFaces) {
+            if (ef.count == 2) {
+                ++offsets[std::size_t(ef.first) + 1];
+                ++offsets[std::size_t(ef.second) + 1];
+            }
+        }
+        for (std::size_t t = 0; t < triCount; ++t)
+            offsets[t + 1] += offsets[t];
+        std::vector<std::int32_t> neighbour(offsets[triCount]);
+        std::vector<double> neighbourBend(offsets[triCount]);
+        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+        faceMaxBend.assign(triCount, 0.0);
+        for (const EdgeFaces& ef : edgeFaces) {
+            if (ef.count != 2)
+                continue;
+            const double bend = clampedAngleDeg(
+                glm::dot(topo.faceNormals[std::size_t(ef.first)], topo.faceNormals[std::size_t(ef.second)]));
+            const auto a = std::size_t(ef.first);
+            const auto b = std::size_t(ef.second);
+            neighbour[fill[a]] = ef.second;
+            neighbourBend[fill[a]++] = bend;
+            neighbour[fill[b]] = ef.first;
+            neighbourBend[fill[b]++] = bend;
+            faceMaxBend[a] = std::max(faceMaxBend[a], bend);
+            faceMaxBend[b] = std::max(faceMaxBend[b], bend);
+        }
+
+        faceBendValue.assign(triCount, 0.0);
+        std::vector<char> reached(triCount, 0);
+        std::vector<std::int32_t> queue;
+        queue.reserve(triCount);
+        for (std::size_t start = 0; start < triCount; ++start) {
+            if (!topo.faceValid[start] || reached[start])
+                continue;
+            reached[start] = 1;
+            faceBendValue[start] = 0.0;
+            queue.clear();
+            queue.push_back(std::int32_t(start));
+            for (std::size_t head = 0; head < queue.size(); ++head) {
+                const auto f = std::size_t(queue[head]);
+                for (std::uint32_t k = offsets[f]; k < offsets[f + 1]; ++k) {
+                    const auto g = std::size_t(neighbour[k]);
+                    if (reached[g])
+                        continue;
+                    reached[g] = 1;
+                    faceBendValue[g] = faceBendValue[f] + neighbourBend[k];
+                    queue.push_back(std::int32_t(g));
+                }
+            }
+        }
+    }
+
+    // Classify the mesh edges.
+    const double smoothAngle = options.smoothAngleRad;
+    const double cosLimit = smoothAngle < 0.0 ? 1.0
+                            : smoothAngle > std::numbers::pi ? -1.0
+                                                             : std::cos(smoothAngle);
+    const auto contourThreshold = float(options.contourThresholdDeg);
+    topo.edges.reserve(edgeFaces.size());
+    for (std::size_t i = 0; i < edgeFaces.size(); ++i) {
+        const EdgeFaces& ef = edgeFaces[i];
+        if (ef.first < 0 || !topo.faceValid[std::size_t(ef.first)])
+            continue;
+        Edge edge;
+        edge.vertexA = edgeKeys[i].lo;
+        edge.vertexB = edgeKeys[i].hi;
+        edge.faceA = ef.first;
+        edge.faceB = ef.second;
+        if (ef.count != 2) {
+            edge.kind = EdgeClass::Silhouette;
+        } else {
+            if (ef.second < 0 || !topo.faceValid[std::size_t(ef.second)])
+                continue;
+            const double d = glm::dot(topo.faceNormals[std::size_t(ef.first)],
+                                      topo.faceNormals[std::size_t(ef.second)]);
+            if (d >= cosLimit) {
+                edge.kind = EdgeClass::Silhouette;
+                edge.smooth = true;
+            } else {
+                edge.angleDeg = float(clampedAngleDeg(d));
+                edge.kind = edge.angleDeg >= contourThreshold ? EdgeClass::Contour : EdgeClass::Crease;
+            }
+        }
+        topo.edges.push_back(edge);
+    }
+
+    if (withBendLines) {
+        const std::size_t vertexCount = topo.vertices.size();
+        std::vector<double> vertexValue(vertexCount, 0.0);
+        std::vector<std::uint32_t> vertexUses(vertexCount, 0);
+        for (std::size_t t = 0; t < triCount; ++t) {
+            if (!topo.faceValid[t])
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = topo.indices[3 * t + k];
+                vertexValue[v] += faceBendValue[t];
+                ++vertexUses[v];
+            }
+        }
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            if (vertexUses[v])
+                vertexValue[v] /= double(vertexUses[v]);
+        }
+
+        std::unordered_map<CrossKey, std::uint32_t, CrossHash> crossings;
+        const auto bendLineAngle = float(options.contourThresholdDeg);
+        for (std::size_t j = 0; j < triCount; ++j) {
+            if (!topo.faceValid[j] || faceMaxBend[j] > 0.5 * spacing || faceMaxBend[j] < kFlatFaceBendDeg)
+                continue;
+            const std::uint32_t* idx = &topo.indices[3 * j];
+            if (idx[0] >= vertexCount || idx[1] >= vertexCount || idx[2] >= vertexCount)
+                continue;
+            const double value[3] = {vertexValue[idx[0]], vertexValue[idx[1]], vertexValue[idx[2]]};
+            const double lo = std::min({value[0], value[1], value[2]});
+            const double hi = std::max({value[0], value[1], value[2]});
+            if (hi - lo < 0.001)
+                continue;
+            const double firstLevel = std::ceil(lo / spacing);
+            const double lastLevel = std::floor(hi / spacing);
+            if (!(lastLevel - firstLevel < kMaxBendLevelsPerFace) || firstLevel < double(INT_MIN)
+                || lastLevel > double(INT_MAX))
+                continue;
+            for (long long k = (long long)firstLevel; k <= (long long)lastLevel; ++k) {
+                const double level = double(k) * spacing;
+                std::uint32_t found[3] = {0, 0, 0};
+                int foundCount = 0;
+                for (int pair = 0; pair < 3 && foundCount < 3; ++pair) {
+                    const int c0 = pair;
+                    const int c1 = (pair + 1) % 3;
+                    const double d0 = value[c0] - level;
+                    const double d1 = value[c1] - level;
+                    if (!((d0 < 0.0 && d1 > 0.0) || (d0 > 0.0 && d1 < 0.0)))
+                        continue;
+                    const bool firstIsSmall = idx[c0] < idx[c1];
+                    const std::uint32_t small = firstIsSmall ? idx[c0] : idx[c1];
+                    const std::uint32_t large = firstIsSmall ? idx[c1] : idx[c0];
+                    const CrossKey key{EdgeKey{small, large}.value(), int(k)};
+                    auto it = crossings.find(key);
+                    if (it == crossings.end()) {
+                        const double vs = vertexValue[small];
+                        const double vl = vertexValue[large];
+                        const double t = std::clamp((level - vs) / (vl - vs), 0.0, 1.0);
+                        const glm::dvec3 ps = topo.vertices[small];
+                        const glm::dvec3 pl = topo.vertices[large];
+                        topo.vertices.push_back(ps + (pl - ps) * t);
+                        it = crossings.emplace(key, std::uint32_t(topo.vertices.size() - 1)).first;
+                    }
+                    found[foundCount++] = it->second;
+                }
+                if (foundCount != 2 || found[0] == found[1])
+                    continue;
+                if (glm::length(topo.vertices[found[1]] - topo.vertices[found[0]]) < eps)
+                    continue;
+                Edge edge;
+                edge.vertexA = found[0];
+                edge.vertexB = found[1];
+                edge.faceA = edge.faceB = std::int32_t(j);
+                edge.kind = EdgeClass::Crease;
+                edge.angleDeg = bendLineAngle;
+                edge.bendLine = true;
+                topo.edges.push_back(edge);
+            }
+        }
+    }
+
+    if (!options.removeHidden && !options.smoothSilhouettes)
+        std::vector<std::uint32_t>().swap(topo.indices);
+    // The welded count is usually far below the reserved point count, and
+    // stored topologies live as long as their bakes.
+    topo.vertices.shrink_to_fit();
+    return topo;
+}
+
+} // namespace VRO::MeshLineArt

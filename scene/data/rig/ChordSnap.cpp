@@ -1,0 +1,144 @@
+#include "scene/data/rig/ChordSnap.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/HoistObjectHanging.h"
+#include "scene/data/rig/RigMemberCache.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace VRO {
+
+namespace {
+
+// Capture band beyond the tube's surface: 100 mm.
+constexpr double captureBand = 1000.0;
+
+QPolygonF memberPlanOutline(const RigMemberObject *member)
+{
+    const std::vector<glm::dvec3> line = member->centreLineWorld();
+    if (line.size() < 2)
+        return {};
+    const glm::dvec2 s(line[0]);
+    const glm::dvec2 e(line[1]);
+    const glm::dvec2 v = e - s;
+    const double length = glm::length(v);
+    if (!(length >= 1e-9))
+        return {};
+    const glm::dvec2 n = glm::dvec2(-v.y, v.x) / length * (member->memberWidth() / 2.0);
+    QPolygonF outline;
+    outline.reserve(4);
+    for (const glm::dvec2 &p : {s + n, e + n, e - n, s - n})
+        outline.append(QPointF(p.x, p.y));
+    return outline;
+}
+
+ChordSnap snapOn(const RigMemberObject *member, const RigMemberObject::AttachmentChord &chord)
+{
+    ChordSnap snap;
+    snap.memberId = member->id();
+    snap.planSegment = QLineF(chord.chordStart.x, chord.chordStart.y, chord.chordEnd.x, chord.chordEnd.y);
+    snap.chordStart = chord.chordStart;
+    snap.chordEnd = chord.chordEnd;
+    snap.radius = chord.radius;
+    return snap;
+}
+
+} // namespace
+
+std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *document, RigMemberCache &cache,
+                                       RigMemberObject::ChordSide side)
+{
+    if (!document)
+        return std::nullopt;
+    const std::vector<RigMemberObject *> members = cache.members(document);
+    const glm::dvec2 p(planPoint.x(), planPoint.y());
+    double best = std::numeric_limits<double>::max();
+    std::optional<ChordSnap> result;
+    for (const RigMemberObject *member : members) {
+        for (const RigMemberObject::AttachmentChord &chord : member->attachmentChordsWorld(side)) {
+            const glm::dvec2 a(chord.chordStart);
+            const glm::dvec2 b(chord.chordEnd);
+            const glm::dvec2 f = b - a;
+            const double g = glm::dot(f, f);
+            double t = 0.0;
+            if (g >= 1e-12)
+                t = std::clamp(glm::dot(p - a, f) / g, 0.0, 1.0);
+            const glm::dvec2 foot = a + t * f;
+            const double d = glm::length(p - foot);
+            if (!(d <= chord.radius + captureBand) || !(d < best))
+                continue;
+            best = d;
+            ChordSnap snap = snapOn(member, chord);
+            snap.point = {foot.x, foot.y, chord.chordStart.z + t * (chord.chordEnd.z - chord.chordStart.z)};
+            const QPointF local = member->worldToLocal(QPointF(foot.x, foot.y));
+            snap.localPoint = {local.x(), chord.layout.x, chord.layout.y};
+            snap.outline = memberPlanOutline(member);
+            result = std::move(snap);
+        }
+    }
+    return result;
+}
+
+std::optional<ChordSnap> chordSnapAt(const RigMemberObject *member, double t, RigMemberObject::ChordSide side,
+                                     int chordIndex, const std::optional<QPointF> &near)
+{
+    if (!member)
+        return std::nullopt;
+    const std::vector<RigMemberObject::AttachmentChord> chords = member->attachmentChordsWorld(side);
+    if (chords.empty())
+        return std::nullopt;
+    t = t > 0.0 ? std::min(t, 1.0) : 0.0;
+    if (chordIndex < 0) {
+        chordIndex = 0;
+        if (near) {
+            const glm::dvec2 target(near->x(), near->y());
+            double best = std::numeric_limits<double>::max();
+            for (std::size_t i = 0; i < chords.size(); ++i) {
+                const glm::dvec3 at = chords[i].chordStart + t * (chords[i].chordEnd - chords[i].chordStart);
+                const double d = glm::length(glm::dvec2(at) - target);
+                if (d < best) {
+                    best = d;
+                    chordIndex = int(i);
+                }
+            }
+        }
+    }
+    if (chordIndex >= int(chords.size()))
+        return std::nullopt;
+    const RigMemberObject::AttachmentChord &chord = chords[std::size_t(chordIndex)];
+    ChordSnap snap = snapOn(member, chord);
+    snap.point = chord.chordStart + t * (chord.chordEnd - chord.chordStart);
+    snap.localPoint = {(t - 0.5) * member->memberLength(), chord.layout.x, chord.layout.y};
+    snap.outline = memberPlanOutline(member);
+    return snap;
+}
+
+void attachToChord(SceneObject *object, const ChordSnap &snap, Document *document, bool setHeight,
+                   const std::optional<glm::dvec3> &attachPoint)
+{
+    if (!object || !document || !qobject_cast<RigMemberObject *>(document->objectById(snap.memberId)))
+        return;
+    if (setHeight) {
+        const glm::dvec3 location = object->location();
+        object->setLocation({location.x, location.y, snap.point.z});
+    }
+    glm::dvec3 hangPoint;
+    if (attachPoint) {
+        hangPoint = *attachPoint;
+    } else {
+        const QPointF local = object->worldToLocal(QPointF(snap.point.x, snap.point.y));
+        hangPoint = {local.x(), local.y(), 0.0};
+    }
+    RigDropTarget target;
+    target.targetId = snap.memberId;
+    target.point = snap.point;
+    target.localPoint = snap.localPoint;
+    target.face = -1;
+    rehostHangingConnection(document, object, target, hangPoint, false, {});
+}
+
+} // namespace VRO

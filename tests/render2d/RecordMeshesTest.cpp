@@ -1,0 +1,158 @@
+#include "CanvasTestTarget.h"
+
+#include "platform/rhi/OffscreenRhi.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+using VRO::test::CanvasTestTarget;
+
+namespace {
+
+QPainterPath square(double size = 100)
+{
+    QPainterPath p;
+    p.addRect(QRectF(0, 0, size, size));
+    return p;
+}
+
+class RecordMeshes : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_rhi = OffscreenRhi::create(OffscreenRhi::Backend::Null);
+        ASSERT_TRUE(m_rhi);
+        ASSERT_TRUE(m_target.create(m_rhi->rhi(), QSize(64, 64)));
+        s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+        ASSERT_TRUE(s.isInitialized());
+    }
+    void TearDown() override
+    {
+        if (m_batch)
+            m_batch->release();
+        s.releaseResources();
+    }
+
+    QRhiResourceUpdateBatch *batch()
+    {
+        if (m_batch)
+            m_batch->release();
+        m_batch = m_rhi->rhi()->nextResourceUpdateBatch();
+        return m_batch;
+    }
+
+    std::unique_ptr<OffscreenRhi> m_rhi;
+    CanvasTestTarget m_target;
+    QRhiResourceUpdateBatch *m_batch = nullptr;
+    Scene2DRenderer s;
+};
+
+} // namespace
+
+TEST_F(RecordMeshes, TraceFileHasBeginAndEndPerTessellation)
+{
+    // The switch is read once per process, on the first tessellation.
+    qputenv("VRO_TRACE_TESS", "1");
+    Renderable2D *r = s.renderable(UniqueId{}, true);
+    r->setWorldPath(square());
+    r->fillKind = Renderable2D::FillSolid;
+    s.ensureMesh(*r);
+    s.ensureMesh(*r); // clean: nothing traced
+    QFile file(QDir::tempPath() + QStringLiteral("/vro-tess-trace.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("  tess BEGIN id=" + r->id.toString().toLatin1() + " elems=5 fill=1 stroke=0"));
+    EXPECT_TRUE(lines[1].startsWith("  tess END   id=" + r->id.toString().toLatin1()));
+    EXPECT_TRUE(lines[1].contains("(fillTris=0 strokeTris=0)"));
+    EXPECT_EQ(s.frameStats.tessellated, 1);
+}
+
+TEST_F(RecordMeshes, MeshKindsFollowTheFill)
+{
+    Renderable2D *solid = s.renderable(UniqueId{}, true);
+    solid->setWorldPath(square());
+    solid->fillKind = Renderable2D::FillSolid;
+    Scene2DRenderer::tessellateMesh(*solid);
+    EXPECT_FALSE(solid->solidFill.indices.isEmpty());
+    EXPECT_TRUE(solid->fillMesh.indices.isEmpty());
+    EXPECT_EQ(solid->fillIndexCount, 0);
+    s.ensureBuffers(*solid, batch());
+    EXPECT_EQ(solid->fillVertexBuffer, nullptr);
+    EXPECT_EQ(solid->textureQuadBuffer, nullptr);
+
+    // The close point closes the fill, never the stroke.
+    Renderable2D *arc = s.renderable(UniqueId{}, true);
+    QPainterPath open;
+    open.moveTo(0, 0);
+    open.lineTo(100, 0);
+    arc->setWorldPath(open);
+    arc->setFillClosePoint({50, 80});
+    arc->fillKind = Renderable2D::FillSolid;
+    arc->hasStroke = true;
+    Scene2DRenderer::tessellateMesh(*arc);
+    EXPECT_EQ(arc->solidFill.indices.size(), 3);
+    EXPECT_EQ(arc->strokeVertices.size(), 4); // one segment, no closing line
+
+    // A texture fill of fewer than three points has no fan, so no buffers.
+    Renderable2D *line = s.renderable(UniqueId{}, true);
+    line->setWorldPath(open);
+    line->fillKind = Renderable2D::FillTexture;
+    Scene2DRenderer::tessellateMesh(*line);
+    s.ensureBuffers(*line, batch());
+    EXPECT_EQ(line->fillVertexBuffer, nullptr);
+    EXPECT_NE(line->textureQuadBuffer, nullptr);
+}
+
+TEST_F(RecordMeshes, TexturesAreReusedForSameSizeAndMipmappedAboveOnePixel)
+{
+    Renderable2D *r = s.renderable(UniqueId{}, true);
+    r->setWorldPath(square());
+    r->fillKind = Renderable2D::FillTexture;
+    QImage img(2, 1, QImage::Format_RGBA8888);
+    img.fill(Qt::red);
+    r->setTextureImage(img);
+    s.ensureMesh(*r);
+    s.ensureBuffers(*r, batch());
+    s.ensureTexture(*r, m_batch);
+    ASSERT_NE(r->texture, nullptr);
+    EXPECT_TRUE(r->texture->flags().testFlag(QRhiTexture::MipMapped));
+    EXPECT_NE(r->textureBindings, nullptr);
+    EXPECT_FALSE(r->textureDirty);
+    EXPECT_EQ(s.frameStats.textureUploads, 1);
+
+    QRhiTexture *before = r->texture;
+    QRhiShaderResourceBindings *bindingsBefore = r->textureBindings;
+    img.fill(Qt::blue);
+    r->setTextureImage(img);
+    s.ensureTexture(*r, batch());
+    EXPECT_EQ(r->texture, before);
+    EXPECT_EQ(r->textureBindings, bindingsBefore);
+
+    r->setTextureImage(QImage(1, 1, QImage::Format_RGBA8888));
+    s.ensureTexture(*r, batch());
+    ASSERT_NE(r->texture, nullptr);
+    EXPECT_FALSE(r->texture->flags().testFlag(QRhiTexture::MipMapped));
+
+    // New buffers drop the texture, which the next call rebuilds.
+    r->buffersDirty = true;
+    s.ensureBuffers(*r, batch());
+    EXPECT_TRUE(r->textureDirty);
+    EXPECT_EQ(r->texture, nullptr);
+    s.ensureTexture(*r, m_batch);
+    EXPECT_NE(r->texture, nullptr);
+
+    // A null image leaves no texture and keeps retrying.
+    r->setTextureImage(QImage());
+    s.ensureTexture(*r, batch());
+    EXPECT_EQ(r->texture, nullptr);
+    EXPECT_TRUE(r->textureDirty);
+}

@@ -1,0 +1,546 @@
+// Edge topology of triangle soups: welding, validity, edge kinds, bend lines.
+#include "scene/data/geometry/MeshLineArt.h"
+
+#include <gtest/gtest.h>
+
+#include <QtConcurrent/QtConcurrent>
+
+#include <glm/geometric.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace VRO::MeshLineArt;
+using Soup = std::vector<glm::dvec3>;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void addTri(Soup& s, glm::dvec3 a, glm::dvec3 b, glm::dvec3 c)
+{
+    s.push_back(a);
+    s.push_back(b);
+    s.push_back(c);
+}
+
+// Quad a-b-c-d counter-clockwise seen from its front, split along a-c.
+void addQuad(Soup& s, glm::dvec3 a, glm::dvec3 b, glm::dvec3 c, glm::dvec3 d)
+{
+    addTri(s, a, b, c);
+    addTri(s, a, c, d);
+}
+
+// Closed axis-aligned box with outward faces.
+Soup box(glm::dvec3 lo, glm::dvec3 hi)
+{
+    Soup s;
+    const glm::dvec3 p000(lo.x, lo.y, lo.z), p100(hi.x, lo.y, lo.z), p110(hi.x, hi.y, lo.z),
+        p010(lo.x, hi.y, lo.z), p001(lo.x, lo.y, hi.z), p101(hi.x, lo.y, hi.z),
+        p111(hi.x, hi.y, hi.z), p011(lo.x, hi.y, hi.z);
+    addQuad(s, p000, p010, p110, p100); // bottom
+    addQuad(s, p001, p101, p111, p011); // top
+    addQuad(s, p000, p100, p101, p001); // front (y = lo)
+    addQuad(s, p110, p010, p011, p111); // back (y = hi)
+    addQuad(s, p000, p001, p011, p010); // left (x = lo)
+    addQuad(s, p100, p110, p111, p101); // right (x = hi)
+    return s;
+}
+
+Soup join(Soup a, const Soup& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Cylinder around the z axis, optionally with fan caps.
+Soup cylinder(double r, double h, int segments, bool caps)
+{
+    Soup s;
+    for (int i = 0; i < segments; ++i) {
+        const double a0 = 2 * kPi * i / segments;
+        const double a1 = 2 * kPi * (i + 1) / segments;
+        const glm::dvec3 b0(r * std::cos(a0), r * std::sin(a0), 0), b1(r * std::cos(a1), r * std::sin(a1), 0);
+        const glm::dvec3 t0 = b0 + glm::dvec3(0, 0, h), t1 = b1 + glm::dvec3(0, 0, h);
+        addQuad(s, b0, b1, t1, t0);
+        if (caps) {
+            addTri(s, glm::dvec3(0, 0, 0), b1, b0);
+            addTri(s, glm::dvec3(0, 0, h), t0, t1);
+        }
+    }
+    return s;
+}
+
+// A flat square frame in z = 0 with a square hole.
+Soup frame(double outer, double inner)
+{
+    Soup s;
+    const double o = outer / 2, i = inner / 2;
+    const glm::dvec3 O[4] = {{-o, -o, 0}, {o, -o, 0}, {o, o, 0}, {-o, o, 0}};
+    const glm::dvec3 I[4] = {{-i, -i, 0}, {i, -i, 0}, {i, i, 0}, {-i, i, 0}};
+    for (int k = 0; k < 4; ++k)
+        addQuad(s, O[k], O[(k + 1) % 4], I[(k + 1) % 4], I[k]);
+    return s;
+}
+
+// Two triangles hinged along the x axis, bent by `bendDeg`.
+Soup hinge(double bendDeg)
+{
+    const double t = bendDeg * kPi / 180.0;
+    Soup s;
+    addTri(s, {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0});
+    addTri(s, {1, 0, 0}, {0, 0, 0}, {0.5, -std::cos(t), std::sin(t)});
+    return s;
+}
+
+struct KindCounts
+{
+    int boundary = 0; // non-smooth Silhouette
+    int smooth = 0;
+    int contour = 0;
+    int crease = 0;
+    int bendLines = 0;
+};
+
+KindCounts countKinds(const Topology& t)
+{
+    KindCounts c;
+    for (const Edge& e : t.edges) {
+        if (e.bendLine)
+            ++c.bendLines;
+        else if (e.smooth)
+            ++c.smooth;
+        else if (e.kind == EdgeClass::Contour)
+            ++c.contour;
+        else if (e.kind == EdgeClass::Crease)
+            ++c.crease;
+        else
+            ++c.boundary;
+    }
+    return c;
+}
+
+int validFaces(const Topology& t)
+{
+    int n = 0;
+    for (auto v : t.faceValid)
+        n += v;
+    return n;
+}
+
+Options noBendLines()
+{
+    Options o;
+    o.bendLineSpacingDeg = 0.0;
+    return o;
+}
+
+} // namespace
+
+TEST(MeshLineArtTopology, TooFewPointsGiveEmptyTopology)
+{
+    for (int count : {0, 1, 2}) {
+        const Topology t = buildTopology(Soup(count, glm::dvec3(1, 2, 3)), Options{});
+        EXPECT_EQ(t.triangleCount, 0u);
+        EXPECT_EQ(t.weldEps, 1e-4);
+        EXPECT_TRUE(t.vertices.empty() && t.edges.empty() && t.faceValid.empty());
+        EXPECT_EQ(t.boundsMin, glm::dvec3(0.0));
+    }
+}
+
+TEST(MeshLineArtTopology, MeshesOfNote)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Soup fins;
+    addTri(fins, {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0});
+    addTri(fins, {1, 0, 0}, {0, 0, 0}, {0.5, -1, 0.2});
+    addTri(fins, {0, 0, 0}, {1, 0, 0}, {0.5, 0, 1});
+    Soup degenerate = box({0, 0, 0}, {1, 1, 1});
+    addTri(degenerate, {0, 0, 0}, {1, 0, 0}, {0, 0, 0});      // repeated corner
+    addTri(degenerate, {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0});    // collinear
+    addTri(degenerate, {0, 0, 0}, {1e-12, 0, 0}, {0, 1e-12, 0}); // collapses in the weld
+    Soup trailing = box({0, 0, 0}, {1, 1, 1});
+    trailing.push_back({5, 5, 5});
+    trailing.push_back({6, 5, 5});
+    Soup nonFinite = box({10, 10, 10}, {11, 11, 11});
+    addTri(nonFinite, {nan, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    addTri(nonFinite, {inf, 1, 2}, {-inf, 3, 4}, {0, 0, inf});
+    // Non-finite points quantise to 0 on their bad axis; here each lands in
+    // the cell of a cube corner that comes later.
+    Soup nanFirst;
+    addTri(nanFirst, {nan, 0, 0}, {1, nan, 1}, {1, 1, nan});
+    nanFirst = join(nanFirst, box({0, 0, 0}, {1, 1, 1}));
+    Soup single;
+    addTri(single, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+
+    struct Case
+    {
+        const char* name;
+        Soup soup;
+        std::size_t vertices;
+        int valid;
+        KindCounts kinds;
+    };
+    const Case cases[] = {
+        {"cube", box({0, 0, 0}, {1, 1, 1}), 8, 12, {0, 6, 12, 0, 0}},
+        {"single triangle", single, 3, 1, {3, 0, 0, 0, 0}},
+        {"coplanar pair", hinge(0), 4, 2, {4, 1, 0, 0, 0}},
+        // The shared face's 4 edges and diagonal are used by four faces each.
+        {"boxes touching", join(box({0, 0, 0}, {1, 1, 1}), box({1, 0, 0}, {2, 1, 1})), 12, 24, {5, 10, 16, 0, 0}},
+        {"boxes overlapping", join(box({0, 0, 0}, {2, 2, 2}), box({1, 0.5, 0.5}, {3, 1.5, 1.5})), 16, 24, {0, 12, 24, 0, 0}},
+        {"frame with hole", frame(3, 1), 8, 8, {8, 8, 0, 0, 0}},
+        {"non-manifold fins", fins, 5, 3, {7, 0, 0, 0, 0}},
+        {"degenerate triangles", degenerate, 9, 12, {0, 6, 12, 0, 0}},
+        {"trailing partial triangle", trailing, 10, 12, {0, 6, 12, 0, 0}},
+        {"non-finite corners", nonFinite, 13, 12, {0, 6, 12, 0, 0}},
+        {"non-finite points first in a cell", nanFirst, 8, 12, {0, 6, 12, 0, 0}},
+        // 48 facets turn by 7.5 degrees: smooth sides, sharp rims, no bend lines
+        // next to the rims.
+        {"capped cylinder", cylinder(1, 2, 48, true), 98, 192, {0, 192, 96, 0, 0}},
+        {"faceted cylinder", cylinder(1, 2, 16, true), 34, 64, {0, 48, 32, 16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Topology t = buildTopology(c.soup, Options{});
+        EXPECT_EQ(t.triangleCount, c.soup.size() / 3);
+        EXPECT_EQ(t.faceValid.size(), t.triangleCount);
+        EXPECT_EQ(t.faceNormals.size(), t.triangleCount);
+        EXPECT_EQ(t.vertices.size(), c.vertices);
+        EXPECT_EQ(validFaces(t), c.valid);
+        const KindCounts k = countKinds(t);
+        EXPECT_EQ(k.boundary, c.kinds.boundary);
+        EXPECT_EQ(k.smooth, c.kinds.smooth);
+        EXPECT_EQ(k.contour, c.kinds.contour);
+        EXPECT_EQ(k.crease, c.kinds.crease);
+        EXPECT_EQ(k.bendLines, c.kinds.bendLines);
+        EXPECT_TRUE(t.indices.empty());
+        EXPECT_TRUE(t.vertexNormals.empty());
+        for (std::size_t f = 0; f < t.triangleCount; ++f) {
+            if (t.faceValid[f]) {
+                EXPECT_NEAR(glm::length(t.faceNormals[f]), 1.0, 1e-12);
+            } else {
+                EXPECT_EQ(t.faceNormals[f], glm::dvec3(0.0));
+            }
+        }
+        for (const Edge& e : t.edges) {
+            ASSERT_LT(e.vertexA, t.vertices.size());
+            ASSERT_LT(e.vertexB, t.vertices.size());
+            if (e.bendLine)
+                continue;
+            EXPECT_LT(e.vertexA, e.vertexB);
+            ASSERT_GE(e.faceA, 0);
+            EXPECT_TRUE(t.faceValid[std::size_t(e.faceA)]);
+            if (e.kind == EdgeClass::Contour || e.kind == EdgeClass::Crease) {
+                EXPECT_GE(e.faceB, 0);
+                EXPECT_GT(e.angleDeg, 0.0f);
+            } else {
+                EXPECT_EQ(e.angleDeg, 0.0f);
+            }
+        }
+    }
+}
+
+TEST(MeshLineArtTopology, CubeEdgesAndBounds)
+{
+    const Topology t = buildTopology(box({-1, 2, 3}, {4, 5, 6}), Options{});
+    EXPECT_EQ(t.boundsMin, glm::dvec3(-1, 2, 3));
+    EXPECT_EQ(t.boundsMax, glm::dvec3(4, 5, 6));
+    for (const Edge& e : t.edges) {
+        if (e.kind == EdgeClass::Contour) {
+            EXPECT_FLOAT_EQ(e.angleDeg, 90.0f);
+            // A cube edge runs along one axis only.
+            const glm::dvec3 d = glm::abs(t.vertices[e.vertexB] - t.vertices[e.vertexA]);
+            EXPECT_EQ(int(d.x > 0) + int(d.y > 0) + int(d.z > 0), 1);
+        }
+    }
+}
+
+TEST(MeshLineArtTopology, NonManifoldEdgeKeepsFirstTwoFaces)
+{
+    Soup s;
+    addTri(s, {0, 0, 0}, {1, 0, 0}, {0.5, 1, 0});
+    addTri(s, {1, 0, 0}, {0, 0, 0}, {0.5, -1, 0.2});
+    addTri(s, {0, 0, 0}, {1, 0, 0}, {0.5, 0, 1});
+    const Topology t = buildTopology(s, Options{});
+    int shared = 0;
+    for (const Edge& e : t.edges) {
+        if (e.faceB < 0)
+            continue;
+        ++shared;
+        EXPECT_EQ(e.faceA, 0);
+        EXPECT_EQ(e.faceB, 1);
+        EXPECT_EQ(e.kind, EdgeClass::Silhouette);
+        EXPECT_FALSE(e.smooth);
+    }
+    EXPECT_EQ(shared, 1);
+}
+
+TEST(MeshLineArtTopology, BendClassification)
+{
+    struct Case
+    {
+        double bendDeg;
+        double smoothAngleRad;
+        double contourDeg;
+        EdgeClass kind;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {0.0, 0.175, 85.0, EdgeClass::Silhouette, true},
+        {5.0, 0.175, 85.0, EdgeClass::Silhouette, true},
+        {11.0, 0.175, 85.0, EdgeClass::Crease, false},
+        {84.9, 0.175, 85.0, EdgeClass::Crease, false},
+        {85.0, 0.175, 85.0, EdgeClass::Contour, false},
+        {85.1, 0.175, 85.1, EdgeClass::Contour, false}, // threshold not exact in float
+        {150.0, 0.175, 85.0, EdgeClass::Contour, false},
+        {0.5, -1.0, 85.0, EdgeClass::Crease, false},     // negative: only exact coplanarity is smooth
+        {0.0, -1.0, 85.0, EdgeClass::Silhouette, true},
+        {170.0, 4.0, 85.0, EdgeClass::Silhouette, true}, // above pi: everything smooth
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bend " << c.bendDeg << " smooth " << c.smoothAngleRad);
+        Options o = noBendLines();
+        o.smoothAngleRad = c.smoothAngleRad;
+        o.contourThresholdDeg = c.contourDeg;
+        const Topology t = buildTopology(hinge(c.bendDeg), o);
+        EXPECT_EQ(t.contourThresholdDeg, c.contourDeg);
+        const Edge* shared = nullptr;
+        for (const Edge& e : t.edges)
+            if (e.faceB >= 0)
+                shared = &e;
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->kind, c.kind);
+        EXPECT_EQ(shared->smooth, c.smooth);
+        if (!c.smooth) {
+            EXPECT_NEAR(shared->angleDeg, c.bendDeg, 1e-4);
+        }
+    }
+}
+
+TEST(MeshLineArtTopology, WeldCellsAndStep)
+{
+    // Median edge 1000 gives a step of 1.0; cells are rounded coordinates.
+    auto weldedWith = [](double x) {
+        Soup s;
+        addTri(s, {1000, 0, 0}, {2000, 0, 0}, {1000, 1000, 0});
+        addTri(s, {x, 0, 0}, {1000, -1000, 0}, {2000, 0, 0});
+        for (int k = 1; k <= 3; ++k) // pins the median to exactly 1000
+            addTri(s, {0, 0, 5000.0 * k}, {1000, 0, 5000.0 * k}, {0, 1000, 5000.0 * k});
+        return buildTopology(s, Options{});
+    };
+    struct Case
+    {
+        double x;
+        std::size_t vertices;
+    };
+    const Case cases[] = {{1000.0, 13}, {1000.4, 13}, {999.6, 13}, {1000.6, 14}, {999.4, 14}};
+    for (const Case& c : cases) {
+        const Topology t = weldedWith(c.x);
+        EXPECT_DOUBLE_EQ(t.weldEps, 1.0);
+        EXPECT_EQ(t.vertices.size(), c.vertices) << c.x;
+        // The first point of a cell is kept unchanged.
+        EXPECT_EQ(t.vertices[0], glm::dvec3(1000, 0, 0));
+    }
+    // Two points 0.02 apart on either side of a cell boundary stay apart.
+    Soup s;
+    addTri(s, {0, 0, 0}, {1000, 0, 0}, {0, 1000, 0});
+    addTri(s, {10.49, 0, 0}, {10.51, 0, 0}, {0, 500, 0});
+    const Topology apart = buildTopology(s, Options{});
+    EXPECT_DOUBLE_EQ(apart.weldEps, 1.0);
+    EXPECT_EQ(apart.vertices.size(), 6u);
+
+    // Tiny meshes fall back to the least step.
+    Soup tiny;
+    addTri(tiny, {0, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0});
+    EXPECT_EQ(buildTopology(tiny, Options{}).weldEps, 1e-4);
+}
+
+TEST(MeshLineArtTopology, LargeSoupsSampleEveryStrideTriangle)
+{
+    // Equilateral triangles of side 10 or 1000 by a pattern over the
+    // triangle index; the weld step reveals which triangles were sampled.
+    auto soup = [](std::size_t points, auto isLarge) {
+        Soup s;
+        s.reserve(points);
+        for (std::size_t t = 0; s.size() + 3 <= points; ++t) {
+            const double side = isLarge(t) ? 1000.0 : 10.0;
+            const glm::dvec3 o(double(t) * 2000.0, 0, 0);
+            addTri(s, o, o + glm::dvec3(side, 0, 0), o + glm::dvec3(side / 2, side * 0.8660254, 0));
+        }
+        while (s.size() < points)
+            s.push_back({-1, -1, -1});
+        return s;
+    };
+    // 600 000 points: every second triangle, all of which are small.
+    EXPECT_NEAR(buildTopology(soup(600000, [](std::size_t t) { return t % 2 == 1; }), Options{}).weldEps, 0.01, 1e-6);
+    // 599 999 points: all triangles, three quarters of them small.
+    EXPECT_NEAR(buildTopology(soup(599999, [](std::size_t t) { return t % 4 == 0; }), Options{}).weldEps, 0.01, 1e-6);
+}
+
+TEST(MeshLineArtTopology, KeptIndicesAndVertexNormals)
+{
+    const Soup cube = box({0, 0, 0}, {2, 2, 2});
+    Options o;
+    o.removeHidden = true;
+    Topology t = buildTopology(cube, o);
+    ASSERT_EQ(t.indices.size(), cube.size());
+    for (std::size_t i = 0; i < cube.size(); ++i)
+        EXPECT_EQ(t.vertices[t.indices[i]], cube[i]);
+    EXPECT_TRUE(t.vertexNormals.empty());
+
+    o = Options{};
+    o.smoothSilhouettes = true;
+    t = buildTopology(cube, o);
+    ASSERT_EQ(t.indices.size(), cube.size());
+    ASSERT_EQ(t.vertexNormals.size(), 8u);
+    for (std::size_t v = 0; v < 8; ++v) {
+        // Each corner's normal points outward, away from the centre.
+        const glm::dvec3 out = glm::normalize(t.vertices[v] - glm::dvec3(1, 1, 1));
+        EXPECT_NEAR(glm::length(t.vertexNormals[v]), 1.0, 1e-12);
+        EXPECT_GT(glm::dot(t.vertexNormals[v], out), 0.5);
+    }
+}
+
+TEST(MeshLineArtTopology, BendLinesFollowCurvedRegions)
+{
+    const double height = 3.0;
+    Options o; // spacing 20 degrees
+    const Topology tube = buildTopology(cylinder(1, height, 48, false), o);
+    const KindCounts k = countKinds(tube);
+    EXPECT_EQ(k.boundary, 96);
+    EXPECT_EQ(k.smooth, 96);
+    ASSERT_GT(k.bendLines, 0);
+
+    bool seenBendLine = false;
+    double zExtent = 0.0;
+    for (const Edge& e : tube.edges) {
+        if (!e.bendLine) {
+            EXPECT_FALSE(seenBendLine) << "mesh edges come before bend lines";
+            continue;
+        }
+        seenBendLine = true;
+        EXPECT_EQ(e.kind, EdgeClass::Crease);
+        EXPECT_FLOAT_EQ(e.angleDeg, 85.0f);
+        EXPECT_EQ(e.faceA, e.faceB);
+        EXPECT_FALSE(e.smooth);
+        EXPECT_GE(e.vertexA, 96u); // added vertices follow the welded ones
+        EXPECT_GE(e.vertexB, 96u);
+        const glm::dvec3 a = tube.vertices[e.vertexA], b = tube.vertices[e.vertexB];
+        EXPECT_NEAR(std::hypot(a.x, a.y), 1.0, 0.01); // on the tube's surface
+        EXPECT_GE(glm::length(b - a), tube.weldEps);
+        zExtent += std::abs(b.z - a.z);
+    }
+    // Lines run the tube's length at 20, 40, … 160 degrees both ways round from
+    // the first face, and once more where the two walks meet near 180.
+    const double lines = zExtent / height;
+    EXPECT_NEAR(lines, std::round(lines), 1e-3);
+    EXPECT_GE(std::lround(lines), 16);
+    EXPECT_LE(std::lround(lines), 18);
+
+    EXPECT_EQ(countKinds(buildTopology(cylinder(1, height, 48, false), noBendLines())).bendLines, 0);
+    EXPECT_EQ(countKinds(buildTopology(cylinder(1, height, 48, true), o)).bendLines, 0);
+}
+
+TEST(MeshLineArtTopology, FlatFacesGetNoBendLines)
+{
+    // A box whose faces are split into 2 x 2 quads: faces away from the cube
+    // edges are flat to all neighbours, yet their corners average in the
+    // accumulated bend of faces round the corner.
+    Soup subdivided;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    auto at = [&](double u, double v) {
+                        glm::dvec3 p;
+                        p[axis] = side ? 2.0 : 0.0;
+                        p[(axis + 1) % 3] = u;
+                        p[(axis + 2) % 3] = v;
+                        return p;
+                    };
+                    const glm::dvec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+                    if (side)
+                        addQuad(subdivided, a, b, c, d);
+                    else
+                        addQuad(subdivided, a, d, c, b);
+                }
+    const Topology t = buildTopology(subdivided, Options{});
+    EXPECT_EQ(validFaces(t), 48);
+    EXPECT_EQ(countKinds(t).contour, 24);
+    EXPECT_EQ(countKinds(t).bendLines, 0);
+    EXPECT_EQ(t.vertices.size(), 26u);
+
+    // The shared faces of touching boxes have only non-manifold edges.
+    EXPECT_EQ(countKinds(buildTopology(join(box({0, 0, 0}, {1, 1, 1}), box({1, 0, 0}, {2, 1, 1})), Options{}))
+                  .bendLines,
+              0);
+}
+
+TEST(MeshLineArtTopology, AbsurdBendSpacingFinishes)
+{
+    // A quad bent by 0.002 degrees ending in a flap at 90: the face next to the
+    // flap's corner qualifies for small spacings and has corners tens of
+    // degrees apart. Tiny or denormal spacings must neither overflow the level
+    // count nor run for ever.
+    const double t = 0.002 * kPi / 180.0;
+    const glm::dvec3 p0(0, 1, 0), p1(1, 1, 0), p2(1, 1 + std::cos(t), std::sin(t)), p3(0, 1 + std::cos(t), std::sin(t));
+    Soup folded;
+    addQuad(folded, {0, 0, 0}, {1, 0, 0}, p1, p0);
+    addQuad(folded, p0, p1, p2, p3);
+    addTri(folded, p3, p2, p3 + glm::dvec3(0, 0, 1));
+    const Soup tube = cylinder(1, 3, 48, false);
+    for (const Soup* soup : std::initializer_list<const Soup*>{&folded, &tube}) {
+        for (double spacing : {1e-300, 1e-9, 0.005, 0.01, std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(spacing);
+            Options o;
+            o.bendLineSpacingDeg = spacing;
+            const auto start = std::chrono::steady_clock::now();
+            const Topology topo = buildTopology(*soup, o);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_LE(countKinds(topo).bendLines, 1024 * int(topo.triangleCount));
+            for (const glm::dvec3& v : topo.vertices)
+                EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        }
+    }
+}
+
+TEST(MeshLineArtTopology, ConcurrentBuildsMatchSequential)
+{
+    struct Job
+    {
+        Soup soup;
+        Options options;
+    };
+    Options smooth;
+    smooth.smoothSilhouettes = true;
+    QList<Job> jobs;
+    for (int i = 0; i < 8; ++i) {
+        jobs.append({cylinder(1 + i, 2, 24 + 8 * i, i % 2 == 0), Options{}});
+        jobs.append({join(box({0, 0, 0}, {1, 1, 1}), box({0.5, 0.5, 0.5}, {2 + i, 2, 2})), smooth});
+    }
+    std::vector<Topology> expected;
+    for (const Job& j : jobs)
+        expected.push_back(buildTopology(j.soup, j.options));
+    QList<Job> repeated;
+    for (int r = 0; r < 6; ++r)
+        repeated.append(jobs);
+    const QList<Topology> got = QtConcurrent::blockingMapped(
+        repeated, [](const Job& j) { return buildTopology(j.soup, j.options); });
+    ASSERT_EQ(got.size(), repeated.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        const Topology& a = got[i];
+        const Topology& b = expected[std::size_t(i % jobs.size())];
+        ASSERT_EQ(a.vertices, b.vertices);
+        ASSERT_EQ(a.vertexNormals, b.vertexNormals);
+        ASSERT_EQ(a.edges.size(), b.edges.size());
+        for (std::size_t e = 0; e < a.edges.size(); ++e) {
+            EXPECT_EQ(a.edges[e].vertexA, b.edges[e].vertexA);
+            EXPECT_EQ(a.edges[e].vertexB, b.edges[e].vertexB);
+            EXPECT_EQ(a.edges[e].kind, b.edges[e].kind);
+        }
+    }
+}

@@ -1,0 +1,372 @@
+#include "scene/data/Connection.h"
+#include "scene/data/RigMemberObject.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/rig/RigMesh.h"
+
+#include "RigTestFixtures.h"
+#include "SceneObjectFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/vec4.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <unordered_set>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+glm::dvec3 apply(const glm::dmat4 &m, const glm::dvec3 &p)
+{
+    return glm::dvec3(m * glm::dvec4(p, 1.0));
+}
+
+RigDropTarget dropAt(const glm::dvec3 &point, RigMemberObject *onto = nullptr, int face = -1)
+{
+    RigDropTarget target;
+    target.point = point;
+    if (onto)
+        target.targetId = onto->id();
+    target.face = face;
+    return target;
+}
+
+class RigMemberTest : public SceneFixture
+{
+protected:
+    RigMemberObject *truss(const QString &shape, double length, const glm::dvec3 &at = {0, 0, 0}, double rz = 0)
+    {
+        return makeTruss(doc.get(), shape, length, at, rz);
+    }
+};
+
+} // namespace
+
+TEST_F(RigMemberTest, KindAndSizesComeFromTheEquipment)
+{
+    const struct
+    {
+        const char *type;
+        RigMemberObject::Kind kind;
+    } kinds[] = {{"Box Truss", RigMemberObject::Truss},
+                 {"bolted tRUSS corner", RigMemberObject::Truss},
+                 {"Scaffold Pipe", RigMemberObject::Pipe}};
+    for (const auto &c : kinds) {
+        EquipmentObject *equipment = makeEquipment(doc.get(), QString::fromLatin1(c.type), {});
+        RigMemberObject *member = RigMemberObject::wrapGeneric(doc.get(), equipment, {}, 0);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->kind(), c.kind) << c.type;
+        EXPECT_DOUBLE_EQ(member->memberLength(), 20000.0);
+    }
+
+    // A zero width reads as the default; a pipe's diameter is all its sizes.
+    RigMemberObject *box = truss(QStringLiteral("triangular"), 8000);
+    setSchemaValue(box->equipment(), QStringLiteral("width"), 0.0);
+    EXPECT_DOUBLE_EQ(box->memberWidth(), 3000.0);
+    EXPECT_DOUBLE_EQ(box->memberLength(), 8000.0);
+    EXPECT_EQ(box->crossSectionShape(), RigMesh::Triangular);
+
+    RigMemberObject *pipe = makePipe(doc.get(), 6000, 600);
+    EXPECT_EQ(pipe->kind(), RigMemberObject::Pipe);
+    for (double size : {pipe->memberWidth(), pipe->memberHeight(), pipe->memberChordDiameter()})
+        EXPECT_DOUBLE_EQ(size, 600.0);
+
+    // Without equipment every query degrades to the defaults.
+    RigMemberObject *bare = add<RigMemberObject>();
+    EXPECT_EQ(bare->kind(), RigMemberObject::Truss);
+    EXPECT_DOUBLE_EQ(bare->memberLength(), 0.0);
+    EXPECT_DOUBLE_EQ(bare->memberWidth(), 3000.0);
+    EXPECT_DOUBLE_EQ(bare->memberChordDiameter(), 500.0);
+    EXPECT_TRUE(bare->centreLineWorld().empty());
+    EXPECT_TRUE(bare->attachmentChordsWorld(RigMemberObject::Top).empty());
+    EXPECT_TRUE(bare->connectionFaces().empty());
+    EXPECT_TRUE(bare->rigConnectionPoints().empty());
+    bare->moveRigConnectionPoint(1, dropAt({100, 0, 0}), true); // ignored
+    EXPECT_EQ(bare->location(), glm::dvec3(0, 0, 0));
+}
+
+// An untyped equipment gets the "Straight Truss" type and its schema too, so
+// the member is a truss whose length a drag rewrites.
+TEST_F(RigMemberTest, WrapGenericClassifiesUntypedEquipment)
+{
+    EquipmentObject *equipment = makeEquipment(doc.get(), {}, {});
+    equipment->setLabel(QStringLiteral("Downstage truss"));
+    RigMemberObject *member = RigMemberObject::wrapGeneric(doc.get(), equipment, {100, 200, 300}, 0.25);
+    ASSERT_NE(member, nullptr);
+    auto *type = qobject_cast<ObjectType *>(member->objectTypeLink().linkedObject());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->name(), QStringLiteral("Straight Truss"));
+    EXPECT_EQ(equipment->objectTypeLink().linkedObject(), type);
+    EXPECT_EQ(member->threeD()->objectTypeLink().linkedObject(), type);
+    EXPECT_EQ(member->kind(), RigMemberObject::Truss);
+    EXPECT_EQ(member->label(), QStringLiteral("Downstage truss"));
+    EXPECT_EQ(member->location(), glm::dvec3(100, 200, 300));
+    EXPECT_EQ(member->rotation(), glm::dvec3(0, 0, 0.25));
+    EXPECT_EQ(member->equipment(), equipment);
+    EXPECT_EQ(member->childrenLink().ids(), (std::vector<UniqueId>{equipment->id(), member->threeD()->id()}));
+    EXPECT_EQ(member->threeD()->meshVertices().size(), 4u * 288);
+
+    const glm::dvec3 start = member->centreLineWorld()[0];
+    member->moveRigConnectionPoint(1, dropAt(start + glm::dvec3(5000, 0, 0)), false);
+    EXPECT_NEAR(schemaValue(equipment, QStringLiteral("length")), 5000.0, 1e-6);
+    EXPECT_NEAR(member->memberLength(), 5000.0, 1e-6);
+
+    EXPECT_EQ(RigMemberObject::wrapGeneric(nullptr, equipment, {}, 0), nullptr);
+    EXPECT_EQ(RigMemberObject::wrapGeneric(doc.get(), nullptr, {}, 0), nullptr);
+    EquipmentObject loose; // not in the document
+    EXPECT_EQ(RigMemberObject::wrapGeneric(doc.get(), &loose, {}, 0), nullptr);
+}
+
+TEST_F(RigMemberTest, ChordsBySideInLayoutOrder)
+{
+    const struct
+    {
+        const char *shape;
+        RigMemberObject::ChordSide side;
+        std::vector<glm::dvec2> layouts;
+    } cases[] = {
+        {"Square", RigMemberObject::Top, {{1500, 1500}, {-1500, 1500}}},
+        {"Square", RigMemberObject::Bottom, {{-1500, -1500}, {1500, -1500}}},
+        {"Triangular", RigMemberObject::Top, {{0, 1500}}},
+        {"Triangular", RigMemberObject::Bottom, {{-1500, -1500}, {1500, -1500}}},
+        {"Flat", RigMemberObject::Top, {{-1500, 0}, {1500, 0}}},
+        {"Ladder", RigMemberObject::Bottom, {{-1500, 0}, {1500, 0}}},
+        {"Circular", RigMemberObject::Top, {{1500 / std::sqrt(2.0), 1500 / std::sqrt(2.0)},
+                                            {-1500 / std::sqrt(2.0), 1500 / std::sqrt(2.0)}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + (c.side == RigMemberObject::Top ? " top" : " bottom"));
+        RigMemberObject *member = truss(QString::fromLatin1(c.shape), 10000, {1000, 2000, 3000}, pi / 2);
+        const std::vector<RigMemberObject::AttachmentChord> chords = member->attachmentChordsWorld(c.side);
+        ASSERT_EQ(chords.size(), c.layouts.size());
+        const glm::dmat4 world = member->worldMatrix();
+        for (std::size_t i = 0; i < chords.size(); ++i) {
+            EXPECT_NEAR(chords[i].layout.x, c.layouts[i].x, 1e-9);
+            EXPECT_NEAR(chords[i].layout.y, c.layouts[i].y, 1e-9);
+            EXPECT_DOUBLE_EQ(chords[i].radius, 250.0);
+            expectVecNear(chords[i].chordStart, apply(world, {-5000, c.layouts[i].x, c.layouts[i].y}), 1e-6);
+            expectVecNear(chords[i].chordEnd, apply(world, {5000, c.layouts[i].x, c.layouts[i].y}), 1e-6);
+        }
+    }
+
+    // A pipe offers its one chord on either side.
+    RigMemberObject *pipe = makePipe(doc.get(), 4000, 483, {0, 0, 500});
+    for (auto side : {RigMemberObject::Top, RigMemberObject::Bottom}) {
+        const auto chords = pipe->attachmentChordsWorld(side);
+        ASSERT_EQ(chords.size(), 1u);
+        expectVecNear(chords[0].chordStart, {-2000, 0, 500});
+        expectVecNear(chords[0].chordEnd, {2000, 0, 500});
+        EXPECT_DOUBLE_EQ(chords[0].radius, 241.5);
+        EXPECT_EQ(chords[0].layout, glm::dvec2(0, 0));
+    }
+}
+
+TEST_F(RigMemberTest, MeshBracesAndFacesFollowTheMember)
+{
+    RigMemberObject *member = truss(QStringLiteral("Square"), 10000, {0, 5000, 2000}, pi / 2);
+    EXPECT_EQ(member->threeD()->meshVertices(),
+              RigMesh::buildTrussRails(RigMesh::Square, 10000, 3000, 3000, 500));
+    EXPECT_EQ(member->threeD()->meshEdges(),
+              RigMesh::buildTrussRailEdges(RigMesh::Square, 10000, 3000, 3000, 500));
+
+    const auto local = RigMesh::trussBraceInstances(RigMesh::Square, 10000, 3000, 3000, 500);
+    const auto world = member->braceInstancesWorld();
+    ASSERT_EQ(world.size(), local.size());
+    for (std::size_t i = 0; i < world.size(); ++i) {
+        expectVecNear(world[i].from, apply(member->worldMatrix(), local[i].from), 1e-6);
+        expectVecNear(world[i].to, apply(member->worldMatrix(), local[i].to), 1e-6);
+    }
+    EXPECT_TRUE(makePipe(doc.get(), 3000, 483)->braceInstancesWorld().empty());
+
+    // Along +Y after the quarter turn: end 0 at y = 0, end 1 at y = 10000.
+    const std::vector<ConnectionFace> faces = member->connectionFaces();
+    ASSERT_EQ(faces.size(), 2u);
+    expectVecNear(faces[0].centre, {0, 0, 2000}, 1e-6);
+    expectVecNear(faces[1].centre, {0, 10000, 2000}, 1e-6);
+    expectVecNear(faces[0].normal, {0, -1, 0});
+    expectVecNear(faces[1].normal, {0, 1, 0});
+    expectVecNear(faces[0].up, {0, 0, 1});
+    for (const ConnectionFace &face : faces) {
+        EXPECT_EQ(face.memberId, member->id());
+        EXPECT_TRUE(face.free);
+        EXPECT_DOUBLE_EQ(face.width, 3000.0);
+    }
+    const std::vector<RigConnectionPoint> points = member->rigConnectionPoints();
+    ASSERT_EQ(points.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(points[std::size_t(i)].index, i);
+        EXPECT_EQ(points[std::size_t(i)].face, i);
+        EXPECT_EQ(points[std::size_t(i)].role, 0);
+        EXPECT_TRUE(points[std::size_t(i)].connectionId.isNull());
+        EXPECT_EQ(points[std::size_t(i)].position, faces[std::size_t(i)].centre);
+    }
+}
+
+TEST_F(RigMemberTest, DraggingAnEndReAimsAboutTheOtherEnd)
+{
+    const struct
+    {
+        const char *name;
+        double groupTurn;
+        int end;
+        glm::dvec3 target;
+    } cases[] = {
+        {"end 1 in plan", 0.0, 1, {10000, 20000, 0}},
+        {"end 0 in plan", 0.0, 0, {-10000, -5000, 0}},
+        {"end 1 upwards", 0.0, 1, {10000, 3000, 8000}},
+        {"end 0 in a turned group", 0.7, 0, {-2000, 9000, 1500}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RigMemberObject *member = truss(QStringLiteral("Square"), 20000);
+        if (c.groupTurn != 0.0) {
+            SceneGroup *group = groupOf({member});
+            group->setLocation({300, -400, 100});
+            group->setRotation({0, 0, c.groupTurn});
+        }
+        const glm::dvec3 fixed = member->centreLineWorld()[std::size_t(c.end ^ 1)];
+        const quint64 meshBefore = member->threeD()->meshContentHash();
+        member->moveRigConnectionPoint(c.end, dropAt(c.target), false);
+        const std::vector<glm::dvec3> line = member->centreLineWorld();
+        expectVecNear(line[std::size_t(c.end ^ 1)], fixed, 1e-6);
+        expectVecNear(line[std::size_t(c.end)], c.target, 1e-6);
+        EXPECT_NEAR(member->memberLength(), glm::length(c.target - fixed), 1e-6);
+        EXPECT_NE(member->threeD()->meshContentHash(), meshBefore);
+        expectVecNear(member->scale(), {1, 1, 1});
+    }
+
+    RigMemberObject *member = truss(QStringLiteral("Square"), 20000);
+    member->moveRigConnectionPoint(1, dropAt({10000, 20000, 0}), false);
+    EXPECT_NEAR(member->memberLength(), 20000 * std::sqrt(2.0), 1e-6);
+    expectVecNear(member->location(), {0, 10000, 0}, 1e-6);
+    expectVecNear(member->rotation(), {0, 0, pi / 4});
+
+    // Onto the fixed end itself, or a bad index: nothing moves.
+    const Transform3D before = member->localTransform();
+    member->moveRigConnectionPoint(1, dropAt(member->centreLineWorld()[0]), true);
+    member->moveRigConnectionPoint(2, dropAt({5, 5, 5}), true);
+    EXPECT_EQ(member->localTransform(), before);
+}
+
+TEST_F(RigMemberTest, CommittedDropsJoinOnlyFreeFaces)
+{
+    RigMemberObject *a = truss(QStringLiteral("Square"), 10000, {-5000, 0, 0});
+    RigMemberObject *b = truss(QStringLiteral("Square"), 10000, {10000, 0, 0});
+    RigMemberObject *c = truss(QStringLiteral("Square"), 10000, {30000, 0, 0});
+    const glm::dvec3 bStart = b->centreLineWorld()[0];
+
+    // A preview changes no joint.
+    a->moveRigConnectionPoint(1, dropAt(bStart, b, 0), false);
+    EXPECT_TRUE(a->isFaceFree(1));
+
+    inTransaction([&] { a->moveRigConnectionPoint(1, dropAt(bStart, b, 0), true); });
+    EXPECT_EQ(a->connectedMember(1), b);
+    EXPECT_EQ(b->connectedMember(0), a);
+    EXPECT_FALSE(a->connectionFaces()[1].free);
+    EXPECT_FALSE(b->isFaceFree(0));
+    EXPECT_TRUE(b->isFaceFree(1));
+    EXPECT_FALSE(b->isFaceFree(2));
+    EXPECT_EQ(b->connectedMember(5), nullptr);
+
+    // Onto an occupied face: the dragged end ends up free, the joint stays.
+    c->moveRigConnectionPoint(0, dropAt(bStart, b, 0), true);
+    EXPECT_TRUE(c->isFaceFree(0));
+    EXPECT_EQ(b->connectedMember(0), a);
+
+    // Undo and redo keep both halves of the joint in step.
+    doc->undo();
+    EXPECT_TRUE(a->isFaceFree(1));
+    EXPECT_TRUE(b->isFaceFree(0));
+    doc->redo();
+    EXPECT_EQ(a->connectedMember(1), b);
+    EXPECT_EQ(b->connectedMember(0), a);
+
+    // Into free space, or onto the member itself: the end is freed on both sides.
+    const struct
+    {
+        const char *name;
+        RigDropTarget target;
+    } frees[] = {{"free space", dropAt({0, 9000, 0})}, {"itself", dropAt({0, 9000, 0}, a, 0)}};
+    for (const auto &f : frees) {
+        SCOPED_TRACE(f.name);
+        RigMemberObject::connect(a, 1, b, 0);
+        a->moveRigConnectionPoint(1, f.target, true);
+        EXPECT_TRUE(a->isFaceFree(1));
+        EXPECT_TRUE(b->isFaceFree(0));
+    }
+
+    RigMemberObject::connect(a, 1, b, 0);
+    RigMemberObject::disconnect(b, 0);
+    EXPECT_TRUE(a->isFaceFree(1));
+    EXPECT_TRUE(b->isFaceFree(0));
+    RigMemberObject::connect(nullptr, 0, b, 0); // nothing
+    EXPECT_TRUE(b->isFaceFree(0));
+}
+
+TEST_F(RigMemberTest, DuplicatesAndRemovalsLeaveNoJoints)
+{
+    RigMemberObject *a = truss(QStringLiteral("Square"), 10000);
+    RigMemberObject *b = truss(QStringLiteral("Square"), 10000, {10000, 0, 0});
+    RigMemberObject::connect(a, 1, b, 0);
+
+    auto *copy = qobject_cast<RigMemberObject *>(a->duplicate(doc.get()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isFaceFree(0));
+    EXPECT_TRUE(copy->isFaceFree(1));
+    EXPECT_EQ(a->connectedMember(1), b);
+    ASSERT_NE(copy->threeD(), nullptr);
+    EXPECT_NE(copy->threeD(), a->threeD());
+    EXPECT_EQ(copy->threeD()->meshVertices(), a->threeD()->meshVertices());
+
+    inTransaction([&] { doc->removeObject(b->id()); });
+    EXPECT_TRUE(a->isFaceFree(1));
+    EXPECT_TRUE(a->endConnectionLink().linkedId().isNull());
+    doc->undo();
+    EXPECT_EQ(a->connectedMember(1), qobject_cast<RigMemberObject *>(doc->objectById(b->id())));
+}
+
+TEST_F(RigMemberTest, SpansWalkJointsAndOptionallyConnections)
+{
+    RigMemberObject *ring[4];
+    for (int i = 0; i < 4; ++i)
+        ring[i] = truss(QStringLiteral("Square"), 10000, {i * 20000.0, 0, 0});
+    for (int i = 0; i < 4; ++i)
+        RigMemberObject::connect(ring[i], 1, ring[(i + 1) % 4], 0);
+    RigMemberObject *loner = truss(QStringLiteral("Flat"), 5000, {0, 50000, 0});
+    RigMemberObject *tied = truss(QStringLiteral("Flat"), 5000, {0, 60000, 0});
+    auto *tie = add<Connection>();
+    tie->fromObject().setLink(loner);
+    tie->toObject().setLink(tied);
+
+    const std::vector<UniqueId> span = connectedSpanIds(doc.get(), ring[2]->id(), false);
+    ASSERT_EQ(span.size(), 4u);
+    EXPECT_EQ(span.front(), ring[2]->id());
+    EXPECT_EQ(std::unordered_set<UniqueId>(span.begin(), span.end()).size(), 4u);
+
+    EXPECT_EQ(connectedSpanIds(doc.get(), loner->id(), false), std::vector<UniqueId>{loner->id()});
+    EXPECT_EQ(connectedSpanIds(doc.get(), loner->id(), true), (std::vector<UniqueId>{loner->id(), tied->id()}));
+    EXPECT_EQ(connectedSpanIds(doc.get(), tied->id(), true), (std::vector<UniqueId>{tied->id(), loner->id()}));
+    EXPECT_TRUE(connectedSpanIds(doc.get(), tie->id(), true).empty());
+    EXPECT_TRUE(connectedSpanIds(nullptr, loner->id(), true).empty());
+
+    // A closed ring has no free face; a straight run of three has its two ends.
+    EXPECT_TRUE(freeConnectionFacesInSpan(doc.get(), ring[0]->id()).empty());
+    RigMemberObject::disconnect(ring[3], 1);
+    const std::vector<ConnectionFace> ends = freeConnectionFacesInSpan(doc.get(), ring[1]->id());
+    ASSERT_EQ(ends.size(), 2u);
+    std::set<std::pair<UniqueId, int>> found;
+    for (const ConnectionFace &face : ends)
+        found.insert({face.memberId, face.face});
+    EXPECT_EQ(found, (std::set<std::pair<UniqueId, int>>{{ring[0]->id(), 0}, {ring[3]->id(), 1}}));
+
+    // Document-wide: the run's two ends and both faces of the two loose members.
+    EXPECT_EQ(collectFreeConnectionFaces(doc.get()).size(), 6u);
+    EXPECT_TRUE(collectFreeConnectionFaces(nullptr).empty());
+}
