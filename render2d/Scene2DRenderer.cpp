@@ -237,10 +237,18 @@ void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool ove
         return;
     }
     if (newKey == old) {
-        // A record that only now became a texture record must join its list.
+        // A record that only now became a texture record, or was hidden at
+        // the last bake, must join its list; its tile may not exist yet when
+        // nothing else in it was shown.
         if (r.fillKind == Renderable2D::FillTexture) {
-            const auto it = tiles.find(old);
-            if (it != tiles.end() && !it->texturedRecords.contains(&r)) {
+            auto it = tiles.find(old);
+            if (it == tiles.end()) {
+                Tile t;
+                t.texturedRecords.append(&r);
+                t.bounds = r.worldBounds;
+                tiles.insert(old, t);
+                ++transGeneration;
+            } else if (!it->texturedRecords.contains(&r)) {
                 it->texturedRecords.append(&r);
                 growBounds(it->bounds, r.worldBounds);
             }
@@ -347,27 +355,12 @@ void Scene2DRenderer::touch(const UniqueId &id)
     // A record that stopped being bakeable may still have geometry in its
     // tile's batches or pool slots; without a rebake that stale ink would
     // stay on screen.
-    // A shown texture record missing from its tile's list (hidden at the
-    // last bake, or its tile never built) needs the rebake to list it again.
-    bool unlisted = false;
-    if (r->fillKind == Renderable2D::FillTexture && r->isShown()) {
-        const Tile *listing = nullptr;
-        if (old == TileKeys::kOversized) {
-            listing = &oversizedTile;
-        } else {
-            const auto it = tiles.constFind(old);
-            if (it != tiles.constEnd())
-                listing = &it.value();
-        }
-        unlisted = !listing || !listing->texturedRecords.contains(r);
-    }
     const bool hadBakedParts =
         r->fillCount > 0 || r->strokeCount > 0 || r->transFillStart >= 0 || r->transStrokeStart >= 0;
-    const bool rebake = hadBakedParts || unlisted;
-    if (rebake)
+    if (hadBakedParts)
         markTileDirty(old);
     placeListedRecord(*r, oversized ? TileKeys::kOversized : tileKeyFor(*r), oversized);
-    if (rebake)
+    if (hadBakedParts)
         markTileDirty(r->tileKey);
 }
 

@@ -254,7 +254,13 @@ void Document::recomputeFrom(DocumentObject *object)
 {
     if (!object)
         return;
-    for (DocumentObject *each : m_graph.recomputationOrder(object->id())) {
+    std::vector<DocumentObject *> order = m_graph.recomputationOrder(object->id());
+    // The graph's order leaves the start out unless it sits on a cycle, and
+    // drops cycles altogether; an owner and its generated children always
+    // form one, so without this the owner would never recompute.
+    if (std::find(order.begin(), order.end(), object) == order.end())
+        order.insert(order.begin(), object);
+    for (DocumentObject *each : order) {
         each->recompute();
         each->purgeTouched();
         emit each->objectChanged();

@@ -2,8 +2,8 @@
 
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
+#include "scene/data/HoistObjectHanging.h"
 #include "scene/data/ObjectType.h"
-#include "ops/RigConnections.h"
 
 #include <glm/matrix.hpp>
 

@@ -28,35 +28,6 @@ constexpr double defaultTrussSize = 3000.0;
 constexpr double defaultChordDiameter = 500.0;
 constexpr double defaultPipeDiameter = 483.0;
 
-// Schema values of the equipment: a missing, non-numeric, non-finite or
-// not-positive value reads as the fallback.
-double schemaFloat(const EquipmentObject *equipment, const QString &key, double fallback)
-{
-    const auto *attribute = dynamic_cast<const AttributeFloat *>(equipment->attributeByName(key));
-    if (!attribute)
-        return fallback;
-    const double value = attribute->value();
-    return (value > minSize && std::isfinite(value)) ? value : fallback;
-}
-
-QString schemaText(const EquipmentObject *equipment, const QString &key)
-{
-    const auto *attribute = dynamic_cast<const AttributeString *>(equipment->attributeByName(key));
-    return attribute ? attribute->value() : QString();
-}
-
-void setSchemaFloat(EquipmentObject *equipment, const QString &key, double value)
-{
-    if (auto *attribute = dynamic_cast<AttributeFloat *>(equipment->attributeByName(key)))
-        attribute->setValue(value);
-}
-
-QString equipmentTypeName(const EquipmentObject *equipment)
-{
-    const auto *type = qobject_cast<const ObjectType *>(equipment->objectTypeLink().linkedObject());
-    return type ? type->name() : QString();
-}
-
 glm::dvec3 transformPoint(const glm::dmat4 &m, const glm::dvec3 &p)
 {
     return glm::dvec3(m * glm::dvec4(p, 1.0));
@@ -111,51 +82,54 @@ EquipmentObject *RigMemberObject::equipment() const
     return qobject_cast<EquipmentObject *>(m_object2D.linkedObject());
 }
 
-RigMemberObject::Kind RigMemberObject::kind() const
+RigMemberObject::Profile RigMemberObject::profile() const
 {
+    Profile p;
     const EquipmentObject *eq = equipment();
     if (!eq)
-        return Truss;
-    return equipmentTypeName(eq).contains(QLatin1String("Truss"), Qt::CaseInsensitive) ? Truss : Pipe;
+        return p;
+    p.kind = eq->equipmentTypeName().contains(QLatin1String("Truss"), Qt::CaseInsensitive) ? Truss : Pipe;
+    p.length = eq->schemaFloat(QStringLiteral("length"), defaultLength);
+    if (p.kind == Truss) {
+        p.width = eq->schemaFloat(QStringLiteral("width"), defaultTrussSize);
+        p.height = eq->schemaFloat(QStringLiteral("height"), defaultTrussSize);
+        p.chordDiameter = eq->schemaFloat(QStringLiteral("chordDiameter"), defaultChordDiameter);
+    } else {
+        const double diameter = eq->schemaFloat(QStringLiteral("diameter"), defaultPipeDiameter);
+        p.width = p.height = p.chordDiameter = diameter;
+    }
+    p.shape = RigMesh::shapeFromName(eq->schemaText(QStringLiteral("crossSectionShape")));
+    return p;
+}
+
+RigMemberObject::Kind RigMemberObject::kind() const
+{
+    return profile().kind;
 }
 
 double RigMemberObject::memberLength() const
 {
-    const EquipmentObject *eq = equipment();
-    return eq ? schemaFloat(eq, QStringLiteral("length"), defaultLength) : 0.0;
+    return profile().length;
 }
 
 double RigMemberObject::memberWidth() const
 {
-    const EquipmentObject *eq = equipment();
-    if (!eq)
-        return defaultTrussSize;
-    return kind() == Truss ? schemaFloat(eq, QStringLiteral("width"), defaultTrussSize)
-                           : schemaFloat(eq, QStringLiteral("diameter"), defaultPipeDiameter);
+    return profile().width;
 }
 
 double RigMemberObject::memberHeight() const
 {
-    const EquipmentObject *eq = equipment();
-    if (!eq)
-        return defaultTrussSize;
-    return kind() == Truss ? schemaFloat(eq, QStringLiteral("height"), defaultTrussSize)
-                           : schemaFloat(eq, QStringLiteral("diameter"), defaultPipeDiameter);
+    return profile().height;
 }
 
 double RigMemberObject::memberChordDiameter() const
 {
-    const EquipmentObject *eq = equipment();
-    if (!eq)
-        return defaultChordDiameter;
-    return kind() == Truss ? schemaFloat(eq, QStringLiteral("chordDiameter"), defaultChordDiameter)
-                           : schemaFloat(eq, QStringLiteral("diameter"), defaultPipeDiameter);
+    return profile().chordDiameter;
 }
 
 RigMesh::Shape RigMemberObject::crossSectionShape() const
 {
-    const EquipmentObject *eq = equipment();
-    return eq ? RigMesh::shapeFromName(schemaText(eq, QStringLiteral("crossSectionShape"))) : RigMesh::Square;
+    return profile().shape;
 }
 
 glm::dvec3 RigMemberObject::upNormalWorld() const
@@ -187,23 +161,24 @@ std::vector<glm::dvec3> RigMemberObject::centreLineWorld() const
 std::vector<RigMemberObject::AttachmentChord> RigMemberObject::attachmentChordsWorld(ChordSide side) const
 {
     std::vector<AttachmentChord> out;
-    const double length = memberLength();
-    if (!(length > minSize))
+    const Profile p = profile();
+    if (!(p.length > minSize))
         return out;
     const glm::dmat4 world = worldMatrix();
-    const double radius = memberChordDiameter() / 2.0;
-    const double x0 = -length / 2.0;
-    const double x1 = length / 2.0;
-    if (kind() == Pipe) {
+    const double radius = p.chordDiameter / 2.0;
+    const double x0 = -p.length / 2.0;
+    const double x1 = p.length / 2.0;
+    if (p.kind == Pipe) {
         out.push_back({transformPoint(world, {x0, 0.0, 0.0}), transformPoint(world, {x1, 0.0, 0.0}), radius, {0.0, 0.0}});
         return out;
     }
-    const std::vector<glm::dvec2> layout = RigMesh::chordLayout(crossSectionShape(), memberWidth(), memberHeight());
+    const std::vector<glm::dvec2> layout = RigMesh::chordLayout(p.shape, p.width, p.height);
     if (layout.empty())
         return out;
     double extreme = layout.front().y;
     for (const glm::dvec2 &c : layout)
         extreme = side == Top ? std::max(extreme, c.y) : std::min(extreme, c.y);
+    out.reserve(2);
     for (const glm::dvec2 &c : layout) {
         if (std::abs(c.y - extreme) > 1e-6)
             continue;
@@ -214,10 +189,11 @@ std::vector<RigMemberObject::AttachmentChord> RigMemberObject::attachmentChordsW
 
 std::vector<RigMesh::BraceInstance> RigMemberObject::braceInstancesWorld() const
 {
-    if (kind() == Pipe)
+    const Profile p = profile();
+    if (p.kind == Pipe)
         return {};
-    std::vector<RigMesh::BraceInstance> braces = RigMesh::trussBraceInstances(
-        crossSectionShape(), memberLength(), memberWidth(), memberHeight(), memberChordDiameter());
+    std::vector<RigMesh::BraceInstance> braces =
+        RigMesh::trussBraceInstances(p.shape, p.length, p.width, p.height, p.chordDiameter);
     if (braces.empty())
         return braces;
     const glm::dmat4 world = worldMatrix();
@@ -244,8 +220,7 @@ std::vector<ConnectionFace> RigMemberObject::connectionFaces() const
     if (length > 1e-12)
         axis /= length;
     const glm::dvec3 up = upNormalWorld();
-    const double width = memberWidth();
-    const double height = memberHeight();
+    const Profile p = profile();
     faces.reserve(2);
     for (int face = 0; face < 2; ++face) {
         ConnectionFace f;
@@ -254,8 +229,8 @@ std::vector<ConnectionFace> RigMemberObject::connectionFaces() const
         f.centre = line[std::size_t(face)];
         f.normal = face == 0 ? -axis : axis;
         f.up = up;
-        f.width = width;
-        f.height = height;
+        f.width = p.width;
+        f.height = p.height;
         f.free = resolveEnd(face) == nullptr;
         faces.push_back(f);
     }
@@ -318,7 +293,7 @@ void RigMemberObject::moveRigConnectionPoint(int index, const RigDropTarget &tar
     setScale(local.scale);
 
     if (EquipmentObject *eq = equipment())
-        setSchemaFloat(eq, QStringLiteral("length"), distance);
+        eq->setSchemaFloat(QStringLiteral("length"), distance);
     regenerateMesh();
 
     if (!commit)
@@ -344,22 +319,18 @@ void RigMemberObject::regenerateMesh()
     SceneObject3D *mesh = threeD();
     if (!eq || !mesh)
         return;
-    const double length = memberLength();
-    if (!(length > minSize)) {
+    const Profile p = profile();
+    if (!(p.length > minSize)) {
         mesh->setMesh({}, {});
         return;
     }
-    if (kind() == Pipe) {
-        const double diameter = schemaFloat(eq, QStringLiteral("diameter"), defaultPipeDiameter);
-        mesh->setMesh(RigMesh::buildPipe(length, diameter), RigMesh::buildPipeEdges(length, diameter));
+    if (p.kind == Pipe) {
+        // A pipe's sizes are all its diameter.
+        mesh->setMesh(RigMesh::buildPipe(p.length, p.chordDiameter), RigMesh::buildPipeEdges(p.length, p.chordDiameter));
         return;
     }
-    const RigMesh::Shape shape = crossSectionShape();
-    const double width = memberWidth();
-    const double height = memberHeight();
-    const double chord = schemaFloat(eq, QStringLiteral("chordDiameter"), defaultChordDiameter);
-    mesh->setMesh(RigMesh::buildTrussRails(shape, length, width, height, chord),
-                  RigMesh::buildTrussRailEdges(shape, length, width, height, chord));
+    mesh->setMesh(RigMesh::buildTrussRails(p.shape, p.length, p.width, p.height, p.chordDiameter),
+                  RigMesh::buildTrussRailEdges(p.shape, p.length, p.width, p.height, p.chordDiameter));
 }
 
 SceneObject *RigMemberObject::duplicate(Document *document) const
@@ -419,7 +390,7 @@ RigMemberObject *RigMemberObject::wrapGeneric(Document *document, EquipmentObjec
         // type's schema values rather than as a pipe without any.
         equipment->objectTypeLink().setLink(type);
         if (equipment->dynamicAttributes().empty())
-            equipment->applySchema(type->attributeDefinitions());
+            equipment->applySchemaFromType(type);
     }
 
     auto *mesh = document->addObject<SceneObject3D>(nullptr, type);

@@ -82,6 +82,18 @@ protected:
     AttributeLink m_endConnection;
 
 private:
+    // Kind and sizes read from the equipment in one pass.
+    struct Profile
+    {
+        Kind kind = Truss;
+        double length = 0.0;
+        double width = 3000.0;
+        double height = 3000.0;
+        double chordDiameter = 500.0;
+        RigMesh::Shape shape = RigMesh::Square;
+    };
+    Profile profile() const;
+
     AttributeLink &endLink(int end) { return end != 0 ? m_endConnection : m_startConnection; }
     const AttributeLink &endLink(int end) const { return end != 0 ? m_endConnection : m_startConnection; }
     RigMemberObject *resolveEnd(int end) const;

@@ -19,8 +19,8 @@ namespace {
 
 // Fold amplitude per percent of fullness.
 constexpr double amplitudePerPercent = 0.008 * 3000.0;
-// Keeps an absurd width from asking for billions of points.
-constexpr double maxFolds = 100000.0;
+// Keeps an absurd width (1.7 km and up) from asking for billions of points.
+constexpr double maxFolds = 5000.0;
 // Depth of the plan rectangle drawn behind the drape in 3D.
 constexpr double baseDepth = 200.0;
 

@@ -71,12 +71,6 @@ inline void addReferenceScene(Scene2DRenderer &s)
 
 namespace detail {
 
-inline int channelDistance(QRgb p, QRgb q)
-{
-    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
-                     std::abs(qAlpha(p) - qAlpha(q))});
-}
-
 // Pixels of x that lie outside, by more than threshold in some channel, the
 // per-channel range of y's pixels within radius (a square window). An edge
 // pixel anti-aliased in one image blends the colours the other shows nearby.

@@ -416,11 +416,14 @@ TEST_P(RenderCoreGpu, FrameMatchesTheCpuRasterizer)
     const QImage cpu = s.rasterize(world, target.size(), Qt::white, nullptr);
     s.releaseResources();
     ASSERT_FALSE(gpu.isNull());
-    // Edges anti-alias differently; interiors must agree.
-    const int differing = VRO::test::pixelsDifferingBy(gpu, cpu, 48);
+    // Edges anti-alias differently: a pixel matches any blend of the other
+    // image's pixels around it. Shapes, colours and order must agree.
+    const int allowed = gpu.width() * gpu.height() / 500;
+    const int differing = VRO::test::pixelsDifferingBy(gpu, cpu, 24, 1);
     EXPECT_GE(differing, 0);
-    EXPECT_LE(differing, gpu.width() * gpu.height() / 50) << GetParam();
-    std::printf("DIFF %d %d %d %d\n", differing, VRO::test::pixelsDifferingBy(gpu, cpu, 24, 1), VRO::test::pixelsDifferingBy(gpu, cpu, 8, 1), VRO::test::pixelsDifferingBy(gpu, cpu, 2, 1));
+    EXPECT_LE(differing, allowed);
+    // The measure does see an upside-down frame.
+    EXPECT_GT(VRO::test::pixelsDifferingBy(gpu.mirrored(), cpu, 24, 1), 20 * allowed);
     EXPECT_EQ(QColor(gpu.pixel(32, 32)).rgb(), QColor(30, 60, 200).rgb()); // top-left rectangle
 }
 

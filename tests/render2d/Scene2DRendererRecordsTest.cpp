@@ -80,7 +80,9 @@ TEST(Scene2DRendererRecords, FreshRendererIndexesButDoesNoTileWork)
     EXPECT_EQ(r->tileKey, TileKeys::kUntiled);
     EXPECT_TRUE(s.dirtyTiles.isEmpty());
     EXPECT_EQ(s.spatialIndex.query(QRectF(0, 0, 1, 1)).size(), 1);
-    EXPECT_TRUE(s.quickDirtyIds.isEmpty());
+    // Touches are recorded for the Quick canvas whenever no clear is pending,
+    // so a touch after a creation in the same interval is not lost.
+    EXPECT_TRUE(s.quickDirtyIds.contains(r->id));
     EXPECT_TRUE(s.bake3dDirtyIds.contains(r->id));
 
     makeTilingLive(s);

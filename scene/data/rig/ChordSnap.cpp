@@ -54,11 +54,13 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
 {
     if (!document)
         return std::nullopt;
-    const std::vector<RigMemberObject *> members = cache.members(document);
     const glm::dvec2 p(planPoint.x(), planPoint.y());
     double best = std::numeric_limits<double>::max();
-    std::optional<ChordSnap> result;
-    for (const RigMemberObject *member : members) {
+    const RigMemberObject *bestMember = nullptr;
+    RigMemberObject::AttachmentChord bestChord;
+    double bestT = 0.0;
+    glm::dvec2 bestFoot(0.0);
+    for (const RigMemberObject *member : cache.members(document)) {
         for (const RigMemberObject::AttachmentChord &chord : member->attachmentChordsWorld(side)) {
             const glm::dvec2 a(chord.chordStart);
             const glm::dvec2 b(chord.chordEnd);
@@ -69,18 +71,26 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
                 t = std::clamp(glm::dot(p - a, f) / g, 0.0, 1.0);
             const glm::dvec2 foot = a + t * f;
             const double d = glm::length(p - foot);
+            // Strictly nearer: of equally near chords the first found wins.
             if (!(d <= chord.radius + captureBand) || !(d < best))
                 continue;
             best = d;
-            ChordSnap snap = snapOn(member, chord);
-            snap.point = {foot.x, foot.y, chord.chordStart.z + t * (chord.chordEnd.z - chord.chordStart.z)};
-            const QPointF local = member->worldToLocal(QPointF(foot.x, foot.y));
-            snap.localPoint = {local.x(), chord.layout.x, chord.layout.y};
-            snap.outline = memberPlanOutline(member);
-            result = std::move(snap);
+            bestMember = member;
+            bestChord = chord;
+            bestT = t;
+            bestFoot = foot;
         }
     }
-    return result;
+    if (!bestMember)
+        return std::nullopt;
+    // The snap's derived parts are built once, for the winner only.
+    ChordSnap snap = snapOn(bestMember, bestChord);
+    snap.point = {bestFoot.x, bestFoot.y,
+                  bestChord.chordStart.z + bestT * (bestChord.chordEnd.z - bestChord.chordStart.z)};
+    const QPointF local = bestMember->worldToLocal(QPointF(bestFoot.x, bestFoot.y));
+    snap.localPoint = {local.x(), bestChord.layout.x, bestChord.layout.y};
+    snap.outline = memberPlanOutline(bestMember);
+    return snap;
 }
 
 std::optional<ChordSnap> chordSnapAt(const RigMemberObject *member, double t, RigMemberObject::ChordSide side,

@@ -236,11 +236,24 @@ TEST(Document, SignalAttributeChangedStampsAndRecomputeFrom)
 
     dependent->touch();
     doc.recomputeFrom(base);
-    EXPECT_EQ(base->recomputeCount, 0);
+    EXPECT_EQ(base->recomputeCount, 1);
     EXPECT_EQ(dependent->recomputeCount, 1);
     EXPECT_FALSE(dependent->isTouched());
     EXPECT_EQ(dependentChanged.count(), 1);
     doc.recomputeFrom(nullptr);
+}
+
+TEST(Document, RecomputeFromReachesAnOwnerOnACycle)
+{
+    // Owners and their generated children link both ways; the owner must
+    // still recompute when asked to.
+    Document doc;
+    TestObject *owner = add(doc);
+    TestObject *child = add(doc);
+    child->parentGroup.setLink(owner);
+    owner->parentGroup.setLink(child);
+    doc.recomputeFrom(owner);
+    EXPECT_EQ(owner->recomputeCount, 1);
 }
 
 TEST(Document, DeferredLinkRegistration)

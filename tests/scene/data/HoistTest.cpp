@@ -270,3 +270,23 @@ TEST_F(HoistTest, RemovedHostLeavesTheHoistInPlace)
     expectNear(hoist->location(), before);
     expectNear(hoist->chainEnd(), {0, 0, -5000});
 }
+
+TEST_F(HoistTest, CancelledDragRestoresChainAndMesh)
+{
+    hoist = addHoist(*doc, {0, 0, 60000}, 3000);
+    host = addHost(*doc, {3000, 0, 50000});
+    const SceneObject3D *mesh = hoist->threeD();
+    const std::vector<glm::dvec3> vertices = mesh->meshVertices();
+    const quint64 hash = mesh->meshContentHash();
+
+    doc->openTransaction(QStringLiteral("Drag Chain End"));
+    hoist->moveRigConnectionPoint(0, targetOn(host), false);
+    ASSERT_NE(mesh->meshContentHash(), hash);
+    doc->abortTransaction();
+
+    EXPECT_EQ(hoist->chainEnd(), glm::dvec3(0.0));
+    EXPECT_EQ(mesh->meshVertices(), vertices);
+    EXPECT_EQ(mesh->meshContentHash(), hash);
+    EXPECT_DOUBLE_EQ(schema(hoist, "chainDrop"), 5000.0);
+    EXPECT_EQ(connectionCount(*doc), 0u);
+}

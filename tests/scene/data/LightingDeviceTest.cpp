@@ -9,15 +9,10 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include <cmath>
-#include <limits>
-
 using namespace VRO;
 using namespace VRO::testing;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 AttributeDefinition definition(const char *key, AttributeType type, AttributeShape shape = AttributeShape::Single)
 {
@@ -213,12 +208,11 @@ TEST_F(LightingDeviceTest, FootprintNeedsEveryModeAttributeWithItsClass)
             modes->setValue({QStringLiteral("A")});
         if (auto *n = dynamic_cast<AttributeIntList *>(device->attributeByName(QStringLiteral("modeFootprints"))))
             n->setValue({7});
-        const QVariant before = device->attributeByName(QStringLiteral("footprint"))
-                                    ? device->attributeByName(QStringLiteral("footprint"))->toVariant()
-                                    : QVariant();
+        const Attribute *footprint = device->attributeByName(QStringLiteral("footprint"));
+        ASSERT_NE(footprint, nullptr);
+        const QVariant before = footprint->toVariant();
         device->applyModeFootprint();
-        if (device->attributeByName(QStringLiteral("footprint")))
-            EXPECT_EQ(device->attributeByName(QStringLiteral("footprint"))->toVariant(), before);
+        EXPECT_EQ(footprint->toVariant(), before);
     }
 
     // The well-formed schema does take the count, so the cases above fail

@@ -202,6 +202,11 @@ TEST_F(ObjectClassesTest, MixInsAnswerCastsByNameAndFollowingRules)
     // typeName -> expected followsHostRigidly for the rig-connectable classes.
     const QHash<QString, bool> rigging = {
         {"RigMemberObject", true}, {"LightingDevice", true}, {"HoistObject", false}, {"SoftGoodsObject", false}};
+    // Rig points a fresh object offers: a member's come from its connection
+    // faces, which a fresh one lacks; a device hangs by one point, a hoist
+    // by its chain end and a soft-goods run by its two ends.
+    const QHash<QString, size_t> freshPoints = {
+        {"RigMemberObject", 0}, {"LightingDevice", 1}, {"HoistObject", 1}, {"SoftGoodsObject", 2}};
     const QSet<QString> leaderHosts = {"Annotation", "DataTagInstance"};
 
     for (const QString &name : DocumentObjectFactory::registeredTypes()) {
@@ -215,7 +220,7 @@ TEST_F(ObjectClassesTest, MixInsAnswerCastsByNameAndFollowingRules)
         EXPECT_EQ(rig, static_cast<void *>(dynamic_cast<RigConnectable *>(object.get())));
         if (auto *connectable = static_cast<RigConnectable *>(rig)) {
             EXPECT_EQ(connectable->followsHostRigidly(), rigging.value(typeName));
-            EXPECT_TRUE(connectable->rigConnectionPoints().empty());
+            EXPECT_EQ(connectable->rigConnectionPoints().size(), freshPoints.value(typeName));
         }
 
         void *leader = object->qt_metacast("LeaderHost");

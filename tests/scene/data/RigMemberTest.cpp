@@ -325,11 +325,14 @@ TEST_F(RigMemberTest, DuplicatesAndRemovalsLeaveNoJoints)
     EXPECT_NE(copy->threeD(), a->threeD());
     EXPECT_EQ(copy->threeD()->meshVertices(), a->threeD()->meshVertices());
 
-    inTransaction([&] { doc->removeObject(b->id()); });
+    const UniqueId bId = b->id();
+    inTransaction([&] { doc->removeObject(bId); });
     EXPECT_TRUE(a->isFaceFree(1));
     EXPECT_TRUE(a->endConnectionLink().linkedId().isNull());
     doc->undo();
-    EXPECT_EQ(a->connectedMember(1), qobject_cast<RigMemberObject *>(doc->objectById(b->id())));
+    auto *restored = qobject_cast<RigMemberObject *>(doc->objectById(bId));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(a->connectedMember(1), restored);
 }
 
 TEST_F(RigMemberTest, SpansWalkJointsAndOptionallyConnections)

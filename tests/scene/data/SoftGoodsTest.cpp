@@ -106,6 +106,8 @@ TEST_F(SoftGoodsTest, SizesShapeFootprintAndMesh)
         {"infinite width", kInf, 40000, 50, 0, 0, false},
         {"non-finite drop", 10000, kInf, 50, 13, 0, false},
         {"non-finite fullness", 10000, 40000, kNaN, 0, 0, false},
+        // Fold counts stop at 5000 so that the lists stay bounded.
+        {"absurd width", 1e300, 40000, 50, 20001, 160000 * 4, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,8 +123,9 @@ TEST_F(SoftGoodsTest, SizesShapeFootprintAndMesh)
         EXPECT_TRUE(allFinite(points));
         EXPECT_TRUE(allFinite(mesh->meshVertices()));
         EXPECT_TRUE(allFinite(mesh->meshEdges()));
-        if (c.triangles == 0)
+        if (c.triangles == 0) {
             EXPECT_TRUE(mesh->meshEdges().empty());
+        }
         if (c.flat) {
             for (const glm::dvec3 &p : points)
                 EXPECT_EQ(p.y, 0.0);
@@ -286,4 +289,21 @@ TEST_F(SoftGoodsTest, HangingSurvivesUndoAndRedoWithoutDuplicates)
     inTransaction(*doc, [&] { left->setLocation({-1000, 0, 60000}); });
     expectNear(run->planEndpointsWorld()[0], {-1000, 0});
     expectNear(run->planEndpointsWorld()[1], {-1000, 2000});
+}
+
+TEST_F(SoftGoodsTest, CancelledDragRestoresRunAndChildren)
+{
+    auto *run = addRun(*doc, {0, 0}, {10000, 0});
+    const std::vector<glm::dvec3> fit = footprint(run)->fitPoints();
+    const quint64 hash = run->threeD()->meshContentHash();
+
+    doc->openTransaction(QStringLiteral("Drag End"));
+    run->dragEndpoint(1, {20000, 5000});
+    ASSERT_NE(run->threeD()->meshContentHash(), hash);
+    doc->abortTransaction();
+
+    EXPECT_DOUBLE_EQ(run->goodsWidth(), 10000.0);
+    expectNear(run->location(), {5000, 0, 0});
+    EXPECT_EQ(footprint(run)->fitPoints(), fit);
+    EXPECT_EQ(run->threeD()->meshContentHash(), hash);
 }

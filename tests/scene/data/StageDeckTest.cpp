@@ -95,10 +95,15 @@ TEST_F(StageDeckTest, BuildMakesPlanAndFourMeshChildren)
 
     // One undo step takes the whole stage away, redo brings it back.
     const std::size_t count = doc->objects().size();
+    const UniqueId stageId = stage->id();
     doc->undo();
-    EXPECT_EQ(doc->objectById(stage->id()), nullptr);
+    EXPECT_EQ(doc->objectById(stageId), nullptr);
     doc->redo();
     EXPECT_EQ(doc->objects().size(), count);
+    auto *redone = qobject_cast<StageObject *>(doc->objectById(stageId));
+    ASSERT_NE(redone, nullptr);
+    EXPECT_EQ(redone->childrenLink().linkedObjects().size(), 5u);
+    EXPECT_FALSE(meshOf(redone->deckMeshLink())->meshVertices().empty());
 }
 
 TEST_F(StageDeckTest, PlanChangesRebuildTheMeshesAtOnce)
@@ -217,4 +222,21 @@ TEST_F(StageDeckTest, BuildRefusesMissingInputs)
     EXPECT_EQ(StageObject::build(doc.get(), nullptr, glm::dvec3(0.0)), nullptr);
     EXPECT_EQ(StageObject::build(nullptr, plan, glm::dvec3(0.0)), nullptr);
     EXPECT_EQ(doc->objects().size(), count);
+}
+
+TEST_F(StageDeckTest, CancelledEditRestoresTheMeshes)
+{
+    StageObject *stage = buildStage();
+    SceneObject3D *deck = meshOf(stage->deckMeshLink());
+    const std::vector<glm::dvec3> vertices = deck->meshVertices();
+    const quint64 hash = deck->meshContentHash();
+
+    doc->openTransaction(QStringLiteral("Edit"));
+    stage->plan()->setSchemaFloat("width", 35000);
+    ASSERT_NE(deck->meshContentHash(), hash);
+    doc->abortTransaction();
+
+    EXPECT_EQ(deck->meshVertices(), vertices);
+    EXPECT_EQ(deck->meshContentHash(), hash);
+    EXPECT_DOUBLE_EQ(stage->plan()->schemaFloat("width", 0), 20000.0);
 }

@@ -1,0 +1,290 @@
+// Whole frames of the 2D render core on a real device (OpenGL; under Xvfb
+// that is Mesa's llvmpipe): the first frame's full tile bake of a mixed
+// scene, the next frame after one edit, spatial-index point queries and CPU
+// rasterisation of an export image.
+#include "platform/rhi/OffscreenRhi.h"
+#include "platform/rhi/Rhi.h"
+#include "platform/rhi/SurfaceFormat.h"
+#include "render2d/Scene2DRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+using VRO::CanvasCamera;
+using VRO::Renderable2D;
+using VRO::Scene2DRenderer;
+using VRO::UniqueId;
+using VRO::platform::OffscreenRhi;
+
+namespace {
+
+constexpr double kPitch = 1500.0;
+
+// OpenGL needs a GUI application; benchmark_main owns main().
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "RenderFrameBench";
+    static char *argv[] = {name, nullptr};
+    static const bool formatSet = [] {
+        VRO::platform::installDefaultSurfaceFormat();
+        return true;
+    }();
+    static QGuiApplication app(argc, argv);
+    (void)formatSet;
+}
+
+// Lines, rectangles, circles and curved paths on a square grid, a tenth of
+// them translucent, with several z levels.
+void addMixedRecords(Scene2DRenderer &s, int count, std::vector<UniqueId> *ids)
+{
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    s.beginBulkIndex();
+    for (int i = 0; i < count; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        const double x = (i % side) * kPitch;
+        const double y = (i / side) * kPitch;
+        QPainterPath p;
+        r->fillKind = Renderable2D::FillSolid;
+        switch (i % 4) {
+        case 0:
+            p.moveTo(x, y);
+            p.lineTo(x + 1000, y + 600);
+            r->fillKind = Renderable2D::FillNone;
+            break;
+        case 1:
+            p.addRect(QRectF(x, y, 1000, 700));
+            break;
+        case 2:
+            p.addEllipse(QRectF(x, y, 900, 900));
+            break;
+        default:
+            p.moveTo(x, y);
+            p.lineTo(x + 800, y + 100);
+            p.cubicTo(x + 1100, y + 400, x + 900, y + 900, x + 400, y + 1000);
+            p.lineTo(x + 100, y + 600);
+            p.closeSubpath();
+            break;
+        }
+        r->setWorldPath(p);
+        r->fillColor = QColor::fromHsv(i % 360, 180, 200, i % 10 == 0 ? 128 : 255);
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        r->strokeWidthPx = 1.0 + i % 3;
+        r->z = i % 7;
+        s.touch(id);
+        if (ids)
+            ids->push_back(id);
+    }
+    s.endBulkIndex();
+}
+
+QRectF sceneRect(int count)
+{
+    const double side = std::ceil(std::sqrt(double(count)));
+    return QRectF(0, 0, side * kPitch, side * kPitch);
+}
+
+// A renderer drawing into an offscreen colour + depth/stencil target.
+struct FrameRig
+{
+    std::unique_ptr<OffscreenRhi> device;
+    std::unique_ptr<QRhiTexture> color;
+    std::unique_ptr<QRhiRenderBuffer> depthStencil;
+    std::unique_ptr<QRhiTextureRenderTarget> target;
+    std::unique_ptr<QRhiRenderPassDescriptor> pass;
+    Scene2DRenderer renderer;
+    QSize size{1280, 800};
+
+    bool create()
+    {
+        ensureApplication();
+        device = OffscreenRhi::create(OffscreenRhi::Backend::OpenGL);
+        if (!device)
+            return false;
+        QRhi *rhi = device->rhi();
+        color.reset(rhi->newTexture(QRhiTexture::RGBA8, size, 1, QRhiTexture::RenderTarget));
+        depthStencil.reset(rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, size));
+        if (!color->create() || !depthStencil->create())
+            return false;
+        QRhiTextureRenderTargetDescription desc{QRhiColorAttachment(color.get())};
+        desc.setDepthStencilBuffer(depthStencil.get());
+        target.reset(rhi->newTextureRenderTarget(desc));
+        pass.reset(target->newCompatibleRenderPassDescriptor());
+        target->setRenderPassDescriptor(pass.get());
+        if (!target->create())
+            return false;
+        renderer.initialize(rhi, pass.get(), 1);
+        return renderer.isInitialized();
+    }
+
+    ~FrameRig()
+    {
+        renderer.releaseResources();
+        renderer.clear();
+    }
+
+    CanvasCamera camera(const QRectF &world) const
+    {
+        CanvasCamera c;
+        c.viewportSize = QSizeF(size);
+        c.center = world.center();
+        c.zoom = std::min(size.width() / world.width(), size.height() / world.height());
+        return c;
+    }
+
+    void frame(const CanvasCamera &camera)
+    {
+        QRhiCommandBuffer *cb = nullptr;
+        if (device->rhi()->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
+            return;
+        renderer.render(cb, target.get(), camera, Qt::white, size, 1.0, {}, {});
+        device->rhi()->endOffscreenFrame();
+    }
+};
+
+// The first frame of a freshly loaded plot: tessellation, the full tile
+// bake (parallel on the global thread pool, range(1) threads) and the
+// uploads, with the whole scene in view. Reported as records per second.
+void BM_FirstFrameFullBake(benchmark::State &state)
+{
+    FrameRig rig;
+    if (!rig.create()) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const int count = int(state.range(0));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threadsBefore = pool->maxThreadCount();
+    pool->setMaxThreadCount(int(state.range(1)));
+    addMixedRecords(rig.renderer, count, nullptr);
+    const CanvasCamera camera = rig.camera(sceneRect(count));
+    double bakeNs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.renderer.releaseTiles();
+        rig.renderer.tilesNeedFullRebuild = true;
+        for (Renderable2D *r : std::as_const(rig.renderer.records))
+            r->geometryDirty = true;
+        state.ResumeTiming();
+        rig.frame(camera);
+        bakeNs += double(rig.renderer.frameStats.tileRebuildNs);
+    }
+    pool->setMaxThreadCount(threadsBefore);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["threads"] = double(state.range(1));
+    state.counters["bake_ms"] = bakeNs / 1e6 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["tiles"] = double(rig.renderer.tiles.size());
+}
+BENCHMARK(BM_FirstFrameFullBake)
+    ->Args({100000, 1})
+    ->Args({100000, QThread::idealThreadCount()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The frame after one edit in a plot of range(0) records, viewed at a
+// working zoom (about 40 × 25 records on screen). range(1) = 0: a restyle
+// (partial rebuild of the record's tile); 1: a small move within its tile
+// (in-place patch); 2: no edit, the baseline cost of drawing the view.
+void BM_NextFrameAfterOneEdit(benchmark::State &state)
+{
+    FrameRig rig;
+    if (!rig.create()) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const int count = int(state.range(0));
+    std::vector<UniqueId> ids;
+    addMixedRecords(rig.renderer, count, &ids);
+    const QRectF all = sceneRect(count);
+    const QRectF view(all.center() - QPointF(30000, 18750), QSizeF(60000, 37500));
+    const CanvasCamera camera = rig.camera(view);
+    rig.frame(camera);
+    for (int i = 0; i < 200 && rig.renderer.deferredTilesPending; ++i)
+        rig.frame(camera);
+    // An edited record in the middle of the view.
+    const QList<UniqueId> hit = rig.renderer.spatialIndex.queryPoint(view.center() + QPointF(500, 300));
+    const UniqueId target = hit.isEmpty() ? ids[size_t(count / 2)] : hit.front();
+    Renderable2D *r = rig.renderer.renderable(target, false);
+    const int edit = int(state.range(1));
+    double dx = 10.0;
+    double rendererNs = 0.0;
+    qint64 patches = 0;
+    qint64 partials = 0;
+    for (auto _ : state) {
+        if (edit == 1) {
+            rig.renderer.transformRenderables({target}, QTransform::fromTranslate(dx, 0));
+            dx = -dx;
+        } else if (edit == 0) {
+            r->fillColor = r->fillColor == QColor(Qt::green) ? QColor(Qt::blue) : QColor(Qt::green);
+            rig.renderer.touch(target);
+        }
+        rig.frame(camera);
+        rendererNs += double(rig.renderer.frameStats.cpuTotalNs);
+        patches += rig.renderer.frameStats.inPlacePatches;
+        partials += rig.renderer.frameStats.partialRebuild;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["render_cpu_ms"] = rendererNs / 1e6 / n;
+    state.counters["in_place"] = double(patches) / n;
+    state.counters["partial"] = double(partials) / n;
+    state.counters["visible_tiles"] = double(rig.renderer.frameStats.visibleTileCount);
+}
+BENCHMARK(BM_NextFrameAfterOneEdit)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SpatialIndexPointQuery(benchmark::State &state)
+{
+    Scene2DRenderer s;
+    const int count = int(state.range(0));
+    addMixedRecords(s, count, nullptr);
+    const QRectF all = sceneRect(count);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ux(all.left(), all.right());
+    std::uniform_real_distribution<double> uy(all.top(), all.bottom());
+    std::vector<QPointF> points(4096);
+    for (QPointF &p : points)
+        p = QPointF(ux(rng), uy(rng));
+    size_t i = 0;
+    qint64 found = 0;
+    for (auto _ : state) {
+        const QList<UniqueId> hits = s.spatialIndex.queryPoint(points[i++ & 4095]);
+        found += hits.size();
+        benchmark::DoNotOptimize(hits.constData());
+    }
+    state.counters["hits_per_query"] = double(found) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_SpatialIndexPointQuery)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// An export image of the whole plot.
+void BM_CpuRasterize2000x1500(benchmark::State &state)
+{
+    ensureApplication();
+    Scene2DRenderer s;
+    const int count = int(state.range(0));
+    addMixedRecords(s, count, nullptr);
+    const QRectF all = sceneRect(count);
+    for (auto _ : state) {
+        const QImage image = s.rasterize(all, QSize(2000, 1500), Qt::white, nullptr);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CpuRasterize2000x1500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
