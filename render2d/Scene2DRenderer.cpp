@@ -18,16 +18,6 @@ bool envFlag(const char *name)
     return qEnvironmentVariableIntValue(name) != 0;
 }
 
-// A float knob: unset or unparsable gives fallback.
-float envFloat(const char *name, float fallback, bool *present = nullptr)
-{
-    bool ok = false;
-    const float v = qEnvironmentVariable(name).toFloat(&ok);
-    if (present)
-        *present = qEnvironmentVariableIsSet(name);
-    return ok ? v : fallback;
-}
-
 float positiveOrZero(float v)
 {
     return v > 0.0f ? v : 0.0f;

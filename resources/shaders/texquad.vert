@@ -6,6 +6,6 @@ layout(std140, binding = 0) uniform Ubuf { mat4 mvp; vec4 color; vec2 viewportPx
 void main() {
     vec4 p = u.mvp * vec4(pos, 0.0, 1.0);
     vUv = uv;
-    // halfWidthPx carries the record's depth for textured quads.
+    // halfWidthPx carries the record's fill depth, below its own outline.
     gl_Position = vec4(p.xy, u.halfWidthPx * p.w, p.w);
 }

@@ -1,6 +1,7 @@
 #include "scene/data/Annotation.h"
 
 #include "scene/data/Document.h"
+#include "scene/data/EditableRows.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
@@ -65,13 +66,7 @@ QList<EditableAttribute> Annotation::editableAttributes() const
 {
     QList<EditableAttribute> rows;
     rows.reserve(16);
-    const auto row = [&rows](const char *label, const Attribute &attribute, int hint) {
-        EditableAttribute r;
-        r.label = QString::fromLatin1(label);
-        r.attribute = const_cast<Attribute *>(&attribute);
-        r.hint = hint;
-        rows.append(r);
-    };
+    const EditableRowAppender row(rows);
     row("Text", m_text, EditorHint::MultilineText);
     row("Shape 0-3", m_shape, EditorHint::Auto);
     row("Text Height", m_textHeight, EditorHint::Length);

@@ -1,5 +1,6 @@
 #include "scene/data/ArcObject.h"
 
+#include "scene/data/PlanShapeHelpers.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
@@ -65,10 +66,7 @@ QString ArcObject::typeName() const
 
 QList<EditableAttribute> ArcObject::editableAttributes() const
 {
-    EditableAttribute closed;
-    closed.label = QStringLiteral("Closed");
-    closed.attribute = const_cast<AttributeBool *>(&m_appearance.isClosed);
-    return {closed};
+    return closedEditableAttributes(*this);
 }
 
 double ArcObject::midAngle() const

@@ -1,5 +1,6 @@
 #include "scene/data/CircleObject.h"
 
+#include "scene/data/PlanShapeHelpers.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
@@ -36,16 +37,7 @@ QList<QPointF> CircleObject::keyVertices() const
 QList<QPointF> CircleObject::extrusionFootprintLocal(int segments) const
 {
     const double r = radius();
-    if (!(r > 0.0) || !std::isfinite(r))
-        return {};
-    const int n = footprintPieces(std::max(8, segments));
-    QList<QPointF> result;
-    result.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = i * 2.0 * M_PI / n;
-        result.append(QPointF(r * std::cos(t), r * std::sin(t)));
-    }
-    return result;
+    return ellipseFootprintLocal(r, r, segments);
 }
 
 QList<SceneObject2D::EditHandle> CircleObject::editHandles() const

@@ -5,7 +5,6 @@
 #include "scene/data/PolylineObject.h"
 #include "scene/data/TextObject.h"
 
-#include <array>
 #include <cmath>
 
 namespace VRO {
@@ -29,15 +28,6 @@ QPointF unitOrZero(const QPointF &v)
 {
     const double length = std::hypot(v.x(), v.y());
     return length > kDirectionEpsilon ? v / length : QPointF(0.0, 0.0);
-}
-
-// A copied link may still name an object that was removed (clearLink keeps
-// such an id); the copy must not point at it.
-void clearCopiedLink(AttributeLink &link)
-{
-    link.clearLink();
-    if (!link.linkedId().isNull())
-        link.fromVariant(QString());
 }
 
 } // namespace
@@ -105,18 +95,9 @@ void DimensionLinearObject::regenerateChildren()
     setLine(qobject_cast<LineObject *>(m_extLine2.linkedObject()), p2 + 0.3 * arrow * u2, d2 + 0.5 * arrow * u2);
     setLine(dimLine, d1, d2);
 
-    const double halfWidth = 0.18 * arrow;
     const double angle1 = std::atan2(d1.y() - d2.y(), d1.x() - d2.x());
-    const auto head = [&](const QPointF &tip, double angle) {
-        const QPointF e(std::cos(angle), std::sin(angle));
-        const QPointF m(-e.y(), e.x());
-        const QPointF base = tip - arrow * e;
-        return std::array<QPointF, 3>{tip, base + halfWidth * m, base - halfWidth * m};
-    };
-    const std::array<QPointF, 3> head1 = head(d1, angle1);
-    const std::array<QPointF, 3> head2 = head(d2, angle1 + kPi);
-    setArrow(qobject_cast<PolylineObject *>(m_arrow1.linkedObject()), head1.data());
-    setArrow(qobject_cast<PolylineObject *>(m_arrow2.linkedObject()), head2.data());
+    setArrowHead(qobject_cast<PolylineObject *>(m_arrow1.linkedObject()), d1, angle1, arrow);
+    setArrowHead(qobject_cast<PolylineObject *>(m_arrow2.linkedObject()), d2, angle1 + kPi, arrow);
 
     setLabel(labelObject(), (d1 + d2) / 2.0, std::atan2(d2.y() - d1.y(), d2.x() - d1.x()));
     m_regenerating = false;
@@ -154,16 +135,8 @@ SceneObject *DimensionLinearObject::duplicate(Document *document) const
 {
     SceneObject *copy = CompositeObject::duplicate(document);
     if (auto *dimension = qobject_cast<DimensionLinearObject *>(copy)) {
-        const std::vector<DocumentObject *> children = dimension->m_children.linkedObjects();
-        AttributeLink *links[] = {&dimension->m_extLine1, &dimension->m_extLine2, &dimension->m_dimLine,
-                                  &dimension->m_arrow1,   &dimension->m_arrow2,   &dimension->m_labelLink};
-        for (size_t i = 0; i < std::size(links); ++i) {
-            if (i < children.size() && children[i])
-                links[i]->setLink(children[i]);
-            else
-                clearCopiedLink(*links[i]);
-        }
-        dimension->regenerateChildren();
+        dimension->adoptCopiedChildren({&dimension->m_extLine1, &dimension->m_extLine2, &dimension->m_dimLine,
+                                        &dimension->m_arrow1, &dimension->m_arrow2, &dimension->m_labelLink});
     }
     return copy;
 }

@@ -1,6 +1,8 @@
 #include "scene/data/DimensionObject.h"
 
+#include "scene/data/EditableRows.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/NumberTextHelpers.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/SceneUnits.h"
 #include "scene/data/TextObject.h"
@@ -38,15 +40,13 @@ void refreshEndpointValid(const AttributeLink &viewportLink, const AttributeStri
     valid.setValue(!id.isNull() && viewportScopeContains(viewport, id));
 }
 
-QString stripTrailingZeros(QString text)
+// A copied link may still name an object that was removed (clearLink keeps
+// such an id); the copy must not point at it.
+void clearCopiedLink(AttributeLink &link)
 {
-    if (!text.contains(QLatin1Char('.')))
-        return text;
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    link.clearLink();
+    if (!link.linkedId().isNull())
+        link.fromVariant(QString());
 }
 
 } // namespace
@@ -112,13 +112,7 @@ QList<EditableAttribute> DimensionObject::editableAttributes() const
 {
     QList<EditableAttribute> rows;
     rows.reserve(18);
-    const auto row = [&rows](const char *label, const Attribute &attribute, int hint) {
-        EditableAttribute r;
-        r.label = QString::fromLatin1(label);
-        r.attribute = const_cast<Attribute *>(&attribute);
-        r.hint = hint;
-        rows.append(r);
-    };
+    const EditableRowAppender row(rows);
     row("Text Override", m_overrideText, EditorHint::Auto);
     row("Font", m_fontFamily, EditorHint::FontFamily);
     row("Size", m_fontSize, EditorHint::Auto);
@@ -215,6 +209,30 @@ void DimensionObject::setArrow(PolylineObject *arrow, const QPointF *points) con
     look.strokeColor.setValue(m_strokeColor.value());
     look.fillColor.setValue(int(quint32(m_strokeColor.value()) | 0xff000000u));
     look.fillOpacity.setValue(1.0);
+}
+
+void DimensionObject::setArrowHead(PolylineObject *arrow, const QPointF &tip, double angle, double size) const
+{
+    const QPointF e(std::cos(angle), std::sin(angle));
+    const QPointF m(-e.y(), e.x());
+    const QPointF base = tip - size * e;
+    const double halfWidth = 0.18 * size;
+    const QPointF head[3] = {tip, base + halfWidth * m, base - halfWidth * m};
+    setArrow(arrow, head);
+}
+
+void DimensionObject::adoptCopiedChildren(std::initializer_list<AttributeLink *> links)
+{
+    const std::vector<DocumentObject *> children = m_children.linkedObjects();
+    std::size_t i = 0;
+    for (AttributeLink *link : links) {
+        if (i < children.size() && children[i])
+            link->setLink(children[i]);
+        else
+            clearCopiedLink(*link);
+        ++i;
+    }
+    regenerateChildren();
 }
 
 void DimensionObject::setLabel(TextObject *label, const QPointF &anchor, double angle) const

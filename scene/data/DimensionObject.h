@@ -2,6 +2,8 @@
 
 #include "scene/data/CompositeObject.h"
 
+#include <initializer_list>
+
 namespace VRO {
 
 class Document;
@@ -71,6 +73,12 @@ public:
     void setEndpoint2SourceObjectId(const QString &id) { m_endpoint2SourceObjectId.setValue(id); }
 
 protected:
+    // An arrowhead `size` long with its tip at `tip`, pointing along `angle`.
+    void setArrowHead(PolylineObject *arrow, const QPointF &tip, double angle, double size) const;
+    // On a copy made by duplicate(): points the links, in child order, at the
+    // copied children (a link without one is cleared), then rewrites them.
+    void adoptCopiedChildren(std::initializer_list<AttributeLink *> links);
+
     AttributeString m_overrideText;
     AttributeFloat m_fontSize;
     AttributeString m_fontFamily;

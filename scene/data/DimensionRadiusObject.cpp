@@ -14,15 +14,6 @@ namespace {
 // Leader lengths up to this count as no leader.
 constexpr double kMinimumLeader = 1e-6;
 
-// A copied link may still name an object that was removed (clearLink keeps
-// such an id); the copy must not point at it.
-void clearCopiedLink(AttributeLink &link)
-{
-    link.clearLink();
-    if (!link.linkedId().isNull())
-        link.fromVariant(QString());
-}
-
 } // namespace
 
 DimensionRadiusObject::DimensionRadiusObject()
@@ -80,11 +71,7 @@ void DimensionRadiusObject::regenerateChildren()
     setLine(radial, QPointF(0.0, 0.0), p);
     setLine(qobject_cast<LineObject *>(m_leaderLine.linkedObject()), p, hasLeader ? end : p);
 
-    const QPointF base = p - arrow * e;
-    const QPointF m(-e.y(), e.x());
-    const double halfWidth = 0.18 * arrow;
-    const QPointF head[3] = {p, base + halfWidth * m, base - halfWidth * m};
-    setArrow(qobject_cast<PolylineObject *>(m_arrow.linkedObject()), head);
+    setArrowHead(qobject_cast<PolylineObject *>(m_arrow.linkedObject()), p, f, arrow);
 
     setLabel(labelObject(), hasLeader ? end : p + arrow * e, 0.0);
     m_regenerating = false;
@@ -117,16 +104,8 @@ SceneObject *DimensionRadiusObject::duplicate(Document *document) const
 {
     SceneObject *copy = CompositeObject::duplicate(document);
     if (auto *dimension = qobject_cast<DimensionRadiusObject *>(copy)) {
-        const std::vector<DocumentObject *> children = dimension->m_children.linkedObjects();
-        AttributeLink *links[] = {&dimension->m_radialLine, &dimension->m_leaderLine, &dimension->m_arrow,
-                                  &dimension->m_labelLink};
-        for (size_t i = 0; i < std::size(links); ++i) {
-            if (i < children.size() && children[i])
-                links[i]->setLink(children[i]);
-            else
-                clearCopiedLink(*links[i]);
-        }
-        dimension->regenerateChildren();
+        dimension->adoptCopiedChildren(
+            {&dimension->m_radialLine, &dimension->m_leaderLine, &dimension->m_arrow, &dimension->m_labelLink});
     }
     return copy;
 }

@@ -1,5 +1,6 @@
 #include "scene/data/EllipseObject.h"
 
+#include "scene/data/PlanShapeHelpers.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
@@ -32,17 +33,7 @@ QList<QPointF> EllipseObject::keyVertices() const
 
 QList<QPointF> EllipseObject::extrusionFootprintLocal(int segments) const
 {
-    const double a = semiMajor(), b = semiMinor();
-    if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b))
-        return {};
-    const int n = footprintPieces(std::max(8, segments));
-    QList<QPointF> result;
-    result.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = i * 2.0 * M_PI / n;
-        result.append(QPointF(a * std::cos(t), b * std::sin(t)));
-    }
-    return result;
+    return ellipseFootprintLocal(semiMajor(), semiMinor(), segments);
 }
 
 QList<SceneObject2D::EditHandle> EllipseObject::editHandles() const

@@ -1,5 +1,7 @@
 #include "scene/data/GradientSpec.h"
 
+#include "scene/data/ColourTextHelpers.h"
+
 #include <QBrush>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,45 +15,6 @@
 namespace VRO {
 
 namespace {
-
-bool isHexDigits(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
-            return false;
-    }
-    return true;
-}
-
-// "#rrggbb" or "#rrggbbaa" (number sign optional); false for anything else.
-bool parseColourText(QString text, QColor &colour)
-{
-    if (text.startsWith(QLatin1Char('#')))
-        text.remove(0, 1);
-    if ((text.size() != 6 && text.size() != 8) || !isHexDigits(text))
-        return false;
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 16);
-    if (!ok)
-        return false;
-    if (text.size() == 6)
-        colour = QColor(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
-    else
-        colour = QColor(int((value >> 24) & 0xff), int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
-    return true;
-}
-
-QString colourText(const QColor &colour)
-{
-    const QColor c = colour.toRgb();
-    const QLatin1Char zero('0');
-    return QStringLiteral("#%1%2%3%4")
-        .arg(c.red(), 2, 16, zero)
-        .arg(c.green(), 2, 16, zero)
-        .arg(c.blue(), 2, 16, zero)
-        .arg(c.alpha(), 2, 16, zero);
-}
 
 double toLinear(int channel)
 {
@@ -91,6 +54,18 @@ const char *spreadName(GradientSpec::Spread spread)
 }
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Both handles on the axis at angle theta through the box centre, at the
+// given positions along it.
+void placeLinearHandles(GradientSpec &spec, double theta, double start, double end)
+{
+    const double ux = std::cos(theta), uy = std::sin(theta);
+    const double ox = 0.5 - ux / 2.0, oy = 0.5 - uy / 2.0;
+    spec.startX = ox + start * ux;
+    spec.startY = oy + start * uy;
+    spec.endX = ox + end * ux;
+    spec.endY = oy + end * uy;
+}
 
 } // namespace
 
@@ -231,26 +206,14 @@ void GradientSpec::linearHandles(double &start, double &end) const
 
 void GradientSpec::setLinearHandles(double start, double end)
 {
-    const double theta = angleRadians();
-    const double ux = std::cos(theta), uy = std::sin(theta);
-    const double ox = 0.5 - ux / 2.0, oy = 0.5 - uy / 2.0;
-    startX = ox + start * ux;
-    startY = oy + start * uy;
-    endX = ox + end * ux;
-    endY = oy + end * uy;
+    placeLinearHandles(*this, angleRadians(), start, end);
 }
 
 void GradientSpec::setAngleDegrees(double degrees)
 {
     double a = 0.0, b = 0.0;
     linearHandles(a, b);
-    const double theta = degrees * kPi / 180.0;
-    const double ux = std::cos(theta), uy = std::sin(theta);
-    const double ox = 0.5 - ux / 2.0, oy = 0.5 - uy / 2.0;
-    startX = ox + a * ux;
-    startY = oy + a * uy;
-    endX = ox + b * ux;
-    endY = oy + b * uy;
+    placeLinearHandles(*this, degrees * kPi / 180.0, a, b);
 }
 
 } // namespace VRO

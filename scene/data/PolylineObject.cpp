@@ -1,5 +1,6 @@
 #include "scene/data/PolylineObject.h"
 
+#include "scene/data/PlanShapeHelpers.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
@@ -93,41 +94,22 @@ QString PolylineObject::typeName() const
 
 QList<EditableAttribute> PolylineObject::editableAttributes() const
 {
-    EditableAttribute closed;
-    closed.label = QStringLiteral("Closed");
-    closed.attribute = const_cast<AttributeBool *>(&m_appearance.isClosed);
-    return {closed};
+    return closedEditableAttributes(*this);
 }
 
 int PolylineObject::segmentCount() const
 {
-    const int n = int(points().size());
-    if (n == 0)
-        return 0;
-    return isClosed() && n > 2 ? n : n - 1;
+    return chainSegmentCount(int(points().size()), isClosed());
 }
 
 QRectF PolylineObject::worldBounds() const
 {
-    const std::vector<glm::dvec3> &pts = points();
-    if (pts.empty())
-        return QRectF();
-    const PlanFrame frame(*this);
-    PlanBox box;
-    for (const glm::dvec3 &p : pts)
-        box.add(frame.map(p.x, p.y));
-    return box.rect();
+    return chainWorldBounds(*this, points());
 }
 
 QList<QPointF> PolylineObject::keyVertices() const
 {
-    const std::vector<glm::dvec3> &pts = points();
-    const PlanFrame frame(*this);
-    QList<QPointF> result;
-    result.reserve(qsizetype(pts.size()));
-    for (const glm::dvec3 &p : pts)
-        result.append(frame.map(p.x, p.y));
-    return result;
+    return chainWorldVertices(*this, points());
 }
 
 QList<QPointF> PolylineObject::extrusionFootprintLocal(int segments) const
@@ -172,53 +154,22 @@ QList<QPointF> PolylineObject::extrusionFootprintLocal(int segments) const
 
 QList<SceneObject2D::EditHandle> PolylineObject::editHandles() const
 {
-    const std::vector<glm::dvec3> &pts = points();
-    const int n = int(pts.size());
-    const bool removable = isClosed() ? n > 3 : n > 2;
-    QList<EditHandle> result;
-    result.reserve(n);
-    for (int i = 0; i < n; ++i)
-        result.append({i, planPoint(pts[std::size_t(i)]), removable});
-    return result;
+    return chainEditHandles(points(), isClosed());
 }
 
 QList<QLineF> PolylineObject::editEdgesLocal() const
 {
-    const std::vector<glm::dvec3> &pts = points();
-    const int n = int(pts.size());
-    QList<QLineF> result;
-    if (n <= 1)
-        return result;
-    result.reserve(n);
-    for (int i = 1; i < n; ++i)
-        result.append(QLineF(planPoint(pts[std::size_t(i - 1)]), planPoint(pts[std::size_t(i)])));
-    if (isClosed() && n != 2)
-        result.append(QLineF(planPoint(pts.back()), planPoint(pts.front())));
-    return result;
+    return chainEditEdges(points(), isClosed());
 }
 
 bool PolylineObject::moveEditVertex(int index, const QPointF &local)
 {
-    const int n = int(points().size());
-    if (index < 0 || index >= n || !isFinitePoint(local))
-        return false;
-    std::vector<glm::dvec3> pts = points();
-    pts[std::size_t(index)] = withPlanPoint(pts[std::size_t(index)], local);
-    m_points.setValue(pts);
-    return true;
+    return moveChainVertex(m_points, index, local);
 }
 
 bool PolylineObject::moveEditEdge(int index, const QPointF &start, const QPointF &end)
 {
-    const int n = int(points().size());
-    if (index < 0 || index >= segmentCount() || !isFinitePoint(start) || !isFinitePoint(end))
-        return false;
-    std::vector<glm::dvec3> pts = points();
-    const std::size_t i = std::size_t(index), j = std::size_t((index + 1) % n);
-    pts[i] = withPlanPoint(pts[i], start);
-    pts[j] = withPlanPoint(pts[j], end);
-    m_points.setValue(pts);
-    return true;
+    return moveChainEdge(m_points, isClosed(), index, start, end);
 }
 
 bool PolylineObject::insertEditVertex(int index, const QPointF &local)

@@ -1,7 +1,9 @@
 #include "scene/data/ScaleBar.h"
 
 #include "scene/data/Document.h"
+#include "scene/data/EditableRows.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/NumberTextHelpers.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/SceneUnits.h"
 #include "scene/data/TextObject.h"
@@ -27,14 +29,7 @@ double positiveOr(double value, double fallback)
 
 QString labelNumber(double value)
 {
-    QString text = QString::number(value, 'f', 3);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    return stripTrailingZeros(QString::number(value, 'f', 3));
 }
 
 } // namespace
@@ -80,14 +75,7 @@ QList<EditableAttribute> ScaleBar::editableAttributes() const
 {
     QList<EditableAttribute> rows;
     rows.reserve(11);
-    const auto row = [&rows](const char *label, const Attribute &attribute, int hint) -> EditableAttribute & {
-        EditableAttribute r;
-        r.label = QString::fromLatin1(label);
-        r.attribute = const_cast<Attribute *>(&attribute);
-        r.hint = hint;
-        rows.append(r);
-        return rows.last();
-    };
+    const EditableRowAppender row(rows);
     row("Total Length", m_totalLength, EditorHint::Length);
     row("Major Interval", m_majorInterval, EditorHint::Length);
     row("Minor Interval", m_minorInterval, EditorHint::Length);

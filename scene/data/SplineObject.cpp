@@ -1,5 +1,6 @@
 #include "scene/data/SplineObject.h"
 
+#include "scene/data/PlanShapeHelpers.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/geometry/SplineFit.h"
 
@@ -45,41 +46,22 @@ QString SplineObject::typeName() const
 
 QList<EditableAttribute> SplineObject::editableAttributes() const
 {
-    EditableAttribute closed;
-    closed.label = QStringLiteral("Closed");
-    closed.attribute = const_cast<AttributeBool *>(&m_appearance.isClosed);
-    return {closed};
+    return closedEditableAttributes(*this);
 }
 
 int SplineObject::segmentCount() const
 {
-    const int n = int(fitPoints().size());
-    if (n == 0)
-        return 0;
-    return isClosed() && n > 2 ? n : n - 1;
+    return chainSegmentCount(int(fitPoints().size()), isClosed());
 }
 
 QRectF SplineObject::worldBounds() const
 {
-    const std::vector<glm::dvec3> &pts = fitPoints();
-    if (pts.empty())
-        return QRectF();
-    const PlanFrame frame(*this);
-    PlanBox box;
-    for (const glm::dvec3 &p : pts)
-        box.add(frame.map(p.x, p.y));
-    return box.rect();
+    return chainWorldBounds(*this, fitPoints());
 }
 
 QList<QPointF> SplineObject::keyVertices() const
 {
-    const std::vector<glm::dvec3> &pts = fitPoints();
-    const PlanFrame frame(*this);
-    QList<QPointF> result;
-    result.reserve(qsizetype(pts.size()));
-    for (const glm::dvec3 &p : pts)
-        result.append(frame.map(p.x, p.y));
-    return result;
+    return chainWorldVertices(*this, fitPoints());
 }
 
 QList<QPointF> SplineObject::extrusionFootprintLocal(int segments) const
@@ -103,53 +85,22 @@ QList<QPointF> SplineObject::extrusionFootprintLocal(int segments) const
 
 QList<SceneObject2D::EditHandle> SplineObject::editHandles() const
 {
-    const std::vector<glm::dvec3> &pts = fitPoints();
-    const int n = int(pts.size());
-    const bool removable = isClosed() ? n > 3 : n > 2;
-    QList<EditHandle> result;
-    result.reserve(n);
-    for (int i = 0; i < n; ++i)
-        result.append({i, planPoint(pts[std::size_t(i)]), removable});
-    return result;
+    return chainEditHandles(fitPoints(), isClosed());
 }
 
 QList<QLineF> SplineObject::editEdgesLocal() const
 {
-    const std::vector<glm::dvec3> &pts = fitPoints();
-    const int n = int(pts.size());
-    QList<QLineF> result;
-    if (n <= 1)
-        return result;
-    result.reserve(n);
-    for (int i = 1; i < n; ++i)
-        result.append(QLineF(planPoint(pts[std::size_t(i - 1)]), planPoint(pts[std::size_t(i)])));
-    if (isClosed() && n != 2)
-        result.append(QLineF(planPoint(pts.back()), planPoint(pts.front())));
-    return result;
+    return chainEditEdges(fitPoints(), isClosed());
 }
 
 bool SplineObject::moveEditVertex(int index, const QPointF &local)
 {
-    const int n = int(fitPoints().size());
-    if (index < 0 || index >= n || !isFinitePoint(local))
-        return false;
-    std::vector<glm::dvec3> pts = fitPoints();
-    pts[std::size_t(index)] = withPlanPoint(pts[std::size_t(index)], local);
-    m_fitPts.setValue(pts);
-    return true;
+    return moveChainVertex(m_fitPts, index, local);
 }
 
 bool SplineObject::moveEditEdge(int index, const QPointF &start, const QPointF &end)
 {
-    const int n = int(fitPoints().size());
-    if (index < 0 || index >= segmentCount() || !isFinitePoint(start) || !isFinitePoint(end))
-        return false;
-    std::vector<glm::dvec3> pts = fitPoints();
-    const std::size_t i = std::size_t(index), j = std::size_t((index + 1) % n);
-    pts[i] = withPlanPoint(pts[i], start);
-    pts[j] = withPlanPoint(pts[j], end);
-    m_fitPts.setValue(pts);
-    return true;
+    return moveChainEdge(m_fitPts, isClosed(), index, start, end);
 }
 
 bool SplineObject::insertEditVertex(int index, const QPointF &local)

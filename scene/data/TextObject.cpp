@@ -1,5 +1,7 @@
 #include "scene/data/TextObject.h"
 
+#include "scene/data/EditableRows.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,13 +63,7 @@ QString TextObject::typeName() const
 QList<EditableAttribute> TextObject::editableAttributes() const
 {
     QList<EditableAttribute> rows;
-    const auto row = [&rows](const char *label, const Attribute &attribute, int hint) {
-        EditableAttribute r;
-        r.label = QString::fromLatin1(label);
-        r.attribute = const_cast<Attribute *>(&attribute);
-        r.hint = hint;
-        rows.append(r);
-    };
+    const EditableRowAppender row(rows);
     row("Alignment", m_alignment, EditorHint::HorizontalAlign);
     row("List", m_listType, EditorHint::ListStyle);
     row("Vertical Align", m_verticalAnchor, EditorHint::VerticalAlign);

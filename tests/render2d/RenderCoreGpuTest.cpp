@@ -459,6 +459,10 @@ TEST_P(RenderCoreGpu, TexturedFillKeepsItsWholeOutline)
     EXPECT_TRUE(dark(img.pixel(60, row)));
     EXPECT_EQ(QColor(img.pixel(61, row)), QColor(Qt::green));
     EXPECT_EQ(QColor(img.pixel(58, row)), QColor(Qt::white));
+    // The CPU rasteriser paints the texture first and the outline on top.
+    const QImage cpu = c.renderer.rasterize(c.camera.visibleWorldRect(), img.size(), Qt::white, nullptr);
+    for (int x = 50; x < 70; ++x)
+        EXPECT_EQ(dark(cpu.pixel(x, row)), dark(img.pixel(x, row))) << "x = " << x;
 }
 
 TEST_P(RenderCoreGpu, HiddenTexturedRecordsAreNeverDrawn)

@@ -174,8 +174,9 @@ TEST_F(AnnotationStoreTest, GeneratedChildrenSurviveReloadRecomputeAndUndo)
         expectSameDocument(doc, back);
         auto *reloaded = qobject_cast<CompositeObject *>(back.objectById(id));
         ASSERT_NE(reloaded, nullptr);
-        if (auto *dimension = qobject_cast<DimensionObject *>(reloaded))
+        if (auto *dimension = qobject_cast<DimensionObject *>(reloaded)) {
             EXPECT_NE(dimension->labelObject(), nullptr);
+        }
 
         // Recomputing and building again change nothing and add nothing.
         reloaded->recompute();

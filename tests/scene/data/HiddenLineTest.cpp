@@ -1,6 +1,7 @@
 // Hidden-line line art of triangle meshes seen along a view direction.
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/geometry/ProjectedOccluder.h"
+#include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +16,12 @@
 #include <numbers>
 
 using namespace VRO::MeshLineArt;
-using Soup = std::vector<glm::dvec3>;
+using namespace VRO::testing;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 const glm::dvec3 kDown(0, 0, -1);
-
-void addTri(Soup& s, glm::dvec3 a, glm::dvec3 b, glm::dvec3 c)
-{
-    s.push_back(a);
-    s.push_back(b);
-    s.push_back(c);
-}
-
-void addQuad(Soup& s, glm::dvec3 a, glm::dvec3 b, glm::dvec3 c, glm::dvec3 d)
-{
-    addTri(s, a, b, c);
-    addTri(s, a, c, d);
-}
-
-Soup box(glm::dvec3 lo, glm::dvec3 hi)
-{
-    Soup s;
-    const glm::dvec3 p000(lo.x, lo.y, lo.z), p100(hi.x, lo.y, lo.z), p110(hi.x, hi.y, lo.z),
-        p010(lo.x, hi.y, lo.z), p001(lo.x, lo.y, hi.z), p101(hi.x, lo.y, hi.z),
-        p111(hi.x, hi.y, hi.z), p011(lo.x, hi.y, hi.z);
-    addQuad(s, p000, p010, p110, p100);
-    addQuad(s, p001, p101, p111, p011);
-    addQuad(s, p000, p100, p101, p001);
-    addQuad(s, p110, p010, p011, p111);
-    addQuad(s, p000, p001, p011, p010);
-    addQuad(s, p100, p110, p111, p101);
-    return s;
-}
-
-Soup join(Soup a, const Soup& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Soup cylinder(double r, double h, int segments)
 {
@@ -94,18 +61,6 @@ Soup translated(Soup s, glm::dvec3 by)
 {
     for (glm::dvec3& p : s)
         p += by;
-    return s;
-}
-
-// Flat square frame in z = 0 with a square hole, facing up.
-Soup frame(double outer, double inner)
-{
-    Soup s;
-    const double o = outer / 2, i = inner / 2;
-    const glm::dvec3 O[4] = {{-o, -o, 0}, {o, -o, 0}, {o, o, 0}, {-o, o, 0}};
-    const glm::dvec3 I[4] = {{-i, -i, 0}, {i, -i, 0}, {i, i, 0}, {-i, i, 0}};
-    for (int k = 0; k < 4; ++k)
-        addQuad(s, O[k], O[(k + 1) % 4], I[(k + 1) % 4], I[k]);
     return s;
 }
 

@@ -44,18 +44,6 @@ void place(SceneObject &object)
     object.setScale({2.0, 2.0, 1.0});
 }
 
-// Runs an edit that must be refused and checks that nothing changed or was announced.
-void expectRefused(SceneObject2D &object, const std::function<bool()> &edit, const char *what)
-{
-    const QVariantMap before = object.attributesToVariantMap();
-    int changes = 0;
-    const auto connection = QObject::connect(&object, &DocumentObject::objectChanged, [&] { ++changes; });
-    EXPECT_FALSE(edit()) << what;
-    QObject::disconnect(connection);
-    EXPECT_EQ(object.attributesToVariantMap(), before) << what;
-    EXPECT_EQ(changes, 0) << what;
-}
-
 } // namespace
 
 TEST_F(PlanPrimitivesTest, NewObjectsCarryTheirDefaults)
@@ -427,8 +415,9 @@ TEST_F(PlanPrimitivesTest, ArcPointsAndFootprint)
         expectPointNear(outline.first(), QPointF(10, 0));
         const QPointF end = c.centre ? outline[outline.size() - 2] : outline.last();
         expectPointNear(end, QPointF(10 * std::cos(c.sweep), -10 * std::sin(c.sweep)));
-        if (c.centre)
+        if (c.centre) {
             EXPECT_EQ(outline.last(), QPointF(0, 0));
+        }
     }
 
     for (auto [radius, end] : {std::pair{0.0, 1.0}, {10.0, 5e-10}, {kNaN, 1.0}, {10.0, kInf}}) {

@@ -41,17 +41,6 @@ void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-9
     EXPECT_NEAR(a.y(), b.y(), tolerance) << "at x " << a.x();
 }
 
-void expectRefused(SceneObject2D &object, const std::function<bool()> &edit, const char *what)
-{
-    const QVariantMap before = object.attributesToVariantMap();
-    int changes = 0;
-    const auto connection = QObject::connect(&object, &DocumentObject::objectChanged, [&] { ++changes; });
-    EXPECT_FALSE(edit()) << what;
-    QObject::disconnect(connection);
-    EXPECT_TRUE(object.attributesToVariantMap() == before) << what;
-    EXPECT_EQ(changes, 0) << what;
-}
-
 } // namespace
 
 TEST_F(PolylineSplineTest, NewObjectsCarryTheirDefaults)
@@ -139,8 +128,9 @@ TEST_F(PolylineSplineTest, BoundsKeyPointsHandlesAndEdges)
             }
             const QList<QLineF> edges = shape->editEdgesLocal();
             ASSERT_EQ(edges.size(), c.edges);
-            if (c.closed && c.points > 2)
+            if (c.closed && c.points > 2) {
                 EXPECT_EQ(edges.last(), QLineF(handles.last().position, handles.first().position));
+            }
         }
     }
 }

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QRectF>
+#include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace VRO::testing {
@@ -115,6 +117,18 @@ inline void expectTransformNear(const Transform3D &a, const Transform3D &b, doub
     expectVecNear(a.location, b.location, tolerance);
     expectVecNear(a.rotation, b.rotation, tolerance);
     expectVecNear(a.scale, b.scale, tolerance);
+}
+
+// Runs an edit that must be refused and checks that nothing changed or was announced.
+inline void expectRefused(SceneObject2D &object, const std::function<bool()> &edit, const char *what)
+{
+    const QVariantMap before = object.attributesToVariantMap();
+    int changes = 0;
+    const auto connection = QObject::connect(&object, &DocumentObject::objectChanged, [&] { ++changes; });
+    EXPECT_FALSE(edit()) << what;
+    QObject::disconnect(connection);
+    EXPECT_EQ(object.attributesToVariantMap(), before) << what;
+    EXPECT_EQ(changes, 0) << what;
 }
 
 } // namespace VRO::testing
