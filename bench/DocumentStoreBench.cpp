@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace VRO;
 
@@ -135,6 +137,38 @@ void BM_DocumentLoad(benchmark::State &state)
     state.counters["sortkey_ms"] = double(s.sortKeyNs) / 1e6;
 }
 
+// Creating objects as a load does, serially, plus the first name look-up
+// each one gets when its attributes are filled.
+void BM_ObjectCreate(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    registerDocumentTypes();
+    static const QString types[] = {QStringLiteral("LineObject"), QStringLiteral("RectangleObject"),
+                                    QStringLiteral("CircleObject"), QStringLiteral("TextObject"),
+                                    QStringLiteral("PolylineObject"), QStringLiteral("ArcObject")};
+    const QString probe = QStringLiteral("Label");
+    std::vector<std::unique_ptr<DocumentObject>> objects;
+    objects.reserve(size_t(count));
+    double createNs = 0.0;
+    double lookupNs = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i)
+            objects.emplace_back(DocumentObjectFactory::create(types[i % std::size(types)]));
+        const qint64 created = timer.nsecsElapsed();
+        for (const auto &object : objects)
+            benchmark::DoNotOptimize(object->attributeByName(probe));
+        createNs += double(created);
+        lookupNs += double(timer.nsecsElapsed() - created);
+        state.PauseTiming();
+        objects.clear();
+        state.ResumeTiming();
+    }
+    state.counters["create_ms"] = createNs / 1e6 / double(state.iterations());
+    state.counters["firstLookup_ms"] = lookupNs / 1e6 / double(state.iterations());
+}
+
 // Memory a loaded document adds, per object: heap in use (the lasting cost)
 // and resident size (which also keeps the load's freed working memory).
 void BM_DocumentMemoryPerObject(benchmark::State &state)
@@ -175,4 +209,5 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
 
 BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjectCreate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentMemoryPerObject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

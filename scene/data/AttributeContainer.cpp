@@ -2,10 +2,163 @@
 
 #include "scene/data/Attribute.h"
 
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
 namespace VRO {
 
+// Name -> position for the first `count` attributes of a layout. A shared
+// one never changes; an object's own one grows with its attributes.
+class AttributeNameIndex
+{
+public:
+    AttributeNameIndex(const std::vector<Attribute *> &attributes, size_t layoutHash)
+        : hash(layoutHash)
+    {
+        names.reserve(attributes.size());
+        positions.reserve(qsizetype(attributes.size()));
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            names.push_back(attributes[i]->name());
+            positions.insert(names.back(), int(i)); // a later duplicate wins
+        }
+    }
+
+    AttributeNameIndex(const AttributeNameIndex &other) = default;
+
+    int count() const { return int(names.size()); }
+    void append(const QString &name)
+    {
+        names.push_back(name);
+        positions.insert(name, int(names.size()) - 1);
+    }
+    int position(const QString &name) const { return positions.value(name, -1); }
+
+    bool sameLayout(const std::vector<Attribute *> &attributes) const
+    {
+        if (attributes.size() != names.size())
+            return false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const QString &a = names[i];
+            const QString &b = attributes[i]->name();
+            // Literal names of one class share their data: skip the compare.
+            if (!(a.constData() == b.constData() && a.size() == b.size()) && a != b)
+                return false;
+        }
+        return true;
+    }
+
+    const size_t hash; // of the layout when first built
+    std::vector<QString> names;
+    QHash<QString, int> positions;
+    bool shared = false;
+};
+
+namespace {
+
+// Attributes added after a shared index are scanned; past this many the
+// object takes its own copy of the index and keeps it up to date.
+constexpr int kMaxUnindexed = 8;
+// Bounds the process-wide cache: layouts grown from run-time schemas could
+// otherwise each stay for good. Past it an object keeps its own index.
+constexpr size_t kMaxSharedNames = 1 << 16;
+
+// A literal name's text is static, so its address stands for the text and
+// spares hashing it; any other name is hashed by its text.
+size_t layoutHash(const std::vector<Attribute *> &attributes)
+{
+    size_t seed = attributes.size();
+    for (const Attribute *attribute : attributes) {
+        const QString &name = attribute->name();
+        if (!name.data_ptr().isMutable())
+            seed = qHashMulti(seed, quintptr(name.constData()), name.size());
+        else
+            seed = qHashMulti(seed, name);
+    }
+    return seed;
+}
+
+// Indexes shared by every object of the same layout. Published indexes are
+// never changed or freed, so a reader needs the lock only to find one.
+class LayoutCache
+{
+public:
+    static LayoutCache &instance()
+    {
+        static LayoutCache *cache = new LayoutCache; // outlives every object
+        return *cache;
+    }
+
+    const AttributeNameIndex *find(size_t hash, const std::vector<Attribute *> &attributes) const
+    {
+        std::shared_lock lock(m_mutex);
+        return findLocked(hash, attributes);
+    }
+
+    // The cached index equal to `built`, or `built` now cached; null if the
+    // cache is full, leaving `built` with the caller.
+    const AttributeNameIndex *publish(std::unique_ptr<AttributeNameIndex> &built,
+                                      const std::vector<Attribute *> &attributes)
+    {
+        std::unique_lock lock(m_mutex);
+        if (const AttributeNameIndex *found = findLocked(built->hash, attributes))
+            return found;
+        if (m_names + built->names.size() > kMaxSharedNames)
+            return nullptr;
+        m_names += built->names.size();
+        built->shared = true;
+        const AttributeNameIndex *published = built.release();
+        m_byHash.emplace(published->hash, published);
+        return published;
+    }
+
+private:
+    const AttributeNameIndex *findLocked(size_t hash, const std::vector<Attribute *> &attributes) const
+    {
+        const auto range = m_byHash.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->sameLayout(attributes))
+                return it->second;
+        return nullptr;
+    }
+
+    mutable std::shared_mutex m_mutex;
+    std::unordered_multimap<size_t, const AttributeNameIndex *> m_byHash;
+    size_t m_names = 0;
+};
+
+} // namespace
+
 AttributeContainer::AttributeContainer() = default;
-AttributeContainer::~AttributeContainer() = default;
+
+AttributeContainer::AttributeContainer(const AttributeContainer &other)
+    : m_attributes(other.m_attributes)
+    , m_ownerDocument(other.m_ownerDocument)
+{
+}
+
+AttributeContainer &AttributeContainer::operator=(const AttributeContainer &other)
+{
+    if (this != &other) {
+        dropNameIndex();
+        m_attributes = other.m_attributes;
+        m_ownerDocument = other.m_ownerDocument;
+    }
+    return *this;
+}
+
+AttributeContainer::~AttributeContainer()
+{
+    dropNameIndex();
+}
+
+void AttributeContainer::dropNameIndex()
+{
+    const AttributeNameIndex *index = m_nameIndex.exchange(nullptr, std::memory_order_acq_rel);
+    if (index && !index->shared)
+        delete index;
+}
 
 void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
 {
@@ -13,13 +166,62 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
         return;
     attribute->setName(name);
     attribute->setContainer(this);
+    // Objects have dozens of attributes: skip the smallest growth steps.
+    if (m_attributes.capacity() == 0)
+        m_attributes.reserve(16);
     m_attributes.push_back(attribute);
-    m_byName.insert(name, attribute);
+    // No look-up runs during a change, so the index may be changed here.
+    const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_relaxed);
+    if (!index)
+        return;
+    if (!index->shared) {
+        const_cast<AttributeNameIndex *>(index)->append(name);
+        return;
+    }
+    if (int(m_attributes.size()) - index->count() <= kMaxUnindexed)
+        return;
+    auto own = std::make_unique<AttributeNameIndex>(*index);
+    own->shared = false;
+    for (size_t i = size_t(own->count()); i < m_attributes.size(); ++i)
+        own->append(m_attributes[i]->name());
+    m_nameIndex.store(own.release(), std::memory_order_release);
+}
+
+const AttributeNameIndex *AttributeContainer::nameIndex() const
+{
+    if (const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_acquire))
+        return index;
+    LayoutCache &cache = LayoutCache::instance();
+    const size_t hash = layoutHash(m_attributes);
+    const AttributeNameIndex *index = cache.find(hash, m_attributes);
+    std::unique_ptr<AttributeNameIndex> own;
+    if (!index) {
+        own = std::make_unique<AttributeNameIndex>(m_attributes, hash);
+        index = cache.publish(own, m_attributes);
+        if (!index)
+            index = own.get();
+    }
+    // Concurrent first look-ups on one object: the first to publish wins.
+    const AttributeNameIndex *expected = nullptr;
+    if (!m_nameIndex.compare_exchange_strong(expected, index, std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+        return expected; // `own`, if any, was never seen by anyone else
+    if (own && index == own.get())
+        own.release(); // now held by this container
+    return index;
 }
 
 Attribute *AttributeContainer::attributeByName(const QString &name) const
 {
-    return m_byName.value(name, nullptr);
+    if (m_attributes.empty())
+        return nullptr;
+    const AttributeNameIndex *index = nameIndex();
+    // Later attributes win over earlier ones of the same name.
+    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
+        if (m_attributes[size_t(i)]->name() == name)
+            return m_attributes[size_t(i)];
+    const int position = index->position(name);
+    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
 }
 
 QVariantMap AttributeContainer::attributesToVariantMap() const
@@ -32,10 +234,10 @@ QVariantMap AttributeContainer::attributesToVariantMap() const
 
 void AttributeContainer::attributesFromVariantMap(const QVariantMap &map)
 {
-    if (m_byName.isEmpty())
+    if (m_attributes.empty())
         return;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (Attribute *attribute = m_byName.value(it.key(), nullptr))
+        if (Attribute *attribute = attributeByName(it.key()))
             attribute->fromVariant(it.value());
 }
 
@@ -51,7 +253,7 @@ QVariantMap AttributeContainer::attributeModifiedTimesToMap() const
 void AttributeContainer::attributeModifiedTimesFromMap(const QVariantMap &map)
 {
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (Attribute *attribute = m_byName.value(it.key(), nullptr))
+        if (Attribute *attribute = attributeByName(it.key()))
             attribute->setModifiedTime(it.value().toUInt());
 }
 

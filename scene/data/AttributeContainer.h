@@ -4,11 +4,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <vector>
 
 namespace VRO {
 
 class Attribute;
+class AttributeNameIndex;
 class Document;
 
 // The attributes of one object, in registration order and by name. Owns
@@ -17,6 +19,8 @@ class AttributeContainer
 {
 public:
     AttributeContainer();
+    AttributeContainer(const AttributeContainer &other);
+    AttributeContainer &operator=(const AttributeContainer &other);
     virtual ~AttributeContainer();
 
     void addAttribute(Attribute *attribute, const QString &name);
@@ -32,8 +36,13 @@ public:
     void attributeModifiedTimesFromMap(const QVariantMap &map);
 
 private:
+    const AttributeNameIndex *nameIndex() const;
+    void dropNameIndex();
+
     std::vector<Attribute *> m_attributes;
-    QHash<QString, Attribute *> m_byName;
+    // Built on first look-up, usually shared by every object of the same
+    // layout; attributes added after it are found by a short scan.
+    mutable std::atomic<const AttributeNameIndex *> m_nameIndex{nullptr};
     Document *m_ownerDocument = nullptr;
 };
 

@@ -680,14 +680,15 @@ TEST_F(DocumentStoreTest, SavedUndoDepthFollowsTheSetting)
         ASSERT_TRUE(store.save(&doc));
         Sqlite db;
         ASSERT_TRUE(db.open(path()));
-        for (const QString table : {QStringLiteral("undo_stack"), QStringLiteral("redo_stack")}) {
+        for (const QString &table : {QStringLiteral("undo_stack"), QStringLiteral("redo_stack")}) {
             Stmt select(db, QStringLiteral("SELECT position, data FROM %1 ORDER BY position").arg(table));
             int rows = 0;
             while (select.step() == Stmt::Row) {
                 EXPECT_EQ(select.columnInt(0), rows);
                 const QString name = QJsonDocument::fromJson(select.columnText(1).toUtf8())[QLatin1String("name")].toString();
-                if (table == QLatin1String("undo_stack"))
+                if (table == QLatin1String("undo_stack")) {
                     EXPECT_EQ(name, QStringLiteral("Step %1").arg(c.firstUndo + rows));
+                }
                 ++rows;
             }
             EXPECT_EQ(rows, table == QLatin1String("undo_stack") ? c.undoRows : c.redoRows);
@@ -773,8 +774,9 @@ TEST_F(DocumentStoreTest, FailedSaveLeavesPreviousContent)
 
         EXPECT_FALSE(store.save(&doc));
         EXPECT_FALSE(store.lastError().isEmpty());
-        if (failure == FullDisk)
+        if (failure == FullDisk) {
             EXPECT_EQ(store.lastError(), QStringLiteral("database or disk is full"));
+        }
         reader.reset();
         if (failure == Locked)
             other.rollback();
@@ -958,8 +960,9 @@ TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
     double lastFraction = 0;
     for (const Report &r : reports) {
         ASSERT_GE(r.phase, lastPhase);
-        if (r.phase == lastPhase)
+        if (r.phase == lastPhase) {
             EXPECT_GE(r.fraction, lastFraction);
+        }
         EXPECT_LE(r.fraction, 1.0);
         lastPhase = r.phase;
         lastFraction = r.fraction;

@@ -1,0 +1,217 @@
+// Name look-ups of containers whose index is shared by layout, including
+// first look-ups and layout publishing from several threads at once.
+#include "scene/data/AttributeContainer.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/DocumentTypeRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+class Shape : public AttributeContainer
+{
+public:
+    Shape()
+    {
+        addAttribute(&width, QStringLiteral("Width"));
+        addAttribute(&height, QStringLiteral("Height"));
+        addAttribute(&title, QStringLiteral("Title"));
+    }
+    AttributeFloat width;
+    AttributeFloat height;
+    AttributeString title;
+};
+
+// The same names in another order, so a shared index must not be reused.
+class Swapped : public AttributeContainer
+{
+public:
+    Swapped()
+    {
+        addAttribute(&title, QStringLiteral("Title"));
+        addAttribute(&height, QStringLiteral("Height"));
+        addAttribute(&width, QStringLiteral("Width"));
+    }
+    AttributeFloat width;
+    AttributeFloat height;
+    AttributeString title;
+};
+
+// Names built at run time, one layout per `tag`.
+class Tagged : public AttributeContainer
+{
+public:
+    explicit Tagged(int tag)
+        : values(6)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            addAttribute(&values[i], QStringLiteral("T%1_%2").arg(tag).arg(i));
+    }
+    std::vector<AttributeInt> values;
+};
+
+constexpr int kThreads = 8;
+
+template <typename Work>
+void runThreads(const Work &work)
+{
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&start, &work, t] {
+            start.arrive_and_wait();
+            work(t);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+TEST(AttributeNameIndex, SameNamesInAnotherOrderKeepTheirOwnPositions)
+{
+    Shape shape;
+    Swapped swapped;
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Width")), &shape.width);
+    EXPECT_EQ(swapped.attributeByName(QStringLiteral("Width")), &swapped.width);
+    EXPECT_EQ(swapped.attributeByName(QStringLiteral("Title")), &swapped.title);
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Title")), &shape.title);
+}
+
+TEST(AttributeNameIndex, AttributesAddedAfterALookUpAreFoundAndWin)
+{
+    Shape grown;
+    Shape plain;
+    EXPECT_EQ(grown.attributeByName(QStringLiteral("Height")), &grown.height);
+    EXPECT_EQ(plain.attributeByName(QStringLiteral("Height")), &plain.height);
+
+    AttributeInt extra;
+    AttributeFloat secondHeight;
+    grown.addAttribute(&extra, QStringLiteral("Extra"));
+    grown.addAttribute(&secondHeight, QStringLiteral("Height"));
+    EXPECT_EQ(grown.attributeByName(QStringLiteral("Extra")), &extra);
+    EXPECT_EQ(grown.attributeByName(QStringLiteral("Height")), &secondHeight);
+    EXPECT_EQ(grown.attributeByName(QStringLiteral("Width")), &grown.width);
+
+    // The other object of the same class sees none of it.
+    EXPECT_EQ(plain.attributeByName(QStringLiteral("Extra")), nullptr);
+    EXPECT_EQ(plain.attributeByName(QStringLiteral("Height")), &plain.height);
+    Shape fresh;
+    EXPECT_EQ(fresh.attributeByName(QStringLiteral("Extra")), nullptr);
+    EXPECT_EQ(fresh.attributeByName(QStringLiteral("Height")), &fresh.height);
+}
+
+TEST(AttributeNameIndex, ManyAttributesAddedOneLookUpAtATime)
+{
+    Shape shape;
+    std::vector<std::unique_ptr<AttributeInt>> added;
+    for (int i = 0; i < 50; ++i) {
+        const QString name = QStringLiteral("Dyn%1").arg(i);
+        ASSERT_EQ(shape.attributeByName(name), nullptr) << i;
+        added.push_back(std::make_unique<AttributeInt>());
+        shape.addAttribute(added.back().get(), name);
+        ASSERT_EQ(shape.attributeByName(name), added.back().get()) << i;
+    }
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(shape.attributeByName(QStringLiteral("Dyn%1").arg(i)), added[size_t(i)].get()) << i;
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Title")), &shape.title);
+    EXPECT_EQ(shape.attributes().size(), 53u);
+    EXPECT_EQ(shape.attributes()[3], added.front().get());
+
+    AttributeString secondTitle;
+    shape.addAttribute(&secondTitle, QStringLiteral("Title"));
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Title")), &secondTitle);
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Dyn49")), added.back().get());
+
+    // Another object of the class still finds only its own attributes.
+    Shape other;
+    EXPECT_EQ(other.attributeByName(QStringLiteral("Title")), &other.title);
+    EXPECT_EQ(other.attributeByName(QStringLiteral("Dyn0")), nullptr);
+}
+
+TEST(AttributeNameIndex, CopyLooksUpTheSameAttributes)
+{
+    Shape shape;
+    EXPECT_EQ(shape.attributeByName(QStringLiteral("Title")), &shape.title);
+    const AttributeContainer copy(shape);
+    EXPECT_EQ(copy.attributeByName(QStringLiteral("Title")), &shape.title);
+    AttributeContainer assigned;
+    assigned = shape;
+    EXPECT_EQ(assigned.attributeByName(QStringLiteral("Width")), &shape.width);
+    EXPECT_EQ(assigned.attributes(), shape.attributes());
+}
+
+TEST(AttributeNameIndex, FirstLookUpsOfOneObjectFromManyThreads)
+{
+    for (int round = 0; round < 20; ++round) {
+        Shape shape;
+        std::atomic<int> wrong{0};
+        runThreads([&](int) {
+            if (shape.attributeByName(QStringLiteral("Height")) != &shape.height
+                || shape.attributeByName(QStringLiteral("Title")) != &shape.title
+                || shape.attributeByName(QStringLiteral("None")) != nullptr)
+                ++wrong;
+        });
+        EXPECT_EQ(wrong.load(), 0) << round;
+    }
+}
+
+TEST(AttributeNameIndex, LayoutsBuiltAndLookedUpOnManyThreads)
+{
+    std::atomic<int> wrong{0};
+    runThreads([&](int t) {
+        for (int i = 0; i < 200; ++i) {
+            // Shared layouts are found while others are being published.
+            Tagged tagged(i % 40);
+            Shape shape;
+            Swapped swapped;
+            const int slot = (i + t) % 6;
+            if (tagged.attributeByName(QStringLiteral("T%1_%2").arg(i % 40).arg(slot))
+                    != &tagged.values[size_t(slot)]
+                || tagged.attributeByName(QStringLiteral("T%1_%2").arg((i + 1) % 40).arg(slot)) != nullptr
+                || shape.attributeByName(QStringLiteral("Width")) != &shape.width
+                || swapped.attributeByName(QStringLiteral("Width")) != &swapped.width)
+                ++wrong;
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// As a load does: objects created on one thread, filled on several.
+TEST(AttributeNameIndex, ObjectsFilledOnManyThreads)
+{
+    registerDocumentTypes();
+    const QString types[] = {QStringLiteral("LineObject"), QStringLiteral("RectangleObject"),
+                             QStringLiteral("CircleObject"), QStringLiteral("TextObject")};
+    std::vector<std::unique_ptr<DocumentObject>> objects;
+    for (int i = 0; i < 400; ++i) {
+        objects.emplace_back(DocumentObjectFactory::create(types[i % 4]));
+        ASSERT_TRUE(objects.back());
+    }
+    std::atomic<int> wrong{0};
+    runThreads([&](int t) {
+        for (size_t i = size_t(t); i < objects.size(); i += kThreads) {
+            DocumentObject *object = objects[i].get();
+            const QString label = QStringLiteral("L%1").arg(i);
+            object->attributesFromVariantMap({{QStringLiteral("Label"), label}, {QStringLiteral("Nope"), 1}});
+            object->attributeModifiedTimesFromMap({{QStringLiteral("SortKey"), 7}});
+            for (Attribute *attribute : object->attributes())
+                if (object->attributeByName(attribute->name()) != attribute)
+                    ++wrong;
+            if (object->label() != label || object->attributeByName(QStringLiteral("Nope"))
+                || object->attributeByName(QStringLiteral("SortKey"))->modifiedTime() != 7u)
+                ++wrong;
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+}
