@@ -79,4 +79,18 @@ function(vro_add_folder_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # The meta-object compiler step reruns only when a file it already scanned
+  # changes, so a header added to the pattern would never be scanned in an
+  # existing build folder. When the list of sources changes, drop the step's
+  # stamp so it runs again.
+  list(JOIN sources "\n" source_list)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL source_list)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    file(WRITE ${list_file} "${source_list}")
+  endif()
 endfunction()
