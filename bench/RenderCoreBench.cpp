@@ -50,6 +50,15 @@ struct BenchScene
     }
 
     QRhiResourceUpdateBatch *batch() { return device ? device->rhi()->nextResourceUpdateBatch() : nullptr; }
+    // One rebuild pass at zoom 1 over the whole scene, its updates released
+    // unsubmitted (there is no frame on the Null backend).
+    void rebuild()
+    {
+        QRhiResourceUpdateBatch *b = batch();
+        renderer.rebuildTiles(b, 1.0, QRectF());
+        if (b)
+            b->release();
+    }
     void bind()
     {
         // Null backend: buffers are created and "uploaded" without a GPU.
@@ -62,16 +71,10 @@ void BM_FullTileRebuild(benchmark::State &state)
 {
     BenchScene scene(int(state.range(0)));
     scene.bind();
-    QRhiResourceUpdateBatch *first = scene.batch();
-    scene.renderer.rebuildTiles(first, 1.0, QRectF());
-    if (first)
-        first->release();
+    scene.rebuild();
     for (auto _ : state) {
         scene.renderer.tilesNeedFullRebuild = true;
-        QRhiResourceUpdateBatch *b = scene.batch();
-        scene.renderer.rebuildTiles(b, 1.0, QRectF());
-        if (b)
-            b->release();
+        scene.rebuild();
     }
     state.counters["records"] = double(state.range(0));
     state.counters["tiles"] = double(scene.renderer.tiles.size());
@@ -90,10 +93,7 @@ void BM_FullTileRebuildWithTessellation(benchmark::State &state)
             r->geometryDirty = true;
         scene.renderer.tilesNeedFullRebuild = true;
         state.ResumeTiming();
-        QRhiResourceUpdateBatch *b = scene.batch();
-        scene.renderer.rebuildTiles(b, 1.0, QRectF());
-        if (b)
-            b->release();
+        scene.rebuild();
     }
     state.counters["records"] = double(state.range(0));
     scene.renderer.releaseTiles();
@@ -104,20 +104,14 @@ void BM_PartialRebuildAfterTouch(benchmark::State &state)
 {
     BenchScene scene(int(state.range(0)));
     scene.bind();
-    QRhiResourceUpdateBatch *b = scene.batch();
-    scene.renderer.rebuildTiles(b, 1.0, QRectF());
-    if (b)
-        b->release();
+    scene.rebuild();
     int i = 0;
     for (auto _ : state) {
         const UniqueId &id = scene.ids[size_t(i++ % scene.ids.size())];
         Renderable2D *r = scene.renderer.renderable(id, false);
         r->fillColor = r->fillColor == Qt::green ? Qt::blue : Qt::green;
         scene.renderer.touch(id);
-        QRhiResourceUpdateBatch *pb = scene.batch();
-        scene.renderer.rebuildTiles(pb, 1.0, QRectF());
-        if (pb)
-            pb->release();
+        scene.rebuild();
     }
     state.counters["records"] = double(state.range(0));
     scene.renderer.releaseTiles();
@@ -128,18 +122,12 @@ void BM_InPlaceMoveOfOneRecord(benchmark::State &state)
 {
     BenchScene scene(int(state.range(0)));
     scene.bind();
-    QRhiResourceUpdateBatch *b = scene.batch();
-    scene.renderer.rebuildTiles(b, 1.0, QRectF());
-    if (b)
-        b->release();
+    scene.rebuild();
     double dx = 1.0;
     for (auto _ : state) {
         scene.renderer.transformRenderables({scene.ids[5]}, QTransform::fromTranslate(dx, 0));
         dx = -dx;
-        QRhiResourceUpdateBatch *pb = scene.batch();
-        scene.renderer.rebuildTiles(pb, 1.0, QRectF());
-        if (pb)
-            pb->release();
+        scene.rebuild();
     }
     scene.renderer.releaseTiles();
 }

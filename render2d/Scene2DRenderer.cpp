@@ -196,14 +196,6 @@ bool isBakeable(const Renderable2D &r)
         || (r.hasStroke && !r.strokeIndices.isEmpty());
 }
 
-void growBounds(QRectF &bounds, const QRectF &add)
-{
-    if (bounds.width() == 0.0 && bounds.height() == 0.0)
-        bounds = add;
-    else
-        bounds = bounds.united(add);
-}
-
 } // namespace
 
 void Scene2DRenderer::placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized)

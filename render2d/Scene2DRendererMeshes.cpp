@@ -10,11 +10,9 @@
 
 namespace VRO {
 
-namespace {
-
 // The tessellation trace file, opened once per process when VRO_TRACE_TESS
 // is a non-zero integer; null otherwise. Never closed, flushed per line.
-FILE *tessTrace()
+FILE *scene2DTessTraceFile()
 {
     static FILE *file = nullptr;
     static std::once_flag once;
@@ -25,13 +23,6 @@ FILE *tessTrace()
         file = std::fopen(path.constData(), "w");
     });
     return file;
-}
-
-} // namespace
-
-FILE *scene2DTessTraceFile()
-{
-    return tessTrace();
 }
 
 void Scene2DRenderer::tessellateMesh(Renderable2D &r)
@@ -78,7 +69,7 @@ void Scene2DRenderer::ensureMesh(Renderable2D &r)
     QElapsedTimer timer;
     timer.start();
     ++frameStats.tessellated;
-    FILE *trace = tessTrace();
+    FILE *trace = scene2DTessTraceFile();
     QByteArray idText;
     if (trace) {
         idText = r.id.toString().toLocal8Bit();

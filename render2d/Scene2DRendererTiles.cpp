@@ -52,14 +52,6 @@ float slotDepth(const Renderable2D &r)
     return -float(r.depthSlot + 1);
 }
 
-void growBounds(QRectF &bounds, const QRectF &add)
-{
-    if (bounds.width() == 0.0 && bounds.height() == 0.0)
-        bounds = add;
-    else
-        bounds = bounds.united(add);
-}
-
 // Creates a buffer and queues a whole upload; null (and nothing queued) when
 // the device refuses it.
 QRhiBuffer *createAndUpload(QRhi *rhi, QRhiResourceUpdateBatch *batch, QRhiBuffer::Type type,
@@ -85,7 +77,6 @@ void reserveFor(QList<T> &list, qsizetype extra)
         list.reserve(std::max(needed, list.capacity() * 2));
 }
 
-template <typename Vertex>
 void widenDirty(qint64 &begin, qint64 &end, qint64 start, qint64 count)
 {
     if (begin < 0 || end < 0) {
@@ -834,7 +825,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
             r.transFillCount = count;
             transFillVertices.insert(transFillVertices.end(), verts.cbegin(), verts.cend());
         }
-        widenDirty<BatchedFillVertex>(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, count);
+        widenDirty(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, count);
         r.transFillIndices = std::move(idx);
         r.fillStart = r.transFillStart;
     } else if (r.transFillStart >= 0) {
@@ -857,7 +848,7 @@ void Scene2DRenderer::writeTransPool(Renderable2D &r, double dpr)
             r.transStrokeCount = count;
             transStrokeVertices.insert(transStrokeVertices.end(), verts.cbegin(), verts.cend());
         }
-        widenDirty<BatchedStrokeVertex>(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart, count);
+        widenDirty(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart, count);
         r.transStrokeIndices = std::move(idx);
         r.strokeStart = r.transStrokeStart;
     } else if (r.transStrokeStart >= 0) {
@@ -886,7 +877,7 @@ bool Scene2DRenderer::patchTransFill(const Renderable2D &r, const QList<BatchedF
     if (r.transFillStart < 0 || vertices.size() != r.transFillCount)
         return false;
     std::copy(vertices.cbegin(), vertices.cend(), transFillVertices.begin() + r.transFillStart);
-    widenDirty<BatchedFillVertex>(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, r.transFillCount);
+    widenDirty(transFillDirtyBegin, transFillDirtyEnd, r.transFillStart, r.transFillCount);
     return true;
 }
 
@@ -895,7 +886,7 @@ bool Scene2DRenderer::patchTransStroke(const Renderable2D &r, const QList<Batche
     if (r.transStrokeStart < 0 || vertices.size() != r.transStrokeCount)
         return false;
     std::copy(vertices.cbegin(), vertices.cend(), transStrokeVertices.begin() + r.transStrokeStart);
-    widenDirty<BatchedStrokeVertex>(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart,
+    widenDirty(transStrokeDirtyBegin, transStrokeDirtyEnd, r.transStrokeStart,
                                     r.transStrokeCount);
     return true;
 }

@@ -56,6 +56,15 @@ struct Tile
     }
 };
 
+// Unites add into bounds; an empty (0, 0, 0, 0) bounds takes add as it is.
+inline void growBounds(QRectF &bounds, const QRectF &add)
+{
+    if (bounds.width() == 0.0 && bounds.height() == 0.0)
+        bounds = add;
+    else
+        bounds = bounds.united(add);
+}
+
 // The CPU side of one tile while it is baked.
 struct TileBuild
 {

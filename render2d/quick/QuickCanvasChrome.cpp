@@ -127,10 +127,7 @@ void QuickCanvasItem::rebuildGrid()
     Canvas2DView *view = viewTarget();
     if (!view)
         return;
-    view->camera.center = camera.center;
-    view->camera.zoom = camera.zoom;
-    view->camera.rotation = camera.rotation;
-    view->camera.viewportSize = camera.viewportSize;
+    view->camera = camera;
     gridShapes = shapesOf(view->buildGridBatch());
     Q_EMIT gridShapesChanged();
 }
@@ -140,10 +137,7 @@ void QuickCanvasItem::rebuildChrome()
     Canvas2DView *view = viewTarget();
     if (!view)
         return;
-    view->camera.center = camera.center;
-    view->camera.zoom = camera.zoom;
-    view->camera.rotation = camera.rotation;
-    view->camera.viewportSize = camera.viewportSize;
+    view->camera = camera;
     chromeShapes = shapesOf(view->buildOverlay());
     Q_EMIT chromeShapesChanged();
     Q_EMIT selectionMatrixChanged();

@@ -111,11 +111,6 @@ float appendDepth(const std::vector<double> &zList, double z)
     return float(std::max(0.0, 1.0 - (double(k) + 0.25) / n));
 }
 
-bool takesPart(const Renderable2D &r)
-{
-    return r.visible && r.opacity * r.opacityScale > 0.0;
-}
-
 bool hasFillGeometry(const Renderable2D &r)
 {
     return r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty();
@@ -225,7 +220,7 @@ void QuickCanvasItem::rebuildGeometry()
     if (renderer) {
         gathered.reserve(size_t(renderer->records.size()));
         for (Renderable2D *r : std::as_const(renderer->records)) {
-            if (takesPart(*r))
+            if (r->isShown())
                 gathered.push_back(r);
         }
     }
@@ -336,7 +331,7 @@ bool QuickCanvasItem::appendNewGeometry()
     }
     std::vector<const Renderable2D *> added;
     for (const Renderable2D *r : std::as_const(renderer->records)) {
-        if (!takesPart(*r) || (!hasFillGeometry(*r) && !hasStrokeGeometry(*r)) || bakeSlots.contains(r->id))
+        if (!r->isShown() || (!hasFillGeometry(*r) && !hasStrokeGeometry(*r)) || bakeSlots.contains(r->id))
             continue;
         added.push_back(r);
         if (qsizetype(added.size()) > kMaxAppendRecords)
@@ -382,7 +377,7 @@ bool QuickCanvasItem::patchDirtyGeometry(const QSet<UniqueId> &ids)
             continue;
         }
         const BakeSlot &slot = it.value();
-        if (!takesPart(*r) || r->z != slot.z || fill != (slot.fillBucket >= 0) || stroke != (slot.strokeBucket >= 0))
+        if (!r->isShown() || r->z != slot.z || fill != (slot.fillBucket >= 0) || stroke != (slot.strokeBucket >= 0))
             return false;
         const float depth = depthOfRank(slot.rank, depthSlots);
         if (fill) {

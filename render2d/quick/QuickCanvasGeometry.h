@@ -24,7 +24,6 @@ float depthOfRank(qint32 rank, qint32 n);
 // baked record whose z is not less than its own, never the cleared 1.0.
 float appendDepth(const std::vector<double> &zList, double z);
 
-bool takesPart(const Renderable2D &r);
 bool hasFillGeometry(const Renderable2D &r);
 bool hasStrokeGeometry(const Renderable2D &r);
 qint32 fillBucket(const Renderable2D &r);

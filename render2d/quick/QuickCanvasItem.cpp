@@ -35,11 +35,6 @@ constexpr double kWheelZoomBase = 1.2;
 // Live text is rasterised at screen resolution, within this texture size.
 constexpr int kMaxTextTexturePx = 4096;
 
-QMatrix4x4 matrixOf(const QTransform &t)
-{
-    return QMatrix4x4(t);
-}
-
 // Quad corners in strip order: top-left, top-right, bottom-left, bottom-right.
 QSGGeometry *texturedQuad(const QPointF corners[4])
 {
@@ -255,7 +250,7 @@ QMatrix4x4 QuickCanvasItem::selectionMatrix() const
 {
     const QMatrix4x4 world = worldToItemMatrix();
     if (Canvas2DView *view = viewTarget())
-        return world * matrixOf(view->activePreviewTransform());
+        return world * QMatrix4x4(view->activePreviewTransform());
     return world;
 }
 

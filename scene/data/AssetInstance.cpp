@@ -3,6 +3,7 @@
 #include "scene/data/Asset.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject3D.h"
+#include "scene/data/geometry/PlanFrame.h"
 
 #include <QSet>
 
@@ -113,8 +114,9 @@ QRectF AssetInstance::worldBounds() const
     if (!any)
         local = QRectF(-100.0, -100.0, 200.0, 200.0);
 
-    const QPointF corners[4] = {localToWorld(local.topLeft()), localToWorld(local.topRight()),
-                                localToWorld(local.bottomRight()), localToWorld(local.bottomLeft())};
+    const PlanFrame frame(*this);
+    const QPointF corners[4] = {frame.map(local.topLeft()), frame.map(local.topRight()),
+                                frame.map(local.bottomRight()), frame.map(local.bottomLeft())};
     double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
     for (const QPointF &p : corners) {
         minX = std::min(minX, p.x());

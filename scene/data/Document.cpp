@@ -72,19 +72,9 @@ void Document::removeObject(const UniqueId &idRef)
         return;
     DocumentObject *object = found->second;
 
-    if (!m_undoSuppressed) {
-        detachFromContainers(object);
-        notifyReferrersOfRemoval(object);
-        if (m_activeTransaction)
-            m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
-                                                UniqueId::createNull());
-    } else {
-        unresolveReferrers(object);
-    }
-    m_graph.removeAllDependencies(id);
+    unlinkForRemoval(id, object);
     if (m_bulkAdding)
         m_pendingBulkObjects.removeAll(object);
-    m_objectsById.erase(id);
 
     auto it = std::find_if(m_objects.begin(), m_objects.end(),
                            [object](const std::unique_ptr<DocumentObject> &p) { return p.get() == object; });
@@ -119,17 +109,7 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
         return;
 
     for (const auto &[id, object] : collected) {
-        if (!m_undoSuppressed) {
-            detachFromContainers(object);
-            notifyReferrersOfRemoval(object);
-            if (m_activeTransaction)
-                m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
-                                                    UniqueId::createNull());
-        } else {
-            unresolveReferrers(object);
-        }
-        m_graph.removeAllDependencies(id);
-        m_objectsById.erase(id);
+        unlinkForRemoval(id, object);
         clearActivePointersFor(object);
         emit aboutToRemoveObject(object);
     }
@@ -140,6 +120,21 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
     for (const auto &entry : collected)
         emit objectRemoved(entry.first);
     markModified();
+}
+
+void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
+{
+    if (!m_undoSuppressed) {
+        detachFromContainers(object);
+        notifyReferrersOfRemoval(object);
+        if (m_activeTransaction)
+            m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
+                                                UniqueId::createNull());
+    } else {
+        unresolveReferrers(object);
+    }
+    m_graph.removeAllDependencies(id);
+    m_objectsById.erase(id);
 }
 
 void Document::eraseObjectsFromList(const std::unordered_set<UniqueId> &ids)

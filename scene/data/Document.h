@@ -197,6 +197,8 @@ private:
     void eraseObjectsFromList(const std::unordered_set<UniqueId> &ids);
     void enforceUndoDepthLimit();
     void clearActivePointersFor(DocumentObject *object);
+    // What removing one object does to links, the undo record and the id map.
+    void unlinkForRemoval(const UniqueId &id, DocumentObject *object);
     void notifyReferrersOfRemoval(DocumentObject *object);
     void unresolveReferrers(DocumentObject *object);
     void resolveWaitingReferrers(const UniqueId &id);

@@ -32,6 +32,16 @@ void writeNameRaw(DocumentObject *object, const QString &name)
         attribute->fromVariant(name);
 }
 
+// A new organisation object of the type, carrying the name; null if the type
+// is not registered.
+std::unique_ptr<DocumentObject> createNamed(const QString &typeName, const QString &name)
+{
+    std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(typeName));
+    if (object)
+        writeNameRaw(object.get(), name);
+    return object;
+}
+
 void copyValueRaw(const DocumentObject *from, DocumentObject *to, const QString &name)
 {
     const Attribute *source = from->attributeByName(name);
@@ -76,10 +86,9 @@ DocumentObject *Document::addDesignLayer(const QString &name)
         qWarning("Document::addDesignLayer: refusing to create a design layer with an empty name");
         return nullptr;
     }
-    std::unique_ptr<DocumentObject> layer(DocumentObjectFactory::create(QStringLiteral("DesignLayer")));
+    std::unique_ptr<DocumentObject> layer = createNamed(QStringLiteral("DesignLayer"), trimmed);
     if (!layer)
         return nullptr;
-    writeNameRaw(layer.get(), trimmed);
     DocumentObject *added = addObject(std::move(layer));
     setActiveDesignLayer(added);
     return added;
@@ -92,10 +101,9 @@ DocumentObject *Document::addDepartment(const QString &name)
         qWarning("Document::addDepartment: refusing to create a department with an empty name");
         return nullptr;
     }
-    std::unique_ptr<DocumentObject> department(DocumentObjectFactory::create(QStringLiteral("Department")));
+    std::unique_ptr<DocumentObject> department = createNamed(QStringLiteral("Department"), trimmed);
     if (!department)
         return nullptr;
-    writeNameRaw(department.get(), trimmed);
     DocumentObject *added = addObject(std::move(department));
     setActiveDepartment(added);
     return added;
@@ -103,10 +111,9 @@ DocumentObject *Document::addDepartment(const QString &name)
 
 DocumentObject *Document::addObjectType(const QString &name)
 {
-    std::unique_ptr<DocumentObject> type(DocumentObjectFactory::create(QStringLiteral("ObjectType")));
+    std::unique_ptr<DocumentObject> type = createNamed(QStringLiteral("ObjectType"), name);
     if (!type)
         return nullptr;
-    writeNameRaw(type.get(), name);
     DocumentObject *added = addObject(std::move(type));
     setActiveObjectType(added);
     return added;
@@ -136,10 +143,9 @@ DocumentObject *Document::addObjectTypePath(const QString &path, DocumentObject 
             current = existing;
             continue;
         }
-        std::unique_ptr<DocumentObject> type(DocumentObjectFactory::create(QStringLiteral("ObjectType")));
+        std::unique_ptr<DocumentObject> type = createNamed(QStringLiteral("ObjectType"), level);
         if (!type)
             return nullptr;
-        writeNameRaw(type.get(), level);
         if (current) {
             copyValueRaw(current, type.get(), QStringLiteral("StrokeColour"));
             copyValueRaw(current, type.get(), QStringLiteral("FillColour"));

@@ -1,6 +1,7 @@
 #include "scene/data/EquipmentObject.h"
 
 #include "scene/data/ObjectType.h"
+#include "scene/data/geometry/PlanFrame.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -196,20 +197,22 @@ QRectF EquipmentObject::localFootprint() const
 
 QRectF EquipmentObject::worldBounds() const
 {
+    const PlanFrame frame(*this);
     QList<QPointF> mapped;
     mapped.reserve(4);
     for (const QPointF &corner : corners(localFootprint()))
-        mapped.append(localToWorld(corner));
+        mapped.append(frame.map(corner));
     return boundingRect(mapped);
 }
 
 QList<QPointF> EquipmentObject::keyVertices() const
 {
+    const PlanFrame frame(*this);
     QList<QPointF> out;
     out.reserve(5);
-    out.append(localToWorld(QPointF(0.0, 0.0)));
+    out.append(frame.map(0.0, 0.0));
     for (const QPointF &corner : corners(localFootprint()))
-        out.append(localToWorld(corner));
+        out.append(frame.map(corner));
     return out;
 }
 

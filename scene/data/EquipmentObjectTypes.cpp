@@ -284,15 +284,13 @@ ObjectType *ensureDrapeObjectType(Document *document)
     if (!document)
         return nullptr;
     const QString drape = QStringLiteral("Drape");
-    for (const auto &object : document->objects()) {
-        auto *type = qobject_cast<ObjectType *>(object.get());
-        if (type && type->name() == drape && !type->parentType())
-            return type;
-    }
+    ObjectTypeNameIndex *index = objectTypeIndex(document);
+    if (ObjectType *found = findByName(index, drape, nullptr, true))
+        return found;
     auto type = std::make_unique<ObjectType>();
     type->setName(drape);
     type->setDescription(QStringLiteral("A placed drape / soft-goods run."));
-    return static_cast<ObjectType *>(document->addObject(std::move(type)));
+    return addType(document, index, std::move(type));
 }
 
 } // namespace VRO

@@ -262,8 +262,7 @@ void HoistObject::followHost()
 
 void HoistObject::recompute()
 {
-    syncPlanConnection();
-    syncHostConnection();
+    // Syncs the plan and host connections first.
     regenerateMesh();
     syncSchemaFromGeometry();
 }

@@ -1,5 +1,7 @@
 #include "scene/data/PointObject.h"
 
+#include "scene/data/EditableRows.h"
+
 namespace VRO {
 
 PointObject::PointObject()
@@ -16,11 +18,10 @@ QString PointObject::typeName() const
 
 QList<EditableAttribute> PointObject::editableAttributes() const
 {
-    EditableAttribute size;
-    size.label = QStringLiteral("Marker Size");
-    size.attribute = const_cast<AttributeFloat *>(&m_markerSize);
-    size.hint = EditorHint::Length;
-    return {size};
+    QList<EditableAttribute> rows;
+    const EditableRowAppender row(rows);
+    row("Marker Size", m_markerSize, EditorHint::Length);
+    return rows;
 }
 
 QRectF PointObject::worldBounds() const

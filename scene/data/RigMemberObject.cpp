@@ -33,32 +33,6 @@ glm::dvec3 transformPoint(const glm::dmat4 &m, const glm::dvec3 &p)
     return glm::dvec3(m * glm::dvec4(p, 1.0));
 }
 
-// Splits a local matrix into location, rotation (about X, Y, Z) and scale;
-// a mirrored matrix gives a negative X scale.
-Transform3D decompose(const glm::dmat4 &m)
-{
-    Transform3D out;
-    out.location = glm::dvec3(m[3]);
-    glm::dvec3 c0(m[0]), c1(m[1]), c2(m[2]);
-    glm::dvec3 scale(glm::length(c0), glm::length(c1), glm::length(c2));
-    if (scale.x > 1e-12)
-        c0 /= scale.x;
-    if (scale.y > 1e-12)
-        c1 /= scale.y;
-    if (scale.z > 1e-12)
-        c2 /= scale.z;
-    if (glm::dot(glm::cross(c0, c1), c2) < 0.0) {
-        scale.x = -scale.x;
-        c0 = -c0;
-    }
-    const double rz = std::atan2(c0.y, c0.x);
-    const double ry = std::atan2(-c0.z, std::sqrt(c1.z * c1.z + c2.z * c2.z));
-    const double rx = std::atan2(c2.x * std::sin(rz) - c2.y * std::cos(rz), c1.y * std::cos(rz) - c1.x * std::sin(rz));
-    out.rotation = {rx, ry, rz};
-    out.scale = scale;
-    return out;
-}
-
 RigMemberObject *memberById(Document *document, const UniqueId &id)
 {
     return (document && !id.isNull()) ? qobject_cast<RigMemberObject *>(document->objectById(id)) : nullptr;
@@ -287,7 +261,7 @@ void RigMemberObject::moveRigConnectionPoint(int index, const RigDropTarget &tar
 
     const glm::dmat4 localNow = localTransform().toMatrix();
     const glm::dmat4 parent = worldMatrix() * glm::inverse(localNow);
-    const Transform3D local = decompose(glm::inverse(parent) * aimed.toMatrix());
+    const Transform3D local = Transform3D::fromMatrix(glm::inverse(parent) * aimed.toMatrix());
     setLocation(local.location);
     setRotation(local.rotation);
     setScale(local.scale);

@@ -2,6 +2,7 @@
 
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
+#include "scene/data/EditableRows.h"
 #include "scene/data/HoistObject.h"
 #include "scene/data/HoistObjectHanging.h"
 #include "scene/data/SceneObject3D.h"
@@ -128,19 +129,16 @@ void SoftGoodsObject::recompute()
 
 QList<EditableAttribute> SoftGoodsObject::editableAttributes() const
 {
-    auto row = [](const QString &label, const Attribute *attribute, int hint) {
-        EditableAttribute r;
-        r.label = label;
-        r.attribute = const_cast<Attribute *>(attribute);
-        r.hint = hint;
-        return r;
-    };
-    EditableAttribute fullness = row(QStringLiteral("Fullness %"), &m_fullness, EditorHint::Auto);
+    QList<EditableAttribute> rows;
+    rows.reserve(3);
+    const EditableRowAppender row(rows);
+    row("Width", m_goodsWidth, EditorHint::Length);
+    row("Drop", m_drop, EditorHint::Length);
+    EditableAttribute &fullness = row("Fullness %", m_fullness, EditorHint::Auto);
     fullness.hasRange = true;
     fullness.minimum = 0.0;
     fullness.maximum = 100.0;
-    return {row(QStringLiteral("Width"), &m_goodsWidth, EditorHint::Length),
-            row(QStringLiteral("Drop"), &m_drop, EditorHint::Length), fullness};
+    return rows;
 }
 
 Connection *SoftGoodsObject::endConnection(int end) const

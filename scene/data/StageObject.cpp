@@ -111,7 +111,7 @@ SceneObject *StageObject::duplicate(Document *document) const
         else
             links[i]->clearLink();
     }
-    stage->syncPlanConnection();
+    // Also makes the copy follow its own plan.
     stage->regenerateGeometry();
     return stage;
 }
@@ -135,8 +135,8 @@ StageObject *StageObject::build(Document *document, EquipmentObject *plan, const
         stage->addChild(mesh);
         link->setLink(mesh);
     }
+    // Also connects the stage to its plan.
     stage->regenerateGeometry();
-    stage->syncPlanConnection();
     return stage;
 }
 

@@ -1,6 +1,7 @@
 #include "scene/data/TextObject.h"
 
 #include "scene/data/EditableRows.h"
+#include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,6 @@ namespace {
 
 // Stands in for an automatic extent so that the bounds keep a position.
 constexpr double kAutomaticExtent = 1e-9;
-
-bool isFinite(const QPointF &p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
 
 int clampAnchor(int anchor)
 {
@@ -90,11 +86,12 @@ QRectF TextObject::worldBounds() const
     const glm::dvec3 &tl = m_topLeft.value();
     const double w = m_width.value() > 0.0 ? m_width.value() : kAutomaticExtent;
     const double h = m_height.value() > 0.0 ? m_height.value() : kAutomaticExtent;
-    const QPointF corners[4] = {localToWorld(QPointF(tl.x, tl.y)), localToWorld(QPointF(tl.x + w, tl.y)),
-                                localToWorld(QPointF(tl.x + w, tl.y + h)), localToWorld(QPointF(tl.x, tl.y + h))};
+    const PlanFrame frame(*this);
+    const QPointF corners[4] = {frame.map(tl.x, tl.y), frame.map(tl.x + w, tl.y), frame.map(tl.x + w, tl.y + h),
+                                frame.map(tl.x, tl.y + h)};
     double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
     for (const QPointF &c : corners) {
-        if (!isFinite(c))
+        if (!isFinitePoint(c))
             return QRectF(0.0, 0.0, 0.0, 0.0);
         minX = std::min(minX, c.x());
         maxX = std::max(maxX, c.x());
@@ -152,7 +149,7 @@ void TextObject::writeBox(double x0, double y0, double x1, double y1)
 
 bool TextObject::moveEditVertex(int index, const QPointF &local)
 {
-    if (index < 0 || index > 3 || !isFinite(local))
+    if (index < 0 || index > 3 || !isFinitePoint(local))
         return false;
     const glm::dvec3 &tl = m_topLeft.value();
     double x0 = tl.x, y0 = tl.y, x1 = tl.x + m_width.value(), y1 = tl.y + m_height.value();
@@ -168,7 +165,7 @@ bool TextObject::moveEditVertex(int index, const QPointF &local)
 
 bool TextObject::moveEditEdge(int index, const QPointF &start, const QPointF &)
 {
-    if (index < 0 || index > 3 || !isFinite(start))
+    if (index < 0 || index > 3 || !isFinitePoint(start))
         return false;
     const glm::dvec3 &tl = m_topLeft.value();
     double x0 = tl.x, y0 = tl.y, x1 = tl.x + m_width.value(), y1 = tl.y + m_height.value();

@@ -111,6 +111,19 @@ struct Canvas
             ids.push_back(id);
         }
     }
+    // Adds a solid-filled rectangle record and marks it for the next frame.
+    Renderable2D *addSolidRect(const UniqueId &id, const QRectF &rect, const QColor &color, double z = 0.0)
+    {
+        Renderable2D *r = renderer.renderable(id, true);
+        QPainterPath p;
+        p.addRect(rect);
+        r->setWorldPath(p);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = color;
+        r->z = z;
+        renderer.touch(id);
+        return r;
+    }
     QImage frame() { return target.frame(renderer, camera); }
 };
 
@@ -132,14 +145,7 @@ TEST_P(RenderCoreGpu, DrawsOpaqueFillAtTheRightPlace)
 {
     Canvas c;
     ASSERT_TRUE(c.init(m_rhi->rhi()));
-    const UniqueId id;
-    Renderable2D *r = c.renderer.renderable(id, true);
-    QPainterPath p;
-    p.addRect(QRectF(-5000, -5000, 10000, 5000)); // upper half of the view centre
-    r->setWorldPath(p);
-    r->fillKind = Renderable2D::FillSolid;
-    r->fillColor = Qt::red;
-    c.renderer.touch(id);
+    c.addSolidRect(UniqueId{}, QRectF(-5000, -5000, 10000, 5000), Qt::red); // upper half of the view centre
     const QImage img = c.frame();
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(QColor(img.pixel(160, 100)), QColor(Qt::red));
@@ -207,13 +213,7 @@ TEST_P(RenderCoreGpu, LiveDragLiftAndDrop)
     Canvas c;
     ASSERT_TRUE(c.init(m_rhi->rhi()));
     const UniqueId id;
-    Renderable2D *r = c.renderer.renderable(id, true);
-    QPainterPath p;
-    p.addRect(QRectF(-3000, -3000, 2000, 2000));
-    r->setWorldPath(p);
-    r->fillKind = Renderable2D::FillSolid;
-    r->fillColor = Qt::blue;
-    c.renderer.touch(id);
+    Renderable2D *r = c.addSolidRect(id, QRectF(-3000, -3000, 2000, 2000), Qt::blue);
     const QImage before = c.frame();
     const QPoint at = c.camera.worldToScreen(QPointF(-2000, -2000)).toPoint();
     const QPoint moved = c.camera.worldToScreen(QPointF(4000, -2000)).toPoint();
@@ -249,13 +249,7 @@ TEST_P(RenderCoreGpu, SelectionHighlightOutlinesAndOverlaysDraw)
     Canvas c;
     ASSERT_TRUE(c.init(m_rhi->rhi()));
     const UniqueId id;
-    Renderable2D *r = c.renderer.renderable(id, true);
-    QPainterPath p;
-    p.addRect(QRectF(-4000, -4000, 8000, 8000));
-    r->setWorldPath(p);
-    r->fillKind = Renderable2D::FillSolid;
-    r->fillColor = Qt::white;
-    c.renderer.touch(id);
+    c.addSolidRect(id, QRectF(-4000, -4000, 8000, 8000), Qt::white);
     c.renderer.setSelectionHighlight({id}, QColor(255, 0, 0), 4.0);
     OverlayItem grid;
     grid.path.moveTo(-10000, 6000);
@@ -303,15 +297,7 @@ TEST_P(RenderCoreGpu, TexturedRecordIsClippedToItsPathAndDepthOrdered)
     t->z = 1;
     c.renderer.touch(texId);
     // An opaque record above the texture covers its right part.
-    const UniqueId topId;
-    Renderable2D *top = c.renderer.renderable(topId, true);
-    QPainterPath rect;
-    rect.addRect(QRectF(-6000, -6000, 3000, 3000));
-    top->setWorldPath(rect);
-    top->fillKind = Renderable2D::FillSolid;
-    top->fillColor = Qt::red;
-    top->z = 2;
-    c.renderer.touch(topId);
+    c.addSolidRect(UniqueId{}, QRectF(-6000, -6000, 3000, 3000), Qt::red, 2);
 
     const QImage out = c.frame();
     ASSERT_FALSE(out.isNull());
@@ -378,17 +364,8 @@ TEST_P(RenderCoreGpu, ProjectionInkSitsAtItsRankAmongTileRecords)
     proj->setWorldPath(box);
     c.renderer.touch(projId);
     // Ranked below the ink and above it.
-    for (double z : {0.0, 2.0}) {
-        const UniqueId id;
-        Renderable2D *r = c.renderer.renderable(id, true);
-        QPainterPath rect;
-        rect.addRect(z == 0.0 ? QRectF(-6000, -1000, 4000, 2000) : QRectF(2000, -1000, 4000, 2000));
-        r->setWorldPath(rect);
-        r->fillKind = Renderable2D::FillSolid;
-        r->fillColor = z == 0.0 ? QColor(Qt::red) : QColor(Qt::green);
-        r->z = z;
-        c.renderer.touch(id);
-    }
+    c.addSolidRect(UniqueId{}, QRectF(-6000, -1000, 4000, 2000), Qt::red, 0.0);
+    c.addSolidRect(UniqueId{}, QRectF(2000, -1000, 4000, 2000), Qt::green, 2.0);
     const QImage out = c.frame();
     ASSERT_FALSE(out.isNull());
     auto px = [&](double x, double y) { return QColor(out.pixel(c.camera.worldToScreen(QPointF(x, y)).toPoint())); };

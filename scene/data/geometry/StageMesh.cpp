@@ -93,7 +93,8 @@ void appendTube(std::vector<glm::dvec3> &out, const glm::dvec3 &a, const glm::dv
         ringB[i] = b + o;
     }
 
-    out.reserve(out.size() + std::size_t(kTubeSides) * 12);
+    // No exact-size reserve here: callers append tube after tube, and an
+    // exact reserve per call would reallocate every time.
     for (std::size_t j = 0; j < std::size_t(kTubeSides); ++j) {
         const std::size_t k = (j + 1) % kTubeSides;
         out.push_back(ringA[j]);

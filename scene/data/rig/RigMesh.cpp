@@ -59,28 +59,22 @@ struct UnitCircle
     int n = 0;
 };
 
+UnitCircle makeUnitCircle(int segments)
+{
+    UnitCircle c;
+    c.n = segments;
+    for (int k = 0; k < c.n; ++k) {
+        const double t = 2.0 * std::numbers::pi * k / c.n;
+        c.c[k] = std::cos(t);
+        c.s[k] = std::sin(t);
+    }
+    return c;
+}
+
 const UnitCircle &unitCircle(int segments)
 {
-    static const UnitCircle circle24 = [] {
-        UnitCircle c;
-        c.n = tubeSegments;
-        for (int k = 0; k < c.n; ++k) {
-            const double t = 2.0 * std::numbers::pi * k / c.n;
-            c.c[k] = std::cos(t);
-            c.s[k] = std::sin(t);
-        }
-        return c;
-    }();
-    static const UnitCircle circle4 = [] {
-        UnitCircle c;
-        c.n = braceSegments;
-        for (int k = 0; k < c.n; ++k) {
-            const double t = 2.0 * std::numbers::pi * k / c.n;
-            c.c[k] = std::cos(t);
-            c.s[k] = std::sin(t);
-        }
-        return c;
-    }();
+    static const UnitCircle circle24 = makeUnitCircle(tubeSegments);
+    static const UnitCircle circle4 = makeUnitCircle(braceSegments);
     return segments == tubeSegments ? circle24 : circle4;
 }
 

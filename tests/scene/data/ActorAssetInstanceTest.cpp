@@ -16,14 +16,6 @@ using namespace VRO::testing;
 
 namespace {
 
-void expectRectNear(const QRectF &a, const QRectF &b, double tolerance = 1e-6)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance);
-    EXPECT_NEAR(a.y(), b.y(), tolerance);
-    EXPECT_NEAR(a.width(), b.width(), tolerance);
-    EXPECT_NEAR(a.height(), b.height(), tolerance);
-}
-
 QStringList attributeNames(const DocumentObject &object)
 {
     QStringList names;
@@ -123,12 +115,12 @@ TEST_F(ActorAssetInstanceTest, InstanceBoundsAreTheSymbolContentPlacedByTheInsta
     symbol->childObjects().addLink(box(5, 5, 0, 40));
     symbol->childObjects().addLink(box(5, 5, 40, 0));
     symbol->childObjects().addLink(add<Connection>());
-    expectRectNear(instance->worldBounds(), QRectF(900, 1900, 200, 200));
+    expectRectNear(instance->worldBounds(), QRectF(900, 1900, 200, 200), 1e-6);
 
     symbol->childObjects().addLink(box(100, 0, 10, 10));
     symbol->childObjects().addLink(box(-50, -20, 10, 10));
     // The union (-50, -20, 160, 30) turned a quarter about the instance.
-    expectRectNear(instance->worldBounds(), QRectF(990, 1950, 30, 160));
+    expectRectNear(instance->worldBounds(), QRectF(990, 1950, 30, 160), 1e-6);
     const QList<QPointF> keys = instance->keyVertices();
     ASSERT_EQ(keys.size(), 1);
     EXPECT_NEAR(keys[0].x(), 1000.0, 1e-9);
@@ -137,7 +129,7 @@ TEST_F(ActorAssetInstanceTest, InstanceBoundsAreTheSymbolContentPlacedByTheInsta
     // Without a symbol the default square stays around the origin.
     instance->symbolAsset().clearLink();
     instance->setRotation({0.0, 0.0, 0.0});
-    expectRectNear(instance->worldBounds(), QRectF(900, 1900, 200, 200));
+    expectRectNear(instance->worldBounds(), QRectF(900, 1900, 200, 200), 1e-6);
 }
 
 TEST_F(ActorAssetInstanceTest, SpheresAreCirclesInPlan)

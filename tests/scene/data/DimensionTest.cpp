@@ -71,16 +71,10 @@ QLineF worldLine(const LineObject *line)
                   line->localToWorld(QPointF(line->endPoint().x, line->endPoint().y)));
 }
 
-void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-6)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance);
-    EXPECT_NEAR(a.y(), b.y(), tolerance);
-}
-
 void expectLineNear(const QLineF &a, const QLineF &b)
 {
-    expectPointNear(a.p1(), b.p1());
-    expectPointNear(a.p2(), b.p2());
+    expectPointNear(a.p1(), b.p1(), 1e-6);
+    expectPointNear(a.p2(), b.p2(), 1e-6);
 }
 
 } // namespace
@@ -202,7 +196,7 @@ TEST_F(DimensionTest, LinearAndAlignedBuildTheirDrawing)
     EXPECT_EQ(label->richText(), "<p>1000.0</p>");
     EXPECT_EQ(label->verticalAnchor(), 1);
     EXPECT_EQ(label->appearance().strokeWidth.value(), 0.0);
-    expectPointNear(dimension->textHandleWorld(), {0, -3000 - kGap});
+    expectPointNear(dimension->textHandleWorld(), {0, -3000 - kGap}, 1e-6);
 
     // The aligned kind measures along its points.
     auto *aligned = add<DimensionAlignedObject>();
@@ -235,7 +229,7 @@ TEST_F(DimensionTest, BuildingTwiceAndUnbuiltDimensions)
     EXPECT_EQ(unbuilt.childrenLink().size(), 0);
     EXPECT_EQ(unbuilt.measurementText(), "3.0");
     EXPECT_EQ(unbuilt.labelObject(), nullptr);
-    expectPointNear(unbuilt.textHandleWorld(), {0, 0});
+    expectPointNear(unbuilt.textHandleWorld(), {0, 0}, 1e-6);
 }
 
 TEST_F(DimensionTest, LabelStaysUpright)
@@ -271,7 +265,8 @@ TEST_F(DimensionTest, RadiusBuildsItsDrawing)
     expectLineNear(worldLine(child<LineObject>(dimension, 0)), QLineF(0, 0, 3000, 4000));
     expectLineNear(worldLine(child<LineObject>(dimension, 1)), QLineF(3000, 4000, 3000, 4000));
     auto *arrow = child<PolylineObject>(dimension, 2);
-    expectPointNear(arrow->localToWorld(QPointF(arrow->points()[0].x, arrow->points()[0].y)), {3000, 4000});
+    expectPointNear(arrow->localToWorld(QPointF(arrow->points()[0].x, arrow->points()[0].y)), {3000, 4000},
+                    1e-6);
     TextObject *label = dimension->labelObject();
     EXPECT_EQ(label->rotation().z, 0.0);
     expectVecNear(label->location(), {3900, 5200 - kGap, 0}, 1e-6);

@@ -25,14 +25,6 @@ AttributeDefinition definition(const char *key, AttributeType type)
     return d;
 }
 
-void expectRectNear(const QRectF &a, const QRectF &b, double tolerance = 1e-6)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance);
-    EXPECT_NEAR(a.y(), b.y(), tolerance);
-    EXPECT_NEAR(a.width(), b.width(), tolerance);
-    EXPECT_NEAR(a.height(), b.height(), tolerance);
-}
-
 bool allFinite(const std::vector<glm::dvec3> &points)
 {
     for (const glm::dvec3 &p : points)
@@ -143,7 +135,7 @@ TEST_F(EquipmentObjectTest, CustomFootprintIsWrittenAsCompactJson)
     unit->setFootprintPolygonLocal({{0, 0}, {1000, 0}, {1000, 500}});
     EXPECT_TRUE(unit->footprintPolygonLocal().isEmpty());
     EXPECT_EQ(unit->attributeByName(QStringLiteral("footprint"))->toVariant().toInt(), 0);
-    expectRectNear(unit->localFootprint(), QRectF(-1600, -2300, 3200, 4600));
+    expectRectNear(unit->localFootprint(), QRectF(-1600, -2300, 3200, 4600), 1e-6);
 }
 
 TEST_F(EquipmentObjectTest, CustomFootprintReadingSkipsWhatIsNotAPoint)
@@ -197,9 +189,9 @@ TEST_F(EquipmentObjectTest, PlanFootprintFollowsTheTypeAndItsSizes)
                                                      definition("diameter", T::Float)});
         for (const auto &[key, value] : c.values)
             object->setSchemaFloat(QString::fromLatin1(key), value);
-        expectRectNear(object->localFootprint(), c.expected);
+        expectRectNear(object->localFootprint(), c.expected, 1e-6);
     }
-    expectRectNear(add<EquipmentObject>()->localFootprint(), QRectF(-100, -100, 200, 200));
+    expectRectNear(add<EquipmentObject>()->localFootprint(), QRectF(-100, -100, 200, 200), 1e-6);
 }
 
 TEST_F(EquipmentObjectTest, CustomOutlineNeedsThreePoints)
@@ -208,12 +200,12 @@ TEST_F(EquipmentObjectTest, CustomOutlineNeedsThreePoints)
                                                      definition("footprint", AttributeType::Text)});
     deck->setSchemaFloat(QStringLiteral("width"), 4000);
     deck->setFootprintPolygonLocal({{0, 0}, {500, 800}});
-    expectRectNear(deck->localFootprint(), QRectF(-2000, -5000, 4000, 10000));
+    expectRectNear(deck->localFootprint(), QRectF(-2000, -5000, 4000, 10000), 1e-6);
     EXPECT_EQ(deck->stageOutlineLocal(64).size(), 4);
 
     const QList<QPointF> triangle{{-300, 100}, {900, -200}, {400, 700}};
     deck->setFootprintPolygonLocal(triangle);
-    expectRectNear(deck->localFootprint(), QRectF(-300, -200, 1200, 900));
+    expectRectNear(deck->localFootprint(), QRectF(-300, -200, 1200, 900), 1e-6);
     EXPECT_EQ(deck->stageOutlineLocal(64), triangle);
 
     // A plug has an outline only through its custom polygon.
@@ -333,7 +325,7 @@ TEST_F(EquipmentObjectTest, BoundsAndKeyVerticesMapTheFootprintToTheWorld)
     group->setLocation({0.0, 100.0, 0.0});
 
     // Turned a quarter: the 2500 by 4500 rectangle stands 4500 wide.
-    expectRectNear(hoist->worldBounds(), QRectF(1000 - 2250, 600 - 1250, 4500, 2500));
+    expectRectNear(hoist->worldBounds(), QRectF(1000 - 2250, 600 - 1250, 4500, 2500), 1e-6);
     const QList<QPointF> keys = hoist->keyVertices();
     ASSERT_EQ(keys.size(), 5);
     const QPointF expected[5] = {{1000, 600}, {3250, -650}, {3250, 1850}, {-1250, 1850}, {-1250, -650}};

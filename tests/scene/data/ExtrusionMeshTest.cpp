@@ -1,4 +1,5 @@
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,41 +8,14 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
-#include <map>
-#include <tuple>
 #include <utility>
 
 namespace EM = VRO::ExtrusionMesh;
-using Soup = std::vector<glm::dvec3>;
+using VRO::testing::isClosedAndConsistent;
+using VRO::testing::signedVolume;
+using VRO::testing::Soup;
 
 namespace {
-
-using Key = std::tuple<double, double, double>;
-Key key(const glm::dvec3 &p) { return {p.x, p.y, p.z}; }
-
-// Watertight and consistently wound: every undirected edge is used by exactly
-// two triangles, once in each direction.
-bool isClosed(const Soup &soup)
-{
-    std::map<std::pair<Key, Key>, int> directed;
-    for (std::size_t i = 0; i + 2 < soup.size(); i += 3)
-        for (int e = 0; e < 3; ++e)
-            ++directed[{key(soup[i + e]), key(soup[i + (e + 1) % 3])}];
-    for (const auto &[edge, count] : directed) {
-        auto reverse = directed.find({edge.second, edge.first});
-        if (count != 1 || reverse == directed.end() || reverse->second != 1)
-            return false;
-    }
-    return !directed.empty();
-}
-
-double signedVolume(const Soup &soup)
-{
-    double v = 0.0;
-    for (std::size_t i = 0; i + 2 < soup.size(); i += 3)
-        v += glm::dot(soup[i], glm::cross(soup[i + 1], soup[i + 2]));
-    return v / 6.0;
-}
 
 double polygonArea(const QList<QPointF> &pts)
 {
@@ -100,7 +74,7 @@ TEST(ExtrusionMesh, ClockwiseOutlineIsReversedForTrianglesOnly)
     const Soup mesh = EM::build(clockwise, 0, 2, true);
     ASSERT_EQ(mesh.size(), 36u);
     expectSoup(mesh, 0, {{1, 0, 0}, {1, 1, 0}, {1, 1, 2}});
-    EXPECT_TRUE(isClosed(mesh));
+    EXPECT_TRUE(isClosedAndConsistent(mesh));
     EXPECT_NEAR(signedVolume(mesh), 2.0, 1e-12);
 
     const Soup edges = EM::buildEdges(clockwise, 0, 2, true);
@@ -160,7 +134,7 @@ TEST(ExtrusionMesh, ClosedOutlinesGiveClosedOutwardPrisms)
         SCOPED_TRACE(name);
         const double area = polygonArea(outline);
         const Soup up = EM::build(outline, 1.5, 2.0, true);
-        EXPECT_TRUE(isClosed(up));
+        EXPECT_TRUE(isClosedAndConsistent(up));
         EXPECT_NEAR(signedVolume(up), 2.0 * area, 1e-9);
 
         // Caps cover exactly the outline: no overlap and no notch filled.
@@ -176,7 +150,7 @@ TEST(ExtrusionMesh, ClosedOutlinesGiveClosedOutwardPrisms)
         EXPECT_NEAR(top, area, 1e-9);
 
         const Soup down = EM::build(outline, 1.5, -2.0, true);
-        EXPECT_TRUE(isClosed(down));
+        EXPECT_TRUE(isClosedAndConsistent(down));
         EXPECT_NEAR(signedVolume(down), -2.0 * area, 1e-9);
         EXPECT_EQ(down[2].z, -0.5);
     }

@@ -1,6 +1,7 @@
 #include "scene/data/geometry/MeshBoolean.h"
 
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@
 #include <tuple>
 
 namespace MB = VRO::MeshBoolean;
-using Soup = std::vector<glm::dvec3>;
+using VRO::testing::signedVolume;
+using VRO::testing::Soup;
 using MB::Op;
 
 namespace {
@@ -77,14 +79,6 @@ Soup cylinder(double radius, int sides, double base, double height)
     for (int i = 0; i < sides; ++i)
         outline.append({radius * std::cos(2 * M_PI * i / sides), radius * std::sin(2 * M_PI * i / sides)});
     return VRO::ExtrusionMesh::build(outline, base, height, true);
-}
-
-double signedVolume(const Soup &s)
-{
-    double v = 0.0;
-    for (std::size_t i = 0; i + 2 < s.size(); i += 3)
-        v += glm::dot(s[i], glm::cross(s[i + 1], s[i + 2]));
-    return v / 6.0;
 }
 
 double area(const Soup &s)

@@ -22,20 +22,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using PlanPrimitivesTest = SceneFixture;
 
-void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance) << "y " << a.y() << " vs " << b.y();
-    EXPECT_NEAR(a.y(), b.y(), tolerance) << "x " << a.x() << " vs " << b.x();
-}
-
-void expectRectNear(const QRectF &a, const QRectF &b, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(a.left(), b.left(), tolerance);
-    EXPECT_NEAR(a.top(), b.top(), tolerance);
-    EXPECT_NEAR(a.width(), b.width(), tolerance);
-    EXPECT_NEAR(a.height(), b.height(), tolerance);
-}
-
 // A placement that moves, turns and scales, so that local/world mix-ups show.
 void place(SceneObject &object)
 {

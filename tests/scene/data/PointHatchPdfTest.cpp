@@ -17,12 +17,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using PointHatchPdfTest = SceneFixture;
 
-void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance);
-    EXPECT_NEAR(a.y(), b.y(), tolerance);
-}
-
 } // namespace
 
 TEST_F(PointHatchPdfTest, NewObjectsCarryTheirDefaults)

@@ -35,12 +35,6 @@ std::vector<glm::dvec3> regularPolygon(int n, double radius = 100.0)
     return result;
 }
 
-void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(a.x(), b.x(), tolerance) << "at y " << a.y();
-    EXPECT_NEAR(a.y(), b.y(), tolerance) << "at x " << a.x();
-}
-
 } // namespace
 
 TEST_F(PolylineSplineTest, NewObjectsCarryTheirDefaults)

@@ -131,4 +131,19 @@ inline void expectRefused(SceneObject2D &object, const std::function<bool()> &ed
     EXPECT_EQ(changes, 0) << what;
 }
 
+// Componentwise comparisons; a failure on one coordinate shows the other.
+inline void expectPointNear(const QPointF &a, const QPointF &b, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(a.x(), b.x(), tolerance) << "at y " << a.y() << " vs " << b.y();
+    EXPECT_NEAR(a.y(), b.y(), tolerance) << "at x " << a.x() << " vs " << b.x();
+}
+
+inline void expectRectNear(const QRectF &a, const QRectF &b, double tolerance = 1e-9)
+{
+    EXPECT_NEAR(a.left(), b.left(), tolerance);
+    EXPECT_NEAR(a.top(), b.top(), tolerance);
+    EXPECT_NEAR(a.width(), b.width(), tolerance);
+    EXPECT_NEAR(a.height(), b.height(), tolerance);
+}
+
 } // namespace VRO::testing

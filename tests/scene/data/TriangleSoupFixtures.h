@@ -1,9 +1,15 @@
 #pragma once
 
 // Triangle soups (every three points one triangle) shared by the mesh
-// line-art suites.
+// suites, with the checks they make on closed meshes.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace VRO::testing {
@@ -56,6 +62,39 @@ inline Soup frame(double outer, double inner)
     for (int k = 0; k < 4; ++k)
         addQuad(s, O[k], O[(k + 1) % 4], I[(k + 1) % 4], I[k]);
     return s;
+}
+
+// Signed volume: positive for a closed soup wound outward.
+inline double signedVolume(const Soup& s)
+{
+    double v = 0.0;
+    for (std::size_t i = 0; i + 2 < s.size(); i += 3)
+        v += glm::dot(s[i], glm::cross(s[i + 1], s[i + 2]));
+    return v / 6.0;
+}
+
+// Watertight and consistently wound: every directed edge is met exactly once
+// in the opposite direction by a neighbouring triangle.
+inline ::testing::AssertionResult isClosedAndConsistent(const Soup& s)
+{
+    if (s.size() % 3 != 0)
+        return ::testing::AssertionFailure() << "not a triangle list";
+    if (s.empty())
+        return ::testing::AssertionFailure() << "no triangles";
+    using Key = std::tuple<double, double, double>;
+    const auto key = [](const glm::dvec3& p) { return Key{p.x, p.y, p.z}; };
+    std::map<std::pair<Key, Key>, int> directed;
+    for (std::size_t i = 0; i < s.size(); i += 3)
+        for (int e = 0; e < 3; ++e)
+            ++directed[{key(s[i + e]), key(s[i + (e + 1) % 3])}];
+    for (const auto& [edge, count] : directed) {
+        if (count != 1)
+            return ::testing::AssertionFailure() << "directed edge used " << count << " times";
+        const auto reverse = directed.find({edge.second, edge.first});
+        if (reverse == directed.end() || reverse->second != 1)
+            return ::testing::AssertionFailure() << "edge without an opposite neighbour";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace VRO::testing

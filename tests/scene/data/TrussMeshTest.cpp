@@ -1,4 +1,5 @@
 #include "scene/data/rig/RigMesh.h"
+#include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,50 +7,15 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <numbers>
 #include <tuple>
 
 using namespace VRO;
 using namespace VRO::RigMesh;
+using VRO::testing::isClosedAndConsistent;
+using VRO::testing::signedVolume;
 
 namespace {
-
-using Key = std::tuple<double, double, double>;
-Key key(const glm::dvec3 &p)
-{
-    return {p.x, p.y, p.z};
-}
-
-// Closed and consistently wound: every directed edge is met exactly once in
-// the opposite direction by a neighbouring triangle.
-::testing::AssertionResult isClosedAndConsistent(const std::vector<glm::dvec3> &tris)
-{
-    if (tris.size() % 3 != 0)
-        return ::testing::AssertionFailure() << "not a triangle list";
-    std::map<std::pair<Key, Key>, int> directed;
-    for (std::size_t i = 0; i < tris.size(); i += 3) {
-        for (int e = 0; e < 3; ++e)
-            ++directed[{key(tris[i + e]), key(tris[i + (e + 1) % 3])}];
-    }
-    for (const auto &[edge, count] : directed) {
-        if (count != 1)
-            return ::testing::AssertionFailure() << "directed edge used " << count << " times";
-        const auto reverse = directed.find({edge.second, edge.first});
-        if (reverse == directed.end() || reverse->second != 1)
-            return ::testing::AssertionFailure() << "edge without an opposite neighbour";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Signed volume: positive for a closed mesh wound outward.
-double signedVolume(const std::vector<glm::dvec3> &tris)
-{
-    double volume = 0.0;
-    for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
-        volume += glm::dot(tris[i], glm::cross(tris[i + 1], tris[i + 2])) / 6.0;
-    return volume;
-}
 
 // Volume of a prism over a regular n-gon inscribed in radius r.
 double prismVolume(int n, double r, double length)
