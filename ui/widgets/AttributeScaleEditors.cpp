@@ -83,6 +83,8 @@ void addScaleBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
                 // Selecting the index already current leaves typed text in place.
                 box->setEditText(box->itemText(found));
             } else {
+                // No common scale matches: no item may look selected.
+                box->setCurrentIndex(-1);
                 box->setEditText(formatScale(value));
             }
         }

@@ -99,7 +99,10 @@ TEST(UiThemedDialog, GrabMatchesReferenceInBothThemes)
         for (QWidget *w : std::initializer_list<QWidget *>{header, label, edit, ok, cancel})
             layout->addWidget(w);
         dialog.setFixedSize(200, 170);
+        // No focused field: a blinking caret would make grabs differ.
+        dialog.setFocusPolicy(Qt::StrongFocus);
         dialog.show();
+        dialog.setFocus();
         QCoreApplication::processEvents();
         EXPECT_TRUE(matchesReference(&dialog, QStringLiteral("themed-dialog-") + QString::fromLatin1(p.name.data())));
     }
