@@ -13,51 +13,16 @@
 
 namespace VRO {
 
-namespace {
-
-int roundHalfAway(double v)
+void SvImageCache::ensure(int hue, const QRectF &target)
 {
-    return int(std::lround(v));
+    const QSize size = target.toRect().size();
+    if (size.width() < 1 || size.height() < 1)
+        return;
+    if (m_hue == hue && m_image.size() == size)
+        return;
+    m_image = makeSvImage(hue, size.width(), size.height());
+    m_hue = hue;
 }
-
-QPen outlinePen()
-{
-    QPen pen(ThemeManager::instance().palette().border, 1);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
-void drawOutline(QPainter &painter, const QRectF &rect)
-{
-    painter.setPen(outlinePen());
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect);
-}
-
-void drawBarMarker(QPainter &painter, const QRectF &rect)
-{
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(rect, 2, 2);
-}
-
-void drawMarker(QPainter &painter, const QPointF &centre)
-{
-    painter.setBrush(Qt::NoBrush);
-    QPen outer(Qt::black, 3);
-    outer.setCapStyle(Qt::SquareCap);
-    outer.setJoinStyle(Qt::BevelJoin);
-    painter.setPen(outer);
-    painter.drawEllipse(QRectF(centre.x() - 5.5, centre.y() - 5.5, 11, 11));
-    QPen inner(Qt::white, 1.5);
-    inner.setCapStyle(Qt::SquareCap);
-    inner.setJoinStyle(Qt::BevelJoin);
-    painter.setPen(inner);
-    painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
-}
-
-} // namespace
 
 QImage makeSvImage(int hue, int width, int height)
 {
@@ -218,25 +183,14 @@ void ColorSquarePicker::onColorUpdated()
     update();
 }
 
-void ColorSquarePicker::ensureSvImage()
-{
-    const QRect target = squareRect().toRect();
-    if (target.width() < 1 || target.height() < 1)
-        return;
-    if (m_svHue == hue() && m_svImage.size() == target.size())
-        return;
-    m_svImage = makeSvImage(hue(), target.width(), target.height());
-    m_svHue = hue();
-}
-
 void ColorSquarePicker::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square = squareRect();
-    ensureSvImage();
-    if (!m_svImage.isNull())
-        painter.drawImage(square, m_svImage);
+    m_svImage.ensure(hue(), square);
+    if (!m_svImage.image().isNull())
+        painter.drawImage(square, m_svImage.image());
     drawOutline(painter, square);
     drawMarker(painter, QPointF(square.x() + saturation() / 255.0 * square.width(),
                                 square.y() + (1 - value() / 255.0) * square.height()));

@@ -50,6 +50,21 @@ private:
     bool m_hasExact = false;
 };
 
+// The saturation/value field of a picker, rebuilt only when the hue or the
+// pixel size changes, so saturation, value and alpha drags repaint cheaply.
+class SvImageCache
+{
+public:
+    // Brings the image up to date for the hue and the size of the rectangle.
+    void ensure(int hue, const QRectF &target);
+    const QImage &image() const { return m_image; }
+    int hue() const { return m_hue; }
+
+private:
+    QImage m_image;
+    int m_hue = -1;
+};
+
 // A saturation/value square, a hue bar on its right and, with alpha shown,
 // an alpha bar below.
 class ColorSquarePicker : public ColorPicker
@@ -78,12 +93,10 @@ private:
     double iconUnit() const;
     double alphaReserve() const;
     double hueBarWidth() const;
-    void ensureSvImage();
     void dragTo(const QPointF &point);
 
     DragMode m_drag = None;
-    QImage m_svImage;
-    int m_svHue = -1;
+    SvImageCache m_svImage;
 };
 
 // The opaque saturation/value field of one hue, saturation across and value

@@ -150,9 +150,7 @@ void GradientBar::paintEvent(QPaintEvent *)
                                      : m_spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);
     painter.fillRect(strip, gradient);
 
-    QPen frame(palette.border, 1);
-    frame.setCapStyle(Qt::SquareCap);
-    frame.setJoinStyle(Qt::BevelJoin);
+    const QPen frame = outlinePen();
     painter.setPen(frame);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(6, 2, strip.width() - 1, strip.height() - 1));

@@ -1,4 +1,6 @@
 #include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorWheelPicker.h"
+#include "ui/widgets/HsvColorPicker.h"
 
 #include "ui/theme/ThemeManager.h"
 
@@ -157,4 +159,74 @@ TEST(ColorPickerGrab, MatchesReferenceInBothThemes)
         EXPECT_TRUE(matchesReference(&picker, QStringLiteral("colour-square-") + QString::fromLatin1(p.name.data())));
     }
     ThemeManager::instance().setTheme("Light");
+}
+
+TEST(HsvColorPickerTest, BarsMapPositionsAndGapsStartNoGesture)
+{
+    ThemeManager::instance();
+    HsvColorPicker picker;
+    picker.resize(214, 80);
+    picker.show();
+    picker.setColor(QColor::fromHsv(100, 50, 60));
+    QSignalSpy started(&picker, &ColorPicker::editingStarted);
+    QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+    const QRectF hue = picker.barRect(HsvColorPicker::Hue);
+    const QRectF saturation = picker.barRect(HsvColorPicker::Saturation);
+    EXPECT_DOUBLE_EQ(hue.height(), 20.0);
+    EXPECT_DOUBLE_EQ(saturation.top() - hue.top(), 26.0);
+
+    // The top row lies more than 3 px above the first bar: no band.
+    ASSERT_GT(hue.top() - 3, 0.0);
+    EXPECT_EQ(picker.channelAt(QPointF(50, 0)), HsvColorPicker::None);
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(50, 0));
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(50, 0));
+    EXPECT_EQ(picker.channelAt(QPointF(50, hue.bottom() + 3)), HsvColorPicker::Hue);
+
+    // The top 3 px of margin above the saturation bar still count as the bar.
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(7 + 200, int(saturation.top()) - 2));
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(picker.saturation(), 255);
+    QTest::mouseMove(&picker, QPoint(-40, 300));
+    EXPECT_EQ(picker.saturation(), 0);
+    EXPECT_EQ(picker.hue(), 100);
+    EXPECT_EQ(picker.value(), 60);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(0, 0));
+    EXPECT_EQ(picker.channelAt(QPointF(0, picker.barRect(HsvColorPicker::Value).center().y())),
+              HsvColorPicker::Value);
+}
+
+TEST(ColorWheelPickerTest, HueWrapsAtThreeOClockAndOutsidePressesIgnored)
+{
+    ThemeManager::instance();
+    ColorWheelPicker picker;
+    picker.resize(201, 201);
+    picker.show();
+    const QPointF c = picker.centre();
+    EXPECT_EQ(c, QPointF(100, 100));
+    const double ring = (picker.innerRadius() + picker.outerRadius()) / 2;
+    QSignalSpy started(&picker, &ColorPicker::editingStarted);
+
+    // Just above three o'clock is a small hue; just below wraps to 359.
+    QTest::mousePress(&picker, Qt::LeftButton, {}, (c + QPointF(ring, -1)).toPoint());
+    EXPECT_EQ(picker.hue(), 1);
+    QTest::mouseMove(&picker, (c + QPointF(ring, 1)).toPoint());
+    EXPECT_EQ(picker.hue(), 359);
+    QTest::mouseMove(&picker, (c + QPointF(-ring, 0)).toPoint());
+    EXPECT_EQ(picker.hue(), 180);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(0, 0));
+    EXPECT_EQ(started.count(), 1);
+
+    // Corners lie outside the ring and the square.
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(started.count(), 1);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(1, 1));
+
+    const QRectF square = picker.squareRect();
+    QTest::mousePress(&picker, Qt::LeftButton, {}, square.topLeft().toPoint() + QPoint(1, 1));
+    EXPECT_GE(picker.value(), 250);
+    EXPECT_LE(picker.saturation(), 5);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(0, 0));
+    EXPECT_EQ(started.count(), 2);
 }
