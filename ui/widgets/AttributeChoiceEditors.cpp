@@ -96,22 +96,9 @@ void addCheckBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 void addLineEdit(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 {
     auto *field = new QLineEdit(row);
-    const auto refresh = [field, targets] {
-        const QSignalBlocker blocker(field);
-        if (targets.mixed()) {
-            field->setPlaceholderText(k_multipleValues);
-            field->clear();
-        } else {
-            field->setPlaceholderText(QString());
-            field->setText(targets.leadValue().toString());
-        }
-        field->setModified(false);
-    };
+    const auto refresh = [field, targets] { showInLineEdit(field, targets.mixed(), targets.leadValue().toString()); };
     refresh();
-    connectRefresh(field, targets, [field, refresh] {
-        if (!field->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(field, targets, refresh);
     const QString label = targets.lead().label;
     QObject::connect(field, &QLineEdit::editingFinished, field, [field, targets, label] {
         if (targets.mixed() && !field->isModified())
@@ -140,10 +127,7 @@ void addMultilineText(QWidget *row, QHBoxLayout *layout, const Targets &targets)
         }
     };
     refresh();
-    connectRefresh(editor, targets, [editor, refresh] {
-        if (!editor->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(editor, targets, refresh);
     const QString label = targets.lead().label;
     // Everything typed in one visit of the editor is one undo step.
     auto editOpen = std::make_shared<bool>(false);
@@ -199,10 +183,7 @@ void addFontFamilyBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
         }
     };
     refresh();
-    connectRefresh(box, targets, [box, refresh] {
-        if (!box->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(box, targets, refresh);
     const QString label = targets.lead().label;
     QObject::connect(box, &QFontComboBox::currentFontChanged, box, [box, targets, label](const QFont &font) {
         if (box->lineEdit())
@@ -214,19 +195,13 @@ void addFontFamilyBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 
 void addChoiceBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 {
-    auto *box = new QComboBox(row);
+    QComboBox *box = newRowCombo(row);
     for (const QVariant &choice : targets.lead().choices)
         box->addItem(choice.toString());
-    box->setFixedWidth(UiMetrics::chars(box, 18));
-    box->setStyleSheet(comboStyle());
     const auto refresh = [box, targets] {
         const QSignalBlocker blocker(box);
-        if (targets.mixed()) {
-            box->setPlaceholderText(k_multipleValues);
-            box->setCurrentIndex(-1);
+        if (showComboMixed(box, targets.mixed()))
             return;
-        }
-        box->setPlaceholderText(QString());
         const QString value = targets.leadValue().toString();
         const int index = box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0) {
@@ -249,21 +224,15 @@ void addChoiceBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 
 void addDisplayUnitBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
 {
-    auto *box = new QComboBox(row);
+    QComboBox *box = newRowCombo(row);
     box->addItem(QStringLiteral("Document units"), -1);
     const QStringList names = SceneUnits::allUnitNames();
     for (int i = 0; i < names.size(); ++i)
         box->addItem(names.at(i), i);
-    box->setFixedWidth(UiMetrics::chars(box, 18));
-    box->setStyleSheet(comboStyle());
     const auto refresh = [box, targets] {
         const QSignalBlocker blocker(box);
-        if (targets.mixed()) {
-            box->setPlaceholderText(k_multipleValues);
-            box->setCurrentIndex(-1);
+        if (showComboMixed(box, targets.mixed()))
             return;
-        }
-        box->setPlaceholderText(QString());
         box->setCurrentIndex(std::max(0, box->findData(targets.leadValue().toInt())));
     };
     refresh();

@@ -39,10 +39,7 @@ void addIntBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
             setSpinValue(box, targets.leadValue().toInt());
     };
     refresh();
-    connectRefresh(box, targets, [box, refresh] {
-        if (!box->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(box, targets, refresh);
     const QString label = targets.lead().label;
     QObject::connect(box, &QSpinBox::valueChanged, box, [box, targets, label](int v) {
         if (targets.mixed() || v != targets.leadValue().toInt()) {
@@ -73,10 +70,7 @@ void addNumberBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
             setSpinValue(box, targets.leadValue().toDouble() * scale);
     };
     refresh();
-    connectRefresh(box, targets, [box, refresh] {
-        if (!box->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(box, targets, refresh);
     const QString label = lead.label;
     QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [box, targets, label, angle](double x) {
         if (angle)
@@ -178,21 +172,10 @@ void addLengthField(QWidget *row, QHBoxLayout *layout, const Targets &targets)
     auto *field = new QLineEdit(row);
     field->setFixedWidth(UiMetrics::chars(field, 14));
     const auto refresh = [field, targets] {
-        const QSignalBlocker blocker(field);
-        if (targets.mixed()) {
-            field->setPlaceholderText(k_multipleValues);
-            field->clear();
-        } else {
-            field->setPlaceholderText(QString());
-            field->setText(SceneUnits::instance()->format(targets.leadValue().toDouble()));
-        }
-        field->setModified(false);
+        showInLineEdit(field, targets.mixed(), SceneUnits::instance()->format(targets.leadValue().toDouble()));
     };
     refresh();
-    connectRefresh(field, targets, [field, refresh] {
-        if (!field->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(field, targets, refresh);
     const QString label = targets.lead().label;
     QObject::connect(field, &QLineEdit::editingFinished, field, [field, targets, label, refresh] {
         // Qt reports editingFinished on every focus-out; re-reading text the

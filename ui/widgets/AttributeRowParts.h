@@ -11,7 +11,9 @@
 
 #include <functional>
 
+class QComboBox;
 class QHBoxLayout;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -54,6 +56,19 @@ void writeString(const EditableAttribute &editable, const QString &value);
 // Runs refresh on every objectChanged() of the targets' objects, while
 // context lives; rows of more than 64 targets are not subscribed.
 void connectRefresh(QObject *context, const Targets &targets, const std::function<void()> &refresh);
+
+// The same, skipped while the widget has keyboard focus so typing is never overwritten.
+void connectRefreshUnlessFocused(QWidget *widget, const Targets &targets, const std::function<void()> &refresh);
+
+// Shows text, or "Multiple values" as placeholder over an empty field; the
+// field counts as unmodified afterwards. Signals are blocked.
+void showInLineEdit(QLineEdit *field, bool mixed, const QString &text);
+
+// A fixed-width combo box of the row in the builder's combo style.
+QComboBox *newRowCombo(QWidget *row);
+// Puts the box in its "Multiple values" state when mixed (true), else clears
+// the placeholder (false). The caller blocks the box's signals.
+bool showComboMixed(QComboBox *box, bool mixed);
 
 QString comboStyle();
 QString mutedLabelStyle();

@@ -91,10 +91,7 @@ void addScaleBox(QWidget *row, QHBoxLayout *layout, const Targets &targets)
         edit->setModified(false);
     };
     refresh();
-    connectRefresh(box, targets, [edit, refresh] {
-        if (!edit->hasFocus())
-            refresh();
-    });
+    connectRefreshUnlessFocused(edit, targets, refresh);
 
     const QString label = targets.lead().label;
     const auto write = [box, edit, targets, label](double n) {

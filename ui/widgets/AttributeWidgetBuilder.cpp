@@ -9,7 +9,9 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -87,6 +89,41 @@ void connectRefresh(QObject *context, const Targets &targets, const std::functio
         if (DocumentObject *object = editable.attribute->owningObject())
             QObject::connect(object, &DocumentObject::objectChanged, context, refresh);
     }
+}
+
+void connectRefreshUnlessFocused(QWidget *widget, const Targets &targets, const std::function<void()> &refresh)
+{
+    connectRefresh(widget, targets, [widget, refresh] {
+        if (!widget->hasFocus())
+            refresh();
+    });
+}
+
+void showInLineEdit(QLineEdit *field, bool mixed, const QString &text)
+{
+    const QSignalBlocker blocker(field);
+    field->setPlaceholderText(mixed ? k_multipleValues : QString());
+    if (mixed)
+        field->clear();
+    else
+        field->setText(text);
+    field->setModified(false);
+}
+
+QComboBox *newRowCombo(QWidget *row)
+{
+    auto *box = new QComboBox(row);
+    box->setFixedWidth(UiMetrics::chars(box, 18));
+    box->setStyleSheet(comboStyle());
+    return box;
+}
+
+bool showComboMixed(QComboBox *box, bool mixed)
+{
+    box->setPlaceholderText(mixed ? k_multipleValues : QString());
+    if (mixed)
+        box->setCurrentIndex(-1);
+    return mixed;
 }
 
 QString comboStyle()
