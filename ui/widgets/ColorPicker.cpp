@@ -56,9 +56,9 @@ QColor ColorPicker::color() const
 
 void ColorPicker::setColor(const QColor &color)
 {
-    int h = -1, s = 0, v = 0, a = 255;
-    if (color.isValid())
-        color.getHsv(&h, &s, &v, &a);
+    // An invalid colour reads as hue 0, black, opaque.
+    int h = 0, s = 0, v = 0, a = 255;
+    color.getHsv(&h, &s, &v, &a);
     // Greys have no hue: keep the one the user sees.
     if (h >= 0)
         m_hue = std::clamp(h, 0, 359);

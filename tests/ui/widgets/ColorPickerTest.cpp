@@ -42,12 +42,13 @@ TEST_F(ColorPickerTest, GreysKeepTheHueOnShow)
         EXPECT_EQ(picker.saturation(), 0);
         EXPECT_EQ(picker.value(), 128);
     }
+    picker.setColor(QColor(0, 255, 0, 40));
     picker.setColor(QColor());
-    EXPECT_EQ(picker.hue(), 120);
+    EXPECT_EQ(picker.hue(), 0);
     EXPECT_EQ(picker.saturation(), 0);
     EXPECT_EQ(picker.value(), 0);
     EXPECT_EQ(picker.alpha(), 255);
-    EXPECT_EQ(picker.color(), QColor::fromHsv(120, 0, 0));
+    EXPECT_EQ(picker.color(), QColor::fromHsv(0, 0, 0));
 }
 
 TEST_F(ColorPickerTest, ExactColourSurvivesAlphaButNotHueSaturationValue)
