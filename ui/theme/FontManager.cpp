@@ -8,13 +8,13 @@ namespace VRO {
 
 namespace {
 
-struct RoleSpec
+struct RoleEntry
 {
     int step;
     int weight;
 };
 
-constexpr std::array<RoleSpec, FontManager::k_roleCount> k_roleSpecs = {{
+constexpr std::array<RoleEntry, FontManager::k_roleCount> k_roleEntries = {{
     {5, 600}, {2, 600}, {1, 600}, {0, 400}, {-1, 400}, {0, 400}, {0, 400}, {-1, 400},
 }};
 
@@ -33,8 +33,8 @@ FontManager *FontManager::instance()
 
 qint64 FontManager::roleToken(int role)
 {
-    const RoleSpec spec = role >= 0 && role < k_roleCount ? k_roleSpecs[std::size_t(role)] : RoleSpec{0, 400};
-    return (qint64(spec.weight) << 32) | qint64(quint32(qint32(spec.step)));
+    const RoleEntry entry = role >= 0 && role < k_roleCount ? k_roleEntries[std::size_t(role)] : RoleEntry{0, 400};
+    return (qint64(entry.weight) << 32) | qint64(quint32(qint32(entry.step)));
 }
 
 int FontManager::roleStep(int role)
