@@ -1,4 +1,4 @@
-#include "ops/RigConnections.h"
+#include "scene/data/RigConnections.h"
 
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
