@@ -3,8 +3,16 @@
 // A document with every type registered, and the check each operation case
 // ends with: what it did is exactly one undo step under its label (or none),
 // undo brings the document back and redo brings the result back.
+#include "scene/data/Connection.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/EquipmentObjectTypes.h"
+#include "scene/data/HoistObjectHanging.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/rig/ChordSnap.h"
+
+#include "tests/scene/data/RigTestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +22,40 @@
 #include <glm/vec3.hpp>
 
 #include <map>
+#include <string>
 
 namespace VRO::testing {
 
 // Every object's attributes, by id: equal snapshots mean equal documents.
 using DocumentSnapshot = std::map<QString, QVariantMap>;
 
+// The first difference between two snapshots, for failure messages.
+inline std::string firstDifference(const DocumentSnapshot &a, const DocumentSnapshot &b)
+{
+    if (a.size() != b.size())
+        return "object count " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+    for (const auto &[id, attributes] : a) {
+        const auto it = b.find(id);
+        if (it == b.end())
+            return "object " + id.toStdString() + " missing";
+        for (auto at = attributes.cbegin(); at != attributes.cend(); ++at) {
+            if (it->second.value(at.key()) != at.value())
+                return id.toStdString() + " " + at.key().toStdString() + ": " + at.value().toString().toStdString()
+                       + " vs " + it->second.value(at.key()).toString().toStdString();
+        }
+        if (attributes.size() != it->second.size())
+            return id.toStdString() + " attribute count differs";
+    }
+    return "none";
+}
+
 inline DocumentSnapshot snapshotOf(const Document &doc)
 {
     DocumentSnapshot out;
     for (const auto &object : doc.objects()) {
         QVariantMap attributes = object->attributesToVariantMap();
+        // A time stamp of the last edit, not document content.
+        attributes.remove(QStringLiteral("ModifiedAt"));
         attributes.insert(QStringLiteral("@type"), object->typeName());
         out.emplace(object->id().toString(), attributes);
     }
@@ -57,9 +88,13 @@ protected:
         expected.append(QString::fromUtf8(label));
         ASSERT_EQ(doc.undoStackNames(), expected);
         doc.undo();
-        EXPECT_TRUE(snapshotOf(doc) == before) << "undo of " << label << " left changes behind";
+        const DocumentSnapshot undone = snapshotOf(doc);
+        EXPECT_TRUE(undone == before) << "undo of " << label << " left changes behind: "
+                                      << firstDifference(before, undone);
         doc.redo();
-        EXPECT_TRUE(snapshotOf(doc) == after) << "redo of " << label << " differs from the result";
+        const DocumentSnapshot redone = snapshotOf(doc);
+        EXPECT_TRUE(redone == after) << "redo of " << label << " differs from the result: "
+                                     << firstDifference(after, redone);
     }
 
     // Sets up objects as one committed step, so that tests start clean.
@@ -73,6 +108,39 @@ protected:
 
     Document doc;
 };
+
+// A fixture with the equipment schema (so it has its "position" link).
+inline LightingDevice *makeFixture(Document *doc, const glm::dvec3 &at = {0, 0, 0})
+{
+    auto *device = doc->addObject<LightingDevice>();
+    device->applySchemaFromType(ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device")));
+    device->setLocation(at);
+    return device;
+}
+
+// The snap at fraction t along the member's first bottom chord.
+inline ChordSnap snapOn(const RigMemberObject *member, double t)
+{
+    const std::optional<ChordSnap> snap = chordSnapAt(member, t, RigMemberObject::Bottom, -1);
+    EXPECT_TRUE(snap.has_value());
+    return snap.value_or(ChordSnap{});
+}
+
+inline std::vector<Connection *> connectionsOfType(const Document &doc, const QString &type)
+{
+    std::vector<Connection *> out;
+    for (const auto &object : doc.objects()) {
+        auto *connection = qobject_cast<Connection *>(object.get());
+        if (connection && connection->connectionType() == type)
+            out.push_back(connection);
+    }
+    return out;
+}
+
+inline glm::dvec3 worldLocation(const SceneObject *object)
+{
+    return glm::dvec3(object->worldMatrix()[3]);
+}
 
 inline void expectVec(const glm::dvec3 &actual, const glm::dvec3 &expected, double tolerance = 1e-9)
 {
