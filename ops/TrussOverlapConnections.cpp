@@ -76,6 +76,29 @@ ClosestPoints closestPoints(const glm::dvec2 &a0, const glm::dvec2 &a1, const gl
     return best;
 }
 
+// What the test needs of a member, read once: its profile and the first
+// two points of its world centre line (none without a length).
+struct MemberGeometry
+{
+    RigMemberObject::Profile profile;
+    bool hasLine = false;
+    glm::dvec3 start{0.0};
+    glm::dvec3 end{0.0};
+};
+
+MemberGeometry geometryOf(const RigMemberObject *member)
+{
+    MemberGeometry g;
+    g.profile = member->profile();
+    if (!(g.profile.length > 1e-9))
+        return g;
+    const glm::dmat4 world = member->worldMatrix();
+    g.start = glm::dvec3(world * glm::dvec4(-g.profile.length / 2.0, 0.0, 0.0, 1.0));
+    g.end = glm::dvec3(world * glm::dvec4(g.profile.length / 2.0, 0.0, 0.0, 1.0));
+    g.hasLine = true;
+    return g;
+}
+
 glm::dvec3 localPlanPoint(const SceneObject *object, const glm::dvec2 &world)
 {
     const QPointF local = object->worldToLocal(QPointF(world.x, world.y));
@@ -86,12 +109,12 @@ glm::dvec3 localPlanPoint(const SceneObject *object, const glm::dvec2 &world)
 
 void createTrussOverlapConnections(RigMemberObject *member, Document *document)
 {
-    if (!document || !member || member->kind() != RigMemberObject::Truss)
+    if (!document || !member)
         return;
-    const std::vector<glm::dvec3> lineA = member->centreLineWorld();
-    if (lineA.size() < 2)
+    const MemberGeometry a = geometryOf(member);
+    if (a.profile.kind != RigMemberObject::Truss || !a.hasLine)
         return;
-    const glm::dvec3 a0 = lineA[0], a1 = lineA[1];
+    const glm::dvec3 a0 = a.start, a1 = a.end;
 
     std::vector<RigMemberObject *> candidates;
     QSet<QString> existing;
@@ -99,7 +122,7 @@ void createTrussOverlapConnections(RigMemberObject *member, Document *document)
     for (const auto &owned : document->objects()) {
         DocumentObject *object = owned.get();
         if (auto *other = qobject_cast<RigMemberObject *>(object)) {
-            if (other != member && other->kind() == RigMemberObject::Truss)
+            if (other != member)
                 candidates.push_back(other);
         } else if (const auto *connection = qobject_cast<const Connection *>(object)) {
             const UniqueId from = connection->fromObject().linkedId(), to = connection->toObject().linkedId();
@@ -108,23 +131,26 @@ void createTrussOverlapConnections(RigMemberObject *member, Document *document)
         }
     }
 
-    const double widthA = member->memberWidth(), heightA = member->memberHeight();
+    const double widthA = a.profile.width, heightA = a.profile.height;
     const RigMemberObject *joined0 = member->connectedMember(0);
     const RigMemberObject *joined1 = member->connectedMember(1);
     for (RigMemberObject *other : candidates) {
-        if (other == joined0 || other == joined1 || existing.contains(pairKey(memberId, other->id())))
+        if (other == joined0 || other == joined1)
             continue;
-        const std::vector<glm::dvec3> lineB = other->centreLineWorld();
-        if (lineB.size() < 2)
+        const MemberGeometry b = geometryOf(other);
+        // Pipes are never clamped.
+        if (b.profile.kind != RigMemberObject::Truss || !b.hasLine)
             continue;
-        const glm::dvec3 b0 = lineB[0], b1 = lineB[1];
+        if (!existing.isEmpty() && existing.contains(pairKey(memberId, other->id())))
+            continue;
+        const glm::dvec3 b0 = b.start, b1 = b.end;
         const ClosestPoints closest = closestPoints(glm::dvec2(a0), glm::dvec2(a1), glm::dvec2(b0), glm::dvec2(b1));
         // Written as "not within" so that a NaN from a damaged member is no match.
-        if (!(closest.distance <= other->memberWidth() / 2.0 + widthA / 2.0 + 500.0))
+        if (!(closest.distance <= b.profile.width / 2.0 + widthA / 2.0 + 500.0))
             continue;
         const double zA = a0.z + closest.s * (a1.z - a0.z);
         const double zB = b0.z + closest.u * (b1.z - b0.z);
-        if (!(std::abs(zA - zB) <= other->memberHeight() / 2.0 + heightA / 2.0 + 2000.0))
+        if (!(std::abs(zA - zB) <= b.profile.height / 2.0 + heightA / 2.0 + 2000.0))
             continue;
 
         const glm::dvec2 pointA = glm::dvec2(a0) + closest.s * (glm::dvec2(a1) - glm::dvec2(a0));
