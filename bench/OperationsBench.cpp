@@ -104,6 +104,24 @@ void BM_DuplicateRiggedObjects(benchmark::State &state)
 }
 BENCHMARK(BM_DuplicateRiggedObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same copies made one by one without relinking: the share of the
+// objects' own duplication in the figure above.
+void BM_DuplicateWithoutRelinking(benchmark::State &state)
+{
+    QList<DocumentObject *> objects;
+    std::unique_ptr<Document> doc = riggedDocument(objects);
+    for (auto _ : state) {
+        doc->openTransaction(QStringLiteral("Copies"));
+        for (DocumentObject *object : objects)
+            benchmark::DoNotOptimize(qobject_cast<SceneObject *>(object)->duplicate(doc.get()));
+        doc->commitTransaction();
+        state.PauseTiming();
+        doc->undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DuplicateWithoutRelinking)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One new truss across a field of 2 000; about twenty of them cross it.
 void BM_TrussOverlapAmong2000(benchmark::State &state)
 {
