@@ -32,8 +32,6 @@ protected:
         c->toObject().setLink(to);
         return c;
     }
-
-    bool exists(const DocumentObject *object) const { return doc.objectById(object->id()) != nullptr; }
 };
 
 } // namespace
@@ -68,11 +66,13 @@ TEST_F(DeletionOpsTest, GroupsExpandDepthFirstAndEachIdOnce)
     }
     EXPECT_TRUE(Ops::expandDeletion(nullptr, {g->id()}).isEmpty());
 
+    // Undo and redo recreate the objects: keep their ids, not pointers.
+    const UniqueId groupId = g->id(), innerId = m3->id();
     int count = 0;
-    expectStep("Delete Objects", [&] { count = Ops::deleteObjects(&doc, {g->id()}); });
+    expectStep("Delete Objects", [&] { count = Ops::deleteObjects(&doc, {groupId}); });
     EXPECT_EQ(count, 4);
-    EXPECT_FALSE(exists(m3));
-    expectStep(nullptr, [&] { count = Ops::deleteObjects(&doc, {g->id()}); });
+    EXPECT_EQ(doc.objectById(innerId), nullptr);
+    expectStep(nullptr, [&] { count = Ops::deleteObjects(&doc, {groupId}); });
     EXPECT_EQ(count, 0);
 }
 

@@ -181,10 +181,13 @@ TEST_F(TransformOpsTest, DuplicateAndArrayPlaceCopies)
     PointObject *source = nullptr;
     setUpStep([&] { source = point({200, 0, 0}); });
 
-    QList<SceneObject *> copies;
-    expectStep("Duplicate", [&] { copies = Ops::duplicate(&doc, {source}, {100, 0, 0}); });
+    QList<UniqueId> copies;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {source}, {100, 0, 0}))
+            copies.append(copy->id());
+    });
     ASSERT_EQ(copies.size(), 1);
-    expectVec(qobject_cast<SceneObject *>(doc.objectById(copies[0]->id()))->location(), {300, 0, 0});
+    expectVec(byId<SceneObject>(copies[0])->location(), {300, 0, 0});
 
     QList<UniqueId> ids;
     expectStep("Array", [&] {
@@ -203,11 +206,14 @@ TEST_F(TransformOpsTest, MirrorReflectsPlacementAndKeepsTheSourceWhenCopying)
     setUpStep([&] { source = point({200, 0, 0}); });
     const UniqueId id = source->id();
 
-    QList<SceneObject *> copies;
-    expectStep("Mirror", [&] { copies = Ops::mirror(&doc, {source}, {0, 0, 0}, {1, 0, 0}, true); });
+    QList<UniqueId> copies;
+    expectStep("Mirror", [&] {
+        for (SceneObject *copy : Ops::mirror(&doc, {source}, {0, 0, 0}, {1, 0, 0}, true))
+            copies.append(copy->id());
+    });
     ASSERT_EQ(copies.size(), 1);
     expectVec(byId<SceneObject>(id)->location(), {200, 0, 0});
-    auto *copy = byId<SceneObject>(copies[0]->id());
+    auto *copy = byId<SceneObject>(copies[0]);
     expectVec(copy->location(), {-200, 0, 0});
     expectVec(copy->scale(), {-1, 1, 1});
     expectVec(copy->rotation(), {0, 0, 0});
@@ -274,10 +280,13 @@ TEST_F(RiggedTransformTest, DuplicatedTrussCarriesCopiesOfItsFixtures)
 
 TEST_F(RiggedTransformTest, FixtureCopiedAloneStandsFree)
 {
-    QList<SceneObject *> copies;
-    expectStep("Duplicate", [&] { copies = Ops::duplicate(&doc, {f1}, {0, 0, 0}); });
+    QList<UniqueId> copies;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {f1}, {0, 0, 0}))
+            copies.append(copy->id());
+    });
     ASSERT_EQ(copies.size(), 1);
-    auto *copy = byId<LightingDevice>(copies[0]->id());
+    auto *copy = byId<LightingDevice>(copies[0]);
     EXPECT_TRUE(copy->attachParentLink().linkedId().isNull());
     EXPECT_FALSE(Ops::hangOf(&doc, copy));
     expectVec(worldLocation(copy), worldLocation(f1), 1e-6);
@@ -315,5 +324,54 @@ TEST_F(RiggedTransformTest, ArrayCopiesConnectAmongEachPass)
         ASSERT_TRUE(trussCopy && fixtureCopy);
         EXPECT_EQ(fixtureCopy->attachParentLink().linkedObject(), trussCopy);
         expectVec(worldLocation(fixtureCopy), worldLocation(f1) + glm::dvec3(0, 5000.0 * (pass + 1), 0), 1e-6);
+    }
+}
+
+TEST_F(TransformOpsTest, JoinedAndClampedPiecesStayJoinedAndClampedAmongCopies)
+{
+    RigMemberObject *a = nullptr, *b = nullptr, *cross = nullptr;
+    setUpStep([&] {
+        a = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000});
+        b = makeTruss(&doc, QStringLiteral("Square"), 10000, {10000, 0, 5000});
+        RigMemberObject::connect(a, 1, b, 0);
+        cross = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000}, kHalfPi);
+        auto *clamp = doc.addObject<Connection>();
+        clamp->setLabel(QStringLiteral("Truss Connection"));
+        clamp->setConnectionType(QStringLiteral("clamp"));
+        clamp->fromObject().setLink(a);
+        clamp->toObject().setLink(cross);
+        clamp->setFromPoint({0, 0, 0});
+        clamp->setToPoint({0, 0, 0});
+    });
+    struct Case
+    {
+        const char *name;
+        QList<DocumentObject *> sources;
+        bool joined;   // the copies of a and b are joined
+        std::size_t clamps;
+    };
+    const Case cases[] = {
+        {"all three", {a, b, cross}, true, 2},
+        {"the joined pair", {a, b}, true, 1},
+        {"one piece alone", {b}, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<UniqueId> ids;
+        expectStep("Duplicate", [&] {
+            for (SceneObject *copy : Ops::duplicate(&doc, c.sources, {0, 30000, 0}))
+                ids.append(copy->id());
+        });
+        ASSERT_EQ(ids.size(), c.sources.size());
+        auto *first = byId<RigMemberObject>(ids[0]);
+        if (c.sources.size() >= 2) {
+            auto *second = byId<RigMemberObject>(ids[1]);
+            EXPECT_EQ(first->connectedMember(1) == second && second->connectedMember(0) == first, c.joined);
+        } else {
+            EXPECT_EQ(first->connectedMember(0), nullptr);
+            EXPECT_EQ(first->connectedMember(1), nullptr);
+        }
+        EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), c.clamps);
+        doc.undo();
     }
 }
