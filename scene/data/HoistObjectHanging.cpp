@@ -45,24 +45,12 @@ void moveAttachmentToWorld(SceneObject *object, const glm::dvec3 &local, const g
     setWorldLocation(object, glm::dvec3(object->worldMatrix()[3]) + (world - at));
 }
 
-// Leaves the group the object is listed in, keeping its world placement.
-void leaveGroup(SceneObject *object)
-{
-    if (object->parentGroupLink().linkedId().isNull())
-        return;
-    const glm::dmat4 world = object->worldMatrix();
-    if (auto *group = qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()))
-        group->childrenLink().removeLink(object);
-    object->parentGroupLink().clearLink();
-    object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(hangingParentFrame(object)) * world));
-}
-
 // Takes the object off its rig parent and out of a rig-connectable group
 // (a plain group keeps it), keeping its world placement.
 void leaveRigParents(SceneObject *object)
 {
     if (asRigConnectable(object->parentGroupLink().linkedObject()))
-        leaveGroup(object);
+        leaveGroupKeepingPlacement(object);
     flattenAttachParent(object);
 }
 
@@ -137,6 +125,17 @@ void setWorldLocation(SceneObject *object, const glm::dvec3 &world)
     object->setLocation(glm::dvec3(local));
 }
 
+void leaveGroupKeepingPlacement(SceneObject *object)
+{
+    if (!object || object->parentGroupLink().linkedId().isNull())
+        return;
+    const glm::dmat4 world = object->worldMatrix();
+    if (auto *group = qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()))
+        group->childrenLink().removeLink(object);
+    object->parentGroupLink().clearLink();
+    object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(hangingParentFrame(object)) * world));
+}
+
 void flattenAttachParent(SceneObject *object)
 {
     if (!object || !object->attachParentLink().linkedObject())
@@ -180,7 +179,7 @@ Connection *rehostHangingConnection(Document *document, SceneObject *object, con
     if (followsRigidly(object)) {
         if (object->attachParentLink().linkedObject() != host || !object->parentGroupLink().linkedId().isNull()) {
             const glm::dmat4 world = object->worldMatrix();
-            leaveGroup(object);
+            leaveGroupKeepingPlacement(object);
             object->attachParentLink().setLink(host);
             object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(host->worldMatrix()) * world));
         }

@@ -49,6 +49,10 @@ glm::dmat4 hangingParentFrame(const SceneObject *object);
 // Writes a world location into "Location", keeping rotation and scale.
 void setWorldLocation(SceneObject *object, const glm::dvec3 &world);
 
+// Takes the object out of the group that lists it, keeping its world
+// placement.
+void leaveGroupKeepingPlacement(SceneObject *object);
+
 // Clears "AttachParent" after folding the parent's placement into the
 // object's own, so that its world placement stays.
 void flattenAttachParent(SceneObject *object);

@@ -106,6 +106,13 @@ protected:
         doc.commitTransaction();
     }
 
+    // Undo and redo recreate objects, so tests hold ids and look them up.
+    template <typename T>
+    T *byId(const UniqueId &id)
+    {
+        return qobject_cast<T *>(doc.objectById(id));
+    }
+
     Document doc;
 };
 

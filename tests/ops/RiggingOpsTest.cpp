@@ -27,12 +27,6 @@ protected:
     {
         return makeTruss(&doc, QStringLiteral("Square"), length, at, rotation);
     }
-
-    template <typename T>
-    T *byId(const UniqueId &id)
-    {
-        return qobject_cast<T *>(doc.objectById(id));
-    }
 };
 
 } // namespace

@@ -30,14 +30,6 @@ protected:
         p->setLocation(at);
         return p;
     }
-
-    QList<DocumentObject *> list(std::initializer_list<DocumentObject *> objects) { return QList<DocumentObject *>(objects); }
-
-    template <typename T>
-    T *byId(const UniqueId &id)
-    {
-        return qobject_cast<T *>(doc.objectById(id));
-    }
 };
 
 } // namespace
