@@ -47,6 +47,13 @@ QList<SceneObject *> transformRoots(const QList<DocumentObject *> &objects)
         if (!followsAnotherOf(root, set))
             out.append(root);
     }
+    // Hoists and drapes re-fit to their host whenever it changes. Moved
+    // before their host, they already sit where the host's move asks them
+    // to be; moved after it, they would be moved a second time.
+    std::stable_partition(out.begin(), out.end(), [](const SceneObject *object) {
+        const RigConnectable *rig = asRigConnectable(object);
+        return rig && !rig->followsHostRigidly();
+    });
     return out;
 }
 

@@ -29,6 +29,19 @@ namespace VRO::testing {
 // Every object's attributes, by id: equal snapshots mean equal documents.
 using DocumentSnapshot = std::map<QString, QVariantMap>;
 
+inline std::string variantText(const QVariant &value)
+{
+    if (value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString) {
+        std::string out = "(";
+        for (const QVariant &item : value.toList())
+            out += variantText(item) + " ";
+        return out + ")";
+    }
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    return value.toString().toStdString();
+}
+
 // The first difference between two snapshots, for failure messages.
 inline std::string firstDifference(const DocumentSnapshot &a, const DocumentSnapshot &b)
 {
@@ -40,8 +53,8 @@ inline std::string firstDifference(const DocumentSnapshot &a, const DocumentSnap
             return "object " + id.toStdString() + " missing";
         for (auto at = attributes.cbegin(); at != attributes.cend(); ++at) {
             if (it->second.value(at.key()) != at.value())
-                return id.toStdString() + " " + at.key().toStdString() + ": " + at.value().toString().toStdString()
-                       + " vs " + it->second.value(at.key()).toString().toStdString();
+                return id.toStdString() + " " + at.key().toStdString() + ": " + variantText(at.value()) + " vs "
+                       + variantText(it->second.value(at.key()));
         }
         if (attributes.size() != it->second.size())
             return id.toStdString() + " attribute count differs";

@@ -2,6 +2,7 @@
 
 #include "ops/RiggingOps.h"
 #include "scene/data/DesignLayer.h"
+#include "scene/data/HoistObject.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/SceneGroup.h"
 
@@ -365,5 +366,41 @@ TEST_F(TransformOpsTest, JoinedAndClampedPiecesStayJoinedAndClampedAmongCopies)
         }
         EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), c.clamps);
         doc.undo();
+    }
+}
+
+TEST_F(RiggedTransformTest, HoistsMoveOnceWithTheirTrussInEitherOrder)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        const ChordSnap snap = snapOn(truss, 0.5);
+        hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 8000, snap, 0);
+        // A hoist stores its chain end the first time its host moves (also
+        // while an undo moves the host back); stored from the start, undo
+        // gives back exactly the state before.
+        hoist->setChainEnd(hoist->chainEndLocal());
+    });
+    ASSERT_TRUE(hoist);
+    const UniqueId hoistId = hoist->id();
+    using W = Ops::TransformSpace;
+    struct Case
+    {
+        const char *label;
+        bool hoistFirst;
+        W space;
+    };
+    const Case cases[] = {
+        {"Transform Translate", false, W::World},
+        {"Transform Translate", true, W::World},
+        {"Transform Translate (Local)", false, W::Local},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hoistFirst);
+        hoist = byId<HoistObject>(hoistId);
+        const glm::dvec3 before = worldLocation(hoist);
+        const QList<DocumentObject *> objects =
+            c.hoistFirst ? QList<DocumentObject *>{hoist, truss} : QList<DocumentObject *>{truss, hoist};
+        expectStep(c.label, [&] { Ops::translate(&doc, objects, {700, -300, 250}, c.space); });
+        expectVec(worldLocation(byId<HoistObject>(hoistId)), before + glm::dvec3(700, -300, 250), 1e-6);
     }
 }
