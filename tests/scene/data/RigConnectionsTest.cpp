@@ -131,6 +131,9 @@ TEST_F(RigConnectionsTest, RecordsOnlyConnectionsInsideTheSetOnce)
     group->childrenLink().addLink(f3);
     EXPECT_EQ(internalRigConnections(&doc, {group, truss}).size(), 2u);
 
+    // Listed twice, an object's connections are still recorded once.
+    EXPECT_EQ(internalRigConnections(&doc, {truss, f1, truss, f1, f2}).size(), 2u);
+
     EXPECT_TRUE(internalRigConnections(nullptr, {truss, f1}).empty());
     EXPECT_TRUE(internalRigConnections(&doc, {}).empty());
 }
