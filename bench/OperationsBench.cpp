@@ -63,6 +63,20 @@ void BM_DeleteObjectsWithConnections(benchmark::State &state)
 }
 BENCHMARK(BM_DeleteObjectsWithConnections)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Working out the set alone (members and connections), without the removal.
+void BM_ExpandDeletion(benchmark::State &state)
+{
+    QList<UniqueId> points;
+    std::unique_ptr<Document> doc = connectedDocument(points);
+    for (auto _ : state) {
+        const QList<UniqueId> expanded = Ops::expandDeletion(doc.get(), points);
+        if (expanded.size() != 15000)
+            state.SkipWithError("the connections were not found");
+        benchmark::DoNotOptimize(expanded.size());
+    }
+}
+BENCHMARK(BM_ExpandDeletion)->Unit(benchmark::kMillisecond);
+
 // 100 trusses with 9 hung fixtures each: 1 000 rigged objects.
 std::unique_ptr<Document> riggedDocument(QList<DocumentObject *> &objects)
 {
