@@ -21,11 +21,11 @@ CDockAreaWidget::CDockAreaWidget(CDockManager *manager, CDockContainerWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_titleBar = new CDockAreaTitleBar(this);
-    layout->addWidget(m_titleBar);
     m_stackHost = new QWidget(this);
     m_stack = new QStackedLayout(m_stackHost);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    m_titleBar = new CDockAreaTitleBar(this);
+    layout->addWidget(m_titleBar);
     layout->addWidget(m_stackHost, 1);
 }
 

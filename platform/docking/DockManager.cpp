@@ -162,7 +162,7 @@ CFloatingDockContainer *CDockManager::addDockWidgetFloating(CDockWidget *dock)
     CFloatingDockContainer *floating = createFloatingContainer();
     floating->dockContainer()->addDockWidget(CenterDockWidgetArea, dock);
     if (size.isValid())
-        floating->resize(size.expandedTo(QSize(160, 120)));
+        floating->resize(size.expandedTo(QSize(160, 120)).expandedTo(floating->minimumSizeHint()));
     if (!dock->isClosed() && isVisible())
         floating->show();
     return floating;
@@ -251,7 +251,8 @@ QByteArray CDockManager::saveState(int version) const
             continue;
         state::Container c;
         c.floating = true;
-        c.geometry = floating->saveGeometry();
+        // Frame position and client size: what move() and resize() take back.
+        c.geometry = QRect(floating->pos(), floating->size());
         c.root = saveSplitter(container->rootSplitter());
         s.containers.push_back(std::move(c));
     }
@@ -354,8 +355,12 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
         }
         CFloatingDockContainer *floating = createFloatingContainer();
         install(c.root, floating->dockContainer());
-        if (!c.geometry.isEmpty())
-            floating->restoreGeometry(c.geometry);
+        if (c.geometry.isValid()) {
+            floating->move(c.geometry.topLeft());
+            floating->resize(c.geometry.size());
+        }
+        else if (!c.savedGeometry.isEmpty())
+            floating->restoreGeometry(c.savedGeometry);
         floating->updateWindowState();
     }
 

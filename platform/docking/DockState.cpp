@@ -1,6 +1,8 @@
 #include "platform/docking/DockState.h"
 
 #include <QSet>
+
+#include <cstdlib>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -184,12 +186,14 @@ private:
         else if (floating != QLatin1String("0"))
             return fail(QStringLiteral("bad Floating attribute"));
         bool haveRoot = false;
+        bool haveGeometry = false;
         while (nextChild()) {
             const auto name = m_xml.name();
             if (name == QLatin1String("Geometry")) {
-                if (!container.floating || haveRoot || !container.geometry.isEmpty())
+                if (!container.floating || haveRoot || haveGeometry)
                     return fail(QStringLiteral("misplaced Geometry"));
-                if (!readGeometry(container.geometry))
+                haveGeometry = true;
+                if (!readGeometry(container))
                     return false;
             } else if (name == QLatin1String("Splitter") || name == QLatin1String("Area")) {
                 if (haveRoot)
@@ -208,20 +212,32 @@ private:
         return true;
     }
 
-    bool readGeometry(QByteArray &geometry)
+    bool readGeometry(Container &container)
     {
-        const QString text = m_xml.readElementText();
+        const QString text = m_xml.readElementText().trimmed();
         if (m_xml.hasError())
             return false;
-        const auto result = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
-                                                           QByteArray::AbortOnBase64DecodingErrors);
-        const QByteArray *decoded = result ? &result.decoded : nullptr;
+        const auto parts = QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() == 4) {
+            int v[4];
+            for (int i = 0; i < 4; ++i) {
+                bool ok = false;
+                v[i] = parts[i].toInt(&ok);
+                if (!ok || std::abs(v[i]) > kMaxSplitterSize)
+                    return fail(QStringLiteral("bad floating geometry"));
+            }
+            if (v[2] <= 0 || v[3] <= 0)
+                return fail(QStringLiteral("bad floating geometry"));
+            container.geometry = QRect(v[0], v[1], v[2], v[3]);
+            return true;
+        }
+        const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray &decoded = result.decoded;
         // QWidget::saveGeometry starts with the magic 0x01D9D0CB.
-        if (!decoded || decoded->size() < 4 || decoded->size() > 4096
-            || quint8(decoded->at(0)) != 0x01 || quint8(decoded->at(1)) != 0xD9
-            || quint8(decoded->at(2)) != 0xD0 || quint8(decoded->at(3)) != 0xCB)
+        if (!result || decoded.size() < 4 || decoded.size() > 4096 || quint8(decoded.at(0)) != 0x01
+            || quint8(decoded.at(1)) != 0xD9 || quint8(decoded.at(2)) != 0xD0 || quint8(decoded.at(3)) != 0xCB)
             return fail(QStringLiteral("bad floating geometry"));
-        geometry = *decoded;
+        container.savedGeometry = decoded;
         return true;
     }
 
@@ -360,8 +376,16 @@ QByteArray writeXml(const State &state)
     for (const Container &container : state.containers) {
         w.writeStartElement(QStringLiteral("Container"));
         w.writeAttribute(QStringLiteral("Floating"), container.floating ? QStringLiteral("1") : QStringLiteral("0"));
-        if (container.floating && !container.geometry.isEmpty())
-            w.writeTextElement(QStringLiteral("Geometry"), QString::fromLatin1(container.geometry.toBase64()));
+        if (container.floating && container.geometry.isValid()) {
+            const QRect &g = container.geometry;
+            w.writeTextElement(QStringLiteral("Geometry"), QStringLiteral("%1 %2 %3 %4")
+                                                               .arg(g.x())
+                                                               .arg(g.y())
+                                                               .arg(g.width())
+                                                               .arg(g.height()));
+        } else if (container.floating && !container.savedGeometry.isEmpty()) {
+            w.writeTextElement(QStringLiteral("Geometry"), QString::fromLatin1(container.savedGeometry.toBase64()));
+        }
         writeItem(w, container.root);
         w.writeEndElement();
     }

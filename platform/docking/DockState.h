@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -34,7 +35,10 @@ struct Item {
 
 struct Container {
     bool floating = false;
-    QByteArray geometry; // QWidget::saveGeometry of a floating container
+    // Window geometry of a floating container: "x y width height" of its
+    // client area, or (read only) the bytes of QWidget::saveGeometry.
+    QRect geometry;
+    QByteArray savedGeometry;
     Item root;
 };
 

@@ -20,14 +20,14 @@ CDockWidget::CDockWidget(const QString &title, QWidget *parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    setWindowTitle(title);
-    setObjectName(title);
     m_tab = new CDockWidgetTab(this, nullptr);
-    m_tab->setText(title);
     m_toggleViewAction = new QAction(title, this);
     m_toggleViewAction->setCheckable(true);
     m_toggleViewAction->setChecked(true);
     connect(m_toggleViewAction, &QAction::triggered, this, &CDockWidget::toggleView);
+    setWindowTitle(title);
+    setObjectName(title);
+    m_tab->setText(title);
 }
 
 CDockWidget::~CDockWidget()
@@ -292,7 +292,7 @@ void CDockWidget::notifyTopLevel()
 
 bool CDockWidget::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowTitleChange) {
+    if (e->type() == QEvent::WindowTitleChange && m_tab) {
         const QString title = windowTitle();
         m_tab->setText(title);
         m_toggleViewAction->setText(title);
