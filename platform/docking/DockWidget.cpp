@@ -32,6 +32,8 @@ CDockWidget::CDockWidget(const QString &title, QWidget *parent)
 
 CDockWidget::~CDockWidget()
 {
+    // Subclass slots are gone by now; leaving the area must not call them.
+    blockSignals(true);
     if (m_area)
         m_area->detachDockWidget(this);
     if (m_manager)
