@@ -156,11 +156,16 @@ bool WidgetWindowAgent::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick)
         return false;
-    auto *receiver = qobject_cast<QWidget *>(watched);
-    if (!m_window || !receiver || receiver->window() != m_window)
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!m_window || !target || target->window() != m_window)
         return false;
     auto *me = static_cast<QMouseEvent *>(event);
     const QPoint global = me->globalPosition().toPoint();
+    // An ignored press travels up to the parents; judge by the widget that
+    // is really under the pointer.
+    QWidget *receiver = m_window->childAt(m_window->mapFromGlobal(global));
+    if (!receiver)
+        receiver = m_window;
 
     if (m_drag != Drag::None) {
         if (type == QEvent::MouseMove) {
