@@ -47,6 +47,7 @@ Q_SIGNALS:
 protected:
     friend class CDockAreaWidget;
     friend class CDockManager;
+    friend class CDockWidget;
     friend class CFloatingDockContainer;
 
     void setDockManagerOf(CDockManager *manager) { m_managerOf = manager; }

@@ -34,8 +34,14 @@ CDockWidget::~CDockWidget()
 {
     // Subclass slots are gone by now; leaving the area must not call them.
     blockSignals(true);
-    if (m_area)
-        m_area->detachDockWidget(this);
+    if (CDockAreaWidget *area = m_area) {
+        area->detachDockWidget(this);
+        CDockContainerWidget *container = area->dockContainer();
+        if (area->dockWidgetsCount() == 0 && container)
+            container->removeDockArea(area);
+        else
+            area->updateOpenState();
+    }
     if (m_manager)
         m_manager->unregisterDockWidget(this);
     delete m_tab;

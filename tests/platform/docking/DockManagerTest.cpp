@@ -359,3 +359,24 @@ TEST(DockManager, ClosingAndReopeningFollowsTabsAndAreas)
     EXPECT_EQ(l.manager->dockAreaCount(), areas - 1);
     EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("temp")), nullptr);
 }
+
+TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    QPointer<CDockAreaWidget> right = l.dock("attributes")->dockAreaWidget();
+    CDockAreaWidget *centre = l.dock("view")->dockAreaWidget();
+    delete l.dock("attributes");
+    delete l.dock("view");
+    DockLayout::flush();
+    EXPECT_TRUE(right.isNull());
+    EXPECT_EQ(centre->dockWidgets(), QList<CDockWidget *>{l.dock("paper")});
+    EXPECT_EQ(centre->currentDockWidget(), l.dock("paper"));
+    EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("attributes")), nullptr);
+    EXPECT_EQ(l.describe(), QStringLiteral("|(-([tools*] [undo*]) [paper*])"));
+    // The layout still saves and restores.
+    const QByteArray state = l.manager->saveState();
+    EXPECT_TRUE(l.manager->restoreState(state));
+}
