@@ -19,7 +19,8 @@ class StatusOverlay : public QWidget
 {
     Q_OBJECT
 public:
-    enum State { Ready = 0, Information = 1, Warning = 2, Error = 3 };
+    // Stored as an int: values outside the four behave like Ready.
+    enum State : int { Ready = 0, Information = 1, Warning = 2, Error = 3 };
 
     struct Entry {
         State state = Ready;

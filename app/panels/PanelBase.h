@@ -33,8 +33,8 @@ public:
     // anything else as one hyphen; "panel" when nothing is left.
     static QString slugObjectName(const QString &title);
 
-    PanelHelpButton *helpButtonForTesting() const { return helpButton; }
-    QWidget *bodyForTesting() const { return body; }
+    PanelHelpButton *panelHelpButton() const { return helpButton; }
+    QWidget *bodyWidget() const { return body; }
 
 public Q_SLOTS:
     void onThemeChanged();

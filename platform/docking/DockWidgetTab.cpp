@@ -89,14 +89,21 @@ void CDockWidgetTab::mouseMoveEvent(QMouseEvent *e)
         return;
     const auto features = m_dock->features();
     CDockManager *manager = m_dock->dockManager();
-    if (!manager || !features.testFlag(CDockWidget::DockWidgetFloatable)
-        || !features.testFlag(CDockWidget::DockWidgetMovable) || m_dock->isFloating())
+    if (!manager || !features.testFlag(CDockWidget::DockWidgetMovable))
         return;
     m_pressed = false;
+    if (m_dock->isFloating()) {
+        // Alone in a floating window: the tab drags that window, which can
+        // then dock where the overlay allows.
+        CFloatingDockContainer *floating = m_dock->floatingDockContainer();
+        floating->startDragging(global, global - floating->pos());
+        return;
+    }
+    if (!features.testFlag(CDockWidget::DockWidgetFloatable))
+        return;
     const QPoint offset = mapTo(window(), e->position().toPoint());
     // The tab leaves this area now; the floating window takes the drag over.
-    CFloatingDockContainer *floating = manager->addDockWidgetFloating(m_dock);
-    if (floating)
+    if (CFloatingDockContainer *floating = manager->addDockWidgetFloating(m_dock))
         floating->startDragging(global, offset);
 }
 

@@ -69,7 +69,7 @@ TEST(PanelBase, ObjectNameIsSlugOfTitle)
 TEST(PanelBase, FreshPanelHasHiddenHelpButtonOwnedByItself)
 {
     PanelBase panel(QStringLiteral("Library"), nullptr);
-    PanelHelpButton *button = panel.helpButtonForTesting();
+    PanelHelpButton *button = panel.panelHelpButton();
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isHidden());
     EXPECT_EQ(button->parentWidget(), &panel);
@@ -82,7 +82,7 @@ TEST(PanelBase, FreshPanelHasHiddenHelpButtonOwnedByItself)
         EXPECT_FALSE(panel.helpHighlightRectGlobal(chapter).isValid());
     // Body and scroll area frame the content.
     EXPECT_EQ(panel.widget()->objectName(), QStringLiteral("PanelBaseScroll"));
-    EXPECT_EQ(panel.bodyForTesting()->objectName(), QStringLiteral("PanelBaseBody"));
+    EXPECT_EQ(panel.bodyWidget()->objectName(), QStringLiteral("PanelBaseBody"));
 }
 
 TEST(PanelBase, HelpButtonSitsOnceBeforeTabsMenuOfShowingArea)
@@ -92,7 +92,7 @@ TEST(PanelBase, HelpButtonSitsOnceBeforeTabsMenuOfShowingArea)
     ads::CDockAreaWidget *area = w.manager->addDockWidget(ads::LeftDockWidgetArea, panel);
     w.show();
     flush();
-    PanelHelpButton *button = panel->helpButtonForTesting();
+    PanelHelpButton *button = panel->panelHelpButton();
     ads::CDockAreaTitleBar *bar = area->titleBar();
     ASSERT_EQ(button->parentWidget(), bar);
     EXPECT_TRUE(button->isVisible());
@@ -107,7 +107,7 @@ TEST(PanelBase, HelpButtonSitsOnceBeforeTabsMenuOfShowingArea)
     panel->show();
     flush();
     EXPECT_EQ(helpButtonsIn(area), 1);
-    EXPECT_EQ(panel->helpButtonForTesting(), button);
+    EXPECT_EQ(panel->panelHelpButton(), button);
 }
 
 TEST(PanelBase, OnlyCurrentTabHelpButtonIsInTitleBar)
@@ -124,9 +124,9 @@ TEST(PanelBase, OnlyCurrentTabHelpButtonIsInTitleBar)
         flush();
         PanelBase *other = current == first ? second : first;
         EXPECT_EQ(helpButtonsIn(area), 1);
-        EXPECT_EQ(current->helpButtonForTesting()->parentWidget(), area->titleBar());
-        EXPECT_EQ(other->helpButtonForTesting()->parentWidget(), other);
-        EXPECT_TRUE(other->helpButtonForTesting()->isHidden());
+        EXPECT_EQ(current->panelHelpButton()->parentWidget(), area->titleBar());
+        EXPECT_EQ(other->panelHelpButton()->parentWidget(), other);
+        EXPECT_TRUE(other->panelHelpButton()->isHidden());
     }
 }
 
@@ -143,20 +143,20 @@ TEST(PanelBase, HelpButtonFollowsPanelAcrossAreasAndIsRecreatedWhenDestroyed)
     ads::CDockAreaWidget *newArea = w.manager->addDockWidget(ads::BottomDockWidgetArea, panel);
     flush();
     EXPECT_TRUE(oldArea.isNull());
-    ASSERT_NE(panel->helpButtonForTesting(), nullptr);
-    EXPECT_EQ(panel->helpButtonForTesting()->parentWidget(), newArea->titleBar());
+    ASSERT_NE(panel->panelHelpButton(), nullptr);
+    EXPECT_EQ(panel->panelHelpButton()->parentWidget(), newArea->titleBar());
     EXPECT_EQ(helpButtonsIn(newArea), 1);
 
     // The title bar that holds the button deletes it: the panel makes a new
     // one the next time it shows.
-    QPointer<PanelHelpButton> old = panel->helpButtonForTesting();
+    QPointer<PanelHelpButton> old = panel->panelHelpButton();
     delete old.data();
-    EXPECT_EQ(panel->helpButtonForTesting(), nullptr);
+    EXPECT_EQ(panel->panelHelpButton(), nullptr);
     panel->toggleView(false);
     panel->toggleView(true);
     flush();
-    ASSERT_NE(panel->helpButtonForTesting(), nullptr);
-    EXPECT_EQ(panel->helpButtonForTesting()->parentWidget(), newArea->titleBar());
+    ASSERT_NE(panel->panelHelpButton(), nullptr);
+    EXPECT_EQ(panel->panelHelpButton()->parentWidget(), newArea->titleBar());
     EXPECT_EQ(helpButtonsIn(newArea), 1);
 }
 
@@ -164,13 +164,13 @@ TEST(PanelBase, ThemeSwitchRecoloursBodyBorder)
 {
     ThemeManager::instance().setTheme("Light");
     PanelBase panel(QStringLiteral("Stack"), nullptr);
-    const QString light = panel.bodyForTesting()->styleSheet();
+    const QString light = panel.bodyWidget()->styleSheet();
     EXPECT_EQ(light, QStringLiteral("QWidget#PanelBaseBody { border: 1px solid rgba(215,220,224,255); border-top: none;}"));
     ThemeManager::instance().setTheme("Dark");
-    EXPECT_EQ(panel.bodyForTesting()->styleSheet(),
+    EXPECT_EQ(panel.bodyWidget()->styleSheet(),
               QStringLiteral("QWidget#PanelBaseBody { border: 1px solid rgba(58,61,64,255); border-top: none;}"));
     ThemeManager::instance().setTheme("Light");
-    EXPECT_EQ(panel.bodyForTesting()->styleSheet(), light);
+    EXPECT_EQ(panel.bodyWidget()->styleSheet(), light);
 }
 
 TEST(PanelBase, HelpButtonDemoAnswersFollowOwnerPanel)
@@ -181,7 +181,7 @@ TEST(PanelBase, HelpButtonDemoAnswersFollowOwnerPanel)
     ads::CDockAreaWidget *area = w.manager->addDockWidget(ads::LeftDockWidgetArea, panel);
     w.show();
     flush();
-    QPointer<PanelHelpButton> button = panel->helpButtonForTesting();
+    QPointer<PanelHelpButton> button = panel->panelHelpButton();
     EXPECT_EQ(button->demoKey(), QStringLiteral("panel-help:dock-library"));
     EXPECT_EQ(button->demoOpenDelayMs(), 500);
     EXPECT_EQ(button->ownerPanelGlobalRect(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));

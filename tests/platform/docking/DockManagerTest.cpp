@@ -272,16 +272,9 @@ TEST(DockManager, DraggedTabFloatsAndDocksOnlyWhereAllowed)
     EXPECT_TRUE(moving->isFloating()) << "a centre drop on a restricted area must not tab the dock";
     EXPECT_FALSE(left->dockWidgets().contains(moving));
 
-    // From floating, the same drag onto the area's top edge docks it above.
-    CFloatingDockContainer *floating = moving->floatingDockContainer();
-    ASSERT_NE(floating, nullptr);
-    floating->startDragging(floating->geometry().center(), QPoint(10, 10));
-    const QPoint topEdge = left->mapToGlobal(QPoint(left->width() / 2, 3));
-    auto over = mouse(QEvent::MouseMove, floating, topEdge, Qt::LeftButton);
-    QApplication::sendEvent(floating, &over);
-    auto release = mouse(QEvent::MouseButtonRelease, floating, topEdge, Qt::NoButton);
-    QApplication::sendEvent(floating, &release);
-    DockLayout::flush();
+    // From floating, dragging its tab onto the area's top edge docks it above.
+    ASSERT_NE(moving->floatingDockContainer(), nullptr);
+    dragTo([left] { return left->mapToGlobal(QPoint(left->width() / 2, 3)); });
     EXPECT_FALSE(moving->isInFloatingContainer());
     ASSERT_NE(moving->dockAreaWidget(), nullptr);
     EXPECT_NE(moving->dockAreaWidget(), left);
