@@ -69,6 +69,16 @@ public:
     bool isCurrentTab() const;
     bool isTabbed() const;
 
+    // This docking system has no auto-hide side bars: a dock is never in
+    // one, and asking to leave one changes nothing.
+    bool isAutoHide() const { return false; }
+    void setAutoHide(bool enable, SideBarLocation location = SideBarNone, int tabIndex = -1)
+    {
+        Q_UNUSED(enable);
+        Q_UNUSED(location);
+        Q_UNUSED(tabIndex);
+    }
+
     QAction *toggleViewAction() const;
 
     QToolBar *toolBar() const;

@@ -19,6 +19,8 @@ enum DockWidgetArea {
 };
 Q_DECLARE_FLAGS(DockWidgetAreas, DockWidgetArea)
 
+enum SideBarLocation { SideBarTop, SideBarLeft, SideBarRight, SideBarBottom, SideBarNone };
+
 enum TitleBarButton {
     TitleBarButtonTabsMenu,
     TitleBarButtonUndock,
