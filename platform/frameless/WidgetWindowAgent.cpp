@@ -181,8 +181,8 @@ bool WidgetWindowAgent::eventFilter(QObject *watched, QEvent *event)
         }
     }
 
-    const bool resizable = !m_window->isMaximized() && !m_window->isFullScreen()
-        && m_window->minimumSize() != m_window->maximumSize();
+    const bool normalState = !m_window->isMaximized() && !m_window->isFullScreen();
+    const bool resizable = normalState && m_window->minimumSize() != m_window->maximumSize();
     const QPoint local = m_window->mapFromGlobal(global);
     const Qt::Edges edges = resizable ? edgesAt(m_window->rect(), local) : Qt::Edges();
 
@@ -229,7 +229,9 @@ bool WidgetWindowAgent::eventFilter(QObject *watched, QEvent *event)
         }
         if (inCaption(receiver)) {
             QWindow *handle = m_window->windowHandle();
-            if (!handle || !handle->startSystemMove()) {
+            // A maximised window stays put when moved by hand; the press is
+            // still the caption's (a double-click restores it).
+            if ((!handle || !handle->startSystemMove()) && normalState) {
                 m_drag = Drag::Move;
                 m_pressGlobal = global;
                 m_pressGeometry = QRect(m_window->pos(), m_window->size());

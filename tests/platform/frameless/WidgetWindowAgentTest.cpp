@@ -114,4 +114,9 @@ TEST(WidgetWindowAgent, IconOpensSystemMenuAndResizeKeepsMinimum)
     const QPoint edge = f.window.mapToGlobal(QPoint(f.window.width() - 1, f.window.height() / 2));
     drag(&f.window, edge, edge - QPoint(100, 0));
     EXPECT_EQ(f.window.size(), maximised);
+    // ... and is not dragged around by its caption.
+    const QPoint pos = f.window.pos();
+    drag(f.caption, f.at(f.caption), f.at(f.caption) + QPoint(40, 40));
+    EXPECT_EQ(f.window.pos(), pos);
+    EXPECT_TRUE(f.window.isMaximized());
 }
