@@ -15,7 +15,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts
   libqt6quickwidgets6 libqt6svgwidgets6 libqt6pdfwidgets6 libqt6openglwidgets6
-  libsqlite3-dev sqlite3 libassimp-dev python3.11-dev python3-dev pybind11-dev libglm-dev
+  zlib1g-dev libsqlite3-dev sqlite3 libassimp-dev python3.11-dev python3-dev pybind11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   fonts-dejavu-core

@@ -1,5 +1,8 @@
 #include "app/ApplicationIdentity.h"
+#include "app/FramelessTitleBar.h"
 #include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/StatusProgressBar.h"
 
 #include <gtest/gtest.h>
 
@@ -44,4 +47,28 @@ TEST(MainWindow, EventLoopEndsWhenTheWindowCloses)
     });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
+}
+
+TEST(MainWindow, FramelessWithTitleBarOverlayAndLoadingBar)
+{
+    VRO::MainWindow window;
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.menuWidget(), window.titleBar());
+    ASSERT_NE(window.statusOverlay(), nullptr);
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_TRUE(window.statusOverlay()->shownTextValue().isEmpty());
+
+    // Stage reports reach the loading bar only while a job runs.
+    VRO::StatusProgressBar *bar = window.statusProgressBar();
+    ASSERT_NE(bar, nullptr);
+    window.loadProgressStep(0.5, QStringLiteral("Reading"));
+    EXPECT_FALSE(bar->isActive());
+    EXPECT_DOUBLE_EQ(bar->floor(), 0.0);
+    bar->begin(QStringLiteral("Opening"), 1000);
+    window.loadProgressStep(0.5, QStringLiteral("Reading"));
+    EXPECT_DOUBLE_EQ(bar->floor(), 0.5);
+    EXPECT_EQ(bar->currentCaption(), QStringLiteral("Reading"));
+    bar->finish();
+    window.loadProgressStep(0.2, QStringLiteral("Late"));
+    EXPECT_EQ(bar->currentCaption(), QStringLiteral("Reading"));
 }

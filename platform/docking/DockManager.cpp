@@ -1,0 +1,379 @@
+#include "platform/docking/DockManager.h"
+
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockSplitter.h"
+#include "platform/docking/DockState.h"
+#include "platform/docking/DockWidget.h"
+#include "platform/docking/FloatingDockContainer.h"
+
+#include <QMainWindow>
+#include <QSet>
+
+#include <functional>
+
+namespace ads {
+
+namespace {
+
+CDockManager::ConfigFlags g_configFlags = CDockManager::DefaultConfig;
+CDockManager::AutoHideFlags g_autoHideFlags = CDockManager::DefaultAutoHideConfig;
+
+state::Item saveSplitter(const CDockSplitter *splitter)
+{
+    state::Item item;
+    item.kind = state::Item::Splitter;
+    item.orientation = splitter->orientation();
+    for (int i = 0; i < splitter->count(); ++i) {
+        QWidget *w = splitter->widget(i);
+        if (auto *child = qobject_cast<CDockSplitter *>(w)) {
+            item.children.push_back(saveSplitter(child));
+        } else if (auto *area = qobject_cast<CDockAreaWidget *>(w)) {
+            state::Item a;
+            a.kind = state::Item::Area;
+            a.allowedAreas = area->allowedAreas();
+            for (CDockWidget *dock : area->dockWidgets())
+                a.widgets.append({dock->objectName(), dock->isClosed()});
+            if (CDockWidget *current = area->currentDockWidget())
+                a.current = current->objectName();
+            item.children.push_back(std::move(a));
+        }
+    }
+    item.sizes = splitter->savedSizes();
+    while (item.sizes.size() < qsizetype(item.children.size()))
+        item.sizes.append(0);
+    item.sizes.resize(qsizetype(item.children.size()));
+    return item;
+}
+
+} // namespace
+
+void CDockManager::setConfigFlags(ConfigFlags flags) { g_configFlags = flags; }
+void CDockManager::setConfigFlag(eConfigFlag flag, bool on) { g_configFlags.setFlag(flag, on); }
+bool CDockManager::testConfigFlag(eConfigFlag flag) { return g_configFlags.testFlag(flag); }
+CDockManager::ConfigFlags CDockManager::configFlags() { return g_configFlags; }
+void CDockManager::setAutoHideConfigFlags(AutoHideFlags flags) { g_autoHideFlags = flags; }
+void CDockManager::setAutoHideConfigFlag(eAutoHideFlag flag, bool on) { g_autoHideFlags.setFlag(flag, on); }
+bool CDockManager::testAutoHideConfigFlag(eAutoHideFlag flag) { return g_autoHideFlags.testFlag(flag); }
+CDockManager::AutoHideFlags CDockManager::autoHideConfigFlags() { return g_autoHideFlags; }
+
+CDockManager::CDockManager(QWidget *parent)
+    : CDockContainerWidget(nullptr, parent)
+{
+    setDockManagerOf(this);
+    setObjectName(QStringLiteral("dockManager"));
+    m_root->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(parent))
+        mainWindow->setCentralWidget(this);
+}
+
+CDockManager::~CDockManager()
+{
+    // Docks die with their areas below; they must not call back into a
+    // manager that is half gone.
+    for (CDockWidget *dock : std::as_const(m_docks))
+        dock->m_manager = nullptr;
+    const auto floating = m_floating;
+    m_floating.clear();
+    for (const auto &f : floating)
+        delete f.data();
+}
+
+void CDockManager::registerDockWidget(CDockWidget *dock)
+{
+    if (m_docks.contains(dock))
+        return;
+    m_docks.append(dock);
+    dock->setDockManager(this);
+    Q_EMIT dockWidgetAdded(dock);
+}
+
+void CDockManager::unregisterDockWidget(CDockWidget *dock)
+{
+    m_docks.removeAll(dock);
+}
+
+CDockAreaWidget *CDockManager::addDockWidget(DockWidgetArea area, CDockWidget *dock,
+                                             CDockAreaWidget *target, int index)
+{
+    if (!dock)
+        return nullptr;
+    // Docks adopted before restoring a state must already be known.
+    registerDockWidget(dock);
+    CDockContainerWidget *container = target ? target->dockContainer() : this;
+    if (!container)
+        container = this;
+    CDockAreaWidget *result = container == this
+        ? CDockContainerWidget::addDockWidget(area, dock, target, index)
+        : container->addDockWidget(area, dock, target, index);
+    for (CDockSplitter *splitter : findChildren<CDockSplitter *>())
+        splitter->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
+    return result;
+}
+
+CDockAreaWidget *CDockManager::addDockWidgetTab(DockWidgetArea area, CDockWidget *dock)
+{
+    const auto areas = dockAreas();
+    if (!areas.isEmpty() && area != CenterDockWidgetArea) {
+        // Tab into the area that sits furthest toward that edge.
+        CDockAreaWidget *best = areas.first();
+        auto key = [area](CDockAreaWidget *a) {
+            const QRect r(a->mapTo(a->window(), QPoint(0, 0)), a->size());
+            switch (area) {
+            case LeftDockWidgetArea: return r.left();
+            case RightDockWidgetArea: return -r.right();
+            case TopDockWidgetArea: return r.top();
+            default: return -r.bottom();
+            }
+        };
+        for (CDockAreaWidget *a : areas)
+            if (key(a) < key(best))
+                best = a;
+        return addDockWidget(CenterDockWidgetArea, dock, best);
+    }
+    return addDockWidget(area, dock);
+}
+
+CDockAreaWidget *CDockManager::addDockWidgetTabToArea(CDockWidget *dock, CDockAreaWidget *area, int index)
+{
+    return addDockWidget(CenterDockWidgetArea, dock, area, index);
+}
+
+CFloatingDockContainer *CDockManager::createFloatingContainer()
+{
+    auto *floating = new CFloatingDockContainer(this);
+    m_floating.append(floating);
+    Q_EMIT floatingWidgetCreated(floating);
+    return floating;
+}
+
+void CDockManager::floatingContainerDestroyed(CFloatingDockContainer *floating)
+{
+    m_floating.removeAll(QPointer<CFloatingDockContainer>(floating));
+}
+
+CFloatingDockContainer *CDockManager::addDockWidgetFloating(CDockWidget *dock)
+{
+    if (!dock)
+        return nullptr;
+    registerDockWidget(dock);
+    const QSize size = dock->isVisible() ? dock->size() : dock->sizeHint();
+    if (CDockAreaWidget *old = dock->dockAreaWidget())
+        old->removeDockWidget(dock);
+    CFloatingDockContainer *floating = createFloatingContainer();
+    floating->dockContainer()->addDockWidget(CenterDockWidgetArea, dock);
+    if (size.isValid())
+        floating->resize(size.expandedTo(QSize(160, 120)).expandedTo(floating->minimumSizeHint()));
+    if (!dock->isClosed() && isVisible())
+        floating->show();
+    return floating;
+}
+
+void CDockManager::removeDockWidget(CDockWidget *dock)
+{
+    if (!dock || !m_docks.contains(dock))
+        return;
+    Q_EMIT dockWidgetAboutToBeRemoved(dock);
+    if (CDockAreaWidget *area = dock->dockAreaWidget())
+        area->removeDockWidget(dock);
+    unregisterDockWidget(dock);
+    dock->setDockManager(nullptr);
+    Q_EMIT dockWidgetRemoved(dock);
+}
+
+CDockWidget *CDockManager::findDockWidget(const QString &objectName) const
+{
+    for (CDockWidget *dock : m_docks)
+        if (dock->objectName() == objectName)
+            return dock;
+    return nullptr;
+}
+
+QMap<QString, CDockWidget *> CDockManager::dockWidgetsMap() const
+{
+    QMap<QString, CDockWidget *> map;
+    for (CDockWidget *dock : m_docks)
+        map.insert(dock->objectName(), dock);
+    return map;
+}
+
+QList<CDockWidget *> CDockManager::allDockWidgets() const
+{
+    return m_docks;
+}
+
+QList<CFloatingDockContainer *> CDockManager::floatingWidgets() const
+{
+    QList<CFloatingDockContainer *> result;
+    for (const auto &f : m_floating)
+        if (f)
+            result.append(f);
+    return result;
+}
+
+bool CDockManager::dropDockWidget(CDockWidget *dock, CDockAreaWidget *target, DockWidgetArea zone)
+{
+    if (!dock || !target || zone == NoDockWidgetArea || !target->allowedAreas().testFlag(zone))
+        return false;
+    if (!dock->features().testFlag(CDockWidget::DockWidgetMovable))
+        return false;
+    if (target->dockManager() != this)
+        return false;
+    if (dock->dockAreaWidget() == target && (zone == CenterDockWidgetArea || target->dockWidgetsCount() == 1))
+        return false;
+    addDockWidget(zone, dock, target);
+    dock->toggleView(true);
+    return true;
+}
+
+QList<int> CDockManager::splitterSizes(CDockAreaWidget *area) const
+{
+    CDockSplitter *splitter = area ? area->parentSplitter() : nullptr;
+    return splitter ? splitter->sizes() : QList<int>();
+}
+
+void CDockManager::setSplitterSizes(CDockAreaWidget *area, const QList<int> &sizes)
+{
+    CDockSplitter *splitter = area ? area->parentSplitter() : nullptr;
+    if (splitter && sizes.size() == splitter->count())
+        splitter->setSizes(sizes);
+}
+
+QByteArray CDockManager::saveState(int version) const
+{
+    state::State s;
+    s.userVersion = version;
+    state::Container main;
+    main.root = saveSplitter(m_root);
+    s.containers.push_back(std::move(main));
+    for (CFloatingDockContainer *floating : floatingWidgets()) {
+        CDockContainerWidget *container = floating->dockContainer();
+        if (container->dockWidgets().isEmpty())
+            continue;
+        state::Container c;
+        c.floating = true;
+        // Frame position and client size: what move() and resize() take back.
+        c.geometry = QRect(floating->pos(), floating->size());
+        c.root = saveSplitter(container->rootSplitter());
+        s.containers.push_back(std::move(c));
+    }
+    return state::compress(state::writeXml(s));
+}
+
+bool CDockManager::restoreState(const QByteArray &bytes, int version)
+{
+    m_restoreError.clear();
+    const auto xml = state::decode(bytes, &m_restoreError);
+    if (!xml)
+        return false;
+    const auto parsed = state::readXml(*xml, version, &m_restoreError);
+    if (!parsed)
+        return false;
+
+    Q_EMIT restoringState();
+    const auto byName = dockWidgetsMap();
+
+    // Take every dock out of the old tree, then drop the old tree whole.
+    for (CDockWidget *dock : std::as_const(m_docks)) {
+        if (CDockAreaWidget *area = dock->dockAreaWidget()) {
+            area->detachDockWidget(dock);
+            dock->hide();
+            dock->setParent(nullptr);
+        }
+    }
+    const auto oldFloating = floatingWidgets();
+    m_floating.clear();
+    for (CFloatingDockContainer *floating : oldFloating) {
+        floating->hide();
+        floating->deleteLater();
+    }
+    CDockSplitter *oldRoot = m_root;
+    replaceRootSplitter(new CDockSplitter(Qt::Horizontal, this));
+    oldRoot->hide();
+    oldRoot->deleteLater();
+
+    QSet<CDockWidget *> placed;
+    std::function<QWidget *(const state::Item &, CDockContainerWidget *)> build;
+    build = [&](const state::Item &item, CDockContainerWidget *container) -> QWidget * {
+        if (item.kind == state::Item::Area) {
+            auto *area = new CDockAreaWidget(this, container);
+            area->setAllowedAreas(item.allowedAreas);
+            CDockWidget *current = nullptr;
+            for (const state::Widget &w : item.widgets) {
+                CDockWidget *dock = byName.value(w.name);
+                if (!dock || placed.contains(dock))
+                    continue; // a dock this window no longer has
+                placed.insert(dock);
+                dock->m_closed = w.closed;
+                dock->m_toggleViewAction->setChecked(!w.closed);
+                area->insertDockWidget(area->dockWidgetsCount(), dock, false);
+                if (w.name == item.current && !w.closed)
+                    current = dock;
+            }
+            if (area->dockWidgetsCount() == 0) {
+                delete area;
+                return nullptr;
+            }
+            if (current)
+                area->setCurrentDockWidget(current);
+            area->updateOpenState();
+            Q_EMIT dockAreaCreated(area);
+            return area;
+        }
+        auto *splitter = new CDockSplitter(item.orientation);
+        splitter->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
+        QList<int> sizes;
+        for (size_t i = 0; i < item.children.size(); ++i) {
+            if (QWidget *child = build(item.children[i], container)) {
+                splitter->addWidget(child);
+                sizes.append(item.sizes.value(qsizetype(i)));
+            }
+        }
+        splitter->setPendingSizes(sizes);
+        return splitter;
+    };
+
+    auto install = [&](const state::Item &root, CDockContainerWidget *container) {
+        QWidget *built = build(root, container);
+        auto *splitter = qobject_cast<CDockSplitter *>(built);
+        if (!splitter) {
+            splitter = new CDockSplitter(Qt::Horizontal);
+            if (built) {
+                splitter->addWidget(built);
+                splitter->setPendingSizes({100});
+            }
+        }
+        QSplitter *previous = container->rootSplitter();
+        container->replaceRootSplitter(splitter);
+        delete previous;
+        container->updateSplitterVisibility();
+    };
+
+    for (const state::Container &c : parsed->containers) {
+        if (!c.floating) {
+            install(c.root, this);
+            continue;
+        }
+        CFloatingDockContainer *floating = createFloatingContainer();
+        install(c.root, floating->dockContainer());
+        if (c.geometry.isValid()) {
+            floating->move(c.geometry.topLeft());
+            floating->resize(c.geometry.size());
+        }
+        else if (!c.savedGeometry.isEmpty())
+            floating->restoreGeometry(c.savedGeometry);
+        floating->updateWindowState();
+    }
+
+    // Docks the state does not mention stay closed until shown again.
+    for (CDockWidget *dock : std::as_const(m_docks)) {
+        if (!placed.contains(dock)) {
+            dock->m_closed = true;
+            dock->m_toggleViewAction->setChecked(false);
+        }
+        dock->notifyTopLevel();
+    }
+    Q_EMIT stateRestored();
+    return true;
+}
+
+} // namespace ads

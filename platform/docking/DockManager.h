@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/docking/DockContainerWidget.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace ads {
+
+class CDockWidget;
+class CFloatingDockContainer;
+
+// Owns the docking layout of a main window: the main container, the floating
+// windows and every dock widget added to them; saves and restores them.
+class CDockManager : public CDockContainerWidget
+{
+    Q_OBJECT
+public:
+    enum eConfigFlag {
+        ActiveTabHasCloseButton = 0x0001,
+        DockAreaHasCloseButton = 0x0002,
+        DockAreaCloseButtonClosesTab = 0x0004,
+        OpaqueSplitterResize = 0x0008,
+        FocusHighlighting = 0x200000,
+        DefaultConfig = ActiveTabHasCloseButton | DockAreaHasCloseButton | OpaqueSplitterResize
+    };
+    Q_DECLARE_FLAGS(ConfigFlags, eConfigFlag)
+
+    // Auto-hide side bars are not offered; the flags are kept for callers.
+    enum eAutoHideFlag {
+        AutoHideFeatureEnabled = 0x01,
+        AutoHideShowOnMouseOver = 0x20,
+        AutoHideHasMinimizeButton = 0x100,
+        DefaultAutoHideConfig = 0x00
+    };
+    Q_DECLARE_FLAGS(AutoHideFlags, eAutoHideFlag)
+
+    // Applied by managers created afterwards.
+    static void setConfigFlags(ConfigFlags flags);
+    static void setConfigFlag(eConfigFlag flag, bool on = true);
+    static bool testConfigFlag(eConfigFlag flag);
+    static ConfigFlags configFlags();
+    static void setAutoHideConfigFlags(AutoHideFlags flags);
+    static void setAutoHideConfigFlag(eAutoHideFlag flag, bool on = true);
+    static bool testAutoHideConfigFlag(eAutoHideFlag flag);
+    static AutoHideFlags autoHideConfigFlags();
+
+    // With a QMainWindow as parent the manager becomes its central widget.
+    explicit CDockManager(QWidget *parent = nullptr);
+    ~CDockManager() override;
+
+    CDockAreaWidget *addDockWidget(DockWidgetArea area, CDockWidget *dock,
+                                   CDockAreaWidget *target = nullptr, int index = -1) override;
+    CDockAreaWidget *addDockWidgetTab(DockWidgetArea area, CDockWidget *dock);
+    CDockAreaWidget *addDockWidgetTabToArea(CDockWidget *dock, CDockAreaWidget *area, int index = -1);
+    CFloatingDockContainer *addDockWidgetFloating(CDockWidget *dock);
+    void removeDockWidget(CDockWidget *dock) override;
+
+    CDockWidget *findDockWidget(const QString &objectName) const;
+    // Keyed and ordered by object name.
+    QMap<QString, CDockWidget *> dockWidgetsMap() const;
+    QList<CDockWidget *> allDockWidgets() const;
+    QList<CFloatingDockContainer *> floatingWidgets() const;
+
+    // Moves a dock onto a zone of `target`; false (nothing moved) when the
+    // area refuses that zone or the dock may not move.
+    bool dropDockWidget(CDockWidget *dock, CDockAreaWidget *target, DockWidgetArea zone);
+
+    QList<int> splitterSizes(CDockAreaWidget *area) const;
+    void setSplitterSizes(CDockAreaWidget *area, const QList<int> &sizes);
+
+    QByteArray saveState(int version = 0) const;
+    // Rebuilds the layout from a saved state; a damaged state, or one saved
+    // with another version, returns false and leaves the layout as it was.
+    bool restoreState(const QByteArray &state, int version = 0);
+    QString lastRestoreError() const { return m_restoreError; }
+
+Q_SIGNALS:
+    void dockWidgetAdded(ads::CDockWidget *dock);
+    void dockWidgetAboutToBeRemoved(ads::CDockWidget *dock);
+    void dockWidgetRemoved(ads::CDockWidget *dock);
+    void floatingWidgetCreated(ads::CFloatingDockContainer *floating);
+    void dockAreaCreated(ads::CDockAreaWidget *area);
+    void restoringState();
+    void stateRestored();
+
+private:
+    friend class CDockAreaWidget;
+    friend class CDockWidget;
+    friend class CDockContainerWidget;
+    friend class CFloatingDockContainer;
+
+    void registerDockWidget(CDockWidget *dock);
+    void unregisterDockWidget(CDockWidget *dock);
+    CFloatingDockContainer *createFloatingContainer();
+    void floatingContainerDestroyed(CFloatingDockContainer *floating);
+
+    QList<CDockWidget *> m_docks;
+    QList<QPointer<CFloatingDockContainer>> m_floating;
+    QString m_restoreError;
+};
+
+} // namespace ads
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ads::CDockManager::ConfigFlags)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ads::CDockManager::AutoHideFlags)

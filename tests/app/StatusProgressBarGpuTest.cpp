@@ -1,0 +1,165 @@
+#include "app/StatusProgressBar.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QThread>
+
+using namespace VRO;
+
+namespace {
+
+struct Host {
+    QWidget parent;
+    StatusProgressBar *bar = new StatusProgressBar(&parent);
+
+    Host()
+    {
+        parent.resize(600, 24);
+        parent.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        // Let the start-up priming run and hide the bar again.
+        QTest::qWait(StatusProgressBar::k_primeDelayMs * 3);
+    }
+};
+
+// Columns of the middle row covered by the fill: they differ from the
+// untouched track at the right end.
+int filledColumns(const QImage &image)
+{
+    const int y = image.height() / 2;
+    const QRgb track = image.pixel(image.width() - 1, y);
+    int filled = 0;
+    for (int x = 0; x < image.width(); ++x)
+        if (qAbs(qGreen(image.pixel(x, y)) - qGreen(track)) > 8)
+            ++filled;
+    return filled;
+}
+
+} // namespace
+
+TEST(StatusProgressBar, PredictedProgressFollowsGlideThenCreep)
+{
+    Host h;
+    h.bar->setClockForTesting(0);
+    h.bar->begin(QString(), 5000);
+    const struct {
+        qint64 ms;
+        double progress;
+    } cases[] = {{0, 0.0}, {2500, 0.46}, {5000, 0.92}, {15000, 0.9525}, {25000, 0.985}, {60000, 0.985}};
+    for (const auto &c : cases) {
+        h.bar->setClockForTesting(c.ms);
+        EXPECT_NEAR(h.bar->predictedProgress(), c.progress, 1e-9) << c.ms;
+    }
+
+    // An expected duration of zero or less glides in 1 ms, then creeps.
+    for (double expected : {0.0, -50.0}) {
+        h.bar->setClockForTesting(0);
+        h.bar->begin(QStringLiteral("Fast"), expected);
+        h.bar->setClockForTesting(1);
+        EXPECT_NEAR(h.bar->predictedProgress(), 0.92, 1e-9);
+        h.bar->setClockForTesting(10001);
+        EXPECT_NEAR(h.bar->predictedProgress(), 0.9525, 1e-9);
+    }
+    h.bar->finish();
+}
+
+TEST(StatusProgressBar, StagesRaiseTheFloorAndReaimOnlyOnCaptionChange)
+{
+    Host h;
+    h.bar->setClockForTesting(0);
+    h.bar->begin(QStringLiteral("Reading"), 10000);
+    const struct {
+        const char *caption;
+        double fraction;
+        double floor;
+    } steps[] = {{"Reading", 0.3, 0.3}, {"Reading", 0.1, 0.3}, {"Reading", -0.2, 0.3}};
+    for (const auto &s : steps) {
+        h.bar->setStage(QString::fromLatin1(s.caption), s.fraction);
+        EXPECT_DOUBLE_EQ(h.bar->floor(), s.floor);
+    }
+    // Same caption: the glide is unchanged, so at 5 s it is still halfway.
+    h.bar->setClockForTesting(5000);
+    EXPECT_NEAR(h.bar->predictedProgress(), 0.46, 1e-9);
+
+    // A new caption glides from the predicted position (raised to the new
+    // floor of 0.5) to 0.92 over (1 - floor) x expected.
+    h.bar->setStage(QStringLiteral("Building"), 0.5);
+    EXPECT_EQ(h.bar->currentCaption(), QStringLiteral("Building"));
+    h.bar->setClockForTesting(5000 + 2500);
+    EXPECT_NEAR(h.bar->predictedProgress(), 0.5 + 0.5 * (0.92 - 0.5), 1e-9);
+    h.bar->setClockForTesting(5000 + 5000);
+    EXPECT_NEAR(h.bar->predictedProgress(), 0.92, 1e-9);
+
+    // Fractions beyond 1 clamp; the floor caps the prediction from below.
+    h.bar->setStage(QStringLiteral("Building"), 1.5);
+    EXPECT_DOUBLE_EQ(h.bar->floor(), 1.0);
+    EXPECT_NEAR(h.bar->predictedProgress(), 0.985, 1e-9);
+
+    h.bar->finish();
+    EXPECT_FALSE(h.bar->isActive());
+    // Reports after the finish cannot restart the bar.
+    h.bar->setStage(QStringLiteral("Late"), 0.2);
+    EXPECT_FALSE(h.bar->isActive());
+    EXPECT_DOUBLE_EQ(h.bar->floor(), 1.0);
+    EXPECT_EQ(h.bar->currentCaption(), QStringLiteral("Building"));
+}
+
+TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
+{
+    Host h;
+    ASSERT_NE(h.bar->quickView(), nullptr);
+    ASSERT_NE(h.bar->quickView()->rootObject(), nullptr) << "the bar's scene did not load";
+    h.bar->begin(QString(), 2000);
+    EXPECT_TRUE(h.bar->isVisible());
+    EXPECT_EQ(h.bar->geometry(), h.parent.rect());
+    const int before = filledColumns(h.bar->quickView()->grabWindow());
+    QThread::msleep(700); // the GUI thread is busy, as during a document open
+    const int after = filledColumns(h.bar->quickView()->grabWindow());
+    EXPECT_GT(after, before + 60) << before << " -> " << after;
+    h.bar->finish();
+}
+
+TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
+{
+    Host h;
+    h.bar->finish(); // inactive: nothing happens
+    EXPECT_FALSE(h.bar->isVisible());
+
+    h.bar->begin(QStringLiteral("Open"), 1000);
+    h.bar->finish();
+    EXPECT_TRUE(h.bar->isVisible());
+    QTest::qWait(StatusProgressBar::k_hideDelayMs / 2);
+    EXPECT_TRUE(h.bar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!h.bar->isVisible(), 3000);
+
+    h.bar->begin(QStringLiteral("Open"), 1000);
+    h.bar->finish();
+    h.bar->begin(QStringLiteral("Again"), 1000);
+    QTest::qWait(StatusProgressBar::k_hideDelayMs + 300);
+    EXPECT_TRUE(h.bar->isVisible());
+    EXPECT_TRUE(h.bar->isActive());
+    h.bar->finish();
+}
+
+TEST(StatusProgressBar, ThemeSwitchRecoloursScene)
+{
+    ThemeManager::instance().setTheme("Light");
+    Host h;
+    QQuickItem *root = h.bar->quickView()->rootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("baseColor").value<QColor>(), QColor(0xf1, 0xf3, 0xf5));
+    ThemeManager::instance().setTheme("Dark");
+    EXPECT_EQ(root->property("baseColor").value<QColor>(), QColor(0x2b, 0x2d, 0x30));
+    const QColor fill = root->property("fillColor").value<QColor>();
+    EXPECT_EQ(fill.rgb(), QColor(0x3f, 0xa6, 0x6a).rgb());
+    EXPECT_NEAR(fill.alphaF(), 0.55, 0.01);
+    EXPECT_EQ(root->property("textColor").value<QColor>(), QColor(0xe8, 0xea, 0xed));
+    // The QML's creep constants match the widget's.
+    EXPECT_DOUBLE_EQ(root->property("creepTo").toDouble(), StatusProgressBar::k_creepTo);
+    EXPECT_EQ(root->property("creepMs").toInt(), int(StatusProgressBar::k_creepMs));
+    ThemeManager::instance().setTheme("Light");
+}

@@ -1,0 +1,375 @@
+#include "DockLayoutFixture.h"
+
+#include "platform/docking/DockAreaTitleBar.h"
+#include "platform/docking/DockOverlay.h"
+#include "platform/docking/DockState.h"
+#include "platform/docking/DockWidgetTab.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace ads;
+
+namespace {
+
+// The arrangement most tests start from: a left column of two areas, a
+// centre area with two tabs and a right area.
+void buildDefault(DockLayout &l)
+{
+    CDockManager *m = l.manager;
+    CDockAreaWidget *centre = m->addDockWidget(CenterDockWidgetArea, l.dock("view"));
+    m->addDockWidgetTabToArea(l.dock("paper"), centre);
+    CDockAreaWidget *left = m->addDockWidget(LeftDockWidgetArea, l.dock("tools"));
+    m->addDockWidget(BottomDockWidgetArea, l.dock("undo"), left);
+    m->addDockWidget(RightDockWidgetArea, l.dock("attributes"));
+    centre->setCurrentDockWidget(l.dock("view"));
+}
+
+QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint global, Qt::MouseButtons buttons)
+{
+    const QPoint local = w->mapFromGlobal(global);
+    return QMouseEvent(type, QPointF(local), QPointF(global),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+}
+
+} // namespace
+
+TEST(DockManager, SaveRestoreSaveGivesIdenticalBytes)
+{
+    struct Case {
+        const char *name;
+        bool shown;
+        bool floating;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"hidden window", false, false, false},
+        {"shown window", true, false, false},
+        {"with closed dock", true, false, true},
+        {"with floating dock", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DockLayout l;
+        buildDefault(l);
+        if (c.closed)
+            l.dock("undo")->toggleView(false);
+        if (c.floating)
+            l.manager->addDockWidgetFloating(l.dock("attributes"));
+        l.window->resize(1000, 700);
+        if (c.shown) {
+            l.window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+        }
+        DockLayout::flush();
+        const QByteArray first = l.manager->saveState();
+        const QString before = l.describe(true);
+        ASSERT_TRUE(l.manager->restoreState(first)) << l.manager->lastRestoreError().toStdString();
+        DockLayout::flush();
+        EXPECT_EQ(l.describe(true), before);
+        const QByteArray second = l.manager->saveState();
+        EXPECT_EQ(second, first) << qUncompress(first).toStdString() << "\n" << qUncompress(second).toStdString();
+    }
+}
+
+TEST(DockManager, StateInXmlFormRebuildsTreeTabsSizesClosedAndFloating)
+{
+    DockLayout l;
+    for (const char *name : {"dock-basic-tools", "dock-toolbox", "dock-undo-redo", "dock-unified-view",
+                             "dock-canvas-paper", "dock-library"})
+        l.dock(QString::fromLatin1(name));
+    // Register every dock first, as the main window does before restoring.
+    for (const char *name : {"dock-basic-tools", "dock-toolbox", "dock-undo-redo", "dock-unified-view",
+                             "dock-canvas-paper", "dock-library"})
+        l.manager->addDockWidget(RightDockWidgetArea, l.dock(QString::fromLatin1(name)));
+
+    QWidget probe;
+    probe.setGeometry(120, 80, 368, 300);
+    const QByteArray geometry = probe.saveGeometry().toBase64();
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" Containers=\"2\">"
+        " <Container Floating=\"0\">"
+        "  <Splitter Orientation=\"|\" Count=\"3\">"
+        "   <Splitter Orientation=\"-\" Count=\"2\">"
+        "    <Area Tabs=\"1\" Current=\"dock-basic-tools\"><Widget Name=\"dock-basic-tools\" Closed=\"0\"/></Area>"
+        "    <Area Tabs=\"1\" Current=\"\"><Widget Name=\"dock-toolbox\" Closed=\"1\"/></Area>"
+        "    <Sizes>167 0 </Sizes>"
+        "   </Splitter>"
+        "   <Area Tabs=\"2\" Current=\"dock-unified-view\" AllowedAreas=\"f\">"
+        "    <Widget Name=\"dock-unified-view\" Closed=\"0\"/><Widget Name=\"dock-canvas-paper\" Closed=\"1\"/>"
+        "   </Area>"
+        "   <Area Tabs=\"1\" Current=\"dock-library\"><Widget Name=\"dock-library\" Closed=\"0\"/></Area>"
+        "   <Sizes>242 1265 403</Sizes>"
+        "  </Splitter>"
+        " </Container>"
+        " <Container Floating=\"1\"><Geometry>"
+        + geometry
+        + "</Geometry>"
+          "  <Splitter Orientation=\"-\" Count=\"1\">"
+          "   <Area Tabs=\"1\" Current=\"dock-undo-redo\"><Widget Name=\"dock-undo-redo\" Closed=\"0\"/></Area>"
+          "   <Sizes>368</Sizes>"
+          "  </Splitter>"
+          " </Container>"
+          "</QtAdvancedDockingSystem>\n";
+
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain XML");
+        ASSERT_TRUE(l.manager->restoreState(compressed ? qCompress(xml) : xml))
+            << l.manager->lastRestoreError().toStdString();
+        DockLayout::flush();
+        EXPECT_EQ(l.describe(true),
+                  QStringLiteral("|(-([dock-basic-tools*] [dock-toolbox(closed)*]){167 0} "
+                                 "[dock-unified-view*,dock-canvas-paper(closed)] [dock-library*]){242 1265 403} "
+                                 "float-([dock-undo-redo*]){368}"));
+        CDockWidget *view = l.manager->findDockWidget(QStringLiteral("dock-unified-view"));
+        EXPECT_EQ(view->dockAreaWidget()->allowedAreas(), DockWidgetAreas(OuterDockAreas));
+        EXPECT_TRUE(l.manager->findDockWidget(QStringLiteral("dock-toolbox"))->isClosed());
+        EXPECT_TRUE(l.manager->findDockWidget(QStringLiteral("dock-undo-redo"))->isFloating());
+        ASSERT_EQ(l.manager->floatingWidgets().size(), 1);
+        EXPECT_EQ(l.manager->floatingWidgets().first()->geometry(), QRect(120, 80, 368, 300));
+    }
+}
+
+TEST(DockManager, DocksMissingFromStateAreClosedAndComeBackWhenShown)
+{
+    DockLayout l;
+    buildDefault(l);
+    const QByteArray state = l.manager->saveState();
+    CDockWidget *extra = l.dock("extra");
+    l.manager->addDockWidget(TopDockWidgetArea, extra);
+    ASSERT_TRUE(l.manager->restoreState(state));
+    DockLayout::flush();
+    EXPECT_TRUE(extra->isClosed());
+    EXPECT_EQ(extra->dockAreaWidget(), nullptr);
+    extra->toggleView(true);
+    EXPECT_FALSE(extra->isClosed());
+    EXPECT_NE(extra->dockAreaWidget(), nullptr);
+}
+
+TEST(DockManager, DamagedStateReturnsFalseAndLeavesLayout)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->resize(900, 600);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    DockLayout::flush();
+    const QByteArray good = l.manager->saveState();
+    const QByteArray goodXml = qUncompress(good);
+    const QString before = l.describe();
+
+    QByteArray wrongLength = good;
+    wrongLength[3] = char(quint8(wrongLength[3]) + 1);
+    QByteArray hugeLength = good;
+    hugeLength[0] = char(0x7f);
+    QByteArray badStream = good;
+    badStream[good.size() / 2] = char(~quint8(badStream[good.size() / 2]));
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int version;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), 0},
+        {"truncated compressed", good.left(good.size() / 2), 0},
+        {"length header only", good.left(4), 0},
+        {"wrong length header", wrongLength, 0},
+        {"impossible length header", hugeLength, 0},
+        {"damaged deflate stream", badStream, 0},
+        {"truncated XML", goodXml.left(goodXml.size() - 40), 0},
+        {"other version", good, 1},
+        {"not a dock state", "<?xml version=\"1.0\"?><html/>", 0},
+        {"random bytes", QByteArray("\x00\x00\x00\x10garbage-garbage!", 20), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(l.manager->restoreState(c.bytes, c.version));
+        EXPECT_FALSE(l.manager->lastRestoreError().isEmpty());
+        DockLayout::flush();
+        EXPECT_EQ(l.describe(), before);
+        EXPECT_EQ(l.manager->saveState(), good);
+    }
+}
+
+TEST(DockManager, RestrictedAreaRefusesCentreDrop)
+{
+    DockLayout l;
+    buildDefault(l);
+    CDockAreaWidget *left = l.dock("tools")->dockAreaWidget();
+    left->setAllowedAreas(OuterDockAreas);
+    const QString before = l.describe();
+
+    EXPECT_FALSE(l.manager->dropDockWidget(l.dock("attributes"), left, CenterDockWidgetArea));
+    EXPECT_EQ(l.describe(), before);
+    EXPECT_TRUE(l.manager->dropDockWidget(l.dock("attributes"), left, BottomDockWidgetArea));
+    EXPECT_NE(l.dock("attributes")->dockAreaWidget(), left);
+    EXPECT_EQ(l.dock("attributes")->dockAreaWidget()->parentSplitter(), left->parentSplitter());
+
+    // The overlay's zone picking honours the allowed zones.
+    const QRect r(0, 0, 300, 300);
+    struct Zone {
+        QPoint at;
+        DockWidgetAreas allowed;
+        DockWidgetArea expected;
+    };
+    const Zone zones[] = {
+        {{150, 150}, AllDockAreas, CenterDockWidgetArea},
+        {{150, 150}, OuterDockAreas, NoDockWidgetArea},
+        {{10, 150}, OuterDockAreas, LeftDockWidgetArea},
+        {{290, 150}, OuterDockAreas, RightDockWidgetArea},
+        {{150, 10}, OuterDockAreas, TopDockWidgetArea},
+        {{150, 295}, OuterDockAreas, BottomDockWidgetArea},
+        {{150, 295}, LeftDockWidgetArea | RightDockWidgetArea | TopDockWidgetArea | CenterDockWidgetArea, NoDockWidgetArea},
+        {{400, 150}, AllDockAreas, NoDockWidgetArea},
+    };
+    for (const Zone &z : zones)
+        EXPECT_EQ(CDockOverlay::zoneAt(r, z.at, z.allowed), z.expected) << z.at.x() << "," << z.at.y();
+}
+
+TEST(DockManager, DraggedTabFloatsAndDocksOnlyWhereAllowed)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->resize(1000, 700);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    DockLayout::flush();
+    CDockAreaWidget *left = l.dock("tools")->dockAreaWidget();
+    left->setAllowedAreas(OuterDockAreas);
+    CDockWidget *moving = l.dock("attributes");
+
+    // The target is taken once the dock has left, since the layout reflows.
+    auto dragTo = [&](std::function<QPoint()> targetOf) {
+        CDockWidgetTab *tab = moving->tabWidget();
+        const QPoint start = tab->mapToGlobal(tab->rect().center());
+        auto press = mouse(QEvent::MouseButtonPress, tab, start, Qt::LeftButton);
+        QApplication::sendEvent(tab, &press);
+        auto move = mouse(QEvent::MouseMove, tab, start + QPoint(40, 40), Qt::LeftButton);
+        QApplication::sendEvent(tab, &move);
+        CFloatingDockContainer *floating = moving->floatingDockContainer();
+        if (!floating)
+            return;
+        ASSERT_TRUE(floating->isDragging());
+        DockLayout::flush();
+        const QPoint target = targetOf();
+        auto over = mouse(QEvent::MouseMove, floating, target, Qt::LeftButton);
+        QApplication::sendEvent(floating, &over);
+        auto release = mouse(QEvent::MouseButtonRelease, floating, target, Qt::NoButton);
+        QApplication::sendEvent(floating, &release);
+        DockLayout::flush();
+    };
+
+    dragTo([left] { return left->mapToGlobal(left->rect().center()); });
+    EXPECT_TRUE(moving->isFloating()) << "a centre drop on a restricted area must not tab the dock";
+    EXPECT_FALSE(left->dockWidgets().contains(moving));
+
+    // From floating, dragging its tab onto the area's top edge docks it above.
+    ASSERT_NE(moving->floatingDockContainer(), nullptr);
+    dragTo([left] { return left->mapToGlobal(QPoint(left->width() / 2, 3)); });
+    EXPECT_FALSE(moving->isInFloatingContainer());
+    ASSERT_NE(moving->dockAreaWidget(), nullptr);
+    EXPECT_NE(moving->dockAreaWidget(), left);
+    EXPECT_TRUE(l.manager->floatingWidgets().isEmpty());
+}
+
+TEST(DockManager, CustomCloseHandlingEmitsCloseRequestedInsteadOfClosing)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    CDockWidget *view = l.dock("view");
+    view->setFeature(CDockWidget::DockWidgetClosable, false);
+    view->setFeature(CDockWidget::CustomCloseHandling, true);
+    QSignalSpy requested(view, &CDockWidget::closeRequested);
+
+    // Docked and not closable: the area offers no close button.
+    EXPECT_FALSE(view->dockAreaWidget()->titleBarButton(TitleBarButtonClose)->isVisibleTo(view->dockAreaWidget()));
+    view->dockAreaWidget()->closeArea();
+    EXPECT_EQ(requested.count(), 1);
+    EXPECT_FALSE(view->isClosed());
+    EXPECT_TRUE(l.dock("paper")->isClosed()) << "its closable neighbour tab does close";
+
+    // Closing its floating window asks the dock instead of closing it.
+    CFloatingDockContainer *floating = l.manager->addDockWidgetFloating(view);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->close());
+    EXPECT_EQ(requested.count(), 2);
+    EXPECT_FALSE(view->isClosed());
+    EXPECT_TRUE(floating->isVisible());
+
+    // A plain closable dock in a floating window does close.
+    CDockWidget *undo = l.dock("undo");
+    CFloatingDockContainer *other = l.manager->addDockWidgetFloating(undo);
+    ASSERT_TRUE(other->isVisible());
+    QSignalSpy closed(undo, &CDockWidget::closed);
+    other->close();
+    EXPECT_TRUE(undo->isClosed());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(other->isVisible());
+}
+
+TEST(DockManager, ClosingAndReopeningFollowsTabsAndAreas)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    CDockWidget *view = l.dock("view");
+    CDockWidget *paper = l.dock("paper");
+    CDockAreaWidget *centre = view->dockAreaWidget();
+    QSignalSpy toggled(view, &CDockWidget::viewToggled);
+
+    view->toggleView(false);
+    EXPECT_EQ(centre->currentDockWidget(), paper);
+    EXPECT_FALSE(view->tabWidget()->isVisibleTo(centre));
+    EXPECT_FALSE(view->toggleViewAction()->isChecked());
+    paper->toggleView(false);
+    EXPECT_FALSE(centre->isVisibleTo(l.window.get()));
+    view->toggleView(true);
+    EXPECT_TRUE(centre->isVisibleTo(l.window.get()));
+    EXPECT_EQ(centre->currentDockWidget(), view);
+    EXPECT_EQ(toggled.count(), 2);
+
+    // A delete-on-close dock goes away with its area.
+    CDockWidget *temp = l.dock("temp");
+    temp->setFeature(CDockWidget::DockWidgetDeleteOnClose, true);
+    l.manager->addDockWidget(BottomDockWidgetArea, temp);
+    QPointer<CDockWidget> guard(temp);
+    const int areas = l.manager->dockAreaCount();
+    temp->closeDockWidget();
+    DockLayout::flush();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(l.manager->dockAreaCount(), areas - 1);
+    EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("temp")), nullptr);
+}
+
+TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    QPointer<CDockAreaWidget> right = l.dock("attributes")->dockAreaWidget();
+    CDockAreaWidget *centre = l.dock("view")->dockAreaWidget();
+    delete l.dock("attributes");
+    delete l.dock("view");
+    DockLayout::flush();
+    EXPECT_TRUE(right.isNull());
+    EXPECT_EQ(centre->dockWidgets(), QList<CDockWidget *>{l.dock("paper")});
+    EXPECT_EQ(centre->currentDockWidget(), l.dock("paper"));
+    EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("attributes")), nullptr);
+    EXPECT_EQ(l.describe(), QStringLiteral("|(-([tools*] [undo*]) [paper*])"));
+    // The layout still saves and restores.
+    const QByteArray state = l.manager->saveState();
+    EXPECT_TRUE(l.manager->restoreState(state));
+}
