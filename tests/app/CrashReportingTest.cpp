@@ -1,6 +1,7 @@
 #include "app/CrashReporting.h"
 #include "app/SentryConfig.h"
 #include "support/ChildProcess.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,43 +56,6 @@ QStringList pendingReports()
 
 const char *const kSentryVars[] = {"VRO_SENTRY_DSN", "VRO_SENTRY_DB", "VRO_SENTRY_RELEASE", "VRO_SENTRY_ENV",
                                    "VRO_SENTRY_TEST"};
-
-// Collects log lines while alive, passing them on to the previous handler.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        LogCapture *self = s_current;
-        {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines.append(message);
-        }
-        self->m_previous(type, context, message);
-    }
-
-    static inline LogCapture *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 class CrashReportingTest : public testing::Test
 {
