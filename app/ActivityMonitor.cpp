@@ -136,9 +136,18 @@ bool ActivityMonitor::eventFilter(QObject *watched, QEvent *event)
 
 void ActivityMonitor::appendJson(const QJsonObject &record)
 {
-    QFile file(localLogPath());
+    if (!m_network) // switched off: not even a file
+        return;
+    const QString path = localLogPath();
+    QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return;
+    // A last line cut short (a crash while writing) must not swallow this record.
+    if (file.size() > 0) {
+        QFile last(path);
+        if (last.open(QIODevice::ReadOnly) && last.seek(last.size() - 1) && last.read(1) != "\n")
+            file.write("\n");
+    }
     file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
 }
 

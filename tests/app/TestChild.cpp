@@ -3,6 +3,7 @@
 // self-test in a fresh process (its switches are read once per process).
 #include "app/CrashReporting.h"
 #include "app/UsageSelfTest.h"
+#include "diagnostics/usage/UsageMetrics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +91,18 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return VRO::telemetry::runUsageSelfTest();
     }
+    if (argc >= 2 && std::strcmp(argv[1], "usage-debug") == 0) {
+        // Counts, some of them taken as telemetry would, before the
+        // application object goes and the tally is printed.
+        QCoreApplication app(argc, argv);
+        using VRO::telemetry::UsageMetrics;
+        UsageMetrics::count(QStringLiteral("b.second"), 2);
+        UsageMetrics::count(QStringLiteral("a.first"));
+        UsageMetrics::take();
+        UsageMetrics::count(QStringLiteral("a.first"), 40);
+        UsageMetrics::count(QStringLiteral("B.upper"));
+        return 0;
+    }
     if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) {
         const Crash *crash = nullptr;
         for (const Crash &c : kCrashes)
@@ -122,6 +135,6 @@ int main(int argc, char **argv)
         crash->function();
         return 4; // not reached
     }
-    std::fprintf(stderr, "usage: %s usage-selftest | crash <kind> <application name> <version>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s usage-selftest | usage-debug | crash <kind> <application name> <version>\n", argv[0]);
     return 64;
 }
