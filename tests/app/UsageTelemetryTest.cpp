@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,7 @@ QByteArray readLog()
 
 void writeLog(const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(logPath()).absolutePath());
     QFile f(logPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
