@@ -1,5 +1,6 @@
 #include "app/HangWatchdog.h"
 #include "app/CrashReporting.h"
+#include "platform/crash/SignalStack.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,14 +15,12 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore.h>
 #include <thread>
 #include <time.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace VRO::hang {
@@ -55,21 +54,6 @@ uint64_t monotonicMs()
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-uintptr_t contextPc(void *ucontext)
-{
-    if (!ucontext)
-        return 0;
-    const auto *uc = static_cast<const ucontext_t *>(ucontext);
-#if defined(__x86_64__)
-    return uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-    return uintptr_t(uc->uc_mcontext.pc);
-#else
-    (void)uc;
-    return 0;
-#endif
-}
-
 // Runs on the GUI thread, interrupted wherever it was: async-signal-safe
 // only (backtrace() was warmed up beforehand).
 void onSampleSignal(int, siginfo_t *, void *ucontext)
@@ -77,20 +61,7 @@ void onSampleSignal(int, siginfo_t *, void *ucontext)
     if (!g_job.requested.exchange(false))
         return;
     const int saved = errno;
-    void *raw[kMaxFrames + 8];
-    const int n = backtrace(raw, kMaxFrames + 8);
-    // Start at the interrupted instruction, skipping this handler's frames.
-    const uintptr_t pc = contextPc(ucontext);
-    int first = 0;
-    for (int i = 0; pc && i < n; ++i) {
-        if (uintptr_t(raw[i]) == pc) {
-            first = i;
-            break;
-        }
-    }
-    int count = 0;
-    for (int i = first; i < n && count < kMaxFrames; ++i)
-        g_job.frames[count++] = raw[i];
+    const int count = crash::captureSignalStack(ucontext, g_job.frames, kMaxFrames);
     g_job.frameCount.store(count, std::memory_order_release);
     sem_post(&g_job.done);
     errno = saved;
@@ -99,8 +70,7 @@ void onSampleSignal(int, siginfo_t *, void *ucontext)
 void installSampleSignal()
 {
     sem_init(&g_job.done, 0, 0);
-    void *warm[4];
-    backtrace(warm, 4);
+    crash::prepareSignalStack();
     struct sigaction action{};
     action.sa_sigaction = onSampleSignal;
     action.sa_flags = SA_SIGINFO | SA_RESTART;

@@ -1,5 +1,6 @@
 #include "platform/crash/CrashHandler.h"
 #include "platform/crash/Json.h"
+#include "platform/crash/SignalStack.h"
 
 #include <QUuid>
 
@@ -9,12 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <time.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 namespace VRO::crash::handler {
@@ -64,7 +63,7 @@ struct sigaction g_previous[kSignalCount];
 void *g_altStack = nullptr;
 
 // Crash-time scratch, kept out of the (small) alternate stack.
-void *g_ips[kMaxFrames + 8];
+void *g_ips[kMaxFrames];
 FrameInfo g_frames[kMaxFrames];
 char g_crumb[kBreadcrumbBytes];
 char g_mapsChunk[8192];
@@ -284,39 +283,13 @@ void resolveModules(int frameCount)
     ::close(fd);
 }
 
-uintptr_t contextPc(void *ucontext)
-{
-    if (!ucontext)
-        return 0;
-    const auto *uc = static_cast<const ucontext_t *>(ucontext);
-#if defined(__x86_64__)
-    return uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-    return uintptr_t(uc->uc_mcontext.pc);
-#else
-    (void)uc;
-    return 0;
-#endif
-}
-
 int collectFrames(void *ucontext)
 {
-    const int n = backtrace(g_ips, kMaxFrames + 8);
-    // Drop the handler's own frames: the walk passes through the signal
-    // frame, whose entry is the interrupted instruction.
-    const uintptr_t pc = contextPc(ucontext);
-    int first = 0;
-    for (int i = 0; pc && i < n; ++i) {
-        if (uintptr_t(g_ips[i]) == pc) {
-            first = i;
-            break;
-        }
-    }
-    int count = 0;
-    for (int i = first; i < n && count < kMaxFrames; ++i, ++count) {
-        g_frames[count].addr = uintptr_t(g_ips[i]);
-        g_frames[count].base = 0;
-        g_frames[count].path[0] = '\0';
+    const int count = captureSignalStack(ucontext, g_ips, kMaxFrames);
+    for (int i = 0; i < count; ++i) {
+        g_frames[i].addr = uintptr_t(g_ips[i]);
+        g_frames[i].base = 0;
+        g_frames[i].path[0] = '\0';
     }
     return count;
 }
@@ -460,9 +433,7 @@ bool install(const std::string &reportDir, size_t maxBreadcrumbs)
     g_ring.written.store(0);
     g_handling.store(false);
 
-    // Loads the unwinder now: the first call may allocate.
-    void *warm[4];
-    backtrace(warm, 4);
+    prepareSignalStack();
 
     if (!g_altStack) {
         void *stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
