@@ -59,8 +59,10 @@ struct Sdk
 
 Sdk &sdk()
 {
-    static Sdk instance;
-    return instance;
+    // Never destroyed: a program that exits without sentry_close() must not
+    // die destroying a running sender thread (which would abort it).
+    static Sdk *instance = new Sdk;
+    return *instance;
 }
 
 long long steadyNowMs()

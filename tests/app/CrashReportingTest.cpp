@@ -209,6 +209,18 @@ TEST_F(CrashReportingTest, CrashingChildKeepsItsSignalAndLeavesOneReport)
     }
 }
 
+TEST_F(CrashReportingTest, ExitWithReportingStillRunningIsNoCrash)
+{
+    const ChildResult child = runChild(QStringLiteral(VRO_TEST_CHILD),
+                                       {QStringLiteral("exit-open"), QCoreApplication::applicationName()},
+                                       {{QStringLiteral("VRO_SENTRY_DSN"),
+                                         QStringLiteral("http://%1@127.0.0.1:9/42").arg(QLatin1String(kKey))}});
+    ASSERT_TRUE(child.finished);
+    EXPECT_FALSE(child.crashed) << child.exitCode;
+    EXPECT_EQ(child.exitCode, 0) << child.err.toStdString();
+    EXPECT_TRUE(pendingReports().isEmpty());
+}
+
 TEST_F(CrashReportingTest, NextStartUploadsAndDeletesOnlyAfterSuccess)
 {
     const ChildResult child = crashChild("segv", QStringLiteral("http://%1@127.0.0.1:9/42").arg(QLatin1String(kKey)));

@@ -103,6 +103,13 @@ int main(int argc, char **argv)
         UsageMetrics::count(QStringLiteral("B.upper"));
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "exit-open") == 0) {
+        // Leaves with reporting still running, as a program calling exit() would.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[2]));
+        new VRO::crash::Session;
+        return VRO::crash::isActive() ? 0 : 3;
+    }
     if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) {
         const Crash *crash = nullptr;
         for (const Crash &c : kCrashes)
@@ -135,6 +142,6 @@ int main(int argc, char **argv)
         crash->function();
         return 4; // not reached
     }
-    std::fprintf(stderr, "usage: %s usage-selftest | usage-debug | crash <kind> <application name> <version>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s usage-selftest | usage-debug | exit-open <application name> | crash <kind> <application name> <version>\n", argv[0]);
     return 64;
 }
