@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@
 #include <csignal>
 
 namespace {
-
-// This suite reads the home folder: point it at a private one.
-class PrivateHome : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-    }
-
-private:
-    QTemporaryDir m_home;
-};
-[[maybe_unused]] testing::Environment *const s_home = testing::AddGlobalTestEnvironment(new PrivateHome);
 
 const char *kKey = "0123456789abcdef0123456789abcdef";
 

@@ -2,6 +2,7 @@
 #include "app/HangWatchdog.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "app/ActivityMonitor.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
