@@ -262,6 +262,29 @@ TEST_F(CrashReportingTest, UnconfiguredSessionSendsAndExportsNothing)
     EXPECT_EQ(pendingReports().size(), 1);
 }
 
+TEST_F(CrashReportingTest, StartFailureLeavesReportingOff)
+{
+    // A data folder that cannot be created: the crash database has no home.
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + QStringLiteral("/not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+    LoopbackHttpServer server(200);
+    qputenv("VRO_SENTRY_DSN", dsnFor(server).toUtf8());
+    LogCapture log;
+    {
+        VRO::crash::Session session;
+        EXPECT_FALSE(VRO::crash::isActive());
+    }
+    qputenv("XDG_DATA_HOME", savedData);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[sentry] sentry_init failed — crash reporting disabled.")));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("VRO_SENTRY_DB"));
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(CrashReportingTest, ActiveSessionExportsSettingsAndTurnsWarningsIntoBreadcrumbs)
 {
     LoopbackHttpServer server(200);
