@@ -2,10 +2,12 @@
 
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
+#include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -35,7 +37,50 @@ void removeConnections(Document *document, const std::vector<Connection *> &conn
     document->removeObjects(ids);
 }
 
+// Moves the object (rotation and scale kept) so that its local point lands on
+// the world point.
+void moveAttachmentToWorld(SceneObject *object, const glm::dvec3 &local, const glm::dvec3 &world)
+{
+    const glm::dvec3 at = glm::dvec3(object->worldMatrix() * glm::dvec4(local, 1.0));
+    setWorldLocation(object, glm::dvec3(object->worldMatrix()[3]) + (world - at));
+}
+
+// Takes the object off its rig parent and out of a rig-connectable group
+// (a plain group keeps it), keeping its world placement.
+void leaveRigParents(SceneObject *object)
+{
+    if (asRigConnectable(object->parentGroupLink().linkedObject()))
+        leaveGroupKeepingPlacement(object);
+    flattenAttachParent(object);
+}
+
 } // namespace
+
+RigConnectable *asRigConnectable(DocumentObject *object)
+{
+    return dynamic_cast<RigConnectable *>(object);
+}
+
+const RigConnectable *asRigConnectable(const DocumentObject *object)
+{
+    return dynamic_cast<const RigConnectable *>(object);
+}
+
+bool placesThrough(const SceneObject *host, const SceneObject *object)
+{
+    if (!host || !object)
+        return false;
+    // Bounded: a cycle already in the file must not hang the walk.
+    std::vector<const SceneObject *> seen;
+    for (const SceneObject *current = host; current; current = current->placementParent()) {
+        if (current == object)
+            return true;
+        if (std::find(seen.begin(), seen.end(), current) != seen.end())
+            return false;
+        seen.push_back(current);
+    }
+    return false;
+}
 
 std::vector<Connection *> rigConnectionsOf(Document *document, const UniqueId &id)
 {
@@ -80,6 +125,17 @@ void setWorldLocation(SceneObject *object, const glm::dvec3 &world)
     object->setLocation(glm::dvec3(local));
 }
 
+void leaveGroupKeepingPlacement(SceneObject *object)
+{
+    if (!object || object->parentGroupLink().linkedId().isNull())
+        return;
+    const glm::dmat4 world = object->worldMatrix();
+    if (auto *group = qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()))
+        group->childrenLink().removeLink(object);
+    object->parentGroupLink().clearLink();
+    object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(hangingParentFrame(object)) * world));
+}
+
 void flattenAttachParent(SceneObject *object)
 {
     if (!object || !object->attachParentLink().linkedObject())
@@ -95,6 +151,7 @@ Connection *rehostHangingConnection(Document *document, SceneObject *object, con
 {
     if (!document || !object)
         return nullptr;
+    auto *position = dynamic_cast<AttributeLink *>(object->attributeByName(QStringLiteral("position")));
     std::vector<Connection *> considered;
     bool filteredOut = false;
     for (Connection *connection : hangingConnectionsOf(document, object)) {
@@ -105,32 +162,33 @@ Connection *rehostHangingConnection(Document *document, SceneObject *object, con
     }
 
     if (target.targetId.isNull()) {
-        removeConnections(document, considered);
+        if (moveToTarget)
+            moveAttachmentToWorld(object, hangPoint, target.point);
         if (!filteredOut)
-            flattenAttachParent(object);
+            leaveRigParents(object);
+        removeConnections(document, considered);
+        if (position && !filteredOut)
+            position->clearLink();
         return nullptr;
     }
 
     auto *host = qobject_cast<SceneObject *>(document->objectById(target.targetId));
-    // Hanging from oneself would make the object follow its own moves.
-    if (!host || host == object)
+    if (!host || placesThrough(host, object))
         return nullptr;
 
     if (followsRigidly(object)) {
-        if (object->attachParentLink().linkedObject() != host) {
+        if (object->attachParentLink().linkedObject() != host || !object->parentGroupLink().linkedId().isNull()) {
             const glm::dmat4 world = object->worldMatrix();
+            leaveGroupKeepingPlacement(object);
             object->attachParentLink().setLink(host);
             object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(host->worldMatrix()) * world));
         }
     } else {
-        flattenAttachParent(object);
+        leaveRigParents(object);
     }
 
-    if (moveToTarget) {
-        const glm::dmat4 world = object->worldMatrix();
-        const glm::dvec3 at = glm::dvec3(world * glm::dvec4(hangPoint, 1.0));
-        setWorldLocation(object, glm::dvec3(world[3]) + (target.point - at));
-    }
+    if (moveToTarget)
+        moveAttachmentToWorld(object, hangPoint, target.point);
 
     Connection *kept = considered.empty() ? nullptr : considered.front();
     if (considered.size() > 1)
@@ -144,6 +202,8 @@ Connection *rehostHangingConnection(Document *document, SceneObject *object, con
     kept->toObject().setLink(host);
     kept->setFromPoint(hangPoint);
     kept->setToPoint(target.localPoint);
+    if (position)
+        position->setLink(host);
     return kept;
 }
 

@@ -13,7 +13,17 @@ namespace VRO {
 
 class Connection;
 class Document;
+class DocumentObject;
 class SceneObject;
+
+// The object's rig interface, or null when it has none.
+RigConnectable *asRigConnectable(DocumentObject *object);
+const RigConnectable *asRigConnectable(const DocumentObject *object);
+
+// Whether `host` is placed through `object` (the object itself, or on the
+// host's chain of placing parents): hanging the object there would make it
+// its own parent.
+bool placesThrough(const SceneObject *host, const SceneObject *object);
 
 // Rig hanging records shared by hoists and soft goods. Everything here runs
 // inside the caller's open transaction.
@@ -27,7 +37,8 @@ std::vector<Connection *> hangingConnectionsOf(Document *document, const SceneOb
 // Hangs `object` at its local point `hangPoint` from the target, reusing the
 // first of its hanging connections that pass `filter` (all when empty) and
 // removing the others; a target with a null id unhangs. Gives the connection,
-// or null when unhung or when nothing could be done.
+// or null when unhung or when nothing could be done (a host that is not a
+// scene object, or one that hangs from the object itself, is refused).
 Connection *rehostHangingConnection(Document *document, SceneObject *object, const RigDropTarget &target,
                                     const glm::dvec3 &hangPoint, bool moveToTarget,
                                     const std::function<bool(const Connection *)> &filter);
@@ -37,6 +48,10 @@ glm::dmat4 hangingParentFrame(const SceneObject *object);
 
 // Writes a world location into "Location", keeping rotation and scale.
 void setWorldLocation(SceneObject *object, const glm::dvec3 &world);
+
+// Takes the object out of the group that lists it, keeping its world
+// placement.
+void leaveGroupKeepingPlacement(SceneObject *object);
 
 // Clears "AttachParent" after folding the parent's placement into the
 // object's own, so that its world placement stays.

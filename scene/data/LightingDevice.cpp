@@ -36,19 +36,6 @@ void moveAnchorTo(SceneObject *object, const glm::dvec3 &anchor, const glm::dvec
     object->setLocation(p - turned);
 }
 
-// A device hung from a rig member belongs to it alone: it leaves its group,
-// keeping its world placement.
-void leaveGroup(SceneObject *object)
-{
-    if (object->parentGroupLink().linkedId().isNull())
-        return;
-    const glm::dmat4 world = object->worldMatrix();
-    if (auto *group = qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()))
-        group->childrenLink().removeLink(object);
-    object->parentGroupLink().clearLink();
-    object->setLocalTransform(Transform3D::fromMatrix(glm::inverse(parentWorldMatrix(object)) * world));
-}
-
 // Hangs the device from the target by its single hanging connection, or
 // unhangs it for a drop in free space, in the caller's transaction.
 void rehost(Document *document, SceneObject *device, const RigDropTarget &target, const glm::dvec3 &anchor)
@@ -67,7 +54,8 @@ void rehost(Document *document, SceneObject *device, const RigDropTarget &target
     // Hanging from oneself would make the placement its own parent.
     if (!host || host == device)
         return;
-    leaveGroup(device);
+    // A device hung from a rig member belongs to it alone.
+    leaveGroupKeepingPlacement(device);
     if (rehostHangingConnection(document, device, target, anchor, true, {}) && position)
         position->setLink(host);
 }

@@ -31,6 +31,18 @@ public:
         glm::dvec2 layout{0.0, 0.0};
     };
 
+    // Kind and sizes read from the equipment in one pass; length 0 without
+    // an equipment half.
+    struct Profile
+    {
+        Kind kind = Truss;
+        double length = 0.0;
+        double width = 3000.0;
+        double height = 3000.0;
+        double chordDiameter = 500.0;
+        RigMesh::Shape shape = RigMesh::Square;
+    };
+
     RigMemberObject();
 
     QString typeName() const override;
@@ -46,6 +58,8 @@ public:
     void moveRigConnectionPoint(int index, const RigDropTarget &target, bool commit) override;
 
     EquipmentObject *equipment() const;
+    // kind() and the sizes at once, for scans over many members.
+    Profile profile() const;
     Kind kind() const;
     double memberLength() const;
     double memberWidth() const;
@@ -82,18 +96,6 @@ protected:
     AttributeLink m_endConnection;
 
 private:
-    // Kind and sizes read from the equipment in one pass.
-    struct Profile
-    {
-        Kind kind = Truss;
-        double length = 0.0;
-        double width = 3000.0;
-        double height = 3000.0;
-        double chordDiameter = 500.0;
-        RigMesh::Shape shape = RigMesh::Square;
-    };
-    Profile profile() const;
-
     AttributeLink &endLink(int end) { return end != 0 ? m_endConnection : m_startConnection; }
     const AttributeLink &endLink(int end) const { return end != 0 ? m_endConnection : m_startConnection; }
     RigMemberObject *resolveEnd(int end) const;

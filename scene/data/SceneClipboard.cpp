@@ -1,6 +1,6 @@
 #include "scene/data/SceneClipboard.h"
 
-#include "ops/RigConnections.h"
+#include "scene/data/RigConnections.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObjectFactory.h"

@@ -1,4 +1,4 @@
-#include "ops/RigConnections.h"
+#include "scene/data/RigConnections.h"
 
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
@@ -131,6 +131,9 @@ TEST_F(RigConnectionsTest, RecordsOnlyConnectionsInsideTheSetOnce)
     group->childrenLink().addLink(f3);
     EXPECT_EQ(internalRigConnections(&doc, {group, truss}).size(), 2u);
 
+    // Listed twice, an object's connections are still recorded once.
+    EXPECT_EQ(internalRigConnections(&doc, {truss, f1, truss, f1, f2}).size(), 2u);
+
     EXPECT_TRUE(internalRigConnections(nullptr, {truss, f1}).empty());
     EXPECT_TRUE(internalRigConnections(&doc, {}).empty());
 }
@@ -249,4 +252,63 @@ TEST_F(RigConnectionsTest, NothingHappensWithoutDocumentOrPairs)
     relinkRigClones(nullptr, {{fixture, copy}}, records);
     relinkRigClones(&doc, {}, records);
     EXPECT_EQ(connections().size(), 1u);
+}
+
+TEST_F(RigConnectionsTest, TwoArgumentFormRecordsAmongTheSourcesItself)
+{
+    auto *truss = doc.addObject<TestTruss>();
+    auto *fixture = doc.addObject<TestFixture>();
+    connect(fixture, truss, QStringLiteral("clamp"), QStringLiteral("Tie"));
+    auto *trussCopy = duplicate<TestTruss>(truss);
+    auto *fixtureCopy = duplicate<TestFixture>(fixture);
+    relinkRigClones(&doc, {{truss, trussCopy}, {fixture, fixtureCopy}});
+    const auto all = connections();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all.back()->fromObject().linkedObject(), fixtureCopy);
+    EXPECT_EQ(all.back()->toObject().linkedObject(), trussCopy);
+    EXPECT_EQ(all.back()->label(), QStringLiteral("Tie"));
+
+    relinkRigClones(nullptr, {{truss, trussCopy}});
+    relinkRigClones(&doc, {});
+    EXPECT_EQ(connections().size(), 2u);
+}
+
+TEST_F(RigConnectionsTest, ConnectionIdsOfAnObjectOrAGroupAreAppendedOnce)
+{
+    auto *truss = doc.addObject<TestTruss>();
+    auto *f1 = doc.addObject<TestFixture>();
+    auto *f2 = doc.addObject<TestFixture>();
+    Connection *c1 = connect(f1, truss, QStringLiteral("hanging"));
+    Connection *c2 = connect(f2, truss, QStringLiteral("hanging"));
+    auto *group = doc.addObject<SceneGroup>();
+    group->childrenLink().addLink(f1);
+    group->childrenLink().addLink(f2);
+    const UniqueId already = UniqueId();
+
+    struct Case
+    {
+        const char *name;
+        const DocumentObject *object;
+        QList<UniqueId> start;
+        std::set<UniqueId> expected;
+    };
+    const Case cases[] = {
+        {"fixture", f1, {}, {c1->id()}},
+        {"truss", truss, {}, {c1->id(), c2->id()}},
+        {"group of fixtures", group, {}, {c1->id(), c2->id()}},
+        {"keeps the list and skips what it holds", group, {already, c2->id()}, {already, c1->id(), c2->id()}},
+        {"null object", nullptr, {already}, {already}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<UniqueId> ids = c.start;
+        appendRigConnectionIds(&doc, c.object, ids);
+        EXPECT_EQ(std::set<UniqueId>(ids.cbegin(), ids.cend()), c.expected);
+        EXPECT_EQ(std::size_t(ids.size()), c.expected.size()) << "an id was appended twice";
+        for (qsizetype i = 0; i < c.start.size(); ++i)
+            EXPECT_EQ(ids.at(i), c.start.at(i)) << "the ids already listed moved";
+    }
+    QList<UniqueId> none;
+    appendRigConnectionIds(nullptr, truss, none);
+    EXPECT_TRUE(none.isEmpty());
 }

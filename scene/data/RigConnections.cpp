@@ -1,4 +1,4 @@
-#include "ops/RigConnections.h"
+#include "scene/data/RigConnections.h"
 
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Connection.h"
@@ -16,7 +16,7 @@ namespace {
 
 const RigConnectable *asRig(const DocumentObject *object)
 {
-    return dynamic_cast<const RigConnectable *>(object);
+    return asRigConnectable(object);
 }
 
 // By class where the meta-object knows it, else by the stored type name.
@@ -207,9 +207,7 @@ std::vector<RigConnectionRecord> internalRigConnections(Document *document,
     return records;
 }
 
-void relinkRigClones(Document *document,
-                     const std::vector<std::pair<const SceneObject *, SceneObject *>> &clones,
-                     const std::vector<RigConnectionRecord> &records)
+void relinkRigClones(Document *document, const RigClonePairs &clones, const std::vector<RigConnectionRecord> &records)
 {
     if (!document || clones.empty())
         return;
@@ -250,6 +248,33 @@ void relinkRigClones(Document *document,
     }
     for (DocumentObject *object : toRecompute)
         object->recompute();
+}
+
+void relinkRigClones(Document *document, const RigClonePairs &clones)
+{
+    if (!document || clones.empty())
+        return;
+    std::vector<const SceneObject *> sources;
+    sources.reserve(clones.size());
+    for (const auto &pair : clones)
+        sources.push_back(pair.first);
+    relinkRigClones(document, clones, internalRigConnections(document, sources));
+}
+
+void appendRigConnectionIds(Document *document, const DocumentObject *object, QList<UniqueId> &ids)
+{
+    if (!document || !object)
+        return;
+    std::unordered_set<UniqueId> rigIds;
+    std::vector<UniqueId> ordered;
+    collectRigIds(object, rigIds, ordered);
+    std::unordered_set<UniqueId> listed(ids.cbegin(), ids.cend());
+    for (const UniqueId &id : ordered) {
+        for (const Connection *connection : rigConnectionsOf(document, id)) {
+            if (listed.insert(connection->id()).second)
+                ids.append(connection->id());
+        }
+    }
 }
 
 } // namespace VRO

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "scene/data/UniqueId.h"
-// rigConnectionsOf, hangingConnectionsOf and rehostHangingConnection live with
-// the model so that the rig classes themselves can hang objects.
 #include "scene/data/HoistObjectHanging.h"
+#include "scene/data/UniqueId.h"
 
+#include <QList>
 #include <QString>
 
 #include <glm/vec3.hpp>
@@ -15,7 +14,11 @@
 namespace VRO {
 
 class Document;
+class DocumentObject;
 class SceneObject;
+
+// (source, copy) pairs in the order the copies were made.
+using RigClonePairs = std::vector<std::pair<const SceneObject *, SceneObject *>>;
 
 // One rig connection between two objects, detached from the document so it
 // can travel through the clipboard and be recreated between copies.
@@ -37,8 +40,13 @@ std::vector<RigConnectionRecord> internalRigConnections(Document *document,
 // Re-points the relations that joined the copied objects onto their copies
 // and recreates the recorded connections between copies. Each pair is
 // (object bearing a copied object's id, its copy in the document).
-void relinkRigClones(Document *document,
-                     const std::vector<std::pair<const SceneObject *, SceneObject *>> &clones,
-                     const std::vector<RigConnectionRecord> &records);
+void relinkRigClones(Document *document, const RigClonePairs &clones, const std::vector<RigConnectionRecord> &records);
+
+// The same with the connections recorded among the sources right now.
+void relinkRigClones(Document *document, const RigClonePairs &clones);
+
+// Appends the ids of the connections attached to the object's rig ids (its
+// own, or a plain group's rig-connectable members) that the list lacks.
+void appendRigConnectionIds(Document *document, const DocumentObject *object, QList<UniqueId> &ids);
 
 } // namespace VRO

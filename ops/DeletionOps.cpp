@@ -1,0 +1,70 @@
+#include "ops/DeletionOps.h"
+
+#include "ops/OperationTransaction.h"
+#include "scene/data/Connection.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneGroup.h"
+
+#include <QSet>
+
+namespace VRO::Ops {
+
+namespace {
+
+// Iterative depth-first pre-order, so a deep (or cyclic, from a bad file)
+// group tree cannot overflow the stack.
+void collect(DocumentObject *object, QList<UniqueId> &list, QSet<UniqueId> &taken)
+{
+    std::vector<DocumentObject *> pending{object};
+    while (!pending.empty()) {
+        DocumentObject *current = pending.back();
+        pending.pop_back();
+        if (!current || taken.contains(current->id()))
+            continue;
+        taken.insert(current->id());
+        list.append(current->id());
+        if (const auto *group = qobject_cast<const SceneGroup *>(current)) {
+            const auto &members = group->childrenLink().linkedObjects();
+            for (auto it = members.crbegin(); it != members.crend(); ++it)
+                pending.push_back(*it);
+        }
+    }
+}
+
+} // namespace
+
+QList<UniqueId> expandDeletion(Document *document, const QList<UniqueId> &ids)
+{
+    QList<UniqueId> list;
+    if (!document)
+        return list;
+    QSet<UniqueId> taken;
+    for (const UniqueId &id : ids) {
+        if (DocumentObject *object = document->objectById(id))
+            collect(object, list, taken);
+    }
+    const qsizetype found = list.size();
+    for (qsizetype i = 0; i < found; ++i) {
+        for (const UniqueId &dependent : document->dependencyGraph().dependents(list.at(i))) {
+            if (taken.contains(dependent))
+                continue;
+            if (qobject_cast<Connection *>(document->objectById(dependent))) {
+                taken.insert(dependent);
+                list.append(dependent);
+            }
+        }
+    }
+    return list;
+}
+
+int deleteObjects(Document *document, const QList<UniqueId> &ids)
+{
+    const QList<UniqueId> expanded = expandDeletion(document, ids);
+    if (expanded.isEmpty())
+        return 0;
+    OperationTransaction transaction(document, QStringLiteral("Delete Objects"));
+    document->removeObjects(expanded);
+    return int(expanded.size());
+}
+
+} // namespace VRO::Ops

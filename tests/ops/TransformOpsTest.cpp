@@ -1,0 +1,406 @@
+#include "ops/TransformOps.h"
+
+#include "ops/RiggingOps.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/HoistObject.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/SceneGroup.h"
+
+#include "tests/ops/OpsTestSupport.h"
+
+#include <glm/gtc/constants.hpp>
+
+#include <functional>
+#include <limits>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kHalfPi = glm::half_pi<double>();
+
+class TransformOpsTest : public OpsTest
+{
+protected:
+    PointObject *point(const glm::dvec3 &at)
+    {
+        auto *p = doc.addObject<PointObject>();
+        p->setLocation(at);
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(TransformOpsTest, RefusedCallsChangeNothingAndOpenNothing)
+{
+    PointObject *free = nullptr;
+    PointObject *locked = nullptr;
+    setUpStep([&] {
+        free = point({10, 0, 0});
+        locked = point({20, 0, 0});
+        auto *layer = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Locked")));
+        layer->setLocked(true);
+        locked->designLayerLink().setLink(layer);
+    });
+    const QList<DocumentObject *> one{free};
+    const QList<DocumentObject *> lockedOnly{locked};
+    using W = Ops::TransformSpace;
+    struct Case
+    {
+        const char *name;
+        std::function<bool(Document *)> call; // true when the call reported success
+    };
+    const Case cases[] = {
+        {"translate null document", [&](Document *) { return Ops::translate(nullptr, one, {1, 0, 0}, W::World); }},
+        {"translate locked only", [&](Document *d) { return Ops::translate(d, lockedOnly, {1, 0, 0}, W::World); }},
+        {"rotate locked only", [&](Document *d) { return Ops::rotate(d, lockedOnly, {0, 0, 1}, W::Local); }},
+        {"scale locked only", [&](Document *d) { return Ops::scale(d, lockedOnly, {2, 2, 2}, W::World); }},
+        {"translate empty", [&](Document *d) { return Ops::translate(d, {}, {1, 0, 0}, W::World); }},
+        {"translate NaN", [&](Document *d) { return Ops::translate(d, one, {kNaN, 0, 0}, W::World); }},
+        {"translate infinite local", [&](Document *d) { return Ops::translate(d, one, {0, kInf, 0}, W::Local); }},
+        {"rotate NaN angle", [&](Document *d) { return Ops::rotate(d, one, {0, 0, kNaN}, W::World); }},
+        {"rotate infinite pivot",
+         [&](Document *d) { return Ops::rotate(d, one, {0, 0, 1}, W::World, glm::dvec3(kInf, 0, 0)); }},
+        {"scale zero z", [&](Document *d) { return Ops::scale(d, one, {2, 2, 0}, W::World); }},
+        {"scale negative y", [&](Document *d) { return Ops::scale(d, one, {2, -1, 2}, W::Local); }},
+        {"scale NaN", [&](Document *d) { return Ops::scale(d, one, {kNaN, 1, 1}, W::World); }},
+        {"scale NaN pivot", [&](Document *d) { return Ops::scale(d, one, {2, 2, 2}, W::World, glm::dvec3(0, kNaN, 0)); }},
+        {"duplicate NaN offset", [&](Document *d) { return !Ops::duplicate(d, one, {kNaN, 0, 0}).isEmpty(); }},
+        {"duplicate nothing", [&](Document *d) { return !Ops::duplicate(d, {}, {1, 0, 0}).isEmpty(); }},
+        {"array count 0", [&](Document *d) { return !Ops::arrayLinear(d, one, {1, 0, 0}, 0).isEmpty(); }},
+        {"array count -3", [&](Document *d) { return !Ops::arrayLinear(d, one, {1, 0, 0}, -3).isEmpty(); }},
+        {"array infinite step", [&](Document *d) { return !Ops::arrayLinear(d, one, {kInf, 0, 0}, 2).isEmpty(); }},
+        {"mirror zero normal", [&](Document *d) { return !Ops::mirror(d, one, {0, 0, 0}, {0, 0, 0}, false).isEmpty(); }},
+        {"mirror NaN normal", [&](Document *d) { return !Ops::mirror(d, one, {0, 0, 0}, {kNaN, 1, 0}, true).isEmpty(); }},
+        {"mirror infinite point",
+         [&](Document *d) { return !Ops::mirror(d, one, {kInf, 0, 0}, {1, 0, 0}, false).isEmpty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool reported = true;
+        expectStep(nullptr, [&] { reported = c.call(&doc); });
+        EXPECT_FALSE(reported);
+    }
+    expectVec(free->location(), {10, 0, 0});
+}
+
+TEST_F(TransformOpsTest, WorldAndLocalTransformsPlaceObjectsAsOne)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<bool(Document *, const QList<DocumentObject *> &)> call;
+        glm::dvec3 first, second;   // resulting "Location"s
+        double turn;                // gained "Rotation".z
+        glm::dvec3 scale;
+    };
+    using W = Ops::TransformSpace;
+    const Case cases[] = {
+        {"Transform Rotate", [](Document *d, const auto &l) { return Ops::rotate(d, l, {0, 0, kHalfPi}, W::World); },
+         {50, -50, 0}, {50, 50, 0}, kHalfPi, {1, 1, 1}},
+        {"Transform Rotate (Local)",
+         [](Document *d, const auto &l) { return Ops::rotate(d, l, {0, 0, kHalfPi}, W::Local); }, {0, 0, 0},
+         {100, 0, 0}, kHalfPi, {1, 1, 1}},
+        {"Transform Rotate",
+         [](Document *d, const auto &l) { return Ops::rotate(d, l, {0, 0, kHalfPi}, W(7), glm::dvec3(0, 0, 0)); },
+         {0, 0, 0}, {0, 100, 0}, kHalfPi, {1, 1, 1}},
+        {"Transform Translate", [](Document *d, const auto &l) { return Ops::translate(d, l, {5, 6, 7}, W::World); },
+         {5, 6, 7}, {105, 6, 7}, 0, {1, 1, 1}},
+        {"Transform Translate (Local)",
+         [](Document *d, const auto &l) { return Ops::translate(d, l, {5, 6, 7}, W::Local); }, {5, 6, 7},
+         {105, 6, 7}, 0, {1, 1, 1}},
+        {"Transform Scale", [](Document *d, const auto &l) { return Ops::scale(d, l, {2, 3, 1}, W::World); },
+         {-50, 0, 0}, {150, 0, 0}, 0, {2, 3, 1}},
+        {"Transform Scale (Local)",
+         [](Document *d, const auto &l) { return Ops::scale(d, l, {2, 3, 1}, W::Local); }, {0, 0, 0}, {100, 0, 0}, 0,
+         {2, 3, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        PointObject *a = nullptr;
+        PointObject *b = nullptr;
+        setUpStep([&] {
+            a = point({0, 0, 0});
+            b = point({100, 0, 0});
+        });
+        const UniqueId ida = a->id(), idb = b->id();
+        bool done = false;
+        expectStep(c.label, [&] { done = c.call(&doc, {a, b}); });
+        EXPECT_TRUE(done);
+        a = byId<PointObject>(ida);
+        b = byId<PointObject>(idb);
+        ASSERT_TRUE(a && b);
+        expectVec(a->location(), c.first);
+        expectVec(b->location(), c.second);
+        EXPECT_NEAR(a->rotation().z, c.turn, 1e-12);
+        EXPECT_NEAR(b->rotation().z, c.turn, 1e-12);
+        expectVec(b->scale(), c.scale);
+    }
+}
+
+TEST_F(TransformOpsTest, GroupAndChildMoveOnceAndChildrenMoveInWorldOrGroupFrame)
+{
+    SceneGroup *group = nullptr;
+    PointObject *child = nullptr;
+    setUpStep([&] {
+        group = doc.addObject<SceneGroup>();
+        group->setRotation({0, 0, kHalfPi});
+        child = point({10, 0, 0});
+        group->childrenLink().addLink(child);
+        child->parentGroupLink().setLink(group);
+    });
+    ASSERT_EQ(Ops::selectionRoots({child, group, child}), QList<SceneObject *>{group});
+
+    expectStep("Transform Translate", [&] { Ops::translate(&doc, {child, group}, {1, 2, 0}, Ops::TransformSpace::World); });
+    expectVec(group->location(), {1, 2, 0});
+    expectVec(child->location(), {10, 0, 0});
+    expectVec(worldLocation(child), {1, 12, 0});
+
+    // The child alone: World moves it by the delta in world, Local in the
+    // rotated group's frame.
+    expectStep("Transform Translate", [&] { Ops::translate(&doc, {child}, {5, 0, 0}, Ops::TransformSpace::World); });
+    expectVec(worldLocation(child), {6, 12, 0});
+    expectStep("Transform Translate (Local)",
+               [&] { Ops::translate(&doc, {child}, {5, 0, 0}, Ops::TransformSpace::Local); });
+    expectVec(worldLocation(child), {6, 17, 0});
+}
+
+TEST_F(TransformOpsTest, DuplicateAndArrayPlaceCopies)
+{
+    PointObject *source = nullptr;
+    setUpStep([&] { source = point({200, 0, 0}); });
+
+    QList<UniqueId> copies;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {source}, {100, 0, 0}))
+            copies.append(copy->id());
+    });
+    ASSERT_EQ(copies.size(), 1);
+    expectVec(byId<SceneObject>(copies[0])->location(), {300, 0, 0});
+
+    QList<UniqueId> ids;
+    expectStep("Array", [&] {
+        for (SceneObject *copy : Ops::arrayLinear(&doc, {source}, {100, 0, 0}, 3))
+            ids.append(copy->id());
+    });
+    ASSERT_EQ(ids.size(), 3);
+    for (int k = 0; k < 3; ++k)
+        expectVec(byId<SceneObject>(ids[k])->location(), {300.0 + 100.0 * k, 0, 0});
+    expectVec(source->location(), {200, 0, 0});
+}
+
+TEST_F(TransformOpsTest, MirrorReflectsPlacementAndKeepsTheSourceWhenCopying)
+{
+    PointObject *source = nullptr;
+    setUpStep([&] { source = point({200, 0, 0}); });
+    const UniqueId id = source->id();
+
+    QList<UniqueId> copies;
+    expectStep("Mirror", [&] {
+        for (SceneObject *copy : Ops::mirror(&doc, {source}, {0, 0, 0}, {1, 0, 0}, true))
+            copies.append(copy->id());
+    });
+    ASSERT_EQ(copies.size(), 1);
+    expectVec(byId<SceneObject>(id)->location(), {200, 0, 0});
+    auto *copy = byId<SceneObject>(copies[0]);
+    expectVec(copy->location(), {-200, 0, 0});
+    expectVec(copy->scale(), {-1, 1, 1});
+    expectVec(copy->rotation(), {0, 0, 0});
+
+    expectStep("Mirror", [&] { Ops::mirror(&doc, {byId<SceneObject>(id)}, {0, 0, 0}, {1, 0, 0}, false); });
+    expectVec(byId<SceneObject>(id)->location(), {-200, 0, 0});
+    expectVec(byId<SceneObject>(id)->scale(), {-1, 1, 1});
+}
+
+TEST_F(TransformOpsTest, ReflectionMatrixMapsPointsAcrossThePlane)
+{
+    const glm::dmat4 m = Ops::reflectionMatrix({0, 50, 0}, {0, 2, 0});
+    expectVec(glm::dvec3(m * glm::dvec4(10, 70, 0, 1)), {10, 30, 0});
+    expectVec(glm::dvec3(m * glm::dvec4(3, 50, 9, 1)), {3, 50, 9});
+    EXPECT_EQ(Ops::reflectionMatrix({5, 5, 5}, {0, 0, 0}), glm::dmat4(1.0));
+    const glm::dmat4 diagonal = Ops::reflectionMatrix({0, 0, 0}, {1, 1, 0});
+    expectVec(glm::dvec3(diagonal * glm::dvec4(1, 0, 0, 1)), {0, -1, 0});
+}
+
+// Rigged sets: copies hang on copies, hung objects follow their host once.
+class RiggedTransformTest : public TransformOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        setUpStep([&] {
+            truss = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000});
+            f1 = makeFixture(&doc, {-2000, 0, 4000});
+            f2 = makeFixture(&doc, {3000, 0, 4000});
+            ASSERT_TRUE(Ops::hang(&doc, f1, snapOn(truss, 0.25), true));
+            ASSERT_TRUE(Ops::hang(&doc, f2, snapOn(truss, 0.75), true));
+        });
+        ASSERT_EQ(connectionsOfType(doc, QStringLiteral("hanging")).size(), 2u);
+    }
+
+    RigMemberObject *truss = nullptr;
+    LightingDevice *f1 = nullptr;
+    LightingDevice *f2 = nullptr;
+};
+
+TEST_F(RiggedTransformTest, DuplicatedTrussCarriesCopiesOfItsFixtures)
+{
+    const glm::dvec3 f1World = worldLocation(f1);
+    QList<UniqueId> ids;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {truss, f1, f2}, {0, 8000, 0}))
+            ids.append(copy->id());
+    });
+    ASSERT_EQ(ids.size(), 3);
+    auto *trussCopy = byId<RigMemberObject>(ids[0]);
+    auto *f1Copy = byId<LightingDevice>(ids[1]);
+    auto *f2Copy = byId<LightingDevice>(ids[2]);
+    ASSERT_TRUE(trussCopy && f1Copy && f2Copy);
+    for (LightingDevice *copy : {f1Copy, f2Copy}) {
+        EXPECT_EQ(copy->attachParentLink().linkedObject(), trussCopy);
+        EXPECT_EQ(dynamic_cast<AttributeLink *>(copy->attributeByName("position"))->linkedObject(), trussCopy);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, copy);
+        ASSERT_TRUE(hang);
+        EXPECT_EQ(hang->member, trussCopy);
+    }
+    expectVec(worldLocation(f1Copy), f1World + glm::dvec3(0, 8000, 0), 1e-6);
+    EXPECT_EQ(connectionsOfType(doc, QStringLiteral("hanging")).size(), 4u);
+}
+
+TEST_F(RiggedTransformTest, FixtureCopiedAloneStandsFree)
+{
+    QList<UniqueId> copies;
+    expectStep("Duplicate", [&] {
+        for (SceneObject *copy : Ops::duplicate(&doc, {f1}, {0, 0, 0}))
+            copies.append(copy->id());
+    });
+    ASSERT_EQ(copies.size(), 1);
+    auto *copy = byId<LightingDevice>(copies[0]);
+    EXPECT_TRUE(copy->attachParentLink().linkedId().isNull());
+    EXPECT_FALSE(Ops::hangOf(&doc, copy));
+    expectVec(worldLocation(copy), worldLocation(f1), 1e-6);
+    EXPECT_EQ(connectionsOfType(doc, QStringLiteral("hanging")).size(), 2u);
+}
+
+TEST_F(RiggedTransformTest, HungFixturesFollowTheirTrussOnce)
+{
+    const glm::dvec3 before = worldLocation(f1);
+    using W = Ops::TransformSpace;
+    expectStep("Transform Translate", [&] { Ops::translate(&doc, {truss, f1, f2}, {100, 0, 0}, W::World); });
+    expectVec(worldLocation(f1), before + glm::dvec3(100, 0, 0), 1e-6);
+    expectStep("Transform Translate (Local)",
+               [&] { Ops::translate(&doc, {f1, truss}, {100, 0, 0}, W::Local); });
+    expectVec(worldLocation(f1), before + glm::dvec3(200, 0, 0), 1e-6);
+
+    // In place, the fixture's placement is relative to the truss, which is
+    // mirrored too; it ends at the mirror image of where it was.
+    const glm::dvec3 now = worldLocation(f1);
+    expectStep("Mirror", [&] { Ops::mirror(&doc, {f1, truss, f2}, {0, 0, 0}, {1, 0, 0}, false); });
+    expectVec(worldLocation(f1), {-now.x, now.y, now.z}, 1e-6);
+}
+
+TEST_F(RiggedTransformTest, ArrayCopiesConnectAmongEachPass)
+{
+    QList<UniqueId> ids;
+    expectStep("Array", [&] {
+        for (SceneObject *copy : Ops::arrayLinear(&doc, {truss, f1}, {0, 5000, 0}, 2))
+            ids.append(copy->id());
+    });
+    ASSERT_EQ(ids.size(), 4);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto *trussCopy = byId<RigMemberObject>(ids[pass * 2]);
+        auto *fixtureCopy = byId<LightingDevice>(ids[pass * 2 + 1]);
+        ASSERT_TRUE(trussCopy && fixtureCopy);
+        EXPECT_EQ(fixtureCopy->attachParentLink().linkedObject(), trussCopy);
+        expectVec(worldLocation(fixtureCopy), worldLocation(f1) + glm::dvec3(0, 5000.0 * (pass + 1), 0), 1e-6);
+    }
+}
+
+TEST_F(TransformOpsTest, JoinedAndClampedPiecesStayJoinedAndClampedAmongCopies)
+{
+    RigMemberObject *a = nullptr, *b = nullptr, *cross = nullptr;
+    setUpStep([&] {
+        a = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000});
+        b = makeTruss(&doc, QStringLiteral("Square"), 10000, {10000, 0, 5000});
+        RigMemberObject::connect(a, 1, b, 0);
+        cross = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000}, kHalfPi);
+        auto *clamp = doc.addObject<Connection>();
+        clamp->setLabel(QStringLiteral("Truss Connection"));
+        clamp->setConnectionType(QStringLiteral("clamp"));
+        clamp->fromObject().setLink(a);
+        clamp->toObject().setLink(cross);
+        clamp->setFromPoint({0, 0, 0});
+        clamp->setToPoint({0, 0, 0});
+    });
+    struct Case
+    {
+        const char *name;
+        QList<DocumentObject *> sources;
+        bool joined;   // the copies of a and b are joined
+        std::size_t clamps;
+    };
+    const Case cases[] = {
+        {"all three", {a, b, cross}, true, 2},
+        {"the joined pair", {a, b}, true, 1},
+        {"one piece alone", {b}, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<UniqueId> ids;
+        expectStep("Duplicate", [&] {
+            for (SceneObject *copy : Ops::duplicate(&doc, c.sources, {0, 30000, 0}))
+                ids.append(copy->id());
+        });
+        ASSERT_EQ(ids.size(), c.sources.size());
+        auto *first = byId<RigMemberObject>(ids[0]);
+        if (c.sources.size() >= 2) {
+            auto *second = byId<RigMemberObject>(ids[1]);
+            EXPECT_EQ(first->connectedMember(1) == second && second->connectedMember(0) == first, c.joined);
+        } else {
+            EXPECT_EQ(first->connectedMember(0), nullptr);
+            EXPECT_EQ(first->connectedMember(1), nullptr);
+        }
+        EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), c.clamps);
+        doc.undo();
+    }
+}
+
+TEST_F(RiggedTransformTest, HoistsMoveOnceWithTheirTrussInEitherOrder)
+{
+    HoistObject *hoist = nullptr;
+    setUpStep([&] {
+        const ChordSnap snap = snapOn(truss, 0.5);
+        hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, snap.point.z + 8000, snap, 0);
+        // A hoist stores its chain end the first time its host moves (also
+        // while an undo moves the host back); stored from the start, undo
+        // gives back exactly the state before.
+        hoist->setChainEnd(hoist->chainEndLocal());
+    });
+    ASSERT_TRUE(hoist);
+    const UniqueId hoistId = hoist->id();
+    using W = Ops::TransformSpace;
+    struct Case
+    {
+        const char *label;
+        bool hoistFirst;
+        W space;
+    };
+    const Case cases[] = {
+        {"Transform Translate", false, W::World},
+        {"Transform Translate", true, W::World},
+        {"Transform Translate (Local)", false, W::Local},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hoistFirst);
+        hoist = byId<HoistObject>(hoistId);
+        const glm::dvec3 before = worldLocation(hoist);
+        const QList<DocumentObject *> objects =
+            c.hoistFirst ? QList<DocumentObject *>{hoist, truss} : QList<DocumentObject *>{truss, hoist};
+        expectStep(c.label, [&] { Ops::translate(&doc, objects, {700, -300, 250}, c.space); });
+        expectVec(worldLocation(byId<HoistObject>(hoistId)), before + glm::dvec3(700, -300, 250), 1e-6);
+    }
+}
