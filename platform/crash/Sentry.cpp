@@ -441,8 +441,9 @@ sentry_uuid_t sentry_capture_event(sentry_value_t event)
     if (!s.active)
         return sentry_uuid_t{};
     QSaveFile file(s.pendingDir + QLatin1Char('/') + QString::fromStdString(uuidText(id)) + QStringLiteral(".json"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
+    // Owner-only, like the crash handler's reports: log lines may name files.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
         log(s.options, SENTRY_LEVEL_WARNING, "cannot store an event in %s", qPrintable(s.pendingDir));
         return sentry_uuid_t{};
     }

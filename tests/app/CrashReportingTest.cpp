@@ -161,6 +161,8 @@ TEST_F(CrashReportingTest, CrashingChildKeepsItsSignalAndLeavesOneReport)
                         .isEmpty());
         const QJsonObject report = readReport(reports.front());
         ASSERT_FALSE(report.isEmpty()) << c.kind;
+        const QFileInfo reportFile(databaseDir() + QStringLiteral("/pending/") + reports.front());
+        EXPECT_EQ(reportFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         EXPECT_EQ(report[QStringLiteral("release")].toString(), QStringLiteral("vro-quillet@1.2.3"));
         EXPECT_EQ(report[QStringLiteral("environment")].toString(), QStringLiteral("crash-test"));
         EXPECT_EQ(report[QStringLiteral("level")].toString(), QStringLiteral("fatal"));

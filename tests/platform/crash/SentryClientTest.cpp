@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -332,7 +333,12 @@ TEST_F(SentryClientTest, WithoutUsableDsnEventsAreKeptAndNothingIsSent)
     for (const QString &dsn : {QString(), QStringLiteral("YOUR_SENTRY_DSN"), QStringLiteral("http://127.0.0.1:%1/1").arg(server.port())}) {
         Client client(dsn, database());
         ASSERT_TRUE(client.ok());
-        sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_ERROR, "t", "kept"));
+        const sentry_uuid_t id = sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_ERROR, "t", "kept"));
+        char name[37];
+        sentry_uuid_as_string(&id, name);
+        const QFileInfo stored(database() + QStringLiteral("/pending/") + QLatin1String(name) + QStringLiteral(".json"));
+        ASSERT_TRUE(stored.exists()) << dsn.toStdString();
+        EXPECT_EQ(stored.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         QTest::qWait(300);
     }
     EXPECT_EQ(server.connections(), 0);
