@@ -65,13 +65,14 @@ endfunction()
 #
 # The calling folder's static library, from every source below it (collected
 # by pattern, so a new class needs no edit), less the subfolders that are
-# targets of their own. A folder without sources yet defines no target.
+# targets of their own and files that belong to a program (EXCLUDE takes
+# both, relative to the folder). A folder without sources yet defines no target.
 function(vro_add_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sub IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}(/|$)")
   endforeach()
   if(NOT sources)
     return()

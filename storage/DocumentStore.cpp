@@ -3,7 +3,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObject.h"
 #include "scene/data/Transaction.h"
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
 #include <QDebug>

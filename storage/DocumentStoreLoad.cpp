@@ -10,7 +10,7 @@
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/StageObject.h"
 #include "scene/data/Transaction.h"
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
 #include <QDebug>

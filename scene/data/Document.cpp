@@ -3,7 +3,7 @@
 #include "scene/data/Attribute.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Transaction.h"
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <QDateTime>
 

@@ -6,7 +6,7 @@
 #include "scene/data/Transaction.h"
 #include "storage/ImageAsset.h"
 #include "storage/Sqlite.h"
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <gtest/gtest.h>
 

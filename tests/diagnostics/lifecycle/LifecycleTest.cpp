@@ -1,4 +1,4 @@
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +79,17 @@ TEST(Lifecycle, MarkFormatsStampAndSeparators)
     EXPECT_EQ(body(lines[1]), QStringLiteral("  store  detail 100%1"));
 }
 
-TEST(Lifecycle, SinceStartStartsClockAndCounts)
+TEST(Lifecycle, InitClockRestartsAndClockCounts)
 {
     lifecycle::initClock();
+    QThread::msleep(40);
+    ASSERT_GE(lifecycle::sinceStartMs(), 40);
+    // A second start resets the clock rather than leaving it running.
+    lifecycle::initClock();
     const long long first = lifecycle::sinceStartMs();
-    EXPECT_GE(first, 0);
-    EXPECT_LT(first, 50);
+    EXPECT_LT(first, 40);
     QThread::msleep(20);
-    EXPECT_GE(lifecycle::sinceStartMs(), 20);
+    EXPECT_GE(lifecycle::sinceStartMs(), first + 20);
 }
 
 TEST(Lifecycle, SpanPrintsBeginAndOneEnd)

@@ -1,4 +1,4 @@
-#include "storage/lifecycle/Lifecycle.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <QElapsedTimer>
 #include <QHash>

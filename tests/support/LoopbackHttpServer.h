@@ -1,0 +1,128 @@
+#pragma once
+
+// A small HTTP server on 127.0.0.1 for tests of clients that upload. It lives
+// on the thread that creates it (the test's event loop must run), caps what
+// it buffers, and closes itself after its lifetime so no test can hang on it.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+
+class LoopbackHttpServer : public QObject
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    enum class Mode {
+        Reply,     // a status line with the configured status
+        Silent,    // read the request, never answer
+        RawReply,  // write rawReply as is, then close
+    };
+
+    explicit LoopbackHttpServer(int status = 200, int lifetimeMs = 60000)
+        : m_status(status)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QTimer::singleShot(lifetimeMs, this, [this] { shutDown(); });
+    }
+    ~LoopbackHttpServer() override { shutDown(); }
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+    void setStatus(int status) { m_status = status; }
+    void setMode(Mode mode) { m_mode = mode; }
+    void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
+    // Runs when a whole request has arrived, before the reply goes out.
+    std::function<void(const Request &)> onRequest;
+
+    const QList<Request> &requests() const { return m_requests; }
+    int connections() const { return m_connections; }
+
+    static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_connections;
+            m_sockets.append(socket);
+            auto *buffer = new QByteArray;
+            QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { read(socket, *buffer); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (m_mode == Mode::RawReply) {
+                socket->write(m_rawReply);
+                socket->flush();
+                socket->disconnectFromHost();
+            }
+        }
+    }
+
+    void read(QTcpSocket *socket, QByteArray &buffer)
+    {
+        buffer += socket->read(kMaxRequestBytes - buffer.size());
+        if (buffer.size() >= kMaxRequestBytes) {
+            socket->abort();
+            return;
+        }
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0 || m_mode == Mode::RawReply)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length").toLongLong();
+        if (buffer.size() - (headEnd + 4) < length)
+            return;
+        request.body = buffer.mid(headEnd + 4, length);
+        buffer.clear();
+        m_requests.append(request);
+        if (onRequest)
+            onRequest(request);
+        if (m_mode == Mode::Silent)
+            return;
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    void shutDown()
+    {
+        m_server.close();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
+            if (socket)
+                socket->abort();
+        m_sockets.clear();
+    }
+
+    QTcpServer m_server;
+    int m_status;
+    Mode m_mode = Mode::Reply;
+    QByteArray m_rawReply;
+    QList<Request> m_requests;
+    QList<QPointer<QTcpSocket>> m_sockets;
+    int m_connections = 0;
+};

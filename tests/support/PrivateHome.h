@@ -1,0 +1,24 @@
+#pragma once
+
+// Points HOME at a private folder for the whole test program, so neither the
+// suites nor the child processes they start can reach the user's own files.
+// Include it in one source file of a test program.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+class PrivateHome : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+[[maybe_unused]] inline testing::Environment *const g_privateHome = testing::AddGlobalTestEnvironment(new PrivateHome);
