@@ -255,13 +255,21 @@ TEST_F(PlanProjectionTest, TiltedObjectsAndPairsProjectTheirPlan)
     EXPECT_EQ(fp->pairParts().first().art.get(), kept.art.get());
 
     // Dropping a projection that stood in for the ink gives the ink back.
-    solid->setMesh({}, {});
     flat->setRotation({0, 0, 0});
     EXPECT_FALSE(fp->pairActive());
     EXPECT_FALSE(fr->projected);
     EXPECT_FALSE(fr->snapExcluded);
     EXPECT_TRUE(fr->hasStroke);
     EXPECT_EQ(fr->strokeColor, QColor(0, 255, 0));
+    EXPECT_EQ(fr->fillKind, Renderable2D::FillSolid);
+
+    // So does a footprint projection taking over from the 3D half's.
+    flat->setRotation({0.5, 0, 0});
+    ASSERT_TRUE(fp->pairReplacesInk());
+    solid->setMesh({}, {});
+    EXPECT_TRUE(fp->pairActive());
+    EXPECT_FALSE(fp->pairReplacesInk());
+    EXPECT_TRUE(fr->hasStroke);
     EXPECT_EQ(fr->fillKind, Renderable2D::FillSolid);
 }
 
