@@ -98,7 +98,8 @@ TEST(PlotReference, ASmallPlotRastersLikeItsReferenceImage)
     const QString path = QStringLiteral(VRO_TEST_DATA_DIR "/") + QLatin1String(kPlotPng);
     const QImage reference(path);
     const int differing = VRO::test::pixelsDifferingBy(image, reference, 24, 1);
-    const int allowed = image.width() * image.height() / 200;
+    // Anti-aliased edges are forgiven by the radius; a few stray pixels more.
+    const int allowed = image.width() * image.height() / 1000;
     if (differing < 0 || differing > allowed) {
         const QString actual = QDir::temp().filePath(QStringLiteral("providers_plot_actual.png"));
         image.save(actual);
