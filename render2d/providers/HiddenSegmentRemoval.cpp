@@ -1,5 +1,6 @@
 #include "render2d/providers/HiddenSegmentRemoval.h"
 
+#include "render2d/providers/MeshPartClassification.h"
 #include "scene/data/geometry/ProjectedOccluder.h"
 
 #include <glm/geometric.hpp>
@@ -59,15 +60,8 @@ void removeHiddenSegments(Renderable2D::ProjectedGeometry &geometry)
         const int n = pieceCount(glm::length(b - a));
         auto at = [&a, &b](double t) { return t == 0.0 ? a : t == 1.0 ? b : a + (b - a) * t; };
         auto keep = [&kept, &s, &at](double t0, double t1) {
-            const glm::dvec3 p = at(t0);
-            const glm::dvec3 q = at(t1);
             Segment piece = s;
-            piece.x0 = float(p.x);
-            piece.y0 = float(p.y);
-            piece.z0 = float(p.z);
-            piece.x1 = float(q.x);
-            piece.y1 = float(q.y);
-            piece.z1 = float(q.z);
+            setSegmentEnds(piece, at(t0), at(t1));
             kept.append(piece);
         };
         int runStart = -1;

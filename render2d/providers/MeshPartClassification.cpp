@@ -250,12 +250,7 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         const glm::dvec3 b = part.place(s.b);
         const bool outline = s.kind == MeshLineArt::EdgeClass::Silhouette || s.kind == MeshLineArt::EdgeClass::Contour;
         Renderable2D::ProjectedGeometry::Segment out;
-        out.x0 = float(a.x);
-        out.y0 = float(a.y);
-        out.z0 = float(a.z);
-        out.x1 = float(b.x);
-        out.y1 = float(b.y);
-        out.z1 = float(b.z);
+        setSegmentEnds(out, a, b);
         out.width = outline ? kOutlineInkPx : kDetailInkPx;
         out.color = appearance.strokeColor;
         out.primary = outline;
@@ -281,12 +276,7 @@ void appendPipeStationTicks(Renderable2D::ProjectedGeometry &geometry, const Rig
         const glm::dvec3 a(m * glm::dvec4(u, -h, h, 1.0));
         const glm::dvec3 b(m * glm::dvec4(u, h, h, 1.0));
         Renderable2D::ProjectedGeometry::Segment s;
-        s.x0 = float(a.x);
-        s.y0 = float(a.y);
-        s.z0 = float(a.z);
-        s.x1 = float(b.x);
-        s.y1 = float(b.y);
-        s.z1 = float(b.z);
+        setSegmentEnds(s, a, b);
         s.width = kDetailInkPx;
         s.color = appearance.strokeColor;
         s.primary = false;

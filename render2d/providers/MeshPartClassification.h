@@ -63,6 +63,17 @@ SceneObject *topOfAssembly(const SceneObject *object);
 const SceneObject2D *findAppearanceCarrier(const DocumentObject *object, int depth);
 ProjectionAppearance appearanceFromCarrier(const SceneObject2D *carrier);
 
+// Sets a projected segment's ends, rounded to floats.
+inline void setSegmentEnds(Renderable2D::ProjectedGeometry::Segment &s, const glm::dvec3 &a, const glm::dvec3 &b)
+{
+    s.x0 = float(a.x);
+    s.y0 = float(a.y);
+    s.z0 = float(a.z);
+    s.x1 = float(b.x);
+    s.y1 = float(b.y);
+    s.z1 = float(b.z);
+}
+
 // The plan bounds of every face corner and segment end; empty when none.
 QRectF projectedInkBounds(const Renderable2D::ProjectedGeometry &geometry);
 
