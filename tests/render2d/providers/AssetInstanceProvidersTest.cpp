@@ -1,5 +1,6 @@
 #include "ProviderTestSupport.h"
 
+#include "exchange/meshsoup/MeshSoupCache.h"
 #include "render2d/providers/AssetInstanceViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
 #include "scene/data/Asset.h"
@@ -187,6 +188,18 @@ TEST_F(AssetInstanceTest, AnInstanceInAnAssemblyDrawsTheAssemblysProjection)
     ASSERT_TRUE(r->projected);
     EXPECT_EQ(r->projected->faceIndices.size(), 6);
     EXPECT_EQ(rounded(r->worldBounds), QRectF(0, 0, 100, 100));
+
+    // Only soups of the assembly's own assets rebuild it.
+    auto *loading = h.add<SceneObject3D>();
+    loading->setMeshAssetId(QStringLiteral("used"));
+    group->childrenLink().addLink(loading);
+    loading->parentGroupLink().setLink(group);
+    instance->setLabel(QStringLiteral("gather again"));
+    const long long builds = counter("vp.assetinstance.build");
+    emit MeshSoupCache::instance()->soupReady(QStringLiteral("other"));
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    emit MeshSoupCache::instance()->soupReady(QStringLiteral("used"));
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds + 1);
 
     // Switching to the symbol source leaves no projected ink behind.
     instance->symbolAsset().setLink(symbol());

@@ -1,5 +1,6 @@
 #include "ProviderTestSupport.h"
 
+#include "exchange/meshsoup/MeshSoupCache.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/ComputedGeometryObject.h"
@@ -8,6 +9,7 @@
 #include "scene/data/RigTestFixtures.h"
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "storage/DocumentAssetStore.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,16 @@ TEST_F(PlanProjectionTest, ABoxSeenFromAboveDrawsExactlyItsOutline)
         EXPECT_EQ(g.fillColor, ThemeManager::instance().palette().surface);
         EXPECT_DOUBLE_EQ(g.fillOpacity, 0.85);
         EXPECT_EQ(g.segments.first().color, ThemeManager::instance().palette().text);
+
+        // Neither another asset's soup nor the same store rebuilds; a new store does.
+        auto *p = qobject_cast<SceneObject3DViewProvider *>(h.provider(mesh));
+        const auto *before = r->projected.get();
+        emit MeshSoupCache::instance()->soupReady(QStringLiteral("another"));
+        p->setAssetStore(nullptr);
+        EXPECT_EQ(r->projected.get(), before);
+        DocumentAssetStore store;
+        p->setAssetStore(&store);
+        EXPECT_NE(r->projected.get(), before);
     }
 }
 
