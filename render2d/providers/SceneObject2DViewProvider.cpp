@@ -495,9 +495,8 @@ void SceneObject2DViewProvider::buildPairGeometryFromCache()
     r->hasStroke = false;
     r->strokeWidthPx = 0.0;
     r->snapExcluded = true;
-    const QRectF bounds = projectedInkBounds(*geometry);
-    if (!bounds.isNull() || !geometry->faceVertices.isEmpty() || !geometry->segments.isEmpty()) {
-        r->worldBounds = bounds;
+    if (!geometry->faceVertices.isEmpty() || !geometry->segments.isEmpty()) {
+        r->worldBounds = projectedInkBounds(*geometry);
         r->geometryDirty = true;
         r->buffersDirty = true;
     }
