@@ -1,6 +1,7 @@
 #include "render2d/providers/ViewProvider.h"
 
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/DocumentObject.h"
 
 namespace VRO {
@@ -17,7 +18,12 @@ ViewProvider::ViewProvider(DocumentObject *object, QObject *parent)
     }
 }
 
-ViewProvider::~ViewProvider() = default;
+ViewProvider::~ViewProvider()
+{
+    // A group must never reach a provider that is gone.
+    if (m_parentGroup)
+        m_parentGroup->abandonChild(this);
+}
 
 bool ViewProvider::bulkSuppressed() const
 {

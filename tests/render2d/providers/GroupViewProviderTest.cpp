@@ -104,6 +104,11 @@ TEST(GroupViewProvider, RegroupingAbandonsTheOldGroupSoADeleteLeavesNoStaleEntry
     delete child;
     oldGroup->setSelected(true); // must reach only the live child
     EXPECT_EQ(other.selections, 1);
+    // A provider deleted while still adopted leaves its group too.
+    auto *orphan = new ProbeProvider;
+    oldGroup->adoptChild(orphan, false);
+    delete orphan;
+    EXPECT_EQ(oldGroup->children(), (QList<ViewProvider *>{&other}));
     delete oldGroup;
     EXPECT_EQ(other.parentGroup(), nullptr);
 }
