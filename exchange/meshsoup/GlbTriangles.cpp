@@ -1,5 +1,6 @@
 #include "exchange/meshsoup/GlbTriangles.h"
 
+#include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>

@@ -359,3 +359,20 @@ TEST(ProviderLifecycle, ThreeDObjectsWhosePlanACompositeDrawsGetNoProvider)
     EXPECT_FALSE(compositeOwns2DRep(nullptr));
     EXPECT_NE(h.provider(free), nullptr);
 }
+
+TEST(ProviderLifecycle, TracedRebuildsSumTheirPhasesAndBuildTheSame)
+{
+    ProviderHarness h;
+    auto *line = h.add<LineObject>();
+    SceneObject2DViewProvider::s_phaseStats = {};
+    SceneObject2DViewProvider::s_tracePhases = true;
+    line->setEndPoint({10, 0, 0});
+    line->setEndPoint({20, 5, 0});
+    SceneObject2DViewProvider::s_tracePhases = false;
+    const SceneObject2DViewProvider::PhaseStats stats = SceneObject2DViewProvider::s_phaseStats;
+    EXPECT_EQ(stats.calls, 2);
+    EXPECT_GT(stats.doUpdate + stats.zOrder + stats.connections + stats.visibility + stats.indexTouch, 0);
+    EXPECT_EQ(h.record(line)->worldBounds, QRectF(0, 0, 20, 5));
+    line->setEndPoint({30, 0, 0});
+    EXPECT_EQ(SceneObject2DViewProvider::s_phaseStats.calls, 2);
+}
