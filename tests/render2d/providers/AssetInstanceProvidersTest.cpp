@@ -194,7 +194,21 @@ TEST_F(AssetInstanceTest, AnInstanceInAnAssemblyDrawsTheAssemblysProjection)
     loading->setMeshAssetId(QStringLiteral("used"));
     group->childrenLink().addLink(loading);
     loading->parentGroupLink().setLink(group);
+    loading->setLabel(QStringLiteral("loading"));
+    mesh->setLabel(QStringLiteral("box"));
+    qputenv("VRO_PROJ_PART_DEBUG", "1");
+    ::testing::internal::CaptureStderr();
     instance->setLabel(QStringLiteral("gather again"));
+    const std::string debug = ::testing::internal::GetCapturedStderr();
+    qunsetenv("VRO_PROJ_PART_DEBUG");
+    EXPECT_NE(debug.find("[projpart] box                      faces     6  segs     4  drawable 1  "
+                         "xy[0.0,0.0 .. 100.0,100.0]\n"),
+              std::string::npos)
+        << debug;
+    EXPECT_NE(debug.find("[projpart] loading                  faces    -1  segs    -1  drawable 0  "
+                         "xy[0.0,0.0 .. 0.0,0.0]\n"),
+              std::string::npos)
+        << debug;
     const long long builds = counter("vp.assetinstance.build");
     emit MeshSoupCache::instance()->soupReady(QStringLiteral("other"));
     EXPECT_EQ(counter("vp.assetinstance.build"), builds);
