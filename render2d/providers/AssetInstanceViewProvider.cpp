@@ -96,7 +96,7 @@ void styleChildRecord(Renderable2D *r, const SceneObject2D *object, const Unique
     r->hasStroke = width > 0.0;
     r->strokeColor = QColor::fromRgba(QRgb(quint32(a.strokeColor.value())));
     r->strokeWidthPx = SceneObject2DViewProvider::strokeWidthPx(width);
-    r->strokeDash = style >= 1 && style <= 4 ? style : 0;
+    r->strokeDash = strokeDashForStyle(style);
     // Draws only: picking, snapping and the highlight use the primary record.
     r->snapExcluded = true;
     r->isChrome = true;

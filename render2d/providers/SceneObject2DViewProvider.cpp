@@ -284,7 +284,7 @@ QColor SceneObject2DViewProvider::applyStroke(const SceneObject2D *object)
         m_primaryRecord->strokeColor = colour;
         m_primaryRecord->hasStroke = width > 0.0;
         m_primaryRecord->strokeWidthPx = strokeWidthPx(width);
-        m_primaryRecord->strokeDash = style >= 1 && style <= 4 ? style : 0;
+        m_primaryRecord->strokeDash = strokeDashForStyle(style);
         m_primaryRecord->buffersDirty = true;
     }
     return colour;

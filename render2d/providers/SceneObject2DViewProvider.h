@@ -112,6 +112,13 @@ private:
     void dropPairProjection(bool wasActive, bool hadReplacedInk);
 };
 
+// The renderer's dash of a stored stroke style: 1 to 4 as they are, anything
+// else solid.
+inline qint32 strokeDashForStyle(int style)
+{
+    return style >= 1 && style <= 4 ? style : 0;
+}
+
 // A record id derived from an object's id: the first 32-bit field of the
 // UUID XOR-ed with the given value, every other byte kept.
 UniqueId derivedRecordId(const UniqueId &objectId, quint32 xorValue);
