@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "platform/rhi/Rhi.h"
+#include "render2d/providers/PlanOwnership.h"
 
 #include <QElapsedTimer>
 #include <QWheelEvent>
@@ -164,6 +165,11 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
 void Canvas2DView::releaseResources()
 {
     renderer.releaseResources();
+}
+
+bool Canvas2DView::compositeOwns2DRep(const SceneObject *object)
+{
+    return VRO::compositeOwns2DRep(object);
 }
 
 } // namespace VRO

@@ -15,6 +15,7 @@ class QWheelEvent;
 namespace VRO {
 
 class DocumentObject;
+class SceneObject;
 
 // The drafting canvas widget: owns the scene renderer of one canvas, its
 // camera and the chrome drawn above and below the records.
@@ -33,6 +34,8 @@ public:
     QList<OverlayItem> buildOverlay();
     bool dispatchToolWheel(QWheelEvent *event);
     void setTileDebugOverlay(bool on);
+    // True when an enclosing composite draws the object's plan.
+    static bool compositeOwns2DRep(const SceneObject *object);
 
     Scene2DRenderer renderer;
     CanvasCamera camera;

@@ -317,6 +317,9 @@ public:
 
     // Records.
     QHash<UniqueId, Renderable2D *> records;
+    // Set by the canvas while a transform tool moves records directly; view
+    // providers then ignore their objects' change signals.
+    bool bulkRenderSuppressed = false;
     quint64 nextSequence = 1;
 
     // Rank and depth.

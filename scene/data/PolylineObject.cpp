@@ -1,6 +1,7 @@
 #include "scene/data/PolylineObject.h"
 
 #include "scene/data/PlanShapeHelpers.h"
+#include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <algorithm>
@@ -11,72 +12,6 @@ namespace VRO {
 namespace {
 
 constexpr double kTwoPi = 2.0 * M_PI;
-constexpr double kMinBulge = 1e-9;
-
-double reduceAngle(double angle)
-{
-    double r = std::fmod(angle, kTwoPi);
-    if (r < 0.0)
-        r += kTwoPi;
-    if (r >= kTwoPi)
-        r -= kTwoPi;
-    return r;
-}
-
-double angleAbout(const QPointF &p, const QPointF &z)
-{
-    return reduceAngle(std::atan2(-(p.y() - z.y()), p.x() - z.x()));
-}
-
-// The circle of a bulged segment from a to b.
-struct BulgeArc
-{
-    QPointF centre;
-    double radius = 0.0;
-    double included = 0.0; // θ = 4·atan(|b|)
-
-    // A zero chord or an overflowing radius leaves no usable circle; such
-    // segments are drawn and split as straight ones.
-    bool usable() const { return std::isfinite(radius) && radius > 1e-9 && isFinitePoint(centre); }
-};
-
-BulgeArc bulgeArc(const QPointF &a, const QPointF &b, double bulge)
-{
-    BulgeArc arc;
-    const QPointF d = b - a;
-    const double chord = std::hypot(d.x(), d.y());
-    arc.included = 4.0 * std::atan(std::fabs(bulge));
-    arc.radius = (1.0 + bulge * bulge) * chord / (4.0 * std::fabs(bulge));
-    if (chord > 0.0) {
-        const double offset = (1.0 - bulge * bulge) * chord / (4.0 * bulge);
-        arc.centre = (a + b) / 2.0 + offset * QPointF(-d.y(), d.x()) / chord;
-    } else {
-        arc.centre = QPointF(std::nan(""), std::nan(""));
-    }
-    return arc;
-}
-
-// Signed sweep from a that actually reaches b on the arc's circle.
-double signedSweep(const BulgeArc &arc, double a0, double a1, double bulge)
-{
-    double w = a1 - a0; // both in [0, 2π)
-    if (w < 0.0)
-        w += kTwoPi;
-    const double theta = arc.included;
-    if (std::fabs(theta - M_PI) < 1e-9) // half circle: either way reaches b
-        return bulge > 0.0 ? -theta : theta;
-    return std::fabs(w - (kTwoPi - theta)) >= std::fabs(w - theta) ? theta : -theta;
-}
-
-double bulgeAt(const std::vector<double> &bulges, int index)
-{
-    return index >= 0 && index < int(bulges.size()) ? bulges[std::size_t(index)] : 0.0;
-}
-
-bool isBulged(double bulge)
-{
-    return std::fabs(bulge) > kMinBulge;
-}
 
 } // namespace
 
@@ -139,8 +74,8 @@ QList<QPointF> PolylineObject::extrusionFootprintLocal(int segments) const
         const BulgeArc arc = bulgeArc(a, b, bulge);
         if (!arc.usable())
             continue;
-        const double a0 = angleAbout(a, arc.centre);
-        const double sweep = signedSweep(arc, a0, angleAbout(b, arc.centre), bulge);
+        const double a0 = angleAboutCentre(a, arc.centre);
+        const double sweep = bulgeSweep(arc, a0, angleAboutCentre(b, arc.centre), bulge);
         const int k = std::max(2, footprintPieces(std::fabs(sweep) / kTwoPi * perCircle));
         for (int j = 1; j < k; ++j) {
             const double t = a0 + (double(j) / k) * sweep;
@@ -192,9 +127,9 @@ bool PolylineObject::insertEditVertex(int index, const QPointF &local)
             const double distance = std::hypot(fromCentre.x(), fromCentre.y());
             if (distance > 1e-9)
                 p = arc.centre + fromCentre * (arc.radius / distance);
-            const double a0 = angleAbout(a, arc.centre);
-            const double direction = signedSweep(arc, a0, angleAbout(b, arc.centre), bulge) < 0.0 ? -1.0 : 1.0;
-            const double phi = reduceAngle(direction * (angleAbout(p, arc.centre) - a0));
+            const double a0 = angleAboutCentre(a, arc.centre);
+            const double direction = bulgeSweep(arc, a0, angleAboutCentre(b, arc.centre), bulge) < 0.0 ? -1.0 : 1.0;
+            const double phi = reduceAngle(direction * (angleAboutCentre(p, arc.centre) - a0));
             const double sign = bulge < 0.0 ? -1.0 : 1.0;
             if (phi > arc.included) {
                 first = bulge; // beyond the arc's end: the arc stays whole

@@ -2,33 +2,13 @@
 
 #include "scene/data/ComputedGeometryObject.h"
 #include "scene/data/StageObject.h"
+#include "scene/data/geometry/MeshHash.h"
 
 #include <glm/vec4.hpp>
 
 #include <algorithm>
-#include <cstring>
 
 namespace VRO {
-
-namespace {
-
-// SplitMix64 finaliser.
-quint64 mix(quint64 x)
-{
-    quint64 z = x + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-quint64 bitsOf(double value)
-{
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-} // namespace
 
 SceneObject3D::SceneObject3D()
 {
@@ -112,13 +92,7 @@ quint64 SceneObject3D::meshContentHash() const
 {
     if (m_contentHashValid)
         return m_contentHash;
-    const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
-    quint64 h = mix(quint64(vertices.size()) ^ 0x5EED0002ull);
-    for (const glm::dvec3 &v : vertices) {
-        h = mix(h ^ bitsOf(v.x));
-        h = mix(h ^ bitsOf(v.y));
-        h = mix(h ^ bitsOf(v.z));
-    }
+    const quint64 h = hashTriangleSoupContent(m_meshVertices.value());
     m_contentHash = h;
     m_contentHashValid = true;
     return h;

@@ -38,6 +38,8 @@ public:
     const std::vector<glm::dvec3> &meshEdges() const { return m_meshEdges.value(); }
     const QString &meshAssetId() const { return m_meshAssetId.value(); }
     void setMeshAssetId(const QString &id) { m_meshAssetId.setValue(id); }
+    const QString &meshFormat() const { return m_meshFormat.value(); }
+    const QString &meshPartKey() const { return m_meshPartKey.value(); }
     const glm::dvec3 &pivotOffset() const { return m_pivotOffset.value(); }
     void setPivotOffset(const glm::dvec3 &offset) { m_pivotOffset.setValue(offset); }
     int materialColor() const { return m_materialColor.value(); }

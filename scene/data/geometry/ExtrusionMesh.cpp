@@ -97,7 +97,38 @@ std::vector<Triple> triangulate(const QList<QPointF> &pts)
     return triples;
 }
 
+QList<QPointF> counterClockwise(const QList<QPointF> &outline)
+{
+    const qsizetype n = outline.size();
+    double area2 = 0.0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &p = outline[i];
+        const QPointF &q = outline[(i + 1) % n];
+        area2 += p.x() * q.y() - q.x() * p.y();
+    }
+    QList<QPointF> pts = outline;
+    if (area2 < 0.0)
+        std::reverse(pts.begin(), pts.end());
+    return pts;
+}
+
 } // namespace
+
+std::vector<glm::dvec3> buildCap(const QList<QPointF> &outline, double z)
+{
+    std::vector<glm::dvec3> out;
+    if (outline.size() < 3)
+        return out;
+    const QList<QPointF> pts = counterClockwise(outline);
+    const std::vector<Triple> triples = triangulate(pts);
+    out.reserve(triples.size() * 3);
+    for (const Triple &t : triples) {
+        out.push_back(at(pts[t[0]], z));
+        out.push_back(at(pts[t[1]], z));
+        out.push_back(at(pts[t[2]], z));
+    }
+    return out;
+}
 
 std::vector<glm::dvec3> build(const QList<QPointF> &outline, double base, double height, bool closed)
 {
@@ -106,18 +137,8 @@ std::vector<glm::dvec3> build(const QList<QPointF> &outline, double base, double
     if (n < 2 || height == 0.0)
         return out;
 
-    QList<QPointF> pts = outline;
     const bool capped = closed && n > 2;
-    if (capped) {
-        double area2 = 0.0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const QPointF &p = pts[i];
-            const QPointF &q = pts[(i + 1) % n];
-            area2 += p.x() * q.y() - q.x() * p.y();
-        }
-        if (area2 < 0.0)
-            std::reverse(pts.begin(), pts.end());
-    }
+    const QList<QPointF> pts = capped ? counterClockwise(outline) : outline;
 
     const double top = base + height;
     const int segments = segmentCount(n, closed);

@@ -17,6 +17,12 @@ namespace VRO::ExtrusionMesh {
 // height. Empty for fewer than two points or a height of exactly 0.
 std::vector<glm::dvec3> build(const QList<QPointF> &outline, double base, double height, bool closed);
 
+// The top cap of a closed outline alone, flat at height z: the triangles of
+// the same ear clipping, wound counter-clockwise so that each faces +z. A
+// flat footprint has no prism, so build() gives it nothing. Empty for fewer
+// than three points.
+std::vector<glm::dvec3> buildCap(const QList<QPointF> &outline, double z);
+
 // Edge list of the same prism: top and bottom edges by segment, then a
 // vertical edge at every vertex where the outline turns by more than 20°
 // (and at both ends of an open outline). Keeps the caller's point order.

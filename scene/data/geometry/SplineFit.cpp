@@ -104,8 +104,7 @@ std::vector<double> secondDerivatives(const std::vector<double> &y, const std::v
 
 } // namespace
 
-std::vector<SplineSpan> buildFitSplineBeziers(const std::vector<QPointF> &points, bool closed,
-                                              const QPointF &startTangent, const QPointF &endTangent)
+std::vector<QPointF> splineDedupePoints(const std::vector<QPointF> &points, bool closed)
 {
     std::vector<QPointF> kept;
     kept.reserve(points.size());
@@ -115,7 +114,13 @@ std::vector<SplineSpan> buildFitSplineBeziers(const std::vector<QPointF> &points
     }
     if (closed && kept.size() >= 2 && !farEnough(kept.back(), kept.front()))
         kept.pop_back();
+    return kept;
+}
 
+std::vector<SplineSpan> buildFitSplineBeziers(const std::vector<QPointF> &points, bool closed,
+                                              const QPointF &startTangent, const QPointF &endTangent)
+{
+    const std::vector<QPointF> kept = splineDedupePoints(points, closed);
     const std::size_t n = kept.size();
     std::vector<SplineSpan> spans;
     if (n <= 1)

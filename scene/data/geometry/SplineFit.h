@@ -15,6 +15,11 @@ struct SplineSpan
     QPointF p1;
 };
 
+// The fit points as the spline uses them: a point within 1e-6 of the last
+// kept one is dropped, and for a closed curve a last point that repeats the
+// first.
+std::vector<QPointF> splineDedupePoints(const std::vector<QPointF> &points, bool closed);
+
 // The interpolating cubic spline through the fit points (chord-length
 // parameterised, periodic when closed) as Bezier spans. Consecutive points
 // within 1e-6 are merged, and for a closed curve a last point that repeats the

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "scene/data/geometry/MeshLineArt.h"
+
+#include <QHash>
+#include <QList>
+
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace VRO {
+
+// Process-wide cache of the plan line art and upward faces of meshes, shared
+// between placements that differ by position and by rotation about the
+// vertical axis: that rotation is stripped from the placement before the
+// lookup and handed back to the caller. GUI thread only; no lock.
+class ProjectedLineArtCache
+{
+public:
+    using Matrix3 = std::array<double, 9>; // column by column
+
+    struct MeshKey
+    {
+        std::uint64_t hash = 0;
+        bool generated = false;
+    };
+
+    struct Key
+    {
+        std::uint64_t meshHash = 0;
+        bool generated = false;
+        Matrix3 rotation{};
+        double creaseAngle = 0.0;
+        bool noSilhouetteFade = false;
+        double featureThreshold = 0.0;
+        bool smoothContours = false;
+
+        friend bool operator==(const Key &a, const Key &b)
+        {
+            return a.meshHash == b.meshHash && a.generated == b.generated && a.rotation == b.rotation &&
+                   a.creaseAngle == b.creaseAngle && a.noSilhouetteFade == b.noSilhouetteFade &&
+                   a.featureThreshold == b.featureThreshold && a.smoothContours == b.smoothContours;
+        }
+    };
+
+    // Immutable once built; x, y in the plan, z the height, before the
+    // stripped rotation and the translation are applied.
+    struct Art
+    {
+        std::vector<glm::dvec3> frontFaces;
+        QList<MeshLineArt::Segment> segments;
+    };
+
+    struct Entry
+    {
+        std::shared_ptr<const Art> art;
+        std::uint64_t lastUse = 0;
+    };
+
+    struct Lookup
+    {
+        std::shared_ptr<const Art> art;
+        double cosZ = 1.0;
+        double sinZ = 0.0;
+        bool rotated = false;
+    };
+
+    static constexpr int kMaxEntries = 4096;
+
+    static ProjectedLineArtCache &instance();
+    static MeshKey sharedMesh(const void *soup);
+    static std::uint64_t hashTriangleSoup(const std::vector<glm::dvec3> &soup);
+    static MeshKey generatedMesh(const std::vector<glm::dvec3> &soup);
+    static MeshKey generatedMeshFromHash(std::uint64_t hash);
+    static bool stripZRotation(const Matrix3 &placement, Matrix3 &stripped, double &angle);
+
+    // The soup is read only on a miss.
+    Lookup artFor(const MeshKey &mesh, const Matrix3 &placement, double creaseAngle,
+                  const std::vector<glm::dvec3> &soup, bool noSilhouetteFade, double featureThreshold,
+                  bool smoothContours);
+    void evictIfNeeded();
+    // Prints the statistics line when the cache was used, then empties it.
+    void clear();
+
+    int size() const { return int(entries.size()); }
+    std::uint64_t hitCount() const { return hits; }
+    std::uint64_t missCount() const { return misses; }
+
+private:
+    QHash<Key, Entry> entries;
+    std::uint64_t tick = 0;
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+};
+
+size_t qHash(const ProjectedLineArtCache::Key &key, size_t seed = 0) noexcept;
+
+} // namespace VRO

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "scene/data/DocumentObject.h"
+#include "scene/data/UniqueId.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace VRO {
+
+class DocumentAssetStore;
+class GroupViewProvider;
+class Scene2DRenderer;
+
+// The adapter between one document object and the canvas's renderer: it
+// turns the object's change signal into a rebuild of the object's records.
+// Every operation does nothing here. GUI thread only.
+class ViewProvider : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ViewProvider(DocumentObject *object, QObject *parent = nullptr);
+    ~ViewProvider() override;
+
+    DocumentObject *object() const { return m_object; }
+    const UniqueId &objectId() const { return m_objectId; }
+    Scene2DRenderer *renderer() const { return m_renderer; }
+    GroupViewProvider *parentGroup() const { return m_parentGroup; }
+
+    virtual void setVisibilityOverride(double opacity);
+    virtual void setZBias(double bias);
+    virtual void setSelectionHighlightSuppressed(bool suppressed);
+    virtual void refreshVisibilityFilter();
+
+    // The asset store a provider under construction uses; the canvas sets it
+    // around each factory call.
+    static DocumentAssetStore *s_constructionAssetStore;
+
+public Q_SLOTS:
+    void onObjectChanged();
+    virtual void update2DRepresentation();
+    virtual void update3DRepresentation();
+    virtual void setSelected(bool selected);
+    virtual void setHighlighted(bool highlighted);
+
+protected:
+    // True while the renderer reports that a transform tool moves records.
+    bool bulkSuppressed() const;
+
+    QPointer<DocumentObject> m_object;
+    UniqueId m_objectId = UniqueId::createNull();
+    Scene2DRenderer *m_renderer = nullptr;
+
+private:
+    friend class GroupViewProvider;
+    GroupViewProvider *m_parentGroup = nullptr;
+};
+
+} // namespace VRO

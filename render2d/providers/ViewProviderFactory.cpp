@@ -1,0 +1,122 @@
+#include "render2d/providers/ViewProviderFactory.h"
+
+#include "render2d/providers/EquipmentViewProvider.h"
+#include "render2d/providers/PlanOwnership.h"
+#include "render2d/providers/PrimitiveViewProviders.h"
+#include "render2d/providers/RigViewProviders.h"
+#include "render2d/providers/SceneObject3DViewProvider.h"
+#include "scene/data/ArcObject.h"
+#include "scene/data/AssetInstance.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/ConstructionLineObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/EllipseObject.h"
+#include "scene/data/EquipmentObject.h"
+#include "scene/data/HatchObject.h"
+#include "scene/data/HoistObject.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/ScaleBar.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/SoftGoodsObject.h"
+#include "scene/data/SplineObject.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace VRO {
+
+namespace {
+
+using Factory = std::function<ViewProvider *(DocumentObject *, Scene2DRenderer *)>;
+
+template <typename Provider, typename Object>
+Factory simple()
+{
+    return [](DocumentObject *object, Scene2DRenderer *renderer) -> ViewProvider * {
+        auto *typed = qobject_cast<Object *>(object);
+        return typed ? new Provider(typed, renderer) : nullptr;
+    };
+}
+
+// Most specific class first.
+ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *renderer)
+{
+    if (auto *bar = qobject_cast<ScaleBar *>(object))
+        return new ScaleBarViewProvider(bar, renderer);
+    if (auto *goods = qobject_cast<SoftGoodsObject *>(object))
+        return new SoftGoodsViewProvider(goods, renderer);
+    if (auto *hoist = qobject_cast<HoistObject *>(object))
+        return new HoistViewProvider(hoist, renderer);
+    if (auto *device = qobject_cast<LightingDevice *>(object))
+        return new LightingDeviceViewProvider(device, renderer);
+    if (auto *group = qobject_cast<SceneGroup *>(object))
+        return new GroupViewProvider(group, renderer);
+    return nullptr;
+}
+
+ViewProvider *make3DProvider(DocumentObject *object, Scene2DRenderer *renderer)
+{
+    auto *mesh = qobject_cast<SceneObject3D *>(object);
+    if (!mesh || compositeOwns2DRep(mesh))
+        return nullptr;
+    const Document *document = mesh->document();
+    const bool inTransaction =
+        document && document->hasActiveTransaction() && !mesh->parentGroupLink().linkedObject();
+    return new SceneObject3DViewProvider(mesh, renderer, nullptr, inTransaction);
+}
+
+const QHash<QString, Factory> &factories()
+{
+    static const QHash<QString, Factory> table = [] {
+        QHash<QString, Factory> t;
+        t.insert(QStringLiteral("LineObject"), simple<LineViewProvider, LineObject>());
+        t.insert(QStringLiteral("PolylineObject"), simple<PolylineViewProvider, PolylineObject>());
+        t.insert(QStringLiteral("SplineObject"), simple<SplineViewProvider, SplineObject>());
+        t.insert(QStringLiteral("ArcObject"), simple<ArcViewProvider, ArcObject>());
+        t.insert(QStringLiteral("CircleObject"), simple<CircleViewProvider, CircleObject>());
+        t.insert(QStringLiteral("SphereObject"), simple<CircleViewProvider, CircleObject>());
+        t.insert(QStringLiteral("EllipseObject"), simple<EllipseViewProvider, EllipseObject>());
+        t.insert(QStringLiteral("RectangleObject"), simple<RectangleViewProvider, RectangleObject>());
+        t.insert(QStringLiteral("PointObject"), simple<PointViewProvider, PointObject>());
+        t.insert(QStringLiteral("ConstructionLineObject"),
+                 simple<ConstructionLineViewProvider, ConstructionLineObject>());
+        t.insert(QStringLiteral("HatchObject"), simple<HatchViewProvider, HatchObject>());
+        t.insert(QStringLiteral("EquipmentObject"), simple<EquipmentViewProvider, EquipmentObject>());
+        t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
+        t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
+        for (const char *name : {"ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
+                                 "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
+            t.insert(QLatin1String(name), makeGroupProvider);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool hasViewProviderFactory(const QString &typeName)
+{
+    return factories().contains(typeName);
+}
+
+ViewProvider *makeViewProvider(DocumentObject *object, Scene2DRenderer *renderer, DocumentAssetStore *store)
+{
+    if (!object)
+        return nullptr;
+    const auto it = factories().constFind(object->typeName());
+    if (it == factories().constEnd())
+        return nullptr;
+    ViewProvider::s_constructionAssetStore = store;
+    ViewProvider *provider = (*it)(object, renderer);
+    ViewProvider::s_constructionAssetStore = nullptr;
+    if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(provider); flat && store)
+        flat->setAssetStore(store);
+    return provider;
+}
+
+} // namespace VRO

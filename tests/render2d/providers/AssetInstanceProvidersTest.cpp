@@ -1,0 +1,294 @@
+#include "ProviderTestSupport.h"
+
+#include "exchange/meshsoup/MeshSoupCache.h"
+#include "render2d/providers/AssetInstanceViewProvider.h"
+#include "render2d/providers/EquipmentViewProvider.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AssetInstance.h"
+#include "scene/data/EquipmentObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/RigTestFixtures.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/TextObject.h"
+#include "scene/data/geometry/ExtrusionMesh.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+long long counter(const char *name)
+{
+    return lifecycle::counterSnapshot().value(QLatin1String(name)).count;
+}
+
+RectangleObject *rectangle(ProviderHarness &h, const QRectF &r, quint32 stroke, quint32 fill)
+{
+    auto *o = h.add<RectangleObject>();
+    o->setCorner1({r.left(), r.top(), 0});
+    o->setCorner2({r.right(), r.bottom(), 0});
+    o->appearance().strokeColor.setValue(int(stroke));
+    o->appearance().fillColor.setValue(int(fill));
+    o->appearance().strokeWidth.setValue(10);
+    return o;
+}
+
+QRectF rounded(const QRectF &r)
+{
+    auto k = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    return QRectF(QPointF(k(r.left()), k(r.top())), QPointF(k(r.right()), k(r.bottom())));
+}
+
+// Every point the path passes through, in order (curves by their end points).
+QList<QPointF> pathPoints(const QPainterPath &path)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type != QPainterPath::CurveToDataElement || (i + 1 < path.elementCount() &&
+                                                           path.elementAt(i + 1).type != QPainterPath::CurveToDataElement))
+            points.append(QPointF(std::round(e.x * 1000) / 1000, std::round(e.y * 1000) / 1000));
+    }
+    return points;
+}
+
+class AssetInstanceTest : public ::testing::Test
+{
+protected:
+    // An asset holding two rectangles, a text and a group with one rectangle.
+    Asset *symbol()
+    {
+        auto *asset = h.add<Asset>();
+        asset->childObjects().addLink(rectangle(h, QRectF(0, 0, 100, 50), 0xFFFF0000u, 0xFF00FF00u));
+        asset->childObjects().addLink(rectangle(h, QRectF(-20, -20, 10, 10), 0xFF0000FFu, 0xFF000000u));
+        asset->childObjects().addLink(h.add<TextObject>());
+        auto *group = h.add<SceneGroup>();
+        group->setLocation({1000, 0, 0});
+        group->setRotation({0, 0, M_PI / 2});
+        group->childrenLink().addLink(rectangle(h, QRectF(0, 0, 10, 20), 0xFF123456u, 0xFF654321u));
+        asset->childObjects().addLink(group);
+        return asset;
+    }
+
+    ProviderHarness h;
+};
+
+} // namespace
+
+TEST_F(AssetInstanceTest, SymbolChildrenDrawWithTheirOwnColoursUnderOnePickableUnion)
+{
+    Asset *asset = symbol();
+    auto *instance = h.add<AssetInstance>();
+    instance->setRepresentation2D(1);
+    instance->symbolAsset().setLink(asset);
+    instance->setLocation({5000, 0, 0});
+    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    ASSERT_TRUE(p->symbolChildrenBuilt());
+    ASSERT_EQ(p->extraRecordIds().size(), 3);
+    struct Expected
+    {
+        QRectF bounds;
+        QColor stroke;
+        QColor fill;
+    };
+    const Expected expected[] = {
+        {QRectF(5000, 0, 100, 50), QColor(255, 0, 0), QColor(0, 255, 0)},
+        {QRectF(4980, -20, 10, 10), QColor(0, 0, 255), QColor(0, 0, 0)},
+        {QRectF(5980, 0, 20, 10), QColor(0x12, 0x34, 0x56), QColor(0x65, 0x43, 0x21)}, // group turned 90°
+    };
+    for (int k = 0; k < 3; ++k) {
+        const UniqueId id = p->extraRecordIds()[k];
+        EXPECT_EQ(id.toQUuid().data1, instance->id().toQUuid().data1 ^ quint32(k + 1));
+        const Renderable2D *r = h.renderer.renderable(id, false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(rounded(r->worldBounds), expected[k].bounds) << k;
+        EXPECT_EQ(r->strokeColor, expected[k].stroke);
+        EXPECT_EQ(r->fillColor, expected[k].fill);
+        EXPECT_EQ(r->fillKind, Renderable2D::FillSolid);
+        EXPECT_TRUE(r->snapExcluded);
+        EXPECT_TRUE(r->isChrome);
+        EXPECT_TRUE(r->selectionHighlightSuppressed);
+        EXPECT_EQ(r->hitOwnerId, instance->id());
+        EXPECT_EQ(r->z, h.record(instance)->z);
+    }
+    const Renderable2D *primary = h.record(instance);
+    EXPECT_EQ(rounded(primary->worldBounds), QRectF(QPointF(4980, -20), QPointF(6000, 50)));
+    EXPECT_EQ(primary->fillKind, Renderable2D::FillNone);
+    EXPECT_FALSE(primary->hasStroke);
+    EXPECT_TRUE(primary->hasCenterPoint);
+    EXPECT_EQ(primary->centerPoint, QPointF(5000, 0));
+    // A highlight does not recolour the children.
+    p->setHighlighted(true);
+    EXPECT_EQ(h.renderer.renderable(p->extraRecordIds()[0], false)->strokeColor, QColor(255, 0, 0));
+}
+
+TEST_F(AssetInstanceTest, WithoutSymbolOrAssemblyTheFallbackGlyphIsDrawnInTheInstancesOwnStroke)
+{
+    auto *instance = h.add<AssetInstance>();
+    instance->appearance().strokeColor.setValue(int(0xFF445566u));
+    instance->setScale({2, 1, 1});
+    instance->setRotation({0, 0, M_PI / 2});
+    const Renderable2D *r = h.record(instance);
+    EXPECT_EQ(rounded(r->worldBounds), QRectF(-500, -1000, 1000, 2000));
+    EXPECT_EQ(r->strokeColor, QColor(0x44, 0x55, 0x66));
+    EXPECT_FALSE(r->projected);
+    EXPECT_TRUE(qobject_cast<AssetInstanceViewProvider *>(h.provider(instance))->extraRecordIds().isEmpty());
+}
+
+TEST_F(AssetInstanceTest, InsideATransactionMovesTranslateAndEverythingElseWaitsOneTurn)
+{
+    Asset *asset = symbol();
+    auto *instance = h.add<AssetInstance>();
+    instance->setRepresentation2D(1);
+    instance->symbolAsset().setLink(asset);
+    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    const UniqueId child = p->extraRecordIds().first();
+    const long long builds = counter("vp.assetinstance.build");
+    const long long moves = counter("vp.assetinstance.translate");
+
+    h.doc.openTransaction(QStringLiteral("Move"));
+    instance->setLocation({100, 0, 0});
+    instance->setLocation({250, 30, 0});
+    EXPECT_EQ(counter("vp.assetinstance.translate"), moves + 2);
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    EXPECT_EQ(rounded(h.renderer.renderable(child, false)->worldBounds), QRectF(250, 30, 100, 50));
+    EXPECT_EQ(h.record(instance)->centerPoint, QPointF(250, 30));
+
+    // Not moved at all, or turned: postponed and coalesced.
+    instance->setLabel(QStringLiteral("renamed"));
+    instance->setRotation({0, 0, 0.5});
+    instance->setScale({2, 2, 1});
+    EXPECT_TRUE(p->rebuildPending());
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    h.processEvents();
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds + 1);
+    EXPECT_FALSE(p->rebuildPending());
+    h.doc.commitTransaction();
+}
+
+TEST_F(AssetInstanceTest, AnInstanceInAnAssemblyDrawsTheAssemblysProjection)
+{
+    auto *group = h.add<SceneGroup>();
+    auto *mesh = h.add<SceneObject3D>();
+    mesh->setMesh(ExtrusionMesh::build({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 0, 50, true), {});
+    auto *instance = h.add<AssetInstance>();
+    for (SceneObject *o : {static_cast<SceneObject *>(mesh), static_cast<SceneObject *>(instance)}) {
+        group->childrenLink().addLink(o);
+        o->parentGroupLink().setLink(group);
+    }
+    ASSERT_TRUE(instance->hasProjected2D());
+    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    ASSERT_TRUE(p->assemblyBuilt());
+    const Renderable2D *r = h.record(instance);
+    ASSERT_TRUE(r->projected);
+    EXPECT_EQ(r->projected->faceIndices.size(), 6);
+    EXPECT_EQ(rounded(r->worldBounds), QRectF(0, 0, 100, 100));
+
+    // Only soups of the assembly's own assets rebuild it.
+    auto *loading = h.add<SceneObject3D>();
+    loading->setMeshAssetId(QStringLiteral("used"));
+    group->childrenLink().addLink(loading);
+    loading->parentGroupLink().setLink(group);
+    loading->setLabel(QStringLiteral("loading"));
+    mesh->setLabel(QStringLiteral("box"));
+    qputenv("VRO_PROJ_PART_DEBUG", "1");
+    ::testing::internal::CaptureStderr();
+    instance->setLabel(QStringLiteral("gather again"));
+    const std::string debug = ::testing::internal::GetCapturedStderr();
+    qunsetenv("VRO_PROJ_PART_DEBUG");
+    EXPECT_NE(debug.find("[projpart] box                      faces     6  segs     4  drawable 1  "
+                         "xy[0.0,0.0 .. 100.0,100.0]\n"),
+              std::string::npos)
+        << debug;
+    EXPECT_NE(debug.find("[projpart] loading                  faces    -1  segs    -1  drawable 0  "
+                         "xy[0.0,0.0 .. 0.0,0.0]\n"),
+              std::string::npos)
+        << debug;
+    const long long builds = counter("vp.assetinstance.build");
+    emit MeshSoupCache::instance()->soupReady(QStringLiteral("other"));
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds);
+    emit MeshSoupCache::instance()->soupReady(QStringLiteral("used"));
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds + 1);
+
+    // Switching to the symbol source leaves no projected ink behind.
+    instance->symbolAsset().setLink(symbol());
+    instance->setRepresentation2D(1);
+    EXPECT_TRUE(p->symbolChildrenBuilt());
+    EXPECT_FALSE(r->projected);
+}
+
+TEST(EquipmentGlyphs, GlyphsFollowTheTypeAndFootprint)
+{
+    Document doc;
+    registerDocumentTypes();
+    using VRO::testing::makeEquipment;
+    using VRO::testing::setSchemaValue;
+
+    EquipmentObject *hoist = makeEquipment(&doc, QStringLiteral("Hoist"), QString());
+    const QPainterPath h = EquipmentViewProvider::buildGeneratedGlyph(hoist);
+    const QList<QPointF> hp = pathPoints(h);
+    const QList<QPointF> chain = {{0, -225},     {300, -15.625}, {0, 193.75},   {-300, 403.125}, {0, 612.5},
+                                  {300, 821.875}, {0, 1031.25},  {-300, 1240.625}, {0, 1450}};
+    const qsizetype at = hp.indexOf(chain.first());
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(hp.mid(at, chain.size()), chain);
+    EXPECT_TRUE(hp.contains(QPointF(-1250, -1237.5)));
+    EXPECT_TRUE(hp.contains(QPointF(1250, -1237.5)));
+    EXPECT_EQ(rounded(h.boundingRect()).top(), -2250.0);
+    EXPECT_NEAR(h.boundingRect().bottom(), 2250.0, 1e-6); // the hook's lowest point
+
+    EquipmentObject *device = makeEquipment(&doc, QStringLiteral("Lighting Device"), QString());
+    const QList<QPointF> dp = pathPoints(EquipmentViewProvider::buildGeneratedGlyph(device));
+    for (const QPointF &q : {QPointF(-1142.4, -216.8), QPointF(-1600, 2300), QPointF(1600, 2300),
+                             QPointF(1142.4, -216.8), QPointF(0, 1748), QPointF(0, 2300)})
+        EXPECT_TRUE(dp.contains(q)) << q.x() << "," << q.y();
+    EXPECT_EQ(rounded(EquipmentViewProvider::buildGeneratedGlyph(device).boundingRect()),
+              QRectF(QPointF(-1600, -2300), QPointF(1600, 2300)));
+
+    struct Truss
+    {
+        double length;
+        double width;
+        QList<QPointF> lacing;
+    };
+    const Truss trusses[] = {
+        {20000, 3000,
+         {{-10000, -1500}, {-7000, 1500}, {-4000, -1500}, {-1000, 1500}, {2000, -1500}, {5000, 1500}, {8000, -1500}}},
+        {3000, 3000, {}},
+    };
+    for (const Truss &t : trusses) {
+        EquipmentObject *truss = makeEquipment(&doc, QStringLiteral("Straight Truss"), QStringLiteral("Straight Truss"));
+        setSchemaValue(truss, QStringLiteral("length"), t.length);
+        setSchemaValue(truss, QStringLiteral("width"), t.width);
+        const QPainterPath path = EquipmentViewProvider::buildGeneratedGlyph(truss);
+        const QList<QPointF> points = pathPoints(path);
+        // The rectangle first (five points), then the lacing.
+        EXPECT_EQ(points.mid(5), t.lacing) << t.length;
+        EXPECT_EQ(rounded(path.boundingRect()), QRectF(-t.length / 2, -t.width / 2, t.length, t.width));
+    }
+
+    EquipmentObject *custom = makeEquipment(&doc, QStringLiteral("Hoist"), QStringLiteral("Stage Plug"));
+    custom->setFootprintPolygonLocal({{0, 0}, {100, 0}, {0, 100}});
+    const QPainterPath triangle = EquipmentViewProvider::buildGeneratedGlyph(custom);
+    EXPECT_EQ(pathPoints(triangle), (QList<QPointF>{{0, 0}, {100, 0}, {0, 100}, {0, 0}}));
+
+    EquipmentObject *plain = makeEquipment(&doc, QString(), QString());
+    plain->objectTypeLink().clearLink();
+    const QPainterPath box = EquipmentViewProvider::buildGeneratedGlyph(plain);
+    EXPECT_EQ(rounded(box.boundingRect()), QRectF(-100, -100, 200, 200));
+    EXPECT_EQ(box.elementCount(), 5 + 4);
+    EXPECT_TRUE(EquipmentViewProvider::buildGeneratedGlyph(nullptr).isEmpty());
+}
+
+TEST(EquipmentGlyphs, TheProviderDrawsTheGlyphAtOnce)
+{
+    ProviderHarness h;
+    auto *device = VRO::testing::makeEquipment(&h.doc, QStringLiteral("Lighting Device"), QString());
+    device->setLocation({10000, 0, 0});
+    EXPECT_EQ(rounded(h.record(device)->worldBounds), QRectF(QPointF(8400, -2300), QPointF(11600, 2300)));
+}

@@ -1,0 +1,136 @@
+#include "ProviderTestSupport.h"
+
+#include "render2d/providers/RigViewProviders.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/ScaleBar.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+// Counts what a group forwards to it.
+class ProbeProvider : public ViewProvider
+{
+public:
+    ProbeProvider()
+        : ViewProvider(nullptr)
+    {
+    }
+    void setVisibilityOverride(double v) override { lastOverride = v; }
+    void setZBias(double) override { ++zBiasCalls; }
+    void refreshVisibilityFilter() override { ++filterCalls; }
+    void update2DRepresentation() override { ++updates; }
+    void setSelected(bool s) override
+    {
+        selected = s;
+        ++selections;
+    }
+
+    int updates = 0;
+    int selections = 0;
+    int zBiasCalls = 0;
+    int filterCalls = 0;
+    bool selected = false;
+    double lastOverride = -1.0;
+};
+
+} // namespace
+
+TEST(GroupViewProvider, AdoptAndAbandonKeepTheIndexDense)
+{
+    GroupViewProvider group(nullptr, nullptr);
+    ProbeProvider p, q, r;
+    group.adoptChild(&p, false);
+    group.adoptChild(&q, true);
+    group.adoptChild(&r, false);
+    EXPECT_EQ(q.updates, 1);
+    EXPECT_EQ(p.updates, 0);
+    group.adoptChild(&q, true); // already held: nothing, no refresh
+    EXPECT_EQ(q.updates, 1);
+    group.adoptChild(nullptr, true);
+    EXPECT_EQ(group.children(), (QList<ViewProvider *>{&p, &q, &r}));
+
+    group.abandonChild(&q);
+    EXPECT_EQ(group.children(), (QList<ViewProvider *>{&p, &r}));
+    EXPECT_EQ(group.childPosition(&r), 1);
+    EXPECT_EQ(q.parentGroup(), nullptr);
+    group.abandonChild(&r);
+    EXPECT_EQ(group.children(), (QList<ViewProvider *>{&p}));
+    group.abandonChild(&q); // not listed: nothing
+    group.abandonChild(nullptr);
+    EXPECT_EQ(group.children().size(), 1);
+    EXPECT_EQ(p.parentGroup(), &group);
+}
+
+TEST(GroupViewProvider, ForwardsSelectionOverridesAndRefreshesButNotZBiasOrFilter)
+{
+    GroupViewProvider outer(nullptr, nullptr);
+    GroupViewProvider inner(nullptr, nullptr);
+    ProbeProvider a, b;
+    inner.adoptChild(&a, false);
+    outer.adoptChild(&inner, false);
+    outer.adoptChild(&b, false);
+    outer.setSelected(true);
+    EXPECT_EQ(a.selections, 1);
+    EXPECT_EQ(b.selections, 1);
+    EXPECT_TRUE(a.selected);
+    outer.setVisibilityOverride(0.5);
+    EXPECT_EQ(a.lastOverride, 0.5);
+    outer.update2DRepresentation();
+    EXPECT_EQ(a.updates, 1);
+    outer.setZBias(3.0);
+    outer.refreshVisibilityFilter();
+    EXPECT_EQ(a.zBiasCalls + b.zBiasCalls + a.filterCalls + b.filterCalls, 0);
+}
+
+TEST(GroupViewProvider, RegroupingAbandonsTheOldGroupSoADeleteLeavesNoStaleEntry)
+{
+    auto *oldGroup = new GroupViewProvider(nullptr, nullptr);
+    GroupViewProvider newGroup(nullptr, nullptr);
+    auto *child = new ProbeProvider;
+    ProbeProvider other;
+    oldGroup->adoptChild(child, false);
+    oldGroup->adoptChild(&other, false);
+    newGroup.adoptChild(child, false);
+    EXPECT_EQ(child->parentGroup(), &newGroup);
+    EXPECT_EQ(oldGroup->children(), (QList<ViewProvider *>{&other}));
+    EXPECT_EQ(oldGroup->childPosition(child), -1);
+    // The canvas abandons a provider from its current group, then deletes it.
+    newGroup.abandonChild(child);
+    delete child;
+    oldGroup->setSelected(true); // must reach only the live child
+    EXPECT_EQ(other.selections, 1);
+    // A provider deleted while still adopted leaves its group too.
+    auto *orphan = new ProbeProvider;
+    oldGroup->adoptChild(orphan, false);
+    delete orphan;
+    EXPECT_EQ(oldGroup->children(), (QList<ViewProvider *>{&other}));
+    delete oldGroup;
+    EXPECT_EQ(other.parentGroup(), nullptr);
+}
+
+TEST(GroupViewProvider, GroupChangesRefreshMembersAndDevicesRegenerate)
+{
+    ProviderHarness h;
+    auto *group = h.add<SceneGroup>();
+    auto *line = h.add<LineObject>();
+    line->setEndPoint({100, 0, 0});
+    group->childrenLink().addLink(line);
+    line->parentGroupLink().setLink(group);
+    h.adoptMembers(group);
+    EXPECT_EQ(h.provider(line)->parentGroup(), h.provider(group));
+    group->setLocation({1000, 0, 0});
+    EXPECT_EQ(h.record(line)->worldBounds.left(), 1000.0);
+
+    LightingDevice device;
+    device.setPanLimits(-1.0, 1.0);
+    device.setPan(3.0);
+    EXPECT_EQ(device.pan(), 3.0);
+    // A provider made for a device clamps its pan at once.
+    LightingDeviceViewProvider provider(&device, &h.renderer);
+    EXPECT_EQ(device.pan(), 1.0);
+}

@@ -1,0 +1,127 @@
+#include "render2d/providers/HiddenSegmentRemoval.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VRO;
+
+namespace {
+
+using Geometry = Renderable2D::ProjectedGeometry;
+using Segment = Geometry::Segment;
+
+Segment seg(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    Segment s;
+    s.x0 = x0;
+    s.y0 = y0;
+    s.z0 = z0;
+    s.x1 = x1;
+    s.y1 = y1;
+    s.z1 = z1;
+    s.width = 0.605f;
+    s.color = QColor(1, 2, 3);
+    s.primary = true;
+    return s;
+}
+
+// The square (0, 0)–(1000, 1000) at height z, two triangles.
+Geometry squareAt(float z)
+{
+    Geometry g;
+    g.faceVertices = {{0, 0, z}, {1000, 0, z}, {1000, 1000, z}, {0, 1000, z}};
+    g.faceIndices = {0, 1, 2, 0, 2, 3};
+    return g;
+}
+
+struct Piece
+{
+    float x0, y0, x1, y1;
+};
+
+} // namespace
+
+TEST(HiddenSegmentRemoval, SegmentsLoseExactlyTheStretchesUnderFaces)
+{
+    struct Case
+    {
+        const char *name;
+        Segment segment;
+        QList<Piece> kept;
+    };
+    const Case cases[] = {
+        {"on the face", seg(0, 0, 10, 1000, 0, 10), {{0, 0, 1000, 0}}},
+        {"within the tolerance", seg(100, 100, 9.9995f, 900, 900, 9.9995f), {{100, 100, 900, 900}}},
+        {"below", seg(100, 100, 9, 900, 900, 9), {}},
+        {"above", seg(100, 100, 11, 900, 900, 11), {{100, 100, 900, 900}}},
+        {"outside", seg(2000, 0, 0, 3000, 0, 0), {{2000, 0, 3000, 0}}},
+        {"through the middle", seg(-500, 500, 0, 1500, 500, 0), {{-500, 500, 0, 500}, {1000, 500, 1500, 500}}},
+        {"zero length hidden", seg(500, 500, 0, 500, 500, 0), {}},
+        {"zero length visible", seg(500, 500, 20, 500, 500, 20), {{500, 500, 500, 500}}},
+    };
+    for (const Case &c : cases) {
+        Geometry g = squareAt(10);
+        g.segments = {c.segment};
+        removeHiddenSegments(g);
+        ASSERT_EQ(g.segments.size(), c.kept.size()) << c.name;
+        for (qsizetype i = 0; i < c.kept.size(); ++i) {
+            const Segment &s = g.segments[i];
+            EXPECT_NEAR(s.x0, c.kept[i].x0, 1e-3) << c.name;
+            EXPECT_NEAR(s.y0, c.kept[i].y0, 1e-3) << c.name;
+            EXPECT_NEAR(s.x1, c.kept[i].x1, 1e-3) << c.name;
+            EXPECT_NEAR(s.y1, c.kept[i].y1, 1e-3) << c.name;
+            EXPECT_EQ(s.color, QColor(1, 2, 3));
+            EXPECT_FLOAT_EQ(s.width, 0.605f);
+            EXPECT_TRUE(s.primary);
+        }
+        EXPECT_EQ(g.faceIndices.size(), 6) << c.name;
+    }
+}
+
+TEST(HiddenSegmentRemoval, PieceCountFollowsLengthWithinItsBounds)
+{
+    // A face covering one piece (k of n) hides exactly that piece: the
+    // pieces are 1/n of the segment whatever its length.
+    struct Case
+    {
+        float length;
+        int pieces;
+    };
+    const Case cases[] = {{1200, 12}, {2000, 20}, {200000, 1024}, {5, 12}};
+    for (const Case &c : cases) {
+        Geometry g;
+        const float step = c.length / c.pieces;
+        const int k = c.pieces / 2;
+        const float a = (k + 0.05f) * step, b = (k + 0.95f) * step;
+        g.faceVertices = {{a, -10, 5}, {b, -10, 5}, {b, 10, 5}, {a, 10, 5}};
+        g.faceIndices = {0, 1, 2, 0, 2, 3};
+        g.segments = {seg(0, 0, 0, c.length, 0, 0)};
+        removeHiddenSegments(g);
+        ASSERT_EQ(g.segments.size(), 2) << c.length;
+        EXPECT_NEAR(g.segments[0].x1, k * step, 1e-3 * step) << c.length;
+        EXPECT_NEAR(g.segments[1].x0, (k + 1) * step, 1e-3 * step) << c.length;
+        EXPECT_FLOAT_EQ(g.segments[1].x1, c.length);
+    }
+}
+
+TEST(HiddenSegmentRemoval, DamagedGeometryIsLeftAloneOrSkipped)
+{
+    Geometry noFaces;
+    noFaces.segments = {seg(0, 0, 0, 10, 0, 0)};
+    removeHiddenSegments(noFaces);
+    EXPECT_EQ(noFaces.segments.size(), 1);
+
+    Geometry stray = squareAt(10);
+    stray.faceIndices = {0, 1, 2, 0, 2, 3, 1, 2}; // a trailing pair is no triangle
+    stray.faceIndices.append({0, 99, 2});         // names no vertex
+    stray.segments = {seg(900, 100, 0, 900, 100, 0), seg(-5, -5, 0, -6, -6, 0)};
+    removeHiddenSegments(stray);
+    EXPECT_EQ(stray.segments.size(), 1);
+
+    Geometry nan = squareAt(10);
+    const float q = std::nanf("");
+    nan.segments = {seg(q, 0, 0, 10, 0, 0)};
+    removeHiddenSegments(nan); // no crash, no hang
+    EXPECT_LE(nan.segments.size(), 1);
+}

@@ -1,0 +1,378 @@
+#include "ProviderTestSupport.h"
+
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/PlanOwnership.h"
+#include "render2d/providers/SceneObject3DViewProvider.h"
+#include "scene/data/ComputedGeometryObject.h"
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/GradientSpec.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/SceneObject3D.h"
+#include "scene/data/SortKey.h"
+#include "storage/DocumentAssetStore.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QBuffer>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+RectangleObject *closedRectangle(ProviderHarness &h)
+{
+    auto *r = h.add<RectangleObject>();
+    r->appearance().isClosed.setValue(true);
+    r->appearance().fillColor.setValue(int(0xFF102030u));
+    return r;
+}
+
+QByteArray pngBytes(const QColor &colour)
+{
+    QImage image(2, 2, QImage::Format_RGBA8888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(ProviderZOrder, ElevationLayerDepartmentAndSortKeyDecideInThatOrder)
+{
+    struct Case
+    {
+        double elevation;
+        int layerOrder;
+        int departmentOrder;
+        QString sortKey;
+        double expected;
+    };
+    const Case cases[] = {
+        {150000.0, 0, 0, QString(), 1000000.0},
+        {-150000.0, 0, 0, QString(), 0.0},
+        {0.0, 0, 0, QString(), 500000.0},
+        {0.0, 300, 0, QString(), 255 * 128 * 2000000.0 + 500000.0},
+        {0.0, -5, 200, QString(), 127 * 2000000.0 + 500000.0},
+        {50000.0, 2, 3, QStringLiteral("i"), (2 * 128 + 3) * 2000000.0 + 750000.0 + 1000000.0 / 2.0},
+    };
+    for (const Case &c : cases) {
+        ProviderHarness h;
+        auto *layer = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("L")));
+        auto *department = static_cast<Department *>(h.doc.addDepartment(QStringLiteral("D")));
+        layer->setStackOrder(c.layerOrder);
+        department->setStackOrder(c.departmentOrder);
+        auto *line = h.add<LineObject>();
+        line->designLayerLink().setLink(layer);
+        line->departmentLink().setLink(department);
+        line->setSortKey(c.sortKey);
+        line->setLocation({0.0, 0.0, c.elevation});
+        const Renderable2D *r = h.record(line);
+        ASSERT_NE(r, nullptr);
+        EXPECT_NEAR(r->z, c.expected, 1e-6) << c.elevation << " " << c.layerOrder << " " << c.departmentOrder;
+        EXPECT_EQ(r->stackingGroup, qint64(std::floor(c.expected / 2000000.0)));
+    }
+}
+
+TEST(ProviderZOrder, HigherLayerWinsOverElevationAndCompositePartsShareTheirCompositesZ)
+{
+    ProviderHarness h;
+    auto *low = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Low")));
+    auto *high = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("High")));
+    high->setStackOrder(1);
+    auto *a = h.add<LineObject>();
+    a->designLayerLink().setLink(low);
+    a->setLocation({0, 0, 100000});
+    auto *b = h.add<LineObject>();
+    b->designLayerLink().setLink(high);
+    b->setLocation({0, 0, -100000});
+    EXPECT_LT(h.record(a)->z, h.record(b)->z);
+
+    auto *device = h.add<LightingDevice>();
+    device->designLayerLink().setLink(high);
+    device->setLocation({0, 0, 2500});
+    auto *inside = h.add<LineObject>();
+    device->addChild(inside);
+    inside->designLayerLink().setLink(low);
+    inside->setLocation({0, 0, -90000});
+    EXPECT_DOUBLE_EQ(h.record(inside)->z, SceneObject2DViewProvider::zForSceneObject(device));
+
+    // A change of the layer re-applies z through the category connection.
+    high->setStackOrder(7);
+    EXPECT_EQ(h.record(b)->stackingGroup, 7 * 128);
+}
+
+TEST(ProviderStroke, WidthStyleAndHighlight)
+{
+    struct Case
+    {
+        double width;
+        int style;
+        bool stroked;
+        double px;
+        int dash;
+    };
+    const Case cases[] = {
+        {0.0, 0, false, 1.0, 0},
+        {10.0, 1, true, 3.7795275590551186, 1},
+        {1.0, 7, true, 1.0, 0},
+        {100.0, 4, true, 37.795275590551186, 4},
+        {5.0, -1, true, 1.8897637795275593, 0},
+    };
+    ProviderHarness h;
+    auto *line = h.add<LineObject>();
+    for (const Case &c : cases) {
+        line->appearance().strokeWidth.setValue(c.width);
+        line->appearance().strokeStyle.setValue(c.style);
+        const Renderable2D *r = h.record(line);
+        EXPECT_EQ(r->hasStroke, c.stroked) << c.width;
+        EXPECT_NEAR(r->strokeWidthPx, c.px, 1e-12) << c.width;
+        EXPECT_EQ(r->strokeDash, c.dash) << c.style;
+    }
+    line->appearance().strokeColor.setValue(int(0xFF00FF00u));
+    SceneObject2DViewProvider *p = h.flat(line);
+    p->setHighlighted(true);
+    EXPECT_EQ(h.record(line)->strokeColor, ThemeManager::instance().palette().text);
+    EXPECT_NE(h.record(line)->strokeColor, QColor(0, 255, 0));
+    p->setHighlighted(false);
+    EXPECT_EQ(h.record(line)->strokeColor, QColor(0, 255, 0));
+}
+
+TEST(ProviderFill, OpenShapesNeverFillAndEveryFailedTextureOrGradientFallsBackToSolid)
+{
+    DocumentAssetStore store;
+    const QString png = store.importImageData(pngBytes(QColor(200, 10, 10)));
+    const QString raw = store.importRawData(QByteArrayLiteral("not an image"), QStringLiteral("application/x-test"));
+    ASSERT_FALSE(png.isEmpty());
+    ASSERT_FALSE(raw.isEmpty());
+    GradientSpec twoStops = GradientSpec::makeDefault(Qt::red, Qt::blue);
+    GradientSpec noStops = twoStops;
+    noStops.stops.clear();
+
+    struct Case
+    {
+        const char *name;
+        bool closed;
+        int fillType;
+        QString texture;
+        QString gradient;
+        bool withStore;
+        int expectedKind;
+    };
+    const Case cases[] = {
+        {"open gradient", false, 2, QString(), twoStops.toJson(), true, Renderable2D::FillNone},
+        {"solid", true, 0, QString(), QString(), true, Renderable2D::FillSolid},
+        {"texture without store", true, 1, png, QString(), false, Renderable2D::FillSolid},
+        {"texture not an image", true, 1, raw, QString(), true, Renderable2D::FillSolid},
+        {"texture unknown id", true, 1, QStringLiteral("nope"), QString(), true, Renderable2D::FillSolid},
+        {"texture", true, 1, png, QString(), true, Renderable2D::FillTexture},
+        {"gradient without stops", true, 2, QString(), noStops.toJson(), true, Renderable2D::FillSolid},
+        {"gradient unparsable", true, 2, QString(), QStringLiteral("{{{"), true, Renderable2D::FillSolid},
+        {"gradient", true, 2, QString(), twoStops.toJson(), true, Renderable2D::FillTexture},
+    };
+    for (const Case &c : cases) {
+        ProviderHarness h(c.withStore ? &store : nullptr);
+        auto *rect = closedRectangle(h);
+        rect->appearance().isClosed.setValue(c.closed);
+        rect->appearance().fillTextureId.setValue(c.texture);
+        rect->appearance().fillGradient.setValue(c.gradient);
+        rect->appearance().fillOpacity.setValue(0.4);
+        rect->appearance().fillType.setValue(c.fillType);
+        const Renderable2D *r = h.record(rect);
+        EXPECT_EQ(r->fillKind, c.expectedKind) << c.name;
+        if (c.expectedKind == Renderable2D::FillSolid) {
+            EXPECT_EQ(r->fillColor, QColor(0x10, 0x20, 0x30)) << c.name;
+            EXPECT_DOUBLE_EQ(r->fillOpacity, 0.4) << c.name;
+        }
+        if (c.expectedKind == Renderable2D::FillTexture) {
+            EXPECT_FALSE(r->textureImage.isNull()) << c.name;
+        }
+    }
+}
+
+TEST(ProviderFill, GradientStopsAreClampedIntoTheImage)
+{
+    GradientSpec spec;
+    spec.stops = {{-0.2, QColor(255, 0, 0)}, {1.5, QColor(0, 0, 255)}};
+    const QImage image = SceneObject2DViewProvider::bakeGradientImage(spec);
+    ASSERT_EQ(image.size(), QSize(256, 256));
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
+    // Linear from the left edge to the right edge at mid height.
+    EXPECT_EQ(image.pixelColor(0, 128), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(255, 128).blue(), 255);
+    EXPECT_LT(image.pixelColor(255, 128).red(), 3);
+}
+
+TEST(ProviderVisibility, OverridesReplaceTheCategoryOpacity)
+{
+    ProviderHarness h;
+    auto *layer = static_cast<DesignLayer *>(h.doc.addDesignLayer(QStringLiteral("Hidden")));
+    layer->setVisibility(0.0);
+    auto *line = h.add<LineObject>();
+    SceneObject2DViewProvider *p = h.flat(line);
+    p->setVisibilityOverride(0.0);
+    EXPECT_FALSE(h.record(line)->visible);
+    p->setVisibilityOverride(-1.0);
+    EXPECT_TRUE(h.record(line)->visible);
+    EXPECT_DOUBLE_EQ(h.record(line)->opacity, 1.0);
+    line->designLayerLink().setLink(layer);
+    EXPECT_FALSE(h.record(line)->visible);
+    p->setVisibilityOverride(0.5);
+    EXPECT_TRUE(h.record(line)->visible);
+    EXPECT_DOUBLE_EQ(h.record(line)->opacity, 0.5);
+    line->setVisible(false);
+    EXPECT_FALSE(h.record(line)->visible);
+}
+
+TEST(ProviderLifecycle, ChangesAreIgnoredWhileTheRendererSuppressesThem)
+{
+    ProviderHarness h;
+    auto *line = h.add<LineObject>();
+    line->setEndPoint({100, 0, 0});
+    EXPECT_EQ(h.record(line)->worldBounds.width(), 100.0);
+    h.renderer.bulkRenderSuppressed = true;
+    line->setEndPoint({300, 0, 0});
+    EXPECT_EQ(h.record(line)->worldBounds.width(), 100.0);
+    h.renderer.bulkRenderSuppressed = false;
+    line->setEndPoint({200, 0, 0});
+    EXPECT_EQ(h.record(line)->worldBounds.width(), 200.0);
+}
+
+TEST(ProviderLifecycle, NoRecordOutlivesItsObjectThroughDeleteUndoAndRedo)
+{
+    SceneObject3DViewProvider::setRoute(1); // an extra edge record per mesh
+    ProviderHarness h;
+    auto expectedIds = [&h]() {
+        QSet<UniqueId> ids;
+        for (ViewProvider *p : std::as_const(h.providers)) {
+            if (auto *f = qobject_cast<SceneObject2DViewProvider *>(p)) {
+                ids.insert(f->objectId());
+                for (const UniqueId &extra : f->extraRecordIds())
+                    ids.insert(extra);
+            }
+        }
+        return ids;
+    };
+    auto recordIds = [&h]() {
+        QSet<UniqueId> ids;
+        for (auto it = h.renderer.records.cbegin(); it != h.renderer.records.cend(); ++it)
+            ids.insert(it.key());
+        return ids;
+    };
+    h.doc.openTransaction(QStringLiteral("Add"));
+    auto *line = h.add<LineObject>();
+    auto *rect = closedRectangle(h);
+    auto *mesh = h.add<SceneObject3D>();
+    mesh->setMesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, {});
+    h.doc.commitTransaction();
+    h.processEvents();
+    const QList<UniqueId> ids = {line->id(), rect->id(), mesh->id()};
+    ASSERT_EQ(recordIds().size(), 4);
+    EXPECT_EQ(recordIds(), expectedIds());
+
+    h.doc.openTransaction(QStringLiteral("Delete"));
+    h.doc.removeObjects(ids);
+    h.doc.commitTransaction();
+    EXPECT_TRUE(recordIds().isEmpty());
+    h.doc.undo();
+    h.processEvents();
+    EXPECT_EQ(recordIds().size(), 4);
+    EXPECT_EQ(recordIds(), expectedIds());
+    h.doc.redo();
+    EXPECT_TRUE(recordIds().isEmpty());
+    SceneObject3DViewProvider::setRoute(3);
+}
+
+TEST(ProviderTable, TypeNamesChooseTheProviderClass)
+{
+    ProviderHarness h;
+    struct Case
+    {
+        const char *typeName;
+        const char *providerClass; // null: no provider
+    };
+    const Case cases[] = {
+        {"LineObject", "VRO::LineViewProvider"},
+        {"PolylineObject", "VRO::PolylineViewProvider"},
+        {"SplineObject", "VRO::SplineViewProvider"},
+        {"ArcObject", "VRO::ArcViewProvider"},
+        {"CircleObject", "VRO::CircleViewProvider"},
+        {"SphereObject", "VRO::CircleViewProvider"},
+        {"EllipseObject", "VRO::EllipseViewProvider"},
+        {"RectangleObject", "VRO::RectangleViewProvider"},
+        {"PointObject", "VRO::PointViewProvider"},
+        {"ConstructionLineObject", "VRO::ConstructionLineViewProvider"},
+        {"HatchObject", "VRO::HatchViewProvider"},
+        {"EquipmentObject", "VRO::EquipmentViewProvider"},
+        {"AssetInstance", "VRO::AssetInstanceViewProvider"},
+        {"SceneObject3D", "VRO::SceneObject3DViewProvider"},
+        {"ScaleBar", "VRO::ScaleBarViewProvider"},
+        {"SoftGoodsObject", "VRO::SoftGoodsViewProvider"},
+        {"HoistObject", "VRO::HoistViewProvider"},
+        {"LightingDevice", "VRO::LightingDeviceViewProvider"},
+        {"SceneGroup", "VRO::GroupViewProvider"},
+        {"ComputedGeometryObject", "VRO::GroupViewProvider"},
+        {"RigMemberObject", "VRO::GroupViewProvider"},
+        {"StageObject", "VRO::GroupViewProvider"},
+        {"LeaderObject", "VRO::GroupViewProvider"},
+        {"DesignLayer", nullptr},
+        {"Department", nullptr},
+        {"Asset", nullptr},
+    };
+    for (const Case &c : cases) {
+        DocumentObject *o = h.doc.addObject(std::unique_ptr<DocumentObject>(DocumentObjectFactory::create(QLatin1String(c.typeName))));
+        ASSERT_NE(o, nullptr) << c.typeName;
+        ASSERT_EQ(o->typeName(), QLatin1String(c.typeName));
+        ViewProvider *p = h.provider(o);
+        if (!c.providerClass) {
+            EXPECT_EQ(p, nullptr) << c.typeName;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << c.typeName;
+        EXPECT_STREQ(p->metaObject()->className(), c.providerClass);
+        EXPECT_EQ(p->object(), o);
+    }
+}
+
+TEST(ProviderLifecycle, ThreeDObjectsWhosePlanACompositeDrawsGetNoProvider)
+{
+    ProviderHarness h;
+    auto *pair = h.add<ComputedGeometryObject>();
+    auto *mesh = h.add<SceneObject3D>();
+    auto *flat = h.add<RectangleObject>();
+    pair->addChild(flat);
+    pair->addChild(mesh);
+    EXPECT_TRUE(compositeOwns2DRep(mesh));
+    EXPECT_EQ(makeViewProvider(mesh, &h.renderer, nullptr), nullptr);
+    auto *free = h.add<SceneObject3D>();
+    EXPECT_FALSE(compositeOwns2DRep(free));
+    EXPECT_FALSE(compositeOwns2DRep(nullptr));
+    EXPECT_NE(h.provider(free), nullptr);
+}
+
+TEST(ProviderLifecycle, TracedRebuildsSumTheirPhasesAndBuildTheSame)
+{
+    ProviderHarness h;
+    auto *line = h.add<LineObject>();
+    SceneObject2DViewProvider::s_phaseStats = {};
+    SceneObject2DViewProvider::s_tracePhases = true;
+    line->setEndPoint({10, 0, 0});
+    line->setEndPoint({20, 5, 0});
+    SceneObject2DViewProvider::s_tracePhases = false;
+    const SceneObject2DViewProvider::PhaseStats stats = SceneObject2DViewProvider::s_phaseStats;
+    EXPECT_EQ(stats.calls, 2);
+    EXPECT_GT(stats.doUpdate + stats.zOrder + stats.connections + stats.visibility + stats.indexTouch, 0);
+    EXPECT_EQ(h.record(line)->worldBounds, QRectF(0, 0, 20, 5));
+    line->setEndPoint({30, 0, 0});
+    EXPECT_EQ(SceneObject2DViewProvider::s_phaseStats.calls, 2);
+}
