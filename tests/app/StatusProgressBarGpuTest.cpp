@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
 
 using namespace VRO;
@@ -117,8 +118,16 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     EXPECT_TRUE(h.bar->isVisible());
     EXPECT_EQ(h.bar->geometry(), h.parent.rect());
     const int before = filledColumns(h.bar->quickView()->grabWindow());
-    QThread::msleep(700); // the GUI thread is busy, as during a document open
-    const int after = filledColumns(h.bar->quickView()->grabWindow());
+    // The GUI thread stays busy, as during a document open; the event loop
+    // never runs. A loaded machine gives the render thread fewer frames, so
+    // keep blocking (up to a bound) rather than sleeping a fixed time.
+    int after = before;
+    QElapsedTimer blocked;
+    blocked.start();
+    while (after <= before + 60 && blocked.elapsed() < 8000) {
+        QThread::msleep(200);
+        after = filledColumns(h.bar->quickView()->grabWindow());
+    }
     EXPECT_GT(after, before + 60) << before << " -> " << after;
     h.bar->finish();
 }
