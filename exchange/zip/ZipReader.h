@@ -164,9 +164,9 @@ public:
                 return false;
             out.assign(data + start, data + end);
         } else {
-            if (!inflateBounded(data + start, e.compressedSize, e.uncompressedSize, e.uncompressedSize, out))
-                return false;
-            if (out.size() != e.uncompressedSize) {
+            const bool inflated = inflateBounded(data + start, e.compressedSize, e.uncompressedSize,
+                                                 e.uncompressedSize, out);
+            if (!inflated || out.size() != e.uncompressedSize) {
                 out.clear();
                 return false;
             }
