@@ -168,7 +168,7 @@ gdtf("refs.gdtf", desc_refs, {"models/gltf/base.glb": base_glb})
 # Two modes with different root geometries.
 mode_models = '<Model Name="Box" Length="0.1" Width="0.1" Height="0.1" PrimitiveType="Undefined"/>'
 mode_geo = ('<Geometry Name="RootA" Model="Box" Position="%s"/><Geometry Name="RootB" Model="Box" Position="%s"/>'
-            '<Geometry Name="Shared" Model="Box" Position="%s"/>' % (IDENT, IDENT, IDENT))
+            '<Geometry Name="Shared" Model="Box" Position="%s"/>' % (pos(x=1), pos(x=2), pos(x=3)))
 desc_modes = description(name="Multi", long_name="Multi", models=mode_models, geometries=mode_geo,
                          modes=mode("A", "RootA", [channel("1", "RootA")]) + mode("B", "RootB", [channel("None", "RootB")]))
 put("desc_modes.xml", desc_modes.encode())
