@@ -179,3 +179,12 @@ gdtf("infolder.gdtf", desc_head, {}, desc_name="sub/description.xml")
 with zipfile.ZipFile(os.path.join(out, "minimal.gdtf"), "w", zipfile.ZIP_STORED) as z:
     z.writestr("description.xml", '<?xml version="1.0"?><GDTF><FixtureType Name="Mini" Thumbnail="thumbnail"/></GDTF>')
     z.writestr("thumbnail.svg", SVG)
+
+# Library import: a blank fixture type id, and a second type carrying the
+# very same mesh bytes as the moving head.
+desc_blank = description(name="Blank", long_name="Blank", manufacturer="  Acme/Lights  ", type_id=" ",
+                         models=head_models, geometries=head_geo, modes=head_modes)
+gdtf("blankid.gdtf", desc_blank, {"models/gltf/base.glb": base_glb})
+desc_other = description(name="Other", long_name="Other", type_id="00000000-0000-0000-0000-000000000002",
+                         models=head_models, geometries=head_geo, modes=head_modes)
+gdtf("head_other.gdtf", desc_other, {"models/gltf/base.glb": base_glb})
