@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_FALSE(fixtures().isEmpty());
         ASSERT_TRUE(store.open(dbPath()));
+        // The mesh converter comes with Qt's 3D tools (scripts/deps.sh).
+        ASSERT_TRUE(haveConverter());
     }
     QString dbPath() const { return dir.path() + QStringLiteral("/lib/user_assets.db"); }
 
@@ -117,7 +119,7 @@ TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
     EXPECT_EQ(record.importVersion, 2);
     EXPECT_EQ(record.thumbnailVersion, 2);
     EXPECT_EQ(GdtfLibraryImporter::sourceSignature(head).size(), 64);
-    if (haveConverter()) {
+    {
         // Two parts share one model file: one job.
         ASSERT_EQ(jobs.size(), 1);
         EXPECT_EQ(jobs[0].assetId, kHeadId);
@@ -149,7 +151,7 @@ TEST_F(GdtfLibraryTest, DerivedSourcesStayConvertedFilesGoOnReimport)
     const auto sources = store.balsamOutput(r.assetId, QStringLiteral("glbsrc:base"));
     ASSERT_EQ(sources.size(), 1);
     EXPECT_TRUE(sources.value(QStringLiteral("base")).startsWith("glTF"));
-    if (haveConverter()) {
+    {
         const auto files = store.balsamOutput(r.assetId, QStringLiteral("base"));
         ASSERT_FALSE(files.isEmpty());
         bool qml = false;
@@ -229,7 +231,7 @@ TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
     ASSERT_TRUE(store.open(dbPath()));
     // The later revision wins the row.
     EXPECT_EQ(store.modelBlob(kHeadId), fx("head_rev2.gdtf"));
-    if (haveConverter()) {
+    {
         EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 2, reused(dedup) 1, skipped(already-in-db) 0, failed 0\n")))
             << r.out.toStdString();
         // The row holds the meshes of the revision it now stores, not those
