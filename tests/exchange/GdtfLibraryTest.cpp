@@ -33,6 +33,11 @@ QByteArray fx(const char *name)
     return readFile(fixtures() + QLatin1Char('/') + QLatin1String(name));
 }
 
+bool haveConverter()
+{
+    return !BalsamConverter::executablePath().isEmpty();
+}
+
 const QString kHeadId = QStringLiteral("gdtf-00000000-0000-0000-0000-000000000001");
 
 class GdtfLibraryTest : public ::testing::Test
@@ -74,11 +79,6 @@ protected:
     QTemporaryDir dir;
     UserLibraryStore store;
 };
-
-bool haveConverter()
-{
-    return !BalsamConverter::executablePath().isEmpty();
-}
 
 } // namespace
 
