@@ -192,6 +192,54 @@ TEST_F(GdtfBuildTest, ModelFitAndTransforms)
         VRO::testing::expectVecNear(parts.roots[0]->scale(), c.scale, 1e-6);
     }
 
+    // A derived mesh that already holds its part's offset is moved back so
+    // the offset is not applied twice; a mesh from the archive is not.
+    for (bool converted : {true, false}) {
+        Fixture f;
+        f.ok = true;
+        GdtfImporter::GeoPart p = part(QStringLiteral("P"), -1);
+        p.modelFile = QStringLiteral("off");
+        p.meshBytes = gdtfFixture("box_offset.glb");
+        p.meshFormat = QStringLiteral("glb");
+        p.meshConverted = converted;
+        p.length = 0.2;
+        p.width = 0.3;
+        p.height = 0.1;
+        p.local[3] = 0.5;
+        p.local[7] = 0.25;
+        p.local[11] = 0.05;
+        f.parts << p;
+        const auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
+        ASSERT_EQ(parts.roots.size(), 1);
+        VRO::testing::expectVecNear(parts.roots[0]->location(),
+                                    converted ? glm::dvec3(0, 0, 0) : glm::dvec3(5000, -2500, 500), 1e-3);
+    }
+
+    // Diagnostic switches, read at each use.
+    {
+        Fixture f;
+        f.ok = true;
+        GdtfImporter::GeoPart p = part(QStringLiteral("P"), -1);
+        p.modelFile = QStringLiteral("mm");
+        p.meshBytes = gdtfFixture("box_mm.glb");
+        p.meshFormat = QStringLiteral("glb");
+        p.local = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+        f.parts << p;
+        qputenv("VRO_GDTF_RAW_GLB", "1");
+        qputenv("VRO_DIAG_NOROT", "1");
+        auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
+        VRO::testing::expectVecNear(parts.roots[0]->scale(), {1, 1, 1});
+        VRO::testing::expectVecNear(parts.roots[0]->rotation(), {0, 0, 0});
+        qunsetenv("VRO_GDTF_RAW_GLB");
+        qunsetenv("VRO_DIAG_NOROT");
+        qputenv("VRO_GDTF_MESH_ROT", " Z180 ");
+        parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
+        qunsetenv("VRO_GDTF_MESH_ROT");
+        VRO::testing::expectVecNear(parts.roots[0]->scale(), {0.001, 0.001, 0.001}, 1e-9);
+        // The leaf's own rotation is written after the diagnostic one.
+        VRO::testing::expectVecNear(parts.roots[0]->rotation(), {0, 0, -M_PI / 2});
+    }
+
     // 90 degrees about GDTF Z becomes -90 degrees: Y is mirrored.
     Fixture f;
     f.ok = true;
@@ -441,10 +489,26 @@ TEST_F(GdtfBuildTest, DocumentResources)
     ASSERT_NE(placed, nullptr);
     VRO::testing::expectVecNear(placed->location(), {1000, 2000, 3500});
 
+    // Two resources of one key: the one filed last answers; once it is
+    // gone, nothing does until the other is refiled.
+    Asset *twin = GdtfLibraryImporter::ensureDocumentResource(doc.get(), head, QStringLiteral("twin"), &store, nullptr);
     doc->openTransaction(QStringLiteral("Edit"));
-    gdtf_detail::setText(a, "GdtfArchiveId", QString());
+    gdtf_detail::setText(a, "OriginRef", QStringLiteral("{\"itemId\":\"twin\"}"));
     doc->commitTransaction();
-    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(doc.get(), QStringLiteral("item-9")), nullptr);
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(doc.get(), QStringLiteral("twin")), a);
+    doc->openTransaction(QStringLiteral("Remove"));
+    doc->removeObject(a->id());
+    doc->commitTransaction();
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(doc.get(), QStringLiteral("twin")), nullptr);
+    doc->openTransaction(QStringLiteral("Edit"));
+    gdtf_detail::setText(twin, "Label", QStringLiteral("touched"));
+    doc->commitTransaction();
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(doc.get(), QStringLiteral("twin")), twin);
+
+    doc->openTransaction(QStringLiteral("Edit"));
+    gdtf_detail::setText(twin, "GdtfArchiveId", QString());
+    doc->commitTransaction();
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(doc.get(), QStringLiteral("twin")), nullptr);
 }
 
 TEST_F(GdtfBuildTest, ResourceWithOnly3dsMeshesCachesTheConvertedParse)

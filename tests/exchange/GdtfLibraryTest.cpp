@@ -281,6 +281,39 @@ TEST_F(GdtfLibraryTest, RefreshThumbnails)
     EXPECT_FALSE(r.out.contains(QLatin1String("-- progress")));
     EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 0\nFAILED : 2  (image left unchanged)\nSKIPPED: 2\n")));
     EXPECT_EQ(store.thumbnail("bad"), QByteArray("old"));
+
+    // Sixty rows: progress after rows 25, 50 and 60.
+    for (int i = 0; i < 56; ++i)
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("r%1").arg(i), QStringLiteral("Row%1").arg(i, 2, 10, QLatin1Char('0')),
+                                      "[]", QByteArray(), "Lighting Device", "", bare, "gdtf"));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), 3) << r.out.toStdString();
+    for (const char *line : {"-- progress 25/60", "-- progress 50/60", "-- progress 60/60"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line;
+}
+
+TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
+{
+    const QByteArray glb = gdtfFixture("box.glb");
+    const QString src = dir.path() + QStringLiteral("/fifty");
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray desc = "<GDTF><FixtureType Name=\"F" + QByteArray::number(i) + "\" FixtureTypeID=\"id-"
+                                + QByteArray::number(i) + "\"><Models><Model Name=\"B\" File=\"body\"/></Models>"
+                                "<Geometries><Geometry Name=\"B\" Model=\"B\"/></Geometries></FixtureType></GDTF>";
+        writeFile(src + QStringLiteral("/f%1.gdtf").arg(i, 2, 10, QLatin1Char('0')),
+                  makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", glb, false}}));
+    }
+    const Run r = batch(src, dbPath(), 8);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), 2);
+    EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 25/50  (ok 25,")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 50/50  (ok 50,")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 1, reused(dedup) 49, skipped(already-in-db) 0, failed 0\n")))
+        << r.out.toStdString();
+    ASSERT_TRUE(store.open(dbPath()));
+    const auto first = store.balsamOutput(QStringLiteral("gdtf-id-0"), QStringLiteral("body"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-id-49"), QStringLiteral("body")), first);
 }
 
 TEST(GdtfThumbnailCardTest, ProjectionFillsEightyPercentCentred)

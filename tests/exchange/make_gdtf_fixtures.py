@@ -122,6 +122,8 @@ put("box_mm.glb", glb_box(300, 100, 200))
 put("box_cm.glb", glb_box(10, 4, 6))
 put("box_m.glb", glb_box(2, 1, 1.5))
 put("box.3ds", tds_box(0.2, 0.1, 0.3))
+# A mesh that already carries its part's offset: centre (0.5, 0.05, -0.25).
+put("box_offset.glb", glb_box(0.2, 0.1, 0.3, 0.5, 0.05, -0.25))
 
 # A moving head: base, yoke, head with a beam; two modes; pan and tilt.
 head_models = ('<Model Name="Base" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="base"/>'
