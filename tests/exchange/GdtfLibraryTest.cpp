@@ -235,6 +235,8 @@ TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
                                      QStringLiteral("base")),
                   first);
     }
+    // A user's rename shows whether the second run rewrites the row.
+    ASSERT_TRUE(store.setName(kHeadId, QStringLiteral("Renamed")));
     store.open(QString());
 
     // Second run: both files behind the head row and the other row are
@@ -246,6 +248,10 @@ TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
     EXPECT_TRUE(r.out.contains(QLatin1String("UNCHANGED: 3   (already imported at pipeline v2)\n")));
     EXPECT_TRUE(r.out.contains(QLatin1String("OK     : 0   (rows in catalog: 2)\n")));
     EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL d_junk.gdtf")));
+    ASSERT_TRUE(store.open(dbPath()));
+    for (const UserLibraryEntry &e : store.entries())
+        if (e.id == kHeadId)
+            EXPECT_EQ(e.name, "Renamed");
 }
 
 TEST_F(GdtfLibraryTest, RefreshThumbnails)

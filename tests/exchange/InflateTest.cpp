@@ -110,6 +110,51 @@ TEST(InflateTest, StreamsMadeByZlibDecodeToTheirSource)
     EXPECT_EQ(checked, 15);
 }
 
+// Our decoder and zlib agree on streams of every level and strategy, over
+// data whose skewed symbol counts give codes up to 15 bits long.
+TEST(InflateTest, AgreesWithZlibOnEveryStrategy)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<QByteArray> inputs;
+    for (int kind = 0; kind < 4; ++kind) {
+        QByteArray d;
+        for (int i = 0; i < 200000; ++i) {
+            const std::uint32_t r = next();
+            switch (kind) {
+            case 0: d += char(__builtin_ctz(r | 0x80000000u)); break; // geometric: long codes for rare bytes
+            case 1: d += char(r & 0xFF); break;                         // incompressible
+            case 2: d += (r % 97 == 0) ? char(r >> 8) : char('a' + r % 3); break;
+            default: d += char((i / 700) & 0xFF); break;                // long runs
+            }
+        }
+        inputs.push_back(d);
+    }
+    for (const QByteArray &input : inputs) {
+        for (int level : {1, 6, 9}) {
+            for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+                z_stream zs{};
+                deflateInit2(&zs, level, Z_DEFLATED, -15, 9, strategy);
+                QByteArray raw(int(deflateBound(&zs, uLong(input.size()))), '\0');
+                zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+                zs.avail_in = uInt(input.size());
+                zs.next_out = reinterpret_cast<Bytef *>(raw.data());
+                zs.avail_out = uInt(raw.size());
+                ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+                raw.resize(qsizetype(zs.total_out));
+                deflateEnd(&zs);
+                std::vector<std::uint8_t> out;
+                EXPECT_TRUE(inflate(toVec(raw), out, std::uint64_t(input.size())))
+                    << "level " << level << " strategy " << strategy;
+                EXPECT_TRUE(toBytes(out) == input) << "level " << level << " strategy " << strategy;
+            }
+        }
+    }
+}
+
 // Every cut of a stream loses at least the end-of-block code of its final
 // block, so no cut may decode as success (a cut stream once returned most of
 // its bytes as a success).
