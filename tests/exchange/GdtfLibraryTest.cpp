@@ -249,9 +249,10 @@ TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
     EXPECT_TRUE(r.out.contains(QLatin1String("OK     : 0   (rows in catalog: 2)\n")));
     EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL d_junk.gdtf")));
     ASSERT_TRUE(store.open(dbPath()));
+    QStringList names;
     for (const UserLibraryEntry &e : store.entries())
-        if (e.id == kHeadId)
-            EXPECT_EQ(e.name, "Renamed");
+        names << e.name;
+    EXPECT_EQ(names, QStringList({"Other", "Renamed"}));
 }
 
 TEST_F(GdtfLibraryTest, RefreshThumbnails)
