@@ -12,6 +12,7 @@
 #include <QVariant>
 
 class QPainterPath;
+class QPixmap;
 class QTextStream;
 
 namespace VRO {
@@ -43,6 +44,9 @@ QString placementStageLine(const QString &item, const char *stage, qint64 nanose
 // "yyyyMMdd-HHmmss" + ".txt" and says where, or warns on `err`.
 void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
                      QTextStream &err);
+
+// PNG bytes of a pixmap; empty for a null one.
+QByteArray pngBytes(const QPixmap &pixmap);
 
 // The 256 x 256 card of a fixture's plan projection; empty when nothing
 // could be drawn.

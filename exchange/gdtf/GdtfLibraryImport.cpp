@@ -2,6 +2,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
 #include "exchange/model/BalsamConverter.h"
+#include "library/previews/AssetThumbnail.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/EquipmentObject.h"
@@ -128,7 +129,9 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
     geometry.append(serialiseNode(device));
     const QString geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
 
-    const QByteArray thumbnail = renderFixtureProjectionThumbnail(fixture, 256);
+    QByteArray thumbnail = renderFixtureProjectionThumbnail(fixture, 256);
+    if (thumbnail.isEmpty() && symbol)
+        thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
 
     const QString folder = libraryFolder(fixture);
     const QString name = fixture.longName;

@@ -3,6 +3,8 @@
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 
 #include "exchange/model/BalsamCache.h"
+#include "library/previews/AssetThumbnail.h"
+#include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/UserLibraryStore.h"
@@ -52,14 +54,21 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
         painter.drawLine(QPointF(seg.x0, seg.y0), QPointF(seg.x1, seg.y1));
     }
     painter.end();
+    return gdtf_detail::pngBytes(pixmap);
+}
+
+namespace gdtf_detail {
+
+QByteArray pngBytes(const QPixmap &pixmap)
+{
     QByteArray png;
+    if (pixmap.isNull())
+        return png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     pixmap.save(&buffer, "PNG");
     return png;
 }
-
-namespace gdtf_detail {
 
 void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
                      QTextStream &err)
@@ -146,6 +155,11 @@ int GdtfLibraryImporter::refreshThumbnails(const QString &dbPath, QTextStream *o
                 reason = fixture.error.isEmpty() ? QStringLiteral("invalid GDTF") : fixture.error;
             } else {
                 png = gdtf_detail::renderFixtureProjectionThumbnail(fixture, 256);
+                if (png.isEmpty()) {
+                    Document scratch;
+                    if (Asset *symbol = gdtf_detail::buildSymbolAsset(&scratch, fixture))
+                        png = gdtf_detail::pngBytes(renderAssetThumbnail(symbol, 256));
+                }
                 if (png.isEmpty())
                     reason = QStringLiteral("nothing projected and no usable symbol");
             }

@@ -108,6 +108,8 @@ TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
     EXPECT_EQ(record.importVersion, 2);
     EXPECT_EQ(record.thumbnailVersion, 2);
     EXPECT_EQ(GdtfLibraryImporter::sourceSignature(head).size(), 64);
+    // A card: the plan projection, or the symbol when nothing projects.
+    EXPECT_FALSE(QImage::fromData(store.thumbnail(kHeadId), "PNG").isNull());
     {
         // Two parts share one model file: one job.
         ASSERT_EQ(jobs.size(), 1);
@@ -288,6 +290,18 @@ TEST_F(GdtfLibraryTest, RefreshThumbnails)
     EXPECT_FALSE(r.out.contains(QLatin1String("-- progress")));
     EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 0\nFAILED : 2  (image left unchanged)\nSKIPPED: 2\n")));
     EXPECT_EQ(store.thumbnail("bad"), QByteArray("old"));
+
+    // A fixture with a symbol gets a new card and the current version.
+    ASSERT_TRUE(store.exportAsset("head", "Head", "[]", QByteArray("old"), "Lighting Device", "",
+                                  gdtfFixture("head.gdtf"), "gdtf"));
+    ASSERT_TRUE(store.recordSource("sig-head", "head", 2, 1));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 1\n")));
+    const QImage card = QImage::fromData(store.thumbnail("head"), "PNG");
+    EXPECT_EQ(card.size(), QSize(256, 256));
+    EXPECT_EQ(store.sourceRecord("sig-head").thumbnailVersion, 2);
+    ASSERT_TRUE(store.removeAsset("head"));
 
     // Sixty rows: progress after rows 25, 50 and 60.
     for (int i = 0; i < 56; ++i)
