@@ -24,7 +24,8 @@ public:
     SvgImporter() = delete;
 
     // scale: scene units per SVG unit; SVG's y axis is turned to point up.
-    // With asInstance false only the asset is made, nothing is placed.
+    // Only the asset is made; placing an instance of it (asInstance) is left
+    // to the callers that ask for one.
     static SvgBuildResult build(Document *document, const SvgParseResult &parsed, const QString &name, double scale,
                                 double strokeFactor, bool asInstance);
 };

@@ -131,7 +131,6 @@ QList<QPair<QList<QPointF>, bool>> parsePath(QStringView d)
         const QChar cmd = commands[c];
         const bool rel = cmd.isLower();
         const QList<double> &v = args[c];
-        const QPointF base = rel ? pos : QPointF();
         switch (cmd.toUpper().unicode()) {
         case 'M':
             finish(false);
@@ -188,7 +187,6 @@ QList<QPair<QList<QPointF>, bool>> parsePath(QStringView d)
         default:
             break;
         }
-        Q_UNUSED(base);
     }
     finish(false);
     return out;
