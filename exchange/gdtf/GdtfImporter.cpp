@@ -1,7 +1,7 @@
 #include "exchange/gdtf/GdtfImporter.h"
 
 #include "exchange/model/AssimpConverter.h"
-#include "exchange/zip/ZipReader.h"
+#include "exchange/gdtf/GdtfArchive.h"
 
 #include <QDebug>
 #include <QXmlStreamReader>
@@ -49,58 +49,6 @@ bool gdtfMeshDiagEnabled()
 namespace {
 
 using Fixture = GdtfImporter::GdtfFixture;
-
-class Archive
-{
-public:
-    explicit Archive(const QByteArray &bytes)
-    {
-        m_ok = m_reader.open(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::uint64_t(bytes.size()));
-    }
-    bool ok() const { return m_ok; }
-
-    const vro_zip::Entry *find(const QByteArray &name) const
-    {
-        for (const vro_zip::Entry &e : m_reader.entries)
-            if (e.name.size() == std::size_t(name.size())
-                && std::equal(e.name.begin(), e.name.end(), name.constData()))
-                return &e;
-        return nullptr;
-    }
-
-    const vro_zip::Entry *findSuffix(const char *suffix) const
-    {
-        const std::size_t n = std::strlen(suffix);
-        for (const vro_zip::Entry &e : m_reader.entries) {
-            if (e.name.size() < n)
-                continue;
-            bool match = true;
-            for (std::size_t i = 0; i < n && match; ++i) {
-                char c = e.name[e.name.size() - n + i];
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c - 'A' + 'a');
-                match = c == suffix[i];
-            }
-            if (match)
-                return &e;
-        }
-        return nullptr;
-    }
-
-    QByteArray extract(const vro_zip::Entry *e) const
-    {
-        if (!e)
-            return {};
-        std::vector<std::uint8_t> out;
-        if (!m_reader.extract(*e, out))
-            return {};
-        return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
-    }
-
-private:
-    vro_zip::Reader m_reader;
-    bool m_ok = false;
-};
 
 double number(const QXmlStreamAttributes &a, QLatin1String name)
 {
@@ -342,7 +290,7 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
 GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHash<QString, QByteArray> *supplied,
                                               bool convert3ds)
 {
-    const Archive archive(gdtf);
+    GdtfArchive archive(gdtf);
     if (!archive.ok()) {
         GdtfFixture f;
         f.error = QStringLiteral("Not a valid GDTF (ZIP) archive.");

@@ -1,5 +1,6 @@
 #include "ExchangeTestSupport.h"
 
+#include "exchange/gdtf/GdtfArchive.h"
 #include "exchange/gdtf/GdtfImporter.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,22 @@ TEST(GdtfParseTest, CopiesShareBuffersUntilChanged)
     EXPECT_EQ(copy.parts[0].meshBytes.constData(), f.parts[0].meshBytes.constData());
     copy.parts[0].meshBytes[0] = 'X';
     EXPECT_EQ(f.parts[0].meshBytes.at(0), 'g');
+}
+
+// One read unpacks at most its budget in total, whatever each entry may hold.
+TEST(GdtfParseTest, ArchiveBudgetBoundsTheTotalUnpacked)
+{
+    const QByteArray zip = makeZip({{"a", QByteArray(1000, 'a'), true},
+                                    {"b", QByteArray(1000, 'b'), true},
+                                    {"c", QByteArray(1000, 'c'), false},
+                                    {"small", QByteArray(400, 's'), true}});
+    VRO::GdtfArchive archive(zip, 2500);
+    ASSERT_TRUE(archive.ok());
+    EXPECT_EQ(archive.extract(archive.find("a")).size(), 1000);
+    EXPECT_EQ(archive.extract(archive.find("b")).size(), 1000);
+    EXPECT_TRUE(archive.extract(archive.find("c")).isEmpty());
+    EXPECT_EQ(archive.budgetLeft(), 500u);
+    EXPECT_EQ(archive.extract(archive.find("small")).size(), 400);
+    EXPECT_TRUE(archive.extract(nullptr).isEmpty());
+    EXPECT_EQ(VRO::GdtfArchive(zip).budgetLeft(), VRO::GdtfArchive::kDefaultBudget);
 }
