@@ -1,5 +1,6 @@
 #include "ExchangeTestSupport.h"
 
+#include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/zip/Inflate.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,9 @@ TEST(InflateTest, FuzzCorpusReplays)
     while (it.hasNext()) {
         const QByteArray b = readFile(it.next());
         vro_fuzz::zipFuzzOne(reinterpret_cast<const std::uint8_t *>(b.constData()), std::size_t(b.size()));
+        // The same archives through GDTF reading: a clear error, never a crash.
+        const VRO::GdtfImporter::GdtfFixture f = VRO::GdtfImporter::parse(b, nullptr, false);
+        EXPECT_TRUE(f.ok || !f.error.isEmpty());
         ++files;
     }
     EXPECT_GE(files, 5);
