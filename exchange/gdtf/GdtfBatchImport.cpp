@@ -1,3 +1,4 @@
+#include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
 #include "exchange/model/BalsamConverter.h"
@@ -333,22 +334,13 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     out << "\n" << summary;
     out.flush();
 
-    const QString reportPath = QFileInfo(store.path()).absolutePath() + QStringLiteral("/import-report-")
-                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                               + QStringLiteral(".txt");
-    QFile report(reportPath);
-    if (report.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        QString body = summary;
-        if (!importedLines.isEmpty()) {
-            body += QStringLiteral("\n--- Imported fixtures ---\n");
-            for (const QString &line : importedLines)
-                body += line + QLatin1Char('\n');
-        }
-        report.write(body.toUtf8());
-        out << "Report written to " << reportPath << "\n";
-    } else {
-        err << "WARNING: could not write report file " << reportPath << "\n";
+    QString body = summary;
+    if (!importedLines.isEmpty()) {
+        body += QStringLiteral("\n--- Imported fixtures ---\n");
+        for (const QString &line : importedLines)
+            body += line + QLatin1Char('\n');
     }
+    gdtf_detail::writeReportFile(store.path(), QStringLiteral("import-report-"), body, out, err);
     out.flush();
     err.flush();
     return failures.isEmpty() ? 0 : 1;

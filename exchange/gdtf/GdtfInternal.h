@@ -12,6 +12,7 @@
 #include <QVariant>
 
 class QPainterPath;
+class QTextStream;
 
 namespace VRO {
 
@@ -37,6 +38,11 @@ QSet<QString> deletedMeshesFromJson(const QString &text);
 bool placementDiagEnabled();
 void logPlacementStage(const QString &item, const char *stage, qint64 nanoseconds, const QString &detail);
 QString placementStageLine(const QString &item, const char *stage, qint64 nanoseconds, const QString &detail);
+
+// Writes a command's report beside the library database as prefix +
+// "yyyyMMdd-HHmmss" + ".txt" and says where, or warns on `err`.
+void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
+                     QTextStream &err);
 
 // The 256 x 256 card of a fixture's plan projection; empty when nothing
 // could be drawn.

@@ -61,6 +61,21 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
 
 namespace gdtf_detail {
 
+void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
+                     QTextStream &err)
+{
+    const QString path = QFileInfo(databasePath).absolutePath() + QLatin1Char('/') + prefix
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
+                         + QStringLiteral(".txt");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        file.write(text.toUtf8());
+        out << "Report written to " << path << "\n";
+    } else {
+        err << "WARNING: could not write report file " << path << "\n";
+    }
+}
+
 QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fixture, int size)
 {
     struct SyncGuard
@@ -177,16 +192,7 @@ int GdtfLibraryImporter::refreshThumbnails(const QString &dbPath, QTextStream *o
     }
     r.flush();
     out << "\n" << report;
-    const QString reportPath = QFileInfo(store.path()).absolutePath() + QStringLiteral("/thumbnail-report-")
-                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                               + QStringLiteral(".txt");
-    QFile file(reportPath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        file.write(report.toUtf8());
-        out << "Report written to " << reportPath << "\n";
-    } else {
-        err << "WARNING: could not write report file " << reportPath << "\n";
-    }
+    gdtf_detail::writeReportFile(store.path(), QStringLiteral("thumbnail-report-"), report, out, err);
     out.flush();
     err.flush();
     return failures.isEmpty() ? 0 : 1;

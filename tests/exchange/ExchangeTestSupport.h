@@ -51,6 +51,18 @@ inline QString pythonFixtures(const QString &script)
     return dir;
 }
 
+// The GDTF fixtures of make_gdtf_fixtures.py, written once per process.
+inline const QString &gdtfFixtures()
+{
+    static const QString dir = pythonFixtures(QStringLiteral("make_gdtf_fixtures.py"));
+    return dir;
+}
+
+inline QByteArray gdtfFixture(const char *name)
+{
+    return readFile(gdtfFixtures() + QLatin1Char('/') + QLatin1String(name));
+}
+
 inline std::vector<std::uint8_t> toVec(const QByteArray &b)
 {
     return std::vector<std::uint8_t>(b.begin(), b.end());

@@ -27,20 +27,9 @@ namespace {
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-const QString &fixtures()
-{
-    static const QString dir = pythonFixtures(QStringLiteral("make_gdtf_fixtures.py"));
-    return dir;
-}
-
-QByteArray fx(const char *name)
-{
-    return readFile(fixtures() + QLatin1Char('/') + QLatin1String(name));
-}
-
 Fixture parsed(const char *name)
 {
-    Fixture f = GdtfImporter::parse(fx(name), nullptr, true);
+    Fixture f = GdtfImporter::parse(gdtfFixture(name), nullptr, true);
     EXPECT_TRUE(f.ok) << name << f.error.toStdString();
     return f;
 }
@@ -192,7 +181,7 @@ TEST_F(GdtfBuildTest, ModelFitAndTransforms)
         f.ok = true;
         GdtfImporter::GeoPart p = part(QStringLiteral("P"), -1);
         p.modelFile = QStringLiteral("m");
-        p.meshBytes = fx(c.glb);
+        p.meshBytes = gdtfFixture(c.glb);
         p.meshFormat = QStringLiteral("glb");
         p.length = c.L;
         p.width = c.W;
@@ -245,7 +234,7 @@ TEST_F(GdtfBuildTest, ReferencesCyclesModesAndFanOut)
         EXPECT_EQ(parts.roots[0]->label(), "C");
     }
     {   // Modes with their own roots: only the chosen one is built.
-        const Fixture f = GdtfImporter::parseDescriptionXml(fx("desc_modes.xml"));
+        const Fixture f = GdtfImporter::parseDescriptionXml(gdtfFixture("desc_modes.xml"));
         ASSERT_TRUE(f.ok);
         for (int mode : {-1, 0, 1, 2}) {
             const auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, mode);
@@ -406,7 +395,7 @@ TEST_F(GdtfBuildTest, StoredMapsOnTheSymbolAsset)
 
 TEST_F(GdtfBuildTest, DocumentResources)
 {
-    const QByteArray head = fx("head.gdtf");
+    const QByteArray head = gdtfFixture("head.gdtf");
     const QString mime = QStringLiteral("application/gdtf");
     Asset *a = GdtfLibraryImporter::ensureDocumentResource(doc.get(), head, QStringLiteral("item-1"), &store, nullptr);
     ASSERT_NE(a, nullptr);
@@ -460,11 +449,11 @@ TEST_F(GdtfBuildTest, DocumentResources)
 
 TEST_F(GdtfBuildTest, ResourceWithOnly3dsMeshesCachesTheConvertedParse)
 {
-    Asset *a = GdtfLibraryImporter::ensureDocumentResource(doc.get(), fx("head_3ds.gdtf"), QStringLiteral("k3"),
+    Asset *a = GdtfLibraryImporter::ensureDocumentResource(doc.get(), gdtfFixture("head_3ds.gdtf"), QStringLiteral("k3"),
                                                            nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     // A resource built without store: give it an archive of its own.
-    const QString id = store.importRawData(fx("head_3ds.gdtf"), QStringLiteral("application/gdtf"), "x");
+    const QString id = store.importRawData(gdtfFixture("head_3ds.gdtf"), QStringLiteral("application/gdtf"), "x");
     gdtf_detail::setText(a, "GdtfArchiveId", id);
     const auto raw1 = GdtfLibraryImporter::resourceFixture(a, &store, false);
     const auto raw2 = GdtfLibraryImporter::resourceFixture(a, &store, false);

@@ -22,17 +22,6 @@ namespace {
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-const QString &fixtures()
-{
-    static const QString dir = pythonFixtures(QStringLiteral("make_gdtf_fixtures.py"));
-    return dir;
-}
-
-QByteArray fx(const char *name)
-{
-    return readFile(fixtures() + QLatin1Char('/') + QLatin1String(name));
-}
-
 bool haveConverter()
 {
     return !BalsamConverter::executablePath().isEmpty();
@@ -46,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_FALSE(fixtures().isEmpty());
+        ASSERT_FALSE(gdtfFixtures().isEmpty());
         ASSERT_TRUE(store.open(dbPath()));
         // The mesh converter comes with Qt's 3D tools (scripts/deps.sh).
         ASSERT_TRUE(haveConverter());
@@ -84,11 +73,11 @@ protected:
 
 TEST_F(GdtfLibraryTest, ImportRefusals)
 {
-    EXPECT_EQ(GdtfLibraryImporter::importToLibrary(fx("head.gdtf"), nullptr, nullptr).error, "No user library.");
+    EXPECT_EQ(GdtfLibraryImporter::importToLibrary(gdtfFixture("head.gdtf"), nullptr, nullptr).error, "No user library.");
     const auto junk = GdtfLibraryImporter::importToLibrary(QByteArray("junk"), &store, nullptr);
     EXPECT_FALSE(junk.ok);
     EXPECT_EQ(junk.error, "Not a valid GDTF (ZIP) archive.");
-    const auto prim = GdtfLibraryImporter::importToLibrary(fx("prim.gdtf"), &store, nullptr);
+    const auto prim = GdtfLibraryImporter::importToLibrary(gdtfFixture("prim.gdtf"), &store, nullptr);
     EXPECT_FALSE(prim.ok);
     EXPECT_TRUE(prim.excluded);
     EXPECT_EQ(prim.error, QStringLiteral("GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D "
@@ -98,7 +87,7 @@ TEST_F(GdtfLibraryTest, ImportRefusals)
 
 TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
 {
-    const QByteArray head = fx("head.gdtf");
+    const QByteArray head = gdtfFixture("head.gdtf");
     QList<GdtfLibraryImporter::PartJob> jobs;
     const auto r = GdtfLibraryImporter::importToLibrary(head, &store, &jobs);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -125,7 +114,7 @@ TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
         EXPECT_EQ(jobs[0].assetId, kHeadId);
         EXPECT_EQ(jobs[0].meshKey, "base");
         EXPECT_EQ(jobs[0].format, "glb");
-        EXPECT_EQ(jobs[0].bytes, fx("box.glb"));
+        EXPECT_EQ(jobs[0].bytes, gdtfFixture("box.glb"));
     }
 
     // A later file that does not read leaves the row as it was.
@@ -136,7 +125,7 @@ TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
 
     // A blank type id: the id comes from manufacturer and name; the folder
     // from the trimmed manufacturer without slashes.
-    const auto blank = GdtfLibraryImporter::importToLibrary(fx("blankid.gdtf"), &store, &jobs);
+    const auto blank = GdtfLibraryImporter::importToLibrary(gdtfFixture("blankid.gdtf"), &store, &jobs);
     ASSERT_TRUE(blank.ok);
     EXPECT_EQ(blank.assetId, QStringLiteral("gdtf-")
                                  + QCryptographicHash::hash("  Acme/Lights  |Blank", QCryptographicHash::Md5).toHex());
@@ -146,7 +135,7 @@ TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
 
 TEST_F(GdtfLibraryTest, DerivedSourcesStayConvertedFilesGoOnReimport)
 {
-    const auto r = GdtfLibraryImporter::importToLibrary(fx("head_3ds.gdtf"), &store, nullptr);
+    const auto r = GdtfLibraryImporter::importToLibrary(gdtfFixture("head_3ds.gdtf"), &store, nullptr);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     const auto sources = store.balsamOutput(r.assetId, QStringLiteral("glbsrc:base"));
     ASSERT_EQ(sources.size(), 1);
@@ -164,7 +153,7 @@ TEST_F(GdtfLibraryTest, DerivedSourcesStayConvertedFilesGoOnReimport)
     }
     store.storeBalsamOutput(r.assetId, QStringLiteral("stale"), {{QStringLiteral("x.mesh"), "old"}});
     QList<GdtfLibraryImporter::PartJob> jobs;
-    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(fx("head_3ds.gdtf"), &store, &jobs).ok);
+    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(gdtfFixture("head_3ds.gdtf"), &store, &jobs).ok);
     EXPECT_FALSE(store.hasBalsamOutput(r.assetId, QStringLiteral("stale")));
     EXPECT_FALSE(store.hasBalsamOutput(r.assetId, QStringLiteral("base")));
     EXPECT_TRUE(store.hasBalsamOutput(r.assetId, QStringLiteral("glbsrc:base")));
@@ -182,14 +171,14 @@ TEST_F(GdtfLibraryTest, BatchExitCodes)
     EXPECT_EQ(r.code, 66);
     EXPECT_EQ(r.err, QStringLiteral("No .gdtf files found at: ") + empty + "\n");
     const QString file = dir.path() + QStringLiteral("/one.gdtf");
-    writeFile(file, fx("head.gdtf"));
+    writeFile(file, gdtfFixture("head.gdtf"));
     // A database path below a plain file cannot be opened.
     r = batch(file, file + QStringLiteral("/x.db"));
     EXPECT_EQ(r.code, 74);
     EXPECT_TRUE(r.err.startsWith(QLatin1String("Failed to open output db: "))) << r.err.toStdString();
     // A single file of another extension is skipped, not failed.
     const QString other = dir.path() + QStringLiteral("/one.zip");
-    writeFile(other, fx("head.gdtf"));
+    writeFile(other, gdtfFixture("head.gdtf"));
     r = batch(other, dbPath());
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP one.zip: not a .gdtf file\n")));
@@ -198,11 +187,11 @@ TEST_F(GdtfLibraryTest, BatchExitCodes)
 TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
 {
     const QString src = dir.path() + QStringLiteral("/src");
-    writeFile(src + QStringLiteral("/a_head.gdtf"), fx("head.gdtf"));
-    writeFile(src + QStringLiteral("/B_other.GDTF"), fx("head_other.gdtf"));
-    writeFile(src + QStringLiteral("/deep/c_head_rev2.gdtf"), fx("head_rev2.gdtf"));
+    writeFile(src + QStringLiteral("/a_head.gdtf"), gdtfFixture("head.gdtf"));
+    writeFile(src + QStringLiteral("/B_other.GDTF"), gdtfFixture("head_other.gdtf"));
+    writeFile(src + QStringLiteral("/deep/c_head_rev2.gdtf"), gdtfFixture("head_rev2.gdtf"));
     writeFile(src + QStringLiteral("/d_junk.gdtf"), QByteArray("not a zip"));
-    writeFile(src + QStringLiteral("/e_prim.gdtf"), fx("prim.gdtf"));
+    writeFile(src + QStringLiteral("/e_prim.gdtf"), gdtfFixture("prim.gdtf"));
     store.open(QString()); // the batch opens its own connection
 
     Run r = batch(src, dbPath(), 16);
@@ -230,15 +219,15 @@ TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
 
     ASSERT_TRUE(store.open(dbPath()));
     // The later revision wins the row.
-    EXPECT_EQ(store.modelBlob(kHeadId), fx("head_rev2.gdtf"));
+    EXPECT_EQ(store.modelBlob(kHeadId), gdtfFixture("head_rev2.gdtf"));
     {
         EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 2, reused(dedup) 1, skipped(already-in-db) 0, failed 0\n")))
             << r.out.toStdString();
         // The row holds the meshes of the revision it now stores, not those
         // of the first file, whose conversion was still waiting or done.
-        const auto rev2 = GdtfImporter::parse(fx("head_rev2.gdtf"), nullptr, true);
+        const auto rev2 = GdtfImporter::parse(gdtfFixture("head_rev2.gdtf"), nullptr, true);
         const auto expected = convertPartFiles(rev2.parts[0].meshBytes, QStringLiteral("glb"));
-        const auto first = convertPartFiles(fx("box.glb"), QStringLiteral("glb"));
+        const auto first = convertPartFiles(gdtfFixture("box.glb"), QStringLiteral("glb"));
         ASSERT_FALSE(expected.isEmpty());
         ASSERT_NE(expected, first);
         EXPECT_EQ(store.balsamOutput(kHeadId, QStringLiteral("base")), expected);

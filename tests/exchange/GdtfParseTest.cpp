@@ -15,17 +15,6 @@ namespace {
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-const QString &fixtures()
-{
-    static const QString dir = pythonFixtures(QStringLiteral("make_gdtf_fixtures.py"));
-    return dir;
-}
-
-QByteArray fx(const char *name)
-{
-    return readFile(fixtures() + QLatin1Char('/') + QLatin1String(name));
-}
-
 QByteArray wrapDescription(const QByteArray &xml)
 {
     return makeZip({{"description.xml", xml, true}});
@@ -41,8 +30,8 @@ QByteArray minimalDescription(const QByteArray &inner, const QByteArray &fixture
 
 TEST(GdtfParseTest, TestDescriptionsValidateAgainstTheSchema)
 {
-    ASSERT_FALSE(fixtures().isEmpty());
-    QDirIterator it(fixtures(), {QStringLiteral("desc_*.xml")}, QDir::Files);
+    ASSERT_FALSE(gdtfFixtures().isEmpty());
+    QDirIterator it(gdtfFixtures(), {QStringLiteral("desc_*.xml")}, QDir::Files);
     int files = 0;
     while (it.hasNext()) {
         const QString path = it.next();
@@ -59,8 +48,8 @@ TEST(GdtfParseTest, TestDescriptionsValidateAgainstTheSchema)
 
 TEST(GdtfParseTest, MovingHeadReadsEveryField)
 {
-    const QByteArray glb = fx("box.glb");
-    const GdtfImporter::GdtfFixture f = GdtfImporter::parse(fx("head.gdtf"), nullptr, true);
+    const QByteArray glb = gdtfFixture("box.glb");
+    const GdtfImporter::GdtfFixture f = GdtfImporter::parse(gdtfFixture("head.gdtf"), nullptr, true);
     ASSERT_TRUE(f.ok) << f.error.toStdString();
     EXPECT_EQ(f.manufacturer, "Maker");
     EXPECT_EQ(f.name, "Spot");
@@ -112,18 +101,18 @@ TEST(GdtfParseTest, MovingHeadReadsEveryField)
 
 TEST(GdtfParseTest, MeshSources)
 {
-    const QByteArray glb = fx("box.glb");
+    const QByteArray glb = gdtfFixture("box.glb");
     {   // 3DS only, not converted.
-        const auto f = GdtfImporter::parse(fx("head_3ds.gdtf"), nullptr, false);
+        const auto f = GdtfImporter::parse(gdtfFixture("head_3ds.gdtf"), nullptr, false);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(f.parts[0].meshFormat, "3ds");
-        EXPECT_EQ(f.parts[0].meshBytes, fx("box.3ds"));
+        EXPECT_EQ(f.parts[0].meshBytes, gdtfFixture("box.3ds"));
         EXPECT_FALSE(f.parts[0].meshConverted);
         EXPECT_TRUE(f.primaryGlb.isEmpty());
         EXPECT_FALSE(f.hasRenderableMesh());
     }
     {   // 3DS converted.
-        const auto f = GdtfImporter::parse(fx("head_3ds.gdtf"), nullptr, true);
+        const auto f = GdtfImporter::parse(gdtfFixture("head_3ds.gdtf"), nullptr, true);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(f.parts[0].meshFormat, "glb");
         EXPECT_TRUE(f.parts[0].meshConverted);
@@ -132,13 +121,13 @@ TEST(GdtfParseTest, MeshSources)
     }
     {   // Supplied GLB stands in for the missing one; the 3DS is not read.
         const QHash<QString, QByteArray> supplied{{QStringLiteral("base"), glb}};
-        const auto f = GdtfImporter::parse(fx("head_3ds.gdtf"), &supplied, false);
+        const auto f = GdtfImporter::parse(gdtfFixture("head_3ds.gdtf"), &supplied, false);
         EXPECT_EQ(f.parts[0].meshBytes, glb);
         EXPECT_EQ(f.parts[0].meshFormat, "glb");
         EXPECT_TRUE(f.parts[0].meshConverted);
     }
     {   // Minimal archive: SVG thumbnail only.
-        const auto f = GdtfImporter::parse(fx("minimal.gdtf"), nullptr, true);
+        const auto f = GdtfImporter::parse(gdtfFixture("minimal.gdtf"), nullptr, true);
         ASSERT_TRUE(f.ok);
         EXPECT_FALSE(f.thumbnailSvg.isEmpty());
         EXPECT_TRUE(f.thumbnailPng.isEmpty());
@@ -147,7 +136,7 @@ TEST(GdtfParseTest, MeshSources)
         EXPECT_EQ(f.longName, "Mini");
     }
     {   // No Thumbnail attribute: any .svg in any letter case.
-        const auto f = GdtfImporter::parse(fx("prim.gdtf"), nullptr, true);
+        const auto f = GdtfImporter::parse(gdtfFixture("prim.gdtf"), nullptr, true);
         ASSERT_TRUE(f.ok);
         EXPECT_TRUE(f.thumbnailSvg.startsWith("<svg"));
         EXPECT_EQ(f.longName, "Prim");
@@ -161,7 +150,7 @@ TEST(GdtfParseTest, DamagedAndHostileInput)
     const QString notZip = QStringLiteral("Not a valid GDTF (ZIP) archive.");
     const QString noDesc = QStringLiteral("GDTF archive has no readable description.xml.");
     const QString noName = QStringLiteral("description.xml has no FixtureType Name.");
-    QByteArray corrupt = fx("head.gdtf");
+    QByteArray corrupt = gdtfFixture("head.gdtf");
     // Damage the description's data: its CRC-32 no longer matches.
     corrupt[60] = char(corrupt[60] ^ 0x5A);
     QByteArray deep;
@@ -183,8 +172,8 @@ TEST(GdtfParseTest, DamagedAndHostileInput)
         {"empty bytes", QByteArray(), notZip},
         {"random bytes", QByteArray(5000, '\x42'), notZip},
         {"ZIP64 archive", readFile(pythonFixtures(QStringLiteral("make_zip_fixtures.py")) + "/zip64.zip"), notZip},
-        {"description in another case", fx("wrongcase.gdtf"), noDesc},
-        {"description in a folder", fx("infolder.gdtf"), noDesc},
+        {"description in another case", gdtfFixture("wrongcase.gdtf"), noDesc},
+        {"description in a folder", gdtfFixture("infolder.gdtf"), noDesc},
         {"empty description", makeZip({{"description.xml", QByteArray(), false}}), noDesc},
         {"damaged description", corrupt, noDesc},
         {"truncated XML", wrapDescription("<?xml version=\"1.0\"?><GDTF><FixtureType Name=\"x\"><Geometries>"),
@@ -290,7 +279,7 @@ TEST(GdtfParseTest, DescriptionDetails)
 
 TEST(GdtfParseTest, CopiesShareBuffersUntilChanged)
 {
-    const auto f = GdtfImporter::parse(fx("head.gdtf"), nullptr, true);
+    const auto f = GdtfImporter::parse(gdtfFixture("head.gdtf"), nullptr, true);
     ASSERT_TRUE(f.ok);
     GdtfImporter::GdtfFixture copy = f;
     EXPECT_EQ(copy.parts[0].meshBytes.constData(), f.parts[0].meshBytes.constData());

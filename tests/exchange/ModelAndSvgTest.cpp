@@ -15,21 +15,6 @@
 using namespace vro_test;
 using namespace VRO;
 
-namespace {
-
-const QString &fixtures()
-{
-    static const QString dir = pythonFixtures(QStringLiteral("make_gdtf_fixtures.py"));
-    return dir;
-}
-
-QByteArray fx(const char *name)
-{
-    return readFile(fixtures() + QLatin1Char('/') + QLatin1String(name));
-}
-
-} // namespace
-
 TEST(ModelAndSvgTest, ContainedRelativePaths)
 {
     const struct
@@ -62,17 +47,17 @@ TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
 
 TEST(ModelAndSvgTest, ConvertersAndBounds)
 {
-    const QByteArray glb = AssimpConverter::toGlb(fx("box.3ds"), QStringLiteral("3DS"), 1.0);
+    const QByteArray glb = AssimpConverter::toGlb(gdtfFixture("box.3ds"), QStringLiteral("3DS"), 1.0);
     ASSERT_TRUE(glb.startsWith("glTF"));
     const ModelAabb converted = ModelBounds::compute(glb, QStringLiteral("glb"));
     ASSERT_TRUE(converted.valid);
     EXPECT_NEAR(converted.max[0] - converted.min[0], 0.2, 1e-4);
     // Scaled conversion multiplies every position.
-    const ModelAabb scaled = ModelBounds::compute(AssimpConverter::toGlb(fx("box.3ds"), "3ds", 10.0), "glb");
+    const ModelAabb scaled = ModelBounds::compute(AssimpConverter::toGlb(gdtfFixture("box.3ds"), "3ds", 10.0), "glb");
     ASSERT_TRUE(scaled.valid);
     EXPECT_NEAR(scaled.max[0] - scaled.min[0], 2.0, 1e-3);
 
-    const ModelAabb box = ModelBounds::compute(fx("box.glb"), QString());
+    const ModelAabb box = ModelBounds::compute(gdtfFixture("box.glb"), QString());
     ASSERT_TRUE(box.valid);
     EXPECT_NEAR(box.max[0] - box.min[0], 0.2, 1e-6);
     EXPECT_NEAR(box.max[1] - box.min[1], 0.1, 1e-6);
@@ -83,7 +68,7 @@ TEST(ModelAndSvgTest, ConvertersAndBounds)
         EXPECT_FALSE(ModelBounds::compute(bad, "glb").valid);
     }
     // A GLB cut short reads as nothing.
-    EXPECT_FALSE(ModelBounds::compute(fx("box.glb").left(100), "glb").valid);
+    EXPECT_FALSE(ModelBounds::compute(gdtfFixture("box.glb").left(100), "glb").valid);
 
     DocumentAssetStore store;
     const struct
@@ -107,7 +92,7 @@ TEST(ModelAndSvgTest, BalsamConversionAndFailures)
     // The converter comes with Qt's 3D tools (scripts/deps.sh).
     ASSERT_FALSE(BalsamConverter::executablePath().isEmpty());
     QTemporaryDir dir;
-    const auto ok = BalsamConverter::convert(fx("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
+    const auto ok = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
     EXPECT_TRUE(ok.success) << ok.error.toStdString();
     EXPECT_TRUE(ok.qmlPath.endsWith(QLatin1String(".qml")));
     const auto empty = BalsamConverter::convert(QByteArray(), "glb", dir.path() + "/e");
@@ -116,7 +101,7 @@ TEST(ModelAndSvgTest, BalsamConversionAndFailures)
     EXPECT_FALSE(junk.success);
     EXPECT_FALSE(junk.error.isEmpty());
     // The format names the input file; one that would leave the folder is not used as given.
-    const auto odd = BalsamConverter::convert(fx("box.glb"), QStringLiteral("../glb"), dir.path() + "/o");
+    const auto odd = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("../glb"), dir.path() + "/o");
     EXPECT_FALSE(QFile::exists(dir.path() + "/o/../glb"));
     Q_UNUSED(odd);
 }
