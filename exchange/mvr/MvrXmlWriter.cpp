@@ -404,9 +404,11 @@ void Writer::copyFragment(const QString &text)
     const QString wrapped = QStringLiteral("<vrofrag>") + text + QStringLiteral("</vrofrag>");
     {
         // A fragment that is not well-formed must not reach the file at all.
+        // Nor may one bring its own entity definitions.
         QXmlStreamReader check(wrapped);
         while (!check.atEnd())
-            check.readNext();
+            if (check.readNext() == QXmlStreamReader::DTD)
+                return;
         if (check.hasError())
             return;
     }
