@@ -13,12 +13,11 @@
 
 #include <ostream>
 
-namespace VRO {
+// QString lives in the global namespace, where the printer is looked up.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }
-} // namespace VRO
 
 namespace vro_test {
 
