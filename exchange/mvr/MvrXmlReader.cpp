@@ -1,6 +1,7 @@
 #include "exchange/mvr/MvrXmlReader.h"
 
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrXmlCopy.h"
 #include "exchange/mvr/MvrUuid.h"
 
 #include <QXmlStreamReader>
@@ -619,26 +620,9 @@ QString Parser::captureCurrent()
     int depth = 0;
     // Starts on the element's start tag.
     do {
-        switch (reader.tokenType()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            w.writeStartElement(reader.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : reader.attributes())
-                w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            w.writeEndElement();
-            break;
-        case QXmlStreamReader::Characters:
-            if (reader.isCDATA())
-                w.writeCDATA(reader.text().toString());
-            else if (!reader.isWhitespace())
-                w.writeCharacters(reader.text().toString());
-            break;
-        default:
-            break;
-        }
+        const QXmlStreamReader::TokenType t = reader.tokenType();
+        depth += t == QXmlStreamReader::StartElement ? 1 : t == QXmlStreamReader::EndElement ? -1 : 0;
+        mvr_detail::copyXmlToken(reader, w);
         if (depth == 0)
             break;
         reader.readNext();

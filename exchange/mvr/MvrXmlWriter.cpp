@@ -2,6 +2,7 @@
 
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrUuid.h"
+#include "exchange/mvr/MvrXmlCopy.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -415,30 +416,16 @@ void Writer::copyFragment(const QString &text)
     QXmlStreamReader r(wrapped);
     int depth = 0;
     while (!r.atEnd()) {
-        switch (r.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth == 1)
-                break;
-            m_xml.writeStartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                m_xml.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-            break;
-        case QXmlStreamReader::EndElement:
-            if (--depth == 0)
-                break;
-            m_xml.writeEndElement();
-            break;
-        case QXmlStreamReader::Characters:
-            if (depth <= 1)
-                break;
-            if (r.isCDATA())
-                m_xml.writeCDATA(r.text().toString());
-            else if (!r.isWhitespace())
-                m_xml.writeCharacters(r.text().toString());
-            break;
-        default:
-            break;
-        }
+        const QXmlStreamReader::TokenType t = r.readNext();
+        // The wrapper itself and text between the fragment's top-level
+        // elements stay out.
+        if (t == QXmlStreamReader::StartElement && ++depth == 1)
+            continue;
+        if (t == QXmlStreamReader::EndElement && --depth == 0)
+            continue;
+        if (t == QXmlStreamReader::Characters && depth <= 1)
+            continue;
+        mvr_detail::copyXmlToken(r, m_xml);
     }
 }
 

@@ -237,6 +237,15 @@ TEST(MvrXmlReaderTest, BadMatricesAndLayerMatrices)
                   c.dropped)
             << c.matrix;
     }
+
+    // A layer is counted once however many matrices it holds.
+    const Read twice = readXml("<GeneralSceneDescription><Scene><Layers><Layer><Matrix>{0,1,0}{-1,0,0}{0,0,1}{0,0,1}"
+                               "</Matrix><Matrix>{1,0,0}{0,1,0}{0,0,1}{5,0,7}</Matrix></Layer></Layers></Scene>"
+                               "</GeneralSceneDescription>");
+    ASSERT_TRUE(twice.ok);
+    EXPECT_EQ(twice.scene.layers[0].elevation, 7);
+    EXPECT_EQ(twice.warnings, QList<QString>{QStringLiteral(
+                                  "1 layer(s) had a rotated or offset layer matrix; only the layer height was used.")});
 }
 
 TEST(MvrXmlReaderTest, LooseValues)

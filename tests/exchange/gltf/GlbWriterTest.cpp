@@ -256,16 +256,32 @@ TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
         {"tiny coordinates", {P(0.001, 0.002, 0.003), P(0.5, 0.001, 0), P(0, 0.7, 0.9)}, QColor(Qt::blue)},
     };
     QTemporaryDir dir;
+    struct Report
+    {
+        int exitCode = -1;
+        QString output;
+        QJsonObject issues;
+    };
     auto validate = [&](const QByteArray &glb) {
+        Report report;
         const QString file = dir.filePath(QStringLiteral("model.glb"));
         QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(glb);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(glb) != glb.size()) {
+            report.output = QStringLiteral("cannot write ") + file;
+            return report;
+        }
         f.close();
         QProcess p;
         p.start(node, {QStringLiteral(VRO_GLTF_CHECK), file});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        if (!p.waitForFinished(120000)) {
+            report.output = QStringLiteral("the validator did not finish");
+            return report;
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        report.exitCode = p.exitCode();
+        report.output = QString::fromUtf8(out + p.readAllStandardError());
+        report.issues = QJsonDocument::fromJson(out).object();
+        return report;
     };
 
     // The harness sees errors: bounds written with 6 significant digits do
@@ -276,7 +292,7 @@ TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
     QJsonObject json = parsed.json;
     QJsonArray accessors = json.value(QStringLiteral("accessors")).toArray();
     QJsonObject first = accessors.at(0).toObject();
-    for (const QString key : {QStringLiteral("min"), QStringLiteral("max")}) {
+    for (const QString &key : {QStringLiteral("min"), QStringLiteral("max")}) {
         QJsonArray rounded;
         for (const QJsonValue v : first.value(key).toArray())
             rounded.append(QString::number(v.toDouble()).toDouble());
@@ -293,23 +309,14 @@ TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
     qToLittleEndian<quint32>(quint32(text.size()), tampered.data() + 12);
     tampered.append(text).append(good.mid(binAt));
     qToLittleEndian<quint32>(quint32(tampered.size()), tampered.data() + 8);
-    EXPECT_GT(validate(tampered).value(QStringLiteral("numErrors")).toInt(), 0);
+    EXPECT_GT(validate(tampered).issues.value(QStringLiteral("numErrors")).toInt(), 0);
 
     for (const Case &c : cases) {
         const QByteArray glb = GlbWriter::fromDocTriangles(c.points, c.colour);
         ASSERT_FALSE(glb.isEmpty()) << c.label;
-        const QString file = dir.filePath(QStringLiteral("model.glb"));
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(glb);
-        f.close();
-        QProcess p;
-        p.start(node, {QStringLiteral(VRO_GLTF_CHECK), file});
-        ASSERT_TRUE(p.waitForFinished(120000)) << c.label;
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 0) << c.label << "\n" << out.toStdString() << err.toStdString();
-        const QJsonObject issues = QJsonDocument::fromJson(out.toUtf8()).object();
-        EXPECT_EQ(issues.value(QStringLiteral("numErrors")).toInt(-1), 0) << c.label << "\n" << out.toStdString();
+        const Report report = validate(glb);
+        EXPECT_EQ(report.exitCode, 0) << c.label << "\n" << report.output.toStdString();
+        EXPECT_EQ(report.issues.value(QStringLiteral("numErrors")).toInt(-1), 0)
+            << c.label << "\n" << report.output.toStdString();
     }
 }
