@@ -215,7 +215,19 @@ private:
         return false;
     }
 
+    // One more item read; false, and the reading stopped, past the limit.
+    bool spend()
+    {
+        if (++m_items <= MvrXmlReader::kMaxItems)
+            return true;
+        m_tooLarge = true;
+        reader.raiseError(QStringLiteral("too many items"));
+        return false;
+    }
+
     int m_depth = 0;
+    int m_items = 0;
+    bool m_tooLarge = false;
 };
 
 QString Parser::xmlError() const
@@ -284,6 +296,10 @@ bool Parser::run(QString *error)
             reader.skipCurrentElement();
         }
     }
+    if (m_tooLarge)
+        return fail(error, QStringLiteral("The scene description holds more than %1 layers, objects and other "
+                                          "items; it is not read.")
+                               .arg(MvrXmlReader::kMaxItems));
     if (reader.hasError())
         return fail(error, xmlError());
     if (!seenScene)
@@ -321,6 +337,10 @@ void Parser::readAux()
 {
     while (reader.readNextStartElement()) {
         const QStringView name = reader.name();
+        const bool item = is(name, QLatin1StringView("Symdef")) || is(name, QLatin1StringView("Class"))
+                          || is(name, QLatin1StringView("Position"));
+        if (item && !spend())
+            return;
         if (is(name, QLatin1StringView("Symdef"))) {
             MvrSymdef s;
             const QXmlStreamAttributes a = reader.attributes();
@@ -363,6 +383,8 @@ void Parser::readLayers()
             reader.skipCurrentElement();
             continue;
         }
+        if (!spend())
+            return;
         MvrLayer layer;
         const QXmlStreamAttributes a = reader.attributes();
         layer.uuid = uuidAttr(a, "uuid");
@@ -407,6 +429,9 @@ bool Parser::readGeometry(MvrGeometry &g)
 {
     const QStringView name = reader.name();
     const QXmlStreamAttributes a = reader.attributes();
+    const bool known = is(name, QLatin1StringView("Geometry3D")) || is(name, QLatin1StringView("Symbol"));
+    if (known && !spend())
+        return false;
     if (is(name, QLatin1StringView("Geometry3D"))) {
         g.kind = 0;
         g.fileName = attrCI(a, QLatin1StringView("fileName")).trimmed();
@@ -456,6 +481,8 @@ void Parser::readChildList(std::vector<MvrObject> &objects)
             reader.skipCurrentElement();
             continue;
         }
+        if (!spend())
+            break;
         MvrObject o;
         o.kind = MvrObject::Kind(kind);
         const QXmlStreamAttributes a = reader.attributes();
@@ -585,8 +612,11 @@ void Parser::readObject(MvrObject &o)
 void Parser::readAddresses(MvrObject &o)
 {
     while (reader.readNextStartElement()) {
+        const bool address = is(reader.name(), QLatin1StringView("Address"));
+        if ((address || is(reader.name(), QLatin1StringView("Network"))) && !spend())
+            return;
         const QXmlStreamAttributes a = reader.attributes();
-        if (is(reader.name(), QLatin1StringView("Address"))) {
+        if (address) {
             bool ok = false;
             MvrAddress address;
             address.dmxBreak = parseIntLoose(attrCI(a, QLatin1StringView("break")), &ok);

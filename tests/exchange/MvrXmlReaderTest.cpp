@@ -454,6 +454,26 @@ TEST(MvrXmlReaderTest, DamagedAndHostileDocuments)
     EXPECT_EQ(twice.scene.layers.size(), 2);
 }
 
+TEST(MvrXmlReaderTest, ItemCountIsBounded)
+{
+    // One layer, one fixture and the addresses: exactly the limit reads,
+    // one more fails without building the rest.
+    auto withAddresses = [](int n) {
+        QByteArray xml = "<GeneralSceneDescription><Scene><Layers><Layer><ChildList><Fixture><Addresses>";
+        xml.reserve(xml.size() + qsizetype(n) * 10 + 200);
+        for (int i = 0; i < n; ++i)
+            xml += "<Address/>";
+        return xml + "</Addresses></Fixture></ChildList></Layer></Layers></Scene></GeneralSceneDescription>";
+    };
+    const Read atLimit = readXml(withAddresses(MvrXmlReader::kMaxItems - 2));
+    ASSERT_TRUE(atLimit.ok) << atLimit.error.toStdString();
+    EXPECT_EQ(firstObject(atLimit).addresses.size(), MvrXmlReader::kMaxItems - 2);
+    const Read over = readXml(withAddresses(MvrXmlReader::kMaxItems - 1));
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.error, QStringLiteral("The scene description holds more than 1000000 layers, objects and other "
+                                         "items; it is not read."));
+}
+
 TEST(MvrXmlReaderTest, NestingUpToTheLimitIsRead)
 {
     QByteArray xml = "<GeneralSceneDescription><Scene><Layers><Layer><ChildList>";

@@ -113,6 +113,7 @@ TEST(GlbWriterTest, NothingToWriteGivesNothing)
         {"same point thrice", {P(5, 5, 5), P(5, 5, 5), P(5, 5, 5)}},
         {"too small for a float", {P(0, 0, 0), P(1e-40, 0, 0), P(0, 1e-40, 0)}},
         {"huge", {P(0, 0, 0), P(1e300, 0, 0), P(0, 1e300, 0)}},
+        {"one corner beyond a float", {P(0, 0, 0), P(1e45, 0, 0), P(0, 10000, 0)}},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(GlbWriter::fromDocTriangles(c.points, QColor(Qt::red)).isEmpty()) << c.label;
