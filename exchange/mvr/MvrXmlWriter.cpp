@@ -15,7 +15,7 @@ namespace {
 using Kind = MvrObject::Kind;
 
 // The child elements an object element may carry.
-enum class Part {
+enum class Child {
     Matrix,
     Classing,
     GdtfSpec,
@@ -45,34 +45,34 @@ enum class Part {
 // Fixtures, scene objects, groups and focus points take this order. The
 // schema's types for trusses, supports, video screens and projectors are
 // strict sequences in another order, so they get orders of their own.
-constexpr Part kDefaultOrder[] = {
-    Part::Matrix,       Part::Classing,  Part::GdtfSpec,      Part::GdtfMode,   Part::Focus,
-    Part::CastShadow,   Part::InvertPan, Part::InvertTilt,    Part::Position,   Part::Function,
-    Part::ChildPosition, Part::Geometries, Part::FixtureId,   Part::FixtureIdNumeric, Part::UnitNumber,
-    Part::ChainLength,  Part::Addresses, Part::Fragment,      Part::CustomIdType, Part::CustomId,
-    Part::Color,        Part::Gobo,      Part::Projections,   Part::ChildList,
+constexpr Child kDefaultOrder[] = {
+    Child::Matrix,       Child::Classing,  Child::GdtfSpec,      Child::GdtfMode,   Child::Focus,
+    Child::CastShadow,   Child::InvertPan, Child::InvertTilt,    Child::Position,   Child::Function,
+    Child::ChildPosition, Child::Geometries, Child::FixtureId,   Child::FixtureIdNumeric, Child::UnitNumber,
+    Child::ChainLength,  Child::Addresses, Child::Fragment,      Child::CustomIdType, Child::CustomId,
+    Child::Color,        Child::Gobo,      Child::Projections,   Child::ChildList,
 };
-constexpr Part kTrussOrder[] = {
-    Part::Matrix,    Part::Classing,     Part::Position,   Part::Geometries, Part::Function,
-    Part::GdtfSpec,  Part::GdtfMode,     Part::CastShadow, Part::Addresses,  Part::Fragment,
-    Part::ChildPosition, Part::ChildList, Part::FixtureId, Part::FixtureIdNumeric, Part::UnitNumber,
-    Part::CustomIdType, Part::CustomId,
+constexpr Child kTrussOrder[] = {
+    Child::Matrix,    Child::Classing,     Child::Position,   Child::Geometries, Child::Function,
+    Child::GdtfSpec,  Child::GdtfMode,     Child::CastShadow, Child::Addresses,  Child::Fragment,
+    Child::ChildPosition, Child::ChildList, Child::FixtureId, Child::FixtureIdNumeric, Child::UnitNumber,
+    Child::CustomIdType, Child::CustomId,
 };
-constexpr Part kSupportOrder[] = {
-    Part::Matrix,     Part::Classing,  Part::Position,  Part::Geometries, Part::Function,
-    Part::ChainLength, Part::GdtfSpec, Part::GdtfMode,  Part::CastShadow, Part::Addresses,
-    Part::Fragment,   Part::FixtureId, Part::FixtureIdNumeric, Part::UnitNumber, Part::CustomIdType,
-    Part::CustomId,   Part::ChildList,
+constexpr Child kSupportOrder[] = {
+    Child::Matrix,     Child::Classing,  Child::Position,  Child::Geometries, Child::Function,
+    Child::ChainLength, Child::GdtfSpec, Child::GdtfMode,  Child::CastShadow, Child::Addresses,
+    Child::Fragment,   Child::FixtureId, Child::FixtureIdNumeric, Child::UnitNumber, Child::CustomIdType,
+    Child::CustomId,   Child::ChildList,
 };
-constexpr Part kVideoScreenOrder[] = {
-    Part::Matrix,    Part::Classing,   Part::Geometries, Part::Function,  Part::GdtfSpec,
-    Part::GdtfMode,  Part::CastShadow, Part::Addresses,  Part::Fragment,  Part::ChildList,
-    Part::FixtureId, Part::FixtureIdNumeric, Part::UnitNumber, Part::CustomIdType, Part::CustomId,
+constexpr Child kVideoScreenOrder[] = {
+    Child::Matrix,    Child::Classing,   Child::Geometries, Child::Function,  Child::GdtfSpec,
+    Child::GdtfMode,  Child::CastShadow, Child::Addresses,  Child::Fragment,  Child::ChildList,
+    Child::FixtureId, Child::FixtureIdNumeric, Child::UnitNumber, Child::CustomIdType, Child::CustomId,
 };
-constexpr Part kProjectorOrder[] = {
-    Part::Matrix,    Part::Classing,   Part::Geometries, Part::Projections, Part::GdtfSpec,
-    Part::GdtfMode,  Part::CastShadow, Part::Addresses,  Part::Fragment,    Part::ChildList,
-    Part::FixtureId, Part::FixtureIdNumeric, Part::UnitNumber, Part::CustomIdType, Part::CustomId,
+constexpr Child kProjectorOrder[] = {
+    Child::Matrix,    Child::Classing,   Child::Geometries, Child::Projections, Child::GdtfSpec,
+    Child::GdtfMode,  Child::CastShadow, Child::Addresses,  Child::Fragment,    Child::ChildList,
+    Child::FixtureId, Child::FixtureIdNumeric, Child::UnitNumber, Child::CustomIdType, Child::CustomId,
 };
 
 QString uuidOut(const QString &text)
@@ -112,7 +112,7 @@ private:
     void geometry(const MvrGeometry &g);
     void named(const char *element, const MvrNamed &n);
     void object(const MvrObject &o);
-    void part(const MvrObject &o, Kind kind, Part p);
+    void child(const MvrObject &o, Kind kind, Child p);
     void copyFragment(const QString &text);
 
     QBuffer m_buffer;
@@ -216,8 +216,8 @@ void Writer::object(const MvrObject &o)
         m_xml.writeAttribute(QStringLiteral("multipatch"), uuidOut(o.multipatch));
 
     auto run = [&](const auto &order) {
-        for (const Part p : order)
-            part(o, kind, p);
+        for (const Child p : order)
+            child(o, kind, p);
     };
     switch (kind) {
     case Kind::Truss:
@@ -239,7 +239,7 @@ void Writer::object(const MvrObject &o)
     m_xml.writeEndElement();
 }
 
-void Writer::part(const MvrObject &o, Kind kind, Part p)
+void Writer::child(const MvrObject &o, Kind kind, Child p)
 {
     const bool groupOrFocus = kind == Kind::GroupObject || kind == Kind::FocusPoint;
     const bool fixture = kind == Kind::Fixture;
@@ -249,51 +249,51 @@ void Writer::part(const MvrObject &o, Kind kind, Part p)
     };
 
     switch (p) {
-    case Part::Matrix:
+    case Child::Matrix:
         matrix(o.matrix);
         break;
-    case Part::Classing:
+    case Child::Classing:
         if (!o.classing.isEmpty())
             text("Classing", uuidOut(o.classing));
         break;
-    case Part::GdtfSpec:
+    case Child::GdtfSpec:
         if (!groupOrFocus && !o.gdtfSpec.isEmpty())
             text("GDTFSpec", o.gdtfSpec);
         break;
-    case Part::GdtfMode:
+    case Child::GdtfMode:
         if (!groupOrFocus && (!o.gdtfSpec.isEmpty() || !o.gdtfMode.isEmpty()))
             text("GDTFMode", o.gdtfMode);
         break;
-    case Part::Focus:
+    case Child::Focus:
         if (fixture && !o.focus.isEmpty())
             text("Focus", uuidOut(o.focus));
         break;
-    case Part::CastShadow:
+    case Child::CastShadow:
         if (!groupOrFocus && o.hasCastShadow)
             text("CastShadow", boolText(o.castShadow));
         break;
-    case Part::InvertPan:
+    case Child::InvertPan:
         if (fixture && o.hasInvertPan)
             text("DMXInvertPan", boolText(o.invertPan));
         break;
-    case Part::InvertTilt:
+    case Child::InvertTilt:
         if (fixture && o.hasInvertTilt)
             text("DMXInvertTilt", boolText(o.invertTilt));
         break;
-    case Part::Position:
+    case Child::Position:
         if ((fixture || kind == Kind::Truss || kind == Kind::Support) && !o.position.isEmpty())
             text("Position", uuidOut(o.position));
         break;
-    case Part::Function:
+    case Child::Function:
         if ((fixture || kind == Kind::Truss || kind == Kind::Support || kind == Kind::VideoScreen)
             && !o.function.isEmpty())
             text("Function", o.function);
         break;
-    case Part::ChildPosition:
+    case Child::ChildPosition:
         if ((fixture || kind == Kind::Truss) && !o.childPosition.isEmpty())
             text("ChildPosition", o.childPosition);
         break;
-    case Part::Geometries:
+    case Child::Geometries:
         if (!fixture && kind != Kind::GroupObject) {
             if (o.geometries.isEmpty()) {
                 m_xml.writeEmptyElement(QStringLiteral("Geometries"));
@@ -305,25 +305,25 @@ void Writer::part(const MvrObject &o, Kind kind, Part p)
             }
         }
         break;
-    case Part::FixtureId:
+    case Child::FixtureId:
         if (ownIds)
             text("FixtureID", o.fixtureId);
         break;
-    case Part::FixtureIdNumeric:
+    case Child::FixtureIdNumeric:
         if (ownIds)
             text("FixtureIDNumeric", QString::number(o.fixtureIdNumeric));
         break;
-    case Part::UnitNumber:
+    case Child::UnitNumber:
         if (fixture)
             text("UnitNumber", QString::number(o.hasUnitNumber ? o.unitNumber : 0));
         else if (!groupOrFocus && o.hasUnitNumber)
             text("UnitNumber", QString::number(o.unitNumber));
         break;
-    case Part::ChainLength:
+    case Child::ChainLength:
         if (kind == Kind::Support)
             text("ChainLength", MvrMat::formatNumber(o.hasChainLength ? o.chainLength : 0.0));
         break;
-    case Part::Addresses: {
+    case Child::Addresses: {
         if (groupOrFocus)
             break;
         bool any = !o.networks.isEmpty();
@@ -357,24 +357,24 @@ void Writer::part(const MvrObject &o, Kind kind, Part p)
         m_xml.writeEndElement();
         break;
     }
-    case Part::Fragment:
+    case Child::Fragment:
         if (!groupOrFocus)
             copyFragment(o.extraXml);
         break;
-    case Part::CustomIdType:
+    case Child::CustomIdType:
         if (ownIds && o.hasCustomIdType)
             text("CustomIdType", QString::number(o.customIdType));
         break;
-    case Part::CustomId:
+    case Child::CustomId:
         if (ownIds && o.hasCustomId)
             text("CustomId", QString::number(o.customId));
         break;
-    case Part::Color:
+    case Child::Color:
         if (fixture && o.hasColor)
             text("Color", MvrMat::formatNumber(o.colorXyY[0]) + QLatin1Char(',') + MvrMat::formatNumber(o.colorXyY[1])
                               + QLatin1Char(',') + MvrMat::formatNumber(o.colorXyY[2]));
         break;
-    case Part::Gobo:
+    case Child::Gobo:
         if (fixture && !o.gobo.isEmpty()) {
             m_xml.writeStartElement(QStringLiteral("Gobo"));
             if (o.goboRotation != 0.0)
@@ -383,11 +383,11 @@ void Writer::part(const MvrObject &o, Kind kind, Part p)
             m_xml.writeEndElement();
         }
         break;
-    case Part::Projections:
+    case Child::Projections:
         if (kind == Kind::Projector)
             m_xml.writeEmptyElement(QStringLiteral("Projections"));
         break;
-    case Part::ChildList:
+    case Child::ChildList:
         if (kind != Kind::FocusPoint && !o.children.empty()) {
             m_xml.writeStartElement(QStringLiteral("ChildList"));
             for (const MvrObject &c : o.children)
