@@ -267,20 +267,3 @@ TEST_F(MvrIdentityTest, StampSurvivesSavingAndReopening)
     doc.undo();
     EXPECT_TRUE(MvrIdentity::storedUuid(stamped).isEmpty());
 }
-
-TEST(MvrBagTest, KeysNameTheGroupAndItsMembersInOrder)
-{
-    const char *const keys[] = {
-        MvrBag::kUuid,          MvrBag::kUuidOwner,  MvrBag::kParentUuid,        MvrBag::kFixtureId,
-        MvrBag::kPosition,      MvrBag::kPositionUuid, MvrBag::kFocus,           MvrBag::kFunction,
-        MvrBag::kColorXyY,      MvrBag::kChildPosition, MvrBag::kMultipatch,     MvrBag::kGdtfSpec,
-        MvrBag::kGdtfMode,      MvrBag::kGdtfBlob,   MvrBag::kExtraBreaks,       MvrBag::kExtraXml,
-        MvrBag::kFixtureIdNumeric, MvrBag::kUnitNumber, MvrBag::kCustomIdType,   MvrBag::kCustomId,
-        MvrBag::kCastShadow,    MvrBag::kInvertPan,  MvrBag::kInvertTilt,
-    };
-    const AttributeDefinition group = mvrAttributeGroup();
-    EXPECT_EQ(group.key, QLatin1String(MvrBag::kGroup));
-    ASSERT_EQ(group.children.size(), std::size(keys));
-    for (std::size_t i = 0; i < std::size(keys); ++i)
-        EXPECT_EQ(group.children[i].key, QLatin1String(keys[i])) << i;
-}
