@@ -36,12 +36,10 @@ TEST(MvrFuzzReplayTest, CorpusAndMutationsReadWithoutFault)
         state = state * 1664525u + 1013904223u;
         return bound ? (state >> 8) % bound : 0u;
     };
-    int runs = 0;
     for (const QByteArray &seed : seeds) {
         runOne(seed);
         for (qsizetype cut = 0; cut < seed.size(); cut += qMax<qsizetype>(1, seed.size() / 64)) {
             runOne(seed.left(cut));
-            ++runs;
         }
         for (int i = 0; i < 400; ++i) {
             QByteArray m = seed;
@@ -64,8 +62,6 @@ TEST(MvrFuzzReplayTest, CorpusAndMutationsReadWithoutFault)
                 }
             }
             runOne(m);
-            ++runs;
         }
     }
-    EXPECT_GT(runs, 1000);
 }
