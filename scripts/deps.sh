@@ -29,6 +29,12 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The GLB suite runs the glTF validator under Node.js; npm installs it from
+# the committed lockfile.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
