@@ -85,21 +85,6 @@ void writeReportFile(const QString &databasePath, const QString &prefix, const Q
     }
 }
 
-void writeReportFile(const QString &databasePath, const QString &prefix, const QString &text, QTextStream &out,
-                     QTextStream &err)
-{
-    const QString path = QFileInfo(databasePath).absolutePath() + QLatin1Char('/') + prefix
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                         + QStringLiteral(".txt");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        file.write(text.toUtf8());
-        out << "Report written to " << path << "\n";
-    } else {
-        err << "WARNING: could not write report file " << path << "\n";
-    }
-}
-
 QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fixture, int size)
 {
     struct SyncGuard
