@@ -87,7 +87,10 @@ BENCHMARK(BM_Boolean2DUnion)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::
 // A closed sphere-like soup of about `triangles` triangles.
 std::vector<glm::dvec3> sphereSoup(int triangles, const glm::dvec3 &centre, double radius)
 {
-    const int bands = int(std::sqrt(triangles / 2.0));
+    // Two triangles per cell but one at each pole: 2 b (b - 1) in all.
+    int bands = 2;
+    while (2 * bands * (bands - 1) < triangles)
+        ++bands;
     const int slices = bands;
     std::vector<glm::dvec3> soup;
     auto point = [&](int b, int s) {

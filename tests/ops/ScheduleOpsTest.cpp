@@ -137,8 +137,15 @@ TEST_F(ScheduleOpsTest, SortColumnsCompareNumbersByValue)
     EXPECT_EQ(grid.rows, (QList<QList<QString>>{{"9", "B"}, {"9", "D"}, {"9.5", "C"}, {"10", "A"}}))
         << "equal cells keep the document order";
     grid = gridOf(makeSchedule({column("unitNumber", 5), column("purpose")}, 0));
-    EXPECT_EQ(grid.rows.front(), (QList<QString>{"9", "B", "1"}));
+    EXPECT_EQ(grid.rows.front(), (QList<QString>{"9", "B", "1"})) << "any positive sort value sorts ascending";
     EXPECT_EQ(grid.rows.back(), (QList<QString>{"10", "A", "1"}));
+}
+
+TEST_F(ScheduleOpsTest, ANumberMeetsATextAsText)
+{
+    addFixtures({{"A", "9"}, {"B", "12 mm"}});
+    const Grid grid = gridOf(makeSchedule({column("unitNumber", 1)}, 1));
+    EXPECT_EQ(grid.rows, (QList<QList<QString>>{{"12 mm"}, {"9"}}));
 }
 
 TEST_F(ScheduleOpsTest, ColumnFiltersNarrowTheGrid)
