@@ -7,6 +7,8 @@
 #include "scene/data/ObjectType.h"
 #include "scene/data/SceneObject.h"
 
+#include <memory>
+
 namespace VRO {
 
 bool DataTagStyle::isStyle(const Asset *asset)
@@ -77,12 +79,15 @@ void DataTagStyle::upgradeLegacy(Document *document, Asset *style)
             legacy->attributeByName(QStringLiteral("AttributeName"))->toVariant().toString());
         QString format = legacy->attributeByName(QStringLiteral("FormatString"))->toVariant().toString();
         format.replace(QStringLiteral("{value}"), field);
-        auto *text = document->addObject<TextObject>();
+        // A style's part belongs to no space and no layer.
+        auto owned = std::make_unique<TextObject>();
+        TextObject *text = owned.get();
+        text->setOwnerDocument(document);
+        document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
         text->setLocation(legacy->location());
         text->setWidth(legacy->width());
         text->setHeight(legacy->height());
         text->setRichText(format.toHtmlEscaped());
-        text->designLayerLink().clearLink();
         text->parentAssetLink().setLink(style);
         style->childObjects().addLink(text);
         replaced.append(legacy->id());
