@@ -1,6 +1,7 @@
 #include "ops/BooleanOps.h"
 
 #include "ops/OperationTransaction.h"
+#include "ops/PlanOutline.h"
 #include "scene/data/Document.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/SceneObject2D.h"
@@ -26,17 +27,7 @@ struct Operand
 
 QPainterPath worldPathFor(const SceneObject2D *shape)
 {
-    QPainterPath path;
-    const QList<QPointF> footprint = shape->extrusionFootprintLocal(kOutlineSegments);
-    if (footprint.size() <= 2)
-        return path;
-    QPolygonF polygon;
-    polygon.reserve(footprint.size());
-    for (const QPointF &p : footprint)
-        polygon.append(shape->localToWorld(p));
-    path.addPolygon(polygon);
-    path.closeSubpath();
-    return path;
+    return worldFootprintPath(shape, kOutlineSegments);
 }
 
 // Sort keys compare as plain UTF-16 strings; equal keys keep the list order.
@@ -60,13 +51,6 @@ std::vector<Operand> gatherOperands(const QList<SceneObject2D *> &shapes, const 
             std::rotate(operands.begin(), it, it + 1);
     }
     return operands;
-}
-
-bool fuzzyEqual(double a, double b)
-{
-    if (a == 0.0 || b == 0.0)
-        return std::abs(a - b) <= 1e-12;
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 
 QString labelFor(BooleanOp op)
@@ -101,8 +85,7 @@ QList<QPolygonF> usableLoops(const QPainterPath &path)
     for (QPolygonF loop : path.toSubpathPolygons()) {
         if (loop.size() < 2)
             continue;
-        const QPointF first = loop.front(), last = loop.back();
-        if (fuzzyEqual(first.x(), last.x()) && fuzzyEqual(first.y(), last.y()))
+        if (fuzzyPointEqual(loop.front(), loop.back()))
             loop.removeLast();
         if (loop.size() >= 3)
             loops.append(loop);

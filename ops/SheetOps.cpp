@@ -2,6 +2,7 @@
 
 #include "ops/DeletionOps.h"
 #include "ops/OperationTransaction.h"
+#include "ops/PlanOutline.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
@@ -40,17 +41,8 @@ bool takesFootprint(const SceneObject2D *shape)
 QPainterPath outlineOf(const SceneObject *object)
 {
     QPainterPath outline;
-    if (const auto *shape = qobject_cast<const SceneObject2D *>(object); shape && takesFootprint(shape)) {
-        const QList<QPointF> footprint = shape->extrusionFootprintLocal(kCropSegments);
-        if (footprint.size() >= 3) {
-            QPolygonF polygon;
-            polygon.reserve(footprint.size());
-            for (const QPointF &p : footprint)
-                polygon.append(shape->localToWorld(p));
-            outline.addPolygon(polygon);
-            outline.closeSubpath();
-        }
-    }
+    if (const auto *shape = qobject_cast<const SceneObject2D *>(object); shape && takesFootprint(shape))
+        outline = worldFootprintPath(shape, kCropSegments);
     if (outline.isEmpty()) {
         const QRectF bounds = object->worldBounds();
         if (bounds.width() > 0.0 && bounds.height() > 0.0)
