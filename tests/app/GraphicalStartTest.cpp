@@ -8,6 +8,7 @@
 #include "scene/data/DocumentTypeRegistration.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
+#include "support/StdStreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -325,4 +328,53 @@ TEST_F(GraphicalStart, HiddenWindowReportsOpenProgressToTheSplashHook)
         if (i > 0)
             EXPECT_GE(fractions[i], fractions[i - 1]);
     }
+}
+
+TEST(ApplicationIdentity, StyleIconAndVersion)
+{
+    std::unique_ptr<QStyle> platformStyle(QStyleFactory::create(QApplication::style()->name()));
+    ASSERT_TRUE(platformStyle);
+    VRO::applyApplicationIdentity(*qApp);
+    // Alt alone never moves the focus into the menu bar; other hints are the platform style's.
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation), 0);
+    for (const QStyle::StyleHint hint : {QStyle::SH_Menu_AllowActiveAndDisabled, QStyle::SH_DialogButtonLayout,
+                                         QStyle::SH_ToolTip_WakeUpDelay})
+        EXPECT_EQ(QApplication::style()->styleHint(hint), platformStyle->styleHint(hint)) << int(hint);
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("0.2.1+00a70f13"));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
+{
+    registerDocumentTypes();
+    AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.lastFilePath = m_lastFile;
+    config.save();
+    ShippedTemplates::markExampleShown();
+
+    // Closes the main window once the run is up; the loop then ends.
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible())
+                window->close();
+    });
+    closer.start();
+    StdStreamCapture out(stdout);
+    const int code = runGraphicalStart(*qApp);
+    const QByteArray text = out.take();
+    EXPECT_EQ(code, 0);
+
+    // The last file opens before the window shows; the window goes before the run ends.
+    const QList<QByteArray> order = {"file-open", "startup: window shown", "startup: ready (idle)",
+                                     "shutdown: event loop exited", "shutdown: MainWindow destroyed"};
+    qsizetype from = 0;
+    for (const QByteArray &mark : order) {
+        const qsizetype at = text.indexOf(mark, from);
+        ASSERT_GE(at, 0) << mark.toStdString() << " missing or out of order:\n" << text.toStdString();
+        from = at + mark.size();
+    }
+    EXPECT_FALSE(QSettings().value(QStringLiteral("FileOpen/loading")).toBool());
 }
