@@ -65,6 +65,27 @@ public:
         const int n = value->toInt(&ok, 10);
         return ok && n >= minimum ? n : fallback;
     }
+    // Any base-10 value: the default when absent, 0 when unreadable.
+    qint64 number(const char *name, qint64 fallback, bool wide = false) const
+    {
+        const auto value = after(name);
+        if (!value)
+            return fallback;
+        bool ok = false;
+        const qint64 n = wide ? value->toLongLong(&ok, 10) : value->toInt(&ok, 10);
+        return ok ? n : 0;
+    }
+    // The element `offset` places after index i, or empty.
+    QString positional(qsizetype i, qsizetype offset = 1) const
+    {
+        return i + offset < m_list.size() ? m_list.at(i + offset) : QString();
+    }
+    // The same, empty when it begins with "-".
+    QString positionalNoHyphen(qsizetype i, qsizetype offset = 1) const
+    {
+        const QString value = positional(i, offset);
+        return value.startsWith(QLatin1Char('-')) ? QString() : value;
+    }
 
 private:
     QStringList m_list;
@@ -132,9 +153,24 @@ enum class WindowUse { None, Hidden, Shown };
 
 struct Row
 {
+    Row(const char *option, Test test, Reader read = nullptr) : option(option), test(test), read(read) {}
+
+    Row &withWindow(WindowUse use, QSize size = {}, std::optional<QPoint> position = std::nullopt)
+    {
+        window = use;
+        windowSize = size;
+        windowPosition = position;
+        return *this;
+    }
+    Row &endingProcess()
+    {
+        endsProcess = true;
+        return *this;
+    }
+
     const char *option;
     Test test;
-    Reader read = nullptr;
+    Reader read;
     WindowUse window = WindowUse::None;
     QSize windowSize;
     std::optional<QPoint> windowPosition;
@@ -217,40 +253,23 @@ bool existingFile(const QString &path)
 
 Refusal readGdtfToLibrary(const Args &args, qsizetype i, QVariantMap &values)
 {
-    const QString source = i + 1 < args.size() ? args.at(i + 1) : QString();
-    values[QStringLiteral("source")] = hyphenLed(source) ? QString() : source;
+    values[QStringLiteral("source")] = args.positionalNoHyphen(i);
     values[QStringLiteral("outDb")] = args.text("--out-db");
-    int jobs = 0;
-    if (const auto text = args.after("--jobs")) {
-        bool ok = false;
-        jobs = text->toInt(&ok, 10);
-        if (!ok)
-            jobs = 0;
-    }
-    values[QStringLiteral("jobs")] = jobs;
+    values[QStringLiteral("jobs")] = int(args.number("--jobs", 0));
     return std::nullopt;
 }
 
 Refusal readRefreshThumbnails(const Args &args, qsizetype i, QVariantMap &values)
 {
-    const QString database = i + 1 < args.size() ? args.at(i + 1) : QString();
-    values[QStringLiteral("database")] = hyphenLed(database) ? QString() : database;
+    values[QStringLiteral("database")] = args.positionalNoHyphen(i);
     return std::nullopt;
 }
 
 Refusal readPublishLibrary(const Args &args, qsizetype i, QVariantMap &values)
 {
-    const QString catalog = i + 1 < args.size() ? args.at(i + 1) : QString();
-    values[QStringLiteral("catalog")] = hyphenLed(catalog) ? QString() : catalog;
+    values[QStringLiteral("catalog")] = args.positionalNoHyphen(i);
     values[QStringLiteral("out")] = args.text("--out");
-    qint64 version = 0;
-    if (const auto text = args.after("--catalog-version")) {
-        bool ok = false;
-        version = text->toLongLong(&ok, 10);
-        if (!ok)
-            version = 0;
-    }
-    values[QStringLiteral("catalogVersion")] = version;
+    values[QStringLiteral("catalogVersion")] = args.number("--catalog-version", 0, true);
     return std::nullopt;
 }
 
@@ -292,22 +311,22 @@ Refusal readGenerateTemplates(const Args &args, qsizetype i, QVariantMap &values
 
 Refusal readPlaceTest(const Args &args, qsizetype i, QVariantMap &values)
 {
-    values[QStringLiteral("rowId")] = i + 1 < args.size() ? args.at(i + 1) : QString();
+    values[QStringLiteral("rowId")] = args.positional(i);
     values[QStringLiteral("outDb")] = args.text("--out-db");
     return std::nullopt;
 }
 
 Refusal readMeshTopoDiag(const Args &args, qsizetype i, QVariantMap &values)
 {
-    values[QStringLiteral("fixture")] = i + 1 < args.size() ? args.at(i + 1) : QString();
+    values[QStringLiteral("fixture")] = args.positional(i);
     values[QStringLiteral("dumpDir")] = args.text("--dump-dir");
     return std::nullopt;
 }
 
 Refusal readBuildPair(const Args &args, qsizetype i, QVariantMap &values)
 {
-    values[QStringLiteral("input")] = i + 1 < args.size() ? args.at(i + 1) : QString();
-    values[QStringLiteral("output")] = i + 2 < args.size() ? args.at(i + 2) : QString();
+    values[QStringLiteral("input")] = args.positional(i);
+    values[QStringLiteral("output")] = args.positional(i, 2);
     return std::nullopt;
 }
 
@@ -327,8 +346,7 @@ Refusal readHlrFixture(const Args &args, qsizetype i, QVariantMap &values)
     if (i + 1 >= args.size() || hyphenLed(args.at(i + 1)))
         return usage(stderr, {"Usage: Tarnwick --hlr-fixture <out.VRO> [meshesDir] [--scene grid|crossing|assembly]"});
     values[QStringLiteral("output")] = args.at(i + 1);
-    values[QStringLiteral("meshesDir")] =
-        i + 2 < args.size() && !hyphenLed(args.at(i + 2)) ? args.at(i + 2) : QString();
+    values[QStringLiteral("meshesDir")] = args.positionalNoHyphen(i, 2);
     QString scene = QStringLiteral("grid");
     if (args.indexOf("--scene") > 0) {
         scene = args.text("--scene");
@@ -364,7 +382,7 @@ Refusal readZOrderTest(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readTiltedPair(const Args &args, qsizetype i, QVariantMap &values)
 {
-    values[QStringLiteral("path")] = i + 1 < args.size() && !hyphenLed(args.at(i + 1)) ? args.at(i + 1) : QString();
+    values[QStringLiteral("path")] = args.positionalNoHyphen(i);
     return std::nullopt;
 }
 
@@ -374,14 +392,7 @@ Refusal readAltDupPerf(const Args &args, qsizetype i, QVariantMap &values)
     if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
         rowId = args.at(i + 1);
     values[QStringLiteral("rowId")] = rowId;
-    int count = 1;
-    if (const auto text = args.after("--count")) {
-        bool ok = false;
-        count = text->toInt(&ok, 10);
-        if (!ok)
-            count = 0;
-    }
-    values[QStringLiteral("count")] = count;
+    values[QStringLiteral("count")] = int(args.number("--count", 1));
     return std::nullopt;
 }
 
@@ -426,14 +437,7 @@ Refusal readExportPng3D(const Args &args, qsizetype i, QVariantMap &values)
     const auto bias = args.after("--stroke-bias");
     values[QStringLiteral("strokeBias")] = bias ? numberOrZero(*bias) : -1.0;
     values[QStringLiteral("white")] = args.flag("--white");
-    int orbit = 0;
-    if (const auto text = args.after("--orbit")) {
-        bool ok = false;
-        orbit = text->toInt(&ok, 10);
-        if (!ok)
-            orbit = 0;
-    }
-    values[QStringLiteral("orbit")] = orbit;
+    values[QStringLiteral("orbit")] = int(args.number("--orbit", 0));
     const auto pitch = args.after("--orbit-pitch");
     values[QStringLiteral("orbitPitch")] = pitch ? numberOrZero(*pitch) : -35.264;
     return std::nullopt;
@@ -619,49 +623,50 @@ const std::vector<Row> &rows()
 {
     const QSize benchSize(1920, 1080);
     static const std::vector<Row> table = {
-        {"--gdtf-to-library", Test::Position, readGdtfToLibrary},
-        {"--refresh-thumbnails", Test::Position, readRefreshThumbnails},
-        {"--publish-library", Test::Position, readPublishLibrary},
-        {"--export-starter-styles", Test::Position, readStarterStyles},
-        {"--export-generic-truss", Test::Position, readGenericTruss},
-        {"--nest-lighting-folders", Test::Position, readNestLighting},
-        {"--usage-selftest", Test::Presence},
-        {"--python-run", Test::AnyIndex, readPythonRun},
-        {"--python-selftest", Test::Presence},
-        {"--dmx-patch-test", Test::Presence},
-        {"--title-block-layout-test", Test::Presence},
-        {"--generate-templates", Test::Position, readGenerateTemplates},
-        {"--title-block-sheet-test", Test::Presence},
-        {"--gdtf-place-test", Test::Position, readPlaceTest},
-        {"--gdtf-place-transform-test", Test::Position, readPlaceTransformTest},
-        {"--hlr-fixture", Test::Position, readHlrFixture},
-        {"--mesh-topo-diag", Test::Position, readMeshTopoDiag},
-        {"--svg-build-vro", Test::Position, readBuildPair},
-        {"--gdtf-build-vro", Test::Position, readBuildPair},
-        {"--gdtf-live-2d-test", Test::Position, readGdtfLive2D},
-        {"--zorder-test", Test::Position, readZOrderTest, WindowUse::None, {}, {}, true},
-        {"--alt-dup-3d-test", Test::Presence},
-        {"--tilted-pair-test", Test::AnyIndex, readTiltedPair},
-        {"--stage-deck-test", Test::Presence},
-        {"--group-3d-test", Test::Presence},
-        {"--alt-dup-3d-perf", Test::Position, readAltDupPerf},
-        {"--equipment-interaction-perf", Test::Position},
-        {"--export-png", Test::Position, readExportPng},
-        {"--export-png-3d", Test::Position, readExportPng3D},
-        {"--export-png-2d", Test::Position, readExportPng2D},
-        {"--proj-depth-debug", Test::Position, readProjDepthDebug},
-        {"--export-dxf", Test::Position, readExportDxf},
-        {"--scene-manifest", Test::Position, readSceneManifest},
-        {"--mvr-roundtrip-test", Test::Presence},
-        {"--mvr-import-test", Test::Presence},
-        {"--export-mvr", Test::Presence},
-        {"--store-roundtrip", Test::Position, readStoreRoundtrip},
-        {"--perf-gen", Test::Presence, readPerfGen, WindowUse::Hidden, {}, {}, true},
-        {"--perf-gen-rig", Test::Presence, readPerfGenRig, WindowUse::Hidden, {}, {}, true},
-        {"--perf-interact", Test::Presence, readPerfInteract, WindowUse::Shown, QSize(1600, 1000), QPoint(40, 40)},
-        {"--perf-bench", Test::Presence, readPerfBench, WindowUse::Shown, benchSize},
-        {"--perf-transform", Test::Presence, readPerfTransform, WindowUse::Shown, benchSize},
-        {"--perf-lifecycle", Test::Presence, readPerfLifecycle, WindowUse::Shown, benchSize},
+        Row("--gdtf-to-library", Test::Position, readGdtfToLibrary),
+        Row("--refresh-thumbnails", Test::Position, readRefreshThumbnails),
+        Row("--publish-library", Test::Position, readPublishLibrary),
+        Row("--export-starter-styles", Test::Position, readStarterStyles),
+        Row("--export-generic-truss", Test::Position, readGenericTruss),
+        Row("--nest-lighting-folders", Test::Position, readNestLighting),
+        Row("--usage-selftest", Test::Presence),
+        Row("--python-run", Test::AnyIndex, readPythonRun),
+        Row("--python-selftest", Test::Presence),
+        Row("--dmx-patch-test", Test::Presence),
+        Row("--title-block-layout-test", Test::Presence),
+        Row("--generate-templates", Test::Position, readGenerateTemplates),
+        Row("--title-block-sheet-test", Test::Presence),
+        Row("--gdtf-place-test", Test::Position, readPlaceTest),
+        Row("--gdtf-place-transform-test", Test::Position, readPlaceTransformTest),
+        Row("--hlr-fixture", Test::Position, readHlrFixture),
+        Row("--mesh-topo-diag", Test::Position, readMeshTopoDiag),
+        Row("--svg-build-vro", Test::Position, readBuildPair),
+        Row("--gdtf-build-vro", Test::Position, readBuildPair),
+        Row("--gdtf-live-2d-test", Test::Position, readGdtfLive2D),
+        Row("--zorder-test", Test::Position, readZOrderTest).endingProcess(),
+        Row("--alt-dup-3d-test", Test::Presence),
+        Row("--tilted-pair-test", Test::AnyIndex, readTiltedPair),
+        Row("--stage-deck-test", Test::Presence),
+        Row("--group-3d-test", Test::Presence),
+        Row("--alt-dup-3d-perf", Test::Position, readAltDupPerf),
+        Row("--equipment-interaction-perf", Test::Position),
+        Row("--export-png", Test::Position, readExportPng),
+        Row("--export-png-3d", Test::Position, readExportPng3D),
+        Row("--export-png-2d", Test::Position, readExportPng2D),
+        Row("--proj-depth-debug", Test::Position, readProjDepthDebug),
+        Row("--export-dxf", Test::Position, readExportDxf),
+        Row("--scene-manifest", Test::Position, readSceneManifest),
+        Row("--mvr-roundtrip-test", Test::Presence),
+        Row("--mvr-import-test", Test::Presence),
+        Row("--export-mvr", Test::Presence),
+        Row("--store-roundtrip", Test::Position, readStoreRoundtrip),
+        Row("--perf-gen", Test::Presence, readPerfGen).withWindow(WindowUse::Hidden).endingProcess(),
+        Row("--perf-gen-rig", Test::Presence, readPerfGenRig).withWindow(WindowUse::Hidden).endingProcess(),
+        Row("--perf-interact", Test::Presence, readPerfInteract)
+            .withWindow(WindowUse::Shown, QSize(1600, 1000), QPoint(40, 40)),
+        Row("--perf-bench", Test::Presence, readPerfBench).withWindow(WindowUse::Shown, benchSize),
+        Row("--perf-transform", Test::Presence, readPerfTransform).withWindow(WindowUse::Shown, benchSize),
+        Row("--perf-lifecycle", Test::Presence, readPerfLifecycle).withWindow(WindowUse::Shown, benchSize),
     };
     return table;
 }

@@ -15,6 +15,18 @@
 
 namespace VRO {
 
+namespace {
+
+QFont sized(QFont font, double points, double spacing, QFont::Weight weight = QFont::Normal)
+{
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+} // namespace
+
 SplashScreen::SplashScreen(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
@@ -119,10 +131,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     paintWordMark(p, QRectF(204, 44, 240, 148));
 
     if (!m_status.isEmpty()) {
-        QFont font = this->font();
-        font.setPointSizeF(9.5);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-        p.setFont(font);
+        p.setFont(sized(font(), 9.5, 0.3));
         p.setPen(palette.textSecondary);
         p.drawText(QPointF(40, 213.5), m_status);
     }
@@ -190,27 +199,17 @@ void SplashScreen::paintWordMark(QPainter &p, const QRectF &w) const
         m_lockup->render(&p, QRectF(clip.left() - 245.0 * s, clip.top() - 52.0 * s, 1141.0 * s, 200.0 * s));
         p.setClipping(false);
     } else {
-        QFont title = font();
-        title.setPointSizeF(26);
-        title.setWeight(QFont::DemiBold);
-        title.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-        p.setFont(title);
+        p.setFont(sized(font(), 26, 3, QFont::DemiBold));
         p.setPen(palette.text);
         const double baseline = w.top() + w.height() / 2.0 - 2.0;
         p.drawText(QPointF(w.left(), baseline), QStringLiteral("VRO QUILLET"));
-        QFont tagline = font();
-        tagline.setPointSizeF(10.5);
-        tagline.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        const QFont tagline = sized(font(), 10.5, 0.5);
         p.setFont(tagline);
         p.setPen(palette.textSecondary);
         p.drawText(QPointF(w.left() + 1, baseline + QFontMetricsF(tagline).ascent() + 10),
                    QStringLiteral("CAD for the events industry."));
     }
-    QFont version = font();
-    version.setPointSizeF(16);
-    version.setWeight(QFont::Bold);
-    version.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    p.setFont(version);
+    p.setFont(sized(font(), 16, 1.5, QFont::Bold));
     p.setPen(palette.text);
     p.drawText(QPointF(w.left(), w.bottom() - 4), versionLine());
     p.restore();
