@@ -279,17 +279,20 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
                     continue;
                 }
                 ASSERT_TRUE(got.contains(it.key())) << it.key().toStdString();
-                if (it.value().typeId() == QMetaType::Double)
+                if (it.value().typeId() == QMetaType::Double) {
                     EXPECT_DOUBLE_EQ(got.value(it.key()).toDouble(), it.value().toDouble()) << it.key().toStdString();
-                else
+                } else {
                     EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString() << " = "
                                                                << got.value(it.key()).toString().toStdString();
+                }
             }
         }
-        if (c.errText)
+        if (c.errText) {
             EXPECT_TRUE(outcome.err.contains(c.errText)) << outcome.err.toStdString();
-        if (c.outText)
+        }
+        if (c.outText) {
             EXPECT_TRUE(outcome.out.contains(c.outText)) << outcome.out.toStdString();
+        }
     }
 }
 
@@ -384,8 +387,9 @@ TEST_F(CommandLine, BenchWindowsAreBenchModeWindows)
             seen = true;
             EXPECT_TRUE(window->benchMode);
             EXPECT_EQ(window->isVisible(), c.shown);
-            if (c.shown)
+            if (c.shown) {
                 EXPECT_EQ(window->size(), c.size);
+            }
         };
         run(c.args);
         EXPECT_TRUE(seen);

@@ -325,8 +325,9 @@ TEST_F(GraphicalStart, HiddenWindowReportsOpenProgressToTheSplashHook)
     for (size_t i = 0; i < fractions.size(); ++i) {
         EXPECT_GE(fractions[i], 0.0);
         EXPECT_LE(fractions[i], 1.0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(fractions[i], fractions[i - 1]);
+        }
     }
 }
 

@@ -78,12 +78,15 @@ TEST(Tarnwick, CommandLineRuns)
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed);
         EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
-        if (c.out)
+        if (c.out) {
             EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
-        if (c.notOut)
+        }
+        if (c.notOut) {
             EXPECT_FALSE(r.out.contains(c.notOut)) << r.out.toStdString();
-        if (c.err)
+        }
+        if (c.err) {
             EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        }
     }
     // No configuration, crash database or telemetry log was made.
     EXPECT_EQ(userFiles(), before);
