@@ -7,6 +7,8 @@
 #include "scene/data/DocumentObjectFactory.h"
 
 
+#include <QSurfaceFormat>
+
 #include <cstdio>
 #include <memory>
 
@@ -34,6 +36,14 @@ const bool g_registered = [] {
         std::printf("generated %s", qPrintable(call.values.value(QStringLiteral("output")).toString()));
         return 7;
     });
+    // What the raw argument scan prepared before the application existed.
+    auto graphicsSetUp = [](const VRO::cli::Call &) {
+        std::printf("render-loop=%s swap=%d raise3d=%s\n", qgetenv("QSG_RENDER_LOOP").constData(),
+                    QSurfaceFormat::defaultFormat().swapInterval(), qgetenv("VRO_RAISE_3D").constData());
+        return 73;
+    };
+    VRO::cli::registerCommand(QStringLiteral("--export-png-3d"), graphicsSetUp);
+    VRO::cli::registerCommand(QStringLiteral("--perf-bench"), graphicsSetUp);
     return true;
 }();
 

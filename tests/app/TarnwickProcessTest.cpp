@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -50,7 +51,7 @@ TEST(Tarnwick, CommandLineRuns)
         const char *err;
         const char *notOut = nullptr;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
                                                               "from centroid\nPASS\n", nullptr, "FAIL"},
         {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
@@ -68,13 +69,22 @@ TEST(Tarnwick, CommandLineRuns)
         {"generator ends the process at once", kProbe, {"--perf-gen", "g.VRO"}, 7, "generated g.VRO", nullptr,
          "torn down"},
     };
+    const QString doc = QDir::home().filePath(QStringLiteral("bench.VRO"));
+    QFile(doc).open(QIODevice::WriteOnly);
+    const std::vector<Case> graphics = {
+        {"basic render loop for the 3D export", kProbe, {"--export-png-3d", "a.VRO", "b.png"}, 73,
+         "render-loop=basic swap=1 raise3d=\n", nullptr},
+        {"no vertical sync for the frame bench", kProbe, {"--perf-bench", "o.csv", "--doc", doc, "--view3d"}, 73,
+         "render-loop= swap=0 raise3d=1\n", nullptr},
+    };
+    cases.insert(cases.end(), graphics.begin(), graphics.end());
     const QStringList before = userFiles();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // A configured crash-reporting address: a session would come up.
         const ChildResult r = runChild(c.program, c.args,
                                        {{QStringLiteral("VRO_SENTRY_DSN"), QStringLiteral("http://k@127.0.0.1:9/1")}},
-                                       60000);
+                                       60000, {QStringLiteral("QSG_RENDER_LOOP")});
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed);
         EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
@@ -128,4 +138,13 @@ TEST(Tarnwick, FirstGraphicalStartOpensACopyOfTheExample)
     EXPECT_TRUE(userSettings().value(QStringLiteral("Beta/exampleShown")).toBool());
     // The open finished: the guard flag is down again.
     EXPECT_FALSE(userSettings().value(QStringLiteral("FileOpen/loading")).toBool());
+}
+
+TEST(Tarnwick, ExportKeepsTheUsersRenderLoop)
+{
+    const ChildResult r = runChild(kProbe, {QStringLiteral("--export-png-3d"), QStringLiteral("a.VRO"), QStringLiteral("b.png")},
+                                   {{QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("threaded")}}, 60000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 73);
+    EXPECT_TRUE(r.out.contains("render-loop=threaded swap=1")) << r.out.toStdString();
 }
