@@ -67,9 +67,19 @@ case "$cmd" in
     "$here/scripts/deps.sh"
     dir="$here/build/test"
     # Tests build optimised with assertions on; AddressSanitizer and
-    # UndefinedBehaviorSanitizer are on unless QUILLET_SANITIZE=0.
+    # UndefinedBehaviorSanitizer (float-cast-overflow included) are on unless
+    # QUILLET_SANITIZE=0. QUILLET_SANITIZE=thread builds with ThreadSanitizer
+    # instead, in a folder of its own.
     sanitize=ON
-    [ "${QUILLET_SANITIZE:-1}" = "0" ] && sanitize=OFF
+    case "${QUILLET_SANITIZE:-1}" in
+      0) sanitize=OFF ;;
+      thread)
+        sanitize=thread
+        dir="$here/build/test-thread"
+        # Qt's own locks are not instrumented; the suppressions name them.
+        export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+        ;;
+    esac
     build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize"
     trap stop_xvfb EXIT
     start_xvfb

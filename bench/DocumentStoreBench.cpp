@@ -84,7 +84,7 @@ void BM_DocumentSave(benchmark::State &state)
     QTemporaryDir dir;
     const std::unique_ptr<Document> doc = makeDocument(count);
     DocumentStore store;
-    if (!store.open(dir.filePath(QStringLiteral("bench.VRO")))) {
+    if (!store.create(dir.filePath(QStringLiteral("bench.VRO")))) {
         state.SkipWithError("open failed");
         return;
     }
@@ -110,13 +110,13 @@ void BM_DocumentLoad(benchmark::State &state)
     {
         const std::unique_ptr<Document> doc = makeDocument(count);
         DocumentStore store;
-        if (!store.open(file) || !store.save(doc.get())) {
+        if (!store.create(file) || !store.save(doc.get())) {
             state.SkipWithError("save failed");
             return;
         }
     }
     DocumentStore store;
-    store.open(file);
+    store.create(file);
     for (auto _ : state) {
         auto doc = std::make_unique<Document>();
         if (!store.load(doc.get(), false, false)) {
@@ -179,14 +179,14 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
     {
         const std::unique_ptr<Document> doc = makeDocument(count);
         DocumentStore store;
-        if (!store.open(file) || !store.save(doc.get())) {
+        if (!store.create(file) || !store.save(doc.get())) {
             state.SkipWithError("save failed");
             return;
         }
     }
     for (auto _ : state) {
         DocumentStore store;
-        store.open(file);
+        store.create(file);
         QThreadPool::globalInstance()->waitForDone();
         malloc_trim(0);
         const long long rssBefore = residentBytes();

@@ -3,11 +3,13 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObject.h"
 #include "scene/data/Transaction.h"
+#include "storage/JsonNumbers.h"
 #include "storage/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFuture>
@@ -205,16 +207,93 @@ void DocumentStore::report(int phase, double fraction, const QString &caption) c
 bool DocumentStore::open(const QString &path)
 {
     close();
-    m_path = path;
-    if (!m_db.open(path)) {
-        m_lastError = m_db.lastError();
+    // Checked before SQLite sees the path: it would create a missing file
+    // and take an empty one for a new database.
+    const QFileInfo info(path);
+    QString refusal;
+    if (!info.exists())
+        refusal = QStringLiteral("The document file does not exist");
+    else if (!info.isFile())
+        refusal = QStringLiteral("The path is not a file");
+    else if (info.size() == 0)
+        refusal = QStringLiteral("The file is empty: it is not a document");
+    if (!refusal.isEmpty()) {
+        m_lastError = refusal;
         qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        return false;
+    }
+    if (!openConnection(path, Sqlite::OpenMode::ReadWrite))
+        return false;
+    // Only the object table makes a document; another program's database
+    // is not written into.
+    Stmt tables(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'"));
+    const int rc = tables.isPrepared() ? tables.step() : Stmt::Error;
+    QString error;
+    if (rc == Stmt::Error)
+        error = tables.lastError();
+    else if (rc != Stmt::Row)
+        error = QStringLiteral("The file is not a document: it has no object table");
+    tables.reset();
+    if (error.isEmpty() && !refuseForeignSchema())
+        error = m_lastError;
+    if (error.isEmpty() && !m_readOnly && !ensureSchema())
+        error = m_lastError;
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        m_db.close();
+        m_path.clear();
+        return false;
+    }
+    qDebug() << "DocumentStore: opened" << path << (m_readOnly ? "(read-only)" : "");
+    return true;
+}
+
+bool DocumentStore::create(const QString &path)
+{
+    close();
+    if (!openConnection(path, Sqlite::OpenMode::ReadWriteCreate))
+        return false;
+    if (!refuseForeignSchema()) {
+        m_db.close();
         m_path.clear();
         return false;
     }
     if (!ensureSchema())
         return false;
     qDebug() << "DocumentStore: opened" << path;
+    return true;
+}
+
+bool DocumentStore::openConnection(const QString &path, Sqlite::OpenMode mode)
+{
+    m_path = path;
+    if (!m_db.open(path, mode)) {
+        m_lastError = m_db.lastError();
+        qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        m_path.clear();
+        return false;
+    }
+    m_readOnly = m_db.isReadOnly();
+    return true;
+}
+
+// A trigger can turn the save's writes into nothing while the save reports
+// success, and a view can stand in for one of the tables: a document file
+// holds neither, so a file that does is refused.
+bool DocumentStore::refuseForeignSchema()
+{
+    Stmt query(m_db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') LIMIT 1"));
+    const int rc = query.isPrepared() ? query.step() : Stmt::Error;
+    if (rc == Stmt::Error) {
+        m_lastError = query.lastError();
+        return false;
+    }
+    if (rc == Stmt::Row) {
+        m_lastError = QStringLiteral("The file is refused: it carries its own %1 \"%2\"")
+                          .arg(query.columnText(0), query.columnText(1));
+        return false;
+    }
     return true;
 }
 
@@ -252,6 +331,10 @@ bool DocumentStore::save(const Document *doc)
     }
     if (!doc) {
         m_lastError = QStringLiteral("No document to save");
+        return false;
+    }
+    if (m_readOnly) {
+        m_lastError = QStringLiteral("The document file is read-only");
         return false;
     }
     const auto &objects = doc->objects();
@@ -314,6 +397,8 @@ bool DocumentStore::save(const Document *doc)
         stats.encodeNs = encoder.encodeNs();
     }
     stats.serializeNs = stats.mapBuildNs + stats.encodeNs;
+    if (!saveUnreadRows(doc))
+        return fail(m_lastError);
 
     qint64 mark = timer.nsecsElapsed();
     if (!m_assetStore.save(m_db))
@@ -342,6 +427,26 @@ bool DocumentStore::save(const Document *doc)
     return true;
 }
 
+bool DocumentStore::saveUnreadRows(const Document *doc)
+{
+    if (doc->unreadObjects().empty())
+        return true;
+    Stmt insert(m_db, QStringLiteral("INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)"));
+    if (!insert.isPrepared()) {
+        m_lastError = insert.lastError();
+        return false;
+    }
+    for (const Document::UnreadObject &row : doc->unreadObjects()) {
+        insert.reset();
+        if (!insert.bindValue(1, row.id) || !insert.bindValue(2, row.typeName) || !insert.bindValue(3, row.data)
+            || !insert.exec()) {
+            m_lastError = insert.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DocumentStore::saveStack(const Document *doc, bool undo)
 {
     const QString table = undo ? QStringLiteral("undo_stack") : QStringLiteral("redo_stack");
@@ -363,8 +468,8 @@ bool DocumentStore::saveStack(const Document *doc, bool undo)
         const Transaction *transaction = undo ? doc->undoTransactionAt(index) : doc->redoTransactionAt(index);
         if (!transaction)
             continue;
-        const QByteArray json =
-            QJsonDocument(QJsonObject::fromVariantMap(transaction->toVariantMap())).toJson(QJsonDocument::Compact);
+        const QVariantMap map = encodeNonFiniteNumbers(transaction->toVariantMap()).toMap();
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
         insert.reset();
         if (!insert.bind(1, position) || !insert.bind(2, QString::fromUtf8(json)) || !insert.exec()) {
             m_lastError = insert.lastError();
@@ -401,7 +506,7 @@ bool DocumentStore::queryLoadFeatures(const QString &path, LoadFeatures *out)
     if (!out)
         return false;
     Sqlite db;
-    if (!db.open(path))
+    if (!db.open(path, Sqlite::OpenMode::ReadOnly))
         return false;
     Stmt query(db, QStringLiteral("SELECT type_name, COUNT(*), SUM(LENGTH(data)) FROM objects GROUP BY type_name"));
     if (!query.isPrepared())

@@ -10,6 +10,7 @@
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/StageObject.h"
 #include "scene/data/Transaction.h"
+#include "storage/JsonNumbers.h"
 #include "storage/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,7 +26,10 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -38,7 +43,37 @@ struct Row
     QByteArray data;
     QVariantMap props;
     QVariantMap ptimes;
+    // The raw values of a row whose id or type name is not text, kept in
+    // case the row has to be written back as read.
+    QVariant rawId;
+    QVariant rawType;
+    QVariant rawData;
+    bool textId = true;
+    bool textType = true;
+    int dataClass = 4;
 };
+
+bool insertNew(QSet<QString> &set, const QString &text)
+{
+    const qsizetype before = set.size();
+    set.insert(text);
+    return set.size() != before;
+}
+
+// The row as read, for writing back unchanged.
+Document::UnreadObject unreadObject(const Row &row)
+{
+    Document::UnreadObject unread;
+    unread.id = row.textId ? QVariant(row.id) : row.rawId;
+    unread.typeName = row.textType ? QVariant(row.typeName) : row.rawType;
+    if (row.dataClass == 3)
+        unread.data = QString::fromUtf8(row.data);
+    else if (row.dataClass == 4)
+        unread.data = row.data.isNull() ? QByteArray("", 0) : row.data;
+    else
+        unread.data = row.rawData;
+    return unread;
+}
 
 // Work lists are cut into chunks of 2048 items, or n/16 for long lists, so
 // progress can be reported between chunks without starving the pool.
@@ -186,9 +221,21 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         int rc;
         while ((rc = select.step()) == Stmt::Row) {
             Row &row = rows.emplace_back();
-            row.id = select.columnText(0);
-            row.typeName = select.columnText(1);
-            row.data = select.columnBlob(2);
+            row.textId = select.columnType(0) == 3;
+            row.textType = select.columnType(1) == 3;
+            if (row.textId)
+                row.id = select.columnText(0);
+            else
+                row.rawId = select.columnValue(0);
+            if (row.textType)
+                row.typeName = select.columnText(1);
+            else
+                row.rawType = select.columnValue(1);
+            row.dataClass = select.columnType(2);
+            if (row.dataClass == 3 || row.dataClass == 4)
+                row.data = select.columnBlob(2);
+            else
+                row.rawData = select.columnValue(2);
             const qsizetype read = qsizetype(rows.size());
             if (m_progressCallback && rowCount > 0 && read % step == 0)
                 report(0, double(read) / double(rowCount), QStringLiteral("Reading document\u2026"));
@@ -213,6 +260,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const qsizetype n = qsizetype(rows.size());
     std::vector<Created> created;
     created.reserve(size_t(n));
+    std::vector<qsizetype> unread;
+    std::unordered_set<UniqueId> usedIds;
+    usedIds.reserve(size_t(n));
     qint64 createNs = 0;
     {
         const qsizetype chunk = chunkSize(n);
@@ -227,12 +277,24 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             const qint64 createStart = timer.nsecsElapsed();
             for (qsizetype i = begin; i < end; ++i) {
                 const Row &row = rows[size_t(i)];
-                std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(row.typeName));
+                std::unique_ptr<DocumentObject> object(
+                    row.textType ? DocumentObjectFactory::create(row.typeName) : nullptr);
                 if (!object) {
-                    qWarning() << "DocumentStore::load: skipping unknown type" << row.typeName;
+                    qWarning() << "DocumentStore::load: keeping a row of unknown type" << row.typeName;
+                    unread.push_back(i);
                     continue;
                 }
-                object->setId(UniqueId::fromString(row.id));
+                // Ids that parse alike (case, braces), null and unreadable
+                // ones would collide at the next save: each such object gets
+                // a fresh id.
+                UniqueId id = row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull();
+                if (id.isNull() || !usedIds.insert(id).second) {
+                    do
+                        id = UniqueId();
+                    while (!usedIds.insert(id).second);
+                    ++stats.reidentifiedCount;
+                }
+                object->setId(id);
                 created.push_back({std::move(object), i});
             }
             createNs += timer.nsecsElapsed() - createStart;
@@ -283,6 +345,34 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
     qint64 mark = timer.nsecsElapsed();
+
+    // Rows the program cannot represent go back into the file at the next
+    // save. Their ids must not collide with what that save writes either.
+    {
+        QSet<QString> texts;
+        texts.reserve(qsizetype(usedIds.size() + unread.size()));
+        for (const UniqueId &id : usedIds)
+            texts.insert(id.toString());
+        std::vector<Document::UnreadObject> kept;
+        kept.reserve(unread.size());
+        for (qsizetype i : unread) {
+            Document::UnreadObject row = unreadObject(rows[size_t(i)]);
+            if (row.id.typeId() == QMetaType::QString && !insertNew(texts, row.id.toString())) {
+                QString fresh;
+                do
+                    fresh = UniqueId().toString();
+                while (!insertNew(texts, fresh));
+                row.id = fresh;
+                ++stats.reidentifiedCount;
+            }
+            kept.push_back(std::move(row));
+        }
+        stats.unreadRowCount = int(kept.size());
+        doc->setUnreadObjects(std::move(kept));
+    }
+    if (stats.reidentifiedCount > 0 || stats.unreadRowCount > 0)
+        qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"
+                   << stats.unreadRowCount << "row(s) of unknown type kept";
 
     // The row data is no longer needed; free it off this thread.
     const QString linking = QStringLiteral("Linking objects\u2026");
@@ -407,7 +497,8 @@ bool DocumentStore::loadStack(Document *doc, bool undo)
         // A garbled entry is dropped rather than replayed as an empty step.
         if (!json.isObject())
             continue;
-        std::unique_ptr<Transaction> transaction = Transaction::fromVariantMap(json.toVariant().toMap());
+        std::unique_ptr<Transaction> transaction =
+            Transaction::fromVariantMap(decodeNonFiniteNumbers(json.toVariant()).toMap());
         if (!transaction)
             continue;
         if (undo)
@@ -479,7 +570,10 @@ void DocumentStore::restoreMetadata(Document *doc)
         } else if (key == QLatin1String("view3d_ortho")) {
             view3D.ortho = number != 0;
         } else if (key == QLatin1String("view_split_layout")) {
-            doc->setSplitLayout(int(number));
+            // Truncated toward zero; a value no int can hold is ignored.
+            if (std::isfinite(number) && std::trunc(number) >= double(std::numeric_limits<int>::min())
+                && std::trunc(number) <= double(std::numeric_limits<int>::max()))
+                doc->setSplitLayout(int(number));
         }
     }
     if (seen2D) {

@@ -217,6 +217,9 @@ public:
     void removeLink(DocumentObject *object);
     void removeLinkWithoutNotify(DocumentObject *object);
     void clearLinks();
+    // Removes every entry resolved to `object` as one recorded change; the
+    // number removed.
+    int removeAllLinksTo(DocumentObject *object);
     // Nulls every resolved pointer to `object`, ids kept; no record, no signal.
     void unresolve(const DocumentObject *object);
 

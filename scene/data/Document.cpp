@@ -124,17 +124,32 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
 
 void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
 {
+    // The referrers are gathered once: clearing one reference drops a count
+    // in the graph, and asking again would miss the owner's other references.
+    const std::vector<DocumentObject *> referrers = referrersOf(object);
     if (!m_undoSuppressed) {
-        detachFromContainers(object);
-        notifyReferrersOfRemoval(object);
+        for (DocumentObject *referrer : referrers)
+            referrer->removeMember(object);
+        for (DocumentObject *referrer : referrers)
+            referrer->onReferencedObjectRemoved(object);
+        clearReferencesTo(object, referrers);
         if (m_activeTransaction)
             m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
                                                 UniqueId::createNull());
     } else {
-        unresolveReferrers(object);
+        unresolveReferrers(object, referrers);
     }
     m_graph.removeAllDependencies(id);
     m_objectsById.erase(id);
+}
+
+std::vector<DocumentObject *> Document::referrersOf(const DocumentObject *object) const
+{
+    std::vector<DocumentObject *> referrers;
+    for (const UniqueId &dependent : m_graph.dependents(object->id()))
+        if (DocumentObject *referrer = objectById(dependent))
+            referrers.push_back(referrer);
+    return referrers;
 }
 
 void Document::eraseObjectsFromList(const std::unordered_set<UniqueId> &ids)
@@ -168,39 +183,30 @@ void Document::clearActivePointersFor(DocumentObject *object)
     }
 }
 
-void Document::notifyReferrersOfRemoval(DocumentObject *object)
+void Document::clearReferencesTo(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
 {
-    const UniqueId id = object->id();
-    for (const UniqueId &dependent : m_graph.dependents(id))
-        if (DocumentObject *referrer = objectById(dependent))
-            referrer->onReferencedObjectRemoved(object);
-
     // Whatever link still points at the leaving object (built-in ones that no
     // override handled) is cleared as an ordinary, recorded change, so that no
     // pointer outlives the object and undo puts the links back.
-    for (const UniqueId &dependent : m_graph.dependents(id)) {
-        DocumentObject *referrer = objectById(dependent);
-        if (!referrer || referrer == object)
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
             continue;
         for (Attribute *attribute : referrer->attributes()) {
             if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
                 if (link->linkedObject() == object)
                     link->clearLink();
             } else if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
-                const auto &pointers = list->linkedObjects();
-                while (std::find(pointers.begin(), pointers.end(), object) != pointers.end())
-                    list->removeLink(object);
+                list->removeAllLinksTo(object);
             }
         }
     }
 }
 
-void Document::unresolveReferrers(DocumentObject *object)
+void Document::unresolveReferrers(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
 {
     const UniqueId id = object->id();
-    for (const UniqueId &dependent : m_graph.dependents(id)) {
-        DocumentObject *referrer = objectById(dependent);
-        if (!referrer || referrer == object)
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
             continue;
         bool touched = false;
         for (Attribute *attribute : referrer->attributes()) {
@@ -218,7 +224,7 @@ void Document::unresolveReferrers(DocumentObject *object)
             }
         }
         if (touched)
-            m_waitingReferrers[id].push_back(dependent);
+            m_waitingReferrers[id].push_back(referrer->id());
     }
 }
 
@@ -240,6 +246,8 @@ void Document::registerLinkDependencies()
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
+    // Links set while registration was deferred are counted again below.
+    m_graph.clear();
     for (const auto &object : m_objects)
         for (Attribute *attribute : object->attributes())
             attribute->registerLinkDependencies(this);
@@ -310,9 +318,8 @@ void Document::detachFromContainers(DocumentObject *object)
 {
     if (!object)
         return;
-    for (const UniqueId &dependent : m_graph.dependents(object->id()))
-        if (DocumentObject *candidate = objectById(dependent))
-            candidate->removeMember(object);
+    for (DocumentObject *candidate : referrersOf(object))
+        candidate->removeMember(object);
 }
 
 // --- active organisation

@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
 
-    // Settings, data and caches go to a private folder, never the user's.
+    // Settings, data, caches and the home folder (Documents, Desktop, dot
+    // files) go to a private folder, never the user's.
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder for the test run\n");
@@ -52,6 +53,9 @@ int main(int argc, char **argv)
         qputenv(var, dir.toLocal8Bit());
     }
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    const QString homeDir = home.path() + QStringLiteral("/home");
+    QDir().mkpath(homeDir);
+    qputenv("HOME", homeDir.toLocal8Bit());
 
     VRO::platform::installDefaultSurfaceFormat();
     QApplication app(argc, argv);
