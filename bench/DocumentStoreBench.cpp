@@ -14,11 +14,14 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace VRO;
@@ -116,7 +119,10 @@ void BM_DocumentLoad(benchmark::State &state)
         }
     }
     DocumentStore store;
-    store.create(file);
+    if (!store.open(file)) {
+        state.SkipWithError(qPrintable(store.lastError()));
+        return;
+    }
     for (auto _ : state) {
         auto doc = std::make_unique<Document>();
         if (!store.load(doc.get(), false, false)) {
@@ -186,7 +192,7 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
     }
     for (auto _ : state) {
         DocumentStore store;
-        store.create(file);
+        store.open(file);
         QThreadPool::globalInstance()->waitForDone();
         malloc_trim(0);
         const long long rssBefore = residentBytes();
@@ -205,8 +211,103 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
     }
 }
 
+// The floor for load and save: the same rows read or inserted through the
+// bare SQLite interface into plain byte buffers, no Qt types, no objects.
+struct RawRow
+{
+    std::string id;
+    std::string typeName;
+    std::string data;
+};
+
+void BM_RawSqliteRead(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        if (!store.create(file) || !store.save(doc.get())) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
+        std::vector<RawRow> rows;
+        auto text = [stmt](int column) {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
+        };
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.push_back({text(0), text(1), text(2)});
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows.data());
+        state.counters["objects"] = double(rows.size());
+    }
+}
+
+void BM_RawSqliteInsert(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.VRO"));
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        if (!store.create(source) || !store.save(doc.get())) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    std::vector<RawRow> rows;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
+        auto text = [stmt](int column) {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
+        };
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.push_back({text(0), text(1), text(2)});
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    const QByteArray target = dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(target.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM objects", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)", -1, &stmt, nullptr);
+        for (const RawRow &row : rows) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_text(stmt, 1, row.id.data(), int(row.id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, row.typeName.data(), int(row.typeName.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(stmt, 3, row.data.data(), int(row.data.size()), SQLITE_TRANSIENT);
+            sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    state.counters["objects"] = double(rows.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_RawSqliteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSqliteInsert)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjectCreate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
