@@ -4,6 +4,7 @@
 #include "scene/data/DocumentObject.h"
 #include "scene/data/Transaction.h"
 #include "storage/JsonNumbers.h"
+#include "storage/ThreadHandover.h"
 #include "storage/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
@@ -141,8 +142,13 @@ public:
         batch.rows.resize(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             batch.indices[size_t(i - begin)] = i;
-        auto encodeOne = [this, &batch, begin](const qsizetype &i) { encode(i, batch.rows[size_t(i - begin)]); };
+        auto encodeOne = [this, &batch, begin](const qsizetype &i) {
+            takeOver(&m_started);
+            encode(i, batch.rows[size_t(i - begin)]);
+            handOver(&m_done);
+        };
         if (end - begin > 255) {
+            handOver(&m_started);
             batch.encoding = QtConcurrent::map(batch.indices, encodeOne);
         } else {
             for (const qsizetype &i : batch.indices)
@@ -150,6 +156,9 @@ public:
             batch.encoding = QFuture<void>();
         }
     }
+
+    // After waiting for a batch: its rows are this thread's to read.
+    void joined() const { takeOver(&m_done); }
 
     qint64 mapBuildNs() const { return m_mapBuildNs.load(); }
     qint64 encodeNs() const { return m_encodeNs.load(); }
@@ -175,6 +184,8 @@ private:
 
     const std::vector<std::unique_ptr<DocumentObject>> &m_objects;
     const QElapsedTimer &m_timer;
+    char m_started = 0; // tokens of the hand-over to and from the pool
+    char m_done = 0;
     std::atomic<qint64> m_mapBuildNs{0};
     std::atomic<qint64> m_encodeNs{0};
 };
@@ -377,6 +388,7 @@ bool DocumentStore::save(const Document *doc)
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             RowEncoder::Batch &batch = batches[current];
             batch.encoding.waitForFinished();
+            encoder.joined();
             const qsizetype next = begin + chunk;
             if (next < count)
                 encoder.start(batches[1 - current], next, std::min(count, next + chunk));
@@ -386,6 +398,7 @@ bool DocumentStore::save(const Document *doc)
                 if (!insert.bind(1, row.id) || !insert.bind(2, row.typeName) || !insert.bind(3, row.data)
                     || !insert.exec()) {
                     batches[1 - current].encoding.waitForFinished();
+                    encoder.joined();
                     return fail(insert.lastError());
                 }
             }

@@ -11,6 +11,7 @@
 #include "scene/data/StageObject.h"
 #include "scene/data/Transaction.h"
 #include "storage/JsonNumbers.h"
+#include "storage/ThreadHandover.h"
 #include "storage/lifecycle/Lifecycle.h"
 
 #include <QCborValue>
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRunnable>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -91,7 +93,15 @@ void runChunk(qsizetype begin, qsizetype end, Fn fn)
         std::vector<qsizetype> indices(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             indices[size_t(i - begin)] = i;
-        QtConcurrent::blockingMap(indices, [&fn](qsizetype i) { fn(i); });
+        char started = 0;
+        char done = 0;
+        handOver(&started);
+        QtConcurrent::blockingMap(indices, [&](qsizetype i) {
+            takeOver(&started);
+            fn(i);
+            handOver(&done);
+        });
+        takeOver(&done);
     } else {
         for (qsizetype i = begin; i < end; ++i)
             fn(i);
@@ -249,32 +259,53 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
     report(1, 0.0, readingObjects);
 
-    // Decoding runs on the pool while this thread creates the objects, which
-    // needs nothing but the type names: creation is the longest serial step.
-    // Decoding writes only props and ptimes, creation reads only id and type.
+    // This thread creates the objects chunk by chunk; each chunk is then
+    // decoded and filled on the pool while the next one is created. A row's
+    // bytes and decoded map are freed by the thread that used them, right
+    // after filling, so they never pile up and their memory is reused by the
+    // next row. The objects are in no document yet: nothing is recorded or
+    // signalled, and each object and row is touched by one thread at a time.
     struct Created
     {
         std::unique_ptr<DocumentObject> object;
         qsizetype row;
     };
+    struct FillChunk
+    {
+        std::vector<qsizetype> indices; // into `created`
+        QFuture<void> filling;
+    };
     const qsizetype n = qsizetype(rows.size());
     std::vector<Created> created;
-    created.reserve(size_t(n));
+    created.reserve(size_t(n)); // never reallocated while the pool reads it
     std::vector<qsizetype> unread;
     std::unordered_set<UniqueId> usedIds;
     usedIds.reserve(size_t(n));
+    std::vector<std::unique_ptr<FillChunk>> fills;
+    char fillStarted = 0; // tokens of the hand-over to and from the pool
+    char fillDone = 0;
+    auto fillOne = [&](const qsizetype &i) {
+        takeOver(&fillStarted);
+        Created &c = created[size_t(i)];
+        Row &row = rows[size_t(c.row)];
+        decodeRow(row);
+        c.object->materializeDynamicAttributes(row.props);
+        c.object->attributesFromVariantMap(row.props);
+        if (!row.ptimes.isEmpty())
+            c.object->attributeModifiedTimesFromMap(row.ptimes);
+        row.data = QByteArray();
+        row.props = QVariantMap();
+        row.ptimes = QVariantMap();
+        handOver(&fillDone);
+    };
     qint64 createNs = 0;
+    const qint64 objectsStart = timer.nsecsElapsed();
     {
         const qsizetype chunk = chunkSize(n);
-        std::vector<qsizetype> indices;
         for (qsizetype begin = 0; begin < n; begin += chunk) {
             const qsizetype end = std::min(n, begin + chunk);
-            indices.resize(size_t(end - begin));
-            for (qsizetype i = begin; i < end; ++i)
-                indices[size_t(i - begin)] = i;
-            QFuture<void> decoding =
-                QtConcurrent::map(indices, [&rows](const qsizetype &i) { decodeRow(rows[size_t(i)]); });
             const qint64 createStart = timer.nsecsElapsed();
+            const qsizetype firstCreated = qsizetype(created.size());
             for (qsizetype i = begin; i < end; ++i) {
                 const Row &row = rows[size_t(i)];
                 std::unique_ptr<DocumentObject> object(
@@ -298,34 +329,36 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                 created.push_back({std::move(object), i});
             }
             createNs += timer.nsecsElapsed() - createStart;
-            decoding.waitForFinished();
+            auto fill = std::make_unique<FillChunk>();
+            for (qsizetype i = firstCreated; i < qsizetype(created.size()); ++i)
+                fill->indices.push_back(i);
+            if (fill->indices.size() > 255) {
+                handOver(&fillStarted);
+                fill->filling = QtConcurrent::map(fill->indices, fillOne);
+            } else {
+                for (const qsizetype &i : fill->indices)
+                    fillOne(i);
+            }
+            fills.push_back(std::move(fill));
             if (end < n)
                 report(1, double(end) / double(n), readingObjects);
         }
     }
-    // Creation time counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - stats.sqlNs - createNs;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
-
-    // Filling the attributes; the objects are in no document yet, so nothing
-    // is recorded or signalled and each object is touched by one thread only.
     const qsizetype m = qsizetype(created.size());
     {
-        const qsizetype chunk = chunkSize(m);
-        for (qsizetype begin = 0; begin < m; begin += chunk) {
-            const qsizetype end = std::min(m, begin + chunk);
-            runChunk(begin, end, [&created, &rows](qsizetype i) {
-                Created &c = created[size_t(i)];
-                const Row &row = rows[size_t(c.row)];
-                c.object->materializeDynamicAttributes(row.props);
-                c.object->attributesFromVariantMap(row.props);
-                if (!row.ptimes.isEmpty())
-                    c.object->attributeModifiedTimesFromMap(row.ptimes);
-            });
-            report(2, 0.05 + 0.65 * double(end) / double(std::max<qsizetype>(1, m)), rebuilding);
+        qsizetype filled = 0;
+        for (const auto &fill : fills) {
+            fill->filling.waitForFinished();
+            takeOver(&fillDone);
+            filled += qsizetype(fill->indices.size());
+            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, m)), rebuilding);
         }
+        fills.clear();
     }
+    // Creation time counts as building, not decoding.
+    stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
 
     // Adding them to the document, on this thread.
     QHash<QString, qint64> perType;
@@ -379,7 +412,13 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     report(3, 0.0, linking);
     {
         auto release = std::make_shared<std::vector<Row>>(std::move(rows));
-        QThreadPool::globalInstance()->start([release]() mutable { release.reset(); });
+        static char released = 0;
+        QRunnable *task = QRunnable::create([release]() mutable {
+            takeOver(&released);
+            release.reset();
+        });
+        handOver(&released);
+        QThreadPool::globalInstance()->start(task);
     }
     doc->setLinkDependenciesDeferred(true);
 

@@ -3,6 +3,7 @@
 #include "scene/data/Attribute.h"
 
 #include <memory>
+#include <typeinfo>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -64,19 +65,12 @@ constexpr int kMaxUnindexed = 8;
 // otherwise each stay for good. Past it an object keeps its own index.
 constexpr size_t kMaxSharedNames = 1 << 16;
 
-// A literal name's text is static, so its address stands for the text and
-// spares hashing it; any other name is hashed by its text.
-size_t layoutHash(const std::vector<Attribute *> &attributes)
+// Objects of one class register the same names in the same order, so the
+// class and the number of attributes find the candidate layouts and
+// sameLayout() settles it; hashing every name for every object costs more.
+size_t layoutHash(const std::type_info &type, const std::vector<Attribute *> &attributes)
 {
-    size_t seed = attributes.size();
-    for (const Attribute *attribute : attributes) {
-        const QString &name = attribute->name();
-        if (!name.data_ptr().isMutable())
-            seed = qHashMulti(seed, quintptr(name.constData()), name.size());
-        else
-            seed = qHashMulti(seed, name);
-    }
-    return seed;
+    return qHashMulti(0, type.hash_code(), attributes.size());
 }
 
 // Indexes shared by every object of the same layout. Published indexes are
@@ -192,7 +186,7 @@ const AttributeNameIndex *AttributeContainer::nameIndex() const
     if (const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_acquire))
         return index;
     LayoutCache &cache = LayoutCache::instance();
-    const size_t hash = layoutHash(m_attributes);
+    const size_t hash = layoutHash(typeid(*this), m_attributes);
     const AttributeNameIndex *index = cache.find(hash, m_attributes);
     std::unique_ptr<AttributeNameIndex> own;
     if (!index) {

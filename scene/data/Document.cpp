@@ -266,7 +266,7 @@ void Document::recomputeFrom(DocumentObject *object)
     for (DocumentObject *each : order) {
         each->recompute();
         each->purgeTouched();
-        emit each->objectChanged();
+        each->notifyChanged();
     }
 }
 
@@ -407,7 +407,7 @@ void Document::signalAttributeChanged(Attribute *attribute)
     attribute->setModifiedTime(quint32(QDateTime::currentSecsSinceEpoch()));
     if (DocumentObject *object = attribute->owningObject()) {
         object->stampModified();
-        emit object->objectChanged();
+        object->notifyChanged();
     }
 }
 

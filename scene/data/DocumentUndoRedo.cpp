@@ -126,7 +126,7 @@ void Document::abortTransaction()
     m_activeTransaction.reset();
     for (const UniqueId &id : noted)
         if (DocumentObject *object = objectById(id))
-            emit object->objectChanged();
+            object->notifyChanged();
     emit transactionAborted();
 }
 
@@ -310,7 +310,7 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
             continue;
         if (DocumentObject *object = objectById(s.objectId)) {
             object->recompute();
-            emit object->objectChanged();
+            object->notifyChanged();
         }
     }
 }
