@@ -261,10 +261,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
 
     // This thread creates the objects chunk by chunk; each chunk is then
     // decoded and filled on the pool while the next one is created. A row's
-    // bytes and decoded map are freed by the thread that used them, right
-    // after filling, so they never pile up and their memory is reused by the
-    // next row. The objects are in no document yet: nothing is recorded or
-    // signalled, and each object and row is touched by one thread at a time.
+    // decoded map is freed by the thread that built it, right after filling,
+    // so the maps never pile up and their memory is reused by the next row.
+    // The objects are in no document yet: nothing is recorded or signalled,
+    // and each object and row is touched by one thread at a time.
     struct Created
     {
         std::unique_ptr<DocumentObject> object;
@@ -293,7 +293,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         c.object->attributesFromVariantMap(row.props);
         if (!row.ptimes.isEmpty())
             c.object->attributeModifiedTimesFromMap(row.ptimes);
-        row.data = QByteArray();
+        // The decoded map is freed here, into this thread's own heap; the
+        // raw bytes came from the loading thread's heap and are freed later, in
+        // one go, so the pool does not contend for its lock meanwhile.
         row.props = QVariantMap();
         row.ptimes = QVariantMap();
         handOver(&fillDone);
@@ -362,6 +364,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
 
     // Adding them to the document, on this thread.
     QHash<QString, qint64> perType;
+    doc->reserveObjects(doc->objects().size() + size_t(m));
     {
         const qsizetype step = reportStep(m, 63, 32);
         qsizetype added = 0;
@@ -378,6 +381,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
     qint64 mark = timer.nsecsElapsed();
+
 
     // Rows the program cannot represent go back into the file at the next
     // save. Their ids must not collide with what that save writes either.

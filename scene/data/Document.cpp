@@ -56,6 +56,12 @@ DocumentObject *Document::addObject(std::unique_ptr<DocumentObject> owned)
     return object;
 }
 
+void Document::reserveObjects(size_t count)
+{
+    m_objects.reserve(count);
+    m_objectsById.reserve(count);
+}
+
 DocumentObject *Document::objectById(const UniqueId &id) const
 {
     auto it = m_objectsById.find(id);

@@ -83,6 +83,8 @@ public:
     // layer, object type and department.
     template <typename T>
     T *addObject(DocumentObject *designLayer = nullptr, DocumentObject *objectType = nullptr);
+    // Room for `count` objects in all, before adding many at once.
+    void reserveObjects(size_t count);
     void removeObject(const UniqueId &id);
     void removeObjects(const QList<UniqueId> &ids);
     DocumentObject *objectById(const UniqueId &id) const;
