@@ -63,6 +63,14 @@ std::unique_ptr<Document> makeDocument(int count)
     return doc;
 }
 
+// A generated document of `count` objects saved as `file`.
+bool saveGenerated(const QString &file, int count)
+{
+    const std::unique_ptr<Document> doc = makeDocument(count);
+    DocumentStore store;
+    return store.create(file) && store.save(doc.get());
+}
+
 long long residentBytes()
 {
     long pages = 0;
@@ -110,13 +118,9 @@ void BM_DocumentLoad(benchmark::State &state)
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.create(file) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
+    if (!saveGenerated(file, count)) {
+        state.SkipWithError("save failed");
+        return;
     }
     DocumentStore store;
     if (!store.open(file)) {
@@ -182,13 +186,9 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.create(file) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
+    if (!saveGenerated(file, count)) {
+        state.SkipWithError("save failed");
+        return;
     }
     for (auto _ : state) {
         DocumentStore store;
@@ -220,33 +220,35 @@ struct RawRow
     std::string data;
 };
 
+std::vector<RawRow> readRawRows(const QString &file)
+{
+    std::vector<RawRow> rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
+    auto text = [stmt](int column) {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back({text(0), text(1), text(2)});
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 void BM_RawSqliteRead(benchmark::State &state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.create(file) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
+    if (!saveGenerated(file, count)) {
+        state.SkipWithError("save failed");
+        return;
     }
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
-        std::vector<RawRow> rows;
-        auto text = [stmt](int column) {
-            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-            return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
-        };
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            rows.push_back({text(0), text(1), text(2)});
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+        const std::vector<RawRow> rows = readRawRows(file);
         benchmark::DoNotOptimize(rows.data());
         state.counters["objects"] = double(rows.size());
     }
@@ -257,29 +259,11 @@ void BM_RawSqliteInsert(benchmark::State &state)
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.create(source) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
+    if (!saveGenerated(source, count)) {
+        state.SkipWithError("save failed");
+        return;
     }
-    std::vector<RawRow> rows;
-    {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(source.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
-        auto text = [stmt](int column) {
-            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-            return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
-        };
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            rows.push_back({text(0), text(1), text(2)});
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
+    const std::vector<RawRow> rows = readRawRows(source);
     const QByteArray target = dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
     sqlite3 *db = nullptr;
     sqlite3_open_v2(target.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
