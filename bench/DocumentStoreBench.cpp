@@ -83,6 +83,28 @@ long long residentBytes()
     return (long long)resident * sysconf(_SC_PAGESIZE);
 }
 
+// The peak resident size since the last resetPeakResident(), from VmHWM.
+long long peakResidentBytes()
+{
+    long long kb = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+void resetPeakResident()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -197,6 +219,7 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
         malloc_trim(0);
         const long long rssBefore = residentBytes();
         const long long heapBefore = heapInUse();
+        resetPeakResident();
         auto doc = std::make_unique<Document>();
         store.load(doc.get(), false, true);
         QThreadPool::globalInstance()->waitForDone(); // the row data is freed
@@ -204,6 +227,7 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
         const double objects = double(doc->objects().size());
         state.counters["heapBytesPerObject"] = double(heapInUse() - heapBefore) / objects;
         state.counters["rssBytesPerObject"] = double(residentBytes() - rssBefore) / objects;
+        state.counters["peakRssBytesPerObject"] = double(peakResidentBytes() - rssBefore) / objects;
         state.counters["fileBytesPerObject"] = double(QFile(file).size()) / objects;
         state.PauseTiming();
         doc.reset();
