@@ -132,12 +132,25 @@ void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
 {
     // The referrers are gathered once: clearing one reference drops a count
     // in the graph, and asking again would miss the owner's other references.
-    const std::vector<DocumentObject *> referrers = referrersOf(object);
+    std::vector<DocumentObject *> referrers = referrersOf(object);
     if (!m_undoSuppressed) {
+        std::vector<UniqueId> referrerIds;
+        referrerIds.reserve(referrers.size());
         for (DocumentObject *referrer : referrers)
-            referrer->removeMember(object);
-        for (DocumentObject *referrer : referrers)
-            referrer->onReferencedObjectRemoved(object);
+            referrerIds.push_back(referrer->id());
+        // A referrer that a handler removed meanwhile is skipped, by id.
+        auto stillHere = [&](size_t i) { return objectById(referrerIds[i]) == referrers[i]; };
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->removeMember(object);
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->onReferencedObjectRemoved(object);
+        size_t kept = 0;
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[kept++] = referrers[i];
+        referrers.resize(kept);
         clearReferencesTo(object, referrers);
         if (m_activeTransaction)
             m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
