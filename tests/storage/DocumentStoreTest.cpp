@@ -1403,3 +1403,55 @@ TEST_F(DocumentStoreTest, StoredNumbersBeyondIntReadAsZero)
         EXPECT_EQ(shape->indices.value(), (std::vector<int>{expected, 3}));
     }
 }
+
+TEST_F(DocumentStoreTest, DamagedNonFiniteMarksInUndoRowsLoadAsPlainValues)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path()));
+    }
+    struct Case
+    {
+        const char *prior; // the JSON of one snapshot's prior value
+        bool isNan;        // read back as NaN
+        const char *asJson; // otherwise: what the value reads back as
+    };
+    const Case cases[] = {
+        {R"({"@nonfinite":"nan"})", true, nullptr},
+        {R"({"@nonfinite":"NaN"})", false, R"({"@nonfinite":"NaN"})"},
+        {R"({"@nonfinite":5})", false, R"({"@nonfinite":5})"},
+        {R"({"@nonfinite":"inf","x":1})", false, R"({"@nonfinite":"inf","x":1})"},
+        {R"({"@nonfinite":null})", false, R"({"@nonfinite":null})"},
+        {R"([[[[[[[[[[[[[[[[[[[[{"@nonfinite":"bogus"}]]]]]]]]]]]]]]]]]]]])", false,
+         R"([[[[[[[[[[[[[[[[[[[[{"@nonfinite":"bogus"}]]]]]]]]]]]]]]]]]]]])"},
+    };
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    Stmt insert(db, QStringLiteral("INSERT INTO undo_stack (position, data) VALUES (?, ?)"));
+    int position = 0;
+    for (const Case &c : cases) {
+        const QString json = QStringLiteral(R"({"name":"Step","snapshots":[{"objectId":"%1","propertyName":"Width",)"
+                                            R"("priorValue":%2}],"creations":[],"deletions":[]})")
+                                 .arg(UniqueId().toString(), QString::fromLatin1(c.prior));
+        ASSERT_TRUE(insert.bind(1, position++) && insert.bind(2, json) && insert.exec());
+    }
+    db.close();
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, true, true)) << store.lastError().toStdString();
+    ASSERT_EQ(doc.undoStackNames().size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].prior);
+        const Transaction *t = doc.undoTransactionAt(int(i));
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->snapshots().size(), 1u);
+        const QVariant prior = t->snapshots()[0].priorValue;
+        if (cases[i].isNan) {
+            EXPECT_TRUE(std::isnan(prior.toDouble()));
+        } else {
+            EXPECT_EQ(QString::fromUtf8(QJsonDocument::fromVariant(prior).toJson(QJsonDocument::Compact)),
+                      QString::fromLatin1(cases[i].asJson));
+        }
+    }
+}
