@@ -437,8 +437,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             const qsizetype end = std::min(count, begin + chunk);
             runChunk(begin, end, [&objects, doc](qsizetype i) {
-                for (Attribute *attribute : objects[size_t(i)]->attributes())
-                    attribute->resolveLinkPointers(doc);
+                objects[size_t(i)]->forEachLinkAttribute([doc](Attribute *link) { link->resolveLinkPointers(doc); });
             });
             if (end < count)
                 report(3, double(end) / double(count), linking);

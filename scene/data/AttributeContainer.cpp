@@ -23,16 +23,22 @@ public:
         for (size_t i = 0; i < attributes.size(); ++i) {
             names.push_back(attributes[i]->name());
             positions.insert(names.back(), int(i)); // a later duplicate wins
+            linkAt.push_back(attributes[i]->isLinkAttribute());
+            if (linkAt.back())
+                links.push_back(int(i));
         }
     }
 
     AttributeNameIndex(const AttributeNameIndex &other) = default;
 
     int count() const { return int(names.size()); }
-    void append(const QString &name)
+    void append(const Attribute *attribute)
     {
-        names.push_back(name);
-        positions.insert(name, int(names.size()) - 1);
+        names.push_back(attribute->name());
+        positions.insert(names.back(), int(names.size()) - 1);
+        linkAt.push_back(attribute->isLinkAttribute());
+        if (linkAt.back())
+            links.push_back(int(names.size()) - 1);
     }
     int position(const QString &name) const { return positions.value(name, -1); }
 
@@ -46,6 +52,9 @@ public:
             // Literal names of one class share their data: skip the compare.
             if (!(a.constData() == b.constData() && a.size() == b.size()) && a != b)
                 return false;
+            // The same names of another kind (a schema attribute) are another layout.
+            if (attributes[i]->isLinkAttribute() != bool(linkAt[i]))
+                return false;
         }
         return true;
     }
@@ -53,6 +62,8 @@ public:
     const size_t hash; // of the layout when first built
     std::vector<QString> names;
     QHash<QString, int> positions;
+    std::vector<int> links; // positions of link attributes, ascending
+    std::vector<char> linkAt; // per position: a link attribute
     bool shared = false;
 };
 
@@ -169,7 +180,7 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
     if (!index)
         return;
     if (!index->shared) {
-        const_cast<AttributeNameIndex *>(index)->append(name);
+        const_cast<AttributeNameIndex *>(index)->append(attribute);
         return;
     }
     if (int(m_attributes.size()) - index->count() <= kMaxUnindexed)
@@ -177,7 +188,7 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
     auto own = std::make_unique<AttributeNameIndex>(*index);
     own->shared = false;
     for (size_t i = size_t(own->count()); i < m_attributes.size(); ++i)
-        own->append(m_attributes[i]->name());
+        own->append(m_attributes[i]);
     m_nameIndex.store(own.release(), std::memory_order_release);
 }
 
@@ -203,6 +214,13 @@ const AttributeNameIndex *AttributeContainer::nameIndex() const
     if (own && index == own.get())
         own.release(); // now held by this container
     return index;
+}
+
+const std::vector<int> &AttributeContainer::linkPositions(int *indexed) const
+{
+    const AttributeNameIndex *index = nameIndex();
+    *indexed = index->count();
+    return index->links;
 }
 
 Attribute *AttributeContainer::attributeByName(const QString &name) const

@@ -268,8 +268,7 @@ void Document::registerLinkDependencies()
     // Links set while registration was deferred are counted again below.
     m_graph.clear();
     for (const auto &object : m_objects)
-        for (Attribute *attribute : object->attributes())
-            attribute->registerLinkDependencies(this);
+        object->forEachLinkAttribute([this](Attribute *link) { link->registerLinkDependencies(this); });
 }
 
 void Document::recomputeFrom(DocumentObject *object)
