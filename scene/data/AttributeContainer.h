@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/data/Attribute.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariantMap>
@@ -9,7 +11,6 @@
 
 namespace VRO {
 
-class Attribute;
 class AttributeNameIndex;
 class Document;
 
