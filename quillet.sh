@@ -74,10 +74,9 @@ case "$cmd" in
     case "${QUILLET_SANITIZE:-1}" in
       0) sanitize=OFF ;;
       thread)
+        # The test main reads tests/support/tsan.supp by itself.
         sanitize=thread
         dir="$here/build/test-thread"
-        # Qt's own locks are not instrumented; the suppressions name them.
-        export TSAN_OPTIONS="suppressions=$here/tests/support/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
         ;;
     esac
     build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize"

@@ -17,6 +17,12 @@
 // them would drown real findings.
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// Under ThreadSanitizer, what Qt and the GPU drivers do inside themselves is
+// left out (see the file); our own code is checked.
+extern "C" const char *__tsan_default_options()
+{
+    return "suppressions=" VRO_TSAN_SUPPRESSIONS " second_deadlock_stack=1";
+}
 
 int main(int argc, char **argv)
 {
