@@ -63,13 +63,23 @@ std::unique_ptr<Document> makeDocument(int count)
     return doc;
 }
 
-// A generated document of `count` objects saved as `file`.
-bool saveGenerated(const QString &file, int count)
+// A generated document of `count` objects saved in a folder of its own;
+// a failure is reported to the bench, which then stops.
+struct SavedDocument
 {
-    const std::unique_ptr<Document> doc = makeDocument(count);
-    DocumentStore store;
-    return store.create(file) && store.save(doc.get());
-}
+    SavedDocument(benchmark::State &state, int count)
+        : file(dir.filePath(QStringLiteral("bench.VRO")))
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        ok = store.create(file) && store.save(doc.get());
+        if (!ok)
+            state.SkipWithError("save failed");
+    }
+    QTemporaryDir dir;
+    QString file;
+    bool ok = false;
+};
 
 long long residentBytes()
 {
@@ -138,12 +148,10 @@ void BM_DocumentSave(benchmark::State &state)
 void BM_DocumentLoad(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    if (!saveGenerated(file, count)) {
-        state.SkipWithError("save failed");
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
         return;
-    }
+    const QString &file = saved.file;
     DocumentStore store;
     if (!store.open(file)) {
         state.SkipWithError(qPrintable(store.lastError()));
@@ -206,12 +214,10 @@ void BM_ObjectCreate(benchmark::State &state)
 void BM_DocumentMemoryPerObject(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    if (!saveGenerated(file, count)) {
-        state.SkipWithError("save failed");
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
         return;
-    }
+    const QString &file = saved.file;
     for (auto _ : state) {
         DocumentStore store;
         store.open(file);
@@ -265,12 +271,10 @@ std::vector<RawRow> readRawRows(const QString &file)
 void BM_RawSqliteRead(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    if (!saveGenerated(file, count)) {
-        state.SkipWithError("save failed");
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
         return;
-    }
+    const QString &file = saved.file;
     for (auto _ : state) {
         const std::vector<RawRow> rows = readRawRows(file);
         benchmark::DoNotOptimize(rows.data());
@@ -281,14 +285,12 @@ void BM_RawSqliteRead(benchmark::State &state)
 void BM_RawSqliteInsert(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("source.VRO"));
-    if (!saveGenerated(source, count)) {
-        state.SkipWithError("save failed");
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
         return;
-    }
+    const QString &source = saved.file;
     const std::vector<RawRow> rows = readRawRows(source);
-    const QByteArray target = dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
+    const QByteArray target = saved.dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
     sqlite3 *db = nullptr;
     sqlite3_open_v2(target.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_exec(db, "CREATE TABLE objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
