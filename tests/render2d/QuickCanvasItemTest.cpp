@@ -493,8 +493,7 @@ TEST_F(QuickCanvasItemTest, TouchAfterCreationReachesTheItem)
     add(QRectF(20, 0, 10, 10), 1, Qt::green);
     renderer.renderable(a, false)->fillColor = Qt::blue;
     renderer.touch(a);
-    if (!renderer.quickDirtyIds.contains(a))
-        GTEST_SKIP() << "the renderer drops touches while a full rebuild is pending";
+    ASSERT_TRUE(renderer.quickDirtyIds.contains(a)) << "the touch after another creation was not recorded";
     sync();
     EXPECT_FLOAT_EQ(fillRed(BaseOpaqueFill, item.bakeSlots.value(a).fillFirstVertex), 0.0f);
 }
