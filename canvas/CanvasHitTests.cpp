@@ -31,12 +31,12 @@ bool isFilled(const Renderable2D &r)
 {
     if (r.fillKind == Renderable2D::FillNone || !(r.fillOpacity > 0.0))
         return false;
-    return r.fillKind != Renderable2D::FillSolid || r.fillColor.alpha() > 0;
+    return r.fillKind != Renderable2D::FillSolid || (r.fillColor.isValid() && r.fillColor.alpha() > 0);
 }
 
 bool strokeVisible(const Renderable2D &r)
 {
-    return r.strokeWidthPx > 0.0 && r.strokeColor.alpha() > 0;
+    return r.strokeWidthPx > 0.0 && r.strokeColor.isValid() && r.strokeColor.alpha() > 0;
 }
 
 QPainterPath widened(const QPainterPath &path, double tol)

@@ -181,7 +181,9 @@ void offerAxes(const std::vector<AxisLine> &lines, const QPointF &world, double 
             r.axisIndexB = b.axis;
             r.auxA = a.origin;
             r.auxB = b.origin;
-            if (!scorer.offer(r, std::max(a.weight, b.weight)))
+            // A crossing lies on both lines, so it outweighs either line
+            // alone; with one weight it could never beat the nearer foot.
+            if (!scorer.offer(r, a.weight + b.weight))
                 return;
         }
     }
@@ -201,8 +203,6 @@ SnapEngine::SnapResult SnapEngine::snap(const Scene2DRenderer *renderer, const Q
                                         const QSet<UniqueId> *candidates, bool originAndAxes,
                                         const QSet<UniqueId> *excluded) const
 {
-    if (!enabled && !paper)
-        return SnapResult();
     if (!enabled)
         return SnapResult();
     const double z = std::max(zoom, kMinZoom);

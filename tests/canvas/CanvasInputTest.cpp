@@ -1,0 +1,356 @@
+#include "CanvasTestSupport.h"
+
+#include "canvas/SelectionModel.h"
+#include "tools/DrawingTool.h"
+#include "tools/TransformTool.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+
+namespace {
+
+// A drawing tool that records what reaches it and may decline presses.
+class RecordingTool : public DrawingTool
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &world, Document *) override
+    {
+        log << QStringLiteral("press");
+        presses << world;
+        return takePresses;
+    }
+    bool mouseMoveEvent(QMouseEvent *, const QPointF &world, Document *) override
+    {
+        moves << world;
+        return true;
+    }
+    bool mouseReleaseEvent(QMouseEvent *, const QPointF &, Document *) override
+    {
+        log << QStringLiteral("release");
+        return true;
+    }
+    bool keyPressEvent(QKeyEvent *event, Document *) override
+    {
+        keys << event->key();
+        return false;
+    }
+    bool toolWheelEvent(double notches, Qt::KeyboardModifiers, Document *) override
+    {
+        wheel << notches;
+        return takeWheel;
+    }
+    void setSelection(const QList<DocumentObject *> &objects) override { selections << objects.size(); }
+
+    bool takePresses = true;
+    bool takeWheel = false;
+    QStringList log;
+    QList<QPointF> presses;
+    QList<QPointF> moves;
+    QList<int> keys;
+    QList<double> wheel;
+    QList<qsizetype> selections;
+};
+
+class MoveTool : public MoveNudgeTool
+{
+public:
+    void beginSelectionSwapPress(QMouseEvent *, const QPointF &snapped) override { swaps << snapped; }
+    QList<QPointF> swaps;
+};
+
+QPoint px(const Canvas2DView &view, QPointF world)
+{
+    return view.camera.worldToScreen(world).toPoint();
+}
+
+void wheel(Canvas2DView &view, QPoint at, QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent e(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), delta, Qt::NoButton, modifiers,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &e);
+}
+
+} // namespace
+
+TEST(CanvasInput, WheelZoomKeepsThePointUnderTheCursor)
+{
+    CanvasDoc t;
+    const QPoint at(120, 80);
+    const QPointF before = t.view->camera.screenToWorld(QPointF(at));
+    QSignalSpy changed(t.view.get(), &Canvas2DView::viewTransformChanged);
+    wheel(*t.view, at, QPoint(0, 360));
+    EXPECT_NEAR(t.view->camera.zoom, 1.728, 1e-9);
+    const QPointF after = t.view->camera.screenToWorld(QPointF(at));
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+    EXPECT_EQ(changed.count(), 1);
+    // A horizontal-only movement never zooms the view.
+    wheel(*t.view, at, QPoint(120, 0));
+    EXPECT_NEAR(t.view->camera.zoom, 1.728, 1e-9);
+}
+
+TEST(CanvasInput, WheelGoesToATakingToolFirst)
+{
+    CanvasDoc t;
+    RecordingTool tool;
+    tool.takeWheel = true;
+    t.view->setActiveTool(&tool);
+    QTest::mouseMove(t.view.get(), QPoint(50, 50));
+    wheel(*t.view, QPoint(50, 50), QPoint(120, 0));
+    ASSERT_EQ(tool.wheel.size(), 1);
+    EXPECT_EQ(tool.wheel.first(), 1.0);
+    EXPECT_EQ(t.view->camera.zoom, 1.0);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, MiddleDragPansTheView)
+{
+    CanvasDoc t;
+    const QPointF centre = t.view->camera.center;
+    QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), QPointF(130, 90), Qt::NoButton, Qt::MiddleButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(t.view.get(), &move);
+    QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
+    EXPECT_FALSE(t.view->panActive);
+    EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
+    EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
+}
+
+TEST(CanvasInput, ClicksSelectAndBandsSelectByEnclosureOrCrossing)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    RectangleObject *b = t.rect(QRectF(150, 50, 40, 40));
+    t.view->setActiveTool(nullptr);
+
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(50, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::ShiftModifier, px(*t.view, QPointF(150, 70)));
+    EXPECT_EQ(t.view->selection, (QSet<UniqueId>{a->id(), b->id()}));
+    // Shift+Control removes: Control wins.
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                      px(*t.view, QPointF(150, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    // A click on empty canvas clears.
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(300, 250)));
+    EXPECT_TRUE(t.view->selection.isEmpty());
+
+    struct Band
+    {
+        const char *what;
+        QPointF from;
+        QPointF to;
+        Qt::KeyboardModifiers modifiers;
+        QSet<UniqueId> before;
+        QSet<UniqueId> after;
+    };
+    const Band bands[] = {
+        {"window around a only", QPointF(40, 40), QPointF(100, 100), Qt::NoModifier, {}, {a->id()}},
+        {"window touching both, enclosing none", QPointF(70, 40), QPointF(170, 100), Qt::NoModifier, {}, {}},
+        {"crossing touching both", QPointF(170, 40), QPointF(70, 100), Qt::NoModifier, {}, {a->id(), b->id()}},
+        {"Control crossing removes", QPointF(170, 40), QPointF(130, 100), Qt::ControlModifier,
+         {a->id(), b->id()}, {a->id()}},
+        {"Shift window adds", QPointF(140, 40), QPointF(200, 100), Qt::ShiftModifier, {a->id()},
+         {a->id(), b->id()}},
+    };
+    for (const Band &band : bands) {
+        QList<DocumentObject *> before;
+        for (const UniqueId &id : band.before)
+            before.append(t.doc.objectById(id));
+        t.view->setSelectedObjects(before);
+        const QPoint from = px(*t.view, band.from);
+        const QPoint to = px(*t.view, band.to);
+        QTest::mousePress(t.view.get(), Qt::LeftButton, band.modifiers, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::LeftButton, band.modifiers);
+        QCoreApplication::sendEvent(t.view.get(), &move);
+        EXPECT_TRUE(t.view->bandActive) << band.what;
+        QTest::mouseRelease(t.view.get(), Qt::LeftButton, band.modifiers, to);
+        EXPECT_FALSE(t.view->bandActive) << band.what;
+        EXPECT_EQ(t.view->selection, band.after) << band.what;
+    }
+}
+
+TEST(CanvasInput, RightPressCancelsABandAndEscapeDeselects)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    ASSERT_TRUE(t.view->bandActive);
+    QTest::mousePress(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_FALSE(t.view->bandActive);
+    QTest::mouseRelease(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
+
+    t.view->setSelectedObjects({a});
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(t.view->selection.isEmpty());
+}
+
+TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
+{
+    CanvasDoc t;
+    t.line(QPointF(0, 0), QPointF(100, 0));
+    t.view->snapEngine.enabled = true;
+    RecordingTool tool;
+    t.view->setActiveTool(&tool);
+    // 5 pixels from the line's end: the tool receives the end point.
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
+    ASSERT_EQ(tool.presses.size(), 1);
+    EXPECT_EQ(tool.presses.first(), QPointF(100, 0));
+    EXPECT_TRUE(t.view->snapIndicatorVisible);
+    EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::Endpoint));
+    // The tool took it: no band, no selection.
+    EXPECT_FALSE(t.view->bandActive);
+    QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
+    EXPECT_EQ(tool.log, (QStringList{"press", "release"}));
+
+    // A declining drawing tool is not select mode: the press goes no further.
+    tool.takePresses = false;
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_FALSE(t.view->bandActive);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, MoveToolSwapsTheSelectionOnPress)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    MoveTool tool;
+    t.view->setActiveTool(&tool);
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(70, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    ASSERT_EQ(tool.swaps.size(), 1);
+    EXPECT_EQ(tool.targets().size(), 1);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
+{
+    CanvasDoc t;
+    RecordingTool tool;
+    tool.state = DrawingTool::Placing;
+    tool.lastPoint = QPointF(100, 100);
+    t.view->setActiveTool(&tool);
+    QTest::mouseMove(t.view.get(), px(*t.view, QPointF(160, 130)));
+
+    struct Step
+    {
+        Qt::Key key;
+        int lock;
+        QPointF delivered;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 0, QPointF(160, 100)},
+        {Qt::Key_Right, -1, QPointF(160, 130)},
+        {Qt::Key_Right, 0, QPointF(160, 100)},
+        {Qt::Key_Left, 1, QPointF(100, 130)},
+        {Qt::Key_Down, -1, QPointF(160, 130)},
+    };
+    for (const Step &s : steps) {
+        tool.moves.clear();
+        QTest::keyClick(t.view.get(), s.key);
+        EXPECT_EQ(t.view->axisLock, s.lock);
+        ASSERT_EQ(tool.moves.size(), 1);
+        EXPECT_EQ(tool.moves.first(), s.delivered);
+        if (s.lock >= 0) {
+            // The locked axis sits in the first axis slot, where the overlay
+            // draws it.
+            EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
+            EXPECT_EQ(t.view->lastSnap.axisIndexA, s.lock);
+            EXPECT_EQ(t.view->lastSnap.axisIndexB, -1);
+            EXPECT_EQ(t.view->lastSnap.auxA, QPointF(100, 100));
+        }
+    }
+    // The drawn line runs along the locked axis.
+    QTest::keyClick(t.view.get(), Qt::Key_Right);
+    const QList<OverlayItem> overlay = t.view->buildOverlay();
+    bool horizontal = false;
+    for (const OverlayItem &item : overlay)
+        horizontal = horizontal || (item.color == QColor(230, 80, 80) && item.path.boundingRect().height() == 0.0);
+    EXPECT_TRUE(horizontal);
+
+    // Escape clears the lock and still reaches the tool.
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(t.view->axisLock, -1);
+    EXPECT_TRUE(tool.keys.contains(Qt::Key_Escape));
+    // A tool no longer placing drops a lock itself.
+    t.view->axisLock = 0;
+    tool.state = DrawingTool::Idle;
+    EXPECT_EQ(t.view->applyAxisLock2D(QPointF(1, 2), true), QPointF(1, 2));
+    EXPECT_EQ(t.view->axisLock, -1);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, FramingFitsTheContent)
+{
+    CanvasDoc t;
+    t.rect(QRectF(1000, 2000, 400, 100));
+    t.rect(QRectF(3000, 2000, 400, 100));
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    EXPECT_EQ(t.view->visibleContentWorldRect(), QRectF(1000, 2000, 2400, 100));
+    const QRectF visible = t.view->camera.visibleWorldRect();
+    EXPECT_TRUE(visible.contains(QRectF(1000, 2000, 2400, 100)));
+    // The tighter direction is filled to 96 %.
+    EXPECT_NEAR(2400 * t.view->camera.zoom, 400 * 0.96, 1e-6);
+
+    CanvasDoc empty;
+    const double zoom = empty.view->camera.zoom;
+    EXPECT_FALSE(empty.view->frameVisibleContent());
+    EXPECT_FALSE(empty.view->frameSelection());
+    EXPECT_EQ(empty.view->camera.zoom, zoom);
+}
+
+TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    auto labels = [&](Qt::KeyboardModifiers modifiers) {
+        QList<InputHint> hints;
+        t.view->appendCanvasHints(hints, modifiers);
+        QStringList out;
+        for (const InputHint &h : hints)
+            out << h.label + (h.active ? QStringLiteral("*") : QString());
+        return out;
+    };
+    EXPECT_EQ(labels(Qt::NoModifier),
+              (QStringList{"Select", "Box select", "Add to selection", "Remove from selection", "Pan", "Zoom"}));
+    t.view->setSelectedObjects({a});
+    EXPECT_EQ(labels(Qt::ShiftModifier), (QStringList{"Select", "Move", "Add to selection*", "Remove from selection",
+                                                      "Delete", "Deselect", "Context menu", "Pan", "Zoom"}));
+    t.view->panActive = true;
+    EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
+    t.view->panActive = false;
+    // Events publish the canvas's hints to the hub.
+    QTest::mouseMove(t.view.get(), QPoint(10, 10));
+    EXPECT_TRUE(InputHintHub::instance().hasHints(t.view.get()));
+}
+
+TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
+{
+    CanvasDoc t;
+    class AltTool : public TransformTool
+    {
+    public:
+        bool keyPressEvent(QKeyEvent *e, Document *) override
+        {
+            keys << e->key();
+            return true;
+        }
+        QList<int> keys;
+    } tool;
+    t.view->setActiveTool(&tool);
+    QWidget other;
+    t.view->setFocus();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    // Neither under the pointer nor focused: the event passes on.
+    QCoreApplication::sendEvent(&other, &alt);
+    EXPECT_TRUE(tool.keys.isEmpty());
+    t.view->setActiveTool(nullptr);
+}
