@@ -79,7 +79,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
 
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
-        if (moveReadout && moveReadout->isVisible())
+        if (moveReadout && !moveReadout->isHidden())
             updateMoveReadout();
     });
     registerInputActions();

@@ -206,6 +206,11 @@ public:
     InputMap inputMap;
     bool panActive = false;
     QPoint panLast;
+    bool sourcePanActive = false;
+    UniqueId sourcePanViewportId = UniqueId::createNull();
+    QPointF sourcePanLast;
+    // The pan writes into a transaction it did not open.
+    bool sourcePanEdit = false;
     bool bandActive = false;
     bool bandAdditive = false;
     bool bandSubtractive = false;
@@ -306,6 +311,8 @@ private:
     void clearSharedModel();
     void prepareToolContext(const QPointF &world);
     void resolveBandSelection();
+    void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
+    void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
     void finishGroupAdoption(DocumentObject *group);
     void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;

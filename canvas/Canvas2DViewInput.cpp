@@ -3,6 +3,7 @@
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/Viewport.h"
@@ -155,8 +156,20 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (inputMap.matches(ActPan, event)) {
-        panActive = true;
-        panLast = roundedPixel(event->position());
+        Viewport *viewport = (event->modifiers() & Qt::AltModifier) && document ? selectedViewportAt(world) : nullptr;
+        if (viewport) {
+            sourcePanActive = true;
+            sourcePanViewportId = viewport->id();
+            sourcePanLast = world;
+            // An open transaction belongs to an edit in progress: the pan
+            // joins it instead of committing it by opening its own.
+            sourcePanEdit = document->hasActiveTransaction();
+            if (!sourcePanEdit)
+                document->openTransaction(QStringLiteral("Pan Viewport Source"));
+        } else {
+            panActive = true;
+            panLast = roundedPixel(event->position());
+        }
         event->accept();
         return;
     }
@@ -317,6 +330,15 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (sourcePanActive && (event->buttons() & Qt::MiddleButton)) {
+        auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(sourcePanViewportId)) : nullptr;
+        if (viewport)
+            panViewportSource(viewport, sourcePanLast, world);
+        sourcePanLast = world;
+        update();
+        event->accept();
+        return;
+    }
     if (bandActive && (event->buttons() & Qt::LeftButton)) {
         bandCurrent = world;
         update();
@@ -395,6 +417,14 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
+    if (event->button() == Qt::MiddleButton && sourcePanActive) {
+        sourcePanActive = false;
+        if (!sourcePanEdit && document)
+            document->commitTransaction();
+        sourcePanEdit = false;
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::MiddleButton && panActive) {
         panActive = false;
         event->accept();
@@ -540,10 +570,66 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    camera.zoomAt(event->position(), std::pow(kWheelZoomStep, notches));
+    const double factor = std::pow(kWheelZoomStep, notches);
+    if ((event->modifiers() & Qt::AltModifier) && document) {
+        if (Viewport *viewport = selectedViewportAt(camera.screenToWorld(event->position()))) {
+            zoomViewportSource(viewport, camera.screenToWorld(event->position()), factor);
+            update();
+            event->accept();
+            return;
+        }
+    }
+    camera.zoomAt(event->position(), factor);
     Q_EMIT viewTransformChanged();
     update();
     event->accept();
+}
+
+namespace {
+
+AttributeFloat *sourceScaleOf(Viewport *viewport)
+{
+    return dynamic_cast<AttributeFloat *>(viewport->attributeByName(QStringLiteral("SourceScale")));
+}
+
+AttributeVector *sourceCenterOf(Viewport *viewport)
+{
+    return dynamic_cast<AttributeVector *>(viewport->attributeByName(QStringLiteral("SourceCenter")));
+}
+
+} // namespace
+
+void Canvas2DView::zoomViewportSource(Viewport *viewport, const QPointF &world, double factor)
+{
+    AttributeFloat *scale = sourceScaleOf(viewport);
+    AttributeVector *centre = sourceCenterOf(viewport);
+    if (!scale || !centre || !(factor > 0.0))
+        return;
+    const QPointF local = viewport->worldToLocal(world);
+    const double s = scale->value() > 0.0 ? scale->value() : 1.0;
+    const double next = std::max(s / factor, 1e-6);
+    // An open transaction belongs to an edit in progress (a camera edit):
+    // the zoom joins it, so Esc still restores and nothing goes unrecorded.
+    const bool own = !document->hasActiveTransaction();
+    if (own)
+        document->openTransaction(QStringLiteral("Zoom Viewport Source"));
+    const glm::dvec3 c = centre->value();
+    centre->setValue(glm::dvec3(c.x + (s - next) * local.x(), c.y + (s - next) * local.y(), c.z));
+    scale->setValue(next);
+    if (own)
+        document->commitTransaction();
+}
+
+void Canvas2DView::panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to)
+{
+    AttributeFloat *scale = sourceScaleOf(viewport);
+    AttributeVector *centre = sourceCenterOf(viewport);
+    if (!scale || !centre)
+        return;
+    const QPointF delta = viewport->worldToLocal(to) - viewport->worldToLocal(from);
+    const double s = scale->value() > 0.0 ? scale->value() : 1.0;
+    const glm::dvec3 c = centre->value();
+    centre->setValue(glm::dvec3(c.x - delta.x() * s, c.y - delta.y() * s, c.z));
 }
 
 void Canvas2DView::frameWorldRect(const QRectF &world, double margin)

@@ -164,7 +164,7 @@ void Canvas2DView::updateMoveReadout()
 
 void Canvas2DView::refreshOverlayWidgetPositions()
 {
-    if (moveReadout && moveReadout->isVisible())
+    if (moveReadout && !moveReadout->isHidden())
         updateMoveReadout();
     Q_EMIT viewTransformChanged();
 }
@@ -175,7 +175,7 @@ void Canvas2DView::setOverlayWidgetHost(QWidget *host)
         return;
     overlayHost = host;
     if (moveReadout) {
-        const bool shown = moveReadout->isVisible();
+        const bool shown = !moveReadout->isHidden();
         moveReadout->setParent(host ? host : this);
         moveReadout->setVisible(shown);
     }

@@ -1,9 +1,13 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/TransformTool.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -352,5 +356,132 @@ TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
     // Neither under the pointer nor focused: the event passes on.
     QCoreApplication::sendEvent(&other, &alt);
     EXPECT_TRUE(tool.keys.isEmpty());
+    t.view->setActiveTool(nullptr);
+}
+
+namespace {
+
+// A sheet showing one selected viewport at (0, 0)-(200, 100), scale 1:50.
+struct SheetWithViewport
+{
+    SheetWithViewport()
+    {
+        paper = static_cast<PaperProperties *>(t.doc.addObject(std::make_unique<PaperProperties>()));
+        sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        sheet->paperSetupLink().setLink(paper);
+        viewport = t.add(std::make_unique<Viewport>(), sheet);
+        scale()->setValue(50.0);
+        t.view->setPaperworkMode(true);
+        t.view->setContentContainer(sheet);
+        // The sheet viewport's own provider draws this record.
+        Renderable2D *r = t.view->renderer.renderable(viewport->id(), true);
+        QPainterPath p;
+        p.addRect(QRectF(0, 0, 200, 100));
+        r->setWorldPath(p);
+        t.view->renderer.touch(viewport->id());
+        t.view->setSelectedObjects({viewport});
+        t.view->camera.center = QPointF(100, 50);
+    }
+    AttributeFloat *scale() { return static_cast<AttributeFloat *>(viewport->attributeByName("SourceScale")); }
+    glm::dvec3 centre() { return static_cast<AttributeVector *>(viewport->attributeByName("SourceCenter"))->value(); }
+
+    CanvasDoc t;
+    PaperProperties *paper = nullptr;
+    GeneralSceneDescription *sheet = nullptr;
+    Viewport *viewport = nullptr;
+};
+
+} // namespace
+
+TEST(CanvasInput, AltWheelZoomsASelectedViewportSourceInOneStep)
+{
+    SheetWithViewport s;
+    const double zoom = s.t.view->camera.zoom;
+    const QPoint at = px(*s.t.view, QPointF(150, 50));
+    wheel(*s.t.view, at, QPoint(0, 120), Qt::AltModifier);
+    EXPECT_NEAR(s.scale()->value(), 50.0 / 1.2, 1e-9);
+    EXPECT_EQ(s.t.view->camera.zoom, zoom);
+    // The source point under the cursor stays put.
+    const QPointF local = s.viewport->worldToLocal(s.t.view->camera.screenToWorld(QPointF(at)));
+    EXPECT_NEAR(s.centre().x + local.x() * s.scale()->value(), local.x() * 50.0, 1e-6);
+    EXPECT_TRUE(s.t.doc.canUndo());
+    EXPECT_FALSE(s.t.doc.hasActiveTransaction());
+    s.t.doc.undo();
+    EXPECT_EQ(s.scale()->value(), 50.0);
+
+    // Without Alt, or over empty paper, the view zooms.
+    wheel(*s.t.view, px(*s.t.view, QPointF(300, 50)), QPoint(0, 120), Qt::AltModifier);
+    EXPECT_EQ(s.scale()->value(), 50.0);
+    EXPECT_NEAR(s.t.view->camera.zoom, zoom * 1.2, 1e-9);
+}
+
+TEST(CanvasInput, ViewportSourceGesturesJoinAnOpenEdit)
+{
+    // An edit holds a transaction open: the zoom and the pan must write into
+    // it, not commit it by opening their own.
+    SheetWithViewport s;
+    s.t.doc.openTransaction(QStringLiteral("Edit Viewport Camera"));
+    wheel(*s.t.view, px(*s.t.view, QPointF(150, 50)), QPoint(0, 120), Qt::AltModifier);
+    const QPoint from = px(*s.t.view, QPointF(100, 50));
+    const QPoint to = px(*s.t.view, QPointF(110, 50));
+    QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
+    EXPECT_TRUE(s.t.view->sourcePanActive);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(s.t.view.get(), &move);
+    QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
+    EXPECT_TRUE(s.t.doc.hasActiveTransaction());
+    EXPECT_FALSE(s.t.doc.canUndo());
+    // Aborting the edit restores everything the gestures changed.
+    s.t.doc.abortTransaction();
+    EXPECT_EQ(s.scale()->value(), 50.0);
+    EXPECT_EQ(s.centre(), glm::dvec3(0, 0, 0));
+}
+
+TEST(CanvasInput, AltMiddleDragPansTheViewportSource)
+{
+    SheetWithViewport s;
+    const QPointF viewCentre = s.t.view->camera.center;
+    const QPoint from = px(*s.t.view, QPointF(100, 50));
+    const QPoint to = px(*s.t.view, QPointF(110, 50));
+    QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(s.t.view.get(), &move);
+    QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
+    EXPECT_NEAR(s.centre().x, -10.0 * 50.0, 1e-6);
+    EXPECT_EQ(s.t.view->camera.center, viewCentre);
+    EXPECT_FALSE(s.t.doc.hasActiveTransaction());
+    ASSERT_TRUE(s.t.doc.canUndo());
+    s.t.doc.undo();
+    EXPECT_EQ(s.centre(), glm::dvec3(0, 0, 0));
+}
+
+TEST(CanvasInput, MoveReadoutStylesTypedEntryLarger)
+{
+    CanvasDoc t;
+    class ReadoutTool : public DrawingTool
+    {
+    public:
+        QString previewText() const override { return text; }
+        QPointF previewTextPos() const override { return QPointF(20, 30); }
+        QString text;
+    } tool;
+    t.view->setActiveTool(&tool);
+    EXPECT_EQ(t.view->moveReadout, nullptr);
+    tool.text = QStringLiteral("120 mm");
+    t.view->onPreviewChanged();
+    ASSERT_NE(t.view->moveReadout, nullptr);
+    EXPECT_EQ(t.view->moveReadout->objectName(), QStringLiteral("vro-move-readout"));
+    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 11px"));
+    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    tool.typedText = QStringLiteral("12");
+    t.view->onPreviewChanged();
+    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 22px"));
+    // Panning moves the label with its world point.
+    t.view->camera.panByPixels(QPointF(15, 5));
+    Q_EMIT t.view->viewTransformChanged();
+    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    tool.text.clear();
+    t.view->onPreviewChanged();
+    EXPECT_TRUE(t.view->moveReadout->isHidden());
     t.view->setActiveTool(nullptr);
 }
