@@ -1,6 +1,8 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/Asset.h"
 #include "scene/data/DesignLayer.h"
@@ -278,4 +280,36 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
     t.view->setPaperworkMode(true);
     EXPECT_NE(t.view->renderer.renderable(t.view->paperRecordId, false), nullptr);
     EXPECT_TRUE(t.view->frameSheet());
+}
+
+TEST(CanvasBinding, RebuildCountsTimePerTypeAndTracesOnRequest)
+{
+    struct Case
+    {
+        const char *value;
+        bool report;
+    };
+    const Case cases[] = {{"1", true}, {"0", false}, {"word", false}};
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        for (int i = 0; i < 5; ++i)
+            t.rect(QRectF(i * 20, 0, 10, 10));
+        t.line(QPointF(0, 0), QPointF(10, 10));
+        const auto before = lifecycle::counterSnapshot();
+        qputenv("VRO_TRACE_VPBUILD", c.value);
+        testing::internal::CaptureStdout();
+        t.view->rebuildViewProviders();
+        const std::string out = testing::internal::GetCapturedStdout();
+        qunsetenv("VRO_TRACE_VPBUILD");
+        const auto after = lifecycle::counterSnapshot();
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(after.value("vpbuild.type.RectangleObject").count - before.value("vpbuild.type.RectangleObject").count,
+                  5);
+        EXPECT_EQ(after.value("vpbuild.type.LineObject").count - before.value("vpbuild.type.LineObject").count, 1);
+        EXPECT_EQ(after.value("vpbuild.bulkindex").count - before.value("vpbuild.bulkindex").count, 1);
+        EXPECT_EQ(out.find("vpbuild per-type (total ") != std::string::npos, c.report);
+        EXPECT_EQ(out.find("  RectangleObject" + std::string(11, ' ') + "x     5 ") != std::string::npos, c.report);
+        EXPECT_EQ(out.find("vpbuild bulk-index pass: ") != std::string::npos, c.report);
+        EXPECT_FALSE(SceneObject2DViewProvider::s_tracePhases);
+    }
 }
