@@ -314,6 +314,8 @@ private:
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    // Shows or hides the marker when committing; the snapped or the raw point.
+    QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
     void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
     QList<UniqueId> highlightIds(bool honourLift) const;

@@ -43,14 +43,33 @@ const QString kReadoutStyle = QStringLiteral(
     "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
     "rgba(255,170,0,200);  border-radius: 3px;  padding: 2px 5px;  font-size: %1px;}");
 
-OverlayItem lineItem(QPointF a, QPointF b, const QColor &color, double width)
+OverlayItem strokeItem(const QPainterPath &path, const QColor &color, double width, int dash = 0)
 {
     OverlayItem item;
-    item.path.moveTo(a);
-    item.path.lineTo(b);
+    item.path = path;
     item.color = color;
     item.width = width;
+    item.dash = dash;
     return item;
+}
+
+OverlayItem fillItem(const QPainterPath &path, const QColor &color, double opacity)
+{
+    OverlayItem item;
+    item.path = path;
+    item.color = color;
+    item.width = 0.0;
+    item.fill = true;
+    item.fillOpacity = opacity;
+    return item;
+}
+
+OverlayItem lineItem(QPointF a, QPointF b, const QColor &color, double width)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    return strokeItem(path, color, width);
 }
 
 } // namespace
@@ -234,19 +253,10 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         const QRectF band = QRectF(bandStart, bandCurrent).normalized();
         const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
         const QColor colour = crossing ? kCrossingBandColor : kWindowBandColor;
-        OverlayItem fill;
-        fill.path.addRect(band);
-        fill.color = colour;
-        fill.width = 0.0;
-        fill.fill = true;
-        fill.fillOpacity = 0.12;
-        items.append(fill);
-        OverlayItem outline;
-        outline.path.addRect(band);
-        outline.color = colour;
-        outline.width = 1.0;
-        outline.dash = crossing ? 1 : 0;
-        items.append(outline);
+        QPainterPath rect;
+        rect.addRect(band);
+        items.append(fillItem(rect, colour, 0.12));
+        items.append(strokeItem(rect, colour, 1.0, crossing ? 1 : 0));
     }
     if (snapIndicatorVisible && lastSnap.kind != SnapEngine::None) {
         // An axis line through its source for axis results; the locked axis
@@ -305,36 +315,16 @@ void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordS
         QPainterPath outline;
         outline.addPolygon(snap.outline);
         outline.closeSubpath();
-        OverlayItem fill;
-        fill.path = outline;
-        fill.color = kChordOutlineColor;
-        fill.width = 0.0;
-        fill.fill = true;
-        fill.fillOpacity = 0.2;
-        items.append(fill);
-        OverlayItem stroke;
-        stroke.path = outline;
-        stroke.color = kChordOutlineColor;
-        stroke.width = 2.5;
-        items.append(stroke);
+        items.append(fillItem(outline, kChordOutlineColor, 0.2));
+        items.append(strokeItem(outline, kChordOutlineColor, 2.5));
     }
     items.append(lineItem(snap.planSegment.p1(), snap.planSegment.p2(), colour, 3.0));
     const QPointF centre(snap.point.x, snap.point.y);
     const double radius = std::max(8.0 * pixelSize, 1.5 * snap.radius);
     QPainterPath circle;
     circle.addEllipse(centre, radius, radius);
-    OverlayItem disc;
-    disc.path = circle;
-    disc.color = colour;
-    disc.width = 0.0;
-    disc.fill = true;
-    disc.fillOpacity = 0.35;
-    items.append(disc);
-    OverlayItem ring;
-    ring.path = circle;
-    ring.color = colour;
-    ring.width = 2.0;
-    items.append(ring);
+    items.append(fillItem(circle, colour, 0.35));
+    items.append(strokeItem(circle, colour, 2.0));
 }
 
 void Canvas2DView::setTileDebugOverlay(bool on)

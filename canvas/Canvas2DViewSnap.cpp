@@ -29,6 +29,21 @@ bool acquirableKind(int kind)
 
 } // namespace
 
+QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit)
+{
+    if (result.kind != SnapEngine::None) {
+        if (commit) {
+            lastSnap = result;
+            snapIndicatorVisible = true;
+            update();
+        }
+        return result.point;
+    }
+    if (commit)
+        hideSnapIndicator();
+    return world;
+}
+
 void Canvas2DView::hideSnapIndicator()
 {
     if (!snapIndicatorVisible)
@@ -60,36 +75,16 @@ QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine:
                             kSnapBudgetMs, nullptr, GridSettings::instance().isVisible(), excluded);
         if (traceInteract)
             traceInteraction(snapTraceStats, "snap", timer.nsecsElapsed() / 1e6);
-        if (result.kind != SnapEngine::None) {
-            if (commit) {
-                lastSnap = result;
-                snapIndicatorVisible = true;
-                update();
-            }
-            return result.point;
-        }
+        return commitSnap(result, world, commit);
     }
-    if (commit)
-        hideSnapIndicator();
-    return world;
+    return commitSnap(SnapEngine::SnapResult(), world, commit);
 }
 
 QPointF Canvas2DView::resolveAxisSnap(const QPointF &world, bool commit)
 {
-    if (document && snapEngine.enabled) {
-        const SnapEngine::SnapResult result = snapEngine.snapAxisOnly(world, camera.zoom, kSnapRadiusPx);
-        if (result.kind != SnapEngine::None) {
-            if (commit) {
-                lastSnap = result;
-                snapIndicatorVisible = true;
-                update();
-            }
-            return result.point;
-        }
-    }
-    if (commit)
-        hideSnapIndicator();
-    return world;
+    if (document && snapEngine.enabled)
+        return commitSnap(snapEngine.snapAxisOnly(world, camera.zoom, kSnapRadiusPx), world, commit);
+    return commitSnap(SnapEngine::SnapResult(), world, commit);
 }
 
 QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
