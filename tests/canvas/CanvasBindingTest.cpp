@@ -313,3 +313,58 @@ TEST(CanvasBinding, RebuildCountsTimePerTypeAndTracesOnRequest)
         EXPECT_FALSE(SceneObject2DViewProvider::s_tracePhases);
     }
 }
+
+TEST(CanvasBinding, FirstShowFramesOnceUnlessAViewWasApplied)
+{
+    struct Case
+    {
+        const char *what;
+        bool sheet;
+        bool applied;
+        double zoom;
+    };
+    // A view of 400 x 300 pixels.
+    const Case cases[] = {
+        {"model space: 20 m about the origin, margin 0.02", false, false, 300 * 0.96 / 200000.0},
+        {"A3 landscape sheet, margin 0.06: the width is tighter", true, false, 400 * 0.88 / 4200.0},
+        {"a view applied before the first show stays", false, true, 3.0},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        if (c.sheet) {
+            auto *paper = static_cast<PaperProperties *>(t.doc.addObject(std::make_unique<PaperProperties>()));
+            auto *sheet =
+                static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+            sheet->paperSetupLink().setLink(paper);
+            t.view->setPaperworkMode(true);
+            t.view->setContentContainer(sheet);
+        }
+        if (c.applied)
+            t.view->applyViewState(QPointF(5, 5), 3.0, 0.0);
+        t.view->show();
+        EXPECT_NEAR(t.view->camera.zoom, c.zoom, 1e-12) << c.what;
+        // Later shows keep the camera.
+        t.view->camera.zoom = 7.0;
+        t.view->hide();
+        t.view->show();
+        EXPECT_EQ(t.view->camera.zoom, 7.0) << c.what;
+    }
+}
+
+TEST(CanvasBinding, MultisamplingFollowsTheEnvironment)
+{
+    const struct
+    {
+        const char *value;
+        int samples;
+    } cases[] = {{nullptr, 4}, {"0", 4}, {"1", 1}, {"yes", 4}};
+    for (const auto &c : cases) {
+        if (c.value)
+            qputenv("VRO_GPU_NO_MSAA", c.value);
+        else
+            qunsetenv("VRO_GPU_NO_MSAA");
+        Canvas2DView view;
+        EXPECT_EQ(view.sampleCount(), c.samples) << (c.value ? c.value : "unset");
+    }
+    qunsetenv("VRO_GPU_NO_MSAA");
+}
