@@ -7,6 +7,7 @@
 #include "scene/data/Asset.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/SceneObject3D.h"
 
 #include <QSignalSpy>
 
@@ -367,4 +368,37 @@ TEST(CanvasBinding, MultisamplingFollowsTheEnvironment)
         EXPECT_EQ(view.sampleCount(), c.samples) << (c.value ? c.value : "unset");
     }
     qunsetenv("VRO_GPU_NO_MSAA");
+}
+
+TEST(CanvasBinding, LateGroupMembershipOfA3DObject)
+{
+    struct Case
+    {
+        const char *what;
+        bool groupHas2D;
+        bool keepsProvider;
+    };
+    const Case cases[] = {
+        {"a group of 3D objects adopts it", false, true},
+        {"a group that draws a 2D plan takes its provider away", true, false},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        auto g = std::make_unique<SceneGroup>();
+        if (c.groupHas2D) {
+            RectangleObject *r = t.rect(QRectF(0, 0, 10, 10));
+            g->childrenLink().addLink(r);
+            r->parentGroupLink().setLink(g.get());
+        }
+        SceneGroup *group = t.add(std::move(g));
+        auto *mesh = t.add(std::make_unique<SceneObject3D>());
+        ASSERT_NE(t.provider(mesh), nullptr) << c.what;
+        group->childrenLink().addLink(mesh);
+        mesh->parentGroupLink().setLink(group);
+        processEvents();
+        ViewProvider *p = t.provider(mesh);
+        EXPECT_EQ(p != nullptr, c.keepsProvider) << c.what;
+        if (p)
+            EXPECT_EQ(p->parentGroup(), t.provider(group)) << c.what;
+    }
 }

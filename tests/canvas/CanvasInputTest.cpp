@@ -74,6 +74,14 @@ QPoint px(const Canvas2DView &view, QPointF world)
     return view.camera.worldToScreen(world).toPoint();
 }
 
+// Sent straight to the widget: QTest's moves need a shown window.
+void hover(Canvas2DView &view, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+}
+
 void wheel(Canvas2DView &view, QPoint at, QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWheelEvent e(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), delta, Qt::NoButton, modifiers,
@@ -106,7 +114,7 @@ TEST(CanvasInput, WheelGoesToATakingToolFirst)
     RecordingTool tool;
     tool.takeWheel = true;
     t.view->setActiveTool(&tool);
-    QTest::mouseMove(t.view.get(), QPoint(50, 50));
+    hover(*t.view, QPoint(50, 50));
     wheel(*t.view, QPoint(50, 50), QPoint(120, 0));
     ASSERT_EQ(tool.wheel.size(), 1);
     EXPECT_EQ(tool.wheel.first(), 1.0);
@@ -242,7 +250,7 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
     tool.state = DrawingTool::Placing;
     tool.lastPoint = QPointF(100, 100);
     t.view->setActiveTool(&tool);
-    QTest::mouseMove(t.view.get(), px(*t.view, QPointF(160, 130)));
+    hover(*t.view, px(*t.view, QPointF(160, 130)));
 
     struct Step
     {
@@ -332,7 +340,7 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
     EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
     t.view->panActive = false;
     // Events publish the canvas's hints to the hub.
-    QTest::mouseMove(t.view.get(), QPoint(10, 10));
+    hover(*t.view, QPoint(10, 10));
     EXPECT_TRUE(InputHintHub::instance().hasHints(t.view.get()));
 }
 
