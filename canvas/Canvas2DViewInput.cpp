@@ -9,12 +9,15 @@
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/TransformTool.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/theme/ThemedIcon.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointingDevice>
 #include <QWheelEvent>
 
@@ -27,6 +30,7 @@ namespace {
 
 constexpr double kFrameMargin = 0.02;
 constexpr double kWheelZoomStep = 1.2;
+constexpr int kCursorSize = 32;
 
 QPoint roundedPixel(const QPointF &p)
 {
@@ -368,6 +372,13 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         if (hasAnchor) {
             snapEngine.anchorPoint = anchor;
             snapEngine.anchorWeight = snapEngine.endpointWeight;
+        }
+        if (select && (event->buttons() & Qt::LeftButton)) {
+            static const bool traceAxis = qEnvironmentVariableIntValue("VRO_TRACE_AXIS") > 0;
+            if (traceAxis)
+                qDebug("[axis] select drag: moving=%d pair=%d snapOn=%d axisOn=%d anchor=(%.1f,%.1f)",
+                       int(select->moving), int(hasAnchor), int(snapEngine.enabled), int(snapEngine.axisExtensions),
+                       hasAnchor ? anchor.x() : 0.0, hasAnchor ? anchor.y() : 0.0);
         }
         QPointF point = world;
         if (select) {
@@ -721,9 +732,30 @@ void Canvas2DView::applyToolCursor()
 
 void Canvas2DView::updateToolCursor()
 {
-    // Drawn tool cursors come with the tool icons; until then the widget
-    // keeps the default cursor.
-    unsetCursor();
+    auto *transform = qobject_cast<TransformTool *>(activeTool);
+    if (!transform || isSelectTool(transform) || transform->iconPath.isEmpty()) {
+        unsetCursor();
+        return;
+    }
+    const QIcon icon = themedIcon(transform->iconPath, ThemeManager::instance().palette().icon, kCursorSize);
+    QPixmap pixmap = icon.pixmap(QSize(kCursorSize, kCursorSize), 1.0, QIcon::Normal, QIcon::Off);
+    if (pixmap.isNull()) {
+        unsetCursor();
+        return;
+    }
+    if (transform->wantsDuplicateBadge()) {
+        const int w = pixmap.width();
+        const int h = pixmap.height();
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLine(QPointF(w - 7, h - 12), QPointF(w - 7, h - 2));
+        p.drawLine(QPointF(w - 12, h - 7), QPointF(w - 2, h - 7));
+        p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLine(QPointF(w - 7, h - 11), QPointF(w - 7, h - 3));
+        p.drawLine(QPointF(w - 11, h - 7), QPointF(w - 3, h - 7));
+    }
+    setCursor(QCursor(pixmap, kCursorSize / 2, kCursorSize / 2));
 }
 
 void Canvas2DView::publishInputHints()

@@ -9,6 +9,7 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QVariant>
 
@@ -247,6 +248,9 @@ QList<OverlayItem> Canvas2DView::buildGridBatch()
 
 QList<OverlayItem> Canvas2DView::buildOverlay()
 {
+    QElapsedTimer timer;
+    if (traceInteract)
+        timer.start();
     QList<OverlayItem> items;
     const double px = 1.0 / std::max(camera.zoom, 1e-9);
     if (bandActive) {
@@ -305,6 +309,8 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         if (chord && chord->has_value())
             appendChordSnapChrome(items, **chord, px, kMarkerOrange);
     }
+    if (traceInteract)
+        traceInteraction(overlayTraceStats, "overlay", timer.nsecsElapsed() / 1e6);
     return items;
 }
 

@@ -7,7 +7,9 @@
 #include "tools/DrawingTool.h"
 #include "tools/TransformTool.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -492,4 +494,55 @@ TEST(CanvasInput, MoveReadoutStylesTypedEntryLarger)
     t.view->onPreviewChanged();
     EXPECT_TRUE(t.view->moveReadout->isHidden());
     t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, TransformToolsGetADrawnCursorWithTheDuplicateBadge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString icon = dir.filePath("move.svg");
+    QFile f(icon);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+            "<rect x='0' y='0' width='16' height='16' fill='currentColor'/></svg>");
+    f.close();
+
+    class BadgeTool : public MoveNudgeTool
+    {
+    public:
+        bool wantsDuplicateBadge() const override { return badge; }
+        bool badge = false;
+    };
+    struct Case
+    {
+        const char *what;
+        QString path;
+        bool badge;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"icon", icon, false, true},
+        {"icon with badge", icon, true, true},
+        {"unreadable icon", dir.filePath("missing.svg"), false, false},
+        {"no icon", QString(), false, false},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        BadgeTool tool;
+        tool.iconPath = c.path;
+        tool.badge = c.badge;
+        t.view->setActiveTool(&tool);
+        EXPECT_EQ(t.view->cursor().shape() == Qt::BitmapCursor, c.drawn) << c.what;
+        if (c.drawn) {
+            const QCursor cursor = t.view->cursor();
+            EXPECT_EQ(cursor.hotSpot(), QPoint(16, 16)) << c.what;
+            const QImage img = cursor.pixmap().toImage();
+            ASSERT_EQ(img.size(), QSize(32, 32)) << c.what;
+            // The badge's black cross sits at (25, 25); the icon leaves it empty.
+            EXPECT_EQ(img.pixelColor(25, 25) == QColor(Qt::black), c.badge) << c.what;
+            EXPECT_GT(img.pixelColor(5, 5).alpha(), 0) << c.what;
+        }
+        t.view->setActiveTool(nullptr);
+        EXPECT_EQ(t.view->cursor().shape(), Qt::ArrowCursor) << c.what;
+    }
 }

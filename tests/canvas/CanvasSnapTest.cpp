@@ -109,3 +109,26 @@ TEST(CanvasSnap, ChordSnapChromeDrawsTheLandedRecord)
         EXPECT_EQ(items[c.items - 2].fillOpacity, 0.35);
     }
 }
+
+TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
+{
+    qputenv("VRO_TRACE_INTERACT", "1");
+    CanvasDoc t;
+    qunsetenv("VRO_TRACE_INTERACT");
+    ASSERT_TRUE(t.view->traceInteract);
+    t.view->snapEngine.enabled = true;
+    for (int i = 0; i < 29; ++i)
+        t.view->resolveSnap(QPointF(i, i), false);
+    EXPECT_EQ(t.view->snapTraceStats.count, 29);
+    t.view->resolveSnap(QPointF(0, 0), false);
+    // The 30th sample logs one line and starts over.
+    EXPECT_EQ(t.view->snapTraceStats.count, 0);
+    EXPECT_EQ(t.view->snapTraceStats.totalMs, 0.0);
+    t.view->buildOverlay();
+    EXPECT_EQ(t.view->overlayTraceStats.count, 1);
+
+    CanvasDoc quiet;
+    quiet.view->snapEngine.enabled = true;
+    quiet.view->resolveSnap(QPointF(0, 0), false);
+    EXPECT_EQ(quiet.view->snapTraceStats.count, 0);
+}
