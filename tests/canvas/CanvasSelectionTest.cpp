@@ -1,6 +1,8 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/DesignLayer.h"
 #include "tools/TransformTool.h"
 
 #include <QSignalSpy>
@@ -153,4 +155,44 @@ TEST(CanvasSelection, RemovedObjectsLeaveTheSelectionAndTheModel)
     EXPECT_EQ(t.view->selection, QSet<UniqueId>{b->id()});
     EXPECT_EQ(model.selectedIds, QSet<UniqueId>{b->id()});
     EXPECT_EQ(modelChanged.count(), 1);
+}
+
+TEST(CanvasSelection, GreyedObjectsReportAndForceSelect)
+{
+    struct Case
+    {
+        const char *what;
+        int mode;
+        bool activates;
+    };
+    const Case cases[] = {
+        {"translucent others: the layer becomes active", CategoryFilterSettings::ActiveAndTranslucentOthers, true},
+        {"all visible: the active layer stays", CategoryFilterSettings::AllVisible, false},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        auto *active = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        auto *faded = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        faded->setName(QStringLiteral("Truss"));
+        t.doc.setActiveDesignLayer(active);
+        RectangleObject *r = t.rect(QRectF(0, 0, 10, 10));
+        r->designLayerLink().setLink(faded);
+        CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                    CategoryFilterSettings::Mode(c.mode));
+        QSignalSpy blocked(t.view.get(), &Canvas2DView::selectionBlockedByViewMode);
+        t.view->reportViewModeBlockedClick(r->id());
+        t.view->reportViewModeBlockedClick(UniqueId::createNull());
+        if (c.activates) {
+            ASSERT_EQ(blocked.count(), 1) << c.what;
+            EXPECT_TRUE(blocked.first().first().toString().contains(QStringLiteral("design layer \"Truss\"")))
+                << c.what;
+        } else {
+            EXPECT_EQ(blocked.count(), 0) << c.what;
+        }
+        t.view->forceSelectFiltered(r->id());
+        EXPECT_EQ(t.doc.activeDesignLayer(), c.activates ? static_cast<DocumentObject *>(faded) : active) << c.what;
+        EXPECT_EQ(t.view->selection, QSet<UniqueId>{r->id()}) << c.what;
+        CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                    CategoryFilterSettings::AllVisible);
+    }
 }
