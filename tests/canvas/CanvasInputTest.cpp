@@ -363,9 +363,20 @@ TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
     QWidget other;
     t.view->setFocus();
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-    // Neither under the pointer nor focused: the event passes on.
+    // Neither shown nor focused: the event passes on.
     QCoreApplication::sendEvent(&other, &alt);
     EXPECT_TRUE(tool.keys.isEmpty());
+    // Shown with the focus: Alt sent to another widget reaches the tool.
+    t.view->show();
+    QApplication::setActiveWindow(t.view.get());
+    t.view->setFocus();
+    ASSERT_TRUE(t.view->hasFocus());
+    QCoreApplication::sendEvent(&other, &alt);
+    EXPECT_EQ(tool.keys, QList<int>{Qt::Key_Alt});
+    // Other keys are left alone.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&other, &shift);
+    EXPECT_EQ(tool.keys.size(), 1);
     t.view->setActiveTool(nullptr);
 }
 
