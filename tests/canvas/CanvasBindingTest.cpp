@@ -402,3 +402,22 @@ TEST(CanvasBinding, LateGroupMembershipOfA3DObject)
             EXPECT_EQ(p->parentGroup(), t.provider(group)) << c.what;
     }
 }
+
+TEST(CanvasBinding, UndoAndRedoOfACreationKeepProvidersInStep)
+{
+    CanvasDoc t;
+    RectangleObject *kept = t.rect(QRectF(0, 0, 10, 10));
+    t.doc.openTransaction(QStringLiteral("Draw"));
+    const UniqueId id = t.rect(QRectF(20, 0, 10, 10))->id();
+    t.doc.commitTransaction();
+    expectInStep(t, {kept, t.doc.objectById(id)});
+    for (int round = 0; round < 2; ++round) {
+        t.doc.undo();
+        EXPECT_EQ(t.doc.objectById(id), nullptr);
+        expectInStep(t, {kept});
+        t.doc.redo();
+        DocumentObject *again = t.doc.objectById(id);
+        ASSERT_NE(again, nullptr);
+        expectInStep(t, {kept, again});
+    }
+}
