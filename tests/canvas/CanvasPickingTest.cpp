@@ -276,3 +276,26 @@ TEST(CanvasPicking, SolidMeshTrianglesWithBadIndicesAreSkipped)
     mesh.indices = {0, 1, 7};
     EXPECT_FALSE(hit::solidMeshContains(mesh, QPointF(2, 2)));
 }
+
+TEST(CanvasPicking, CategoryViewModesHideAndRestorePicks)
+{
+    CanvasDoc t;
+    auto *active = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    auto *other = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    t.doc.setActiveDesignLayer(active);
+    RectangleObject *r = t.rect(QRectF(0, 0, 100, 100));
+    r->designLayerLink().setLink(other);
+    Renderable2D *rec = t.view->renderer.renderable(r->id(), false);
+    ASSERT_NE(rec, nullptr);
+    rec->fillKind = Renderable2D::FillSolid;
+    rec->fillColor = Qt::gray;
+    ASSERT_EQ(t.view->hitTest(QPointF(50, 50)), r->id());
+    CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                CategoryFilterSettings::ActiveOnly);
+    EXPECT_TRUE(t.view->hitTest(QPointF(50, 50)).isNull());
+    // Making the layer active shows it again.
+    t.doc.setActiveDesignLayer(other);
+    EXPECT_EQ(t.view->hitTest(QPointF(50, 50)), r->id());
+    CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                CategoryFilterSettings::AllVisible);
+}
