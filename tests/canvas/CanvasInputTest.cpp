@@ -557,3 +557,28 @@ TEST(CanvasInput, TransformToolsGetADrawnCursorWithTheDuplicateBadge)
         EXPECT_EQ(t.view->cursor().shape(), Qt::ArrowCursor) << c.what;
     }
 }
+
+TEST(CanvasInput, ToolWarningsArePublishedWhenTheyChange)
+{
+    CanvasDoc t;
+    class WarningTool : public DrawingTool
+    {
+    public:
+        QString warningForView(double zoom, const QSize &) const override
+        {
+            return zoom < 0.5 ? QStringLiteral("Zoom in to place") : QString();
+        }
+    } tool;
+    QSignalSpy warnings(t.view.get(), &Canvas2DView::toolWarningChanged);
+    t.view->setActiveTool(&tool);
+    EXPECT_EQ(warnings.count(), 0);
+    wheel(*t.view, QPoint(10, 10), QPoint(0, -600));
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.last().first().toString(), QStringLiteral("Zoom in to place"));
+    // The same warning again emits nothing.
+    wheel(*t.view, QPoint(10, 10), QPoint(0, -120));
+    EXPECT_EQ(warnings.count(), 1);
+    t.view->setActiveTool(nullptr);
+    ASSERT_EQ(warnings.count(), 2);
+    EXPECT_TRUE(warnings.last().first().toString().isEmpty());
+}
