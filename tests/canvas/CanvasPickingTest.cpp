@@ -2,7 +2,11 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
 #include "scene/data/DesignLayer.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
 
 #include <QSignalSpy>
 
@@ -298,4 +302,57 @@ TEST(CanvasPicking, CategoryViewModesHideAndRestorePicks)
     EXPECT_EQ(t.view->hitTest(QPointF(50, 50)), r->id());
     CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
                                                 CategoryFilterSettings::AllVisible);
+}
+
+TEST(CanvasPicking, SheetViewportsFillTargetsAndRepresentativeActors)
+{
+    CanvasDoc t;
+    auto *paper = static_cast<PaperProperties *>(t.doc.addObject(std::make_unique<PaperProperties>()));
+    auto *sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    sheet->paperSetupLink().setLink(paper);
+    Viewport *first = t.add(std::make_unique<Viewport>(), sheet);
+    Viewport *second = t.add(std::make_unique<Viewport>(), sheet);
+    RectangleObject *shape = t.rect(QRectF(300, 0, 50, 50), sheet);
+    LineObject *line = t.line(QPointF(300, 100), QPointF(400, 100));
+    sheet->addMember(line);
+    t.view->setPaperworkMode(true);
+    t.view->setContentContainer(sheet);
+    for (Viewport *v : {first, second}) {
+        Renderable2D *r = t.view->renderer.renderable(v->id(), true);
+        r->setWorldPath(rectPath(QRectF(0, 0, 200, 100)));
+        r->z = 5.0;
+        t.view->renderer.touch(v->id());
+    }
+    // Equal z: the later one in document order, unless one is selected.
+    EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(50, 50)), second);
+    t.view->setSelectedObjects({first});
+    EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(50, 50)), first);
+    EXPECT_EQ(t.view->selectedViewportAt(QPointF(50, 50)), first);
+    EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(250, 50)), nullptr);
+    // A removed viewport leaves the cached list.
+    t.view->setSelectedObjects({});
+    t.doc.removeObject(second->id());
+    t.view->renderer.remove(second->id());
+    EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(50, 50)), first);
+    // Model canvases have no sheet viewports.
+    t.view->setPaperworkMode(false);
+    EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(50, 50)), nullptr);
+
+    EXPECT_EQ(t.view->fillTargetAt(QPointF(325, 25)), shape);
+    EXPECT_EQ(t.view->fillTargetAt(QPointF(350, 100)), nullptr);
+    EXPECT_EQ(t.view->fillTargetAt(QPointF(500, 500)), nullptr);
+
+    auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto *otherAsset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto a1 = std::make_unique<Actor>();
+    a1->assetDef().setLink(asset);
+    Actor *firstActor = static_cast<Actor *>(t.doc.addObject(std::move(a1)));
+    auto a2 = std::make_unique<Actor>();
+    a2->assetDef().setLink(asset);
+    Actor *secondActor = t.add(std::move(a2), sheet);
+    EXPECT_EQ(t.view->pickRepresentativeActor(asset), firstActor);
+    t.view->setSelectedObjects({secondActor});
+    EXPECT_EQ(t.view->pickRepresentativeActor(asset), secondActor);
+    EXPECT_EQ(t.view->pickRepresentativeActor(otherAsset), nullptr);
+    EXPECT_EQ(t.view->pickRepresentativeActor(nullptr), nullptr);
 }
