@@ -331,8 +331,9 @@ TEST(CanvasPicking, SheetViewportsFillTargetsAndRepresentativeActors)
     EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(250, 50)), nullptr);
     // A removed viewport leaves the cached list.
     t.view->setSelectedObjects({});
-    t.doc.removeObject(second->id());
-    t.view->renderer.remove(second->id());
+    const UniqueId secondId = second->id();
+    t.doc.removeObject(secondId);
+    t.view->renderer.remove(secondId);
     EXPECT_EQ(t.view->viewportAtPaperPoint(QPointF(50, 50)), first);
     // Model canvases have no sheet viewports.
     t.view->setPaperworkMode(false);
