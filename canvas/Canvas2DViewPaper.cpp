@@ -1,7 +1,6 @@
 #include "canvas/Canvas2DView.h"
 
 #include "app/config/GridSettings.h"
-#include "canvas/PaperSize.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
@@ -113,8 +112,7 @@ QRectF Canvas2DView::paperSceneRect() const
 {
     if (!paperProperties)
         return QRectF(0.0, 0.0, 0.0, 0.0);
-    const QSizeF mm = paperSizeMm(*paperProperties);
-    return QRectF(0.0, 0.0, mm.width() * 10.0, mm.height() * 10.0);
+    return QRectF(0.0, 0.0, paperProperties->widthMm() * 10.0, paperProperties->heightMm() * 10.0);
 }
 
 void Canvas2DView::updatePaperBoundary()

@@ -269,7 +269,7 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
     EXPECT_EQ(r->fillColor, QColor(248, 248, 248));
 
     // Portrait re-makes the record without a call on the canvas.
-    static_cast<AttributeInt *>(paper->attributeByName(QStringLiteral("Orientation")))->setValue(0);
+    paper->setOrientation(0);
     r = t.view->renderer.renderable(t.view->paperRecordId, false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->worldBounds.normalized(), QRectF(0, 0, 2970, 4200));
