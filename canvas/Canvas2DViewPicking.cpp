@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasHitTests.h"
+#include "paperwork/model/PaperViewportAttachment.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/Actor.h"
@@ -183,14 +184,18 @@ DocumentObject *Canvas2DView::pickTaggableObjectAt(const QPointF &paper)
 {
     if (!document)
         return nullptr;
-    // Attachments through sheet viewports arrive with the paperwork
-    // attachment service; until then a viewport offers nothing to tag.
-    if (viewportAtPaperPoint(paper))
-        return nullptr;
-    const UniqueId id = hitTest(paper);
-    if (id.isNull())
-        return nullptr;
-    DocumentObject *candidate = selectionTargetFor(document->objectById(id));
+    DocumentObject *candidate = nullptr;
+    if (Viewport *viewport = viewportAtPaperPoint(paper)) {
+        const PaperViewportAttachment attachment = capturePaperViewportAttachment(viewport, paper, document);
+        if (!attachment.valid)
+            return nullptr;
+        candidate = document->objectById(attachment.sourceObjectId);
+    } else {
+        const UniqueId id = hitTest(paper);
+        if (id.isNull())
+            return nullptr;
+        candidate = selectionTargetFor(document->objectById(id));
+    }
     if (!candidate || isUntaggableType(candidate->typeName()))
         return nullptr;
     return candidate;

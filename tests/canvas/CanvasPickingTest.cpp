@@ -357,3 +357,28 @@ TEST(CanvasPicking, SheetViewportsFillTargetsAndRepresentativeActors)
     EXPECT_EQ(t.view->pickRepresentativeActor(otherAsset), nullptr);
     EXPECT_EQ(t.view->pickRepresentativeActor(nullptr), nullptr);
 }
+
+TEST(CanvasPicking, TaggableObjectsExcludeAnnotationsAndUnrenderedViewports)
+{
+    CanvasDoc t;
+    RectangleObject *shape = t.rect(QRectF(0, 0, 50, 50));
+    LineObject *line = t.line(QPointF(100, 0), QPointF(200, 0));
+    t.view->renderer.renderable(shape->id(), false)->fillKind = Renderable2D::FillSolid;
+    t.view->renderer.renderable(shape->id(), false)->fillColor = Qt::gray;
+    EXPECT_EQ(t.view->pickTaggableObjectAt(QPointF(25, 25)), shape);
+    EXPECT_EQ(t.view->pickTaggableObjectAt(QPointF(150, 1)), line);
+    EXPECT_EQ(t.view->pickTaggableObjectAt(QPointF(400, 400)), nullptr);
+
+    // On a sheet, a viewport whose visible-object index was never built
+    // offers nothing to tag.
+    auto *paper = static_cast<PaperProperties *>(t.doc.addObject(std::make_unique<PaperProperties>()));
+    auto *sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    sheet->paperSetupLink().setLink(paper);
+    Viewport *viewport = t.add(std::make_unique<Viewport>(), sheet);
+    t.view->setPaperworkMode(true);
+    t.view->setContentContainer(sheet);
+    Renderable2D *r = t.view->renderer.renderable(viewport->id(), true);
+    r->setWorldPath(rectPath(QRectF(0, 0, 200, 100)));
+    t.view->renderer.touch(viewport->id());
+    EXPECT_EQ(t.view->pickTaggableObjectAt(QPointF(50, 50)), nullptr);
+}
