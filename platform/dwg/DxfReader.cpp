@@ -774,6 +774,16 @@ private:
         }
     }
 
+    // Release 12 names the two space blocks with a dollar sign.
+    static std::string_view releaseTwelveSpaceName(std::string_view name)
+    {
+        if (upper(name) == "$MODEL_SPACE")
+            return "*Model_Space";
+        if (upper(name) == "$PAPER_SPACE")
+            return "*Paper_Space";
+        return name;
+    }
+
     // A BLOCK entity names its block record by owner or, before release 13,
     // by name only; a record is made (ahead of the BLOCK) for blocks that have none.
     int32_t blockHeaderFor()
@@ -783,7 +793,7 @@ private:
         bool hasOwner = false;
         forEachGroup([&](const Group &g) {
             if (g.code == 2 && name.empty())
-                name = g.value;
+                name = releaseTwelveSpaceName(trimmed(g.value));
             else if (g.code == 330 && !hasOwner) {
                 hasOwner = true;
                 owner = handle(g.value);
@@ -1076,7 +1086,7 @@ private:
                                    : nullptr;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 2: r->name = str(g.value); break;
+                case 2: r->name = str(releaseTwelveSpaceName(trimmed(g.value))); break;
                 case 70: if (bh) bh->flag = u16(g.value); break;
                 case 10: if (bh) bh->base_pt.x = real(g.value); break;
                 case 20: if (bh) bh->base_pt.y = real(g.value); break;
