@@ -363,6 +363,7 @@ private:
     // ---- header ----
 
     std::string headerVar_;
+    bool sawRelease_ = false;
 
     void headerGroup(const Group &g)
     {
@@ -372,6 +373,7 @@ private:
         }
         if (headerVar_ == "$ACADVER" && g.code == 1) {
             const DWG_VERSION_TYPE v = versionFromAcadver(g.value);
+            sawRelease_ = true;
             dwg_->header.version = v;
             dwg_->header.from_version = v;
         } else if (headerVar_ == "$INSUNITS" && g.code == 70) {
@@ -1401,7 +1403,7 @@ private:
             *r.slot = makeRef(r.value);
             (*r.slot)->obj = dwg_resolve_handle(dwg_, r.value);
         }
-        if (dwg_->header.version == R_INVALID && dwg_->header.from_version == R_INVALID) {
+        if (!sawRelease_) {
             // A file without a release in its header is read as release 12.
             dwg_->header.version = R_12;
             dwg_->header.from_version = R_12;
