@@ -1,5 +1,7 @@
 #include "platform/dwg/dwg.h"
 
+#include "platform/dwg/DxfTestText.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -13,22 +15,7 @@
 
 namespace {
 
-using Groups = std::vector<std::pair<int, std::string>>;
-
-std::string text(const Groups &groups)
-{
-    std::string out;
-    for (const auto &[code, value] : groups)
-        out += std::to_string(code) + "\n" + value + "\n";
-    return out;
-}
-
-std::string section(const char *name, const Groups &body)
-{
-    return text({{0, "SECTION"}, {2, name}}) + text(body) + text({{0, "ENDSEC"}});
-}
-
-std::string drawing(const std::string &sections) { return sections + text({{0, "EOF"}}); }
+using namespace VRO::test;
 
 struct Drawing {
     Dwg_Data dwg;
