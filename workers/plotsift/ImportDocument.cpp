@@ -394,9 +394,11 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
 
     std::vector<std::pair<std::string, uint64_t>> kinds(skipped.begin(), skipped.end());
     std::sort(kinds.begin(), kinds.end());
+    // Kind names come from the file: decoded like its other strings, so a
+    // damaged name cannot make the document invalid UTF-8.
     for (const auto &[name, count] : kinds)
-        warnings.push_back("Skipped " + std::to_string(count) + " " + name + (count == 1 ? " entity" : " entities") +
-                           " (not yet supported)");
+        warnings.push_back("Skipped " + std::to_string(count) + " " + narrowToUtf8(name.c_str()) +
+                           (count == 1 ? " entity" : " entities") + " (not yet supported)");
     out += ",\"warnings\":[";
     bool first = true;
     for (const std::string &w : foldWarnings(warnings)) {

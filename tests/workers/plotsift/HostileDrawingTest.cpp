@@ -79,6 +79,7 @@ TEST(HostileDrawing, ErrorDocumentOrValidDocument)
                                              text({{0, "ENDSEC"}, {0, "EOF"}})), false, "\"points\":[[1,0]],\"bulges\":[0]"},
         {"declared counts beyond the stored", drawing(section("ENTITIES", {{0, "LWPOLYLINE"}, {90, "1000"}, {10, "1"}, {20, "2"}, {10, "3"}, {20, "4"}})), false,
          "\"points\":[[1,2],[3,4]],\"bulges\":[0,0]"},
+        {"bytes in a kind name", drawing(header18 + section("ENTITIES", {{0, "V\xff\xfeRTEX"}})), false, "Skipped 1 V\xEF\xBF\xBD\xEF\xBF\xBDRTEX entity"},
         {"paper space by flag only", drawing(header12 + section("ENTITIES", {{0, "LINE"}, {67, "1"}, {11, "9"}})), false, "\"layouts\":[{\"name\":\"*Paper_Space\""},
     };
     for (const auto &c : cases) {
