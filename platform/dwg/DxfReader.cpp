@@ -450,7 +450,7 @@ private:
                 if (!ent)
                     break;
                 switch (g.code) {
-                case 8: l.layerName = trimmedName(g.value); break;
+                case 8: l.layerName = g.value; break;
                 case 62: ent->color.index = i16(g.value); has62 = true; break;
                 case 420: ent->color.rgb = 0xC2000000u | (u32(g.value) & 0xFFFFFFu); has420 = true; break;
                 case 440: setTransparency(ent->color, u32(g.value)); break;
@@ -464,8 +464,6 @@ private:
         if (ent && has420 && !has62)
             ent->color.index = 257;
     }
-
-    static std::string_view trimmedName(std::string_view v) { return trimmed(v); }
 
     static void setTransparency(Dwg_Color &c, uint32_t raw)
     {
@@ -779,9 +777,10 @@ private:
     // Release 12 names the two space blocks with a dollar sign.
     static std::string_view releaseTwelveSpaceName(std::string_view name)
     {
-        if (upper(name) == "$MODEL_SPACE")
+        const std::string key = upper(trimmed(name));
+        if (key == "$MODEL_SPACE")
             return "*Model_Space";
-        if (upper(name) == "$PAPER_SPACE")
+        if (key == "$PAPER_SPACE")
             return "*Paper_Space";
         return name;
     }
@@ -795,7 +794,7 @@ private:
         bool hasOwner = false;
         forEachGroup([&](const Group &g) {
             if (g.code == 2 && name.empty())
-                name = releaseTwelveSpaceName(trimmed(g.value));
+                name = releaseTwelveSpaceName(g.value);
             else if (g.code == 330 && !hasOwner) {
                 hasOwner = true;
                 owner = handle(g.value);
@@ -1071,11 +1070,12 @@ private:
             auto *r = st_.make<Dwg_Entity_ATTDEF>();
             ent->tio.ATTDEF = r;
             // Group 70 is the attribute flag word only in the attribute's own part.
+            const bool subclasses = hasSubclasses();
             bool own = false;
             forEachGroup([&](const Group &g) {
                 if (g.code == 100)
                     own = trimmed(g.value) == "AcDbAttributeDefinition" || trimmed(g.value) == "AcDbAttribute";
-                else if (g.code == 70 && (own || !hasSubclasses()))
+                else if (g.code == 70 && (own || !subclasses))
                     r->flags = static_cast<uint8_t>(u16(g.value));
             });
             break;
@@ -1088,7 +1088,7 @@ private:
                                    : nullptr;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 2: r->name = str(releaseTwelveSpaceName(trimmed(g.value))); break;
+                case 2: r->name = str(releaseTwelveSpaceName(g.value)); break;
                 case 70: if (bh) bh->flag = u16(g.value); break;
                 case 10: if (bh) bh->base_pt.x = real(g.value); break;
                 case 20: if (bh) bh->base_pt.y = real(g.value); break;
@@ -1432,13 +1432,17 @@ int readBuffer(const char *data, size_t size, Dwg_Data *dwg)
 
 int dxf_read_memory(const char *data, size_t size, Dwg_Data *dwg)
 {
+    const uint32_t opts = dwg->opts;
     dwg_free(dwg);
+    dwg->opts = opts;
     return readBuffer(data ? data : "", data ? size : 0, dwg);
 }
 
 int dxf_read_file(const char *path, Dwg_Data *dwg)
 {
+    const uint32_t opts = dwg->opts;
     dwg_free(dwg);
+    dwg->opts = opts;
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
         dwg->storage = new Dwg_Storage;

@@ -24,7 +24,9 @@ bool equalsIgnoringAsciiCase(const char *a, const char *b)
 
 int dwg_read_file(const char *path, Dwg_Data *dwg)
 {
+    const uint32_t opts = dwg->opts;
     dwg_free(dwg);
+    dwg->opts = opts;
     dwg->storage = new Dwg_Storage;
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
