@@ -508,7 +508,13 @@ private:
             {"UCS", {DWG_TYPE_UCS, "UCS"}},       {"VPORT", {DWG_TYPE_VPORT, "VPORT"}},
             {"APPID", {DWG_TYPE_APPID, "APPID"}},
         };
-        for (const auto &[text, kind] : others)
+        recordWithoutFields(name, others);
+    }
+
+    // A non-graphical record whose fields nothing reads: kind, handle and owner.
+    template <size_t N> void recordWithoutFields(std::string_view name, const std::pair<std::string_view, Kind> (&known)[N])
+    {
+        for (const auto &[text, kind] : known)
             if (name == text) {
                 readCommon(newObject(kind.type, kind.name, false), false);
                 return;
@@ -829,12 +835,8 @@ private:
             ent->tio.LINE = r;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 10: r->start.x = real(g.value); break;
-                case 20: r->start.y = real(g.value); break;
-                case 30: r->start.z = real(g.value); break;
-                case 11: r->end.x = real(g.value); break;
-                case 21: r->end.y = real(g.value); break;
-                case 31: r->end.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->start); break;
+                case 11: case 21: case 31: coordinate(g, 11, r->end); break;
                 case 39: r->thickness = real(g.value); break;
                 default: extrusion(g, r->extrusion); break;
                 }
@@ -861,12 +863,8 @@ private:
             ent->tio.RAY = r;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 10: r->point.x = real(g.value); break;
-                case 20: r->point.y = real(g.value); break;
-                case 30: r->point.z = real(g.value); break;
-                case 11: r->vector.x = real(g.value); break;
-                case 21: r->vector.y = real(g.value); break;
-                case 31: r->vector.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->point); break;
+                case 11: case 21: case 31: coordinate(g, 11, r->vector); break;
                 default: break;
                 }
             });
@@ -877,9 +875,7 @@ private:
             ent->tio.CIRCLE = r;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 10: r->center.x = real(g.value); break;
-                case 20: r->center.y = real(g.value); break;
-                case 30: r->center.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->center); break;
                 case 40: r->radius = real(g.value); break;
                 case 39: r->thickness = real(g.value); break;
                 default: extrusion(g, r->extrusion); break;
@@ -892,9 +888,7 @@ private:
             ent->tio.ARC = r;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 10: r->center.x = real(g.value); break;
-                case 20: r->center.y = real(g.value); break;
-                case 30: r->center.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->center); break;
                 case 40: r->radius = real(g.value); break;
                 case 39: r->thickness = real(g.value); break;
                 case 50: r->start_angle = radians(real(g.value)); break;
@@ -910,12 +904,8 @@ private:
             ent->tio.ELLIPSE = r;
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
-                case 10: r->center.x = real(g.value); break;
-                case 20: r->center.y = real(g.value); break;
-                case 30: r->center.z = real(g.value); break;
-                case 11: r->sm_axis.x = real(g.value); break;
-                case 21: r->sm_axis.y = real(g.value); break;
-                case 31: r->sm_axis.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->center); break;
+                case 11: case 21: case 31: coordinate(g, 11, r->sm_axis); break;
                 case 40: r->axis_ratio = real(g.value); break;
                 case 41: r->start_angle = real(g.value); break;
                 case 42: r->end_angle = real(g.value); break;
@@ -1000,9 +990,7 @@ private:
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
                 case 70: r->flag = u16(g.value); break;
-                case 10: r->point.x = real(g.value); break;
-                case 20: r->point.y = real(g.value); break;
-                case 30: r->point.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->point); break;
                 case 40: r->start_width = real(g.value); break;
                 case 41: r->end_width = real(g.value); break;
                 case 42: r->bulge = real(g.value); break;
@@ -1020,9 +1008,7 @@ private:
             forEachGroup([&](const Group &g) {
                 switch (g.code) {
                 case 70: r->flag = u16(g.value); break;
-                case 10: r->point.x = real(g.value); break;
-                case 20: r->point.y = real(g.value); break;
-                case 30: r->point.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->point); break;
                 default: break;
                 }
             });
@@ -1048,9 +1034,7 @@ private:
                     blockRefs_.push_back({&r->block_header, upper(text(g.value, scratch))});
                     break;
                 }
-                case 10: r->ins_pt.x = real(g.value); break;
-                case 20: r->ins_pt.y = real(g.value); break;
-                case 30: r->ins_pt.z = real(g.value); break;
+                case 10: case 20: case 30: coordinate(g, 10, r->ins_pt); break;
                 case 41: r->scale.x = real(g.value); break;
                 case 42: r->scale.y = real(g.value); break;
                 case 43: r->scale.z = real(g.value); break;
@@ -1120,13 +1104,24 @@ private:
         return false;
     }
 
+    // Groups base, base + 10 and base + 20 are the X, Y and Z of one point.
+    template <class Point> void coordinate(const Group &g, int base, Point &p)
+    {
+        const double v = real(g.value);
+        if (g.code == base)
+            p.x = v;
+        else if (g.code == base + 10)
+            p.y = v;
+        else if constexpr (requires { p.z; })
+            p.z = v;
+    }
+
     static double radians(double degrees) { return degrees * (std::numbers::pi / 180.0); }
 
     void extrusion(const Group &g, dwg_point_3d &e)
     {
-        if (g.code == 210) e.x = real(g.value);
-        else if (g.code == 220) e.y = real(g.value);
-        else if (g.code == 230) e.z = real(g.value);
+        if (g.code == 210 || g.code == 220 || g.code == 230)
+            coordinate(g, 210, e);
     }
 
     void fillLwpolyline(Dwg_Object_Entity *ent)
@@ -1213,12 +1208,7 @@ private:
             {"GROUP", {DWG_TYPE_GROUP, "GROUP"}},                {"MLINESTYLE", {DWG_TYPE_MLINESTYLE, "MLINESTYLE"}},
             {"ACDBPLACEHOLDER", {DWG_TYPE_PLACEHOLDER, "PLACEHOLDER"}},
         };
-        for (const auto &[text, kind] : known)
-            if (name == text) {
-                readCommon(newObject(kind.type, kind.name, false), false);
-                return;
-            }
-        readCommon(newObject(DWG_TYPE_UNKNOWN_OBJ, st_.copyString(name), false), false);
+        recordWithoutFields(name, known);
     }
 
     void layoutRecord()
@@ -1264,15 +1254,9 @@ private:
                 case 20: r->minimum_limits.y = real(g.value); break;
                 case 11: r->maximum_limits.x = real(g.value); break;
                 case 21: r->maximum_limits.y = real(g.value); break;
-                case 12: r->INSBASE.x = real(g.value); break;
-                case 22: r->INSBASE.y = real(g.value); break;
-                case 32: r->INSBASE.z = real(g.value); break;
-                case 14: r->EXTMIN.x = real(g.value); break;
-                case 24: r->EXTMIN.y = real(g.value); break;
-                case 34: r->EXTMIN.z = real(g.value); break;
-                case 15: r->EXTMAX.x = real(g.value); break;
-                case 25: r->EXTMAX.y = real(g.value); break;
-                case 35: r->EXTMAX.z = real(g.value); break;
+                case 12: case 22: case 32: coordinate(g, 12, r->INSBASE); break;
+                case 14: case 24: case 34: coordinate(g, 14, r->EXTMIN); break;
+                case 15: case 25: case 35: coordinate(g, 15, r->EXTMAX); break;
                 case 330: handleRefs_.push_back({&r->block_header, handle(g.value)}); break;
                 case 331: handleRefs_.push_back({&r->active_viewport, handle(g.value)}); break;
                 default: break;

@@ -156,6 +156,14 @@ std::string writeColorOrEmpty(const Dwg_Color &color)
     return writeColor(color);
 }
 
+std::string writeColorDebug(const Dwg_Color &color)
+{
+    return "{\"color_index\":" + std::to_string(color.index) +
+           ",\"color_alpha_type\":" + std::to_string(color.alpha_type) +
+           ",\"color_alpha\":" + std::to_string(color.alpha) +
+           ",\"color_alpha_raw\":" + std::to_string(color.alpha_raw) + "}";
+}
+
 void PointPairWriter::operator()(double x, double y) const
 {
     if (!first)

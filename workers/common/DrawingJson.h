@@ -26,6 +26,9 @@ std::string writeColor(const Dwg_Color &color);
 // Empty for ByBlock and ByLayer, else writeColor.
 std::string writeColorOrEmpty(const Dwg_Color &color);
 
+// The colour's stored fields as a JSON object, for diagnostics.
+std::string writeColorDebug(const Dwg_Color &color);
+
 // The AutoCAD Color Index palette; indexes outside 0..255 give black.
 void aciToRgb(int index, uint8_t &r, uint8_t &g, uint8_t &b);
 

@@ -98,12 +98,8 @@ std::string writeEntityStyle(std::string record, const Dwg_Object &object, bool 
         record += std::to_string(dxf_cvt_lweight(entity.linewt));
     else
         record += "\"L\"";
-    if (verbose) {
-        record += ",\"_dbg\":{\"color_index\":" + std::to_string(entity.color.index) +
-                  ",\"color_alpha_type\":" + std::to_string(entity.color.alpha_type) +
-                  ",\"color_alpha\":" + std::to_string(entity.color.alpha) +
-                  ",\"color_alpha_raw\":" + std::to_string(entity.color.alpha_raw) + "}";
-    }
+    if (verbose)
+        record += ",\"_dbg\":" + writeColorDebug(entity.color);
     record.push_back('}');
     return record;
 }

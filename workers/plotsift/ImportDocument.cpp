@@ -87,12 +87,8 @@ public:
             int opacity = 255;
             if (colorOpacity(layer.color, opacity))
                 appendKeyInteger(out, "alpha", opacity);
-            if (verbose_) {
-                out += ",\"_dbg\":{\"color_index\":" + std::to_string(layer.color.index) +
-                       ",\"color_alpha_type\":" + std::to_string(layer.color.alpha_type) +
-                       ",\"color_alpha\":" + std::to_string(layer.color.alpha) +
-                       ",\"color_alpha_raw\":" + std::to_string(layer.color.alpha_raw) + "}";
-            }
+            if (verbose_)
+                out += ",\"_dbg\":" + writeColorDebug(layer.color);
             out.push_back('}');
         }
     }
