@@ -5,6 +5,7 @@
 #include "platform/dwg/dwg.h"
 
 #include "platform/dwg/DwgStorage.h"
+#include "platform/dwg/Windows1252.h"
 
 #include <algorithm>
 #include <charconv>
@@ -208,7 +209,6 @@ private:
     }
     int16_t i16(std::string_view s) { return static_cast<int16_t>(integer(s, INT16_MIN, INT16_MAX)); }
     uint16_t u16(std::string_view s) { return static_cast<uint16_t>(integer(s, INT16_MIN, UINT16_MAX)); }
-    int32_t i32(std::string_view s) { return static_cast<int32_t>(integer(s, INT32_MIN, INT32_MAX)); }
     uint32_t u32(std::string_view s) { return static_cast<uint32_t>(integer(s, INT32_MIN, UINT32_MAX)); }
 
     uint64_t handle(std::string_view s)
@@ -250,12 +250,8 @@ private:
     {
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
             return static_cast<int>(cp);
-        static const unsigned high[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                          0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
         for (int i = 0; i < 32; ++i)
-            if (high[i] == cp)
+            if (VRO::dwg::kWindows1252High[i] == cp)
                 return 0x80 + i;
         return -1;
     }

@@ -1,5 +1,7 @@
 #include "workers/common/DrawingText.h"
 
+#include "platform/dwg/Windows1252.h"
+
 #include <cstring>
 #include <unordered_map>
 
@@ -101,17 +103,12 @@ std::string narrowToUtf8(const char *bytes)
         copyCheckedUtf8(out, s);
         return out;
     }
-    // Windows-1252's 0x80..0x9F; its five undefined bytes keep their C1 code points.
-    static const uint16_t high[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                      0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
     for (; *s; ++s) {
         const unsigned char c = *s;
         if (c < 0x80)
             out.push_back(static_cast<char>(c));
         else if (c < 0xA0)
-            appendCodePoint(out, high[c - 0x80]);
+            appendCodePoint(out, VRO::dwg::kWindows1252High[c - 0x80]);
         else
             appendCodePoint(out, c);
     }
