@@ -4,6 +4,8 @@
   make_dxf_fixtures.py oracle <folder>        one drawing per release R12..R2018,
                                               each with <name>.expected.json: what
                                               ezdxf reads back from the written file
+  make_dxf_fixtures.py expect <file.dxf>      what ezdxf reads from any drawing, into
+                                              <file.dxf>.expected.json beside it
   make_dxf_fixtures.py bench <file> <count>   one drawing of <count> lines, arcs,
                                               polylines and texts (benchmarks)
 
@@ -144,15 +146,34 @@ def record_of(e):
     return None
 
 
-def entities_of(space, skipped):
+DIMENSION_KINDS = ["DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_ANG2LN", "DIMENSION_DIAMETER",
+                   "DIMENSION_RADIUS", "DIMENSION_ANG3PT", "DIMENSION_ORDINATE", "DIMENSION_LINEAR"]
+
+
+def kind_name(e):
+    """The name the reading library gives the kind of an entity that is not converted."""
+    kind = e.dxftype()
+    if kind == "DIMENSION":
+        return DIMENSION_KINDS[e.dimtype & 7]
+    if kind == "POLYLINE":
+        return "POLYLINE_PFACE" if e.is_poly_face_mesh else "POLYLINE_MESH"
+    if kind == "INSERT" and (e.dxf.column_count > 1 or e.dxf.row_count > 1):
+        return "MINSERT"
+    if kind == "MLEADER":
+        return "MULTILEADER"
+    return kind
+
+
+def entities_of(space, skipped, in_block=False):
     records = []
     for e in space:
         r = record_of(e)
         if r is None:
-            kind = e.dxftype()
-            if kind not in ("ATTDEF",):
+            kind = kind_name(e)
+            # A block definition draws only its constant attribute definitions.
+            if not (in_block and kind == "ATTDEF" and not e.dxf.flags & 2):
                 skipped[kind] = skipped.get(kind, 0) + 1
-            if kind == "INSERT":
+            if e.dxftype() == "INSERT" and not in_block:
                 for a in e.attribs:
                     skipped["ATTRIB"] = skipped.get("ATTRIB", 0) + 1
             continue
@@ -182,7 +203,7 @@ def expectations(path):
             continue
         base = block.block.dxf.base_point
         exp["assets"].append({"name": name, "baseX": base.x, "baseY": base.y,
-                              "entities": entities_of(block, skipped)})
+                              "entities": entities_of(block, skipped, in_block=True)})
     exp["entities"] = entities_of(doc.modelspace(), skipped)
     exp["layouts"] = []
     for name in doc.layouts.names_in_taborder():
@@ -224,6 +245,9 @@ def bench(path, count):
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "oracle":
         oracle(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "expect":
+        with open(sys.argv[2] + ".expected.json", "w", encoding="utf-8") as f:
+            json.dump(expectations(sys.argv[2]), f, ensure_ascii=False, indent=1, sort_keys=True)
     elif len(sys.argv) == 4 and sys.argv[1] == "bench":
         bench(sys.argv[2], int(sys.argv[3]))
     else:

@@ -432,7 +432,8 @@ private:
             switch (g.code) {
             case 5:
             case 105:
-                if (l.fileHandle == 0)
+                // A dimension style's handle is 105; its 5 names an arrow block.
+                if (l.fileHandle == 0 && (g.code == 105) == (obj.type == DWG_TYPE_DIMSTYLE))
                     l.fileHandle = handle(g.value);
                 break;
             case 100: subclassSeen = true; break;

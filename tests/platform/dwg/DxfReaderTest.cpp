@@ -265,6 +265,18 @@ TEST(DxfReader, Release2007StringsStayAsStored)
     EXPECT_EQ(d.dwg.header.version, R_2007);
 }
 
+TEST(DxfReader, DimensionStylesTakeTheirHandleFrom105)
+{
+    const Drawing d(drawing(section("TABLES", {{0, "DIMSTYLE"}, {2, "A"}, {3, "mm"}, {5, "BOXBLANK"}, {105, "2F"},
+                                               {0, "DIMSTYLE"}, {2, "B"}, {5, ""}})));
+    EXPECT_EQ(d.code, 0) << "group 5 of a dimension style is an arrow block's name";
+    expectConsistentModel(d.dwg);
+    const auto styles = d.ofType(DWG_TYPE_DIMSTYLE);
+    ASSERT_EQ(styles.size(), 2u);
+    EXPECT_EQ(styles[0]->handle.value, 0x2Fu);
+    EXPECT_STREQ(styles[0]->tio.object->tio.DIMSTYLE->DIMPOST, "mm");
+}
+
 TEST(DxfReader, VersionsFromTheHeader)
 {
     const struct {

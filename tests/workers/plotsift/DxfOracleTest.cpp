@@ -105,6 +105,68 @@ QMap<QString, int> skippedCounts(const QJsonArray &warnings)
     return out;
 }
 
+// Our document for `dxf` against what ezdxf read from the same bytes.
+void expectAsEzdxfReadsIt(const QByteArray &dxf, const QJsonObject &theirs, const QString &path)
+{
+    const ImportResult r =
+        importDxfBytes(std::string_view(dxf.constData(), size_t(dxf.size())), true, path.toStdString());
+    ASSERT_EQ(r.readCode, 0);
+    const QJsonObject ours = readJson(QByteArray::fromStdString(r.document));
+
+    EXPECT_EQ(ours["dwgVersion"], theirs["dwgVersion"]);
+    EXPECT_EQ(ours["insunits"].toInt(), theirs["insunits"].toInt());
+
+    const QJsonArray layers = ours["layers"].toArray(), theirLayers = theirs["layers"].toArray();
+    ASSERT_EQ(layers.size(), theirLayers.size());
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        const QJsonObject a = layers[i].toObject(), b = theirLayers[i].toObject();
+        const std::string what = b["name"].toString().toStdString();
+        EXPECT_EQ(a["name"], b["name"]);
+        EXPECT_EQ(a["visible"], b["visible"]) << what;
+        EXPECT_EQ(a["locked"], b["locked"]) << what;
+        EXPECT_EQ(a["_dbg"]["color_index"].toInt(), b["index"].toInt()) << what;
+        if (b.contains("rgb")) {
+            EXPECT_EQ(a["color"]["r"].toInt(), b["rgb"][0].toInt()) << what;
+            EXPECT_EQ(a["color"]["g"].toInt(), b["rgb"][1].toInt()) << what;
+            EXPECT_EQ(a["color"]["b"].toInt(), b["rgb"][2].toInt()) << what;
+        }
+        expectValue(a["lw"], b["lineweight"].toInt() < 0 ? QJsonValue("L") : b["lineweight"], "layer lw");
+        EXPECT_EQ(a["alpha"], b["alpha"]) << what;
+    }
+
+    const QJsonArray assets = ours["assets"].toArray(), theirAssets = theirs["assets"].toArray();
+    ASSERT_EQ(assets.size(), theirAssets.size());
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const QJsonObject a = assets[i].toObject(), b = theirAssets[i].toObject();
+        EXPECT_EQ(a["name"], b["name"]);
+        expectNumber(a.contains("baseX") ? a["baseX"] : QJsonValue(0), b["baseX"], "baseX");
+        expectNumber(a.contains("baseY") ? a["baseY"] : QJsonValue(0), b["baseY"], "baseY");
+        expectEntities(a["entities"].toArray(), b["entities"].toArray(), "asset " + b["name"].toString());
+    }
+
+    expectEntities(ours["entities"].toArray(), theirs["entities"].toArray(), "model space");
+
+    QMap<QString, QJsonArray> layouts;
+    for (const QJsonValue &l : ours["layouts"].toArray())
+        layouts[l["name"].toString()] = l["entities"].toArray();
+    int withEntities = 0;
+    for (const QJsonValue &l : theirs["layouts"].toArray()) {
+        const QJsonArray entities = l["entities"].toArray();
+        if (entities.isEmpty())
+            continue;
+        ++withEntities;
+        ASSERT_TRUE(layouts.contains(l["name"].toString())) << l["name"].toString().toStdString();
+        expectEntities(layouts[l["name"].toString()], entities, "layout " + l["name"].toString());
+    }
+    EXPECT_EQ(layouts.size(), withEntities);
+
+    QMap<QString, int> theirSkipped;
+    const QJsonObject skipped = theirs["skipped"].toObject();
+    for (auto it = skipped.begin(); it != skipped.end(); ++it)
+        theirSkipped[it.key()] = it.value().toInt();
+    EXPECT_EQ(skippedCounts(ours["warnings"].toArray()), theirSkipped);
+}
+
 } // namespace
 
 TEST(DxfOracle, EveryReleaseReadsAsEzdxfReadsIt)
@@ -117,64 +179,19 @@ TEST(DxfOracle, EveryReleaseReadsAsEzdxfReadsIt)
         QFile dxf(dir.filePath(name)), expected(dir.filePath(name + ".expected.json"));
         ASSERT_TRUE(dxf.open(QIODevice::ReadOnly));
         ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-        const QByteArray bytes = dxf.readAll();
-        const ImportResult r = importDxfBytes(std::string_view(bytes.constData(), size_t(bytes.size())), true,
-                                              dir.filePath(name).toStdString());
-        ASSERT_EQ(r.readCode, 0);
-        const QJsonObject ours = readJson(QByteArray::fromStdString(r.document));
-        const QJsonObject theirs = readJson(expected.readAll());
-
-        EXPECT_EQ(ours["dwgVersion"], theirs["dwgVersion"]);
-        EXPECT_EQ(ours["insunits"].toInt(), theirs["insunits"].toInt());
-
-        const QJsonArray layers = ours["layers"].toArray(), theirLayers = theirs["layers"].toArray();
-        ASSERT_EQ(layers.size(), theirLayers.size());
-        for (qsizetype i = 0; i < layers.size(); ++i) {
-            const QJsonObject a = layers[i].toObject(), b = theirLayers[i].toObject();
-            const std::string what = b["name"].toString().toStdString();
-            EXPECT_EQ(a["name"], b["name"]);
-            EXPECT_EQ(a["visible"], b["visible"]) << what;
-            EXPECT_EQ(a["locked"], b["locked"]) << what;
-            EXPECT_EQ(a["_dbg"]["color_index"].toInt(), b["index"].toInt()) << what;
-            if (b.contains("rgb")) {
-                EXPECT_EQ(a["color"]["r"].toInt(), b["rgb"][0].toInt()) << what;
-                EXPECT_EQ(a["color"]["g"].toInt(), b["rgb"][1].toInt()) << what;
-                EXPECT_EQ(a["color"]["b"].toInt(), b["rgb"][2].toInt()) << what;
-            }
-            expectValue(a["lw"], b["lineweight"].toInt() < 0 ? QJsonValue("L") : b["lineweight"], "layer lw");
-            EXPECT_EQ(a["alpha"], b["alpha"]) << what;
-        }
-
-        const QJsonArray assets = ours["assets"].toArray(), theirAssets = theirs["assets"].toArray();
-        ASSERT_EQ(assets.size(), theirAssets.size());
-        for (qsizetype i = 0; i < assets.size(); ++i) {
-            const QJsonObject a = assets[i].toObject(), b = theirAssets[i].toObject();
-            EXPECT_EQ(a["name"], b["name"]);
-            expectNumber(a.contains("baseX") ? a["baseX"] : QJsonValue(0), b["baseX"], "baseX");
-            expectNumber(a.contains("baseY") ? a["baseY"] : QJsonValue(0), b["baseY"], "baseY");
-            expectEntities(a["entities"].toArray(), b["entities"].toArray(), "asset " + b["name"].toString());
-        }
-
-        expectEntities(ours["entities"].toArray(), theirs["entities"].toArray(), "model space");
-
-        QMap<QString, QJsonArray> layouts;
-        for (const QJsonValue &l : ours["layouts"].toArray())
-            layouts[l["name"].toString()] = l["entities"].toArray();
-        int withEntities = 0;
-        for (const QJsonValue &l : theirs["layouts"].toArray()) {
-            const QJsonArray entities = l["entities"].toArray();
-            if (entities.isEmpty())
-                continue;
-            ++withEntities;
-            ASSERT_TRUE(layouts.contains(l["name"].toString())) << l["name"].toString().toStdString();
-            expectEntities(layouts[l["name"].toString()], entities, "layout " + l["name"].toString());
-        }
-        EXPECT_EQ(layouts.size(), withEntities);
-
-        QMap<QString, int> theirSkipped;
-        const QJsonObject skipped = theirs["skipped"].toObject();
-        for (auto it = skipped.begin(); it != skipped.end(); ++it)
-            theirSkipped[it.key()] = it.value().toInt();
-        EXPECT_EQ(skippedCounts(ours["warnings"].toArray()), theirSkipped);
+        expectAsEzdxfReadsIt(dxf.readAll(), readJson(expected.readAll()), dir.filePath(name));
     }
+}
+
+// A drawing from a commercial CAD program, with dimensions, texts, shapes,
+// attributes and 95 blocks.
+TEST(DxfOracle, RealReleaseTwelveDrawing)
+{
+    const QString base = QStringLiteral(VRO_TEST_DATA_DIR "/dxf/real/sample_AC1009_ascii.dxf");
+    QFile dxf(base + ".qz"), expected(base + ".expected.json.qz");
+    ASSERT_TRUE(dxf.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    const QByteArray bytes = qUncompress(dxf.readAll());
+    ASSERT_EQ(bytes.size(), 596016);
+    expectAsEzdxfReadsIt(bytes, readJson(qUncompress(expected.readAll())), base);
 }
