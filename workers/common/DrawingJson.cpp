@@ -18,6 +18,14 @@ void appendNumber(std::string &out, double value)
     out.append(buffer, result.ptr);
 }
 
+void appendNumberKey(std::string &out, const char *key, double value)
+{
+    out += ",\"";
+    out += key;
+    out += "\":";
+    appendNumber(out, value);
+}
+
 std::string formatNumber(double value)
 {
     std::string out;

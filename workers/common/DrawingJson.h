@@ -14,6 +14,9 @@ namespace VRO::worker {
 std::string formatNumber(double value);
 void appendNumber(std::string &out, double value);
 
+// ,"key":number, the form of every key after a record's first.
+void appendNumberKey(std::string &out, const char *key, double value);
+
 // The quoted JSON string of zero-terminated UTF-8 bytes; null gives "".
 std::string appendJsonString(const char *text);
 void appendJsonStringTo(std::string &out, std::string_view text);

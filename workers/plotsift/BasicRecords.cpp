@@ -9,14 +9,6 @@ namespace VRO::worker {
 
 namespace {
 
-void key(std::string &out, const char *name, double value)
-{
-    out += ",\"";
-    out += name;
-    out += "\":";
-    appendNumber(out, value);
-}
-
 void point(std::string &out, const dwg_point_2d &p)
 {
     out.push_back('[');
@@ -34,10 +26,10 @@ std::string writeLineRecord(const EntityInput &in)
     if (!r)
         return {};
     std::string out = startRecord("LINE", in.layer);
-    key(out, "startX", r->start.x);
-    key(out, "startY", r->start.y);
-    key(out, "endX", r->end.x);
-    key(out, "endY", r->end.y);
+    appendNumberKey(out, "startX", r->start.x);
+    appendNumberKey(out, "startY", r->start.y);
+    appendNumberKey(out, "endX", r->end.x);
+    appendNumberKey(out, "endY", r->end.y);
     out.push_back('}');
     return out;
 }
@@ -48,8 +40,8 @@ std::string writePointRecord(const EntityInput &in)
     if (!r)
         return {};
     std::string out = startRecord("POINT", in.layer);
-    key(out, "x", r->x);
-    key(out, "y", r->y);
+    appendNumberKey(out, "x", r->x);
+    appendNumberKey(out, "y", r->y);
     out.push_back('}');
     return out;
 }
@@ -60,10 +52,10 @@ std::string writeRayRecord(const EntityInput &in, const char *type)
     if (!r)
         return {};
     std::string out = startRecord(type, in.layer);
-    key(out, "x", r->point.x);
-    key(out, "y", r->point.y);
-    key(out, "dx", r->vector.x);
-    key(out, "dy", r->vector.y);
+    appendNumberKey(out, "x", r->point.x);
+    appendNumberKey(out, "y", r->point.y);
+    appendNumberKey(out, "dx", r->vector.x);
+    appendNumberKey(out, "dy", r->vector.y);
     out.push_back('}');
     return out;
 }
@@ -74,9 +66,9 @@ std::string writeCircleRecord(const EntityInput &in)
     if (!r)
         return {};
     std::string out = startRecord("CIRCLE", in.layer);
-    key(out, "cx", r->center.x);
-    key(out, "cy", r->center.y);
-    key(out, "radius", r->radius);
+    appendNumberKey(out, "cx", r->center.x);
+    appendNumberKey(out, "cy", r->center.y);
+    appendNumberKey(out, "radius", r->radius);
     out.push_back('}');
     return out;
 }
@@ -87,11 +79,11 @@ std::string writeArcRecord(const EntityInput &in)
     if (!r)
         return {};
     std::string out = startRecord("ARC", in.layer);
-    key(out, "cx", r->center.x);
-    key(out, "cy", r->center.y);
-    key(out, "radius", r->radius);
-    key(out, "startAngleRad", r->start_angle);
-    key(out, "endAngleRad", r->end_angle);
+    appendNumberKey(out, "cx", r->center.x);
+    appendNumberKey(out, "cy", r->center.y);
+    appendNumberKey(out, "radius", r->radius);
+    appendNumberKey(out, "startAngleRad", r->start_angle);
+    appendNumberKey(out, "endAngleRad", r->end_angle);
     out.push_back('}');
     return out;
 }
@@ -103,14 +95,14 @@ std::string writeEllipseRecord(const EntityInput &in)
         return {};
     const dwg_point_3d &a = r->sm_axis;
     std::string out = startRecord("ELLIPSE", in.layer);
-    key(out, "cx", r->center.x);
-    key(out, "cy", r->center.y);
-    key(out, "smAxisX", a.x);
-    key(out, "smAxisY", a.y);
-    key(out, "semiMajor", std::sqrt((a.x * a.x + a.y * a.y) + a.z * a.z));
-    key(out, "axisRatio", r->axis_ratio);
-    key(out, "startAngleRad", r->start_angle);
-    key(out, "endAngleRad", r->end_angle);
+    appendNumberKey(out, "cx", r->center.x);
+    appendNumberKey(out, "cy", r->center.y);
+    appendNumberKey(out, "smAxisX", a.x);
+    appendNumberKey(out, "smAxisY", a.y);
+    appendNumberKey(out, "semiMajor", std::sqrt((a.x * a.x + a.y * a.y) + a.z * a.z));
+    appendNumberKey(out, "axisRatio", r->axis_ratio);
+    appendNumberKey(out, "startAngleRad", r->start_angle);
+    appendNumberKey(out, "endAngleRad", r->end_angle);
     out.push_back('}');
     return out;
 }

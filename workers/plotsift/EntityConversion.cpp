@@ -37,14 +37,6 @@ const std::array<Converter, 79> &fixedKindConverters()
     return table;
 }
 
-// Converters of the variable kinds (images, multileaders, underlays, wipeouts).
-Converter variableKindConverter(uint32_t type)
-{
-    switch (type) {
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 void emitEntity(std::string &result, const Dwg_Object &object, const Dwg_Data &drawing,
@@ -67,11 +59,8 @@ void emitEntity(std::string &result, const Dwg_Object &object, const Dwg_Data &d
             layer = &it->second;
     }
 
-    Converter converter = nullptr;
-    if (object.type <= 78)
-        converter = fixedKindConverters()[object.type];
-    else
-        converter = variableKindConverter(object.type);
+    // Kinds above 78 are classes of variable kind; none of them has a converter yet.
+    const Converter converter = object.type <= 78 ? fixedKindConverters()[object.type] : nullptr;
 
     if (!converter) {
         static const std::unordered_set<std::string_view> ignoredEntityNames = {"BLOCK", "ENDBLK"};

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <unordered_set>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace VRO::worker {
 
@@ -31,14 +31,6 @@ void progressLine(std::FILE *progress, const char *format, ...)
     va_start(args, format);
     std::vfprintf(progress, format, args);
     va_end(args);
-}
-
-void appendKeyNumber(std::string &out, const char *key, double value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    appendNumber(out, value);
 }
 
 void appendKeyInteger(std::string &out, const char *key, long long value)
@@ -111,8 +103,8 @@ public:
             appendJsonStringTo(out, name->second);
             const dwg_point_3d &base = obj.tio.object->tio.BLOCK_HEADER->base_pt;
             if (!(base.x == 0 && base.y == 0)) {
-                appendKeyNumber(out, "baseX", base.x);
-                appendKeyNumber(out, "baseY", base.y);
+                appendNumberKey(out, "baseX", base.x);
+                appendNumberKey(out, "baseY", base.y);
             }
             out += ",\"entities\":[";
             bool first = true;
@@ -169,26 +161,26 @@ public:
             if (layout) {
                 const Dwg_Object_PLOTSETTINGS &ps = layout->plotsettings;
                 appendKeyInteger(out, "tabOrder", layout->tab_order);
-                appendKeyNumber(out, "paperW", ps.paper_width);
-                appendKeyNumber(out, "paperH", ps.paper_height);
-                appendKeyNumber(out, "marginL", ps.left_margin);
-                appendKeyNumber(out, "marginB", ps.bottom_margin);
-                appendKeyNumber(out, "marginR", ps.right_margin);
-                appendKeyNumber(out, "marginT", ps.top_margin);
-                appendKeyNumber(out, "plotOriginX", ps.plot_origin.x);
-                appendKeyNumber(out, "plotOriginY", ps.plot_origin.y);
+                appendNumberKey(out, "paperW", ps.paper_width);
+                appendNumberKey(out, "paperH", ps.paper_height);
+                appendNumberKey(out, "marginL", ps.left_margin);
+                appendNumberKey(out, "marginB", ps.bottom_margin);
+                appendNumberKey(out, "marginR", ps.right_margin);
+                appendNumberKey(out, "marginT", ps.top_margin);
+                appendNumberKey(out, "plotOriginX", ps.plot_origin.x);
+                appendNumberKey(out, "plotOriginY", ps.plot_origin.y);
                 appendKeyInteger(out, "paperUnit", ps.plot_paper_unit);
                 appendKeyInteger(out, "rotation", ps.plot_rotation_mode);
-                appendKeyNumber(out, "scaleNum", ps.paper_units);
-                appendKeyNumber(out, "scaleDen", ps.drawing_units);
-                appendKeyNumber(out, "limMinX", layout->minimum_limits.x);
-                appendKeyNumber(out, "limMinY", layout->minimum_limits.y);
-                appendKeyNumber(out, "limMaxX", layout->maximum_limits.x);
-                appendKeyNumber(out, "limMaxY", layout->maximum_limits.y);
-                appendKeyNumber(out, "extMinX", layout->EXTMIN.x);
-                appendKeyNumber(out, "extMinY", layout->EXTMIN.y);
-                appendKeyNumber(out, "extMaxX", layout->EXTMAX.x);
-                appendKeyNumber(out, "extMaxY", layout->EXTMAX.y);
+                appendNumberKey(out, "scaleNum", ps.paper_units);
+                appendNumberKey(out, "scaleDen", ps.drawing_units);
+                appendNumberKey(out, "limMinX", layout->minimum_limits.x);
+                appendNumberKey(out, "limMinY", layout->minimum_limits.y);
+                appendNumberKey(out, "limMaxX", layout->maximum_limits.x);
+                appendNumberKey(out, "limMaxY", layout->maximum_limits.y);
+                appendNumberKey(out, "extMinX", layout->EXTMIN.x);
+                appendNumberKey(out, "extMinY", layout->EXTMIN.y);
+                appendNumberKey(out, "extMaxX", layout->EXTMAX.x);
+                appendNumberKey(out, "extMaxY", layout->EXTMAX.y);
             }
             out += ",\"entities\":[";
             out += entities;
