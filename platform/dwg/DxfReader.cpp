@@ -155,7 +155,7 @@ private:
 
     std::vector<Links> links_;
     std::vector<NamedRef> blockRefs_;
-    std::vector<NamedRef> layerRefs_; // filled in finish()
+    std::vector<std::pair<Dwg_Object_Ref **, uint32_t>> layerRefs_; // to the layer object, filled in finish()
     std::vector<HandleRef> handleRefs_;
     std::unordered_map<uint64_t, uint32_t> fileHandles_; // first object per file handle
     std::unordered_map<std::string, uint32_t> blockHeadersByName_;
@@ -1282,11 +1282,18 @@ private:
         return index;
     }
 
-    Dwg_Object_Ref *makeRef(uint64_t value)
+    // One reference per handle value, resolved once: references are read,
+    // never changed, and a drawing holds many to the same layer or owner.
+    std::unordered_map<uint64_t, Dwg_Object_Ref *> refs_;
+    Dwg_Object_Ref *sharedRef(uint64_t value)
     {
-        auto *ref = st_.make<Dwg_Object_Ref>();
-        ref->handleref.value = value;
-        ref->absolute_ref = value;
+        Dwg_Object_Ref *&ref = refs_[value];
+        if (!ref) {
+            ref = st_.make<Dwg_Object_Ref>();
+            ref->handleref.value = value;
+            ref->absolute_ref = value;
+            ref->obj = dwg_resolve_handle(dwg_, value);
+        }
         return ref;
     }
 
@@ -1295,6 +1302,7 @@ private:
         // Block records for the two spaces, and layers that entities name
         // without a table entry (the layer name is kept, not dropped).
         int32_t model = -1, paper = -1;
+        std::unordered_map<std::string_view, uint32_t> layerByText; // as written, to its layer object
         const size_t parsed = st_.objects.size();
         for (size_t i = 0; i < parsed; ++i) {
             if (!links_[i].hasOwner && links_[i].defaultOwner == kModelSpace) {
@@ -1306,17 +1314,22 @@ private:
             }
             if (links_[i].isEntity) {
                 const std::string_view layer = links_[i].layerName.empty() ? "0" : links_[i].layerName;
-                std::string scratch;
-                std::string key = upper(text(layer, scratch));
-                if (!layersByName_.count(key)) {
-                    const uint32_t index = newObject(DWG_TYPE_LAYER, "LAYER", false);
-                    auto *r = st_.make<Dwg_Object_LAYER>();
-                    r->name = str(layer);
-                    r->color.index = 7;
-                    st_.objects[index].tio.object->tio.LAYER = r;
-                    layersByName_.emplace(key, index);
+                auto known = layerByText.find(layer);
+                if (known == layerByText.end()) {
+                    std::string scratch;
+                    const std::string key = upper(text(layer, scratch));
+                    auto found = layersByName_.find(key);
+                    if (found == layersByName_.end()) {
+                        const uint32_t index = newObject(DWG_TYPE_LAYER, "LAYER", false);
+                        auto *r = st_.make<Dwg_Object_LAYER>();
+                        r->name = str(layer);
+                        r->color.index = 7;
+                        st_.objects[index].tio.object->tio.LAYER = r;
+                        found = layersByName_.emplace(key, index).first;
+                    }
+                    known = layerByText.emplace(layer, found->second).first;
                 }
-                layerRefs_.push_back({&st_.objects[i].tio.entity->layer, std::move(key)});
+                layerRefs_.push_back({&st_.objects[i].tio.entity->layer, known->second});
             }
         }
 
@@ -1352,11 +1365,9 @@ private:
             const Links &l = links_[i];
             Dwg_Object_Ref *owner = nullptr;
             if (l.hasOwner && l.ownerHandle != 0)
-                owner = makeRef(l.ownerHandle);
+                owner = sharedRef(l.ownerHandle);
             else if (!l.hasOwner && l.defaultOwner >= 0)
-                owner = makeRef(st_.objects[static_cast<size_t>(l.defaultOwner)].handle.value);
-            if (owner)
-                owner->obj = dwg_resolve_handle(dwg_, owner->absolute_ref);
+                owner = sharedRef(st_.objects[static_cast<size_t>(l.defaultOwner)].handle.value);
             if (obj.supertype == DWG_SUPERTYPE_ENTITY) {
                 obj.tio.entity->objid = &obj;
                 obj.tio.entity->ownerhandle = owner;
@@ -1365,25 +1376,16 @@ private:
                 obj.tio.object->ownerhandle = owner;
             }
         }
-        for (const NamedRef &r : layerRefs_) {
-            const Dwg_Object &layer = st_.objects[layersByName_.at(r.name)];
-            *r.slot = makeRef(layer.handle.value);
-            (*r.slot)->obj = dwg_resolve_handle(dwg_, layer.handle.value);
-        }
+        for (const auto &[slot, layer] : layerRefs_)
+            *slot = sharedRef(st_.objects[layer].handle.value);
         for (const NamedRef &r : blockRefs_) {
             const auto it = blockHeadersByName_.find(r.name);
-            if (it == blockHeadersByName_.end())
-                continue;
-            const uint64_t h = st_.objects[it->second].handle.value;
-            *r.slot = makeRef(h);
-            (*r.slot)->obj = dwg_resolve_handle(dwg_, h);
+            if (it != blockHeadersByName_.end())
+                *r.slot = sharedRef(st_.objects[it->second].handle.value);
         }
-        for (const HandleRef &r : handleRefs_) {
-            if (r.value == 0)
-                continue;
-            *r.slot = makeRef(r.value);
-            (*r.slot)->obj = dwg_resolve_handle(dwg_, r.value);
-        }
+        for (const HandleRef &r : handleRefs_)
+            if (r.value != 0)
+                *r.slot = sharedRef(r.value);
         if (!sawRelease_) {
             // A file without a release in its header is read as release 12.
             dwg_->header.version = R_12;
