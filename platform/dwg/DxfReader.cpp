@@ -168,6 +168,35 @@ private:
 
     std::vector<Group> record_;
 
+    // Vertices and faces that follow each mesh or polyface polyline.
+    struct SequenceCount {
+        uint32_t vertices = 0, faces = 0;
+    };
+    std::unordered_map<uint32_t, SequenceCount> meshCounts_;
+
+    // The declared sizes of meshes and polyfaces never exceed what follows them.
+    void settleMeshCounts()
+    {
+        for (size_t i = 0; i < st_.objects.size(); ++i) {
+            const Dwg_Object &o = st_.objects[i];
+            if (o.supertype != DWG_SUPERTYPE_ENTITY || !o.tio.entity->tio.any)
+                continue;
+            const auto found = meshCounts_.find(static_cast<uint32_t>(i));
+            const SequenceCount n = found == meshCounts_.end() ? SequenceCount() : found->second;
+            if (o.type == DWG_TYPE_POLYLINE_PFACE) {
+                Dwg_Entity_POLYLINE_PFACE &p = *o.tio.entity->tio.POLYLINE_PFACE;
+                p.numverts = static_cast<uint16_t>(std::min<uint32_t>(p.numverts, n.vertices));
+                p.numfaces = static_cast<uint16_t>(std::min<uint32_t>(p.numfaces, n.faces));
+            } else if (o.type == DWG_TYPE_POLYLINE_MESH) {
+                Dwg_Entity_POLYLINE_MESH &m = *o.tio.entity->tio.POLYLINE_MESH;
+                if (uint32_t(m.num_m_verts) * m.num_n_verts > n.vertices) {
+                    // Keep whole rows of the declared length.
+                    m.num_m_verts = m.num_n_verts ? static_cast<uint16_t>(n.vertices / m.num_n_verts) : 0;
+                }
+            }
+        }
+    }
+
     // ---- values ----
 
     double real(std::string_view s)
@@ -741,6 +770,11 @@ private:
             ent->entmode = 0;
 
         fillEntity(index, kind.type);
+        if (inSequence && seqOwner_ >= 0 && kind.type >= DWG_TYPE_VERTEX_MESH &&
+            kind.type <= DWG_TYPE_VERTEX_PFACE_FACE) {
+            SequenceCount &n = meshCounts_[static_cast<uint32_t>(seqOwner_)];
+            ++(kind.type == DWG_TYPE_VERTEX_PFACE_FACE ? n.faces : n.vertices);
+        }
 
         if (kind.type == DWG_TYPE_SEQEND || kind.type == DWG_TYPE_ENDBLK || kind.type == DWG_TYPE_BLOCK)
             seqOwner_ = -1;
@@ -1386,6 +1420,7 @@ private:
         for (const HandleRef &r : handleRefs_)
             if (r.value != 0)
                 *r.slot = sharedRef(r.value);
+        settleMeshCounts();
         if (!sawRelease_) {
             // A file without a release in its header is read as release 12.
             dwg_->header.version = R_12;

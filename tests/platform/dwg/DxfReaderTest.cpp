@@ -191,6 +191,37 @@ TEST(DxfReader, LightweightPolylineListsHoldWhatWasStored)
     }
 }
 
+TEST(DxfReader, MeshAndPolyfaceSizesNeverExceedWhatFollows)
+{
+    const struct {
+        Groups groups;
+        uint16_t a, b; // polyface: vertices, faces; mesh: m, n
+    } cases[] = {
+        {{{0, "POLYLINE"}, {70, "64"}, {71, "1000"}, {72, "500"}, {0, "VERTEX"}, {70, "192"}, {0, "VERTEX"},
+          {70, "192"}, {0, "VERTEX"}, {70, "128"}, {71, "1"}, {72, "2"}, {0, "SEQEND"}}, 2, 1},
+        {{{0, "POLYLINE"}, {70, "64"}, {71, "1"}, {72, "0"}, {0, "VERTEX"}, {70, "192"}, {0, "VERTEX"},
+          {70, "192"}, {0, "SEQEND"}}, 1, 0},
+        {{{0, "POLYLINE"}, {70, "16"}, {71, "300"}, {72, "2"}, {0, "VERTEX"}, {70, "64"}, {0, "VERTEX"},
+          {70, "64"}, {0, "VERTEX"}, {70, "64"}, {0, "SEQEND"}}, 1, 2},
+        {{{0, "POLYLINE"}, {70, "16"}, {71, "2"}, {72, "2"}, {0, "VERTEX"}, {70, "64"}, {0, "VERTEX"},
+          {70, "64"}, {0, "VERTEX"}, {70, "64"}, {0, "VERTEX"}, {70, "64"}, {0, "SEQEND"}}, 2, 2},
+        {{{0, "POLYLINE"}, {70, "16"}, {71, "7"}, {72, "0"}, {0, "SEQEND"}}, 7, 0},
+    };
+    for (const auto &c : cases) {
+        const Drawing d(drawing(section("ENTITIES", c.groups)));
+        ASSERT_EQ(d.code, 0);
+        const Dwg_Object_Entity &e = *d.dwg.object[0].tio.entity;
+        if (d.dwg.object[0].type == DWG_TYPE_POLYLINE_PFACE) {
+            EXPECT_EQ(e.tio.POLYLINE_PFACE->numverts, c.a);
+            EXPECT_EQ(e.tio.POLYLINE_PFACE->numfaces, c.b);
+        } else {
+            ASSERT_EQ(d.dwg.object[0].type, DWG_TYPE_POLYLINE_MESH);
+            EXPECT_EQ(e.tio.POLYLINE_MESH->num_m_verts, c.a);
+            EXPECT_EQ(e.tio.POLYLINE_MESH->num_n_verts, c.b);
+        }
+    }
+}
+
 TEST(DxfReader, EntityColoursLineweightsAndTransparency)
 {
     const struct {
