@@ -336,14 +336,14 @@ private:
             const std::string_view name = trimmed(g.value);
             if (name == "SECTION") {
                 if (sectionOpen)
-                    endSection(section);
+                    endSection();
                 sawSection_ = true;
                 sectionOpen = true;
                 expectSectionName = true;
                 continue;
             }
             if (name == "ENDSEC") {
-                endSection(section);
+                endSection();
                 section = Section::None;
                 sectionOpen = false;
                 continue;
@@ -362,7 +362,7 @@ private:
         if (recordOpen)
             closeRecord(section, recordName);
         if (sectionOpen) {
-            endSection(section);
+            endSection();
             err_ |= DWG_ERR_SECTIONNOTFOUND;
         } else if (!ended && sawSection_) {
             err_ |= DWG_ERR_SECTIONNOTFOUND;
@@ -379,7 +379,7 @@ private:
         return Section::Other;
     }
 
-    void endSection(Section)
+    void endSection()
     {
         seqOwner_ = -1;
         currentBlock_ = -1;
