@@ -7,35 +7,33 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
 #include "scene/data/Document.h"
+#include "scene/data/Scene.h"
 #include "storage/DocumentStore.h"
-#include "storage/LoadTimeModel.h"
+#include "ui/theme/ThemeManager.h"
 
+#include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QMessageBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace VRO {
-
-namespace {
-
-bool samePath(const QString &a, const QString &b)
-{
-    auto key = [](const QString &path) {
-        const QFileInfo info(path);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()).filePath() : canonical;
-    };
-    return key(a).compare(key(b), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    documentStore = std::make_unique<DocumentStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
     windowAgent = new QWK::WidgetWindowAgent(this);
@@ -44,93 +42,163 @@ MainWindow::MainWindow(QWidget *parent)
     setMenuWidget(frameTitleBar);
     windowAgent->setTitleBar(frameTitleBar);
     frameTitleBar->registerWithAgent(windowAgent);
+    buildMenus();
 
     overlay = new StatusOverlay(this);
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
 
-    activeDocument = std::make_unique<Document>();
-    documentStore = std::make_unique<DocumentStore>();
-    appConfig = AppConfig::load();
+    buildDocumentTabBar();
 
-    resize(1280, 800);
+    auto session = std::make_unique<DocumentSession>();
+    giveUntitledName(*session);
+    sessions.push_back(std::move(session));
+    activeSessionIndex = 0;
+    applyNewDocument(std::make_unique<Document>());
+    rebuildDocumentTabs();
+
+    // The configuration is applied after the first document is in place, so
+    // what it sets is not overwritten by the install.
+    AppConfig loaded = AppConfig::load();
+    appConfig = std::move(loaded);
+    DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The views let go of the document before it and the parked ones go.
+    setDocument(nullptr);
+    sessions.clear();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = frameTitleBar->windowMenuBar();
+    QMenu *file = bar->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, this, &MainWindow::onNewDocument);
+    file->addAction(tr("&Open\u2026"), QKeySequence::Open, this, &MainWindow::onOpenDocument);
+    saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
+    saveAction->setEnabled(false);
+    file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
+    file->addAction(tr("Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
+
+    QMenu *edit = bar->addMenu(tr("&Edit"));
+    undoAction = edit->addAction(tr("&Undo"), QKeySequence::Undo, this, &MainWindow::onUndo);
+    redoAction = edit->addAction(tr("&Redo"), QKeySequence::Redo, this, &MainWindow::onRedo);
+    undoAction->setEnabled(false);
+    redoAction->setEnabled(false);
+}
+
+void MainWindow::buildDocumentTabBar()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    documentTabs = new QTabBar(central);
+    documentTabs->setObjectName(QStringLiteral("document-tabs"));
+    documentTabs->setDocumentMode(true);
+    documentTabs->setExpanding(false);
+    documentTabs->setTabsClosable(true);
+    layout->addWidget(documentTabs);
+    layout->addStretch(1);
+    setCentralWidget(central);
+    connect(documentTabs, &QTabBar::currentChanged, this, &MainWindow::onDocumentTabChanged);
+    connect(documentTabs, &QTabBar::tabCloseRequested, this, &MainWindow::onDocumentTabCloseRequested);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);
+}
+
+void MainWindow::rebuildDocumentTabs()
+{
+    if (!documentTabs)
+        return;
+    const bool wasBlocked = documentTabs->blockSignals(true);
+    while (documentTabs->count() > 0)
+        documentTabs->removeTab(0);
+    for (const auto &session : sessions) {
+        const int tab = documentTabs->addTab(session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle);
+        if (!session->filePath.isEmpty())
+            documentTabs->setTabToolTip(tab, session->filePath);
+    }
+    if (activeSessionIndex >= 0 && activeSessionIndex < documentTabs->count())
+        documentTabs->setCurrentIndex(activeSessionIndex);
+    styleDocumentTabCloseButtons();
+    documentTabs->blockSignals(wasBlocked);
+}
+
+void MainWindow::styleDocumentTabCloseButtons()
+{
+    if (!documentTabs)
+        return;
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    QIcon glyph;
+    QFile file(QStringLiteral(":/icons/ui/TabClose.svg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        QString svg = QString::fromUtf8(file.readAll());
+        const QString muted = palette.textDisabled.name(QColor::HexRgb);
+        svg.replace(QStringLiteral("currentColor"), muted, Qt::CaseSensitive);
+        svg.replace(QStringLiteral("#c0c0c0"), muted, Qt::CaseInsensitive);
+        QSvgRenderer renderer(svg.toUtf8());
+        if (renderer.isValid()) {
+            QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.render(&painter);
+            painter.end();
+            glyph = QIcon(QPixmap::fromImage(image));
+        }
+    }
+    const QColor hover = palette.pressed;
+    const QString sheet = QStringLiteral("QToolButton#document-tab-close { background: transparent; border: none; "
+                                         "border-radius: %1px; padding: 1px; }"
+                                         "QToolButton#document-tab-close:hover { background: %2; }")
+                              .arg(3)
+                              .arg(QStringLiteral("rgba(%1,%2,%3,%4)")
+                                       .arg(hover.red())
+                                       .arg(hover.green())
+                                       .arg(hover.blue())
+                                       .arg(hover.alpha()));
+    for (int tab = 0; tab < documentTabs->count(); ++tab) {
+        auto *existing = qobject_cast<QToolButton *>(documentTabs->tabButton(tab, QTabBar::RightSide));
+        if (existing && existing->objectName() == QStringLiteral("document-tab-close")) {
+            existing->setIcon(glyph);
+            existing->setStyleSheet(sheet);
+            continue;
+        }
+        auto *button = new QToolButton(documentTabs);
+        button->setObjectName(QStringLiteral("document-tab-close"));
+        button->setAutoRaise(true);
+        button->setCursor(Qt::ArrowCursor);
+        button->setToolTip(tr("Close document"));
+        button->setIcon(glyph);
+        button->setIconSize(QSize(12, 12));
+        button->setFixedSize(16, 16);
+        button->setStyleSheet(sheet);
+        // The tab a button sits on changes as tabs close: look it up on click.
+        connect(button, &QToolButton::clicked, this, [this, button] {
+            for (int i = 0; i < documentTabs->count(); ++i)
+                if (documentTabs->tabButton(i, QTabBar::RightSide) == button) {
+                    closeSession(i);
+                    return;
+                }
+        });
+        if (QWidget *old = documentTabs->tabButton(tab, QTabBar::RightSide)) {
+            documentTabs->setTabButton(tab, QTabBar::RightSide, nullptr);
+            old->deleteLater();
+        }
+        documentTabs->setTabButton(tab, QTabBar::RightSide, button);
+    }
+}
 
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
     if (progressBar && progressBar->isActive())
         progressBar->setStage(caption, fraction);
-}
-
-bool MainWindow::openFile(const QString &path, bool showErrors)
-{
-    if (path.isEmpty())
-        return false;
-    if (documentStore && documentStore->isOpen() && samePath(documentStore->path(), path))
-        return true;
-
-    lifecycle::Span span(QStringLiteral("file-open"), QFileInfo(path).fileName());
-    auto store = std::make_unique<DocumentStore>();
-    auto document = std::make_unique<Document>();
-
-    const bool learnedOff = LoadTimeModel::disabled();
-    LoadFeatures features;
-    if (!learnedOff && !DocumentStore::queryLoadFeatures(path, &features)) {
-        features = LoadFeatures{};
-        features.dataMegabytes = double(QFileInfo(path).size()) / 1000000.0;
-        features.objectThousands = 2.0 * features.dataMegabytes;
-    }
-    const OpenTimeline timeline = LoadTimeModel::instance().timeline(features);
-
-    std::function<void(double, const QString &)> sink;
-    bool barBegun = false;
-    if (progressBar && isVisible() && QFileInfo(path).size() > 2097151) {
-        progressBar->begin(tr("Opening %1\u2026").arg(QFileInfo(path).fileName()), timeline.total());
-        barBegun = true;
-        sink = [this](double fraction, const QString &stage) { loadProgressStep(fraction, stage); };
-    } else if (!isVisible() && loadProgressCallback) {
-        sink = loadProgressCallback;
-    }
-    if (sink)
-        store->setProgressCallback([&sink, &timeline, learnedOff](int phase, double fraction, const QString &stage) {
-            // Without the learned model only phase starts carry a meaningful place.
-            if (learnedOff && fraction > 0.0)
-                return;
-            sink(timeline.fractionAt(OpenPhase(phase), fraction), stage);
-        });
-
-    if (!store->open(path) || !store->load(document.get(), false, false)) {
-        span.end(QStringLiteral("FAILED"));
-        if (barBegun)
-            progressBar->finish();
-        if (showErrors)
-            QMessageBox::critical(this, tr("Open Failed"), store->lastError(), QMessageBox::Ok);
-        return false;
-    }
-    store->setProgressCallback({});
-    if (sink)
-        sink(timeline.fractionAt(OpenPhase::BuildingViews, 0.0), tr("Building views\u2026"));
-
-    if (documentStore)
-        documentStore->close();
-    documentStore = std::move(store);
-    activeDocument = std::move(document);
-
-    if (sink)
-        sink(timeline.fractionAt(OpenPhase::Drawing, 0.0), tr("Drawing\u2026"));
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(path).fileName(), QString::fromLatin1(kDisplayName)));
-    if (!benchMode) {
-        appConfig.lastFilePath = path;
-        appConfig.pushRecentFile(path);
-    }
-    span.end();
-    traceReadyMarkers(QStringLiteral("file-open"), true);
-    if (barBegun)
-        progressBar->finish();
-    return true;
 }
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
@@ -164,6 +232,7 @@ bool MainWindow::event(QEvent *e)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    flushPostOpenInit();
     if (benchMode) {
         QMainWindow::closeEvent(event);
         return;

@@ -3,9 +3,15 @@
 #include "app/config/AppConfig.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QAction;
+class QTabBar;
 
 namespace QWK {
 class WidgetWindowAgent;
@@ -14,8 +20,11 @@ class WidgetWindowAgent;
 namespace VRO {
 
 class Document;
+class DocumentObject;
 class DocumentStore;
 class FramelessTitleBar;
+class GeneralSceneDescription;
+class Scene;
 class StatusOverlay;
 class StatusProgressBar;
 
@@ -23,20 +32,64 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // One document tab. While the session is active the window owns its
+    // document and store; a parked session owns them itself.
+    struct DocumentSession
+    {
+        std::unique_ptr<Document> parkedDocument;
+        std::unique_ptr<DocumentStore> parkedStore;
+        QString filePath;
+        QString tabTitle;
+        QString scratchPath;
+        // Link dependencies and the stored undo history still to load.
+        bool postOpenInitPending = false;
+    };
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     FramelessTitleBar *titleBar() const { return frameTitleBar; }
     StatusOverlay *statusOverlay() const { return overlay; }
     StatusProgressBar *statusProgressBar() const { return progressBar; }
+    QTabBar *documentTabBar() const { return documentTabs; }
+    QAction *undoActionItem() const { return undoAction; }
+    QAction *redoActionItem() const { return redoAction; }
+    QAction *saveActionItem() const { return saveAction; }
+    Scene *scene() const { return sceneRegistry; }
+    GeneralSceneDescription *designContainer() const { return designContainerObject; }
+    DocumentStore *activeStore() const { return documentStore.get(); }
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
 
-    // Opens a document file; true when it is open afterwards. A failure shows
-    // the box "Open Failed" only when showErrors is set.
+    // Opens a document file in a tab; true when it is open afterwards (also
+    // when it already was). A failure shows the box "Open Failed" only when
+    // showErrors is set and leaves the tabs as they were.
     bool openFile(const QString &path, bool showErrors);
-    Document *document() const { return activeDocument.get(); }
+    // The document bound to the window's views and signals.
+    Document *document() const { return boundDocument; }
+
+    // --- sessions
+    const std::vector<std::unique_ptr<DocumentSession>> &documentSessions() const { return sessions; }
+    int activeSession() const { return activeSessionIndex; }
+    // The session showing path (another session than `exceptIndex`), or -1.
+    int sessionIndexForPath(const QString &path, int exceptIndex = -1) const;
+    void activateSession(int index);
+    // False when the tab stayed open because its document could not be saved.
+    bool closeSession(int index);
+    void rebuildDocumentTabs();
+    void styleDocumentTabCloseButtons();
+    // Runs the active session's deferred post-open work now, when pending.
+    void flushPostOpenInit();
+
+    // --- saving
+    // Saves the active document in place (an untitled one needs a path).
+    bool saveActiveDocument(QString *error);
+    bool saveDocumentAs(const QString &path, QString *error);
+
+    // --- document binding
+    void applyNewDocument(std::unique_ptr<Document> document);
+    void setDocument(Document *document);
 
     // Queues the lifecycle marks "<what>: ready (idle)" for the next idle
     // turn and, with firstPaint, "<what>: ready (painted)" for the next frame.
@@ -51,23 +104,67 @@ public:
     bool benchMode = false;
 
     AppConfig appConfig;
+    // Store ms, view ms, commit us, paint us, post us of the last open.
+    std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
+
+public slots:
+    void onNewDocument();
+    void onDocumentTabChanged(int index);
+    void onDocumentTabCloseRequested(int index);
+    void onSaveDocument();
+    void onSaveAsDocument();
+    void onOpenDocument();
+    void onUndo();
+    void onRedo();
+    void updateUndoRedoActions();
 
 signals:
     // After the first painted frame.
     void ready();
+    void documentChanged(VRO::Document *document);
+    void sceneChanged(VRO::Scene *scene);
 
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildMenus();
+    void buildDocumentTabBar();
+    void connectDocumentSignals();
+    void onDocumentObjectAdded(DocumentObject *object);
+    void onDocumentObjectAboutToBeRemoved(DocumentObject *object);
+    // Ends whatever is half-placed in the bound document so it is never saved.
+    void settleTransientState();
+    void parkActiveSession();
+    void giveUntitledName(DocumentSession &session) const;
+    bool isPristine() const;
+    void updateWindowTitleForActiveSession();
+    // Saves a closing session's document when configured; false only when
+    // neither its own file nor a fresh scratch file could take it.
+    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath);
+    void queuePostOpenInit(DocumentSession *session);
+    void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
+
     QWK::WidgetWindowAgent *windowAgent = nullptr;
     FramelessTitleBar *frameTitleBar = nullptr;
     StatusOverlay *overlay = nullptr;
     StatusProgressBar *progressBar = nullptr;
+    QTabBar *documentTabs = nullptr;
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
+    QAction *saveAction = nullptr;
 
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;
+    Document *boundDocument = nullptr;
+    QList<QMetaObject::Connection> documentConnections;
+    Scene *sceneRegistry = nullptr;
+    GeneralSceneDescription *designContainerObject = nullptr;
+
+    std::vector<std::unique_ptr<DocumentSession>> sessions;
+    int activeSessionIndex = -1;
+
     QStringList pendingPaintedMarks;
     bool readySignalled = false;
 };

@@ -1,0 +1,229 @@
+// Binding a document to the window: install, signal wiring, undo commands.
+#include "app/MainWindow.h"
+
+#include "scene/data/Asset.h"
+#include "scene/data/Connection.h"
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ProceduralActor.h"
+#include "scene/data/Scene.h"
+#include "scene/data/TitleBlockInstance.h"
+
+#include <QAction>
+
+namespace VRO {
+
+namespace {
+
+bool isDesignContainer(const DocumentObject *object)
+{
+    auto *space = qobject_cast<const GeneralSceneDescription *>(object);
+    return space && !space->paperSetupLink().linkedObject() && space->paperSetupLink().linkedId().isNull();
+}
+
+GeneralSceneDescription *ensureDesignContainer(Document *document)
+{
+    for (const auto &object : document->objects())
+        if (isDesignContainer(object.get()))
+            return static_cast<GeneralSceneDescription *>(object.get());
+    auto created = std::make_unique<GeneralSceneDescription>();
+    created->setLabel(QStringLiteral("Model"));
+    created->setPaperTextScale(1);
+    auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
+    std::vector<DocumentObject *> members;
+    for (const auto &object : document->objects())
+        if (object.get() != container && container->acceptsMember(object.get()))
+            members.push_back(object.get());
+    for (DocumentObject *member : members)
+        container->addMember(member);
+    return container;
+}
+
+GeneralSceneDescription *ensureSheetContainer(Document *document, PaperProperties *sheet)
+{
+    if (GeneralSceneDescription *existing = GeneralSceneDescription::findForSheet(document, sheet))
+        return existing;
+    auto created = std::make_unique<GeneralSceneDescription>();
+    created->setLabel(sheet->label());
+    created->paperSetupLink().setLink(sheet);
+    return static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
+}
+
+} // namespace
+
+void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
+{
+    Q_ASSERT(incoming);
+    emit sceneChanged(nullptr);
+    delete sceneRegistry;
+    sceneRegistry = new Scene();
+    sceneRegistry->setParent(this);
+    designContainerObject = nullptr;
+
+    const bool wasEmpty = incoming->objects().empty();
+    // Filling in the defaults is no edit of the user's.
+    const bool wasModified = incoming->isModified();
+
+    setDocument(nullptr);
+    activeDocument = std::move(incoming);
+    Document *doc = activeDocument.get();
+    setDocument(doc);
+
+    for (const auto &object : doc->objects())
+        onDocumentObjectAdded(object.get());
+
+    const bool undoWas = doc->isUndoSuppressed();
+    doc->setUndoSuppressed(true);
+    designContainerObject = ensureDesignContainer(doc);
+    doc->setActiveContainer(designContainerObject);
+
+    if (wasEmpty) {
+        doc->addDesignLayer(QStringLiteral("None"));
+        doc->addObjectType(QStringLiteral("None"));
+        doc->addDepartment(QStringLiteral("None"));
+    } else {
+        if (!sceneRegistry->designLayers().isEmpty())
+            doc->setActiveDesignLayer(sceneRegistry->designLayers().first());
+        if (!sceneRegistry->objectTypes().isEmpty())
+            doc->setActiveObjectType(sceneRegistry->objectTypes().first());
+        if (sceneRegistry->departments().isEmpty())
+            doc->addDepartment(QStringLiteral("None"));
+        else
+            doc->setActiveDepartment(sceneRegistry->departments().first());
+    }
+
+    if (!PaperProperties::find(doc))
+        doc->addObject(std::make_unique<PaperProperties>());
+    for (PaperProperties *sheet : PaperProperties::all(doc)) {
+        ensureSheetContainer(doc, sheet);
+        syncSheetTitleBlock(doc, sheet, QString());
+    }
+    doc->setUndoSuppressed(undoWas);
+    doc->setModified(wasModified);
+
+    emit sceneChanged(sceneRegistry);
+}
+
+void MainWindow::settleTransientState()
+{
+    // A gesture still holding a transaction would otherwise be saved or kept
+    // half-made in a parked document.
+    if (boundDocument && boundDocument->hasActiveTransaction())
+        boundDocument->rollbackTransaction();
+}
+
+void MainWindow::setDocument(Document *doc)
+{
+    settleTransientState();
+    for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
+        disconnect(connection);
+    documentConnections.clear();
+    boundDocument = doc;
+    connectDocumentSignals();
+    emit documentChanged(doc);
+    updateUndoRedoActions();
+}
+
+void MainWindow::connectDocumentSignals()
+{
+    if (!boundDocument)
+        return;
+    Document *doc = boundDocument;
+    documentConnections << connect(doc, &Document::transactionCommitted, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
+                        << connect(doc, &Document::undone, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
+                        << connect(doc, &Document::redone, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
+                        << connect(doc, &Document::objectAdded, this, &MainWindow::onDocumentObjectAdded, Qt::DirectConnection)
+                        << connect(
+                               doc, &Document::bulkObjectsAdded, this,
+                               [this](const QList<DocumentObject *> &objects) {
+                                   for (DocumentObject *object : objects)
+                                       onDocumentObjectAdded(object);
+                               },
+                               Qt::DirectConnection)
+                        << connect(doc, &Document::aboutToRemoveObject, this,
+                                   &MainWindow::onDocumentObjectAboutToBeRemoved, Qt::DirectConnection);
+}
+
+void MainWindow::onDocumentObjectAdded(DocumentObject *object)
+{
+    if (!sceneRegistry || !object)
+        return;
+    const QString type = object->typeName();
+    if (type == QLatin1String("Asset"))
+        sceneRegistry->registerAsset(static_cast<Asset *>(object));
+    else if (type == QLatin1String("ProceduralActor"))
+        sceneRegistry->registerProceduralActor(static_cast<ProceduralActor *>(object));
+    else if (type == QLatin1String("DesignLayer"))
+        sceneRegistry->addDesignLayer(static_cast<DesignLayer *>(object));
+    else if (type == QLatin1String("ObjectType"))
+        sceneRegistry->registerObjectType(static_cast<ObjectType *>(object));
+    else if (type == QLatin1String("Department"))
+        sceneRegistry->registerDepartment(static_cast<Department *>(object));
+    else if (type == QLatin1String("Connection"))
+        sceneRegistry->registerConnection(static_cast<Connection *>(object));
+}
+
+void MainWindow::onDocumentObjectAboutToBeRemoved(DocumentObject *object)
+{
+    if (!sceneRegistry || !object)
+        return;
+    const QString type = object->typeName();
+    if (type == QLatin1String("Asset"))
+        sceneRegistry->unregisterAsset(static_cast<Asset *>(object));
+    else if (type == QLatin1String("ProceduralActor"))
+        sceneRegistry->unregisterProceduralActor(static_cast<ProceduralActor *>(object));
+    else if (type == QLatin1String("DesignLayer"))
+        sceneRegistry->removeDesignLayer(static_cast<DesignLayer *>(object));
+    else if (type == QLatin1String("ObjectType"))
+        sceneRegistry->unregisterObjectType(static_cast<ObjectType *>(object));
+    else if (type == QLatin1String("Department"))
+        sceneRegistry->unregisterDepartment(static_cast<Department *>(object));
+    else if (type == QLatin1String("Connection"))
+        sceneRegistry->unregisterConnection(static_cast<Connection *>(object));
+}
+
+void MainWindow::updateUndoRedoActions()
+{
+    if (!undoAction || !redoAction)
+        return;
+    Document *doc = boundDocument;
+    const bool canUndo = doc && doc->canUndo();
+    const bool canRedo = doc && doc->canRedo();
+    undoAction->setEnabled(canUndo);
+    redoAction->setEnabled(canRedo);
+    const QString undoLabel = canUndo ? doc->undoText() : QString();
+    const QString redoLabel = canRedo ? doc->redoText() : QString();
+    undoAction->setText(undoLabel.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoLabel));
+    redoAction->setText(redoLabel.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoLabel));
+}
+
+void MainWindow::onUndo()
+{
+    Document *doc = boundDocument;
+    if (!doc)
+        return;
+    // A gesture in progress is cancelled first; then the last committed step goes.
+    settleTransientState();
+    if (doc->canUndo()) {
+        doc->undo();
+        updateUndoRedoActions();
+    }
+}
+
+void MainWindow::onRedo()
+{
+    Document *doc = boundDocument;
+    if (!doc)
+        return;
+    settleTransientState();
+    if (doc->canRedo()) {
+        doc->redo();
+        updateUndoRedoActions();
+    }
+}
+
+} // namespace VRO

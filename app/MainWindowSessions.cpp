@@ -1,0 +1,490 @@
+// Document sessions: tabs, opening, saving and closing documents.
+#include "app/MainWindow.h"
+
+#include "app/ApplicationIdentity.h"
+#include "app/StatusOverlay.h"
+#include "app/StatusProgressBar.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "scene/data/Document.h"
+#include "storage/DocumentStore.h"
+#include "storage/LoadTimeModel.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+QString pathKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return pathKey(a).compare(pathKey(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int MainWindow::sessionIndexForPath(const QString &path, int exceptIndex) const
+{
+    if (path.isEmpty())
+        return -1;
+    for (int i = 0; i < int(sessions.size()); ++i)
+        if (i != exceptIndex && !sessions[i]->filePath.isEmpty() && samePath(sessions[i]->filePath, path))
+            return i;
+    return -1;
+}
+
+void MainWindow::giveUntitledName(DocumentSession &session) const
+{
+    const QString base = AppConfig::untitledTitle(QDateTime::currentDateTime());
+    auto taken = [this](const QString &title) {
+        for (const auto &other : sessions)
+            if (other->tabTitle == title)
+                return true;
+        return QFileInfo::exists(AppConfig::untitledScratchPath(title));
+    };
+    QString title = base;
+    for (int counter = 2; taken(title); ++counter)
+        title = QStringLiteral("%1 (%2)").arg(base).arg(counter);
+    session.tabTitle = title;
+    session.filePath.clear();
+    session.scratchPath = AppConfig::untitledScratchPath(title);
+}
+
+bool MainWindow::isPristine() const
+{
+    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
+        return false;
+    const DocumentSession &session = *sessions[activeSessionIndex];
+    return session.filePath.isEmpty() && activeDocument && !activeDocument->canUndo() && !activeDocument->canRedo();
+}
+
+void MainWindow::updateWindowTitleForActiveSession()
+{
+    const QString name = QString::fromLatin1(kDisplayName);
+    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size())) {
+        setWindowTitle(name);
+        return;
+    }
+    const DocumentSession &session = *sessions[activeSessionIndex];
+    const QString shown = session.filePath.isEmpty() ? session.tabTitle : QFileInfo(session.filePath).fileName();
+    setWindowTitle(shown.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, shown));
+}
+
+void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, DocumentStore *store)
+{
+    if (!session.postOpenInitPending)
+        return;
+    session.postOpenInitPending = false;
+    if (!doc)
+        return;
+    doc->registerLinkDependencies();
+    if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
+        overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
+    if (doc == boundDocument)
+        updateUndoRedoActions();
+}
+
+void MainWindow::flushPostOpenInit()
+{
+    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
+        return;
+    runPostOpenInit(*sessions[activeSessionIndex], activeDocument.get(), documentStore.get());
+}
+
+void MainWindow::queuePostOpenInit(DocumentSession *session)
+{
+    QTimer::singleShot(0, this, [this, session] {
+        // The session may be gone, or parked (which ran the work already).
+        for (int i = 0; i < int(sessions.size()); ++i)
+            if (sessions[i].get() == session && i == activeSessionIndex) {
+                flushPostOpenInit();
+                return;
+            }
+    });
+}
+
+void MainWindow::parkActiveSession()
+{
+    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
+        return;
+    flushPostOpenInit();
+    DocumentSession &session = *sessions[activeSessionIndex];
+    session.parkedDocument = std::move(activeDocument);
+    session.parkedStore = std::move(documentStore);
+}
+
+void MainWindow::onNewDocument()
+{
+    lifecycle::Span span(QStringLiteral("file-new"), QString());
+    parkActiveSession();
+    auto session = std::make_unique<DocumentSession>();
+    giveUntitledName(*session);
+    sessions.push_back(std::move(session));
+    activeSessionIndex = int(sessions.size()) - 1;
+    documentStore = std::make_unique<DocumentStore>();
+    applyNewDocument(std::make_unique<Document>());
+    updateWindowTitleForActiveSession();
+    rebuildDocumentTabs();
+    span.end(QString());
+    traceReadyMarkers(QStringLiteral("file-new"), true);
+}
+
+void MainWindow::activateSession(int index)
+{
+    if (index < 0 || index >= int(sessions.size()) || index == activeSessionIndex)
+        return;
+    lifecycle::Span span(QStringLiteral("session-switch"), QString());
+    parkActiveSession();
+    activeSessionIndex = index;
+    DocumentSession &session = *sessions[index];
+    documentStore = std::move(session.parkedStore);
+    if (!documentStore)
+        documentStore = std::make_unique<DocumentStore>();
+    std::unique_ptr<Document> doc = std::move(session.parkedDocument);
+    if (!doc)
+        doc = std::make_unique<Document>();
+    applyNewDocument(std::move(doc));
+    updateWindowTitleForActiveSession();
+    if (saveAction)
+        saveAction->setEnabled(true);
+    if (!benchMode && !session.filePath.isEmpty())
+        appConfig.lastFilePath = session.filePath;
+    rebuildDocumentTabs();
+    span.end(QString());
+}
+
+void MainWindow::onDocumentTabChanged(int index)
+{
+    if (index >= 0 && index != activeSessionIndex)
+        activateSession(index);
+}
+
+void MainWindow::onDocumentTabCloseRequested(int index)
+{
+    closeSession(index);
+}
+
+bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QString &scratchPath)
+{
+    if (!doc || !appConfig.autosaveOnClose || !doc->isModified())
+        return true;
+    QString error;
+    if (store && store->isOpen()) {
+        if (store->save(doc)) {
+            doc->setModified(false);
+            return true;
+        }
+        error = store->lastError();
+    } else {
+        const QString target = scratchPath.isEmpty()
+                                   ? AppConfig::untitledScratchPath(AppConfig::untitledTitle(QDateTime::currentDateTime()))
+                                   : scratchPath;
+        DocumentStore own;
+        DocumentStore &into = store ? *store : own;
+        if (into.create(target) && into.save(doc)) {
+            doc->setModified(false);
+            appConfig.pushRecentFile(target);
+            return true;
+        }
+        error = into.lastError();
+        into.close();
+    }
+    // The usual place refused the drawing: keep it in a file of its own.
+    DocumentSession fallback;
+    giveUntitledName(fallback);
+    DocumentStore rescue;
+    if (rescue.create(fallback.scratchPath) && rescue.save(doc)) {
+        rescue.close();
+        doc->setModified(false);
+        appConfig.pushRecentFile(fallback.scratchPath);
+        overlay->showWarning(tr("Saved to %1 instead: %2").arg(fallback.scratchPath, error), 10000);
+        return true;
+    }
+    overlay->showError(tr("The document could not be saved and stays open: %1").arg(rescue.lastError()));
+    return false;
+}
+
+bool MainWindow::closeSession(int index)
+{
+    if (index < 0 || index >= int(sessions.size()))
+        return true;
+    if (sessions.size() == 1) {
+        DocumentSession &session = *sessions[0];
+        flushPostOpenInit();
+        settleTransientState();
+        if (!autosaveForClose(activeDocument.get(), documentStore.get(), session.scratchPath))
+            return false;
+        documentStore->close();
+        documentStore = std::make_unique<DocumentStore>();
+        session.tabTitle.clear();
+        giveUntitledName(session);
+        session.postOpenInitPending = false;
+        applyNewDocument(std::make_unique<Document>());
+        updateWindowTitleForActiveSession();
+        appConfig.lastFilePath.clear();
+        rebuildDocumentTabs();
+        return true;
+    }
+    if (index == activeSessionIndex) {
+        // Settle before parking, so nothing half-placed is saved below.
+        flushPostOpenInit();
+        settleTransientState();
+        activateSession(index + 1 < int(sessions.size()) ? index + 1 : index - 1);
+    }
+    DocumentSession &closing = *sessions[index];
+    if (!autosaveForClose(closing.parkedDocument.get(), closing.parkedStore.get(), closing.scratchPath)) {
+        rebuildDocumentTabs();
+        return false;
+    }
+    if (closing.parkedStore)
+        closing.parkedStore->close();
+    sessions.erase(sessions.begin() + index);
+    if (index < activeSessionIndex)
+        --activeSessionIndex;
+    rebuildDocumentTabs();
+    return true;
+}
+
+bool MainWindow::openFile(const QString &path, bool showErrors)
+{
+    if (path.isEmpty())
+        return false;
+    const int existing = sessionIndexForPath(path);
+    if (existing >= 0) {
+        activateSession(existing);
+        return true;
+    }
+
+    const QFileInfo fileInfo(path);
+    lifecycle::Span span(QStringLiteral("file-open"), fileInfo.fileName());
+    // A moved or deleted file must not turn into a new empty document.
+    if (!fileInfo.isFile()) {
+        span.end(QStringLiteral("FAILED"));
+        if (showErrors)
+            QMessageBox::critical(this, tr("Open Failed"), tr("The file \"%1\" does not exist.").arg(path), QMessageBox::Ok);
+        return false;
+    }
+    auto store = std::make_unique<DocumentStore>();
+    auto doc = std::make_unique<Document>();
+
+    const bool learnedOff = LoadTimeModel::disabled();
+    LoadFeatures features;
+    if (!learnedOff && !DocumentStore::queryLoadFeatures(path, &features)) {
+        features = LoadFeatures{};
+        features.dataMegabytes = double(fileInfo.size()) / 1000000.0;
+        features.objectThousands = 2.0 * features.dataMegabytes;
+    }
+    const OpenTimeline timeline = LoadTimeModel::instance().timeline(features);
+
+    std::function<void(double, const QString &)> sink;
+    bool barBegun = false;
+    if (progressBar && isVisible() && fileInfo.size() > 2097151) {
+        progressBar->begin(tr("Opening %1\u2026").arg(fileInfo.fileName()), timeline.total());
+        barBegun = true;
+        sink = [this](double fraction, const QString &stage) { loadProgressStep(fraction, stage); };
+    } else if (!isVisible() && loadProgressCallback) {
+        sink = loadProgressCallback;
+    }
+    if (sink)
+        store->setProgressCallback([sink, timeline, learnedOff](int phase, double fraction, const QString &stage) {
+            // Without the learned model only phase starts carry a meaningful place.
+            if (learnedOff && fraction > 0.0)
+                return;
+            sink(timeline.fractionAt(OpenPhase(phase), fraction), stage);
+        });
+
+    QElapsedTimer clock;
+    clock.start();
+    if (!store->open(path) || !store->load(doc.get(), false, false)) {
+        span.end(QStringLiteral("FAILED"));
+        if (barBegun)
+            progressBar->finish();
+        if (showErrors)
+            QMessageBox::critical(this, tr("Open Failed"), store->lastError(), QMessageBox::Ok);
+        return false;
+    }
+    const qint64 storeMs = clock.elapsed();
+    store->setProgressCallback({});
+    if (telemetry::UsageMetrics::enabled())
+        telemetry::UsageMetrics::count(QStringLiteral("file.open"));
+    clock.restart();
+
+    if (isPristine()) {
+        documentStore->close();
+    } else {
+        parkActiveSession();
+        sessions.push_back(std::make_unique<DocumentSession>());
+        activeSessionIndex = int(sessions.size()) - 1;
+    }
+    DocumentSession *session = sessions[activeSessionIndex].get();
+    session->filePath = path;
+    session->tabTitle = fileInfo.fileName();
+    session->scratchPath.clear();
+    session->postOpenInitPending = true;
+    documentStore = std::move(store);
+    const qint64 commitUs = clock.nsecsElapsed() / 1000;
+
+    if (sink)
+        sink(timeline.fractionAt(OpenPhase::BuildingViews, 0.0), tr("Building views\u2026"));
+    clock.restart();
+    applyNewDocument(std::move(doc));
+    const qint64 viewMs = clock.elapsed();
+    if (sink)
+        sink(timeline.fractionAt(OpenPhase::Drawing, 0.0), tr("Drawing\u2026"));
+
+    clock.restart();
+    rebuildDocumentTabs();
+    const qint64 tabsUs = clock.nsecsElapsed() / 1000;
+    clock.restart();
+    if (QWidget *view = centralWidget(); view && view->isVisible())
+        view->repaint();
+    const qint64 paintUs = clock.nsecsElapsed() / 1000;
+
+    clock.restart();
+    const DocumentStore::LoadStats &stats = documentStore->loadStats();
+    std::array<double, kOpenPhaseCount> measured{};
+    measured[0] = double(stats.sqlNs) / 1e6;
+    measured[1] = double(stats.parseNs) / 1e6;
+    measured[2] = double(stats.buildNs) / 1e6;
+    measured[3] = double(stats.linkNs) / 1e6;
+    measured[4] = std::max(0.0, double(storeMs) - (measured[0] + measured[1] + measured[2] + measured[3]));
+    measured[5] = double(viewMs);
+    measured[6] = double(paintUs) / 1000.0;
+    if (!learnedOff)
+        LoadTimeModel::instance().record(features, measured);
+
+    updateWindowTitleForActiveSession();
+    if (saveAction)
+        saveAction->setEnabled(true);
+    if (!benchMode) {
+        appConfig.lastFilePath = path;
+        appConfig.pushRecentFile(path);
+    }
+    const qint64 postUs = tabsUs + clock.nsecsElapsed() / 1000;
+    lastOpenTimings = {storeMs, viewMs, commitUs, paintUs, postUs};
+    span.end(QStringLiteral("store %1ms + view %2ms + commit %3ms + paint %4ms + post %5ms")
+                 .arg(storeMs)
+                 .arg(viewMs)
+                 .arg(commitUs / 1000)
+                 .arg(paintUs / 1000)
+                 .arg(postUs / 1000));
+    traceReadyMarkers(QStringLiteral("file-open"), true);
+    if (barBegun)
+        progressBar->finish();
+    queuePostOpenInit(session);
+    return true;
+}
+
+void MainWindow::onOpenDocument()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Project"), QString(),
+                                                      tr("VRO Project (*.VRO);;All Files (*)"));
+    if (!path.isEmpty())
+        openFile(path, true);
+}
+
+bool MainWindow::saveActiveDocument(QString *error)
+{
+    flushPostOpenInit();
+    settleTransientState();
+    if (!activeDocument || !documentStore || !documentStore->isOpen()) {
+        if (error)
+            *error = tr("No document is open.");
+        return false;
+    }
+    lifecycle::Span span(QStringLiteral("file-save"), QString());
+    if (!documentStore->save(activeDocument.get())) {
+        span.end(QStringLiteral("FAILED"));
+        if (error)
+            *error = documentStore->lastError();
+        return false;
+    }
+    span.end(QString());
+    activeDocument->setModified(false);
+    traceReadyMarkers(QStringLiteral("file-save"), false);
+    return true;
+}
+
+void MainWindow::onSaveDocument()
+{
+    if (!documentStore || !documentStore->isOpen()) {
+        onSaveAsDocument();
+        return;
+    }
+    QString error;
+    if (!saveActiveDocument(&error))
+        QMessageBox::critical(this, tr("Save Failed"), error, QMessageBox::Ok);
+}
+
+void MainWindow::onSaveAsDocument()
+{
+    QString suggestion;
+    if (activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size())) {
+        const DocumentSession &session = *sessions[activeSessionIndex];
+        if (session.filePath.isEmpty() && !session.tabTitle.isEmpty())
+            suggestion = session.tabTitle + QStringLiteral(".VRO");
+    }
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Project As"), suggestion,
+                                                      tr("VRO Project (*.VRO);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveDocumentAs(path, &error))
+        QMessageBox::critical(this, tr("Save As"), error, QMessageBox::Ok);
+}
+
+bool MainWindow::saveDocumentAs(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!activeDocument || !documentStore)
+        return fail(tr("No document is open."));
+    flushPostOpenInit();
+    settleTransientState();
+    if (sessionIndexForPath(path, activeSessionIndex) >= 0)
+        return fail(tr("\"%1\" is already open in another tab. Close it there first, or choose a different name.")
+                        .arg(QFileInfo(path).fileName()));
+
+    const QString previous = documentStore->isOpen() ? documentStore->path() : QString();
+    documentStore->close();
+    // Save As writes a whole document: a missing target is created.
+    if (!documentStore->create(path) || !documentStore->save(activeDocument.get())) {
+        const QString text = documentStore->lastError();
+        documentStore->close();
+        if (!previous.isEmpty())
+            documentStore->open(previous);
+        return fail(text);
+    }
+    activeDocument->setModified(false);
+    DocumentSession &session = *sessions[activeSessionIndex];
+    session.filePath = path;
+    session.tabTitle = QFileInfo(path).fileName();
+    rebuildDocumentTabs();
+    updateWindowTitleForActiveSession();
+    if (saveAction)
+        saveAction->setEnabled(true);
+    if (!benchMode) {
+        appConfig.lastFilePath = path;
+        appConfig.pushRecentFile(path);
+    }
+    return true;
+}
+
+} // namespace VRO

@@ -1,0 +1,519 @@
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/config/AppConfig.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "ops/DrawingOps.h"
+#include "scene/data/Attribute.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Scene.h"
+#include "storage/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using VRO::Document;
+using VRO::DocumentStore;
+using VRO::MainWindow;
+
+namespace {
+
+// The program registers the stored classes before its window exists.
+struct RegisteredTypes : testing::Environment
+{
+    void SetUp() override { VRO::registerDocumentTypes(); }
+};
+[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
+
+// A saved document with `lines` lines and, when asked, one undo step.
+QString writeDocument(const QString &path, int lines, bool withUndo = false)
+{
+    Document doc;
+    for (int i = 0; i < lines; ++i)
+        VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 10));
+    if (!withUndo)
+        doc.clearUndos();
+    DocumentStore store;
+    EXPECT_TRUE(store.create(path)) << store.lastError().toStdString();
+    EXPECT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    return path;
+}
+
+// Organisation objects carry their name in "Name", the rest in the Label.
+QString nameOf(const VRO::DocumentObject *object)
+{
+    if (const VRO::Attribute *name = object->attributeByName(QStringLiteral("Name")))
+        return name->toVariant().toString();
+    return object->label();
+}
+
+int countType(const Document *doc, const QString &type, const QString &label = QString())
+{
+    int n = 0;
+    for (const auto &object : doc->objects())
+        if (object->typeName() == type && (label.isNull() || nameOf(object.get()) == label))
+            ++n;
+    return n;
+}
+
+// Closes the next modal box and tells its title and text.
+struct ModalCatcher
+{
+    QString title, text;
+    ModalCatcher()
+    {
+        QTimer::singleShot(0, qApp, [this] { poll(); });
+    }
+    void poll()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (++tries < 200)
+            QTimer::singleShot(10, qApp, [this] { poll(); });
+    }
+    int tries = 0;
+};
+
+} // namespace
+
+TEST(MainWindowSessions, NewWindowHoldsOnePristineUntitledTabWithDefaults)
+{
+    MainWindow window;
+    ASSERT_EQ(window.documentSessions().size(), 1u);
+    EXPECT_EQ(window.activeSession(), 0);
+    const auto &session = *window.documentSessions()[0];
+    EXPECT_TRUE(session.filePath.isEmpty());
+    EXPECT_TRUE(session.tabTitle.startsWith(QStringLiteral("Untitled "))) << session.tabTitle.toStdString();
+    EXPECT_TRUE(session.scratchPath.endsWith(session.tabTitle + QStringLiteral(".VRO")));
+    EXPECT_FALSE(QFileInfo::exists(session.scratchPath));
+    EXPECT_EQ(window.documentTabBar()->count(), 1);
+    EXPECT_EQ(window.documentTabBar()->tabText(0), session.tabTitle);
+    EXPECT_TRUE(window.documentTabBar()->tabToolTip(0).isEmpty());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet"));
+
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    for (const char *type : {"DesignLayer", "ObjectType", "Department"}) {
+        EXPECT_EQ(countType(doc, QString::fromLatin1(type), QStringLiteral("None")), 1) << type;
+        EXPECT_EQ(countType(doc, QString::fromLatin1(type)), 1) << type;
+    }
+    ASSERT_NE(doc->activeDesignLayer(), nullptr);
+    EXPECT_EQ(nameOf(doc->activeDesignLayer()), QStringLiteral("None"));
+    EXPECT_EQ(nameOf(doc->activeDepartment()), QStringLiteral("None"));
+    EXPECT_EQ(VRO::PaperProperties::all(doc).size(), 1);
+    ASSERT_NE(window.designContainer(), nullptr);
+    EXPECT_EQ(window.designContainer()->label(), QStringLiteral("Model"));
+    EXPECT_EQ(doc->activeContainer(), window.designContainer());
+    EXPECT_NE(VRO::GeneralSceneDescription::findForSheet(doc, VRO::PaperProperties::find(doc)), nullptr);
+    EXPECT_EQ(window.scene()->designLayers().size(), 1);
+    // The defaults are no edit: nothing to undo, nothing to autosave.
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_FALSE(window.undoActionItem()->isEnabled());
+    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo"));
+    EXPECT_EQ(window.redoActionItem()->text(), QStringLiteral("Redo"));
+    EXPECT_FALSE(window.saveActionItem()->isEnabled());
+}
+
+TEST(MainWindowSessions, ClashingUntitledNameGetsCounter)
+{
+    MainWindow window;
+    // Scratch files for this second and the next two make any new title clash.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 3; ++s) {
+        QFile f(VRO::AppConfig::untitledScratchPath(VRO::AppConfig::untitledTitle(now.addSecs(s))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    window.onNewDocument();
+    ASSERT_EQ(window.documentSessions().size(), 2u);
+    const QString title = window.documentSessions()[1]->tabTitle;
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" (2)"))) << title.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(window.documentSessions()[1]->scratchPath));
+    EXPECT_EQ(window.activeSession(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 ") + title);
+}
+
+TEST(MainWindowSessions, ClosingTabsKeepsTheRightOneActive)
+{
+    struct Case
+    {
+        int tabs, active, close;
+        int expectedCount, expectedActiveTab; // the originally numbered tab that is active afterwards
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, -1}, // the only tab is reset
+        {3, 2, 2, 2, 1},  // rightmost active hands over to the left
+        {3, 1, 1, 2, 2},  // any other active hands over to the right
+        {3, 2, 0, 2, 2},  // a tab to the left closes, the active stays
+        {3, 0, 2, 2, 0},
+    };
+    for (const Case &c : cases) {
+        MainWindow window;
+        window.appConfig.autosaveOnClose = false;
+        window.appConfig.lastFilePath = QStringLiteral("/somewhere.VRO");
+        std::vector<const MainWindow::DocumentSession *> ids;
+        for (int i = 1; i < c.tabs; ++i)
+            window.onNewDocument();
+        for (const auto &s : window.documentSessions())
+            ids.push_back(s.get());
+        const QString oldTitle = ids[0]->tabTitle;
+        window.activateSession(c.active);
+        Document *before = window.document();
+        EXPECT_TRUE(window.closeSession(c.close));
+        ASSERT_EQ(int(window.documentSessions().size()), c.expectedCount) << c.tabs << c.close;
+        EXPECT_EQ(window.documentTabBar()->count(), c.expectedCount);
+        EXPECT_EQ(window.documentTabBar()->currentIndex(), window.activeSession());
+        if (c.expectedActiveTab < 0) {
+            EXPECT_NE(window.document(), before);
+            EXPECT_TRUE(window.appConfig.lastFilePath.isEmpty());
+            EXPECT_FALSE(window.activeStore()->isOpen());
+            EXPECT_EQ(countType(window.document(), QStringLiteral("DesignLayer")), 1);
+            continue;
+        }
+        EXPECT_EQ(window.documentSessions()[window.activeSession()].get(), ids[c.expectedActiveTab]);
+        if (c.active != c.close)
+            EXPECT_EQ(window.document(), before);
+    }
+    MainWindow window;
+    EXPECT_TRUE(window.closeSession(7));
+    EXPECT_TRUE(window.closeSession(-1));
+    EXPECT_EQ(window.documentSessions().size(), 1u);
+}
+
+TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("Plot.VRO")), 3);
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    MainWindow window;
+    ASSERT_TRUE(window.openFile(path, false));
+    EXPECT_EQ(window.documentSessions().size(), 1u);
+    const auto &session = *window.documentSessions()[0];
+    EXPECT_EQ(session.filePath, path);
+    EXPECT_EQ(session.tabTitle, QStringLiteral("Plot.VRO"));
+    EXPECT_TRUE(session.scratchPath.isEmpty());
+    EXPECT_EQ(window.documentTabBar()->tabToolTip(0), path);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 Plot.VRO"));
+    EXPECT_EQ(countType(window.document(), QStringLiteral("LineObject")), 3);
+    EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(path));
+    EXPECT_TRUE(window.saveActionItem()->isEnabled());
+    for (qint64 t : window.lastOpenTimings)
+        EXPECT_GE(t, 0);
+
+    window.onNewDocument();
+    ASSERT_EQ(window.documentSessions().size(), 2u);
+    for (const QString &other : {dir.path() + QStringLiteral("/sub/../Plot.VRO"), dir.path() + QStringLiteral("/PLOT.vro"),
+                                 dir.path() + QStringLiteral("/./Plot.VRO")}) {
+        window.activateSession(1);
+        EXPECT_TRUE(window.openFile(other, false)) << other.toStdString();
+        EXPECT_EQ(window.documentSessions().size(), 2u) << other.toStdString();
+        EXPECT_EQ(window.activeSession(), 0);
+    }
+}
+
+TEST(MainWindowSessions, OpenAfterAnEditAddsATab)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("a.VRO")), 1);
+    MainWindow window;
+    VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(10, 10));
+    Document *edited = window.document();
+    ASSERT_TRUE(window.openFile(path, false));
+    ASSERT_EQ(window.documentSessions().size(), 2u);
+    EXPECT_EQ(window.activeSession(), 1);
+    EXPECT_EQ(window.documentSessions()[0]->parkedDocument.get(), edited);
+    EXPECT_EQ(countType(edited, QStringLiteral("RectangleObject")), 1);
+}
+
+TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
+{
+    QTemporaryDir dir;
+    QFile text(dir.filePath(QStringLiteral("notes.VRO")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some words, no document\n");
+    text.close();
+    QFile empty(dir.filePath(QStringLiteral("empty.VRO")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString missing = dir.filePath(QStringLiteral("moved/away.VRO"));
+    const QString missingHere = dir.filePath(QStringLiteral("gone.VRO"));
+
+    struct Case
+    {
+        QString path;
+        bool showErrors;
+    };
+    const Case cases[] = {
+        {text.fileName(), false}, {text.fileName(), true}, {empty.fileName(), true},
+        {missing, true},          {missingHere, false},    {dir.path(), true},
+    };
+    for (const Case &c : cases) {
+        MainWindow window;
+        window.appConfig.recentFiles.clear();
+        Document *before = window.document();
+        std::unique_ptr<ModalCatcher> catcher;
+        if (c.showErrors)
+            catcher = std::make_unique<ModalCatcher>();
+        EXPECT_FALSE(window.openFile(c.path, c.showErrors)) << c.path.toStdString();
+        if (c.showErrors) {
+            EXPECT_EQ(catcher->title, QStringLiteral("Open Failed")) << c.path.toStdString();
+            EXPECT_FALSE(catcher->text.isEmpty());
+        }
+        EXPECT_EQ(window.document(), before);
+        EXPECT_EQ(window.documentSessions().size(), 1u);
+        EXPECT_TRUE(window.documentSessions()[0]->filePath.isEmpty());
+        EXPECT_TRUE(window.appConfig.recentFiles.isEmpty());
+    }
+    // Nothing was made where the files were missing.
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(missingHere));
+    MainWindow window;
+    EXPECT_FALSE(window.openFile(QString(), true));
+}
+
+TEST(MainWindowSessions, SaveAsRulesAndFailures)
+{
+    QTemporaryDir dir;
+    const QString other = writeDocument(dir.filePath(QStringLiteral("other.VRO")), 1);
+    MainWindow window;
+    VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(5, 5));
+    ASSERT_TRUE(window.openFile(other, false));
+    window.activateSession(0);
+    Document *doc = window.document();
+
+    QString error;
+    EXPECT_FALSE(window.saveDocumentAs(dir.path() + QStringLiteral("/./OTHER.VRO"), &error));
+    EXPECT_EQ(error, QStringLiteral("\"OTHER.VRO\" is already open in another tab. Close it there first, or choose a different name."));
+    EXPECT_TRUE(window.documentSessions()[0]->filePath.isEmpty());
+
+    const QString first = dir.filePath(QStringLiteral("first.VRO"));
+    ASSERT_TRUE(window.saveDocumentAs(first, &error)) << error.toStdString();
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(window.documentSessions()[0]->filePath, first);
+    EXPECT_EQ(window.documentTabBar()->tabText(0), QStringLiteral("first.VRO"));
+    EXPECT_EQ(window.documentTabBar()->tabToolTip(0), first);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 first.VRO"));
+    EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(first));
+    // Saving over its own file is allowed.
+    EXPECT_TRUE(window.saveDocumentAs(first, &error)) << error.toStdString();
+
+    // A target that cannot be written keeps the previous file attached.
+    VRO::Ops::drawRectangle(doc, QPointF(1, 1), QPointF(2, 2));
+    error.clear();
+    EXPECT_FALSE(window.saveDocumentAs(dir.filePath(QStringLiteral("no/such/folder/x.VRO")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(window.documentSessions()[0]->filePath, first);
+    ASSERT_TRUE(window.activeStore()->isOpen());
+    EXPECT_EQ(QFileInfo(window.activeStore()->path()).fileName(), QStringLiteral("first.VRO"));
+    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+
+    Document reread;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(first));
+    ASSERT_TRUE(store.load(&reread, false, false));
+    EXPECT_EQ(countType(&reread, QStringLiteral("RectangleObject")), 2);
+}
+
+TEST(MainWindowSessions, HalfMadeGestureIsNeverSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("g.VRO"));
+    MainWindow window;
+    Document *doc = window.document();
+    VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(5, 5));
+    doc->openTransaction(QStringLiteral("Carry"));
+    VRO::Ops::drawLine(doc, QPointF(0, 0), QPointF(1, 1));
+    ASSERT_TRUE(doc->hasActiveTransaction());
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(path, &error)) << error.toStdString();
+    EXPECT_FALSE(doc->hasActiveTransaction());
+    Document reread;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path));
+    ASSERT_TRUE(store.load(&reread, false, false));
+    EXPECT_EQ(countType(&reread, QStringLiteral("LineObject")), 0);
+    EXPECT_EQ(countType(&reread, QStringLiteral("RectangleObject")), 1);
+}
+
+TEST(MainWindowSessions, UndoLabelsAndUndoMidGesture)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(10, 10));
+    EXPECT_TRUE(window.undoActionItem()->isEnabled());
+    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo Draw Rectangle"));
+
+    // A drag in progress: its half-made line goes first, then the rectangle.
+    doc->openTransaction(QStringLiteral("Move"));
+    VRO::Ops::drawLine(doc, QPointF(0, 0), QPointF(1, 1));
+    window.onUndo();
+    EXPECT_FALSE(doc->hasActiveTransaction());
+    EXPECT_EQ(countType(doc, QStringLiteral("LineObject")), 0);
+    EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 0);
+    EXPECT_FALSE(window.undoActionItem()->isEnabled());
+    EXPECT_EQ(window.redoActionItem()->text(), QStringLiteral("Redo Draw Rectangle"));
+    window.onRedo();
+    EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 1);
+    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo Draw Rectangle"));
+}
+
+TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
+{
+    MainWindow window;
+    Document *first = window.document();
+    window.onNewDocument();
+    ASSERT_NE(window.document(), first);
+    int changes = 0;
+    QObject::connect(&window, &MainWindow::documentChanged, [&](Document *) { ++changes; });
+    // Edits in the parked document reach neither the actions nor the registry.
+    VRO::Ops::drawRectangle(first, QPointF(0, 0), QPointF(1, 1));
+    first->addDesignLayer(QStringLiteral("Parked"));
+    EXPECT_FALSE(window.undoActionItem()->isEnabled());
+    EXPECT_EQ(window.scene()->designLayers().size(), 1);
+    EXPECT_EQ(window.scene()->designLayerByName(QStringLiteral("Parked")), nullptr);
+    window.document()->addDesignLayer(QStringLiteral("Active"));
+    EXPECT_NE(window.scene()->designLayerByName(QStringLiteral("Active")), nullptr);
+
+    window.activateSession(0);
+    EXPECT_EQ(window.document(), first);
+    EXPECT_EQ(changes, 2); // null, then the document
+    EXPECT_NE(window.scene()->designLayerByName(QStringLiteral("Parked")), nullptr);
+    EXPECT_TRUE(window.undoActionItem()->isEnabled());
+}
+
+TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
+    {
+        // Switching away before the loop runs does the work during the park.
+        MainWindow window;
+        window.onNewDocument();
+        ASSERT_TRUE(window.openFile(path, false));
+        Document *opened = window.document();
+        EXPECT_FALSE(opened->canUndo());
+        EXPECT_TRUE(window.documentSessions()[2]->postOpenInitPending);
+        window.activateSession(0);
+        EXPECT_FALSE(window.documentSessions()[2]->postOpenInitPending);
+        EXPECT_TRUE(opened->canUndo());
+        const QString undoText = opened->undoText();
+        QApplication::processEvents();
+        EXPECT_EQ(opened->undoText(), undoText);
+        window.activateSession(2);
+        EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo %1").arg(undoText));
+    }
+    {
+        // Closing the new tab before the loop runs leaves the queued work idle.
+        MainWindow window;
+        window.onNewDocument();
+        ASSERT_TRUE(window.openFile(path, false));
+        EXPECT_TRUE(window.closeSession(2));
+        QApplication::processEvents();
+        EXPECT_EQ(window.documentSessions().size(), 2u);
+    }
+    {
+        // Left alone, the queued work loads the history once.
+        MainWindow window;
+        ASSERT_TRUE(window.openFile(path, false));
+        QApplication::processEvents();
+        EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
+        EXPECT_TRUE(window.document()->canUndo());
+        EXPECT_TRUE(window.undoActionItem()->isEnabled());
+    }
+}
+
+TEST(MainWindowSessions, TabCloseAutosaveNeverLosesTheDrawing)
+{
+    QTemporaryDir dir;
+    {
+        // An untitled drawing goes to its scratch file and to the recent files.
+        MainWindow window;
+        window.appConfig.autosaveOnClose = true;
+        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
+        const QString scratch = window.documentSessions()[0]->scratchPath;
+        ASSERT_TRUE(window.closeSession(0));
+        EXPECT_TRUE(QFileInfo::exists(scratch));
+        EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(scratch));
+    }
+    {
+        // Its scratch place is unusable: a fresh scratch file takes it.
+        MainWindow window;
+        window.onNewDocument();
+        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
+        window.documentSessions()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
+        ASSERT_TRUE(window.closeSession(1));
+        ASSERT_EQ(window.documentSessions().size(), 1u);
+        const QString rescued = QDir::fromNativeSeparators(window.appConfig.recentFiles.value(0));
+        EXPECT_TRUE(rescued.startsWith(VRO::AppConfig::untitledDir())) << rescued.toStdString();
+        Document reread;
+        DocumentStore store;
+        ASSERT_TRUE(store.open(rescued));
+        ASSERT_TRUE(store.load(&reread, false, false));
+        EXPECT_EQ(countType(&reread, QStringLiteral("RectangleObject")), 1);
+    }
+    {
+        // No place at all: the tab stays open, modified, and says why.
+        MainWindow window;
+        window.onNewDocument();
+        Document *doc = window.document();
+        VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(3, 3));
+        window.documentSessions()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
+        const QString untitled = VRO::AppConfig::untitledDir();
+        ASSERT_TRUE(QDir(untitled).removeRecursively());
+        QFile blocker(untitled);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        EXPECT_FALSE(window.closeSession(1));
+        EXPECT_EQ(window.documentSessions().size(), 2u);
+        EXPECT_EQ(window.documentTabBar()->count(), 2);
+        EXPECT_TRUE(doc->isModified());
+        EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Error);
+        EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 1);
+        ASSERT_TRUE(QFile::remove(untitled));
+        // The only tab, too, stays when its drawing has nowhere to go.
+        ASSERT_TRUE(window.closeSession(0));
+        ASSERT_TRUE(QFile(untitled).open(QIODevice::WriteOnly));
+        window.documentSessions()[0]->scratchPath = dir.filePath(QStringLiteral("missing/folder/t.VRO"));
+        EXPECT_FALSE(window.closeSession(0));
+        EXPECT_EQ(window.document(), doc);
+        EXPECT_TRUE(doc->isModified());
+        ASSERT_TRUE(QFile::remove(untitled));
+        EXPECT_TRUE(window.closeSession(0));
+    }
+}
+
+TEST(MainWindowSessions, ThemeChangeRestylesCloseButtonsInPlace)
+{
+    MainWindow window;
+    window.onNewDocument();
+    QTabBar *tabs = window.documentTabBar();
+    QWidget *button = tabs->tabButton(0, QTabBar::RightSide);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->objectName(), QStringLiteral("document-tab-close"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Close document"));
+    window.styleDocumentTabCloseButtons();
+    EXPECT_EQ(tabs->tabButton(0, QTabBar::RightSide), button);
+    EXPECT_EQ(tabs->findChildren<QWidget *>(QStringLiteral("document-tab-close")).size(), 2);
+    qobject_cast<QAbstractButton *>(button)->click();
+    EXPECT_EQ(window.documentSessions().size(), 1u);
+}
