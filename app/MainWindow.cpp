@@ -9,6 +9,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/Scene.h"
 #include "storage/DocumentStore.h"
+#include "platform/docking/DockManager.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QAction>
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     AppConfig loaded = AppConfig::load();
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+    restoreDockLayout();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
@@ -106,7 +108,8 @@ void MainWindow::buildDocumentTabBar()
     documentTabs->setExpanding(false);
     documentTabs->setTabsClosable(true);
     layout->addWidget(documentTabs);
-    layout->addStretch(1);
+    setupDockWidgets(central);
+    layout->addWidget(dockManager, 1);
     setCentralWidget(central);
     connect(documentTabs, &QTabBar::currentChanged, this, &MainWindow::onDocumentTabChanged);
     connect(documentTabs, &QTabBar::tabCloseRequested, this, &MainWindow::onDocumentTabCloseRequested);
@@ -230,6 +233,16 @@ bool MainWindow::event(QEvent *e)
     return handled;
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The default layout needs the real window size, known only once shown.
+    if (defaultLayoutPending) {
+        defaultLayoutPending = false;
+        QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     flushPostOpenInit();
@@ -240,6 +253,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     appConfig.save();
     QSettings settings;
     settings.setValue(QStringLiteral("mainWindow/geometry"), saveGeometry());
+    if (dockManager)
+        settings.setValue(QStringLiteral("mainWindow/state-v3"), dockManager->saveState(0));
     QMainWindow::closeEvent(event);
 }
 

@@ -13,6 +13,11 @@
 class QAction;
 class QTabBar;
 
+namespace ads {
+class CDockManager;
+class CDockWidget;
+}
+
 namespace QWK {
 class WidgetWindowAgent;
 }
@@ -58,6 +63,16 @@ public:
     Scene *scene() const { return sceneRegistry; }
     GeneralSceneDescription *designContainer() const { return designContainerObject; }
     DocumentStore *activeStore() const { return documentStore.get(); }
+    ads::CDockManager *docks() const { return dockManager; }
+    // The dock of that object name, or null.
+    ads::CDockWidget *dock(const QString &objectName) const;
+    // Shows the panel as a visible floating window centred on the screen.
+    void showPanelFloating(ads::CDockWidget *panel);
+    // At least 340 x 440, at most two thirds of the area, centred on it.
+    static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
+    void applyDefaultLayout();
+    bool isDefaultLayoutPending() const { return defaultLayoutPending; }
+    int defaultLayoutApplications() const { return defaultLayoutRuns; }
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
@@ -126,11 +141,15 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
     void buildDocumentTabBar();
+    void setupDockWidgets(QWidget *host);
+    ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
+    void restoreDockLayout();
     void connectDocumentSignals();
     void onDocumentObjectAdded(DocumentObject *object);
     void onDocumentObjectAboutToBeRemoved(DocumentObject *object);
@@ -154,6 +173,10 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
+    ads::CDockManager *dockManager = nullptr;
+    QByteArray defaultDockState;
+    bool defaultLayoutPending = false;
+    int defaultLayoutRuns = 0;
 
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;

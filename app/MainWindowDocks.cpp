@@ -1,0 +1,195 @@
+// The dock manager and the panels in their default places.
+#include "app/MainWindow.h"
+
+#include "app/panels/PanelBase.h"
+#include "app/panels/PanelHelpButton.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+struct PanelRow
+{
+    const char *objectName;
+    const char *title;
+};
+
+// Everything but the two centre surfaces, in the order they are made.
+constexpr PanelRow kPanels[] = {
+    {"dock-library", "Library"},
+    {"dock-document-controls", "Document Controls"},
+    {"dock-basic-tools", "Basic Tools"},
+    {"dock-drawing-tools", "Drawing Tools"},
+    {"dock-toolbox", "Toolbox"},
+    {"dock-attributes", "Attributes"},
+    {"dock-undo-redo", "Undo / Redo Stack"},
+    {"dock-object-organization", "Object Organization"},
+    {"dock-object-attributes", "Object Attributes"},
+    {"dock-sheets", "Sheets"},
+    {"dock-object-stack", "Stack"},
+    {"dock-dmx-patch", "DMX Patch"},
+    {"dock-schedule", "Schedule"},
+    {"dock-faq", "FAQ"},
+};
+
+constexpr int kOuterDropAreas = ads::OuterDockAreas;
+
+void restrict(ads::CDockAreaWidget *area)
+{
+    if (area)
+        area->setAllowedAreas(ads::DockWidgetAreas(kOuterDropAreas));
+}
+
+} // namespace
+
+QRect MainWindow::floatingPanelGeometry(const QSize &hint, const QRect &available)
+{
+    const int width = std::min(std::max(hint.width(), 340), 2 * available.width() / 3);
+    const int height = std::min(std::max(hint.height(), 440), 2 * available.height() / 3);
+    // QRect::center() leans one pixel left and up on even sizes.
+    const QPoint centre(available.x() + available.width() / 2, available.y() + available.height() / 2);
+    return QRect(centre.x() - width / 2, centre.y() - height / 2, width, height);
+}
+
+ads::CDockWidget *MainWindow::dock(const QString &objectName) const
+{
+    return dockManager ? dockManager->findDockWidget(objectName) : nullptr;
+}
+
+ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
+{
+    auto *centre = new ads::CDockWidget(title, this);
+    centre->setObjectName(objectName);
+    centre->setWidget(content, ads::CDockWidget::AutoScrollArea);
+    centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
+    centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
+    connect(centre, &ads::CDockWidget::topLevelChanged, centre,
+            [centre](bool floating) { centre->setFeature(ads::CDockWidget::DockWidgetClosable, floating); });
+    // A document surface is never closed: its floating window docks it back.
+    connect(centre, &ads::CDockWidget::closeRequested, this, [this, centre] {
+        if (!centre->isFloating())
+            return;
+        for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
+            ads::CDockWidget *candidate = dock(name);
+            if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
+                dockManager->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
+                return;
+            }
+        }
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, centre);
+    });
+    return centre;
+}
+
+void MainWindow::setupDockWidgets(QWidget *host)
+{
+    ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::ActiveTabHasCloseButton, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
+    ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
+    dockManager = new ads::CDockManager(host);
+
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget *added) {
+        connect(added, &ads::CDockWidget::viewToggled, this, [this, added](bool open) {
+            if (!open || !isVisible() || !telemetry::UsageMetrics::enabled())
+                return;
+            QString name = telemetry::UsageMetrics::sanitize(added->objectName().isEmpty() ? added->windowTitle()
+                                                                                            : added->objectName());
+            if (name.startsWith(QStringLiteral("dock-")))
+                name.remove(0, 5);
+            if (!name.isEmpty())
+                telemetry::UsageMetrics::count(QStringLiteral("panel.") + name + QStringLiteral(".open"));
+        });
+    });
+
+    auto *designSurface = new QWidget;
+    designSurface->setObjectName(QStringLiteral("design-surface"));
+    auto *paperSurface = new QWidget;
+    paperSurface->setObjectName(QStringLiteral("paper-surface"));
+    ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), designSurface);
+    ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperSurface);
+    ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
+    dockManager->addDockWidgetTabToArea(paperDock, centreArea);
+
+    QHash<QString, PanelBase *> panels;
+    for (const PanelRow &row : kPanels) {
+        auto *panel = new PanelBase(tr(row.title), this);
+        panel->setObjectName(QString::fromLatin1(row.objectName));
+        panels.insert(panel->objectName(), panel);
+    }
+    auto panel = [&panels](const char *name) { return panels.value(QString::fromLatin1(name)); };
+
+    panel("dock-library")->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
+    dockManager->addDockWidget(ads::BottomDockWidgetArea, panel("dock-library"));
+    restrict(dockManager->addDockWidget(ads::TopDockWidgetArea, panel("dock-document-controls")));
+
+    ads::CDockAreaWidget *left = dockManager->addDockWidget(ads::LeftDockWidgetArea, panel("dock-basic-tools"));
+    restrict(left);
+    for (const char *name : {"dock-drawing-tools", "dock-toolbox", "dock-attributes"}) {
+        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), left);
+        restrict(left);
+    }
+    ads::CDockAreaWidget *right = dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-attributes"));
+    restrict(right);
+    ads::CDockAreaWidget *hidden = right;
+    for (const char *name : {"dock-dmx-patch", "dock-schedule", "dock-faq"}) {
+        hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), hidden);
+        restrict(hidden);
+        panel(name)->toggleView(false);
+    }
+    for (const char *name : {"dock-undo-redo", "dock-object-organization"}) {
+        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), left);
+        restrict(left);
+    }
+    ads::CDockAreaWidget *sheets = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel("dock-sheets"), right);
+    restrict(sheets);
+    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-stack"), sheets));
+
+    defaultDockState = dockManager->saveState(0);
+}
+
+void MainWindow::showPanelFloating(ads::CDockWidget *panel)
+{
+    if (!panel)
+        return;
+    if (panel->isClosed())
+        panel->toggleView(true);
+    if (!panel->isFloating())
+        panel->setFloating();
+    panel->setAsCurrentTab();
+    QWidget *floating = panel->window();
+    if (!floating || floating == this)
+        return;
+    QRect available = floating->geometry();
+    if (QScreen *screen = this->screen())
+        available = screen->availableGeometry();
+    floating->setGeometry(floatingPanelGeometry(panel->sizeHint(), available));
+    floating->raise();
+    floating->activateWindow();
+}
+
+void MainWindow::restoreDockLayout()
+{
+    const QByteArray state = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
+    if (state.isEmpty() || !dockManager->restoreState(state, 0))
+        defaultLayoutPending = true;
+}
+
+void MainWindow::applyDefaultLayout()
+{
+    ++defaultLayoutRuns;
+    if (dockManager && !defaultDockState.isEmpty())
+        dockManager->restoreState(defaultDockState, 0);
+}
+
+} // namespace VRO

@@ -1,0 +1,146 @@
+#include "app/MainWindow.h"
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/DocumentTypeRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+
+using VRO::MainWindow;
+
+namespace {
+
+struct RegisteredTypes : testing::Environment
+{
+    void SetUp() override { VRO::registerDocumentTypes(); }
+};
+[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
+
+} // namespace
+
+TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
+{
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+    MainWindow window;
+    struct Row
+    {
+        const char *name, *title;
+        bool open;
+    };
+    const Row rows[] = {
+        {"dock-unified-view", "Design View", true},
+        {"dock-canvas-paper", "Paper", true},
+        {"dock-library", "Library", true},
+        {"dock-document-controls", "Document Controls", true},
+        {"dock-basic-tools", "Basic Tools", true},
+        {"dock-drawing-tools", "Drawing Tools", true},
+        {"dock-toolbox", "Toolbox", true},
+        {"dock-attributes", "Attributes", true},
+        {"dock-undo-redo", "Undo / Redo Stack", true},
+        {"dock-object-organization", "Object Organization", true},
+        {"dock-object-attributes", "Object Attributes", true},
+        {"dock-sheets", "Sheets", true},
+        {"dock-object-stack", "Stack", true},
+        {"dock-dmx-patch", "DMX Patch", false},
+        {"dock-schedule", "Schedule", false},
+        {"dock-faq", "FAQ", false},
+    };
+    ASSERT_EQ(window.docks()->allDockWidgets().size(), 16);
+    for (const Row &row : rows) {
+        ads::CDockWidget *d = window.dock(QString::fromLatin1(row.name));
+        ASSERT_NE(d, nullptr) << row.name;
+        EXPECT_EQ(d->windowTitle(), QString::fromLatin1(row.title)) << row.name;
+        EXPECT_EQ(d->isClosed(), !row.open) << row.name;
+    }
+    ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
+    ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
+    EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
+    EXPECT_FALSE(design->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+    EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->features().testFlag(ads::CDockWidget::DockWidgetPinnable));
+    // Side columns take panels beside them, not as tabs.
+    EXPECT_FALSE(window.dock(QStringLiteral("dock-basic-tools"))->dockAreaWidget()->allowedAreas().testFlag(ads::CenterDockWidgetArea));
+    EXPECT_NE(window.dock(QStringLiteral("dock-sheets"))->dockAreaWidget(),
+              window.dock(QStringLiteral("dock-object-stack"))->dockAreaWidget());
+}
+
+TEST(MainWindowDocks, ClosingFloatingPaperDocksItBesideDesignView)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
+    ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
+    paper->setFloating();
+    ASSERT_TRUE(paper->isFloating());
+    EXPECT_TRUE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+    paper->requestCloseDockWidget();
+    EXPECT_FALSE(paper->isFloating());
+    EXPECT_FALSE(paper->isClosed());
+    EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
+    EXPECT_FALSE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+    // Docked, the design surface ignores a close request.
+    design->requestCloseDockWidget();
+    EXPECT_FALSE(design->isClosed());
+}
+
+TEST(MainWindowDocks, FloatingPanelSizeAndPlace)
+{
+    struct Case
+    {
+        QSize hint;
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{200, 300}, {0, 0, 1920, 1080}, {790, 320, 340, 440}},
+        {{200, 300}, {0, 0, 450, 600}, {75, 100, 300, 400}},
+        {{1000, 900}, {0, 0, 1920, 1080}, {460, 180, 1000, 720}},
+        {{500, 500}, {1920, 0, 1920, 1080}, {2630, 290, 500, 500}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainWindow::floatingPanelGeometry(c.hint, c.area), c.expected) << c.hint.width() << "x" << c.hint.height();
+
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *faq = window.dock(QStringLiteral("dock-faq"));
+    ASSERT_TRUE(faq->isClosed());
+    window.showPanelFloating(faq);
+    EXPECT_FALSE(faq->isClosed());
+    EXPECT_TRUE(faq->isFloating());
+    window.showPanelFloating(nullptr);
+}
+
+TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
+{
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+    QByteArray saved;
+    {
+        MainWindow window;
+        EXPECT_TRUE(window.isDefaultLayoutPending());
+        QApplication::processEvents();
+        EXPECT_EQ(window.defaultLayoutApplications(), 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        EXPECT_EQ(window.defaultLayoutApplications(), 1);
+        window.hide();
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.defaultLayoutApplications(), 1);
+        window.close();
+        saved = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
+    }
+    ASSERT_FALSE(saved.isEmpty());
+    MainWindow window;
+    EXPECT_FALSE(window.isDefaultLayoutPending());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_EQ(window.defaultLayoutApplications(), 0);
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+}
