@@ -409,7 +409,9 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         // Switching away before the loop runs does the work during the park.
         MainWindow window;
         window.onNewDocument();
+        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(1, 1));
         ASSERT_TRUE(window.openFile(path, false));
+        ASSERT_EQ(window.documentSessions().size(), 3u);
         Document *opened = window.document();
         EXPECT_FALSE(opened->canUndo());
         EXPECT_TRUE(window.documentSessions()[2]->postOpenInitPending);
@@ -426,7 +428,9 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         // Closing the new tab before the loop runs leaves the queued work idle.
         MainWindow window;
         window.onNewDocument();
+        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(1, 1));
         ASSERT_TRUE(window.openFile(path, false));
+        ASSERT_EQ(window.documentSessions().size(), 3u);
         EXPECT_TRUE(window.closeSession(2));
         QApplication::processEvents();
         EXPECT_EQ(window.documentSessions().size(), 2u);
@@ -513,6 +517,8 @@ TEST(MainWindowSessions, ThemeChangeRestylesCloseButtonsInPlace)
     EXPECT_EQ(button->toolTip(), QStringLiteral("Close document"));
     window.styleDocumentTabCloseButtons();
     EXPECT_EQ(tabs->tabButton(0, QTabBar::RightSide), button);
+    // Buttons of removed tabs go on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs->findChildren<QWidget *>(QStringLiteral("document-tab-close")).size(), 2);
     qobject_cast<QAbstractButton *>(button)->click();
     EXPECT_EQ(window.documentSessions().size(), 1u);
