@@ -9,6 +9,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/Scene.h"
 #include "storage/DocumentStore.h"
+#include "tools/Workbench.h"
 #include "platform/docking/DockManager.h"
 #include "ui/theme/ThemeManager.h"
 
@@ -50,7 +51,11 @@ MainWindow::MainWindow(QWidget *parent)
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
 
+    designWorkbench = new DesignWorkbench(this);
+    paperworkWorkbench = new PaperworkWorkbench(this);
+
     buildDocumentTabBar();
+    setWorkbench(designWorkbench);
 
     auto session = std::make_unique<DocumentSession>();
     giveUntitledName(*session);
@@ -58,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
     activeSessionIndex = 0;
     applyNewDocument(std::make_unique<Document>());
     rebuildDocumentTabs();
+    onSelectToolRequested();
 
     // The configuration is applied after the first document is in place, so
     // what it sets is not overwritten by the install.

@@ -28,7 +28,12 @@ class Document;
 class DocumentObject;
 class DocumentStore;
 class FramelessTitleBar;
+class DesignWorkbench;
 class GeneralSceneDescription;
+class PaperworkWorkbench;
+class Tool;
+class ToolSet;
+class Workbench;
 class Scene;
 class StatusOverlay;
 class StatusProgressBar;
@@ -102,6 +107,20 @@ public:
     bool saveActiveDocument(QString *error);
     bool saveDocumentAs(const QString &path, QString *error);
 
+    // --- workbenches and tools
+    void setWorkbench(Workbench *workbench);
+    Workbench *currentWorkbench() const { return activeWorkbench; }
+    bool isPaperworkMode() const;
+    // Gives the design canvases the tool (null clears it everywhere).
+    void applyActiveDesignTool(Tool *tool);
+    Tool *activeDesignTool() const { return designTool; }
+    ToolSet *generalSet() const { return generalToolSet; }
+    ToolSet *drawingSet() const { return drawingToolSet; }
+    const QList<QAction *> &toolActions() const { return workbenchToolActions; }
+
+    DesignWorkbench *designWorkbench = nullptr;
+    PaperworkWorkbench *paperworkWorkbench = nullptr;
+
     // --- document binding
     void applyNewDocument(std::unique_ptr<Document> document);
     void setDocument(Document *document);
@@ -132,6 +151,10 @@ public slots:
     void onUndo();
     void onRedo();
     void updateUndoRedoActions();
+    void onToolSetSelected(VRO::ToolSet *set);
+    void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
+    void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
+    void onSelectToolRequested();
 
 signals:
     // After the first painted frame.
@@ -184,6 +207,15 @@ private:
     QList<QMetaObject::Connection> documentConnections;
     Scene *sceneRegistry = nullptr;
     GeneralSceneDescription *designContainerObject = nullptr;
+
+    Workbench *activeWorkbench = nullptr;
+    ToolSet *generalToolSet = nullptr;
+    ToolSet *drawingToolSet = nullptr;
+    ToolSet *toolboxToolSet = nullptr;
+    QMetaObject::Connection toolboxToolSetConnection;
+    QList<QAction *> workbenchToolActions;
+    QList<QMetaObject::Connection> workbenchConnections;
+    Tool *designTool = nullptr;
 
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;

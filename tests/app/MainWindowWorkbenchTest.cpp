@@ -1,0 +1,115 @@
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/TransformTool.h"
+#include "tools/Workbench.h"
+
+#include <gtest/gtest.h>
+
+using VRO::MainWindow;
+using VRO::Tool;
+
+namespace {
+
+struct RegisteredTypes : testing::Environment
+{
+    void SetUp() override { VRO::registerDocumentTypes(); }
+};
+[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
+
+class SurfaceTool : public Tool
+{
+public:
+    explicit SurfaceTool(int s)
+        : kind(s)
+    {
+    }
+    int surface() const override { return kind; }
+    int kind;
+};
+
+} // namespace
+
+TEST(MainWindowWorkbench, StartsInDesignWithSelectActive)
+{
+    MainWindow window;
+    ASSERT_NE(window.designWorkbench, nullptr);
+    EXPECT_EQ(window.currentWorkbench(), window.designWorkbench);
+    EXPECT_FALSE(window.isPaperworkMode());
+    ASSERT_NE(window.generalSet(), nullptr);
+    ASSERT_NE(window.drawingSet(), nullptr);
+    Tool *select = window.generalSet()->activeTool();
+    ASSERT_NE(qobject_cast<VRO::SelectTool *>(select), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), select);
+}
+
+TEST(MainWindowWorkbench, SwitchingMovesTheToolsToTheNewWorkbench)
+{
+    MainWindow window;
+    VRO::ToolSet *designGeneral = window.generalSet();
+    window.setWorkbench(window.paperworkWorkbench);
+    EXPECT_TRUE(window.isPaperworkMode());
+    EXPECT_EQ(designGeneral->activeTool(), nullptr);
+    ASSERT_NE(window.generalSet(), designGeneral);
+    Tool *select = window.generalSet()->activeTool();
+    ASSERT_NE(qobject_cast<VRO::SelectTool *>(select), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), select);
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Information);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Paperwork mode is a work in progress \u2014 suggestions welcome."));
+
+    // The old workbench's sets no longer reach the window.
+    designGeneral->setActiveTool(designGeneral->tools().value(0), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), select);
+
+    // Switching to the current workbench changes nothing.
+    window.generalSet()->setActiveTool(nullptr, nullptr);
+    window.setWorkbench(window.paperworkWorkbench);
+    EXPECT_EQ(window.activeDesignTool(), nullptr);
+    designGeneral->setActiveTool(nullptr, nullptr);
+
+    window.setWorkbench(window.designWorkbench);
+    EXPECT_EQ(window.generalSet(), designGeneral);
+    EXPECT_EQ(window.activeDesignTool(), designGeneral->activeTool());
+    EXPECT_NE(window.activeDesignTool(), nullptr);
+}
+
+TEST(MainWindowWorkbench, ActivatedToolsReachTheCanvasesBySurface)
+{
+    MainWindow window;
+    VRO::ToolSet *drawing = window.drawingSet();
+    Tool *flat = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
+    Tool *solid = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface3D));
+    Tool *both = drawing->addTool(std::make_unique<SurfaceTool>(Tool::SurfaceBoth));
+    struct Case
+    {
+        Tool *tool;
+        Tool *onCanvas;
+    };
+    const Case cases[] = {{flat, flat}, {solid, nullptr}, {both, both}};
+    for (const Case &c : cases) {
+        window.onToolActivationRequested(drawing, c.tool);
+        EXPECT_EQ(drawing->activeTool(), c.tool);
+        // One active tool across the panels.
+        EXPECT_EQ(window.generalSet()->activeTool(), nullptr);
+        EXPECT_EQ(window.activeDesignTool(), c.onCanvas) << c.tool->surface();
+    }
+    window.onSelectToolRequested();
+    EXPECT_EQ(drawing->activeTool(), nullptr);
+    EXPECT_NE(qobject_cast<VRO::SelectTool *>(window.activeDesignTool()), nullptr);
+
+    // Asking for the select tool while it is active does not restart it.
+    int changes = 0;
+    QObject::connect(window.generalSet(), &VRO::ToolSet::activeToolChanged, [&](Tool *) { ++changes; });
+    window.onToolActivationRequested(window.generalSet(), window.generalSet()->activeTool());
+    EXPECT_EQ(changes, 0);
+
+    // A tool taken out of its set while active leaves the canvases without it.
+    window.onToolActivationRequested(drawing, flat);
+    std::unique_ptr<Tool> taken = drawing->removeTool(flat);
+    EXPECT_EQ(taken.get(), flat);
+    EXPECT_EQ(window.activeDesignTool(), nullptr);
+    EXPECT_EQ(drawing->removeTool(flat), nullptr);
+}
