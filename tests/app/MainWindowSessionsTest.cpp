@@ -13,6 +13,8 @@
 #include "scene/data/Scene.h"
 #include "storage/DocumentStore.h"
 
+#include "../support/StdStreamCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using VRO::Document;
@@ -522,4 +525,25 @@ TEST(MainWindowSessions, ThemeChangeRestylesCloseButtonsInPlace)
     EXPECT_EQ(tabs->findChildren<QWidget *>(QStringLiteral("document-tab-close")).size(), 2);
     qobject_cast<QAbstractButton *>(button)->click();
     EXPECT_EQ(window.documentSessions().size(), 1u);
+}
+
+TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("m.VRO")), 2);
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StdStreamCapture out(stdout);
+    ASSERT_TRUE(window.openFile(path, false));
+    // The markers follow on the next idle turn and the next frame.
+    for (int i = 0; i < 10; ++i)
+        QTest::qWait(30);
+    const QString log = QString::fromUtf8(out.take());
+    const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
+    const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));
+    ASSERT_GE(idle, 0) << log.toStdString();
+    ASSERT_GE(painted, 0) << log.toStdString();
+    EXPECT_LT(idle, painted);
+    EXPECT_LT(log.indexOf(QStringLiteral("store ")), idle);
 }
