@@ -67,6 +67,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
     const bool wasModified = incoming->isModified();
+    if (!wasEmpty)
+        GeneralSceneDescription::stripDesignOrganizationFromSheets(incoming.get());
 
     setDocument(nullptr);
     activeDocument = std::move(incoming);

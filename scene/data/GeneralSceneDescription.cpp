@@ -84,4 +84,26 @@ GeneralSceneDescription *GeneralSceneDescription::findForSheet(const Document *d
     return nullptr;
 }
 
+void GeneralSceneDescription::stripDesignOrganizationFromSheets(Document *document)
+{
+    if (!document)
+        return;
+    const bool wasSuppressed = document->isUndoSuppressed();
+    document->setUndoSuppressed(true);
+    for (const auto &object : document->objects()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
+        if (!space || space->usesDesignOrganization())
+            continue;
+        for (DocumentObject *member : space->m_objects.linkedObjects()) {
+            auto *scene = qobject_cast<SceneObject *>(member);
+            if (!scene)
+                continue;
+            for (AttributeLink *link : {&scene->designLayerLink(), &scene->objectTypeLink(), &scene->departmentLink()})
+                if (link->linkedObject() || !link->linkedId().isNull())
+                    link->clearLink();
+        }
+    }
+    document->setUndoSuppressed(wasSuppressed);
+}
+
 } // namespace VRO

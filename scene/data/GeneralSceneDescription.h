@@ -31,6 +31,10 @@ public:
     bool isSheet() const;
     // The first space, in document order, whose "PaperSetup" names `sheet`.
     static GeneralSceneDescription *findForSheet(const Document *document, const DocumentObject *sheet);
+    // Clears design layer, object type and department from the members of
+    // every sheet space; older files carried them. Records nothing for undo
+    // and leaves the modified flag alone.
+    static void stripDesignOrganizationFromSheets(Document *document);
 
     AttributeLinkList &objectsLink() { return m_objects; }
     const AttributeLinkList &objectsLink() const { return m_objects; }

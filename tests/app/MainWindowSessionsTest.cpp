@@ -547,3 +547,48 @@ TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
     EXPECT_LT(idle, painted);
     EXPECT_LT(log.indexOf(QStringLiteral("store ")), idle);
 }
+
+TEST(MainWindowSessions, InstalledSheetContentCarriesNoDesignOrganisation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheets.VRO"));
+    {
+        Document doc;
+        VRO::DocumentObject *layer = doc.addDesignLayer(QStringLiteral("Rig"));
+        auto *sheet = static_cast<VRO::PaperProperties *>(doc.addObject(std::make_unique<VRO::PaperProperties>()));
+        auto *model = static_cast<VRO::GeneralSceneDescription *>(
+            doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        auto *paper = static_cast<VRO::GeneralSceneDescription *>(
+            doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        paper->paperSetupLink().setLink(sheet);
+        VRO::LineObject *onModel = VRO::Ops::drawLine(&doc, QPointF(0, 0), QPointF(1, 0));
+        VRO::LineObject *onSheet = VRO::Ops::drawLine(&doc, QPointF(0, 1), QPointF(1, 1));
+        doc.detachFromContainers(onModel);
+        doc.detachFromContainers(onSheet);
+        model->addMember(onModel);
+        paper->addMember(onSheet);
+        for (VRO::LineObject *line : {onModel, onSheet})
+            line->designLayerLink().setLink(layer);
+        onModel->setLabel(QStringLiteral("model"));
+        onSheet->setLabel(QStringLiteral("sheet"));
+        doc.clearUndos();
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    }
+    MainWindow window;
+    ASSERT_TRUE(window.openFile(path, false));
+    Document *doc = window.document();
+    int seen = 0;
+    for (const auto &object : doc->objects()) {
+        auto *line = qobject_cast<VRO::LineObject *>(object.get());
+        if (!line)
+            continue;
+        ++seen;
+        EXPECT_EQ(line->designLayerLink().linkedObject() != nullptr, line->label() == QStringLiteral("model"))
+            << line->label().toStdString();
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_FALSE(doc->canUndo());
+}
