@@ -79,7 +79,8 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The views let go of the document before it and the parked ones go.
+    // The views let go of the tool and the document before those go.
+    applyActiveDesignTool(nullptr);
     setDocument(nullptr);
     sessions.clear();
 }

@@ -28,6 +28,7 @@ class Document;
 class DocumentObject;
 class DocumentStore;
 class FramelessTitleBar;
+class Canvas2DView;
 class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperworkWorkbench;
@@ -69,6 +70,12 @@ public:
     GeneralSceneDescription *designContainer() const { return designContainerObject; }
     DocumentStore *activeStore() const { return documentStore.get(); }
     ads::CDockManager *docks() const { return dockManager; }
+    Canvas2DView *designCanvasView() const { return designCanvas; }
+    Canvas2DView *paperCanvasView() const { return paperCanvas; }
+    // The canvas that receives tools: the paper one in paperwork.
+    Canvas2DView *activeCanvas() const;
+    // Copies the design view's camera into the document, so it reopens alike.
+    void syncCanvasViewToDocument();
     // The dock of that object name, or null.
     ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.
@@ -197,6 +204,8 @@ private:
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
     ads::CDockManager *dockManager = nullptr;
+    Canvas2DView *designCanvas = nullptr;
+    Canvas2DView *paperCanvas = nullptr;
     QByteArray defaultDockState;
     bool defaultLayoutPending = false;
     int defaultLayoutRuns = 0;

@@ -3,6 +3,7 @@
 
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
@@ -69,7 +70,7 @@ ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QS
 {
     auto *centre = new ads::CDockWidget(title, this);
     centre->setObjectName(objectName);
-    centre->setWidget(content, ads::CDockWidget::AutoScrollArea);
+    centre->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
     centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
     centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
     connect(centre, &ads::CDockWidget::topLevelChanged, centre,
@@ -112,10 +113,22 @@ void MainWindow::setupDockWidgets(QWidget *host)
         });
     });
 
-    auto *designSurface = new QWidget;
-    designSurface->setObjectName(QStringLiteral("design-surface"));
-    auto *paperSurface = new QWidget;
-    paperSurface->setObjectName(QStringLiteral("paper-surface"));
+    // Without GPU composition (the offscreen platform) a canvas would fail its
+    // first flush: such a window keeps empty surfaces and skips every canvas step.
+    QWidget *designSurface = nullptr;
+    QWidget *paperSurface = nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        designCanvas = new Canvas2DView;
+        paperCanvas = new Canvas2DView;
+        paperCanvas->setPaperworkMode(true);
+        designSurface = designCanvas;
+        paperSurface = paperCanvas;
+    } else {
+        designSurface = new QWidget;
+        paperSurface = new QWidget;
+    }
+    designSurface->setObjectName(QStringLiteral("design-canvas"));
+    paperSurface->setObjectName(QStringLiteral("paper-canvas"));
     ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), designSurface);
     ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperSurface);
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);

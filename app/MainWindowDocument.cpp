@@ -1,6 +1,7 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
 
+#include "canvas/Canvas2DView.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Connection.h"
 #include "scene/data/Department.h"
@@ -12,6 +13,7 @@
 #include "scene/data/ProceduralActor.h"
 #include "scene/data/Scene.h"
 #include "scene/data/TitleBlockInstance.h"
+#include "storage/DocumentStore.h"
 
 #include <QAction>
 
@@ -100,12 +102,29 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 
     if (!PaperProperties::find(doc))
         doc->addObject(std::make_unique<PaperProperties>());
+    GeneralSceneDescription *sheetContainer = nullptr;
     for (PaperProperties *sheet : PaperProperties::all(doc)) {
-        ensureSheetContainer(doc, sheet);
+        GeneralSceneDescription *container = ensureSheetContainer(doc, sheet);
+        if (!sheetContainer)
+            sheetContainer = container;
         syncSheetTitleBlock(doc, sheet, QString());
     }
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
+
+    DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
+    if (designCanvas) {
+        designCanvas->setAssetStore(assets);
+        designCanvas->setContentContainer(designContainerObject);
+        const Document::ViewState2D &view = doc->viewState2D();
+        if (view.valid)
+            designCanvas->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
+    }
+    if (paperCanvas) {
+        paperCanvas->setAssetStore(assets);
+        paperCanvas->setPaperProperties(PaperProperties::find(doc));
+        paperCanvas->setContentContainer(sheetContainer);
+    }
 
     emit sceneChanged(sceneRegistry);
 }
@@ -113,9 +132,26 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 void MainWindow::settleTransientState()
 {
     // A gesture still holding a transaction would otherwise be saved or kept
-    // half-made in a parked document.
-    if (boundDocument && boundDocument->hasActiveTransaction())
+    // half-made in a parked document: the tool ends it first, as it would.
+    if (!boundDocument || !boundDocument->hasActiveTransaction())
+        return;
+    if (Canvas2DView *canvas = activeCanvas())
+        canvas->cancelActiveToolGesture();
+    if (boundDocument->hasActiveTransaction())
         boundDocument->rollbackTransaction();
+}
+
+void MainWindow::syncCanvasViewToDocument()
+{
+    if (!designCanvas || !activeDocument)
+        return;
+    Document::ViewState2D view;
+    view.centerX = designCanvas->camera.center.x();
+    view.centerY = designCanvas->camera.center.y();
+    view.zoom = designCanvas->camera.zoom;
+    view.rotation = designCanvas->camera.rotation;
+    view.valid = true;
+    activeDocument->setViewState2D(view);
 }
 
 void MainWindow::setDocument(Document *doc)
@@ -126,6 +162,9 @@ void MainWindow::setDocument(Document *doc)
     documentConnections.clear();
     boundDocument = doc;
     connectDocumentSignals();
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->setDocument(doc);
     emit documentChanged(doc);
     updateUndoRedoActions();
 }

@@ -4,6 +4,7 @@
 #include "app/ApplicationIdentity.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "scene/data/Document.h"
@@ -122,6 +123,7 @@ void MainWindow::parkActiveSession()
     if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
         return;
     flushPostOpenInit();
+    syncCanvasViewToDocument();
     DocumentSession &session = *sessions[activeSessionIndex];
     session.parkedDocument = std::move(activeDocument);
     session.parkedStore = std::move(documentStore);
@@ -350,8 +352,8 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     rebuildDocumentTabs();
     const qint64 tabsUs = clock.nsecsElapsed() / 1000;
     clock.restart();
-    if (QWidget *view = centralWidget(); view && view->isVisible())
-        view->repaint();
+    if (designCanvas && designCanvas->isVisible())
+        designCanvas->repaint();
     const qint64 paintUs = clock.nsecsElapsed() / 1000;
 
     clock.restart();
@@ -407,6 +409,7 @@ bool MainWindow::saveActiveDocument(QString *error)
         return false;
     }
     lifecycle::Span span(QStringLiteral("file-save"), QString());
+    syncCanvasViewToDocument();
     if (!documentStore->save(activeDocument.get())) {
         span.end(QStringLiteral("FAILED"));
         if (error)
@@ -463,6 +466,7 @@ bool MainWindow::saveDocumentAs(const QString &path, QString *error)
                         .arg(QFileInfo(path).fileName()));
 
     const QString previous = documentStore->isOpen() ? documentStore->path() : QString();
+    syncCanvasViewToDocument();
     documentStore->close();
     // Save As writes a whole document: a missing target is created.
     if (!documentStore->create(path) || !documentStore->save(activeDocument.get())) {

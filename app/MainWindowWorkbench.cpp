@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
@@ -145,6 +146,17 @@ void MainWindow::onSelectToolRequested()
 void MainWindow::applyActiveDesignTool(Tool *tool)
 {
     designTool = tool;
+    if (Canvas2DView *canvas = activeCanvas())
+        canvas->setActiveTool(tool);
+    // The canvas not in use holds no tool.
+    Canvas2DView *other = isPaperworkMode() ? designCanvas : paperCanvas;
+    if (other && other != activeCanvas())
+        other->setActiveTool(nullptr);
+}
+
+Canvas2DView *MainWindow::activeCanvas() const
+{
+    return isPaperworkMode() && paperCanvas ? paperCanvas : designCanvas;
 }
 
 } // namespace VRO
