@@ -1,0 +1,111 @@
+#include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "storage/DocumentStore.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/TransformTool.h"
+#include "tools/Workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using VRO::Canvas2DView;
+using VRO::Document;
+using VRO::MainWindow;
+
+namespace {
+
+struct RegisteredTypes : testing::Environment
+{
+    void SetUp() override { VRO::registerDocumentTypes(); }
+};
+[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
+
+class SolidTool : public VRO::Tool
+{
+public:
+    int surface() const override { return Surface3D; }
+};
+
+QString writeDocument(const QString &path)
+{
+    Document doc;
+    VRO::Ops::drawLine(&doc, QPointF(0, 0), QPointF(100, 0));
+    doc.clearUndos();
+    VRO::DocumentStore store;
+    EXPECT_TRUE(store.create(path));
+    EXPECT_TRUE(store.save(&doc));
+    return path;
+}
+
+void expectCamera(const Canvas2DView *view, QPointF centre, double zoom, double rotation)
+{
+    EXPECT_NEAR(view->camera.center.x(), centre.x(), 1e-6);
+    EXPECT_NEAR(view->camera.center.y(), centre.y(), 1e-6);
+    EXPECT_NEAR(view->camera.zoom, zoom, 1e-9);
+    EXPECT_NEAR(view->camera.rotation, rotation, 1e-9);
+}
+
+} // namespace
+
+TEST(MainWindowCanvas, CanvasesFollowTheDocumentAndTheTools)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *paper = window.paperCanvasView();
+    ASSERT_NE(design, nullptr);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_NE(qobject_cast<VRO::SelectTool *>(design->activeTool), nullptr);
+    EXPECT_EQ(paper->activeTool, nullptr);
+
+    // A 3D-only tool leaves the 2D canvases without a tool.
+    VRO::Tool *solid = window.drawingSet()->addTool(std::make_unique<SolidTool>());
+    window.onToolActivationRequested(window.drawingSet(), solid);
+    EXPECT_EQ(design->activeTool, nullptr);
+    window.onSelectToolRequested();
+    EXPECT_NE(design->activeTool, nullptr);
+
+    // In paperwork the paper canvas holds the tool.
+    window.setWorkbench(window.paperworkWorkbench);
+    EXPECT_EQ(design->activeTool, nullptr);
+    EXPECT_NE(qobject_cast<VRO::SelectTool *>(paper->activeTool), nullptr);
+    window.setWorkbench(window.designWorkbench);
+    EXPECT_EQ(paper->activeTool, nullptr);
+    QApplication::processEvents();
+}
+
+TEST(MainWindowCanvas, ViewComesBackOnTabSwitchAndReopen)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("view.VRO")));
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openFile(path, false));
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    QApplication::processEvents();
+    design->applyViewState(QPointF(120.0, -40.0), 2.5, 0.25);
+
+    window.onNewDocument();
+    design->applyViewState(QPointF(0.0, 0.0), 1.0, 0.0);
+    window.activateSession(0);
+    expectCamera(design, QPointF(120.0, -40.0), 2.5, 0.25);
+
+    QString error;
+    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    window.appConfig.autosaveOnClose = false;
+    ASSERT_TRUE(window.closeSession(0));
+    design->applyViewState(QPointF(0.0, 0.0), 1.0, 0.0);
+    ASSERT_TRUE(window.openFile(path, false));
+    expectCamera(design, QPointF(120.0, -40.0), 2.5, 0.25);
+}
