@@ -189,6 +189,8 @@ private:
     void giveUntitledName(DocumentSession &session) const;
     bool isPristine() const;
     void updateWindowTitleForActiveSession();
+    // Title, Save action, last file and recent files for the file now shown.
+    void showActiveFile(const QString &path);
     // Saves a closing session's document when configured; false only when
     // neither its own file nor a fresh scratch file could take it.
     bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath);

@@ -85,6 +85,17 @@ void MainWindow::updateWindowTitleForActiveSession()
     setWindowTitle(shown.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, shown));
 }
 
+void MainWindow::showActiveFile(const QString &path)
+{
+    updateWindowTitleForActiveSession();
+    if (saveAction)
+        saveAction->setEnabled(true);
+    if (!benchMode) {
+        appConfig.lastFilePath = path;
+        appConfig.pushRecentFile(path);
+    }
+}
+
 void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, DocumentStore *store)
 {
     if (!session.postOpenInitPending)
@@ -369,13 +380,7 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     if (!learnedOff)
         LoadTimeModel::instance().record(features, measured);
 
-    updateWindowTitleForActiveSession();
-    if (saveAction)
-        saveAction->setEnabled(true);
-    if (!benchMode) {
-        appConfig.lastFilePath = path;
-        appConfig.pushRecentFile(path);
-    }
+    showActiveFile(path);
     const qint64 postUs = tabsUs + clock.nsecsElapsed() / 1000;
     lastOpenTimings = {storeMs, viewMs, commitUs, paintUs, postUs};
     span.end(QStringLiteral("store %1ms + view %2ms + commit %3ms + paint %4ms + post %5ms")
@@ -481,13 +486,7 @@ bool MainWindow::saveDocumentAs(const QString &path, QString *error)
     session.filePath = path;
     session.tabTitle = QFileInfo(path).fileName();
     rebuildDocumentTabs();
-    updateWindowTitleForActiveSession();
-    if (saveAction)
-        saveAction->setEnabled(true);
-    if (!benchMode) {
-        appConfig.lastFilePath = path;
-        appConfig.pushRecentFile(path);
-    }
+    showActiveFile(path);
     return true;
 }
 

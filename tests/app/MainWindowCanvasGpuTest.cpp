@@ -2,13 +2,14 @@
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "storage/DocumentStore.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/TransformTool.h"
 #include "tools/Workbench.h"
+
+#include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@ using VRO::Document;
 using VRO::MainWindow;
 
 namespace {
-
-struct RegisteredTypes : testing::Environment
-{
-    void SetUp() override { VRO::registerDocumentTypes(); }
-};
-[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
 
 class SolidTool : public VRO::Tool
 {

@@ -2,7 +2,8 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
-#include "scene/data/DocumentTypeRegistration.h"
+
+#include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 #include <QTest>
 
 using VRO::MainWindow;
-
-namespace {
-
-struct RegisteredTypes : testing::Environment
-{
-    void SetUp() override { VRO::registerDocumentTypes(); }
-};
-[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
-
-} // namespace
 
 TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
 {

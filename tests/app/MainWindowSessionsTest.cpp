@@ -6,7 +6,6 @@
 #include "scene/data/Attribute.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/PaperProperties.h"
@@ -14,6 +13,8 @@
 #include "storage/DocumentStore.h"
 
 #include "../support/StdStreamCapture.h"
+
+#include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,6 @@ using VRO::DocumentStore;
 using VRO::MainWindow;
 
 namespace {
-
-// The program registers the stored classes before its window exists.
-struct RegisteredTypes : testing::Environment
-{
-    void SetUp() override { VRO::registerDocumentTypes(); }
-};
-[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
 
 // A saved document with `lines` lines and, when asked, one undo step.
 QString writeDocument(const QString &path, int lines, bool withUndo = false)

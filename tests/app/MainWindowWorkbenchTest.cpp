@@ -1,10 +1,11 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
-#include "scene/data/DocumentTypeRegistration.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/TransformTool.h"
 #include "tools/Workbench.h"
+
+#include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@ using VRO::MainWindow;
 using VRO::Tool;
 
 namespace {
-
-struct RegisteredTypes : testing::Environment
-{
-    void SetUp() override { VRO::registerDocumentTypes(); }
-};
-[[maybe_unused]] testing::Environment *const g_types = testing::AddGlobalTestEnvironment(new RegisteredTypes);
 
 class SurfaceTool : public Tool
 {
