@@ -4,6 +4,7 @@
 #include "app/FramelessTitleBar.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
+#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
 #include "scene/data/Document.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     AppConfig loaded = AppConfig::load();
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+    applySnapSettings();
     restoreDockLayout();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -83,6 +85,24 @@ MainWindow::~MainWindow()
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
     sessions.clear();
+}
+
+void MainWindow::applySnapSettings()
+{
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+        if (!canvas)
+            continue;
+        SnapEngine &engine = canvas->snapEngine;
+        engine.enabled = appConfig.snappingEnabled;
+        engine.endpoints = appConfig.snapEndpoints;
+        engine.intersections = appConfig.snapIntersections;
+        engine.midpoints = appConfig.snapMidpoints;
+        engine.onLine = appConfig.snapOnLine;
+        engine.endpointWeight = appConfig.endpointStrength;
+        engine.intersectionWeight = appConfig.intersectionStrength;
+        engine.midpointWeight = appConfig.midpointStrength;
+        engine.onLineWeight = appConfig.onLineStrength;
+    }
 }
 
 void MainWindow::buildMenus()

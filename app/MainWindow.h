@@ -76,6 +76,9 @@ public:
     Canvas2DView *activeCanvas() const;
     // Copies the design view's camera into the document, so it reopens alike.
     void syncCanvasViewToDocument();
+    // Copies the configuration's snapping switches and strengths into the
+    // snap engine of each canvas.
+    void applySnapSettings();
     // The dock of that object name, or null.
     ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.

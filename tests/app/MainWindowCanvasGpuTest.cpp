@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/config/AppConfig.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/Document.h"
@@ -103,4 +104,26 @@ TEST(MainWindowCanvas, ViewComesBackOnTabSwitchAndReopen)
     design->applyViewState(QPointF(0.0, 0.0), 1.0, 0.0);
     ASSERT_TRUE(window.openFile(path, false));
     expectCamera(design, QPointF(120.0, -40.0), 2.5, 0.25);
+}
+
+TEST(MainWindowCanvas, SnapEnginesHoldTheLoadedSettings)
+{
+    VRO::AppConfig config = VRO::AppConfig::load();
+    config.snappingEnabled = true;
+    config.snapMidpoints = false;
+    config.endpointStrength = 42.0;
+    config.onLineStrength = 7.5;
+    config.save();
+
+    MainWindow window;
+    for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
+        ASSERT_NE(canvas, nullptr);
+        EXPECT_TRUE(canvas->snapEngine.enabled);
+        EXPECT_FALSE(canvas->snapEngine.midpoints);
+        EXPECT_TRUE(canvas->snapEngine.endpoints);
+        EXPECT_DOUBLE_EQ(canvas->snapEngine.endpointWeight, 42.0);
+        EXPECT_DOUBLE_EQ(canvas->snapEngine.onLineWeight, 7.5);
+    }
+    VRO::AppConfig defaults;
+    defaults.save();
 }
