@@ -10,12 +10,14 @@
 #include "scene/data/Document.h"
 #include "scene/data/Scene.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 #include "tools/Workbench.h"
 #include "platform/docking/DockManager.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +39,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     documentStore = std::make_unique<DocumentStore>();
+    userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
     windowAgent = new QWK::WidgetWindowAgent(this);
@@ -57,6 +60,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildDocumentTabBar();
     setWorkbench(designWorkbench);
+    // The window works without the library; its exports report the error.
+    if (!userLibrary->open())
+        qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
 
     auto session = std::make_unique<DocumentSession>();
     giveUntitledName(*session);

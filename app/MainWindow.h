@@ -33,6 +33,7 @@ class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
+class UserLibraryStore;
 class ToolSet;
 class Workbench;
 class Scene;
@@ -69,6 +70,7 @@ public:
     Scene *scene() const { return sceneRegistry; }
     GeneralSceneDescription *designContainer() const { return designContainerObject; }
     DocumentStore *activeStore() const { return documentStore.get(); }
+    UserLibraryStore *userLibraryStore() const { return userLibrary.get(); }
     ads::CDockManager *docks() const { return dockManager; }
     Canvas2DView *designCanvasView() const { return designCanvas; }
     Canvas2DView *paperCanvasView() const { return paperCanvas; }
@@ -217,6 +219,7 @@ private:
 
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;
+    std::unique_ptr<UserLibraryStore> userLibrary;
     Document *boundDocument = nullptr;
     QList<QMetaObject::Connection> documentConnections;
     Scene *sceneRegistry = nullptr;
