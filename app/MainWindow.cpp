@@ -60,9 +60,6 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildDocumentTabBar();
     setWorkbench(designWorkbench);
-    // The window works without the library; its exports report the error.
-    if (!userLibrary->open())
-        qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
 
     auto session = std::make_unique<DocumentSession>();
     giveUntitledName(*session);
@@ -91,6 +88,17 @@ MainWindow::~MainWindow()
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
     sessions.clear();
+}
+
+UserLibraryStore *MainWindow::userLibraryStore()
+{
+    if (!userLibraryTried) {
+        userLibraryTried = true;
+        // The window works without the library; its exports report the error.
+        if (!userLibrary->open())
+            qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
+    }
+    return userLibrary.get();
 }
 
 void MainWindow::applySnapSettings()

@@ -70,7 +70,9 @@ public:
     Scene *scene() const { return sceneRegistry; }
     GeneralSceneDescription *designContainer() const { return designContainerObject; }
     DocumentStore *activeStore() const { return documentStore.get(); }
-    UserLibraryStore *userLibraryStore() const { return userLibrary.get(); }
+    // Opened at its default place on first use, so windows that never touch
+    // the library (benches, exports) leave no library file behind.
+    UserLibraryStore *userLibraryStore();
     ads::CDockManager *docks() const { return dockManager; }
     Canvas2DView *designCanvasView() const { return designCanvas; }
     Canvas2DView *paperCanvasView() const { return paperCanvas; }
@@ -220,6 +222,7 @@ private:
     std::unique_ptr<Document> activeDocument;
     std::unique_ptr<DocumentStore> documentStore;
     std::unique_ptr<UserLibraryStore> userLibrary;
+    bool userLibraryTried = false;
     Document *boundDocument = nullptr;
     QList<QMetaObject::Connection> documentConnections;
     Scene *sceneRegistry = nullptr;
