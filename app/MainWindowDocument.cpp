@@ -12,6 +12,7 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/ProceduralActor.h"
 #include "scene/data/Scene.h"
+#include "scene/data/TextScale.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
 
@@ -69,8 +70,10 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
     const bool wasModified = incoming->isModified();
-    if (!wasEmpty)
+    if (!wasEmpty) {
+        TextScale::migrateLegacyPaperText(incoming.get());
         GeneralSceneDescription::stripDesignOrganizationFromSheets(incoming.get());
+    }
 
     setDocument(nullptr);
     activeDocument = std::move(incoming);

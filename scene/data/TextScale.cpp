@@ -128,4 +128,30 @@ void convertDesignTextToPaper(DocumentObject *object)
     }
 }
 
+void migrateLegacyPaperText(Document *document)
+{
+    if (!document)
+        return;
+    GeneralSceneDescription *model = nullptr;
+    for (const auto &object : document->objects()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
+        if (space && !space->paperSetupLink().linkedObject() && space->paperSetupLink().linkedId().isNull()) {
+            model = space;
+            break;
+        }
+    }
+    if (!model || model->paperTextScale() > 0)
+        return;
+    // Paper text is known by its container, found through the link graph:
+    // a document just read may still have that registration pending.
+    document->registerLinkDependencies();
+    const bool wasSuppressed = document->isUndoSuppressed();
+    document->setUndoSuppressed(true);
+    for (const auto &object : document->objects())
+        if (isPaperText(object.get()))
+            convertDesignTextToPaper(object.get());
+    model->setPaperTextScale(1);
+    document->setUndoSuppressed(wasSuppressed);
+}
+
 } // namespace VRO::TextScale

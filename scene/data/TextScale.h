@@ -2,6 +2,7 @@
 
 namespace VRO {
 
+class Document;
 class DocumentObject;
 
 // How large a typographic point is for the text of an object: paper text
@@ -20,6 +21,10 @@ double designToCanvasFactor(const DocumentObject *object);
 // Rescales a text object's or dimension's font sizes from the design scale
 // to the paper scale (x 72; an unset size becomes 864). Others are left alone.
 void convertDesignTextToPaper(DocumentObject *object);
+// Older files kept paper text at the design scale; converts it once per
+// document (the model space's "PaperTextScale" records that it was done).
+// Records nothing for undo and leaves the modified flag alone.
+void migrateLegacyPaperText(Document *document);
 
 } // namespace TextScale
 } // namespace VRO

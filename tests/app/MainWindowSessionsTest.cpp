@@ -10,6 +10,7 @@
 #include "scene/data/LineObject.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Scene.h"
+#include "scene/data/TextObject.h"
 #include "storage/DocumentStore.h"
 
 #include "../support/StdStreamCapture.h"
@@ -585,4 +586,53 @@ TEST(MainWindowSessions, InstalledSheetContentCarriesNoDesignOrganisation)
     EXPECT_EQ(seen, 2);
     EXPECT_FALSE(doc->isModified());
     EXPECT_FALSE(doc->canUndo());
+}
+
+TEST(MainWindowSessions, LegacyPaperTextIsConvertedOnceOnInstall)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("legacy.VRO"));
+    {
+        Document doc;
+        auto *sheet = static_cast<VRO::PaperProperties *>(doc.addObject(std::make_unique<VRO::PaperProperties>()));
+        auto *model = static_cast<VRO::GeneralSceneDescription *>(
+            doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        model->setPaperTextScale(0);
+        auto *paper = static_cast<VRO::GeneralSceneDescription *>(
+            doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        paper->paperSetupLink().setLink(sheet);
+        struct Row
+        {
+            VRO::GeneralSceneDescription *space;
+            const char *label;
+        };
+        for (const Row &row : {Row{model, "model"}, Row{paper, "sheet"}}) {
+            auto *text = static_cast<VRO::TextObject *>(doc.addObject(std::make_unique<VRO::TextObject>()));
+            text->setFontSize(10.0);
+            text->setLabel(QString::fromLatin1(row.label));
+            row.space->addMember(text);
+        }
+        doc.clearUndos();
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    }
+    auto sizes = [](const Document *doc) {
+        QMap<QString, double> out;
+        for (const auto &object : doc->objects())
+            if (auto *text = qobject_cast<VRO::TextObject *>(object.get()))
+                out.insert(text->label(), text->fontSize());
+        return out;
+    };
+    MainWindow window;
+    ASSERT_TRUE(window.openFile(path, false));
+    const QMap<QString, double> once = sizes(window.document());
+    EXPECT_DOUBLE_EQ(once.value(QStringLiteral("sheet")), 720.0);
+    EXPECT_DOUBLE_EQ(once.value(QStringLiteral("model")), 10.0);
+    EXPECT_FALSE(window.document()->isModified());
+    EXPECT_FALSE(window.document()->canUndo());
+    // Parked and installed again: nothing is scaled twice.
+    window.onNewDocument();
+    window.activateSession(0);
+    EXPECT_EQ(sizes(window.document()), once);
 }
