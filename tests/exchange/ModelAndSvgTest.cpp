@@ -33,7 +33,7 @@ TEST(ModelAndSvgTest, ContainedRelativePaths)
 TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
 {
     BalsamCache &cache = BalsamCache::instance();
-    const QString folder = cache.outputFolder(QStringLiteral("asset-1"));
+    const QString folder = cache.outDir(QStringLiteral("asset-1"));
     ASSERT_FALSE(folder.isEmpty());
     const QString outside = QFileInfo(folder).absolutePath() + QStringLiteral("/escaped.txt");
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-1"), {{QStringLiteral("../escaped.txt"), "x"},
@@ -42,7 +42,10 @@ TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
     EXPECT_EQ(readFile(folder + QStringLiteral("/ok/model.qml")), QByteArray("qml"));
     EXPECT_FALSE(cache.seed(QStringLiteral("../up"), {{QStringLiteral("a"), "x"}}));
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-2"), {{QStringLiteral("/tmp/abs"), "x"}}));
-    EXPECT_TRUE(cache.outputFolder(QStringLiteral("a/b")).isEmpty());
+    // Asset ids become one folder name below the cache's root.
+    const QString root = QFileInfo(folder).absolutePath();
+    for (const char *id : {"a/b", "..", "../..", "a\\..\\b", "/abs"})
+        EXPECT_EQ(QFileInfo(cache.outDir(QString::fromUtf8(id))).absolutePath(), root) << id;
 }
 
 TEST(ModelAndSvgTest, ConvertersAndBounds)
