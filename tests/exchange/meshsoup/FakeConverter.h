@@ -23,7 +23,7 @@ inline std::vector<float> vertexRun(int first, int count)
     return p;
 }
 
-inline const QString &fakeConverterFolder()
+inline QString fakeConverterFolder()
 {
     static QTemporaryDir *dir = [] {
         auto *d = new QTemporaryDir; // lives for the process
