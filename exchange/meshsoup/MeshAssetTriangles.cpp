@@ -1,16 +1,22 @@
 #include "exchange/meshsoup/MeshAssetTriangles.h"
+#include "exchange/meshsoup/MeshContainer.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 
-#include <QtQuick3DUtils/private/qssgmesh_p.h>
 
 #include <cstring>
 
 namespace VRO {
 
 namespace {
+
+// Numbers of the container's enumerations.
+using MeshDrawMode = quint32;
+constexpr MeshDrawMode kTriangles = 7;
+constexpr int kUnsignedInt16 = 3;
+constexpr int kUnsignedInt32 = 5;
+constexpr int kFloat32 = 10;
 
 std::vector<glm::dvec3> fail(QString *error, const QString &text)
 {
@@ -38,76 +44,160 @@ quint32 indexAt(const char *p, int size)
     return v;
 }
 
-quint32 le32(const QByteArray &b, qint64 at)
+quint32 le32(const char *p)
 {
     quint32 v;
-    std::memcpy(&v, b.constData() + at, 4);
+    std::memcpy(&v, p, 4);
     return qFromLittleEndian(v);
 }
 
-// Qt's container reader trusts the counts it reads, and loops or allocates
-// on them; they are checked against the bytes present before it runs. The
-// file ends in a table of meshes; the first mesh's header gives its size and
-// the counts of vertex entries, buffers and subsets.
-bool plausibleContainer(const QByteArray &b)
+// Qt Quick 3D's mesh container, read here rather than by Qt's reader, which
+// trusts the sizes it reads and allocates whatever they say. Layout, all
+// little-endian: the file ends in a footer (id, version 1, table offset,
+// mesh count) after a table of (64-bit offset, id, pad) per mesh. A mesh is
+// a 12-byte header (id, 16-bit version 3 to 5, flags, data size) and data: a
+// fixed block of fourteen words, the vertex entries (name offset, component
+// type, count, byte offset), each entry's name (length, bytes), the vertex
+// data, the index data, the subset records (count, offset, six bound floats,
+// name offset, name length, and from version 5 a light map size) and their
+// UTF-16 names. Each of these blocks is padded to the next four bytes, by a
+// whole word when already aligned.
+struct Container
+{
+    MeshDrawMode drawMode = 0;
+    quint32 stride = 0;
+    QByteArray vertices;
+    int indexType = 0;
+    QByteArray indices;
+    struct Entry
+    {
+        QByteArray name;
+        int componentType = 0;
+        quint32 componentCount = 0;
+        quint32 offset = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::pair<quint32, quint32>> subsets; // (offset, count)
+};
+
+// A cursor that refuses to move past the end of the mesh's data.
+class Cursor
+{
+public:
+    Cursor(const QByteArray &bytes, qint64 at, qint64 end) : data(bytes.constData()), at(at), end(end) {}
+    bool word(quint32 &v)
+    {
+        if (end - at < 4)
+            return false;
+        v = le32(data + at);
+        at += 4;
+        return true;
+    }
+    bool block(qint64 n, const char *&p)
+    {
+        if (n < 0 || n > end - at)
+            return false;
+        p = data + at;
+        at += n;
+        return true;
+    }
+    // The writer pads every block by 1 to 4 bytes.
+    bool pad(qint64 n) { return skip(4 - n % 4); }
+    bool skip(qint64 n)
+    {
+        if (n > end - at)
+            return false;
+        at += n;
+        return true;
+    }
+
+private:
+    const char *data;
+    qint64 at;
+    qint64 end;
+};
+
+constexpr quint32 kMultiMeshId = 555777497u;
+constexpr quint32 kMeshId = 3365961549u;
+
+bool readContainer(const QByteArray &b, Container &out)
 {
     const qint64 size = b.size();
-    if (size < 16 + 12 + 56)
+    if (size < 16)
         return false;
+    const char *p = b.constData();
     const qint64 footer = size - 16;
-    if (le32(b, footer) != 555777497u || le32(b, footer + 4) != 1u)
+    if (le32(p + footer) != kMultiMeshId || le32(p + footer + 4) != 1u)
         return false;
-    const qint64 table = le32(b, footer + 8);
-    const qint64 meshes = le32(b, footer + 12);
+    const qint64 table = le32(p + footer + 8);
+    const qint64 meshes = le32(p + footer + 12);
     if (meshes < 1 || table > footer || meshes > (footer - table) / 16)
         return false;
-    const quint64 offsetLow = le32(b, table), offsetHigh = le32(b, table + 4);
-    if (offsetHigh != 0 || qint64(offsetLow) > footer - 12 - 56)
-        return false;
-    const qint64 header = qint64(offsetLow);
-    const quint32 version = le32(b, header + 4) & 0xffffu;
-    if (le32(b, header) != 3365961549u || version < 3 || version > 5)
-        return false;
-    const qint64 dataSize = le32(b, header + 8);
-    const qint64 base = header + 12;
-    if (dataSize < 56 || dataSize > footer - base)
-        return false;
-    // Every count or byte size of the mesh's fixed header fits in its data;
-    // the draw mode, winding and index type are small enumerations.
-    for (int word : {1, 2, 4, 7, 8, 9, 10, 11})
-        if (qint64(le32(b, base + 4 * word)) > dataSize)
-            return false;
-    for (int word : {5, 12, 13})
-        if (le32(b, base + 4 * word) > 16)
-            return false;
-    // The names the reader allocates for: entry names after the entry table,
-    // subset names after the subset table. Each block is padded to the next
-    // four bytes, a whole word when already aligned.
-    const qint64 end = base + dataSize;
-    auto padded = [](qint64 n) { return n + 4 - n % 4; };
-    const qint64 entries = le32(b, base + 4);
-    qint64 at = base + 56 + padded(entries * 16);
-    for (qint64 e = 0; e < entries; ++e) {
-        if (at + 4 > end)
-            return false;
-        const qint64 length = le32(b, at);
-        if (length > end - at - 4)
-            return false;
-        at += 4 + padded(length);
+    // Mesh 0 means the one with the lowest id.
+    qint64 offset = -1;
+    quint32 lowest = 0;
+    for (qint64 k = 0; k < meshes; ++k) {
+        const char *e = p + table + 16 * k;
+        const quint32 id = le32(e + 8);
+        if (le32(e + 4) != 0 || (offset >= 0 && id >= lowest))
+            continue;
+        offset = le32(e);
+        lowest = id;
     }
-    at += padded(le32(b, base + 16)) + padded(le32(b, base + 28));
-    const qint64 subsets = le32(b, base + 36);
-    if (at > end || subsets > (end - at) / 40)
+    if (offset < 0 || offset > footer - 12)
         return false;
-    const qint64 subsetTable = at;
-    at += padded(subsets * 40);
-    for (qint64 k = 0; k < subsets; ++k) {
-        const qint64 length = le32(b, subsetTable + 40 * k + 36);
-        if (at > end || length > (end - at) / 2)
+    const quint32 version = le32(p + offset + 4) & 0xffffu;
+    if (le32(p + offset) != kMeshId || version < 3 || version > 5)
+        return false;
+    const qint64 base = offset + 12;
+    const qint64 dataSize = le32(p + offset + 8);
+    if (dataSize > footer - base)
+        return false;
+    Cursor c(b, base, base + dataSize);
+    quint32 w[14];
+    for (quint32 &v : w)
+        if (!c.word(v))
             return false;
-        at += padded(length * 2);
+    const quint32 entryCount = w[1], vertexBytes = w[4], indexBytes = w[7], subsetCount = w[9];
+    out.stride = w[2];
+    out.indexType = int(w[5]);
+    out.drawMode = w[12];
+    if (entryCount > quint32(dataSize / 16) || subsetCount > quint32(dataSize / 40))
+        return false;
+    for (quint32 k = 0; k < entryCount; ++k) {
+        Container::Entry e;
+        quint32 skipName = 0, type = 0;
+        if (!c.word(skipName) || !c.word(type) || !c.word(e.componentCount) || !c.word(e.offset))
+            return false;
+        e.componentType = int(type);
+        out.entries.push_back(e);
     }
-    return at <= end;
+    if (!c.pad(qint64(entryCount) * 16))
+        return false;
+    for (Container::Entry &e : out.entries) {
+        quint32 length = 0;
+        const char *name = nullptr;
+        if (!c.word(length) || !c.block(length, name) || !c.pad(length))
+            return false;
+        e.name = QByteArray(name, qsizetype(length));
+        const qsizetype nul = e.name.indexOf('\0');
+        if (nul >= 0)
+            e.name.truncate(nul);
+    }
+    const char *vertices = nullptr, *indices = nullptr;
+    if (!c.block(vertexBytes, vertices) || !c.pad(vertexBytes) || !c.block(indexBytes, indices) || !c.pad(indexBytes))
+        return false;
+    out.vertices = QByteArray(vertices, qsizetype(vertexBytes));
+    out.indices = QByteArray(indices, qsizetype(indexBytes));
+    const qint64 record = version >= 5 ? 48 : 40;
+    for (quint32 k = 0; k < subsetCount; ++k) {
+        quint32 count = 0, first = 0;
+        if (!c.word(count) || !c.word(first) || !c.skip(record - 8))
+            return false;
+        out.subsets.emplace_back(first, count);
+    }
+    // Subset names and what follows them are not needed.
+    return true;
 }
 
 } // namespace
@@ -117,50 +207,44 @@ std::vector<glm::dvec3> MeshAssetTriangles::loadMeshFile(const QString &path, QS
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("cannot open %1").arg(path));
-    // The container declares its own sizes; reading from memory keeps every
-    // allocation within the bytes that are really there.
     if (file.size() > kMaxFileBytes)
         return fail(error, QStringLiteral("not a valid QSSGMesh container"));
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (!plausibleContainer(bytes))
-        return fail(error, QStringLiteral("not a valid QSSGMesh container"));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSSGMesh::Mesh mesh = QSSGMesh::Mesh::loadMesh(&buffer, 0);
-    if (!mesh.isValid())
-        return fail(error, QStringLiteral("not a valid QSSGMesh container"));
-    if (mesh.drawMode() != QSSGMesh::Mesh::DrawMode::Triangles)
-        return fail(error, QStringLiteral("draw mode is not Triangles (%1)").arg(int(mesh.drawMode())));
+    return meshContainerTriangles(file.readAll(), error);
+}
 
-    const QSSGMesh::Mesh::VertexBuffer vb = mesh.vertexBuffer();
-    if (vb.data.isEmpty() || vb.stride == 0)
+std::vector<glm::dvec3> meshContainerTriangles(const QByteArray &bytes, QString *error)
+{
+    Container mesh;
+    if (!readContainer(bytes, mesh) || mesh.subsets.empty())
+        return fail(error, QStringLiteral("not a valid QSSGMesh container"));
+    if (mesh.drawMode != kTriangles)
+        return fail(error, QStringLiteral("draw mode is not Triangles (%1)").arg(mesh.drawMode));
+    if (mesh.vertices.isEmpty() || mesh.stride == 0)
         return fail(error, QStringLiteral("empty vertex buffer"));
-    const QSSGMesh::Mesh::VertexBufferEntry *position = nullptr;
-    for (const auto &entry : vb.entries)
+    const Container::Entry *position = nullptr;
+    for (const Container::Entry &entry : mesh.entries)
         if (entry.name == QByteArrayLiteral("attr_pos")) {
             position = &entry;
             break;
         }
     if (!position)
         return fail(error, QStringLiteral("no %1 attribute").arg(QStringLiteral("attr_pos")));
-    if (position->componentType != QSSGMesh::Mesh::ComponentType::Float32 || position->componentCount < 3)
+    if (position->componentType != kFloat32 || position->componentCount < 3)
         return fail(error, QStringLiteral("position is not 3+ x Float32"));
-    const quint64 stride = vb.stride;
-    const quint64 vertexCount = quint64(vb.data.size()) / stride;
+    const quint64 stride = mesh.stride;
+    const quint64 vertexCount = quint64(mesh.vertices.size()) / stride;
     if (vertexCount == 0)
         return fail(error, QStringLiteral("zero vertices"));
     if (stride < quint64(position->offset) + 12)
         return fail(error, QStringLiteral("position offset overruns the vertex stride"));
-    const char *vertices = vb.data.constData();
+    const char *vertices = mesh.vertices.constData();
     auto point = [&](quint64 v) {
         const char *p = vertices + v * stride + position->offset;
         return glm::dvec3(floatAt(p), floatAt(p + 4), floatAt(p + 8));
     };
 
     std::vector<glm::dvec3> soup;
-    const QSSGMesh::Mesh::IndexBuffer ib = mesh.indexBuffer();
-    if (ib.data.isEmpty()) {
+    if (mesh.indices.isEmpty()) {
         soup.reserve(std::size_t(vertexCount - vertexCount % 3));
         for (quint64 v = 0; v + 2 < vertexCount; v += 3)
             for (quint64 k = 0; k < 3; ++k)
@@ -168,14 +252,14 @@ std::vector<glm::dvec3> MeshAssetTriangles::loadMeshFile(const QString &path, QS
         return soup;
     }
     int indexSize = 0;
-    if (ib.componentType == QSSGMesh::Mesh::ComponentType::UnsignedInt16)
+    if (mesh.indexType == kUnsignedInt16)
         indexSize = 2;
-    else if (ib.componentType == QSSGMesh::Mesh::ComponentType::UnsignedInt32)
+    else if (mesh.indexType == kUnsignedInt32)
         indexSize = 4;
     else
-        return fail(error, QStringLiteral("unsupported index component type (%1)").arg(int(ib.componentType)));
-    const quint64 indexCount = quint64(ib.data.size()) / quint64(indexSize);
-    const char *indices = ib.data.constData();
+        return fail(error, QStringLiteral("unsupported index component type (%1)").arg(mesh.indexType));
+    const quint64 indexCount = quint64(mesh.indices.size()) / quint64(indexSize);
+    const char *indices = mesh.indices.constData();
     auto appendRange = [&](quint64 offset, quint64 count) {
         for (quint64 i = offset; i + 2 < offset + count; i += 3) {
             const quint32 a = indexAt(indices + i * indexSize, indexSize);
@@ -189,8 +273,8 @@ std::vector<glm::dvec3> MeshAssetTriangles::loadMeshFile(const QString &path, QS
         }
     };
     bool used = false;
-    for (const QSSGMesh::Mesh::Subset &subset : mesh.subsets()) {
-        const quint64 count = subset.count, offset = subset.offset;
+    for (const auto &[first, size] : mesh.subsets) {
+        const quint64 count = size, offset = first;
         if (count == 0 || offset > indexCount || count > indexCount - offset)
             continue;
         used = true;
