@@ -1,7 +1,9 @@
 #include "MeshFileTestData.h"
 
 #include "exchange/meshsoup/MeshAssetTriangles.h"
+#include "exchange/meshsoup/MeshContainer.h"
 
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -166,4 +168,19 @@ TEST_F(MeshAssetTrianglesTest, DamagedAndHostileFilesGiveNothing)
         EXPECT_EQ(soup.size() % 3, 0u) << c.first.toStdString();
         EXPECT_LE(soup.size(), 6u) << c.first.toStdString();
     }
+}
+
+// The fuzz target's corpus, read as plain inputs: no crash, whole triangles.
+TEST(MeshContainerCorpusTest, CorpusReplays)
+{
+    QDirIterator it(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/mesh_corpus"), QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::vector<glm::dvec3> soup = meshContainerTriangles(f.readAll());
+        EXPECT_EQ(soup.size() % 3, 0u) << it.fileName().toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 10);
 }
