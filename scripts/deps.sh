@@ -20,6 +20,7 @@ PACKAGES=(
   unzip libxml2-utils zlib1g-dev clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   fonts-dejavu-core
+  python3-ezdxf clang-14 libclang-rt-14-dev
 )
 
 missing=()
@@ -28,6 +29,12 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The GLB suite runs the glTF validator under Node.js; npm installs it from
+# the committed lockfile.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
