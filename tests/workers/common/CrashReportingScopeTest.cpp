@@ -22,11 +22,20 @@ namespace {
 const char *const kVariables[] = {"VRO_SENTRY_DSN", "VRO_SENTRY_DB", "VRO_SENTRY_RELEASE", "VRO_SENTRY_ENV"};
 const char *const kDeadDsn = "http://0123456789abcdef0123456789abcdef@127.0.0.1:9/7";
 
-bool crashHandlerInstalled()
+void *segvAction()
 {
     struct sigaction current{};
     sigaction(SIGSEGV, nullptr, &current);
-    return (current.sa_flags & SA_SIGINFO) != 0;
+    return (current.sa_flags & SA_SIGINFO) ? reinterpret_cast<void *>(current.sa_sigaction)
+                                           : reinterpret_cast<void *>(current.sa_handler);
+}
+
+// What handled SIGSEGV before any test (a sanitizer may have its own).
+void *const kOriginalSegvAction = segvAction();
+
+bool crashHandlerInstalled()
+{
+    return segvAction() != kOriginalSegvAction;
 }
 
 // True when a session is running: only then is an event stored.
