@@ -118,8 +118,8 @@ TEST(Tarnwick, GraphicalStartSkipsAutoloadAfterACrashedOpen)
         settings.setValue(QStringLiteral("FileOpen/loading"), true);
     }
     // The run has no end of its own: it is stopped once it is up.
-    const ChildResult r = runChild(kTarnwick, {}, {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}},
-                                   8000);
+    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown",
+                                              {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}});
     EXPECT_TRUE(r.err.contains("[startup] Skipping autoload \xe2\x80\x94 previous open crashed"))
         << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
@@ -133,7 +133,7 @@ TEST(Tarnwick, FirstGraphicalStartOpensACopyOfTheExample)
     VRO::AppConfig config;
     config.dismissedDisclaimerVersion = 1;
     config.save();
-    const ChildResult r = runChild(kTarnwick, {}, {}, 8000);
+    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown");
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("file-open")) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents/VRO Quillet/Example.VRO"))));
