@@ -1,10 +1,12 @@
 #include "render2d/providers/ViewProviderFactory.h"
 
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
+#include "scene/data/Actor.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/CircleObject.h"
@@ -74,6 +76,7 @@ const QHash<QString, Factory> &factories()
 {
     static const QHash<QString, Factory> table = [] {
         QHash<QString, Factory> t;
+        t.insert(QStringLiteral("Actor"), simple<ActorViewProvider, Actor>());
         t.insert(QStringLiteral("LineObject"), simple<LineViewProvider, LineObject>());
         t.insert(QStringLiteral("PolylineObject"), simple<PolylineViewProvider, PolylineObject>());
         t.insert(QStringLiteral("SplineObject"), simple<SplineViewProvider, SplineObject>());
@@ -116,6 +119,8 @@ ViewProvider *makeViewProvider(DocumentObject *object, Scene2DRenderer *renderer
     ViewProvider::s_constructionAssetStore = nullptr;
     if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(provider); flat && store)
         flat->setAssetStore(store);
+    else if (auto *actor = qobject_cast<ActorViewProvider *>(provider))
+        actor->setAssetStore(store);
     return provider;
 }
 
