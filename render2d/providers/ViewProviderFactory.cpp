@@ -6,6 +6,7 @@
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "scene/data/Actor.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/AssetInstance.h"
@@ -25,6 +26,7 @@
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/SoftGoodsObject.h"
 #include "scene/data/SplineObject.h"
+#include "scene/data/TextObject.h"
 
 #include <QHash>
 
@@ -90,6 +92,7 @@ const QHash<QString, Factory> &factories()
                  simple<ConstructionLineViewProvider, ConstructionLineObject>());
         t.insert(QStringLiteral("HatchObject"), simple<HatchViewProvider, HatchObject>());
         t.insert(QStringLiteral("EquipmentObject"), simple<EquipmentViewProvider, EquipmentObject>());
+        t.insert(QStringLiteral("TextObject"), simple<TextViewProvider, TextObject>());
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
         for (const char *name : {"ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
