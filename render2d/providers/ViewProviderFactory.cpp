@@ -2,6 +2,7 @@
 
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
+#include "render2d/providers/PdfViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
@@ -19,6 +20,7 @@
 #include "scene/data/HoistObject.h"
 #include "scene/data/LightingDevice.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/PdfObject.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
@@ -87,6 +89,7 @@ const QHash<QString, Factory> &factories()
         t.insert(QStringLiteral("SphereObject"), simple<CircleViewProvider, CircleObject>());
         t.insert(QStringLiteral("EllipseObject"), simple<EllipseViewProvider, EllipseObject>());
         t.insert(QStringLiteral("RectangleObject"), simple<RectangleViewProvider, RectangleObject>());
+        t.insert(QStringLiteral("PdfObject"), simple<PdfViewProvider, PdfObject>());
         t.insert(QStringLiteral("PointObject"), simple<PointViewProvider, PointObject>());
         t.insert(QStringLiteral("ConstructionLineObject"),
                  simple<ConstructionLineViewProvider, ConstructionLineObject>());
