@@ -1,6 +1,7 @@
 #include "render2d/providers/ViewProviderFactory.h"
 
 #include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/AnnotationViewProviders.h"
 #include "render2d/providers/EquipmentViewProvider.h"
 #include "render2d/providers/PdfViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
@@ -9,6 +10,8 @@
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/Actor.h"
+#include "scene/data/Annotation.h"
+#include "scene/data/DimensionObject.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/CircleObject.h"
@@ -52,8 +55,12 @@ Factory simple()
 // Most specific class first.
 ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *renderer)
 {
+    if (auto *annotation = qobject_cast<Annotation *>(object))
+        return new AnnotationViewProvider(annotation, renderer);
     if (auto *bar = qobject_cast<ScaleBar *>(object))
         return new ScaleBarViewProvider(bar, renderer);
+    if (auto *dimension = qobject_cast<DimensionObject *>(object))
+        return new DimensionViewProvider(dimension, renderer);
     if (auto *goods = qobject_cast<SoftGoodsObject *>(object))
         return new SoftGoodsViewProvider(goods, renderer);
     if (auto *hoist = qobject_cast<HoistObject *>(object))
@@ -98,7 +105,8 @@ const QHash<QString, Factory> &factories()
         t.insert(QStringLiteral("TextObject"), simple<TextViewProvider, TextObject>());
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
-        for (const char *name : {"ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
+        for (const char *name : {"Annotation", "DimensionLinearObject", "DimensionAlignedObject",
+                                 "DimensionRadiusObject", "ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
                                  "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
             t.insert(QLatin1String(name), makeGroupProvider);
         return t;
