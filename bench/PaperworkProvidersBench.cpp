@@ -1,0 +1,144 @@
+// The second half of the view providers: many actors of one asset after the
+// asset changed (one flattening shared by all), a text's glyph texture at a
+// new zoom, and a PDF page rendered at its full texture size.
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/PdfViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewProviderFactory.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/PdfObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/TextObject.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+void ensureApplication()
+{
+    static QTemporaryDir home;
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    static QGuiApplication app(argc, argv);
+}
+
+template <typename T>
+T *add(Document &doc)
+{
+    return static_cast<T *>(doc.addObject(std::make_unique<T>()));
+}
+
+void BM_ActorsAfterAssetChange(benchmark::State &state)
+{
+    ensureApplication();
+    registerDocumentTypes();
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *asset = add<Asset>(doc);
+    for (int i = 0; i < 20; ++i) {
+        auto *r = add<RectangleObject>(doc);
+        r->setCorner1({i * 50.0, 0, 0});
+        r->setCorner2({i * 50.0 + 40, 40, 0});
+        asset->childObjects().addLink(r);
+    }
+    auto *label = add<TextObject>(doc);
+    label->setRichText(QStringLiteral("<p>FOH 1</p>"));
+    asset->childObjects().addLink(label);
+    std::vector<std::unique_ptr<ViewProvider>> providers;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto *actor = add<Actor>(doc);
+        actor->assetDef().setLink(asset);
+        actor->setLocation({(i % 100) * 2000.0, (i / 100) * 2000.0, 0});
+        providers.emplace_back(makeViewProvider(actor, &renderer, nullptr));
+    }
+    const qint64 before = ActorViewProvider::flattenCount();
+    for (auto _ : state) {
+        Q_EMIT asset->objectChanged();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["flattenings_per_change"] =
+        double(ActorViewProvider::flattenCount() - before) / double(state.iterations());
+}
+BENCHMARK(BM_ActorsAfterAssetChange)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TextGlyphTexture(benchmark::State &state)
+{
+    ensureApplication();
+    registerDocumentTypes();
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *text = add<TextObject>(doc);
+    text->setRichText(QStringLiteral("<p>Downstage <b>centre</b></p><p>Truss 3, position 12</p>"));
+    text->setTextColor(int(0xFF000000u));
+    std::unique_ptr<ViewProvider> provider(makeViewProvider(text, &renderer, nullptr));
+    auto *p = static_cast<TextViewProvider *>(provider.get());
+    const double scale = double(state.range(0)) / 3048.0; // on-screen font in pixels
+    for (auto _ : state) {
+        p->doUpdate2DRepresentation(); // back to no texture
+        p->buildGlyphTexture(scale);
+        benchmark::DoNotOptimize(renderer.renderable(text->id(), false)->textureImage.constBits());
+    }
+}
+BENCHMARK(BM_TextGlyphTexture)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+void BM_PdfPageRender(benchmark::State &state)
+{
+    ensureApplication();
+    registerDocumentTypes();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int page = 0; page < 2; ++page) {
+            if (page)
+                writer.newPage();
+            for (int i = 0; i < 200; ++i)
+                painter.drawLine(i * 40, 0, 8000 - i * 40, 11000);
+        }
+    }
+    DocumentAssetStore store;
+    const QString id = store.importRawData(bytes, QStringLiteral("application/pdf"));
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *pdf = add<PdfObject>(doc);
+    pdf->setPageNumber(1);
+    pdf->setSourceAssetId(id);
+    std::unique_ptr<ViewProvider> provider(makeViewProvider(pdf, &renderer, &store));
+    int page = 1;
+    for (auto _ : state) {
+        page = 3 - page; // another page each time: a render each time
+        pdf->setPageNumber(page);
+        benchmark::DoNotOptimize(static_cast<PdfViewProvider *>(provider.get())->pageImage().constBits());
+    }
+}
+BENCHMARK(BM_PdfPageRender)->Unit(benchmark::kMillisecond);
+
+} // namespace
