@@ -9,6 +9,7 @@
 #include "render2d/providers/RigViewProviders.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Annotation.h"
 #include "scene/data/DimensionObject.h"
@@ -32,6 +33,7 @@
 #include "scene/data/SoftGoodsObject.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/Viewport.h"
 
 #include <QHash>
 
@@ -103,6 +105,13 @@ const QHash<QString, Factory> &factories()
         t.insert(QStringLiteral("HatchObject"), simple<HatchViewProvider, HatchObject>());
         t.insert(QStringLiteral("EquipmentObject"), simple<EquipmentViewProvider, EquipmentObject>());
         t.insert(QStringLiteral("TextObject"), simple<TextViewProvider, TextObject>());
+        t.insert(QStringLiteral("Viewport"), [](DocumentObject *object, Scene2DRenderer *renderer) -> ViewProvider * {
+            auto *viewport = qobject_cast<Viewport *>(object);
+            return viewport ? new ViewportViewProvider(viewport, renderer,
+                                                       ViewportViewProvider::s_constructionSourceCanvas,
+                                                       ViewportViewProvider::s_constructionSource3D)
+                            : nullptr;
+        });
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
         for (const char *name : {"Annotation", "DimensionLinearObject", "DimensionAlignedObject",

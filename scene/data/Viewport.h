@@ -1,6 +1,14 @@
 #pragma once
 
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/UniqueId.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
 
 namespace VRO {
 
@@ -43,6 +51,78 @@ protected:
     AttributeString m_visibleObjectIds;
     AttributeString m_cropShape;
     AttributeString m_completedScopeSnapshot;
+
+    // The render and visible-object index side of a sheet viewport.
+public:
+    // The crop outline in local sheet coordinates (origin at the centre).
+    struct CropPath
+    {
+        int kind = 0; // 0 rectangle, 1 polyline, 2 spline
+        QList<QPointF> points;
+        QList<double> bulges; // one per segment, the closing one last
+        QList<QPointF> fitPoints;
+        QPointF beginTangent;
+        QPointF endTangent;
+        double width = 0.0;
+        double height = 0.0;
+    };
+
+    struct ScopeRecord
+    {
+        UniqueId objectId = UniqueId::createNull();
+        UniqueId sourceContainerId = UniqueId::createNull();
+        UniqueId ownerId = UniqueId::createNull();
+        UniqueId instanceId = UniqueId::createNull();
+        QString featureId;
+        QString metadata;
+        QList<QPointF> footprint;
+    };
+
+    struct ScopeSnapshot
+    {
+        int version = 0;
+        QString sourceKind;
+        QString projection;
+        qint64 cameraRevision = 0;
+        qint64 cropRevision = 0;
+        QList<ScopeRecord> records;
+    };
+
+    // The stored crop ("CropShape"), or the Width x Height rectangle when
+    // it is empty or unreadable.
+    CropPath cropPath() const;
+    CropPath cropEditPath() const;
+    // The outline of a crop path, arcs and splines included.
+    static QPainterPath cropOutline(const CropPath &crop);
+    QRectF cropLocalBoundingRect() const;
+    // Pixel size of a render at the DPI (0 or less: the viewport's own).
+    QSize capturePixelSize(double dpi = 0.0) const;
+    bool isDpiRenderable(double dpi = 0.0) const;
+    void noteRenderedDpi(double dpi = 0.0);
+    void resetDpi();
+    double dpi() const { return m_dpi.value(); }
+    const QString &sourceKind() const { return m_sourceKind.value(); }
+    const glm::dvec3 &sourceCenter() const { return m_sourceCenter.value(); }
+    int backgroundColor() const { return m_backgroundColor.value(); }
+    const QString &designLayerVisibility() const { return m_designLayerVisibility.value(); }
+    const QString &objectTypeVisibility() const { return m_objectTypeVisibility.value(); }
+    const QString &departmentVisibility() const { return m_departmentVisibility.value(); }
+
+    QRectF sourceWorldRect() const;
+    QPointF sourceToPaperWorld(const QPointF &source) const;
+
+    bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
+    ScopeSnapshot scopeSnapshot() const;
+    // Writes the snapshot and the visible ids without an undo entry or a
+    // change signal, marks the index built and valid and announces it.
+    void setScopeSnapshot(const ScopeSnapshot &snapshot);
+    void setVisibleObjectIds(const QList<UniqueId> &ids);
+    QList<UniqueId> visibleObjectIdList() const;
+
+    double lastRenderedDpi = 254.0;
+    bool visibleIndexBuilt = false;
+    bool visibleIndexStale = true;
+    bool writingVisibleIds = false;
 };
 
 } // namespace VRO
