@@ -1,14 +1,19 @@
 # Shared helpers for the project's targets.
 
-# vro_add_test(<name> SOURCES <src>... [LIBS <lib>...] [GPU] [TIMEOUT <seconds>])
+# vro_add_test(<name> SOURCES <src>... [LIBS <lib>...] [GPU] [TIMEOUT <seconds>]
+#              [FIXTURES_REQUIRED <fixture>])
 #
 # One GoogleTest executable linked with the shared test main (which creates the
 # Qt application). Plain tests run on Qt's offscreen platform; GPU tests need
 # the X server that the test command starts, and carry the label "gpu".
 function(vro_add_test name)
-  cmake_parse_arguments(ARG "GPU" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GPU" "TIMEOUT;FIXTURES_REQUIRED" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  set(fixture_props)
+  if(ARG_FIXTURES_REQUIRED)
+    set(fixture_props FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GPU)
@@ -24,7 +29,7 @@ function(vro_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${labels} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${labels} TIMEOUT ${ARG_TIMEOUT} ${fixture_props})
 endfunction()
 
 # vro_add_bench(<name> SOURCES <src>... [LIBS <lib>...]): built, not run by CTest.

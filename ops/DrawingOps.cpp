@@ -1,6 +1,7 @@
 #include "ops/DrawingOps.h"
 
 #include "ops/OperationTransaction.h"
+#include "ops/PlanOutline.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/EllipseObject.h"
@@ -16,19 +17,6 @@
 namespace VRO::Ops {
 
 namespace {
-
-// Qt's fuzzy equality of coordinates: absolute next to zero, else relative.
-bool fuzzyCoordinateEqual(double a, double b)
-{
-    if (a == 0.0 || b == 0.0)
-        return std::abs(a - b) <= 1e-12;
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
-bool fuzzyPointEqual(const QPointF &a, const QPointF &b)
-{
-    return fuzzyCoordinateEqual(a.x(), b.x()) && fuzzyCoordinateEqual(a.y(), b.y());
-}
 
 bool finitePoint(const QPointF &p)
 {

@@ -17,6 +17,7 @@ PACKAGES=(
   libqt6quickwidgets6 libqt6svgwidgets6 libqt6pdfwidgets6 libqt6openglwidgets6
   zlib1g-dev libsqlite3-dev sqlite3 libassimp-dev python3.11-dev python3-dev pybind11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  unzip libxml2-utils zlib1g-dev clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   fonts-dejavu-core
 )
@@ -27,6 +28,12 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# The GLB suite runs the glTF validator under Node.js; npm installs it from
+# the committed lockfile.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

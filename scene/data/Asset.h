@@ -23,6 +23,20 @@ public:
     void setName(const QString &name) { m_name.setValue(name); }
     AttributeLinkList &childObjects() { return m_childObjects; }
     const AttributeLinkList &childObjects() const { return m_childObjects; }
+    int geometryRevision() const { return m_geometryRevision.value(); }
+    void setGeometryRevision(int revision) { m_geometryRevision.setValue(revision); }
+    bool isDataTagStyle() const { return m_isDataTagStyle.value(); }
+    void setDataTagStyle(bool style) { m_isDataTagStyle.setValue(style); }
+    int dataTagStyleFormat() const { return m_dataTagStyleFormat.value(); }
+    void setDataTagStyleFormat(int format) { m_dataTagStyleFormat.setValue(format); }
+    const QString &tagAppliesTo() const { return m_tagAppliesTo.value(); }
+    void setTagAppliesTo(const QString &filter) { m_tagAppliesTo.setValue(filter); }
+    const glm::dvec3 &tagDefaultOffset() const { return m_tagDefaultOffset.value(); }
+    void setTagDefaultOffset(const glm::dvec3 &offset) { m_tagDefaultOffset.setValue(offset); }
+    bool tagTextUpright() const { return m_tagTextUpright.value(); }
+    void setTagTextUpright(bool upright) { m_tagTextUpright.setValue(upright); }
+    int tagStyleRevision() const { return m_tagStyleRevision.value(); }
+
     LeaderAttributes &tagLeader() { return m_tagLeader; }
     const LeaderAttributes &tagLeader() const { return m_tagLeader; }
 

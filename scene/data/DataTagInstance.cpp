@@ -1,5 +1,12 @@
 #include "scene/data/DataTagInstance.h"
 
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/Viewport.h"
+
+#include <cmath>
+
 namespace VRO {
 
 DataTagInstance::DataTagInstance()
@@ -52,6 +59,148 @@ bool DataTagInstance::moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObj
     Q_UNUSED(viewport);
     Q_UNUSED(attach);
     return false;
+}
+
+namespace {
+
+QPointF turned(const QPointF &p, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {p.x() * c - p.y() * s, p.x() * s + p.y() * c};
+}
+
+// A design point seen on the sheet through a plan viewport: the viewport
+// shows its source centre at its own location, at 1:SourceScale.
+std::optional<DataTagInstance::AnchorFrame> throughViewport(const Viewport *viewport, const QPointF &point,
+                                                            double angle)
+{
+    if (viewport->sourceKind() != QLatin1String("2d") || !(viewport->sourceScale() > 0.0))
+        return std::nullopt;
+    const glm::dvec3 &centre = viewport->sourceCenter();
+    const double turn = viewport->rotation().z;
+    const QPointF local((point.x() - centre.x) / viewport->sourceScale(),
+                        (point.y() - centre.y) / viewport->sourceScale());
+    const QPointF sheet = QPointF(viewport->location().x, viewport->location().y) + turned(local, turn);
+    return DataTagInstance::AnchorFrame{sheet, angle + turn};
+}
+
+} // namespace
+
+Asset *DataTagInstance::style() const
+{
+    return qobject_cast<Asset *>(m_styleLink.linkedObject());
+}
+
+DocumentObject *DataTagInstance::target() const
+{
+    return m_targetObject.linkedObject();
+}
+
+std::optional<DataTagInstance::AnchorFrame> DataTagInstance::anchorFrame() const
+{
+    const auto *scene = qobject_cast<const SceneObject *>(m_targetObject.linkedObject());
+    if (!scene)
+        return std::nullopt;
+    const QPointF world = scene->localToWorld(QPointF(m_attachLocal.value().x, m_attachLocal.value().y));
+    const double angle = scene->rotation().z;
+    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
+        return throughViewport(viewport, world, angle);
+    return AnchorFrame{world, angle};
+}
+
+QPointF DataTagInstance::objectPointWorld() const
+{
+    if (const std::optional<AnchorFrame> frame = anchorFrame())
+        return frame->point;
+    return {location().x, location().y};
+}
+
+QPointF DataTagInstance::worldForOffset(const glm::dvec3 &offset) const
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return {location().x, location().y};
+    const double s = scale().x == 0.0 ? 1.0 : scale().x;
+    return frame->point + s * turned(QPointF(offset.x, offset.y), frame->angle);
+}
+
+void DataTagInstance::setOffsetToWorld(const QPointF &world)
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return;
+    const double s = scale().x == 0.0 ? 1.0 : scale().x;
+    const QPointF offset = turned(world - frame->point, -frame->angle) / s;
+    m_tagOffset.setValue({offset.x(), offset.y(), 0.0});
+}
+
+bool DataTagInstance::reanchor(double tolerance)
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return false;
+    const glm::dvec3 at = location();
+    if (m_placement.value() == int(TagPlacement::WithLeader) && m_tagOffset.value().x == 0.0
+        && m_tagOffset.value().y == 0.0
+        && (std::abs(at.x - frame->point.x()) > tolerance || std::abs(at.y - frame->point.y()) > tolerance))
+        setOffsetToWorld(QPointF(at.x, at.y));
+    const QPointF place = worldForOffset(m_tagOffset.value());
+    const double angle = m_textUpright.value() ? 0.0 : frame->angle;
+    const glm::dvec3 turn = rotation();
+    if (std::abs(at.x - place.x()) < tolerance && std::abs(at.y - place.y()) < tolerance
+        && std::abs(turn.z - angle) < tolerance)
+        return false;
+    m_reanchoring = true;
+    setLocation({place.x(), place.y(), at.z});
+    setRotation({turn.x, turn.y, angle});
+    m_reanchoring = false;
+    return true;
+}
+
+void DataTagInstance::clearChildren(Document *document)
+{
+    if (!document)
+        return;
+    QList<UniqueId> ids;
+    for (DocumentObject *child : m_children.linkedObjects()) {
+        if (child)
+            ids.append(child->id());
+    }
+    m_children.clearLinks();
+    if (!ids.isEmpty())
+        document->removeObjects(ids);
+}
+
+void DataTagInstance::buildFromStyle(Document *document)
+{
+    Asset *source = style();
+    if (!document || !document->hasActiveTransaction() || !source)
+        return;
+    clearChildren(document);
+    DocumentObject *previous = document->activeContainer();
+    auto *space = qobject_cast<GeneralSceneDescription *>(document->containerOf(this));
+    if (space)
+        document->setActiveContainer(space);
+    DocumentObject *layer = m_designLayer.linkedObject();
+    DocumentObject *type = m_objectType.linkedObject();
+    for (DocumentObject *child : source->childObjects().linkedObjects()) {
+        const auto *part = qobject_cast<const SceneObject *>(child);
+        if (!part)
+            continue;
+        SceneObject *copy = part->duplicateOutsideAsset(document);
+        if (!copy)
+            continue;
+        copy->parentAssetLink().clearLink();
+        if (layer)
+            copy->designLayerLink().setLink(layer);
+        if (type)
+            copy->objectTypeLink().setLink(type);
+        copy->onAssignedToContainer();
+        addChild(copy);
+    }
+    if (space)
+        document->setActiveContainer(previous);
+    m_builtStyleRevision.setValue(source->tagStyleRevision());
 }
 
 } // namespace VRO

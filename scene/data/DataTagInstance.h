@@ -1,9 +1,18 @@
 #pragma once
 
 #include "scene/data/CompositeObject.h"
+#include "scene/data/LeaderAttributes.h"
 #include "scene/data/LeaderHost.h"
 
+#include <optional>
+
 namespace VRO {
+
+class Asset;
+
+// How a tag stands by its target: 0 at a chosen point with a leader, 1 at
+// the style's offset without one.
+enum class TagPlacement : int { WithLeader = 0, Offset = 1 };
 
 // A placed data tag: the fields of a tag style filled from the object it labels, with a leader.
 class DataTagInstance : public CompositeObject, public LeaderHost
@@ -14,8 +23,53 @@ public:
     DataTagInstance();
 
     QString typeName() const override;
-    // The leader attributes are not kept yet: the leader stays inactive and
-    // refuses edits.
+
+    // Where the tag is anchored on its target, in the tag's space.
+    struct AnchorFrame
+    {
+        QPointF point;
+        double angle = 0.0;
+    };
+
+    Asset *style() const;
+    DocumentObject *target() const;
+    std::optional<AnchorFrame> anchorFrame() const;
+    QPointF objectPointWorld() const;
+    // The anchor plus the offset turned with the anchor and scaled by the
+    // tag's "Scale" x (0 counts as 1); the tag's own place without anchor.
+    QPointF worldForOffset(const glm::dvec3 &offset) const;
+    void setOffsetToWorld(const QPointF &world);
+    // Moves the tag onto its offset and angle when either is off by more
+    // than the tolerance; whether it moved.
+    bool reanchor(double tolerance);
+    bool isReanchoring() const { return m_reanchoring; }
+
+    // Children are copies of the style's; both need an open transaction.
+    void clearChildren(Document *document);
+    void buildFromStyle(Document *document);
+
+    LeaderAttributes &leader() { return m_leader; }
+    const LeaderAttributes &leader() const { return m_leader; }
+    AttributeLink &styleLink() { return m_styleLink; }
+    AttributeLink &targetLink() { return m_targetObject; }
+    AttributeLink &viewportLink() { return m_viewport; }
+    const AttributeLink &viewportLink() const { return m_viewport; }
+    void setSourceObjectId(const QString &id) { m_sourceObjectId.setValue(id); }
+    const QString &sourceObjectId() const { return m_sourceObjectId.value(); }
+    const glm::dvec3 &attachLocal() const { return m_attachLocal.value(); }
+    void setAttachLocal(const glm::dvec3 &point) { m_attachLocal.setValue(point); }
+    bool attachmentValid() const { return m_attachmentValid.value(); }
+    void setAttachmentValid(bool valid) { m_attachmentValid.setValue(valid); }
+    int placement() const { return m_placement.value(); }
+    void setPlacement(int placement) { m_placement.setValue(placement); }
+    const glm::dvec3 &tagOffset() const { return m_tagOffset.value(); }
+    void setTagOffset(const glm::dvec3 &offset) { m_tagOffset.setValue(offset); }
+    bool textUpright() const { return m_textUpright.value(); }
+    void setTextUpright(bool upright) { m_textUpright.setValue(upright); }
+    int builtStyleRevision() const { return m_builtStyleRevision.value(); }
+
+    // The leader host operations are not wired yet: the leader stays
+    // inactive and refuses edits.
     bool leaderActive() const override;
     LeaderSpec leaderSpec() const override;
     void setLeaderBend(double shoulder, const QPointF &bend) override;
@@ -23,6 +77,8 @@ public:
                              bool attach) override;
 
 protected:
+    // Registered ahead of the tag's own attributes.
+    LeaderAttributes m_leader{this, QStringLiteral("Leader")};
     AttributeLink m_styleLink;
     AttributeLink m_targetObject;
     AttributeLink m_viewport;
@@ -38,6 +94,9 @@ protected:
     AttributeStringList m_overrideValues;
     AttributeStringList m_hiddenFields;
     AttributeInt m_builtStyleRevision;
+
+private:
+    bool m_reanchoring = false;
 };
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 #include "scene/data/GeneralSceneDescription.h"
 
 #include "scene/data/Actor.h"
+#include "scene/data/Document.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject2D.h"
@@ -68,6 +69,19 @@ QString GeneralSceneDescription::mintSortKey() const
             highest = member->sortKey();
     }
     return SortKey::after(highest);
+}
+
+GeneralSceneDescription *GeneralSceneDescription::findForSheet(const Document *document,
+                                                               const DocumentObject *sheet)
+{
+    if (!document || !sheet)
+        return nullptr;
+    for (const auto &object : document->objects()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
+        if (space && space->m_paperSetup.linkedObject() == sheet)
+            return space;
+    }
+    return nullptr;
 }
 
 } // namespace VRO

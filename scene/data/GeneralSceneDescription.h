@@ -29,6 +29,8 @@ public:
     QString mintSortKey() const;
 
     bool isSheet() const;
+    // The first space, in document order, whose "PaperSetup" names `sheet`.
+    static GeneralSceneDescription *findForSheet(const Document *document, const DocumentObject *sheet);
 
     AttributeLinkList &objectsLink() { return m_objects; }
     const AttributeLinkList &objectsLink() const { return m_objects; }

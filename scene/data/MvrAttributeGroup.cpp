@@ -20,7 +20,7 @@ AttributeDefinition hiddenMember(const char *key, const char *label, AttributeTy
 AttributeDefinition mvrAttributeGroup()
 {
     AttributeDefinition group;
-    group.key = QStringLiteral("mvr");
+    group.key = QString::fromLatin1(MvrBag::kGroup);
     group.label = QStringLiteral("MVR");
     group.desc = QStringLiteral(
         "My Virtual Rig identity and round-trip data (kept so a re-export matches the original file).");
@@ -28,33 +28,33 @@ AttributeDefinition mvrAttributeGroup()
     group.category = true;
 
     static constexpr const char *textMembers[][2] = {
-        {"mvrUuid", "MVR ID"},
-        {"mvrUuidOwner", "MVR ID Owner"},
-        {"mvrParentUuid", "MVR Parent"},
-        {"mvrFixtureId", "MVR Fixture ID"},
-        {"mvrPosition", "MVR Position"},
-        {"mvrPositionUuid", "MVR Position ID"},
-        {"mvrFocus", "MVR Focus"},
-        {"mvrFunction", "MVR Function"},
-        {"mvrColorXyY", "MVR Colour (xyY)"},
-        {"mvrChildPosition", "MVR Child Position"},
-        {"mvrMultipatch", "MVR Multipatch"},
-        {"mvrGdtfSpec", "MVR GDTF Spec"},
-        {"mvrGdtfMode", "MVR GDTF Mode"},
-        {"mvrGdtfBlob", "MVR GDTF Blob"},
-        {"mvrExtraBreaks", "MVR Extra Breaks"},
-        {"mvrExtraXml", "MVR Extra XML"},
+        {MvrBag::kUuid, "MVR ID"},
+        {MvrBag::kUuidOwner, "MVR ID Owner"},
+        {MvrBag::kParentUuid, "MVR Parent"},
+        {MvrBag::kFixtureId, "MVR Fixture ID"},
+        {MvrBag::kPosition, "MVR Position"},
+        {MvrBag::kPositionUuid, "MVR Position ID"},
+        {MvrBag::kFocus, "MVR Focus"},
+        {MvrBag::kFunction, "MVR Function"},
+        {MvrBag::kColorXyY, "MVR Colour (xyY)"},
+        {MvrBag::kChildPosition, "MVR Child Position"},
+        {MvrBag::kMultipatch, "MVR Multipatch"},
+        {MvrBag::kGdtfSpec, "MVR GDTF Spec"},
+        {MvrBag::kGdtfMode, "MVR GDTF Mode"},
+        {MvrBag::kGdtfBlob, "MVR GDTF Blob"},
+        {MvrBag::kExtraBreaks, "MVR Extra Breaks"},
+        {MvrBag::kExtraXml, "MVR Extra XML"},
     };
     static constexpr const char *intMembers[][2] = {
-        {"mvrFixtureIdNumeric", "MVR Fixture ID (numeric)"},
-        {"mvrUnitNumber", "MVR Unit Number"},
-        {"mvrCustomIdType", "MVR Custom ID Type"},
-        {"mvrCustomId", "MVR Custom ID"},
+        {MvrBag::kFixtureIdNumeric, "MVR Fixture ID (numeric)"},
+        {MvrBag::kUnitNumber, "MVR Unit Number"},
+        {MvrBag::kCustomIdType, "MVR Custom ID Type"},
+        {MvrBag::kCustomId, "MVR Custom ID"},
     };
     static constexpr const char *boolMembers[][2] = {
-        {"mvrCastShadow", "MVR Cast Shadow"},
-        {"mvrInvertPan", "MVR Invert Pan"},
-        {"mvrInvertTilt", "MVR Invert Tilt"},
+        {MvrBag::kCastShadow, "MVR Cast Shadow"},
+        {MvrBag::kInvertPan, "MVR Invert Pan"},
+        {MvrBag::kInvertTilt, "MVR Invert Tilt"},
     };
 
     group.children.reserve(std::size(textMembers) + std::size(intMembers) + std::size(boolMembers));

@@ -1,5 +1,7 @@
 #include "scene/data/PaperProperties.h"
 
+#include "scene/data/Document.h"
+
 namespace VRO {
 
 PaperProperties::PaperProperties()
@@ -29,6 +31,60 @@ PaperProperties::PaperProperties()
 QString PaperProperties::typeName() const
 {
     return QStringLiteral("PaperProperties");
+}
+
+void PaperProperties::sizeDimensionsMm(int size, double &width, double &height)
+{
+    static constexpr double kPortrait[9][2] = {{210.0, 297.0},   {297.0, 420.0}, {420.0, 594.0},
+                                               {594.0, 841.0},   {841.0, 1189.0}, {215.9, 279.4},
+                                               {215.9, 355.6},   {279.4, 431.8}, {0.0, 0.0}};
+    if (size < 0 || size > Custom)
+        return;
+    width = kPortrait[size][0];
+    height = kPortrait[size][1];
+}
+
+double PaperProperties::widthMm() const
+{
+    if (m_paperSize.value() == Custom)
+        return m_customWidth.value();
+    double width = 0.0, height = 0.0;
+    sizeDimensionsMm(m_paperSize.value(), width, height);
+    return m_orientation.value() == Landscape ? height : width;
+}
+
+double PaperProperties::heightMm() const
+{
+    if (m_paperSize.value() == Custom)
+        return m_customHeight.value();
+    double width = 0.0, height = 0.0;
+    sizeDimensionsMm(m_paperSize.value(), width, height);
+    return m_orientation.value() == Landscape ? width : height;
+}
+
+PaperProperties *PaperProperties::find(const Document *document)
+{
+    if (!document)
+        return nullptr;
+    for (const auto &object : document->objects()) {
+        if (object->typeName() == QLatin1String("PaperProperties"))
+            return qobject_cast<PaperProperties *>(object.get());
+    }
+    return nullptr;
+}
+
+QList<PaperProperties *> PaperProperties::all(const Document *document)
+{
+    QList<PaperProperties *> sheets;
+    if (!document)
+        return sheets;
+    for (const auto &object : document->objects()) {
+        if (object->typeName() != QLatin1String("PaperProperties"))
+            continue;
+        if (auto *sheet = qobject_cast<PaperProperties *>(object.get()))
+            sheets.append(sheet);
+    }
+    return sheets;
 }
 
 } // namespace VRO

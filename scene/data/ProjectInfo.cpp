@@ -1,5 +1,7 @@
 #include "scene/data/ProjectInfo.h"
 
+#include "scene/data/Document.h"
+
 namespace VRO {
 
 ProjectInfo::ProjectInfo()
@@ -22,6 +24,17 @@ ProjectInfo::ProjectInfo()
 QString ProjectInfo::typeName() const
 {
     return QStringLiteral("ProjectInfo");
+}
+
+ProjectInfo *ProjectInfo::find(const Document *document)
+{
+    if (!document)
+        return nullptr;
+    for (const auto &object : document->objects()) {
+        if (auto *info = qobject_cast<ProjectInfo *>(object.get()))
+            return info;
+    }
+    return nullptr;
 }
 
 } // namespace VRO

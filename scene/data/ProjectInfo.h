@@ -15,6 +15,9 @@ public:
 
     QString typeName() const override;
 
+    // The document's project information: its first such object, or null.
+    static ProjectInfo *find(const Document *document);
+
     AttributeLink &defaultTitleBlockLayout() { return m_defaultTitleBlockLayout; }
     const AttributeLink &defaultTitleBlockLayout() const { return m_defaultTitleBlockLayout; }
     int displayUnit() const { return m_displayUnit.value(); }

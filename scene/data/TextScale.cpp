@@ -113,6 +113,11 @@ double suPerPt(const DocumentObject *object)
     return isPaperText(object) ? kPaperSuPerPt : kDesignSuPerPt;
 }
 
+double designToCanvasFactor(const DocumentObject *object)
+{
+    return isPaperText(object) ? 1.0 / 72.0 : 1.0;
+}
+
 void convertDesignTextToPaper(DocumentObject *object)
 {
     if (auto *text = qobject_cast<TextObject *>(object)) {

@@ -15,6 +15,8 @@ inline constexpr double kDesignSuPerPt = 254.0;
 bool isPaperText(const DocumentObject *object);
 // Scene units per point for the text of `object` (254 for null).
 double suPerPt(const DocumentObject *object);
+// Scene units of one text layout unit: 1/72 for paper text, else 1.
+double designToCanvasFactor(const DocumentObject *object);
 // Rescales a text object's or dimension's font sizes from the design scale
 // to the paper scale (x 72; an unset size becomes 864). Others are left alone.
 void convertDesignTextToPaper(DocumentObject *object);

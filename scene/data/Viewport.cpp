@@ -42,4 +42,10 @@ QString Viewport::typeName() const
     return QStringLiteral("Viewport");
 }
 
+void Viewport::applyNewViewportDefaults()
+{
+    m_appearance.strokeWidth.setValue(0.0);
+    m_backgroundColor.setValue(0xFFFFFF);
+}
+
 } // namespace VRO

@@ -22,6 +22,29 @@ public:
 
     QString typeName() const override;
 
+    // A new viewport draws no frame stroke over a white background.
+    void applyNewViewportDefaults();
+
+    double width() const { return m_width.value(); }
+    void setWidth(double width) { m_width.setValue(width); }
+    double height() const { return m_height.value(); }
+    void setHeight(double height) { m_height.setValue(height); }
+    double sourceScale() const { return m_sourceScale.value(); }
+    void setSourceScale(double scale) { m_sourceScale.setValue(scale); }
+    const glm::dvec3 &sourceCenter() const { return m_sourceCenter.value(); }
+    void setSourceCenter(const glm::dvec3 &centre) { m_sourceCenter.setValue(centre); }
+    const QString &sourceKind() const { return m_sourceKind.value(); }
+    void setSourceKind(const QString &kind) { m_sourceKind.setValue(kind); }
+    int backgroundColor() const { return m_backgroundColor.value(); }
+    const QString &designLayerVisibility() const { return m_designLayerVisibility.value(); }
+    void setDesignLayerVisibility(const QString &json) { m_designLayerVisibility.setValue(json); }
+    const QString &objectTypeVisibility() const { return m_objectTypeVisibility.value(); }
+    void setObjectTypeVisibility(const QString &json) { m_objectTypeVisibility.setValue(json); }
+    const QString &departmentVisibility() const { return m_departmentVisibility.value(); }
+    void setDepartmentVisibility(const QString &json) { m_departmentVisibility.setValue(json); }
+    const QString &cropShape() const { return m_cropShape.value(); }
+    void setCropShape(const QString &json) { m_cropShape.setValue(json); }
+
 signals:
     void cropEditChanged();
     void cropEditRejected(const QString &reason);

@@ -1,0 +1,254 @@
+// Inflate throughput against zlib, reading a large fixture file, and the
+// batch import of a folder of fixtures.
+#include "exchange/gdtf/GdtfImporter.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/zip/ZipReader.h"
+#include "exchange/zip/ZipWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+QByteArray rawDeflate(const QByteArray &data, int level)
+{
+    z_stream s{};
+    deflateInit2(&s, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))), '\0');
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef *>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+bool zlibInflate(const QByteArray &raw, std::vector<std::uint8_t> &out, std::size_t size)
+{
+    out.resize(size);
+    z_stream s{};
+    inflateInit2(&s, -15);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
+    s.avail_in = uInt(raw.size());
+    s.next_out = out.data();
+    s.avail_out = uInt(out.size());
+    const int r = inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    return r == Z_STREAM_END;
+}
+
+// Text like a fixture description, and mesh-like binary floats.
+QByteArray descriptionText(std::size_t bytes)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"Big\" "
+                     "LongName=\"Big Fixture\" Manufacturer=\"M\" FixtureTypeID=\"id\"><Models>";
+    for (int m = 0; m < 10; ++m)
+        xml += "<Model Name=\"Cell" + QByteArray::number(m) + "\" File=\"mesh" + QByteArray::number(m)
+               + "\" Length=\"0.1\" Width=\"0.1\" Height=\"0.1\"/>";
+    xml += "</Models><Geometries><Geometry Name=\"Body\">";
+    for (int i = 0; i < 2000; ++i)
+        xml += "<Axis Name=\"A" + QByteArray::number(i) + "\" Model=\"Cell" + QByteArray::number(i % 10)
+               + "\" Position=\"{1,0,0," + QByteArray::number(i % 97 * 0.01) + "}{0,1,0,0}{0,0,1,-0.25}{0,0,0,1}\"/>";
+    xml += "</Geometry></Geometries><DMXModes><DMXMode Name=\"M\" Geometry=\"Body\"><DMXChannels>";
+    int i = 0;
+    while (std::size_t(xml.size()) < bytes) {
+        xml += "<DMXChannel Offset=\"" + QByteArray::number(i % 512 + 1) + "\" Geometry=\"A" + QByteArray::number(i % 2000)
+               + "\"><LogicalChannel Attribute=\"Dimmer\"><ChannelFunction Name=\"Dim\" Attribute=\"Dimmer\" "
+                 "DMXFrom=\"0/1\" PhysicalFrom=\"0\" PhysicalTo=\"1\"><ChannelSet Name=\"Open\" DMXFrom=\"0/1\"/>"
+                 "</ChannelFunction></LogicalChannel></DMXChannel>";
+        ++i;
+    }
+    xml += "</DMXChannels></DMXMode></DMXModes></FixtureType></GDTF>";
+    return xml;
+}
+
+QByteArray meshBytes(std::size_t bytes, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-1.f, 1.f);
+    QByteArray b(qsizetype(bytes), '\0');
+    float *f = reinterpret_cast<float *>(b.data());
+    for (std::size_t i = 0; i < bytes / 4; ++i)
+        f[i] = (i % 3 == 0) ? float(i % 1000) * 0.001f : d(rng) * 0.01f + float(i % 7);
+    return b;
+}
+
+struct Archive
+{
+    QByteArray bytes;
+    QByteArray description;
+    std::vector<std::pair<QByteArray, std::size_t>> streams;
+};
+
+Archive buildArchive(std::size_t descBytes, int meshes, std::size_t meshSize)
+{
+    Archive a;
+    vro_zip::Writer w;
+    auto add = [&](const std::string &name, const QByteArray &data) {
+        const QByteArray raw = rawDeflate(data, 6);
+        w.add(name, 8, reinterpret_cast<const std::uint8_t *>(raw.constData()), std::uint64_t(raw.size()),
+              vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
+        a.streams.emplace_back(raw, std::size_t(data.size()));
+    };
+    a.description = descriptionText(descBytes);
+    add("description.xml", a.description);
+    for (int m = 0; m < meshes; ++m)
+        add("models/gltf/mesh" + std::to_string(m) + ".glb", meshBytes(meshSize, unsigned(m)));
+    std::vector<std::uint8_t> out;
+    w.finish(out);
+    a.bytes = QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return a;
+}
+
+const Archive &bigArchive()
+{
+    static const Archive a = buildArchive(10u << 20, 10, 3u << 20);
+    return a;
+}
+
+void BM_InflateOurs(benchmark::State &state)
+{
+    const Archive &a = bigArchive();
+    std::vector<std::uint8_t> out;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto &[raw, size] : a.streams) {
+            vro_zip::detail::inflateRaw(reinterpret_cast<const std::uint8_t *>(raw.constData()),
+                                        std::uint64_t(raw.size()), size, out);
+            bytes += std::int64_t(out.size());
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_InflateOurs)->Unit(benchmark::kMillisecond);
+
+void BM_InflateZlib(benchmark::State &state)
+{
+    const Archive &a = bigArchive();
+    std::vector<std::uint8_t> out;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto &[raw, size] : a.streams) {
+            zlibInflate(raw, out, size);
+            bytes += std::int64_t(size);
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
+
+// Reading the whole fixture file (10 MB description, 30 MB of meshes).
+void BM_GdtfParse(benchmark::State &state)
+{
+    const Archive &a = bigArchive();
+    for (auto _ : state) {
+        const auto f = VRO::GdtfImporter::parse(a.bytes, nullptr, false);
+        if (!f.ok)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(f.parts.size());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * a.bytes.size());
+}
+BENCHMARK(BM_GdtfParse)->Unit(benchmark::kMillisecond);
+
+// The floor to compare with: zlib over every entry plus a bare pass of the
+// stream reader over the description.
+void BM_ZlibPlusBareXml(benchmark::State &state)
+{
+    const Archive &a = bigArchive();
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        for (const auto &[raw, size] : a.streams)
+            zlibInflate(raw, out, size);
+        QXmlStreamReader xml(a.description);
+        int elements = 0;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement)
+                ++elements;
+        benchmark::DoNotOptimize(elements);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * a.bytes.size());
+}
+BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
+
+// A small GLB box of its own size per fixture, so that conversions do not
+// collapse into one.
+QByteArray glbBox(float s)
+{
+    const float p[8][3] = {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s},
+                           {-s, -s, s},  {s, -s, s},  {s, s, s},  {-s, s, s}};
+    const std::uint16_t idx[36] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                   1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+    QByteArray bin(reinterpret_cast<const char *>(p), sizeof p);
+    bin += QByteArray(reinterpret_cast<const char *>(idx), sizeof idx);
+    const QByteArray json = QStringLiteral(
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+        "\"buffers\":[{\"byteLength\":168}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":96},"
+        "{\"buffer\":0,\"byteOffset\":96,\"byteLength\":72}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
+        "\"count\":8,\"type\":\"VEC3\",\"min\":[%1,%1,%1],\"max\":[%2,%2,%2]},{\"bufferView\":1,"
+        "\"componentType\":5123,\"count\":36,\"type\":\"SCALAR\"}]}").arg(-s).arg(s).toUtf8();
+    QByteArray js = json + QByteArray((4 - json.size() % 4) % 4, ' ');
+    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const QByteArray body = u32(quint32(js.size())) + "JSON" + js + u32(quint32(bin.size())) + QByteArray("BIN\0", 4) + bin;
+    return "glTF" + u32(2) + u32(quint32(12 + body.size())) + body;
+}
+
+void BM_GdtfBatchImport(benchmark::State &state)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    const int files = int(state.range(0));
+    QTemporaryDir dir;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray desc = "<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"F"
+                                + QByteArray::number(i) + "\" Manufacturer=\"Bench\" FixtureTypeID=\"bench-"
+                                + QByteArray::number(i) + "\"><Models><Model Name=\"Body\" File=\"body\" "
+                                "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\"/></Models><Geometries>"
+                                "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
+        const QByteArray glb = glbBox(0.1f + float(i) * 0.001f);
+        vro_zip::Writer w;
+        for (const auto &[entry, data] : {std::pair<std::string, QByteArray>{"description.xml", desc},
+                                          std::pair<std::string, QByteArray>{"models/gltf/body.glb", glb}})
+            w.add(entry, 0, reinterpret_cast<const std::uint8_t *>(data.constData()), std::uint64_t(data.size()),
+                  vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
+        std::vector<std::uint8_t> out;
+        w.finish(out);
+        QFile f(dir.path() + QStringLiteral("/src/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
+        QDir().mkpath(dir.path() + QStringLiteral("/src"));
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char *>(out.data()), qint64(out.size()));
+    }
+    int run = 0;
+    for (auto _ : state) {
+        QString sink;
+        QTextStream out(&sink);
+        QTextStream err(&sink);
+        const int code = VRO::GdtfLibraryImporter::runBatch(
+            dir.path() + QStringLiteral("/src"), dir.path() + QStringLiteral("/db%1/lib.db").arg(run++), 16, &out,
+            &err);
+        if (code != 0)
+            state.SkipWithError("batch import failed");
+    }
+    state.counters["files/s"] = benchmark::Counter(double(files) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GdtfBatchImport)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

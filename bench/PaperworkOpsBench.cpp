@@ -1,0 +1,184 @@
+#include "ops/BooleanOps.h"
+#include "ops/DataTagOps.h"
+#include "ops/DrawingOps.h"
+#include "ops/ScheduleOps.h"
+#include "ops/SolidOps.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/EquipmentObjectTypes.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/ScheduleObject.h"
+#include "scene/data/SceneObject3D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using namespace VRO;
+
+namespace {
+
+std::unique_ptr<Document> freshDocument()
+{
+    registerDocumentTypes();
+    auto doc = std::make_unique<Document>();
+    doc->setUndoSuppressed(true);
+    return doc;
+}
+
+// A closed outline of n points around a centre: a circle, or with
+// `ripple` a star whose points alternate between two radii.
+QList<QPointF> starOutline(int n, const QPointF &centre, bool ripple)
+{
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2.0 * std::numbers::pi * i / n;
+        const double r = (ripple && i % 2 == 0) ? 1000.0 : 900.0;
+        points.append(centre + QPointF(r * std::cos(t), r * std::sin(t)));
+    }
+    return points;
+}
+
+// Fixtures on a grid, classified as lighting devices.
+std::vector<LightingDevice *> addFixtures(Document *doc, int count)
+{
+    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+    std::vector<LightingDevice *> fixtures;
+    fixtures.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto *device = doc->addObject<LightingDevice>(nullptr, type);
+        device->applySchemaFromType(type);
+        device->setLocation({(i % 50) * 400.0, (i / 50) * 400.0, 0.0});
+        auto *purpose = dynamic_cast<AttributeString *>(device->attributeByName(QStringLiteral("purpose")));
+        if (purpose)
+            purpose->setValue(i % 3 == 0 ? QStringLiteral("Wash") : QStringLiteral("Spot"));
+        fixtures.push_back(device);
+    }
+    return fixtures;
+}
+
+// Two 5 000-point outlines overlapping, united; the second argument makes
+// them stars whose edges cross thousands of times.
+void BM_Boolean2DUnion(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const bool ripple = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = freshDocument();
+        QList<SceneObject2D *> shapes{Ops::drawPolyline(doc.get(), starOutline(n, {0, 0}, ripple), true),
+                                      Ops::drawPolyline(doc.get(), starOutline(n, {800, 0}, ripple), true)};
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Ops::boolean2D(doc.get(), shapes, Ops::Union, UniqueId::createNull()));
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Boolean2DUnion)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+// A closed sphere-like soup of about `triangles` triangles.
+std::vector<glm::dvec3> sphereSoup(int triangles, const glm::dvec3 &centre, double radius)
+{
+    // Two triangles per cell but one at each pole: 2 b (b - 1) in all.
+    int bands = 2;
+    while (2 * bands * (bands - 1) < triangles)
+        ++bands;
+    const int slices = bands;
+    std::vector<glm::dvec3> soup;
+    auto point = [&](int b, int s) {
+        const double phi = std::numbers::pi * b / bands, theta = 2.0 * std::numbers::pi * s / slices;
+        return centre + radius * glm::dvec3(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
+    };
+    for (int b = 0; b < bands; ++b) {
+        for (int s = 0; s < slices; ++s) {
+            const glm::dvec3 a = point(b, s), c = point(b + 1, s), d = point(b + 1, s + 1), e = point(b, s + 1);
+            if (b != 0) {
+                soup.push_back(a);
+                soup.push_back(c);
+                soup.push_back(e);
+            }
+            if (b != bands - 1) {
+                soup.push_back(e);
+                soup.push_back(c);
+                soup.push_back(d);
+            }
+        }
+    }
+    return soup;
+}
+
+void BM_SolidUnion(benchmark::State &state)
+{
+    const int triangles = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = freshDocument();
+        auto *a = doc->addObject<SceneObject3D>();
+        a->setMesh(sphereSoup(triangles, {0, 0, 0}, 1000.0), {});
+        auto *b = doc->addObject<SceneObject3D>();
+        b->setMesh(sphereSoup(triangles, {700, 100, 50}, 1000.0), {});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Ops::booleanSolids(doc.get(), {a, b}, Ops::Union));
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles_each"] = double(sphereSoup(triangles, {0, 0, 0}, 1).size() / 3);
+}
+BENCHMARK(BM_SolidUnion)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScheduleGrid(benchmark::State &state)
+{
+    auto doc = freshDocument();
+    addFixtures(doc.get(), int(state.range(0)));
+    auto *schedule = doc->addObject<ScheduleObject>();
+    schedule->setScheduleObjectType(QStringLiteral("Lighting Device"));
+    ScheduleTableColumn purpose, name;
+    purpose.key = QStringLiteral("purpose");
+    purpose.sort = 1;
+    name.key = QStringLiteral("@name");
+    schedule->setTableColumnList({purpose, name});
+    schedule->setRowMode(int(state.range(1)));
+    for (auto _ : state) {
+        QList<QString> headers;
+        QList<QList<QString>> rows;
+        QList<double> widths;
+        benchmark::DoNotOptimize(Ops::scheduleGrid(schedule, doc.get(), headers, rows, widths));
+    }
+}
+BENCHMARK(BM_ScheduleGrid)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_TagAll(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = freshDocument();
+        auto *style = doc->addObject<Asset>();
+        style->setDataTagStyle(true);
+        style->setDataTagStyleFormat(1);
+        auto *frame = Ops::drawRectangle(doc.get(), {-150, -60}, {150, 60});
+        frame->parentAssetLink().setLink(style);
+        style->childObjects().addLink(frame);
+        Ops::TagAllRequest request;
+        request.style = style;
+        for (LightingDevice *fixture : addFixtures(doc.get(), count))
+            request.targets.append(fixture);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Ops::tagAll(doc.get(), request));
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TagAll)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

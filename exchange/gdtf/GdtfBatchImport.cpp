@@ -1,0 +1,349 @@
+#include "exchange/gdtf/GdtfInternal.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+
+#include "exchange/model/BalsamConverter.h"
+#include "storage/UserLibraryStore.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <exception>
+
+namespace VRO {
+
+namespace {
+
+struct Note
+{
+    QString file;
+    QString message;
+};
+
+struct Consumer
+{
+    QString assetId;
+    QString meshKey;
+};
+
+struct ConvOut
+{
+    QByteArray contentKey;
+    QHash<QString, QByteArray> files;
+};
+
+QStringList findFiles(const QString &source)
+{
+    const QFileInfo info(source);
+    QStringList files;
+    if (info.isDir()) {
+        // Extensions in any letter case count.
+        QDirIterator all(source, QDir::Files, QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            if (path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive))
+                files << QFileInfo(path).absoluteFilePath();
+        }
+        std::sort(files.begin(), files.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    } else if (info.isFile()) {
+        files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+// The conversions of one run: identical mesh bytes convert once, results come
+// back to the main thread, which alone writes the library.
+class MeshScheduler
+{
+public:
+    MeshScheduler(UserLibraryStore &store, int jobs) : m_store(store), m_permits(2 * jobs)
+    {
+        m_pool.setMaxThreadCount(jobs);
+    }
+
+    int converted = 0;
+    int reused = 0;
+    int skippedInDb = 0;
+    int failed = 0;
+
+    void schedule(const GdtfLibraryImporter::PartJob &job)
+    {
+        if (m_store.hasBalsamOutput(job.assetId, job.meshKey)) {
+            ++skippedInDb;
+            return;
+        }
+        const QByteArray key = QCryptographicHash::hash(job.bytes, QCryptographicHash::Sha256);
+        const Consumer consumer{job.assetId, job.meshKey};
+        const auto done = m_done.constFind(key);
+        if (done != m_done.constEnd()) {
+            const auto files = m_store.balsamOutput(done->assetId, done->meshKey);
+            if (!files.isEmpty())
+                m_store.storeBalsamOutput(job.assetId, job.meshKey, files);
+            ++reused;
+            return;
+        }
+        if (m_inFlight.contains(key)) {
+            m_consumers[key].append(consumer);
+            ++reused;
+            return;
+        }
+        m_inFlight.insert(key);
+        m_consumers[key].append(consumer);
+        m_permits.acquire();
+        const QByteArray bytes = job.bytes;
+        const QString format = job.format;
+        m_pool.start([this, key, bytes, format] {
+            ConvOut out{key, convertPartFiles(bytes, format)};
+            {
+                QMutexLocker lock(&m_mutex);
+                m_results.append(std::move(out));
+            }
+            m_permits.release();
+        });
+        drain();
+    }
+
+    // A row rewritten by a later file of this run: conversions still waiting
+    // for it, or done for it and since deleted by that import, no longer
+    // belong to it.
+    void forgetAsset(const QString &assetId)
+    {
+        for (auto &list : m_consumers)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const Consumer &c) { return c.assetId == assetId; }),
+                       list.end());
+        for (auto it = m_done.begin(); it != m_done.end();)
+            it = it->assetId == assetId ? m_done.erase(it) : std::next(it);
+    }
+
+    void drain()
+    {
+        QList<ConvOut> finished;
+        {
+            QMutexLocker lock(&m_mutex);
+            finished.swap(m_results);
+        }
+        for (const ConvOut &c : finished) {
+            const QList<Consumer> consumers = m_consumers.take(c.contentKey);
+            m_inFlight.remove(c.contentKey);
+            if (!c.files.isEmpty()) {
+                for (const Consumer &who : consumers)
+                    m_store.storeBalsamOutput(who.assetId, who.meshKey, c.files);
+                ++converted;
+            } else {
+                ++failed;
+            }
+            if (!consumers.isEmpty())
+                m_done.insert(c.contentKey, consumers.first());
+        }
+    }
+
+    int inFlight() const { return int(m_inFlight.size()); }
+
+    void finish()
+    {
+        m_pool.waitForDone();
+        drain();
+    }
+
+private:
+    UserLibraryStore &m_store;
+    QThreadPool m_pool;
+    QSemaphore m_permits;
+    QMutex m_mutex;
+    QList<ConvOut> m_results;
+    QSet<QByteArray> m_inFlight;
+    QHash<QByteArray, QList<Consumer>> m_consumers;
+    QHash<QByteArray, Consumer> m_done;
+};
+
+} // namespace
+
+int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, int jobs, QTextStream *outStream,
+                                  QTextStream *errStream)
+{
+    QTextStream stdOut(stdout);
+    QTextStream stdErr(stderr);
+    QTextStream &out = outStream ? *outStream : stdOut;
+    QTextStream &err = errStream ? *errStream : stdErr;
+
+    if (source.isEmpty()) {
+        err << "Usage: Tarnwick --gdtf-to-library <file.gdtf | directory> [--out-db <user_assets.db>]\n";
+        err.flush();
+        return 64;
+    }
+    const QStringList files = findFiles(source);
+    if (files.isEmpty()) {
+        err << "No .gdtf files found at: " << source << "\n";
+        err.flush();
+        return 66;
+    }
+    UserLibraryStore store;
+    if (!store.open(outDb)) {
+        err << "Failed to open " << (outDb.isEmpty() ? "user library" : "output db") << ": " << store.lastError()
+            << "\n";
+        err.flush();
+        return 74;
+    }
+    out << "Importing " << files.size() << " GDTF file(s) into " << store.path() << "\n";
+    out.flush();
+    if (jobs < 1)
+        jobs = std::max(1, QThread::idealThreadCount());
+    const bool converter = !BalsamConverter::executablePath().isEmpty();
+    if (!converter)
+        err << QStringLiteral("WARNING: balsam not found \u2014 3D meshes will NOT be pre-converted; fixtures still "
+                              "import and placement converts on demand.\n");
+    out << "Mesh conversion: up to " << jobs << " parallel job(s).\n";
+    out.flush();
+    err.flush();
+
+    MeshScheduler meshes(store, jobs);
+    QElapsedTimer clock;
+    clock.start();
+    QList<Note> failures;
+    QList<Note> skipped;
+    QStringList importedLines;
+    QHash<QString, QString> idMap;
+    int imported = 0;
+    int unchanged = 0;
+    int stale = 0;
+
+    for (int i = 1; i <= files.size(); ++i) {
+        const QString path = files[i - 1];
+        const QString name = QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failures << Note{path, QStringLiteral("unreadable: %1").arg(file.errorString())};
+            err << "  FAIL " << name << ": unreadable\n";
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
+            skipped << Note{path, QStringLiteral("not a .gdtf file")};
+            out << "  SKIP " << name << ": not a .gdtf file\n";
+            continue;
+        }
+        const UserLibraryStore::SourceRecord record = store.sourceRecord(sourceSignature(bytes));
+        if (record.found && record.importVersion == kImportPipelineVersion && store.hasAsset(record.assetId)) {
+            ++unchanged;
+            if (record.thumbnailVersion != kThumbnailPipelineVersion)
+                ++stale;
+            idMap.insert(record.assetId, path);
+            continue;
+        }
+        QList<PartJob> jobList;
+        Result result;
+        try {
+            result = importToLibrary(bytes, &store, &jobList);
+        } catch (const std::exception &e) {
+            result = Result();
+            result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            result = Result();
+            result.error = QStringLiteral("unknown exception");
+        }
+        if (!result.ok) {
+            if (result.excluded) {
+                skipped << Note{path, result.error};
+                out << "  SKIP " << name << ": " << result.error << "\n";
+            } else {
+                failures << Note{path, result.error};
+                err << "  FAIL " << name << ": " << result.error << "\n";
+            }
+        } else if (idMap.contains(result.assetId)) {
+            const QString first = idMap.value(result.assetId);
+            skipped << Note{path, QStringLiteral("duplicate fixture id %1 (first: %2) \u2014 row upserted, last file wins")
+                                      .arg(result.assetId, first)};
+            out << "  DUP  " << name << "  (same fixture id as " << QFileInfo(first).fileName() << ")\n";
+            // The row now holds this file and its earlier converted meshes are
+            // gone: convert this file's meshes for it.
+            if (converter) {
+                meshes.forgetAsset(result.assetId);
+                for (const PartJob &job : jobList)
+                    meshes.schedule(job);
+            }
+        } else {
+            idMap.insert(result.assetId, path);
+            ++imported;
+            const QString line = QStringLiteral("%1  [%2]%3%4  <- %5")
+                                     .arg(result.name, result.folder,
+                                          result.hasSymbol ? QStringLiteral("  +2D") : QString(),
+                                          result.has3D ? QStringLiteral("  +3D") : QString(), name);
+            importedLines << line;
+            out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
+                << (result.has3D ? "  +3D" : "") << "\n";
+            if (converter)
+                for (const PartJob &job : jobList)
+                    meshes.schedule(job);
+        }
+        if (i % 25 == 0 || i == files.size()) {
+            out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged
+                << ", failed " << failures.size() << ", skipped " << skipped.size() << "; meshes conv "
+                << meshes.converted << " reuse " << meshes.reused << " skip " << meshes.skippedInDb << " fail "
+                << meshes.failed << "; " << clock.elapsed() / 1000 << "s)\n";
+            out.flush();
+            err.flush();
+        }
+    }
+
+    if (converter && meshes.inFlight() > 0) {
+        out << "-- finishing mesh conversion (" << meshes.inFlight() << " unique mesh(es) still converting)...\n";
+        out.flush();
+    }
+    meshes.finish();
+
+    QString summary;
+    QTextStream s(&summary);
+    s << QStringLiteral("GDTF batch import \u2014 ") << QDateTime::currentDateTime().toString(Qt::ISODate) << "\n";
+    s << "Source : " << QFileInfo(source).absoluteFilePath() << "\n";
+    s << "Library: " << store.path() << "\n";
+    s << "Files  : " << files.size() << "   elapsed " << clock.elapsed() / 1000 << "s\n";
+    s << "OK     : " << imported << "   (rows in catalog: " << idMap.size() << ")\n";
+    s << "UNCHANGED: " << unchanged << "   (already imported at pipeline v" << kImportPipelineVersion << ")\n";
+    s << "FAILED : " << failures.size() << "\n";
+    s << "SKIPPED: " << skipped.size() << "\n";
+    s << "MESHES : converted " << meshes.converted << ", reused(dedup) " << meshes.reused
+      << ", skipped(already-in-db) " << meshes.skippedInDb << ", failed " << meshes.failed << "\n";
+    if (stale > 0)
+        s << "\nNOTE: " << stale << " unchanged row(s) still carry a card "
+          << "drawn by an older thumbnail pipeline (v" << kThumbnailPipelineVersion << " is current).\n"
+          << "      Run:  Tarnwick --refresh-thumbnails \"" << store.path() << "\"\n";
+    if (!failures.isEmpty()) {
+        s << "\n--- Failures ---\n";
+        for (const Note &n : failures)
+            s << n.file << "\n    " << n.message << "\n";
+    }
+    if (!skipped.isEmpty()) {
+        s << "\n--- Skipped ---\n";
+        for (const Note &n : skipped)
+            s << n.file << "\n    " << n.message << "\n";
+    }
+    s.flush();
+    out << "\n" << summary;
+    out.flush();
+
+    QString body = summary;
+    if (!importedLines.isEmpty()) {
+        body += QStringLiteral("\n--- Imported fixtures ---\n");
+        for (const QString &line : importedLines)
+            body += line + QLatin1Char('\n');
+    }
+    gdtf_detail::writeReportFile(store.path(), QStringLiteral("import-report-"), body, out, err);
+    out.flush();
+    err.flush();
+    return failures.isEmpty() ? 0 : 1;
+}
+
+} // namespace VRO

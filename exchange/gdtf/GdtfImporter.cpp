@@ -1,0 +1,380 @@
+#include "exchange/gdtf/GdtfImporter.h"
+
+#include "exchange/model/AssimpConverter.h"
+#include "exchange/gdtf/GdtfArchive.h"
+
+#include <QDebug>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace VRO {
+
+int GdtfImporter::GdtfFixture::maxFootprint() const
+{
+    int best = 0;
+    for (const DmxMode &m : modes)
+        best = std::max(best, m.footprint);
+    return best;
+}
+
+bool GdtfImporter::GdtfFixture::hasRenderableMesh() const
+{
+    for (const GeoPart &p : parts) {
+        if (p.meshBytes.isEmpty())
+            continue;
+        if (p.meshFormat.isEmpty() || p.meshFormat == QLatin1String("glb") || p.meshFormat == QLatin1String("gltf"))
+            return true;
+    }
+    return !primaryGlb.isEmpty();
+}
+
+QStringList GdtfImporter::GdtfFixture::modeNames() const
+{
+    QStringList names;
+    names.reserve(modes.size());
+    for (const DmxMode &m : modes)
+        names << m.name;
+    return names;
+}
+
+bool gdtfMeshDiagEnabled()
+{
+    static const bool enabled = qEnvironmentVariableIntValue("VRO_GDTF_DIAG") != 0;
+    return enabled;
+}
+
+namespace {
+
+using Fixture = GdtfImporter::GdtfFixture;
+
+double number(const QXmlStreamAttributes &a, QLatin1String name)
+{
+    bool ok = false;
+    const double v = a.value(name).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QString text(const QXmlStreamAttributes &a, QLatin1String name)
+{
+    return a.value(name).toString();
+}
+
+void parsePosition(const QString &position, std::array<double, 12> &local)
+{
+    if (position.isEmpty())
+        return;
+    double p[12];
+    int count = 0;
+    QString token;
+    auto flush = [&] {
+        if (token.isEmpty() || count >= 12) {
+            token.clear();
+            return;
+        }
+        bool ok = false;
+        const double v = token.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            p[count++] = v;
+        token.clear();
+    };
+    for (const QChar c : position) {
+        if (c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')
+            || c == QLatin1Char('e') || c == QLatin1Char('E'))
+            token.append(c);
+        else
+            flush();
+    }
+    flush();
+    if (count < 12)
+        return;
+    local = {p[0], p[4], p[8], p[3], p[1], p[5], p[9], p[7], p[2], p[6], p[10], p[11]};
+}
+
+void readOffsets(const QString &offset, int &largest)
+{
+    if (offset.isEmpty() || offset == QLatin1String("None"))
+        return;
+    const QStringList pieces = offset.split(QLatin1Char(','));
+    for (const QString &piece : pieces) {
+        bool ok = false;
+        const int v = piece.trimmed().toInt(&ok, 10);
+        if (ok && v > largest)
+            largest = v;
+    }
+}
+
+QString quoted(const QString &s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xml)
+{
+    GdtfFixture f;
+    QXmlStreamReader reader(xml);
+    QList<int> parentStack;
+    QHash<QString, GeoModel> models;
+    bool insideModes = false;
+    QString modeName;
+    QString modeGeometry;
+    int modeLargest = 0;
+    QString channelGeometry;
+    bool photometricsTaken = false;
+    QString limitError;
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // No entity may be expanded and nothing external read.
+            limitError = QStringLiteral("document type declarations are not allowed");
+            break;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView el = reader.name();
+            const QXmlStreamAttributes a = reader.attributes();
+            if (el == QLatin1String("GDTF")) {
+                const QString v = text(a, QLatin1String("DataVersion"));
+                if (f.revision.isEmpty() && !v.isEmpty())
+                    f.revision = v;
+            } else if (el == QLatin1String("FixtureType")) {
+                f.manufacturer = text(a, QLatin1String("Manufacturer"));
+                f.name = text(a, QLatin1String("Name"));
+                f.longName = text(a, QLatin1String("LongName"));
+                f.shortName = text(a, QLatin1String("ShortName"));
+                f.description = text(a, QLatin1String("Description"));
+                f.fixtureTypeId = text(a, QLatin1String("FixtureTypeID"));
+                f.thumbnail = text(a, QLatin1String("Thumbnail"));
+            } else if (el == QLatin1String("Revision")) {
+                const QString v = text(a, QLatin1String("Text"));
+                if (!v.isEmpty())
+                    f.revision = v;
+            } else if (el == QLatin1String("Weight")) {
+                const double v = number(a, QLatin1String("Value"));
+                if (v > 0)
+                    f.weightKg = v;
+            } else if (el == QLatin1String("Model")) {
+                GeoModel m;
+                m.file = text(a, QLatin1String("File"));
+                m.primitiveType = text(a, QLatin1String("PrimitiveType"));
+                m.length = number(a, QLatin1String("Length"));
+                m.width = number(a, QLatin1String("Width"));
+                m.height = number(a, QLatin1String("Height"));
+                if (f.primaryModelFile.isEmpty())
+                    f.primaryModelFile = m.file;
+                const QString name = text(a, QLatin1String("Name"));
+                if (!name.isEmpty())
+                    models.insert(name, m);
+            } else if (el == QLatin1String("Geometries")) {
+                parentStack.push_back(-1);
+            } else if (el == QLatin1String("Geometry") || el == QLatin1String("Axis") || el == QLatin1String("Beam")
+                       || el == QLatin1String("GeometryReference")) {
+                if (f.parts.size() >= kMaxGeometryParts) {
+                    limitError = QStringLiteral("more than %1 geometries").arg(kMaxGeometryParts);
+                    break;
+                }
+                if (parentStack.size() > kMaxGeometryDepth) {
+                    limitError = QStringLiteral("geometries nested deeper than %1").arg(kMaxGeometryDepth);
+                    break;
+                }
+                GeoPart part;
+                part.name = text(a, QLatin1String("Name"));
+                part.model = text(a, QLatin1String("Model"));
+                part.parent = parentStack.isEmpty() ? -1 : parentStack.back();
+                part.isAxis = el == QLatin1String("Axis");
+                part.isReference = el == QLatin1String("GeometryReference");
+                if (part.isReference)
+                    part.referencedGeometry = text(a, QLatin1String("Geometry"));
+                parsePosition(text(a, QLatin1String("Position")), part.local);
+                f.parts.push_back(part);
+                parentStack.push_back(int(f.parts.size()) - 1);
+
+                const bool beamLike = el == QLatin1String("Beam")
+                                      || (el == QLatin1String("Geometry")
+                                          && (a.value(QLatin1String("Type")) == QLatin1String("Beam")
+                                              || !a.value(QLatin1String("LuminousFlux")).isEmpty()
+                                              || !a.value(QLatin1String("BeamAngle")).isEmpty()));
+                if (beamLike && !photometricsTaken) {
+                    const double flux = number(a, QLatin1String("LuminousFlux"));
+                    const double angle = number(a, QLatin1String("BeamAngle"));
+                    const double power = number(a, QLatin1String("PowerConsumption"));
+                    if (flux > 0 || angle > 0 || power > 0) {
+                        f.luminousFlux = flux;
+                        f.beamAngleDeg = angle;
+                        f.powerW = power;
+                        f.colorTemperature = number(a, QLatin1String("ColorTemperature"));
+                        photometricsTaken = true;
+                    }
+                }
+            } else if (el == QLatin1String("DMXModes")) {
+                insideModes = true;
+            } else if (insideModes && el == QLatin1String("DMXMode")) {
+                modeName = text(a, QLatin1String("Name"));
+                modeGeometry = text(a, QLatin1String("Geometry"));
+                modeLargest = 0;
+            } else if (insideModes && el == QLatin1String("DMXChannel")) {
+                channelGeometry = text(a, QLatin1String("Geometry"));
+                readOffsets(text(a, QLatin1String("Offset")), modeLargest);
+            } else if (insideModes
+                       && (el == QLatin1String("LogicalChannel") || el == QLatin1String("ChannelFunction"))) {
+                const QStringView attr = a.value(QLatin1String("Attribute"));
+                const bool pan = attr == QLatin1String("Pan");
+                const bool tilt = attr == QLatin1String("Tilt");
+                if (pan && f.panGeometry.isEmpty())
+                    f.panGeometry = channelGeometry;
+                else if (tilt && f.tiltGeometry.isEmpty())
+                    f.tiltGeometry = channelGeometry;
+                if (el == QLatin1String("ChannelFunction")) {
+                    const double from = number(a, QLatin1String("PhysicalFrom"));
+                    const double to = number(a, QLatin1String("PhysicalTo"));
+                    if (std::abs(to - from) > 2) {
+                        if (pan && f.panFrom == f.panTo) {
+                            f.panFrom = from;
+                            f.panTo = to;
+                        } else if (tilt && f.tiltFrom == f.tiltTo) {
+                            f.tiltFrom = from;
+                            f.tiltTo = to;
+                        }
+                    }
+                }
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QStringView el = reader.name();
+            if (el == QLatin1String("Geometries") || el == QLatin1String("Geometry") || el == QLatin1String("Axis")
+                || el == QLatin1String("Beam") || el == QLatin1String("GeometryReference")) {
+                if (!parentStack.isEmpty())
+                    parentStack.pop_back();
+            } else if (el == QLatin1String("DMXModes")) {
+                insideModes = false;
+            } else if (insideModes && el == QLatin1String("DMXMode")) {
+                f.modes.push_back(DmxMode{modeName, modeLargest, modeGeometry});
+            }
+        }
+    }
+
+    if (!limitError.isEmpty() || reader.hasError()) {
+        f.ok = false;
+        f.error = QStringLiteral("description.xml parse error: %1")
+                      .arg(limitError.isEmpty() ? reader.errorString() : limitError);
+        return f;
+    }
+
+    for (GeoPart &p : f.parts) {
+        const auto it = models.constFind(p.model);
+        if (it == models.constEnd())
+            continue;
+        p.modelFile = it->file;
+        p.primitiveType = it->primitiveType;
+        p.length = it->length;
+        p.width = it->width;
+        p.height = it->height;
+    }
+
+    if (!f.name.isEmpty() || !f.longName.isEmpty()) {
+        if (f.name.isEmpty())
+            f.name = f.longName;
+        if (f.longName.isEmpty())
+            f.longName = f.name;
+        f.ok = true;
+    } else {
+        f.ok = false;
+        f.error = QStringLiteral("description.xml has no FixtureType Name.");
+    }
+    return f;
+}
+
+GdtfImporter::GdtfFixture GdtfImporter::parse(const QByteArray &gdtf, const QHash<QString, QByteArray> *supplied,
+                                              bool convert3ds)
+{
+    GdtfArchive archive(gdtf);
+    if (!archive.ok()) {
+        GdtfFixture f;
+        f.error = QStringLiteral("Not a valid GDTF (ZIP) archive.");
+        return f;
+    }
+    const QByteArray description = archive.extract(archive.find(QByteArrayLiteral("description.xml")));
+    if (description.isEmpty()) {
+        GdtfFixture f;
+        f.error = QStringLiteral("GDTF archive has no readable description.xml.");
+        return f;
+    }
+    GdtfFixture f = parseDescriptionXml(description);
+    if (!f.ok)
+        return f;
+
+    if (!f.thumbnail.isEmpty())
+        f.thumbnailSvg = archive.extract(archive.find((f.thumbnail + QLatin1String(".svg")).toUtf8()));
+    if (f.thumbnailSvg.isEmpty())
+        f.thumbnailSvg = archive.extract(archive.findSuffix(".svg"));
+
+    if (!f.primaryModelFile.isEmpty()) {
+        const vro_zip::Entry *e = archive.find(("models/gltf/" + f.primaryModelFile + ".glb").toUtf8());
+        if (!e)
+            e = archive.findSuffix(".glb");
+        f.primaryGlb = archive.extract(e);
+    }
+
+    struct LoadedMesh
+    {
+        QByteArray bytes;
+        QString format;
+        bool converted = false;
+    };
+    QHash<QString, LoadedMesh> loaded;
+    for (GeoPart &part : f.parts) {
+        if (part.modelFile.isEmpty())
+            continue;
+        auto it = loaded.constFind(part.modelFile);
+        if (it == loaded.constEnd()) {
+            LoadedMesh m;
+            m.bytes = archive.extract(archive.find(("models/gltf/" + part.modelFile + ".glb").toUtf8()));
+            if (!m.bytes.isEmpty())
+                m.format = QStringLiteral("glb");
+            if (m.bytes.isEmpty() && supplied) {
+                const QByteArray s = supplied->value(part.modelFile);
+                if (!s.isEmpty()) {
+                    m.bytes = s;
+                    m.format = QStringLiteral("glb");
+                    m.converted = true;
+                }
+            }
+            if (m.bytes.isEmpty()) {
+                m.bytes = archive.extract(archive.find(("models/3ds/" + part.modelFile + ".3ds").toUtf8()));
+                if (!m.bytes.isEmpty())
+                    m.format = QStringLiteral("3ds");
+            }
+            if (convert3ds && m.format == QLatin1String("3ds")) {
+                const QByteArray glb = AssimpConverter::toGlb(m.bytes, QStringLiteral("3ds"), 1.0);
+                if (!glb.isEmpty()) {
+                    m.bytes = glb;
+                    m.format = QStringLiteral("glb");
+                    m.converted = true;
+                }
+            }
+            it = loaded.insert(part.modelFile, m);
+        }
+        part.meshBytes = it->bytes;
+        part.meshFormat = it->format;
+        part.meshConverted = it->converted;
+    }
+
+    if (gdtfMeshDiagEnabled()) {
+        for (const GeoPart &p : f.parts)
+            qDebug().noquote() << "[gdtf3ds] part name=" << quoted(p.name) << "model=" << quoted(p.model)
+                               << "file=" << quoted(p.modelFile) << "fmt=" << quoted(p.meshFormat)
+                               << "bytes=" << p.meshBytes.size() << "localT(m)=" << p.local[3] << p.local[7]
+                               << p.local[11] << "isAxis=" << (p.isAxis ? "true" : "false");
+    }
+
+    if (!f.thumbnail.isEmpty())
+        f.thumbnailPng = archive.extract(archive.find((f.thumbnail + QLatin1String(".png")).toUtf8()));
+    if (f.thumbnailPng.isEmpty())
+        f.thumbnailPng = archive.extract(archive.findSuffix(".png"));
+    return f;
+}
+
+} // namespace VRO

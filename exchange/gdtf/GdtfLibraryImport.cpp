@@ -1,0 +1,181 @@
+#include "exchange/gdtf/GdtfInternal.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+
+#include "exchange/model/BalsamConverter.h"
+#include "library/previews/AssetThumbnail.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/EquipmentObject.h"
+#include "scene/data/EquipmentObjectTypes.h"
+#include "scene/data/ObjectType.h"
+#include "storage/UserLibraryStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace VRO {
+
+namespace {
+
+QJsonObject serialiseNode(const DocumentObject *object)
+{
+    QJsonObject node;
+    node.insert(QStringLiteral("type"), object->typeName());
+    node.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(object->attributesToVariantMap()));
+    return node;
+}
+
+QString libraryId(const GdtfImporter::GdtfFixture &f)
+{
+    const QString typeId = f.fixtureTypeId.trimmed();
+    if (!typeId.isEmpty())
+        return QStringLiteral("gdtf-") + typeId;
+    const QByteArray digest =
+        QCryptographicHash::hash((f.manufacturer + QLatin1Char('|') + f.longName).toUtf8(), QCryptographicHash::Md5);
+    return QStringLiteral("gdtf-") + QString::fromLatin1(digest.toHex());
+}
+
+QString libraryFolder(const GdtfImporter::GdtfFixture &f)
+{
+    QString m = f.manufacturer.trimmed();
+    m.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return m.isEmpty() ? QStringLiteral("Lighting") : QStringLiteral("Lighting/") + m;
+}
+
+} // namespace
+
+using namespace gdtf_detail;
+
+QString GdtfLibraryImporter::sourceSignature(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QString &format)
+{
+    QHash<QString, QByteArray> files;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return files;
+    const QString root = dir.path();
+    const BalsamConverter::Result r = BalsamConverter::convert(bytes, format, root);
+    if (!r.success)
+        return files;
+    const QString input = QStringLiteral("source.") + (format.isEmpty() ? QStringLiteral("glb") : format.toLower());
+    const QDir base(root);
+    QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = base.relativeFilePath(path);
+        if (rel == input || !isContainedRelativePath(rel))
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(rel, f.readAll());
+    }
+    return files;
+}
+
+GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArray &gdtf, UserLibraryStore *store,
+                                                                QList<PartJob> *jobs)
+{
+    Result result;
+    if (!store) {
+        result.error = QStringLiteral("No user library.");
+        return result;
+    }
+    const GdtfImporter::GdtfFixture fixture = GdtfImporter::parse(gdtf, nullptr, true);
+    if (!fixture.ok) {
+        result.error = fixture.error.isEmpty() ? QStringLiteral("Invalid GDTF.") : fixture.error;
+        return result;
+    }
+    if (!fixture.hasRenderableMesh()) {
+        result.excluded = true;
+        result.error = QStringLiteral(
+            "GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D fixture library.");
+        return result;
+    }
+
+    Document scratch;
+    ObjectType *type = ensureEquipmentObjectType(&scratch, QStringLiteral("Lighting Device"));
+    if (!type) {
+        result.error = QStringLiteral("Seed catalog has no 'Lighting Device' schema.");
+        return result;
+    }
+    auto *device = scratch.addObject<EquipmentObject>(nullptr, type);
+    device->setLocation(glm::dvec3(0));
+    device->setLabel(fixture.longName);
+    device->applySchemaFromType(type);
+    applyFixtureBag(device, fixture, -1);
+
+    Asset *symbol = buildSymbolAsset(&scratch, fixture);
+    if (symbol) {
+        device->symbolAsset().setLink(symbol);
+        device->setRepresentation2D(0);
+        result.hasSymbol = true;
+    }
+
+    QJsonArray geometry;
+    if (symbol)
+        for (DocumentObject *member : symbol->childObjects().linkedObjects())
+            if (member)
+                geometry.append(serialiseNode(member));
+    geometry.append(serialiseNode(device));
+    const QString geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
+
+    QByteArray thumbnail = renderFixtureProjectionThumbnail(fixture, 256);
+    if (thumbnail.isEmpty() && symbol)
+        thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
+
+    const QString folder = libraryFolder(fixture);
+    const QString name = fixture.longName;
+    const QString id = libraryId(fixture);
+    result.has3D = true;
+
+    if (!store->exportAsset(id, name, geometryJson, thumbnail, QStringLiteral("Lighting Device"), folder, gdtf,
+                            QStringLiteral("gdtf"))) {
+        result.error = store->lastError();
+        return result;
+    }
+    store->recordSource(sourceSignature(gdtf), id, kImportPipelineVersion, kThumbnailPipelineVersion);
+    store->clearBalsamOutputExcept(id, kGlbSourcePrefix);
+
+    QSet<QString> sourcesSeen;
+    for (const GdtfImporter::GeoPart &p : fixture.parts) {
+        if (!p.meshConverted || p.meshBytes.isEmpty() || p.modelFile.isEmpty() || sourcesSeen.contains(p.modelFile))
+            continue;
+        sourcesSeen.insert(p.modelFile);
+        store->storeBalsamOutput(id, kGlbSourcePrefix + p.modelFile, {{p.modelFile, p.meshBytes}});
+    }
+
+    if (!BalsamConverter::executablePath().isEmpty()) {
+        QSet<QString> jobsSeen;
+        for (const GdtfImporter::GeoPart &p : fixture.parts) {
+            if (p.meshBytes.isEmpty() || p.modelFile.isEmpty() || jobsSeen.contains(p.modelFile))
+                continue;
+            jobsSeen.insert(p.modelFile);
+            const QString format = p.meshFormat.isEmpty() ? QStringLiteral("glb") : p.meshFormat;
+            if (jobs) {
+                jobs->append(PartJob{id, p.modelFile, format, p.meshBytes});
+            } else {
+                const QHash<QString, QByteArray> files = convertPartFiles(p.meshBytes, format);
+                if (!files.isEmpty())
+                    store->storeBalsamOutput(id, p.modelFile, files);
+            }
+        }
+    }
+
+    result.ok = true;
+    result.assetId = id;
+    result.name = name;
+    result.folder = folder;
+    return result;
+}
+
+} // namespace VRO

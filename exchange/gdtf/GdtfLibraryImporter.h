@@ -1,0 +1,104 @@
+#pragma once
+
+#include "exchange/gdtf/GdtfImporter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <glm/vec3.hpp>
+
+#include <memory>
+
+class QTextStream;
+
+namespace VRO {
+
+class Asset;
+class Document;
+class DocumentAssetStore;
+class LightingDevice;
+class UserLibraryStore;
+
+inline constexpr int kThumbnailPipelineVersion = 2;
+inline constexpr int kImportPipelineVersion = 2;
+
+// GDTF fixture types into documents and into the user library. Static
+// functions only; everything but the batch import's mesh conversions runs on
+// the GUI (or command-line main) thread.
+class GdtfLibraryImporter
+{
+public:
+    GdtfLibraryImporter() = delete;
+
+    using FixturePtr = std::shared_ptr<const GdtfImporter::GdtfFixture>;
+    using PreconvertedMeshes = QHash<QString, QHash<QString, QByteArray>>;
+
+    static const QString kGlbSourcePrefix;
+
+    // --- parse cache (at most four records, least recently used evicted)
+    static FixturePtr cachedParse(const QString &key);
+    static FixturePtr storeParse(const QString &key, GdtfImporter::GdtfFixture &&fixture);
+    static void dropUserLibraryParses();
+    static QHash<QString, QByteArray> takeGlbSources(QHash<QString, QHash<QString, QByteArray>> &outputs);
+
+    // --- building a fixture into a document
+    struct BuildResult
+    {
+        LightingDevice *device = nullptr;
+        Asset *symbolAsset = nullptr;
+        bool hasParts = false;
+    };
+    static BuildResult buildFixtureInDocument(Document *document, const GdtfImporter::GdtfFixture &fixture,
+                                              const QPointF &point, DocumentAssetStore *store, bool buildParts,
+                                              Asset *symbolAsset, const PreconvertedMeshes *preconverted,
+                                              int modeIndex);
+
+    // --- GDTF resources of a document
+    static Asset *findDocumentResource(Document *document, const QString &key);
+    static Asset *ensureDocumentResource(Document *document, const QByteArray &gdtfBytes, const QString &key,
+                                         DocumentAssetStore *store, const GdtfImporter::GdtfFixture *fixture);
+    static FixturePtr resourceFixture(Asset *resourceAsset, DocumentAssetStore *store, bool convert3ds);
+    static LightingDevice *placeFixtureFromResource(Document *document, Asset *resourceAsset,
+                                                    const glm::dvec3 &position, DocumentAssetStore *store,
+                                                    const PreconvertedMeshes *preconverted,
+                                                    const GdtfImporter::GdtfFixture *fixture, int modeIndex);
+
+    // --- the user library
+    struct Result
+    {
+        bool ok = false;
+        bool excluded = false;
+        QString error;
+        QString assetId;
+        QString name;
+        QString folder;
+        bool hasSymbol = false;
+        bool has3D = false;
+    };
+
+    struct PartJob
+    {
+        QString assetId;
+        QString meshKey;
+        QString format;
+        QByteArray bytes;
+    };
+
+    static Result importToLibrary(const QByteArray &gdtf, UserLibraryStore *store, QList<PartJob> *jobs);
+    static QString sourceSignature(const QByteArray &bytes);
+
+    // Command-line handlers; they return the process exit code. Output goes
+    // to the given streams, standard output and error when null.
+    static int runBatch(const QString &source, const QString &outDb, int jobs, QTextStream *out = nullptr,
+                        QTextStream *err = nullptr);
+    static int refreshThumbnails(const QString &dbPath, QTextStream *out = nullptr, QTextStream *err = nullptr);
+};
+
+// One mesh through the external converter: relative path to bytes, empty on
+// any failure. Safe on any thread.
+QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QString &format);
+
+} // namespace VRO

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "render2d/Renderable2D.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QPainterPath>
+
+namespace VRO {
+
+class DocumentAssetStore;
+class LightingDevice;
+
+inline const QColor kCardOutline{40, 40, 40};
+inline const QColor kCardFill{Qt::white};
+
+// Paints projected plan geometry into a size x size PNG card: fill areas in
+// white, segments in their own colour or the outline colour, the bounds'
+// larger side over 80 % of the card, centred. Empty for empty or degenerate
+// bounds.
+QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size);
+
+// The plan projection of a device's mesh parts with hidden segments removed;
+// false when nothing was projected.
+bool projectDeviceForCard(LightingDevice *device, DocumentAssetStore *store, Renderable2D::ProjectedGeometry &geometry,
+                          QPainterPath &fill);
+
+} // namespace VRO

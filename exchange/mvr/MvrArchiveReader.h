@@ -1,0 +1,43 @@
+#pragma once
+
+#include "exchange/zip/ZipReader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace VRO {
+
+// A read-only view of an .mvr archive held in memory: entry names indexed
+// once, found tolerantly, extracted on demand through the ZIP library's
+// checked path (declared size, CRC, size ceiling). Names are only looked up,
+// never turned into file paths.
+class MvrArchiveReader
+{
+public:
+    bool open(const QByteArray &bytes, QString *error, bool *unsupported);
+    // Exact, then case-folded, then with ".gdtf" (fixture types) or ".3ds"
+    // (everything else) added; empty when nothing matches.
+    QString resolve(const QString &name, bool fixtureType) const;
+    // name as resolve gives it; no case folding here.
+    bool read(const QString &name, QByteArray &out) const;
+    bool hasSceneXml() const;
+    QByteArray sceneXml() const;
+
+    const QList<QString> &entryNames() const { return names; }
+
+private:
+    QString exactLookup(const QString &key) const;
+    QString foldedLookup(const QString &key) const;
+    void clear();
+
+    QByteArray bytes;
+    vro_zip::Reader zip;
+    QList<QString> names;
+    QList<int> entryIndex;
+    QHash<QString, int> exactIndex;
+    QHash<QString, int> foldedIndex;
+};
+
+} // namespace VRO

@@ -1,0 +1,58 @@
+#include "exchange/mvr/MvrScene.h"
+
+namespace VRO {
+
+namespace {
+
+// Iterative so that a deep tree built in memory cannot exhaust the stack.
+void countTree(const std::vector<MvrObject> &objects, std::array<int, 8> &counts)
+{
+    std::vector<const MvrObject *> stack;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        stack.push_back(&*it);
+    while (!stack.empty()) {
+        const MvrObject *o = stack.back();
+        stack.pop_back();
+        const int k = int(o->kind);
+        if (k >= 0 && k < 8)
+            ++counts[std::size_t(k)];
+        for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+            stack.push_back(&*it);
+    }
+}
+
+QHash<QString, int> indexOf(const QList<MvrNamed> &list)
+{
+    QHash<QString, int> index;
+    index.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i)
+        index.insert(list[i].uuid, i);
+    return index;
+}
+
+} // namespace
+
+void MvrScene::countKinds(const std::vector<MvrObject> &objects, std::array<int, 8> &counts)
+{
+    countTree(objects, counts);
+}
+
+QHash<QString, int> MvrScene::classIndex() const
+{
+    return indexOf(classes);
+}
+
+QHash<QString, int> MvrScene::positionIndex() const
+{
+    return indexOf(positions);
+}
+
+QString mvrKindElementName(MvrObject::Kind kind)
+{
+    static const char *const names[] = {"SceneObject", "GroupObject", "FocusPoint", "Fixture",
+                                        "Truss",       "Support",     "VideoScreen", "Projector"};
+    const int k = int(kind);
+    return QString::fromLatin1(k >= 0 && k < 8 ? names[k] : names[0]);
+}
+
+} // namespace VRO

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace VRO {
+
+class Asset;
+
+// A square pixmap of `size` pixels with the asset's 2D content drawn on a
+// transparent background, fitted and centred; null when there is nothing to
+// paint.
+QPixmap renderAssetThumbnail(const Asset *asset, int size);
+
+} // namespace VRO

@@ -1,0 +1,99 @@
+#include "scene/data/DataTagStyle.h"
+
+#include "scene/data/Asset.h"
+#include "scene/data/DataTag.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/Document.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/SceneObject.h"
+
+#include <memory>
+
+namespace VRO {
+
+bool DataTagStyle::isStyle(const Asset *asset)
+{
+    return asset && asset->isDataTagStyle();
+}
+
+bool DataTagStyle::isGraphic(const Asset *asset)
+{
+    return isStyle(asset) && asset->dataTagStyleFormat() == 1;
+}
+
+bool DataTagStyle::isLegacy(const Asset *asset)
+{
+    return isStyle(asset) && asset->dataTagStyleFormat() == 0;
+}
+
+void DataTagStyle::markGraphic(Asset *asset)
+{
+    if (asset)
+        asset->setDataTagStyleFormat(1);
+}
+
+int DataTagStyle::revision(const Asset *asset)
+{
+    return asset ? asset->tagStyleRevision() : 0;
+}
+
+bool DataTagStyle::appliesTo(const Asset *style, const DocumentObject *object)
+{
+    if (!style)
+        return false;
+    const QString filter = style->tagAppliesTo().trimmed();
+    if (filter.isEmpty() || !object)
+        return true;
+    const auto *scene = qobject_cast<const SceneObject *>(object);
+    const auto *type = scene ? qobject_cast<const ObjectType *>(scene->objectTypeLink().linkedObject()) : nullptr;
+    if (!type)
+        return false;
+    return type->displayPath().contains(filter, Qt::CaseInsensitive)
+           || type->label().compare(filter, Qt::CaseInsensitive) == 0
+           || type->name().compare(filter, Qt::CaseInsensitive) == 0;
+}
+
+QList<DataTagInstance *> DataTagStyle::tagsOn(Document *document, const Asset *style, const DocumentObject *object)
+{
+    QList<DataTagInstance *> tags;
+    if (!document || !style || !object)
+        return tags;
+    for (const UniqueId &id : document->dependencyGraph().dependents(object->id())) {
+        auto *tag = qobject_cast<DataTagInstance *>(document->objectById(id));
+        if (tag && tag->style() == style && tag->target() == object)
+            tags.append(tag);
+    }
+    return tags;
+}
+
+void DataTagStyle::upgradeLegacy(Document *document, Asset *style)
+{
+    if (!document || !document->hasActiveTransaction() || !isLegacy(style))
+        return;
+    QList<UniqueId> replaced;
+    for (DocumentObject *child : style->childObjects().linkedObjects()) {
+        auto *legacy = qobject_cast<DataTag *>(child);
+        if (!legacy)
+            continue;
+        const QString field = QStringLiteral("{object.%1}").arg(
+            legacy->attributeByName(QStringLiteral("AttributeName"))->toVariant().toString());
+        QString format = legacy->attributeByName(QStringLiteral("FormatString"))->toVariant().toString();
+        format.replace(QStringLiteral("{value}"), field);
+        // A style's part belongs to no space and no layer.
+        auto owned = std::make_unique<TextObject>();
+        TextObject *text = owned.get();
+        text->setOwnerDocument(document);
+        document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
+        text->setLocation(legacy->location());
+        text->setWidth(legacy->width());
+        text->setHeight(legacy->height());
+        text->setRichText(format.toHtmlEscaped());
+        text->parentAssetLink().setLink(style);
+        style->childObjects().addLink(text);
+        replaced.append(legacy->id());
+    }
+    markGraphic(style);
+    document->removeObjects(replaced);
+}
+
+} // namespace VRO

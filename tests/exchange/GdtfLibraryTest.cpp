@@ -1,0 +1,377 @@
+#include "ExchangeTestSupport.h"
+
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/gdtf/GdtfThumbnailCard.h"
+#include "exchange/model/BalsamConverter.h"
+#include "storage/UserLibraryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using namespace vro_test;
+using namespace VRO;
+
+namespace {
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+bool haveConverter()
+{
+    return !BalsamConverter::executablePath().isEmpty();
+}
+
+const QString kHeadId = QStringLiteral("gdtf-00000000-0000-0000-0000-000000000001");
+
+class GdtfLibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(gdtfFixtures().isEmpty());
+        ASSERT_TRUE(store.open(dbPath()));
+        // The mesh converter comes with Qt's 3D tools (scripts/deps.sh).
+        ASSERT_TRUE(haveConverter());
+    }
+    QString dbPath() const { return dir.path() + QStringLiteral("/lib/user_assets.db"); }
+
+    struct Run
+    {
+        int code = 0;
+        QString out;
+        QString err;
+    };
+    Run batch(const QString &source, const QString &db, int jobs = 4)
+    {
+        Run r;
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        r.code = GdtfLibraryImporter::runBatch(source, db, jobs, &out, &err);
+        return r;
+    }
+    Run refresh(const QString &db)
+    {
+        Run r;
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        r.code = GdtfLibraryImporter::refreshThumbnails(db, &out, &err);
+        return r;
+    }
+
+    QTemporaryDir dir;
+    UserLibraryStore store;
+};
+
+} // namespace
+
+TEST_F(GdtfLibraryTest, ImportRefusals)
+{
+    EXPECT_EQ(GdtfLibraryImporter::importToLibrary(gdtfFixture("head.gdtf"), nullptr, nullptr).error, "No user library.");
+    const auto junk = GdtfLibraryImporter::importToLibrary(QByteArray("junk"), &store, nullptr);
+    EXPECT_FALSE(junk.ok);
+    EXPECT_EQ(junk.error, "Not a valid GDTF (ZIP) archive.");
+    const auto prim = GdtfLibraryImporter::importToLibrary(gdtfFixture("prim.gdtf"), &store, nullptr);
+    EXPECT_FALSE(prim.ok);
+    EXPECT_TRUE(prim.excluded);
+    EXPECT_EQ(prim.error, QStringLiteral("GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D "
+                                         "fixture library."));
+    EXPECT_TRUE(store.entries().isEmpty());
+}
+
+TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)
+{
+    const QByteArray head = gdtfFixture("head.gdtf");
+    QList<GdtfLibraryImporter::PartJob> jobs;
+    const auto r = GdtfLibraryImporter::importToLibrary(head, &store, &jobs);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.assetId, kHeadId);
+    EXPECT_EQ(r.name, "Spot Long");
+    EXPECT_EQ(r.folder, "Lighting/Maker");
+    EXPECT_TRUE(r.hasSymbol);
+    EXPECT_TRUE(r.has3D);
+    EXPECT_EQ(store.modelBlob(kHeadId), head);
+    EXPECT_EQ(store.modelFormat(kHeadId), "gdtf");
+    const QJsonArray geometry = QJsonDocument::fromJson(store.geometryJson(kHeadId).toUtf8()).array();
+    ASSERT_EQ(geometry.size(), 3);
+    EXPECT_EQ(geometry.last().toObject().value("type").toString(), "EquipmentObject");
+    EXPECT_EQ(geometry.last().toObject().value("data").toObject().value("manufacturer").toString(), "Maker");
+    const auto record = store.sourceRecord(GdtfLibraryImporter::sourceSignature(head));
+    EXPECT_TRUE(record.found);
+    EXPECT_EQ(record.assetId, kHeadId);
+    EXPECT_EQ(record.importVersion, 2);
+    EXPECT_EQ(record.thumbnailVersion, 2);
+    EXPECT_EQ(GdtfLibraryImporter::sourceSignature(head).size(), 64);
+    // A card: the plan projection, or the symbol when nothing projects.
+    EXPECT_FALSE(QImage::fromData(store.thumbnail(kHeadId), "PNG").isNull());
+    {
+        // Two parts share one model file: one job.
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0].assetId, kHeadId);
+        EXPECT_EQ(jobs[0].meshKey, "base");
+        EXPECT_EQ(jobs[0].format, "glb");
+        EXPECT_EQ(jobs[0].bytes, gdtfFixture("box.glb"));
+    }
+
+    // A later file that does not read leaves the row as it was.
+    QByteArray broken = head;
+    broken.truncate(head.size() / 2);
+    EXPECT_FALSE(GdtfLibraryImporter::importToLibrary(broken, &store, &jobs).ok);
+    EXPECT_EQ(store.modelBlob(kHeadId), head);
+
+    // A blank type id: the id comes from manufacturer and name; the folder
+    // from the trimmed manufacturer without slashes.
+    const auto blank = GdtfLibraryImporter::importToLibrary(gdtfFixture("blankid.gdtf"), &store, &jobs);
+    ASSERT_TRUE(blank.ok);
+    EXPECT_EQ(blank.assetId, QStringLiteral("gdtf-")
+                                 + QCryptographicHash::hash("  Acme/Lights  |Blank", QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(blank.folder, "Lighting/Acme-Lights");
+    EXPECT_FALSE(blank.hasSymbol);
+}
+
+TEST_F(GdtfLibraryTest, DerivedSourcesStayConvertedFilesGoOnReimport)
+{
+    const auto r = GdtfLibraryImporter::importToLibrary(gdtfFixture("head_3ds.gdtf"), &store, nullptr);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto sources = store.balsamOutput(r.assetId, QStringLiteral("glbsrc:base"));
+    ASSERT_EQ(sources.size(), 1);
+    EXPECT_TRUE(sources.value(QStringLiteral("base")).startsWith("glTF"));
+    {
+        const auto files = store.balsamOutput(r.assetId, QStringLiteral("base"));
+        ASSERT_FALSE(files.isEmpty());
+        bool qml = false;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+            EXPECT_FALSE(QDir::isAbsolutePath(it.key()));
+            EXPECT_FALSE(it.key().contains(QLatin1String("..")));
+            qml = qml || it.key().endsWith(QLatin1String(".qml"));
+        }
+        EXPECT_TRUE(qml);
+    }
+    store.storeBalsamOutput(r.assetId, QStringLiteral("stale"), {{QStringLiteral("x.mesh"), "old"}});
+    QList<GdtfLibraryImporter::PartJob> jobs;
+    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(gdtfFixture("head_3ds.gdtf"), &store, &jobs).ok);
+    EXPECT_FALSE(store.hasBalsamOutput(r.assetId, QStringLiteral("stale")));
+    EXPECT_FALSE(store.hasBalsamOutput(r.assetId, QStringLiteral("base")));
+    EXPECT_TRUE(store.hasBalsamOutput(r.assetId, QStringLiteral("glbsrc:base")));
+}
+
+TEST_F(GdtfLibraryTest, BatchExitCodes)
+{
+    Run r = batch(QString(), QString());
+    EXPECT_EQ(r.code, 64);
+    EXPECT_EQ(r.err, "Usage: Tarnwick --gdtf-to-library <file.gdtf | directory> [--out-db <user_assets.db>]\n");
+    const QString empty = dir.path() + QStringLiteral("/empty");
+    QDir().mkpath(empty + QStringLiteral("/sub"));
+    writeFile(empty + QStringLiteral("/sub/readme.txt"), "x");
+    r = batch(empty, dbPath());
+    EXPECT_EQ(r.code, 66);
+    EXPECT_EQ(r.err, QStringLiteral("No .gdtf files found at: ") + empty + "\n");
+    const QString file = dir.path() + QStringLiteral("/one.gdtf");
+    writeFile(file, gdtfFixture("head.gdtf"));
+    // A database path below a plain file cannot be opened.
+    r = batch(file, file + QStringLiteral("/x.db"));
+    EXPECT_EQ(r.code, 74);
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("Failed to open output db: "))) << r.err.toStdString();
+    // A single file of another extension is skipped, not failed.
+    const QString other = dir.path() + QStringLiteral("/one.zip");
+    writeFile(other, gdtfFixture("head.gdtf"));
+    r = batch(other, dbPath());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP one.zip: not a .gdtf file\n")));
+}
+
+TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
+{
+    const QString src = dir.path() + QStringLiteral("/src");
+    writeFile(src + QStringLiteral("/a_head.gdtf"), gdtfFixture("head.gdtf"));
+    writeFile(src + QStringLiteral("/B_other.GDTF"), gdtfFixture("head_other.gdtf"));
+    writeFile(src + QStringLiteral("/deep/c_head_rev2.gdtf"), gdtfFixture("head_rev2.gdtf"));
+    writeFile(src + QStringLiteral("/d_junk.gdtf"), QByteArray("not a zip"));
+    writeFile(src + QStringLiteral("/e_prim.gdtf"), gdtfFixture("prim.gdtf"));
+    store.open(QString()); // the batch opens its own connection
+
+    Run r = batch(src, dbPath(), 16);
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    // Case-insensitive order of full paths: a, B, deep/c, d, e.
+    const qsizetype ok1 = r.out.indexOf(QLatin1String("  OK   Spot Long  [Lighting/Maker]  +2D  +3D\n"));
+    const qsizetype ok2 = r.out.indexOf(QLatin1String("  OK   Other  [Lighting/Maker]  +3D\n"));
+    const qsizetype dup = r.out.indexOf(QLatin1String("  DUP  c_head_rev2.gdtf  (same fixture id as a_head.gdtf)\n"));
+    const qsizetype skip = r.out.indexOf(QLatin1String("  SKIP e_prim.gdtf: GDTF has no renderable"));
+    EXPECT_TRUE(ok1 >= 0 && ok2 > ok1 && dup > ok2 && skip > dup) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL d_junk.gdtf: Not a valid GDTF (ZIP) archive.\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("OK     : 2   (rows in catalog: 2)\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("FAILED : 1\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("SKIPPED: 2\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 5/5  (ok 2, unchanged 0, failed 1, skipped 2;")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("duplicate fixture id ") + kHeadId));
+    Q_UNUSED(lines);
+
+    QDir libDir(QFileInfo(dbPath()).absolutePath());
+    const QStringList reports = libDir.entryList({QStringLiteral("import-report-*.txt")});
+    ASSERT_EQ(reports.size(), 1);
+    const QString report = QString::fromUtf8(readFile(libDir.filePath(reports[0])));
+    EXPECT_TRUE(report.contains(QLatin1String("--- Imported fixtures ---\nSpot Long  [Lighting/Maker]  +2D  +3D  <- a_head.gdtf\n")));
+
+    ASSERT_TRUE(store.open(dbPath()));
+    // The later revision wins the row.
+    EXPECT_EQ(store.modelBlob(kHeadId), gdtfFixture("head_rev2.gdtf"));
+    {
+        EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 2, reused(dedup) 1, skipped(already-in-db) 0, failed 0\n")))
+            << r.out.toStdString();
+        // The row holds the meshes of the revision it now stores, not those
+        // of the first file, whose conversion was still waiting or done.
+        const auto rev2 = GdtfImporter::parse(gdtfFixture("head_rev2.gdtf"), nullptr, true);
+        const auto expected = convertPartFiles(rev2.parts[0].meshBytes, QStringLiteral("glb"));
+        const auto first = convertPartFiles(gdtfFixture("box.glb"), QStringLiteral("glb"));
+        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_NE(expected, first);
+        EXPECT_EQ(store.balsamOutput(kHeadId, QStringLiteral("base")), expected);
+        EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-00000000-0000-0000-0000-000000000002"),
+                                     QStringLiteral("base")),
+                  first);
+    }
+    // A user's rename shows whether the second run rewrites the row.
+    ASSERT_TRUE(store.setName(kHeadId, QStringLiteral("Renamed")));
+    store.open(QString());
+
+    // Second run: both files behind the head row and the other row are
+    // unchanged and print nothing; the failure and the skip come again.
+    r = batch(src, dbPath(), 2);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.out.contains(QLatin1String("  OK   ")));
+    EXPECT_FALSE(r.out.contains(QLatin1String("  DUP  ")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("UNCHANGED: 3   (already imported at pipeline v2)\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("OK     : 0   (rows in catalog: 2)\n")));
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL d_junk.gdtf")));
+    ASSERT_TRUE(store.open(dbPath()));
+    QStringList names;
+    for (const UserLibraryEntry &e : store.entries())
+        names << e.name;
+    EXPECT_EQ(names, QStringList({"Other", "Renamed"}));
+}
+
+TEST_F(GdtfLibraryTest, RefreshThumbnails)
+{
+    writeFile(dir.path() + QStringLiteral("/plain-file"), "x");
+    Run r = refresh(dir.path() + QStringLiteral("/plain-file/x.db"));
+    EXPECT_EQ(r.code, 74);
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("Failed to open db: ")));
+
+    // Rows that are not GDTF, or have no archive, are skipped.
+    ASSERT_TRUE(store.exportAsset("sym", "A symbol", "[]", QByteArray("old"), "symbol", "", QByteArray(), ""));
+    ASSERT_TRUE(store.exportAsset("g0", "Empty", "[]", QByteArray("old"), "Lighting Device", "", QByteArray(), "gdtf"));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1String("-- progress")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 0\nFAILED : 0  (image left unchanged)\nSKIPPED: 2\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("A symbol  [sym]\n    not a GDTF row\n")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("Empty  [g0]\n    no stored .gdtf archive\n")));
+    QDir libDir(QFileInfo(dbPath()).absolutePath());
+    EXPECT_EQ(libDir.entryList({QStringLiteral("thumbnail-report-*.txt")}).size(), 1);
+
+    // A corrupt archive and a fixture with nothing to draw fail; their old
+    // images stay.
+    ASSERT_TRUE(store.exportAsset("bad", "Bad", "[]", QByteArray("old"), "Lighting Device", "", QByteArray("PK junk"),
+                                  "GDTF"));
+    const QByteArray bare = makeZip({{"description.xml", "<GDTF><FixtureType Name=\"Bare\"/></GDTF>", true}});
+    ASSERT_TRUE(store.exportAsset("bare", "Bare", "[]", QByteArray("old"), "Lighting Device", "", bare, "gdtf"));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL Bad: Not a valid GDTF (ZIP) archive.\n")));
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL Bare: nothing projected and no usable symbol\n")));
+    // The last row is skipped, and only parsed rows report progress.
+    EXPECT_FALSE(r.out.contains(QLatin1String("-- progress")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 0\nFAILED : 2  (image left unchanged)\nSKIPPED: 2\n")));
+    EXPECT_EQ(store.thumbnail("bad"), QByteArray("old"));
+
+    // A fixture with a symbol gets a new card and the current version.
+    ASSERT_TRUE(store.exportAsset("head", "Head", "[]", QByteArray("old"), "Lighting Device", "",
+                                  gdtfFixture("head.gdtf"), "gdtf"));
+    ASSERT_TRUE(store.recordSource("sig-head", "head", 2, 1));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 1\n")));
+    const QImage card = QImage::fromData(store.thumbnail("head"), "PNG");
+    EXPECT_EQ(card.size(), QSize(256, 256));
+    EXPECT_EQ(store.sourceRecord("sig-head").thumbnailVersion, 2);
+    ASSERT_TRUE(store.removeAsset("head"));
+
+    // Sixty rows: progress after rows 25, 50 and 60.
+    for (int i = 0; i < 56; ++i)
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("r%1").arg(i), QStringLiteral("Row%1").arg(i, 2, 10, QLatin1Char('0')),
+                                      "[]", QByteArray(), "Lighting Device", "", bare, "gdtf"));
+    r = refresh(dbPath());
+    EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), 3) << r.out.toStdString();
+    for (const char *line : {"-- progress 25/60", "-- progress 50/60", "-- progress 60/60"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line))) << line;
+}
+
+TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
+{
+    const QByteArray glb = gdtfFixture("box.glb");
+    const QString src = dir.path() + QStringLiteral("/fifty");
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray desc = "<GDTF><FixtureType Name=\"F" + QByteArray::number(i) + "\" FixtureTypeID=\"id-"
+                                + QByteArray::number(i) + "\"><Models><Model Name=\"B\" File=\"body\"/></Models>"
+                                "<Geometries><Geometry Name=\"B\" Model=\"B\"/></Geometries></FixtureType></GDTF>";
+        writeFile(src + QStringLiteral("/f%1.gdtf").arg(i, 2, 10, QLatin1Char('0')),
+                  makeZip({{"description.xml", desc, true}, {"models/gltf/body.glb", glb, false}}));
+    }
+    const Run r = batch(src, dbPath(), 8);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1String("-- progress ")), 2);
+    EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 25/50  (ok 25,")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("-- progress 50/50  (ok 50,")));
+    EXPECT_TRUE(r.out.contains(QLatin1String("MESHES : converted 1, reused(dedup) 49, skipped(already-in-db) 0, failed 0\n")))
+        << r.out.toStdString();
+    ASSERT_TRUE(store.open(dbPath()));
+    const auto first = store.balsamOutput(QStringLiteral("gdtf-id-0"), QStringLiteral("body"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-id-49"), QStringLiteral("body")), first);
+}
+
+TEST(GdtfThumbnailCardTest, ProjectionFillsEightyPercentCentred)
+{
+    Renderable2D::ProjectedGeometry g;
+    auto seg = [](float x0, float y0, float x1, float y1) {
+        Renderable2D::ProjectedGeometry::Segment s;
+        s.x0 = x0;
+        s.y0 = y0;
+        s.x1 = x1;
+        s.y1 = y1;
+        s.width = 0.5f;
+        return s;
+    };
+    // A rectangle twice as wide as high.
+    g.segments = {seg(0, 0, 200, 0), seg(200, 0, 200, 100), seg(200, 100, 0, 100), seg(0, 100, 0, 0)};
+    const QByteArray png = paintProjectionCard(g, QPainterPath(), 256);
+    const QImage img = QImage::fromData(png, "PNG");
+    ASSERT_EQ(img.size(), QSize(256, 256));
+    int minX = 256, maxX = -1, minY = 256, maxY = -1;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (qAlpha(img.pixel(x, y)) > 128) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    EXPECT_NEAR(maxX - minX, 204.8, 2.5);
+    EXPECT_NEAR(maxY - minY, 102.4, 2.5);
+    EXPECT_NEAR((maxX + minX) / 2.0, 128, 1.5);
+    EXPECT_NEAR((maxY + minY) / 2.0, 128, 1.5);
+    EXPECT_EQ(qAlpha(img.pixel(2, 2)), 0);
+
+    // A point or a straight line has no area to frame.
+    Renderable2D::ProjectedGeometry line;
+    line.segments = {seg(0, 0, 100, 0)};
+    EXPECT_TRUE(paintProjectionCard(line, QPainterPath(), 256).isEmpty());
+    EXPECT_TRUE(paintProjectionCard(Renderable2D::ProjectedGeometry(), QPainterPath(), 256).isEmpty());
+}

@@ -1,0 +1,145 @@
+#include "ExchangeTestSupport.h"
+
+#include "exchange/model/AssimpConverter.h"
+#include "exchange/model/BalsamCache.h"
+#include "exchange/model/BalsamConverter.h"
+#include "exchange/model/Model3DImporter.h"
+#include "exchange/model/ModelBounds.h"
+#include "exchange/svg/SvgParser.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+
+using namespace vro_test;
+using namespace VRO;
+
+TEST(ModelAndSvgTest, ContainedRelativePaths)
+{
+    const struct
+    {
+        const char *path;
+        bool ok;
+    } cases[] = {{"a.qml", true},         {"meshes/a.mesh", true}, {"", false},          {"/etc/passwd", false},
+                 {"../x", false},         {"meshes/../../x", false}, {"a//b", false},     {"./a", false},
+                 {"C:/x", false},         {"meshes\\..\\x", false}, {"..", false},        {"a/..", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(isContainedRelativePath(QString::fromUtf8(c.path)), c.ok) << c.path;
+}
+
+// Converted files come from library rows, which keep paths as given: none
+// may land outside the cache folder.
+TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
+{
+    BalsamCache &cache = BalsamCache::instance();
+    const QString folder = cache.outputFolder(QStringLiteral("asset-1"));
+    ASSERT_FALSE(folder.isEmpty());
+    const QString outside = QFileInfo(folder).absolutePath() + QStringLiteral("/escaped.txt");
+    EXPECT_FALSE(cache.seed(QStringLiteral("asset-1"), {{QStringLiteral("../escaped.txt"), "x"},
+                                                        {QStringLiteral("ok/model.qml"), "qml"}}));
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/ok/model.qml")), QByteArray("qml"));
+    EXPECT_FALSE(cache.seed(QStringLiteral("../up"), {{QStringLiteral("a"), "x"}}));
+    EXPECT_FALSE(cache.seed(QStringLiteral("asset-2"), {{QStringLiteral("/tmp/abs"), "x"}}));
+    EXPECT_TRUE(cache.outputFolder(QStringLiteral("a/b")).isEmpty());
+}
+
+TEST(ModelAndSvgTest, ConvertersAndBounds)
+{
+    const QByteArray glb = AssimpConverter::toGlb(gdtfFixture("box.3ds"), QStringLiteral("3DS"), 1.0);
+    ASSERT_TRUE(glb.startsWith("glTF"));
+    const ModelAabb converted = ModelBounds::compute(glb, QStringLiteral("glb"));
+    ASSERT_TRUE(converted.valid);
+    EXPECT_NEAR(converted.max[0] - converted.min[0], 0.2, 1e-4);
+    // Scaled conversion multiplies every position.
+    const ModelAabb scaled = ModelBounds::compute(AssimpConverter::toGlb(gdtfFixture("box.3ds"), "3ds", 10.0), "glb");
+    ASSERT_TRUE(scaled.valid);
+    EXPECT_NEAR(scaled.max[0] - scaled.min[0], 2.0, 1e-3);
+
+    const ModelAabb box = ModelBounds::compute(gdtfFixture("box.glb"), QString());
+    ASSERT_TRUE(box.valid);
+    EXPECT_NEAR(box.max[0] - box.min[0], 0.2, 1e-6);
+    EXPECT_NEAR(box.max[1] - box.min[1], 0.1, 1e-6);
+    EXPECT_NEAR(box.max[2] - box.min[2], 0.3, 1e-6);
+
+    for (const QByteArray &bad : {QByteArray(), QByteArray("glTF\x02\0\0\0garbage", 15), QByteArray(4000, '\xAB')}) {
+        EXPECT_TRUE(AssimpConverter::toGlb(bad, "3ds", 1.0).isEmpty());
+        EXPECT_FALSE(ModelBounds::compute(bad, "glb").valid);
+    }
+    // A GLB cut short reads as nothing.
+    EXPECT_FALSE(ModelBounds::compute(gdtfFixture("box.glb").left(100), "glb").valid);
+
+    DocumentAssetStore store;
+    const struct
+    {
+        const char *format;
+        const char *mime;
+    } mimes[] = {{"GLB", "model/gltf-binary"}, {"gltf", "model/gltf+json"}, {"obj", "model/obj"},
+                 {"stl", "model/stl"},         {"3ds", "application/octet-stream"}};
+    for (const auto &m : mimes) {
+        const QString id = Model3DImporter::ingestModel(&store, "bytes", m.format, QString());
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(store.metadata(id).mimeType, m.mime);
+        EXPECT_EQ(store.metadata(id).name, "3D Model");
+    }
+    EXPECT_TRUE(Model3DImporter::ingestModel(&store, QByteArray(), "glb", "x").isEmpty());
+    EXPECT_TRUE(Model3DImporter::ingestModel(nullptr, "b", "glb", "x").isEmpty());
+}
+
+TEST(ModelAndSvgTest, BalsamConversionAndFailures)
+{
+    // The converter comes with Qt's 3D tools (scripts/deps.sh).
+    ASSERT_FALSE(BalsamConverter::executablePath().isEmpty());
+    QTemporaryDir dir;
+    const auto ok = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
+    EXPECT_TRUE(ok.success) << ok.error.toStdString();
+    EXPECT_TRUE(ok.qmlPath.endsWith(QLatin1String(".qml")));
+    const auto empty = BalsamConverter::convert(QByteArray(), "glb", dir.path() + "/e");
+    EXPECT_EQ(empty.error, "empty model bytes");
+    const auto junk = BalsamConverter::convert(QByteArray(3000, 'j'), "glb", dir.path() + "/j");
+    EXPECT_FALSE(junk.success);
+    EXPECT_FALSE(junk.error.isEmpty());
+    // The format names the input file; one that would leave the folder is not used as given.
+    const auto odd = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("../glb"), dir.path() + "/o");
+    EXPECT_FALSE(QFile::exists(dir.path() + "/o/../glb"));
+    Q_UNUSED(odd);
+}
+
+TEST(ModelAndSvgTest, SvgShapesAndHostileInput)
+{
+    const SvgParseResult shapes = SvgParser::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg'><g transform='translate(10,0)'>"
+        "<rect x='0' y='0' width='4' height='2'/><circle cx='0' cy='0' r='1'/>"
+        "<path d='M0 0 L 10 0 l 0 10 H 0 Z M 20 20 C 21 21 22 22 23 23'/>"
+        "<polyline points='0,0 1,1 2,0'/><line x1='0' y1='0' x2='1' y2='1' stroke-width='3'/></g></svg>");
+    ASSERT_TRUE(shapes.success) << shapes.error.toStdString();
+    ASSERT_EQ(shapes.shapes.size(), 6);
+    EXPECT_TRUE(shapes.shapes[0].closed);
+    EXPECT_EQ(shapes.shapes[0].points.first(), QPointF(10, 0));
+    EXPECT_EQ(shapes.shapes[1].points.size(), 32);
+    EXPECT_EQ(shapes.shapes[2].points.size(), 4);
+    EXPECT_TRUE(shapes.shapes[2].closed);
+    EXPECT_EQ(shapes.shapes[3].points.last(), QPointF(33, 23));
+    EXPECT_DOUBLE_EQ(shapes.shapes[5].strokeWidth, 3);
+
+    QByteArray deep = "<svg>";
+    for (int i = 0; i < 500; ++i)
+        deep += "<g>";
+    const struct
+    {
+        const char *what;
+        QByteArray svg;
+    } bad[] = {
+        {"not XML", "<svg><rect"},
+        {"document type", "<!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><svg>&x;</svg>"},
+        {"no svg element", "<html/>"},
+        {"nesting", deep},
+        {"empty", ""},
+    };
+    for (const auto &c : bad) {
+        const SvgParseResult r = SvgParser::parse(c.svg);
+        EXPECT_FALSE(r.success) << c.what;
+        EXPECT_FALSE(r.error.isEmpty()) << c.what;
+    }
+}

@@ -1,0 +1,126 @@
+#include "ops/AssetOrigin.h"
+
+#include "ops/DrawingOps.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/TextObject.h"
+
+#include "tests/ops/OpsTestSupport.h"
+
+#include <numbers>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+class AssetOriginTest : public OpsTest
+{
+protected:
+    // A symbol with two rectangle parts and one part that is no scene
+    // object's bounds (a point-sized text), and its placements.
+    void SetUp() override
+    {
+        setUpStep([&] {
+            auto *asset = doc.addObject<Asset>();
+            auto *left = Ops::drawRectangle(&doc, {20, 10}, {40, 30});
+            auto *right = Ops::drawRectangle(&doc, {50, 10}, {70, 50});
+            right->setLocation({60, 30, 7});
+            asset->childObjects().addLink(left);
+            asset->childObjects().addLink(right);
+            auto *turned = doc.addObject<Actor>();
+            turned->assetDef().setLink(asset);
+            turned->setLocation({1000, 2000, 5});
+            turned->setRotation({0.3, 0.0, std::numbers::pi / 2});
+            turned->setScale({2, 2, 2});
+            auto *other = doc.addObject<Asset>();
+            auto *stranger = doc.addObject<Actor>();
+            stranger->assetDef().setLink(other);
+            assetId = asset->id();
+            leftId = left->id();
+            rightId = right->id();
+            turnedId = turned->id();
+            strangerId = stranger->id();
+        });
+    }
+
+    UniqueId assetId, leftId, rightId, turnedId, strangerId;
+};
+
+} // namespace
+
+TEST_F(AssetOriginTest, BoundsAnchorsAndInstances)
+{
+    auto *asset = byId<Asset>(assetId);
+    EXPECT_EQ(AssetOrigin::localBounds(asset), QRectF(20, 10, 50, 40));
+    EXPECT_EQ(AssetOrigin::localBounds(nullptr), QRectF(0, 0, 0, 0));
+    Asset empty;
+    EXPECT_EQ(AssetOrigin::localBounds(&empty), QRectF(0, 0, 0, 0));
+
+    const QRectF r(10, 20, 100, 40);
+    const struct
+    {
+        int column, row;
+        QPointF anchor;
+    } anchors[] = {{0, 0, {10, 20}}, {1, 1, {60, 40}}, {2, 2, {110, 60}}, {-5, 7, {10, 60}}, {9, -1, {110, 20}}};
+    for (const auto &a : anchors)
+        EXPECT_EQ(AssetOrigin::gridAnchor(r, a.column, a.row), a.anchor) << a.column << "," << a.row;
+
+    const QList<Actor *> instances = AssetOrigin::instances(&doc, asset);
+    ASSERT_EQ(instances.size(), 1);
+    EXPECT_EQ(instances.front()->id(), turnedId);
+    EXPECT_TRUE(AssetOrigin::instances(nullptr, asset).isEmpty());
+}
+
+TEST_F(AssetOriginTest, TinyOrInvalidPointsDoNothing)
+{
+    for (const QPointF p : {QPointF(0, 0), QPointF(1e-10, 0), QPointF(qQNaN(), 1), QPointF(1, qInf())}) {
+        SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
+        expectStep(nullptr, [&] { AssetOrigin::setOrigin(&doc, byId<Asset>(assetId), p, true); });
+    }
+    expectStep(nullptr, [&] { AssetOrigin::setOrigin(&doc, nullptr, {10, 0}, true); });
+    expectStep(nullptr, [&] { AssetOrigin::setOrigin(nullptr, byId<Asset>(assetId), {10, 0}, true); });
+}
+
+TEST_F(AssetOriginTest, MovingTheOriginKeepsOrMovesTheDrawing)
+{
+    struct Case
+    {
+        const char *name;
+        bool keepInstances;
+        glm::dvec3 instanceMove;
+    };
+    const Case cases[] = {
+        // Turned 90 degrees and scaled 2: the content point (10, 0) is drawn
+        // 20 up from the insertion point.
+        {"Move Origin", true, {0.0, 20.0, 0.0}},
+        {"Move Contents", false, {0.0, 0.0, 0.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::dvec3 left = byId<SceneObject>(leftId)->location();
+        const glm::dvec3 right = byId<SceneObject>(rightId)->location();
+        const glm::dvec3 turned = byId<SceneObject>(turnedId)->location();
+        const glm::dvec3 stranger = byId<SceneObject>(strangerId)->location();
+        const int revision = byId<Asset>(assetId)->geometryRevision();
+        expectStep("Set Origin",
+                   [&] { AssetOrigin::setOrigin(&doc, byId<Asset>(assetId), {10, 0}, c.keepInstances); });
+        expectVec(byId<SceneObject>(leftId)->location(), left - glm::dvec3(10, 0, 0));
+        expectVec(byId<SceneObject>(rightId)->location(), right - glm::dvec3(10, 0, 0));
+        EXPECT_EQ(byId<SceneObject>(rightId)->location().z, 7.0) << "parts keep their height";
+        expectVec(byId<SceneObject>(turnedId)->location(), turned + c.instanceMove, 1e-9);
+        expectVec(byId<SceneObject>(strangerId)->location(), stranger);
+        EXPECT_EQ(byId<Asset>(assetId)->geometryRevision(), revision + 1);
+    }
+}
+
+TEST_F(AssetOriginTest, CallersOpenEditBecomesItsOwnStep)
+{
+    const QStringList before = doc.undoStackNames();
+    doc.openTransaction("Rename");
+    byId<Asset>(assetId)->setName("Lamp");
+    AssetOrigin::setOrigin(&doc, byId<Asset>(assetId), {5, 5}, false);
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    EXPECT_EQ(doc.undoStackNames(), (before + QStringList{"Rename", "Set Origin"}));
+}

@@ -1,0 +1,285 @@
+#include "ops/SheetOps.h"
+
+#include "ops/DrawingOps.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/Viewport.h"
+
+#include "tests/ops/OpsTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <limits>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class SheetOpsTest : public OpsTest
+{
+protected:
+    int countOf(const QString &type) const
+    {
+        int n = 0;
+        for (const auto &object : doc.objects())
+            n += object->typeName() == type ? 1 : 0;
+        return n;
+    }
+
+    PaperProperties *makeSheet()
+    {
+        PaperProperties *sheet = nullptr;
+        setUpStep([&] { sheet = doc.addObject<PaperProperties>(); });
+        return sheet;
+    }
+};
+
+// Distinct corners of the single loop of a crop outline.
+QList<QPointF> loopCorners(const QPainterPath &path)
+{
+    const QList<QPolygonF> loops = path.toSubpathPolygons();
+    if (loops.size() != 1)
+        return {};
+    QPolygonF loop = loops.front();
+    if (loop.size() > 1 && loop.front() == loop.back())
+        loop.removeLast();
+    return QList<QPointF>(loop.begin(), loop.end());
+}
+
+} // namespace
+
+TEST_F(SheetOpsTest, SheetsAreNumberedOrNamedAndGetTheirSpace)
+{
+    UniqueId firstId, secondId, namedId;
+    expectStep("Add Sheet", [&] { firstId = Ops::addSheet(&doc, QString())->id(); });
+    expectStep("Add Sheet", [&] { secondId = Ops::addSheet(&doc, QString())->id(); });
+    expectStep("Add Sheet", [&] { namedId = Ops::addSheet(&doc, QStringLiteral("Rigging"))->id(); });
+    const struct
+    {
+        UniqueId id;
+        const char *label;
+    } expected[] = {{firstId, "Sheet 1"}, {secondId, "Sheet 2"}, {namedId, "Rigging"}};
+    for (const auto &e : expected) {
+        auto *sheet = byId<PaperProperties>(e.id);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->label(), QString::fromUtf8(e.label));
+        auto *space = qobject_cast<GeneralSceneDescription *>(Ops::sheetContainer(&doc, sheet, false));
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->label(), sheet->label()) << "the space takes the sheet's name";
+        EXPECT_EQ(sheetTitleBlock(&doc, sheet), nullptr) << "no default layout, no title block";
+    }
+    EXPECT_EQ(countOf("GeneralSceneDescription"), 3);
+    EXPECT_EQ(Ops::addSheet(nullptr, QString()), nullptr);
+}
+
+TEST_F(SheetOpsTest, ProjectDefaultLayoutGivesNewSheetsATitleBlock)
+{
+    UniqueId layoutId;
+    setUpStep([&] {
+        auto *layout = doc.addObject<TitleBlockLayout>();
+        doc.addObject<ProjectInfo>()->defaultTitleBlockLayout().setLink(layout);
+        layoutId = layout->id();
+    });
+    UniqueId sheetId;
+    expectStep("Add Sheet", [&] { sheetId = Ops::addSheet(&doc, QString())->id(); });
+    auto *sheet = byId<PaperProperties>(sheetId);
+    EXPECT_EQ(sheet->titleBlockLayout().linkedId(), layoutId);
+    TitleBlockInstance *instance = sheetTitleBlock(&doc, sheet);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(Ops::sheetContainer(&doc, sheet, false)->containsMember(instance));
+}
+
+TEST_F(SheetOpsTest, SheetContainerIsCreatedOnlyWhenAskedAndOnce)
+{
+    PaperProperties *sheet = makeSheet();
+    expectStep(nullptr, [&] { EXPECT_EQ(Ops::sheetContainer(&doc, sheet, false), nullptr); });
+    EXPECT_EQ(Ops::sheetContainer(nullptr, sheet, true), nullptr);
+    EXPECT_EQ(Ops::sheetContainer(&doc, nullptr, true), nullptr);
+    doc.openTransaction("Caller");
+    DocumentObject *space = Ops::sheetContainer(&doc, sheet, true);
+    EXPECT_EQ(Ops::sheetContainer(&doc, sheet, true), space);
+    doc.commitTransaction();
+    EXPECT_EQ(countOf("GeneralSceneDescription"), 1);
+    doc.undo();
+    EXPECT_EQ(countOf("GeneralSceneDescription"), 0) << "the creation was part of the caller's step";
+}
+
+TEST_F(SheetOpsTest, CropOutlinesComeFromClosedShapesOrBounds)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QList<SceneObject *>()> make;
+        int corners;  // of the single loop; 0: empty outline
+    };
+    const Case cases[] = {
+        {"rectangle", [&] { return QList<SceneObject *>{Ops::drawRectangle(&doc, {0, 0}, {100, 50})}; }, 4},
+        {"circle", [&] { return QList<SceneObject *>{Ops::drawCircle(&doc, {0, 0}, 100)}; }, 64},
+        {"horizontal line", [&] { return QList<SceneObject *>{Ops::drawLine(&doc, {0, 0}, {100, 0})}; }, 0},
+        {"diagonal line gives its bounds",
+         [&] { return QList<SceneObject *>{Ops::drawLine(&doc, {0, 0}, {100, 40})}; }, 4},
+        {"open polyline gives its bounds",
+         [&] { return QList<SceneObject *>{Ops::drawPolyline(&doc, {{0, 0}, {50, 80}, {100, 0}}, false)}; }, 4},
+        {"closed triangle", [&] {
+             return QList<SceneObject *>{Ops::drawPolyline(&doc, {{0, 0}, {50, 80}, {100, 0}}, true)};
+         }, 3},
+        {"null entries are skipped", [&] {
+             return QList<SceneObject *>{nullptr, Ops::drawRectangle(&doc, {0, 0}, {10, 10}), nullptr};
+         }, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.openTransaction("Shapes");
+        const QList<SceneObject *> objects = c.make();
+        doc.commitTransaction();
+        const QPainterPath crop = Ops::viewportCropFromObjects(objects);
+        if (c.corners == 0) {
+            EXPECT_TRUE(crop.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(loopCorners(crop).size(), c.corners);
+    }
+    QList<QPointF> rectangle = loopCorners(
+        Ops::viewportCropFromObjects({byId<RectangleObject>(Ops::drawRectangle(&doc, {10, 20}, {110, 70})->id())}));
+    std::sort(rectangle.begin(), rectangle.end(),
+              [](const QPointF &a, const QPointF &b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    EXPECT_EQ(rectangle, (QList<QPointF>{{10, 20}, {10, 70}, {110, 20}, {110, 70}}));
+}
+
+TEST_F(SheetOpsTest, OverlappingCirclesMergeIntoOneOutline)
+{
+    SceneObject *a = Ops::drawCircle(&doc, {0, 0}, 100);
+    SceneObject *b = Ops::drawCircle(&doc, {150, 0}, 100);
+    SceneObject *far = Ops::drawCircle(&doc, {1000, 0}, 10);
+    EXPECT_EQ(Ops::viewportCropFromObjects({a, b}).simplified().toSubpathPolygons().size(), 1);
+    EXPECT_EQ(Ops::viewportCropFromObjects({a, b, far}).simplified().toSubpathPolygons().size(), 2);
+}
+
+TEST_F(SheetOpsTest, RefusedViewportRequestsChangeNothing)
+{
+    PaperProperties *sheet = makeSheet();
+    QPainterPath crop;
+    crop.addRect(0, 0, 12000, 8000);
+    QPainterPath flat;
+    flat.moveTo(0, 0);
+    flat.lineTo(100, 0);
+    QPainterPath infinite;
+    infinite.addRect(0, 0, kInf, 10);
+    struct Case
+    {
+        const char *name;
+        std::function<void(Ops::ViewportRequest &)> change;
+        bool nullDocument = false;
+    };
+    const Case cases[] = {
+        {"scale 0", [](Ops::ViewportRequest &r) { r.scale = 0.0; }},
+        {"negative scale", [](Ops::ViewportRequest &r) { r.scale = -5.0; }},
+        {"infinite scale", [](Ops::ViewportRequest &r) { r.scale = kInf; }},
+        {"NaN scale", [](Ops::ViewportRequest &r) { r.scale = kNaN; }},
+        {"empty crop", [](Ops::ViewportRequest &r) { r.cropPath = QPainterPath(); }},
+        {"zero-area crop", [&](Ops::ViewportRequest &r) { r.cropPath = flat; }},
+        {"infinite crop", [&](Ops::ViewportRequest &r) { r.cropPath = infinite; }},
+        {"infinite position", [](Ops::ViewportRequest &r) { r.position = QPointF(kInf, 0); }},
+        {"no sheet", [](Ops::ViewportRequest &r) { r.sheet = nullptr; }},
+        {"no document", [](Ops::ViewportRequest &) {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Ops::ViewportRequest request;
+        request.sheet = sheet;
+        request.cropPath = crop;
+        request.scale = 100.0;
+        c.change(request);
+        expectStep(nullptr, [&] { EXPECT_EQ(Ops::createViewport(c.nullDocument ? nullptr : &doc, request), nullptr); });
+    }
+}
+
+TEST_F(SheetOpsTest, ViewportShowsTheCropAtScaleCentredOnThePaper)
+{
+    PaperProperties *sheet = makeSheet();
+    Ops::ViewportRequest request;
+    request.sheet = sheet;
+    request.cropPath.addRect(1000, -2000, 12000, 8000);
+    request.scale = 100.0;
+    request.designLayerVisibility = QStringLiteral("{\"a\":0}");
+    UniqueId viewportId;
+    expectStep("Create Viewport", [&] { viewportId = Ops::createViewport(&doc, request)->id(); });
+    auto *viewport = byId<Viewport>(viewportId);
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_DOUBLE_EQ(viewport->width(), 120.0);
+    EXPECT_DOUBLE_EQ(viewport->height(), 80.0);
+    EXPECT_DOUBLE_EQ(viewport->sourceScale(), 100.0);
+    expectVec(viewport->sourceCenter(), {7000.0, 2000.0, 0.0});
+    expectVec(viewport->location(), {2100.0, 1485.0, 0.0});  // A3 landscape at 10 su per mm
+    EXPECT_EQ(viewport->designLayerVisibility(), request.designLayerVisibility);
+    EXPECT_EQ(viewport->appearance().strokeWidth.value(), 0.0);
+    EXPECT_EQ(viewport->backgroundColor(), 0xFFFFFF);
+    EXPECT_TRUE(Ops::sheetContainer(&doc, sheet, false)->containsMember(viewport));
+
+    const QJsonObject crop = QJsonDocument::fromJson(viewport->cropShape().toUtf8()).object();
+    ASSERT_EQ(crop.keys(), QStringList{"pts"});
+    const QJsonArray points = crop.value("pts").toArray();
+    ASSERT_GE(points.size(), 4);
+    for (const QJsonValue &point : points) {
+        EXPECT_DOUBLE_EQ(std::abs(point.toArray().at(0).toDouble()), 60.0);
+        EXPECT_DOUBLE_EQ(std::abs(point.toArray().at(1).toDouble()), 40.0);
+    }
+
+    request.position = QPointF(500, 600);
+    expectStep("Create Viewport", [&] { viewportId = Ops::createViewport(&doc, request)->id(); });
+    expectVec(byId<Viewport>(viewportId)->location(), {500.0, 600.0, 0.0});
+}
+
+TEST_F(SheetOpsTest, ConsumedCropShapesGoInTheSameStep)
+{
+    PaperProperties *sheet = makeSheet();
+    UniqueId rectangleId, groupId, memberId;
+    setUpStep([&] {
+        rectangleId = Ops::drawRectangle(&doc, {0, 0}, {1000, 500})->id();
+        auto *group = doc.addObject<SceneGroup>();
+        auto *member = Ops::drawCircle(&doc, {0, 0}, 20);
+        group->childrenLink().addLink(member);
+        member->parentGroupLink().setLink(group);
+        groupId = group->id();
+        memberId = member->id();
+    });
+    Ops::ViewportRequest request;
+    request.sheet = sheet;
+    request.cropPath = Ops::viewportCropFromObjects({byId<SceneObject>(rectangleId)});
+    request.scale = 50.0;
+    request.objectsToDelete = {byId<DocumentObject>(rectangleId), nullptr, byId<DocumentObject>(groupId)};
+    expectStep("Create Viewport", [&] { ASSERT_NE(Ops::createViewport(&doc, request), nullptr); });
+    for (const UniqueId &id : {rectangleId, groupId, memberId})
+        EXPECT_EQ(doc.objectById(id), nullptr);
+}
+
+TEST_F(SheetOpsTest, CallersTransactionHoldsSheetAndViewport)
+{
+    doc.openTransaction("Layout");
+    PaperProperties *sheet = Ops::addSheet(&doc, QString());
+    Ops::ViewportRequest request;
+    request.sheet = sheet;
+    request.cropPath.addEllipse(QPointF(0, 0), 500, 300);
+    request.scale = 10.0;
+    ASSERT_NE(Ops::createViewport(&doc, request), nullptr);
+    EXPECT_TRUE(doc.hasActiveTransaction());
+    doc.commitTransaction();
+    EXPECT_EQ(doc.undoStackNames(), QStringList{"Layout"});
+    doc.undo();
+    EXPECT_TRUE(doc.objects().empty());
+}

@@ -1,0 +1,115 @@
+#include "scene/data/DimensionLinearObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/TextScale.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/Viewport.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+
+TEST(PaperPropertiesTest, PaperSizeFollowsSizeAndOrientation)
+{
+    struct Case
+    {
+        int size;
+        int orientation;
+        double width, height;
+    };
+    const Case cases[] = {
+        {PaperProperties::A3, PaperProperties::Landscape, 420.0, 297.0},
+        {PaperProperties::A4, PaperProperties::Portrait, 210.0, 297.0},
+        {PaperProperties::A0, PaperProperties::Landscape, 1189.0, 841.0},
+        {PaperProperties::Letter, PaperProperties::Portrait, 215.9, 279.4},
+        {PaperProperties::Letter, PaperProperties::Landscape, 279.4, 215.9},
+        {PaperProperties::Tabloid, 7, 279.4, 431.8},
+        {PaperProperties::Custom, PaperProperties::Portrait, 300.0, 200.0},
+        {PaperProperties::Custom, PaperProperties::Landscape, 300.0, 200.0},
+        {9, PaperProperties::Landscape, 0.0, 0.0},
+        {-1, PaperProperties::Portrait, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << " orientation " << c.orientation);
+        PaperProperties sheet;
+        sheet.setPaperSize(c.size);
+        sheet.setOrientation(c.orientation);
+        sheet.setCustomSize(300.0, 200.0);
+        EXPECT_DOUBLE_EQ(sheet.widthMm(), c.width);
+        EXPECT_DOUBLE_EQ(sheet.heightMm(), c.height);
+    }
+}
+
+TEST(PaperPropertiesTest, SizeTableLeavesOutputsForUnknownSizes)
+{
+    double width = -5.0, height = -6.0;
+    PaperProperties::sizeDimensionsMm(9, width, height);
+    EXPECT_EQ(width, -5.0);
+    EXPECT_EQ(height, -6.0);
+    PaperProperties::sizeDimensionsMm(PaperProperties::Custom, width, height);
+    EXPECT_EQ(width, 0.0);
+    EXPECT_EQ(height, 0.0);
+}
+
+TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
+{
+    registerDocumentTypes();
+    Document doc;
+    EXPECT_EQ(PaperProperties::find(&doc), nullptr);
+    EXPECT_TRUE(PaperProperties::all(nullptr).isEmpty());
+    EXPECT_EQ(ProjectInfo::find(nullptr), nullptr);
+    doc.openTransaction("Setup");
+    auto *first = doc.addObject<PaperProperties>();
+    doc.addObject<Viewport>();
+    auto *second = doc.addObject<PaperProperties>();
+    auto *info = doc.addObject<ProjectInfo>();
+    doc.commitTransaction();
+    EXPECT_EQ(PaperProperties::find(&doc), first);
+    EXPECT_EQ(PaperProperties::all(&doc), (QList<PaperProperties *>{first, second}));
+    EXPECT_EQ(ProjectInfo::find(&doc), info);
+}
+
+TEST(PaperPropertiesTest, TitleBlockFollowsTheSheetsLayout)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    auto *sheet = doc.addObject<PaperProperties>();
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    space->paperSetupLink().setLink(sheet);
+    auto *layout = doc.addObject<TitleBlockLayout>();
+    EXPECT_EQ(syncSheetTitleBlock(&doc, sheet, QString()), nullptr) << "no layout, no instance";
+    sheet->titleBlockLayout().setLink(layout);
+    TitleBlockInstance *instance = syncSheetTitleBlock(&doc, sheet, QString());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->sheetLink().linkedObject(), sheet);
+    EXPECT_EQ(instance->layoutLink().linkedObject(), layout);
+    EXPECT_TRUE(space->containsMember(instance));
+    EXPECT_EQ(syncSheetTitleBlock(&doc, sheet, QString()), instance) << "a second sync keeps the instance";
+    const UniqueId instanceId = instance->id();
+    sheet->titleBlockLayout().clearLink();
+    EXPECT_EQ(syncSheetTitleBlock(&doc, sheet, QString()), nullptr);
+    EXPECT_EQ(doc.objectById(instanceId), nullptr) << "a sheet without layout loses its instance";
+    doc.commitTransaction();
+}
+
+TEST(TextScaleTest, CanvasFactorIsOneSeventySecondForPaperText)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    auto *model = doc.addObject<DimensionLinearObject>();
+    auto *sheet = doc.addObject<PaperProperties>();
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    space->paperSetupLink().setLink(sheet);
+    doc.setActiveContainer(space);
+    auto *paper = doc.addObject<DimensionLinearObject>();
+    doc.commitTransaction();
+    EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(model), 1.0);
+    EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(paper), 1.0 / 72.0);
+    EXPECT_DOUBLE_EQ(TextScale::designToCanvasFactor(nullptr), 1.0);
+}
