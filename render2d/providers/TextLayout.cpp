@@ -13,7 +13,7 @@ namespace VRO::TextLayout {
 
 double textCanvasFactor(const DocumentObject *object)
 {
-    return TextScale::isPaperText(object) ? 1.0 / 72.0 : 1.0;
+    return TextScale::designToCanvasFactor(object);
 }
 
 double effectivePointSize(const TextObject &text)

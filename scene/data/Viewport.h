@@ -124,12 +124,6 @@ public:
     void noteRenderedDpi(double dpi = 0.0);
     void resetDpi();
     double dpi() const { return m_dpi.value(); }
-    const QString &sourceKind() const { return m_sourceKind.value(); }
-    const glm::dvec3 &sourceCenter() const { return m_sourceCenter.value(); }
-    int backgroundColor() const { return m_backgroundColor.value(); }
-    const QString &designLayerVisibility() const { return m_designLayerVisibility.value(); }
-    const QString &objectTypeVisibility() const { return m_objectTypeVisibility.value(); }
-    const QString &departmentVisibility() const { return m_departmentVisibility.value(); }
 
     QRectF sourceWorldRect() const;
     QPointF sourceToPaperWorld(const QPointF &source) const;
