@@ -2,6 +2,7 @@
 
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/AnnotationViewProviders.h"
+#include "render2d/providers/DataTagViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
 #include "render2d/providers/PdfViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
@@ -14,6 +15,7 @@
 #include "scene/data/Annotation.h"
 #include "scene/data/DimensionObject.h"
 #include "scene/data/ArcObject.h"
+#include "scene/data/DataTag.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/ConstructionLineObject.h"
@@ -104,6 +106,7 @@ const QHash<QString, Factory> &factories()
                  simple<ConstructionLineViewProvider, ConstructionLineObject>());
         t.insert(QStringLiteral("HatchObject"), simple<HatchViewProvider, HatchObject>());
         t.insert(QStringLiteral("EquipmentObject"), simple<EquipmentViewProvider, EquipmentObject>());
+        t.insert(QStringLiteral("DataTag"), simple<DataTagViewProvider, DataTag>());
         t.insert(QStringLiteral("TextObject"), simple<TextViewProvider, TextObject>());
         t.insert(QStringLiteral("Viewport"), [](DocumentObject *object, Scene2DRenderer *renderer) -> ViewProvider * {
             auto *viewport = qobject_cast<Viewport *>(object);

@@ -135,6 +135,8 @@ public:
     void setScopeSnapshot(const ScopeSnapshot &snapshot);
     void setVisibleObjectIds(const QList<UniqueId> &ids);
     QList<UniqueId> visibleObjectIdList() const;
+    // False for a null id and without a completed scope snapshot.
+    bool scopeContains(const UniqueId &id) const;
 
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;

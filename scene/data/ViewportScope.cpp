@@ -287,4 +287,9 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
     return ids;
 }
 
+bool Viewport::scopeContains(const UniqueId &id) const
+{
+    return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
+}
+
 } // namespace VRO
