@@ -9,6 +9,7 @@
 namespace VRO {
 
 class Annotation;
+class DataTagInstance;
 class DimensionObject;
 
 // A note: its generated children draw through the group, this provider adds
@@ -33,6 +34,42 @@ private:
 
     QPointer<Annotation> m_annotation;
     QList<UniqueId> m_chromeIds;
+    double m_zBias = 0.0;
+    double m_visibilityOverride = -1.0;
+};
+
+// A placed, styled data tag: the leader to its target, a warning frame while
+// it is detached, deferred re-anchoring to a moving target, and edits of its
+// place inside a step folded into its offset.
+class DataTagInstanceViewProvider : public GroupViewProvider
+{
+    Q_OBJECT
+
+public:
+    DataTagInstanceViewProvider(DataTagInstance *instance, Scene2DRenderer *renderer, QObject *parent = nullptr);
+    ~DataTagInstanceViewProvider() override;
+
+    void updateChrome();
+    void refreshConnections();
+    void maybeFoldOffset();
+    void scheduleReanchor();
+    void setVisibilityOverride(double opacity) override;
+    void setZBias(double bias) override;
+    void refreshVisibilityFilter() override;
+
+    const QList<UniqueId> &chromeIds() const { return m_chromeIds; }
+    const UniqueId &warningId() const { return m_warningId; }
+    bool warningShown() const { return m_warningShown; }
+
+private:
+    void applyChromeLook();
+
+    QPointer<DataTagInstance> m_instance;
+    QList<UniqueId> m_chromeIds;
+    UniqueId m_warningId;
+    bool m_warningShown = false;
+    bool m_reanchorPending = false;
+    QList<QMetaObject::Connection> m_connections;
     double m_zBias = 0.0;
     double m_visibilityOverride = -1.0;
 };

@@ -16,6 +16,7 @@
 #include "scene/data/DimensionObject.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/DataTag.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/ConstructionLineObject.h"
@@ -59,6 +60,8 @@ Factory simple()
 // Most specific class first.
 ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *renderer)
 {
+    if (auto *tag = qobject_cast<DataTagInstance *>(object))
+        return new DataTagInstanceViewProvider(tag, renderer);
     if (auto *annotation = qobject_cast<Annotation *>(object))
         return new AnnotationViewProvider(annotation, renderer);
     if (auto *bar = qobject_cast<ScaleBar *>(object))
@@ -117,7 +120,7 @@ const QHash<QString, Factory> &factories()
         });
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
-        for (const char *name : {"Annotation", "DimensionLinearObject", "DimensionAlignedObject",
+        for (const char *name : {"DataTagInstance", "Annotation", "DimensionLinearObject", "DimensionAlignedObject",
                                  "DimensionRadiusObject", "ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
                                  "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
             t.insert(QLatin1String(name), makeGroupProvider);
