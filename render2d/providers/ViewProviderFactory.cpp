@@ -8,6 +8,7 @@
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
+#include "render2d/providers/ScheduleTableViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -33,6 +34,7 @@
 #include "scene/data/RectangleObject.h"
 #include "scene/data/ScaleBar.h"
 #include "scene/data/SceneObject3D.h"
+#include "scene/data/ScheduleTableObject.h"
 #include "scene/data/SoftGoodsObject.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
@@ -62,6 +64,8 @@ ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *rendere
 {
     if (auto *tag = qobject_cast<DataTagInstance *>(object))
         return new DataTagInstanceViewProvider(tag, renderer);
+    if (auto *table = qobject_cast<ScheduleTableObject *>(object))
+        return new ScheduleTableViewProvider(table, renderer);
     if (auto *annotation = qobject_cast<Annotation *>(object))
         return new AnnotationViewProvider(annotation, renderer);
     if (auto *bar = qobject_cast<ScaleBar *>(object))
@@ -120,7 +124,7 @@ const QHash<QString, Factory> &factories()
         });
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
-        for (const char *name : {"DataTagInstance", "Annotation", "DimensionLinearObject", "DimensionAlignedObject",
+        for (const char *name : {"DataTagInstance", "ScheduleTable", "Annotation", "DimensionLinearObject", "DimensionAlignedObject",
                                  "DimensionRadiusObject", "ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
                                  "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
             t.insert(QLatin1String(name), makeGroupProvider);
