@@ -430,3 +430,35 @@ TEST_F(ViewportProviderTest, PlaceholderAndStaleOutline)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewportProviderTest, OnlyTheViewportsShowingAChangedObjectRenderAgain)
+{
+    RectangleObject *left = rectangle(QRectF(0, 0, 4000, 4000), 0xFF3070C0u);
+    RectangleObject *right = rectangle(QRectF(100000, 0, 4000, 4000), 0xFFC03030u);
+    Viewport *a = viewport();
+    Viewport *b = viewport();
+    setAttr(b, "SourceCenter", QVariantList{102000.0, 2000.0, 0.0});
+    ViewportViewProvider *pa = provider(a);
+    ViewportViewProvider *pb = provider(b);
+    pa->renderNow();
+    pb->renderNow();
+    ASSERT_EQ(source.renders, 2);
+    ASSERT_EQ(pa->visibleIds(), QSet<UniqueId>{left->id()});
+    ASSERT_EQ(pb->visibleIds(), QSet<UniqueId>{right->id()});
+
+    ASSERT_FALSE(pa->isSourceDirty());
+    // The source canvas forwards every source change to every consumer.
+    right->setCorner2({105000, 5000, 0});
+    ASSERT_FALSE(pa->isSourceDirty());
+    for (ViewportViewProvider *consumer : std::as_const(source.consumers))
+        consumer->sourceObjectChanged(right->id());
+    EXPECT_FALSE(pa->isSourceDirty());
+    EXPECT_TRUE(pb->isSourceDirty());
+    for (ViewportViewProvider *consumer : std::as_const(source.consumers))
+        consumer->renderNow();
+    EXPECT_EQ(source.renders, 3);
+}
+
+} // namespace
