@@ -18,10 +18,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
+
+#include "BenchApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,18 +32,6 @@ using namespace VRO;
 
 namespace {
 
-void ensureApplication()
-{
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    static QGuiApplication app(argc, argv);
-}
 
 template <typename T>
 T *add(Document &doc)
@@ -53,7 +41,7 @@ T *add(Document &doc)
 
 void BM_ActorsAfterAssetChange(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     registerDocumentTypes();
     Document doc;
     Scene2DRenderer renderer;
@@ -88,7 +76,7 @@ BENCHMARK(BM_ActorsAfterAssetChange)->Arg(100)->Arg(1000)->Unit(benchmark::kMill
 
 void BM_TextGlyphTexture(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     registerDocumentTypes();
     Document doc;
     Scene2DRenderer renderer;
@@ -108,7 +96,7 @@ BENCHMARK(BM_TextGlyphTexture)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond
 
 void BM_PdfPageRender(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     registerDocumentTypes();
     QByteArray bytes;
     {

@@ -369,19 +369,8 @@ void ActorViewProvider::refreshAssetWatches()
     if (!m_currentAsset)
         return;
     QList<Asset *> assets{m_currentAsset.data()};
-    for (DocumentObject *item : m_currentAsset->childObjects().linkedObjects()) {
-        if (!item)
-            continue;
-        if (auto *nested = qobject_cast<Actor *>(item)) {
-            Asset *asset = assetOf(nested);
-            if (!asset || assets.contains(asset))
-                continue;
-            assets.append(asset);
-            collectReferencedAssetsInItems(asset->childObjects().linkedObjects(), assets, 1);
-        } else if (auto *group = qobject_cast<SceneGroup *>(item)) {
-            collectReferencedAssetsInItems(group->childrenLink().linkedObjects(), assets, 1);
-        }
-    }
+    // The content itself is level 0 of the same walk.
+    collectReferencedAssetsInItems(m_currentAsset->childObjects().linkedObjects(), assets, 0);
     for (Asset *asset : std::as_const(assets)) {
         m_watchedAssets.append(asset);
         m_assetConnections.append(

@@ -37,6 +37,14 @@ QDoubleSpinBox *makeDegSpin(double minimum, double maximum, double step)
     return spin;
 }
 
+// Shows a value without the input reporting it as an edit.
+template <typename Input, typename Value>
+void showQuietly(Input *input, Value value)
+{
+    const QSignalBlocker blocker(input);
+    input->setValue(value);
+}
+
 QPushButton *resetButton()
 {
     return new QPushButton(QStringLiteral("Reset to Defaults"));
@@ -142,16 +150,14 @@ ProjectionDebugDialog::~ProjectionDebugDialog() = default;
 
 void ProjectionDebugDialog::seedKnobInputs(const Scene2DRenderer::ProjectionDepthKnobs &knobs)
 {
-    const QSignalBlocker b1(m_depthEnabled);
-    const QSignalBlocker b2(m_strokeBias);
-    const QSignalBlocker b3(m_tieStep);
-    const QSignalBlocker b4(m_bandMin);
-    const QSignalBlocker b5(m_tieCycle);
-    m_depthEnabled->setChecked(knobs.depthEnabled);
-    m_strokeBias->setValue(knobs.strokeBias);
-    m_tieStep->setValue(knobs.tieStep);
-    m_bandMin->setValue(knobs.bandMin);
-    m_tieCycle->setValue(knobs.tieCycle);
+    {
+        const QSignalBlocker blocker(m_depthEnabled);
+        m_depthEnabled->setChecked(knobs.depthEnabled);
+    }
+    showQuietly(m_strokeBias, double(knobs.strokeBias));
+    showQuietly(m_tieStep, double(knobs.tieStep));
+    showQuietly(m_bandMin, double(knobs.bandMin));
+    showQuietly(m_tieCycle, knobs.tieCycle);
 }
 
 void ProjectionDebugDialog::pushKnobs()
@@ -196,16 +202,11 @@ void ProjectionDebugDialog::seed3DKnobs()
 {
     if (!m_viewport)
         return;
-    const QSignalBlocker b1(m_silhouette);
-    const QSignalBlocker b2(m_creaseFade);
-    const QSignalBlocker b3(m_contour);
-    const QSignalBlocker b4(m_edgeWidth);
-    const QSignalBlocker b5(m_endpointFade);
-    m_silhouette->setValue(m_viewport->silhouetteEdgeThreshold());
-    m_creaseFade->setValue(m_viewport->creaseFadeStartDeg());
-    m_contour->setValue(m_viewport->contourThresholdDeg());
-    m_edgeWidth->setValue(m_viewport->edgeWidthPx());
-    m_endpointFade->setValue(m_viewport->endpointFade());
+    showQuietly(m_silhouette, m_viewport->silhouetteEdgeThreshold());
+    showQuietly(m_creaseFade, m_viewport->creaseFadeStartDeg());
+    showQuietly(m_contour, m_viewport->contourThresholdDeg());
+    showQuietly(m_edgeWidth, m_viewport->edgeWidthPx());
+    showQuietly(m_endpointFade, m_viewport->endpointFade());
 }
 
 void ProjectionDebugDialog::push3DKnobs()
@@ -229,18 +230,11 @@ void ProjectionDebugDialog::onReset3DKnobs()
 {
     if (!m_viewport)
         return;
-    {
-        const QSignalBlocker b1(m_silhouette);
-        const QSignalBlocker b2(m_creaseFade);
-        const QSignalBlocker b3(m_contour);
-        const QSignalBlocker b4(m_edgeWidth);
-        const QSignalBlocker b5(m_endpointFade);
-        m_silhouette->setValue(1.0);
-        m_creaseFade->setValue(5.0);
-        m_contour->setValue(85.0);
-        m_edgeWidth->setValue(1.0);
-        m_endpointFade->setValue(0.15);
-    }
+    showQuietly(m_silhouette, 1.0);
+    showQuietly(m_creaseFade, 5.0);
+    showQuietly(m_contour, 85.0);
+    showQuietly(m_edgeWidth, 1.0);
+    showQuietly(m_endpointFade, 0.15);
     push3DKnobs();
 }
 

@@ -35,7 +35,7 @@ QFont objectFont(const TextObject &text, double pt)
     return font;
 }
 
-void mergeObjectCharFormat(QTextDocument &document, const TextObject &text)
+QTextCharFormat objectCharFormat(const TextObject &text)
 {
     QTextCharFormat format;
     format.setFontWeight(text.fontBold() ? QFont::Bold : QFont::Normal);
@@ -44,9 +44,14 @@ void mergeObjectCharFormat(QTextDocument &document, const TextObject &text)
     format.setFontStrikeOut(text.fontStrikethrough());
     if (!text.fontFamily().isEmpty())
         format.setFontFamilies(QStringList{text.fontFamily()});
+    return format;
+}
+
+void mergeObjectCharFormat(QTextDocument &document, const TextObject &text)
+{
     QTextCursor cursor(&document);
     cursor.select(QTextCursor::Document);
-    cursor.mergeCharFormat(format);
+    cursor.mergeCharFormat(objectCharFormat(text));
 }
 
 void applyScenePixelSizes(QTextDocument &document, double pt)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextCharFormat>
 
 class QPainter;
 class QTextDocument;
@@ -24,8 +25,9 @@ double textCanvasFactor(const DocumentObject *object);
 double effectivePointSize(const TextObject &text);
 // The object's default font at the point size (pixel size 254 x pt).
 QFont objectFont(const TextObject &text, double pt);
-// The object-level weight, italic, underline, strike-out and family over the
-// whole document; span colours and sizes stay.
+// The object-level weight, italic, underline, strike-out and family.
+QTextCharFormat objectCharFormat(const TextObject &text);
+// That format over the whole document; span colours and sizes stay.
 void mergeObjectCharFormat(QTextDocument &document, const TextObject &text);
 // Turns every fragment's point size into a document pixel size; fragments
 // without a positive size take pt.

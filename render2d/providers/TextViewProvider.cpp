@@ -311,13 +311,7 @@ double TextViewProvider::buildDocument(double pt)
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);
     TextLayout::mergeObjectCharFormat(doc, *t);
 
-    QTextCharFormat blockChar;
-    blockChar.setFontWeight(t->fontBold() ? QFont::Bold : QFont::Normal);
-    blockChar.setFontItalic(t->fontItalic());
-    blockChar.setUnderlineStyle(t->fontUnderline() ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
-    blockChar.setFontStrikeOut(t->fontStrikethrough());
-    if (!t->fontFamily().isEmpty())
-        blockChar.setFontFamilies(QStringList{t->fontFamily()});
+    QTextCharFormat blockChar = TextLayout::objectCharFormat(*t);
     blockChar.setProperty(QTextFormat::FontPixelSize, std::max(1, int(TextLayout::kUnitsPerPoint * pt)));
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextCursor cursor(block);
