@@ -8,6 +8,9 @@
 #include "scene/data/RectangleObject.h"
 #include "scene/data/Viewport.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/DocumentStore.h"
+
+#include <QTemporaryDir>
 
 #include <QDir>
 #include <QSignalSpy>
@@ -42,19 +45,20 @@ public:
     void registerViewportConsumer(ViewportViewProvider *p) override
     {
         consumers.insert(p);
-        if (const ViewportRenderRecord *stored = store.viewportRender(p->viewportId().toString())) {
+        if (const ViewportRenderRecord *stored = renders_().viewportRender(p->viewportId().toString())) {
             if (p->adoptRetainedRender(*stored))
                 return;
-            store.removeViewportRender(p->viewportId().toString());
+            renders_().removeViewportRender(p->viewportId().toString());
         }
         p->markSourceDirty();
     }
     void unregisterViewportConsumer(ViewportViewProvider *p) override { consumers.remove(p); }
     void storeViewportRender(const UniqueId &id, const ViewportRenderRecord &record) override
     {
-        store.setViewportRender(id.toString(), record);
+        renders_().setViewportRender(id.toString(), record);
     }
-    void forgetViewportRender(const UniqueId &id) override { store.removeViewportRender(id.toString()); }
+    void forgetViewportRender(const UniqueId &id) override { renders_().removeViewportRender(id.toString()); }
+    DocumentAssetStore &renders_() { return fileStore ? *fileStore : store; }
     void notifyViewportRenderOpportunity() override { ++opportunities; }
     QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
     {
@@ -70,6 +74,7 @@ public:
 
     mutable Scene2DRenderer renderer;
     DocumentAssetStore store;
+    DocumentAssetStore *fileStore = nullptr;
     ModelSpace space;
     QHash<UniqueId, ViewProvider *> providers;
     QSet<ViewportViewProvider *> consumers;
@@ -459,6 +464,73 @@ TEST_F(ViewportProviderTest, OnlyTheViewportsShowingAChangedObjectRenderAgain)
     for (ViewportViewProvider *consumer : std::as_const(source.consumers))
         consumer->renderNow();
     EXPECT_EQ(source.renders, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRendering)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sheet.vro"));
+    UniqueId viewportId = UniqueId::createNull();
+    UniqueId shownId = UniqueId::createNull();
+    QImage rendered;
+    {
+        DocumentStore docStore;
+        ASSERT_TRUE(docStore.open(file));
+        SourceCanvas source;
+        source.fileStore = &docStore.assetStore();
+        ViewportViewProvider::s_constructionSourceCanvas = &source;
+        ProviderHarness h;
+        auto *deck = h.add<RectangleObject>();
+        deck->setCorner2({8000, 6000, 0});
+        deck->appearance().fillColor.setValue(int(0xFF3070C0u));
+        source.show(deck);
+        auto *v = h.add<Viewport>();
+        setAttr(v, "SourceScale", 10.0);
+        setAttr(v, "SourceCenter", QVariantList{5000.0, 5000.0, 0.0});
+        setAttr(v, "DPI", 25.4);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        auto *p = qobject_cast<ViewportViewProvider *>(h.provider(v));
+        p->renderNow();
+        ASSERT_EQ(source.renders, 1);
+        rendered = h.record(v)->textureImage;
+        viewportId = v->id();
+        shownId = deck->id();
+        ASSERT_TRUE(docStore.save(&h.doc)) << docStore.lastError().toStdString();
+    }
+
+    for (const bool cameraMoved : {false, true}) {
+        SCOPED_TRACE(cameraMoved);
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(file));
+        ProviderHarness back;
+        ASSERT_TRUE(reader.load(&back.doc, true, true)) << reader.lastError().toStdString();
+        reader.assetStore().activateLoadedViewportRenders();
+        auto *v = qobject_cast<Viewport *>(back.doc.objectById(viewportId));
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(v->visibleIndexBuilt);
+        if (cameraMoved)
+            setAttr(v, "CameraDistance", 20000.0);
+        SourceCanvas source;
+        source.fileStore = &reader.assetStore();
+        source.show(back.doc.objectById(shownId));
+        ViewportViewProvider p(v, &back.renderer, nullptr, nullptr);
+        p.setSourceCanvas(&source);
+        EXPECT_EQ(p.hasRender(), !cameraMoved);
+        if (!cameraMoved) {
+            EXPECT_EQ(back.renderer.renderable(viewportId, false)->textureImage.convertToFormat(QImage::Format_RGBA8888),
+                      rendered.convertToFormat(QImage::Format_RGBA8888));
+            EXPECT_EQ(p.visibleIds(), QSet<UniqueId>{shownId});
+            EXPECT_TRUE(v->visibleIndexBuilt);
+            EXPECT_FALSE(p.isStale());
+        }
+        p.renderNow();
+        EXPECT_EQ(source.renders, cameraMoved ? 1 : 0);
+        p.setSourceCanvas(nullptr);
+    }
 }
 
 } // namespace
