@@ -534,3 +534,69 @@ TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRenderi
 }
 
 } // namespace
+
+namespace {
+
+// A 3D view that captures a transparent image with one opaque red pixel.
+class Capture3D : public ViewportCapture3D
+{
+public:
+    QImage capture(const Viewport *, const QSize &size) override
+    {
+        ++captures;
+        QImage image(size, QImage::Format_RGBA8888);
+        image.fill(Qt::transparent);
+        image.setPixelColor(0, 0, Qt::red);
+        return image;
+    }
+    Viewport::ScopeSnapshot scopeSnapshot(const Viewport *) override
+    {
+        Viewport::ScopeSnapshot snapshot;
+        snapshot.version = 2;
+        Viewport::ScopeRecord record;
+        record.objectId = shown;
+        snapshot.records.append(record);
+        return snapshot;
+    }
+    UniqueId shown;
+    int captures = 0;
+};
+
+TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
+{
+    Capture3D capture;
+    capture.shown = rectangle(QRectF(0, 0, 100, 100), 0xFF3070C0u)->id();
+    struct Case
+    {
+        const char *kind;
+        quint32 background;
+        QColor corner; // a transparent pixel of the capture, as shown
+    };
+    const Case table[] = {
+        {"3D", 0x00FFFFFFu, QColor(0, 0, 0, 0)},
+        {"3d", 0xFFFFFFFFu, QColor(Qt::white)},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.kind);
+        Viewport *v = viewport();
+        setAttr(v, "SourceKind", QString::fromLatin1(c.kind));
+        setAttr(v, "BackgroundColor", int(c.background));
+        ViewportViewProvider *p = provider(v);
+        p->setSource3D(&capture);
+        const int before = capture.captures;
+        p->renderNow();
+        EXPECT_EQ(capture.captures, before + 1);
+        EXPECT_EQ(source.renders, 0);
+        const QImage &image = h.record(v)->textureImage;
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+        const QColor corner = image.pixelColor(image.width() - 1, image.height() - 1);
+        EXPECT_EQ(corner.alpha(), c.corner.alpha());
+        if (c.corner.alpha() > 0)
+            EXPECT_EQ(corner, c.corner);
+        EXPECT_EQ(p->visibleIds(), QSet<UniqueId>{capture.shown});
+        EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{capture.shown});
+        p->setSource3D(nullptr);
+    }
+}
+
+} // namespace
