@@ -383,7 +383,7 @@ void TextViewProvider::applyRunsMetadata()
             continue;
         QTextCursor cursor(m_layoutDocument);
         cursor.setPosition(start);
-        cursor.setPosition(std::min(end, start + length), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(std::min<qint64>(end, qint64(start) + length)), QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
     }
 }

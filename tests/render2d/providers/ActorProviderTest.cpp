@@ -403,11 +403,12 @@ TEST_F(ActorProviderTest, VisibilityZAndSelectionReachEveryRecord)
 TEST_F(ActorProviderTest, DestructionRemovesEveryRecord)
 {
     Actor *a = actorOf(assetOf({rectangle(QRectF(0, 0, 10, 10))}));
-    const UniqueId childId = derivedRecordId(a->id(), 1);
+    const UniqueId id = a->id();
+    const UniqueId childId = derivedRecordId(id, 1);
     ASSERT_NE(h.renderer.renderable(childId, false), nullptr);
-    h.doc.removeObject(a->id());
+    h.doc.removeObject(id);
     EXPECT_EQ(h.renderer.renderable(childId, false), nullptr);
-    EXPECT_EQ(h.renderer.renderable(a->id(), false), nullptr);
+    EXPECT_EQ(h.renderer.renderable(id, false), nullptr);
 }
 
 } // namespace

@@ -64,23 +64,28 @@ TEST_F(ScheduleTableProviderTest, CommittedUndoneAndRedoneStepsReEvaluateOnlyWhe
     EXPECT_EQ(provider()->candidates().order.size(), 1);
 
     h.doc.openTransaction(QStringLiteral("Add Deck"));
-    RectangleObject *b = deck(QStringLiteral("B"));
+    const UniqueId b = deck(QStringLiteral("B"))->id();
     h.doc.commitTransaction();
     ProviderHarness::processEvents();
     EXPECT_EQ(evaluations(), 2);
-    EXPECT_TRUE(provider()->candidates().ids.contains(b->id()));
+    EXPECT_TRUE(provider()->candidates().ids.contains(b));
 
     h.doc.undo();
     ProviderHarness::processEvents();
     EXPECT_EQ(evaluations(), 3);
-    EXPECT_FALSE(provider()->candidates().ids.contains(b->id()));
+    EXPECT_FALSE(provider()->candidates().ids.contains(b));
+
+    h.doc.redo();
+    ProviderHarness::processEvents();
+    EXPECT_EQ(evaluations(), 4);
+    EXPECT_TRUE(provider()->candidates().ids.contains(b));
 
     // A step on another layer's object is no business of the table.
     h.doc.openTransaction(QStringLiteral("Add Other"));
     deck(QStringLiteral("X"), other);
     h.doc.commitTransaction();
     ProviderHarness::processEvents();
-    EXPECT_EQ(evaluations(), 3);
+    EXPECT_EQ(evaluations(), 4);
 }
 
 TEST_F(ScheduleTableProviderTest, NothingEvaluatesInsideAnOpenStep)
