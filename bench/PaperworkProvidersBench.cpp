@@ -7,6 +7,7 @@
 #include "render2d/providers/PdfViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewProviderFactory.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
@@ -14,6 +15,7 @@
 #include "scene/data/PdfObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>
@@ -24,6 +26,8 @@
 #include "BenchApplication.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -128,5 +132,68 @@ void BM_PdfPageRender(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PdfPageRender)->Unit(benchmark::kMillisecond);
+
+// The source canvas of a sheet: providers of the model objects in their own
+// renderer; renders are kept in memory.
+class BenchSourceCanvas : public ViewportSourceCanvas
+{
+public:
+    class Everything : public DocumentObject
+    {
+    public:
+        QString typeName() const override { return QStringLiteral("Everything"); }
+        bool containsMember(DocumentObject *object) const override { return !qobject_cast<Viewport *>(object); }
+    };
+
+    ~BenchSourceCanvas() override { qDeleteAll(providers); }
+    void registerViewportConsumer(ViewportViewProvider *) override {}
+    void unregisterViewportConsumer(ViewportViewProvider *) override {}
+    void storeViewportRender(const UniqueId &id, const ViewportRenderRecord &record) override
+    {
+        store.setViewportRender(id.toString(), record);
+    }
+    void forgetViewportRender(const UniqueId &id) override { store.removeViewportRender(id.toString()); }
+    void notifyViewportRenderOpportunity() override {}
+    QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
+    {
+        return renderer.rasterize(rect, size, background, nullptr);
+    }
+    ViewProvider *viewProviderFor(const DocumentObject *o) const override { return providers.value(o->id()); }
+    Scene2DRenderer *sourceRenderer() const override { return &renderer; }
+    DocumentObject *contentContainer() const override { return const_cast<Everything *>(&space); }
+    int widgetPixelWidth() const override { return 0; }
+
+    mutable Scene2DRenderer renderer;
+    DocumentAssetStore store;
+    Everything space;
+    QHash<UniqueId, ViewProvider *> providers;
+};
+
+// A viewport showing a quarter of a 10 000-rectangle plot: one render at
+// 254 DPI (raster, index, dependencies and the stored record).
+void BM_ViewportRenderAndIndex10k(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    Document doc;
+    BenchSourceCanvas source;
+    for (int i = 0; i < 10000; ++i) {
+        auto *r = add<RectangleObject>(doc);
+        r->setCorner2({800, 600, 0});
+        r->setLocation({(i % 100) * 1000.0, (i / 100) * 1000.0, 0});
+        source.providers.insert(r->id(), makeViewProvider(r, &source.renderer, nullptr));
+    }
+    auto *v = add<Viewport>(doc);
+    v->setSourceScale(25.0);
+    v->setSourceCenter({25000, 25000, 0});
+    Scene2DRenderer sheet;
+    ViewportViewProvider provider(v, &sheet, &source, nullptr);
+    for (auto _ : state) {
+        provider.markSourceDirty();
+        provider.renderNow();
+    }
+    state.counters["shown"] = double(provider.visibleIds().size());
+}
+BENCHMARK(BM_ViewportRenderAndIndex10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
