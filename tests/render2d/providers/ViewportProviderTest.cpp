@@ -600,3 +600,57 @@ TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
+{
+    QImage picture(200, 150, QImage::Format_RGBA8888);
+    picture.fill(Qt::green);
+    ViewportRenderRecord good;
+    good.setImage(picture);
+    const QByteArray png = good.encodedPng();
+    struct Case
+    {
+        const char *name;
+        QByteArray png;
+        QString snapshot; // the viewport's stored CompletedScopeSnapshot
+        QSet<QString> visible;
+        bool adopted;
+    };
+    const Case table[] = {
+        {"intact", png, QStringLiteral(R"({"version":2,"records":[]})"), {}, true},
+        {"no bytes", QByteArray(), QStringLiteral(R"({"version":2})"), {}, false},
+        {"not an image", QByteArray("not a png at all"), QStringLiteral(R"({"version":2})"), {}, false},
+        {"truncated image", png.left(png.size() / 2), QStringLiteral(R"({"version":2})"), {}, false},
+        {"no snapshot stored", png, QString(), {}, false},
+        {"damaged snapshot", png, QStringLiteral("{\"records\":[{\"objectId\":5,\"footprint\":[[1]]}"), {}, true},
+        {"hostile snapshot", png,
+         QStringLiteral(R"({"records":[{"objectId":"{00000000-0000-0000-0000-000000000001}","footprint":"x"},7,null]})"),
+         {}, true},
+        {"ids that are no ids", png, QStringLiteral(R"({"version":2})"), {QStringLiteral("x"), QString()}, true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        Viewport *v = viewport();
+        v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->fromVariant(c.snapshot);
+        ViewportRenderRecord record;
+        record.stateKey = ViewportViewProvider::renderStateKey(v);
+        record.loadedFromFile = true;
+        record.visible = c.visible;
+        record.setEncodedPng(c.png);
+        source.store.setViewportRender(v->id().toString(), record);
+        ViewportViewProvider *p = provider(v);
+        p->setSourceCanvas(&source);
+        EXPECT_EQ(p->hasRender(), c.adopted);
+        EXPECT_EQ(source.store.viewportRender(v->id().toString()) != nullptr, c.adopted);
+        if (c.adopted) {
+            EXPECT_TRUE(p->visibleIds().isEmpty());
+            EXPECT_TRUE(v->visibleIndexBuilt);
+        }
+        p->setSourceCanvas(nullptr);
+    }
+}
+
+} // namespace
