@@ -1,0 +1,195 @@
+#include "app/GraphicalStart.h"
+
+#include "app/ActivityMonitor.h"
+#include "app/CrashReporting.h"
+#include "app/DisclaimerDialog.h"
+#include "app/HangWatchdog.h"
+#include "app/MainWindow.h"
+#include "app/ShippedTemplates.h"
+#include "app/SplashScreen.h"
+#include "app/config/AppConfig.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "storage/DocumentStore.h"
+#include "storage/LoadTimeModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace VRO {
+
+namespace {
+
+const QString kLoadingKey = QStringLiteral("FileOpen/loading");
+constexpr double kSplashStart = 0.04;
+constexpr double kDefaultWindowMs = 1500.0;
+constexpr double kDefaultShowMs = 400.0;
+
+// Keeps the splash painted while the event loop does not run yet; user
+// input waits.
+void splashStep(SplashScreen *splash, double fraction, const QString &text)
+{
+    splash->setStatus(text);
+    splash->setProgress(fraction);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+StartDocument chooseStartDocument(const QStringList &arguments, const QString &examplePath, bool previousOpenCrashed,
+                                  QSettings &settings)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i).endsWith(QLatin1String(".VRO"), Qt::CaseInsensitive))
+            return {arguments.at(i), QObject::tr("Opening your drawing\u2026"), true};
+
+    if (!ShippedTemplates::exampleShown() && QFileInfo::exists(examplePath)) {
+        const QString copy = ShippedTemplates::makeUserCopy(examplePath, true);
+        if (!copy.isEmpty()) {
+            ShippedTemplates::markExampleShown();
+            return {copy, QObject::tr("Opening the example project\u2026"), false};
+        }
+    }
+
+    if (previousOpenCrashed) {
+        qWarning("[startup] Skipping autoload \u2014 previous open crashed");
+        settings.setValue(kLoadingKey, false);
+        settings.sync();
+        return {};
+    }
+
+    const AppConfig config = AppConfig::load();
+    if (config.autoloadLastFile && !config.lastFilePath.isEmpty() && QFileInfo::exists(config.lastFilePath))
+        return {config.lastFilePath, QObject::tr("Opening your last drawing\u2026"), false};
+    return {};
+}
+
+SplashFractions splashFractions(double windowMs, double openMs, double showMs)
+{
+    const double total = std::max(windowMs + openMs + showMs, 1.0);
+    return {kSplashStart + 0.96 * windowMs / total, kSplashStart + 0.96 * (windowMs + openMs) / total};
+}
+
+SplashFractions estimateSplashFractions(const QString &startPath)
+{
+    LoadTimeModel &model = LoadTimeModel::instance();
+    const double windowMs = model.scalarMs(QStringLiteral("startup.window"), kDefaultWindowMs);
+    const double showMs = model.scalarMs(QStringLiteral("startup.show"), kDefaultShowMs);
+    double openMs = 0.0;
+    if (!startPath.isEmpty()) {
+        LoadFeatures features;
+        if (!LoadTimeModel::disabled() && DocumentStore::queryLoadFeatures(startPath, &features))
+            openMs = model.timeline(features).total();
+        else
+            openMs = windowMs;
+    }
+    return splashFractions(windowMs, openMs, showMs);
+}
+
+std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen *splash, double start, double end)
+{
+    auto repaintTimer = std::make_shared<QElapsedTimer>();
+    return [splash, start, end, repaintTimer](double fraction, const QString &text) {
+        // The text and progress setters repaint on every change; pacing needs
+        // the repaint here alone, so both are set without painting.
+        splash->setUpdatesEnabled(false);
+        splash->setStatus(text);
+        splash->setProgress(start + (end - start) * fraction);
+        splash->setUpdatesEnabled(true);
+        if (!repaintTimer->isValid() || repaintTimer->elapsed() > 32) {
+            repaintTimer->start();
+            splash->repaint();
+        }
+    };
+}
+
+int runGraphicalStart(QApplication &app)
+{
+    {
+        const AppConfig config = AppConfig::load();
+        setActiveRhiBackend(config.rhiBackend);
+        if (activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 && !d3d12BackendAvailable()) {
+            qWarning("Direct3D 12 is unavailable in this Qt build; using Direct3D 11.");
+            setActiveRhiBackend(AppConfig::RhiBackend::Direct3D11);
+        }
+    }
+
+    auto crashSession = std::make_unique<crash::Session>();
+    auto watchdog = std::make_unique<hang::Watchdog>();
+
+    DisclaimerDialog::showIfNeeded(nullptr);
+
+    auto *splash = new SplashScreen(nullptr);
+    splash->setReducedMotion(qEnvironmentVariableIntValue("VRO_SPLASH_NO_ANIM") != 0);
+    splash->show();
+    splash->begin();
+
+    auto settings = std::make_unique<QSettings>();
+    const bool previousOpenCrashed = settings->value(kLoadingKey, false).toBool();
+    const StartDocument start = chooseStartDocument(QCoreApplication::arguments(), ShippedTemplates::examplePath(),
+                                                    previousOpenCrashed, *settings);
+
+    const SplashFractions fractions = estimateSplashFractions(start.path);
+    splashStep(splash, kSplashStart, QObject::tr("Starting up\u2026"));
+
+    int code = 0;
+    {
+        // Its end marks the main window's destruction, however that is reached.
+        struct ShutdownTrace
+        {
+            ~ShutdownTrace() { lifecycle::mark(QStringLiteral("shutdown: MainWindow destroyed")); }
+        } shutdownTrace;
+
+        QElapsedTimer phase;
+        phase.start();
+        std::optional<MainWindow> window;
+        window.emplace();
+        QObject::connect(&*window, &MainWindow::ready, splash, [splash, &window] { splash->finish(&*window); });
+        if (crash::isActive())
+            window->crashTestCallback = [] { crash::sendTestEvent(); };
+        const double windowMs = double(phase.elapsed());
+        splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
+
+        if (!start.path.isEmpty()) {
+            window->loadProgressCallback = makeOpenPacingCallback(splash, fractions.windowEnd, fractions.openEnd);
+            splashStep(splash, fractions.windowEnd, start.statusText);
+            settings->setValue(kLoadingKey, true);
+            settings->sync();
+            watchdog->suspend();
+            window->openFile(start.path, start.showErrors);
+            watchdog->resume();
+            settings->setValue(kLoadingKey, false);
+            settings->sync();
+            window->loadProgressCallback = nullptr;
+        }
+        splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
+
+        phase.restart();
+        window->show();
+        splash->armFinishFallback(&*window);
+        splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));
+        LoadTimeModel::instance().recordScalar(QStringLiteral("startup.window"), windowMs);
+        LoadTimeModel::instance().recordScalar(QStringLiteral("startup.show"), double(phase.elapsed()));
+        lifecycle::mark(QStringLiteral("startup: window shown"));
+
+        new telemetry::ActivityMonitor(&app);
+        window->traceReadyMarkers(QStringLiteral("startup"), true);
+
+        code = QApplication::exec();
+
+        watchdog->suspend();
+        lifecycle::mark(QStringLiteral("shutdown: event loop exited"));
+        window.reset();
+    }
+    settings.reset();
+    watchdog.reset();
+    crashSession.reset();
+    return code;
+}
+
+} // namespace VRO

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QApplication;
+class QSettings;
+
+namespace VRO {
+
+class SplashScreen;
+
+// The document the graphical start opens, and how.
+struct StartDocument
+{
+    QString path; // empty: nothing
+    QString statusText;
+    bool showErrors = false; // only for a file named on the command line
+};
+
+// First rule that yields a path: a ".VRO" argument, the example on first run
+// (copied into the user's documents), nothing after a crashed start-up open
+// (the flag is cleared), the configured last file.
+StartDocument chooseStartDocument(const QStringList &arguments, const QString &examplePath, bool previousOpenCrashed,
+                                  QSettings &settings);
+
+struct SplashFractions
+{
+    double windowEnd = 0.0;
+    double openEnd = 0.0;
+};
+
+// From the expected window, open and show times in milliseconds.
+SplashFractions splashFractions(double windowMs, double openMs, double showMs);
+// The same from the learned start-up durations and the start document.
+SplashFractions estimateSplashFractions(const QString &startPath);
+
+// The splash progress hook for the start-up open: maps the open's fraction
+// onto start..end and repaints the splash at most once per 32 ms, without
+// processing events.
+std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen *splash, double start, double end);
+
+// The whole graphical run after the prologue; returns the event loop's code.
+int runGraphicalStart(QApplication &app);
+
+} // namespace VRO

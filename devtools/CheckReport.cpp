@@ -1,0 +1,21 @@
+#include "devtools/CheckReport.h"
+
+namespace VRO::devtools {
+
+bool CheckReport::check(bool passed, const QString &label)
+{
+    const QByteArray line = (passed ? QByteArrayLiteral("ok   ") : QByteArrayLiteral("FAIL ")) + label.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
+    if (!passed)
+        m_allPassed = false;
+    return passed;
+}
+
+int CheckReport::finish()
+{
+    std::fputs(m_allPassed ? "PASS\n" : "FAIL\n", m_out);
+    std::fflush(m_out);
+    return m_allPassed ? 0 : 1;
+}
+
+} // namespace VRO::devtools

@@ -1,0 +1,150 @@
+#include "app/ApplicationIdentity.h"
+#include "app/config/AppConfig.h"
+#include "app/config/ConfigFile.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
+const QString kProbe = QStringLiteral(VRO_TARNWICK_PROBE);
+
+// Every file below the private home and XDG folders.
+QStringList userFiles()
+{
+    QStringList out;
+    for (const QString &root : {QDir::homePath(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                                qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+    }
+    out.sort();
+    return out;
+}
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarnwick"),
+                     QStringLiteral("Tarnwick"));
+}
+
+} // namespace
+
+TEST(Tarnwick, CommandLineRuns)
+{
+    struct Case
+    {
+        const char *name;
+        QString program;
+        QStringList args;
+        int code;
+        const char *out;
+        const char *err;
+        const char *notOut = nullptr;
+    };
+    std::vector<Case> cases = {
+        {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
+                                                              "from centroid\nPASS\n", nullptr, "FAIL"},
+        {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
+        {"not in this build", kTarnwick, {"--gdtf-to-library", "dir"}, 1, nullptr,
+         "--gdtf-to-library: not available in this build\n"},
+        {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 1,
+         nullptr, "--python-run: not available in this build\n"},
+        {"earlier row, refused values", kTarnwick, {"--perf-bench", "o.csv", "--export-png", "only.VRO"}, 64, nullptr,
+         "Usage: Tarnwick --export-png <dwg> <png> [--size WxH] [--scale N] [--quick]\n"},
+        {"size pattern", kTarnwick, {"--export-png", "a.VRO", "b.png", "--size", "12X5"}, 64, nullptr,
+         "--size must be WxH (e.g. 1920x1080)\n"},
+        {"types registered before dispatch", kProbe, {"--python-selftest"}, 0, "created: ComputedGeometryObject\n",
+         nullptr},
+        {"no crash session on the command line", kProbe, {"--tilted-pair-test"}, 0, "crash-session=0\n", nullptr},
+        {"generator ends the process at once", kProbe, {"--perf-gen", "g.VRO"}, 7, "generated g.VRO", nullptr,
+         "torn down"},
+    };
+    const QString doc = QDir::home().filePath(QStringLiteral("bench.VRO"));
+    QFile(doc).open(QIODevice::WriteOnly);
+    const std::vector<Case> graphics = {
+        {"basic render loop for the 3D export", kProbe, {"--export-png-3d", "a.VRO", "b.png"}, 73,
+         "render-loop=basic swap=1 raise3d=\n", nullptr},
+        {"no vertical sync for the frame bench", kProbe, {"--perf-bench", "o.csv", "--doc", doc, "--view3d"}, 73,
+         "render-loop= swap=0 raise3d=1\n", nullptr},
+    };
+    cases.insert(cases.end(), graphics.begin(), graphics.end());
+    const QStringList before = userFiles();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A configured crash-reporting address: a session would come up.
+        const ChildResult r = runChild(c.program, c.args,
+                                       {{QStringLiteral("VRO_SENTRY_DSN"), QStringLiteral("http://k@127.0.0.1:9/1")}},
+                                       60000, {QStringLiteral("QSG_RENDER_LOOP")});
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
+        if (c.out) {
+            EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        }
+        if (c.notOut) {
+            EXPECT_FALSE(r.out.contains(c.notOut)) << r.out.toStdString();
+        }
+        if (c.err) {
+            EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        }
+    }
+    // No configuration, crash database or telemetry log was made.
+    EXPECT_EQ(userFiles(), before);
+}
+
+TEST(Tarnwick, GraphicalStartSkipsAutoloadAfterACrashedOpen)
+{
+    VRO::applyApplicationIdentity(*qApp);
+    VRO::AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.lastFilePath = QDir::home().filePath(QStringLiteral("last.VRO"));
+    config.save();
+    QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), config.lastFilePath);
+    {
+        QSettings settings = userSettings();
+        settings.setValue(QStringLiteral("Beta/exampleShown"), true);
+        settings.setValue(QStringLiteral("FileOpen/loading"), true);
+    }
+    // The run has no end of its own: it is stopped once it is up.
+    const ChildResult r = runChild(kTarnwick, {}, {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}},
+                                   8000);
+    EXPECT_TRUE(r.err.contains("[startup] Skipping autoload \xe2\x80\x94 previous open crashed"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("file-open")) << r.out.toStdString();
+    EXPECT_FALSE(userSettings().value(QStringLiteral("FileOpen/loading")).toBool());
+}
+
+TEST(Tarnwick, FirstGraphicalStartOpensACopyOfTheExample)
+{
+    VRO::applyApplicationIdentity(*qApp);
+    VRO::AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.save();
+    const ChildResult r = runChild(kTarnwick, {}, {}, 8000);
+    EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("file-open")) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents/VRO Quillet/Example.VRO"))));
+    EXPECT_TRUE(userSettings().value(QStringLiteral("Beta/exampleShown")).toBool());
+    // The open finished: the guard flag is down again.
+    EXPECT_FALSE(userSettings().value(QStringLiteral("FileOpen/loading")).toBool());
+}
+
+TEST(Tarnwick, ExportKeepsTheUsersRenderLoop)
+{
+    const ChildResult r = runChild(kProbe, {QStringLiteral("--export-png-3d"), QStringLiteral("a.VRO"), QStringLiteral("b.png")},
+                                   {{QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("threaded")}}, 60000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 73);
+    EXPECT_TRUE(r.out.contains("render-loop=threaded swap=1")) << r.out.toStdString();
+}
