@@ -479,7 +479,7 @@ TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRenderi
     QImage rendered;
     {
         DocumentStore docStore;
-        ASSERT_TRUE(docStore.open(file));
+        ASSERT_TRUE(docStore.create(file));
         SourceCanvas source;
         source.fileStore = &docStore.assetStore();
         ViewportViewProvider::s_constructionSourceCanvas = &source;
