@@ -2,6 +2,7 @@
 
 #include "render2d/LeaderChrome.h"
 #include "render2d/Scene2DRenderer.h"
+#include "paperwork/model/DataTagFields.h"
 #include "render2d/providers/PaperworkChrome.h"
 #include "scene/data/Annotation.h"
 #include "scene/data/Asset.h"
@@ -202,7 +203,8 @@ void DataTagInstanceViewProvider::refreshConnections()
     if (Document *document = m_instance->document()) {
         if (ProjectInfo *info = ProjectInfo::find(document)) {
             // Field texts that show project information resolve again.
-            m_connections.append(connect(info, &DocumentObject::objectChanged, this, [this] {
+            m_connections.append(connect(info, &DocumentObject::objectChanged, this, [this, document] {
+                DataTagFields::bumpFieldEpoch(document);
                 update2DRepresentation();
             }));
         }

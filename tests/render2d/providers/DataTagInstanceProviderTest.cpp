@@ -93,3 +93,25 @@ TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
 }
 
 } // namespace
+
+#include "paperwork/model/DataTagFields.h"
+#include "scene/data/ProjectInfo.h"
+
+namespace {
+
+TEST_F(DataTagInstanceProviderTest, AProjectInformationChangeBumpsTheDocumentsFieldEpoch)
+{
+    auto *info = h.add<ProjectInfo>();
+    ASSERT_EQ(ProjectInfo::find(&h.doc), info);
+    tag(target(0));
+    Document elsewhere;
+    const quint64 before = DataTagFields::fieldEpoch(&h.doc);
+    info->setLabel(QStringLiteral("Tour 2027"));
+    EXPECT_EQ(DataTagFields::fieldEpoch(&h.doc), before + 1);
+    EXPECT_EQ(DataTagFields::fieldEpoch(&elsewhere), 0u);
+    EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
+    DataTagFields::bumpFieldEpoch(nullptr); // nothing, and no failure
+    EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
+}
+
+} // namespace
