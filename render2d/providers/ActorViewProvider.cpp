@@ -148,15 +148,7 @@ QImage bakeTextGlyphImage(const TextObject *text, QRectF &rect)
         if (background.alpha() >= 1)
             image.fill(background);
     }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(s, s);
-    if (contentOffset != 0.0)
-        painter.translate(0.0, contentOffset);
-    painter.scale(f, f);
-    TextLayout::paintDocument(painter, document, argb(text->textColor()));
-    painter.end();
+    TextLayout::paintIntoImage(image, document, s, contentOffset, f, argb(text->textColor()));
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "scene/data/TextScale.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -83,6 +84,19 @@ void paintDocument(QPainter &painter, QTextDocument &document, const QColor &tex
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         context.palette.setBrush(group, QPalette::Text, QBrush(textColor));
     document.documentLayout()->draw(&painter, context);
+}
+
+void paintIntoImage(QImage &image, QTextDocument &document, double pixelsPerSceneUnit, double contentOffset,
+                    double canvasFactor, const QColor &textColor)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(pixelsPerSceneUnit, pixelsPerSceneUnit);
+    if (contentOffset != 0.0)
+        painter.translate(0.0, contentOffset);
+    painter.scale(canvasFactor, canvasFactor);
+    paintDocument(painter, document, textColor);
 }
 
 } // namespace VRO::TextLayout

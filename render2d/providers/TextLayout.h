@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QTextCharFormat>
 
+class QImage;
 class QPainter;
 class QTextDocument;
 
@@ -34,6 +35,10 @@ void mergeObjectCharFormat(QTextDocument &document, const TextObject &text);
 void applyScenePixelSizes(QTextDocument &document, double pt);
 // Draws the laid-out document with the text colour in every palette group.
 void paintDocument(QPainter &painter, QTextDocument &document, const QColor &textColor);
+// Paints the document into the image at `pixelsPerSceneUnit`, moved down by
+// `contentOffset` scene units, one layout unit being `canvasFactor` of them.
+void paintIntoImage(QImage &image, QTextDocument &document, double pixelsPerSceneUnit, double contentOffset,
+                    double canvasFactor, const QColor &textColor);
 
 } // namespace TextLayout
 

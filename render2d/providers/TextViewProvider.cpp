@@ -240,16 +240,8 @@ void TextViewProvider::buildGlyphTexture(double scale)
     QImage image(iw, ih, QImage::Format_RGBA8888);
     const QColor fill = boxFillColor();
     image.fill(fill.isValid() ? fill : QColor(Qt::transparent));
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.scale(k, k);
-        if (contentShift != 0.0)
-            painter.translate(0.0, contentShift);
-        painter.scale(m_canvasFactor, m_canvasFactor);
-        TextLayout::paintDocument(painter, *m_layoutDocument, QColor::fromRgba(QRgb(quint32(t->textColor()))));
-    }
+    TextLayout::paintIntoImage(image, *m_layoutDocument, k, contentShift, m_canvasFactor,
+                               QColor::fromRgba(QRgb(quint32(t->textColor()))));
     r->fillKind = Renderable2D::FillTexture;
     r->setTextureImage(image);
     r->fillOpacity = 1.0;
