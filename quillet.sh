@@ -67,9 +67,18 @@ case "$cmd" in
     "$here/scripts/deps.sh"
     dir="$here/build/test"
     # Tests build optimised with assertions on; AddressSanitizer and
-    # UndefinedBehaviorSanitizer are on unless QUILLET_SANITIZE=0.
+    # UndefinedBehaviorSanitizer (float-cast-overflow included) are on unless
+    # QUILLET_SANITIZE=0. QUILLET_SANITIZE=thread builds with ThreadSanitizer
+    # instead, in a folder of its own.
     sanitize=ON
-    [ "${QUILLET_SANITIZE:-1}" = "0" ] && sanitize=OFF
+    case "${QUILLET_SANITIZE:-1}" in
+      0) sanitize=OFF ;;
+      thread)
+        # The test main reads tests/support/tsan.supp by itself.
+        sanitize=thread
+        dir="$here/build/test-thread"
+        ;;
+    esac
     build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize"
     trap stop_xvfb EXIT
     start_xvfb

@@ -14,11 +14,14 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace VRO;
@@ -60,6 +63,24 @@ std::unique_ptr<Document> makeDocument(int count)
     return doc;
 }
 
+// A generated document of `count` objects saved in a folder of its own;
+// a failure is reported to the bench, which then stops.
+struct SavedDocument
+{
+    SavedDocument(benchmark::State &state, int count)
+        : file(dir.filePath(QStringLiteral("bench.VRO")))
+    {
+        const std::unique_ptr<Document> doc = makeDocument(count);
+        DocumentStore store;
+        ok = store.create(file) && store.save(doc.get());
+        if (!ok)
+            state.SkipWithError("save failed");
+    }
+    QTemporaryDir dir;
+    QString file;
+    bool ok = false;
+};
+
 long long residentBytes()
 {
     long pages = 0;
@@ -70,6 +91,28 @@ long long residentBytes()
         std::fclose(f);
     }
     return (long long)resident * sysconf(_SC_PAGESIZE);
+}
+
+// The peak resident size since the last resetPeakResident(), from VmHWM.
+long long peakResidentBytes()
+{
+    long long kb = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+void resetPeakResident()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 long long heapInUse()
@@ -84,7 +127,7 @@ void BM_DocumentSave(benchmark::State &state)
     QTemporaryDir dir;
     const std::unique_ptr<Document> doc = makeDocument(count);
     DocumentStore store;
-    if (!store.open(dir.filePath(QStringLiteral("bench.VRO")))) {
+    if (!store.create(dir.filePath(QStringLiteral("bench.VRO")))) {
         state.SkipWithError("open failed");
         return;
     }
@@ -105,18 +148,15 @@ void BM_DocumentSave(benchmark::State &state)
 void BM_DocumentLoad(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.open(file) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
-    }
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
+        return;
+    const QString &file = saved.file;
     DocumentStore store;
-    store.open(file);
+    if (!store.open(file)) {
+        state.SkipWithError(qPrintable(store.lastError()));
+        return;
+    }
     for (auto _ : state) {
         auto doc = std::make_unique<Document>();
         if (!store.load(doc.get(), false, false)) {
@@ -174,16 +214,10 @@ void BM_ObjectCreate(benchmark::State &state)
 void BM_DocumentMemoryPerObject(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.VRO"));
-    {
-        const std::unique_ptr<Document> doc = makeDocument(count);
-        DocumentStore store;
-        if (!store.open(file) || !store.save(doc.get())) {
-            state.SkipWithError("save failed");
-            return;
-        }
-    }
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
+        return;
+    const QString &file = saved.file;
     for (auto _ : state) {
         DocumentStore store;
         store.open(file);
@@ -191,6 +225,7 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
         malloc_trim(0);
         const long long rssBefore = residentBytes();
         const long long heapBefore = heapInUse();
+        resetPeakResident();
         auto doc = std::make_unique<Document>();
         store.load(doc.get(), false, true);
         QThreadPool::globalInstance()->waitForDone(); // the row data is freed
@@ -198,6 +233,7 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
         const double objects = double(doc->objects().size());
         state.counters["heapBytesPerObject"] = double(heapInUse() - heapBefore) / objects;
         state.counters["rssBytesPerObject"] = double(residentBytes() - rssBefore) / objects;
+        state.counters["peakRssBytesPerObject"] = double(peakResidentBytes() - rssBefore) / objects;
         state.counters["fileBytesPerObject"] = double(QFile(file).size()) / objects;
         state.PauseTiming();
         doc.reset();
@@ -205,8 +241,83 @@ void BM_DocumentMemoryPerObject(benchmark::State &state)
     }
 }
 
+// The floor for load and save: the same rows read or inserted through the
+// bare SQLite interface into plain byte buffers, no Qt types, no objects.
+struct RawRow
+{
+    std::string id;
+    std::string typeName;
+    std::string data;
+};
+
+std::vector<RawRow> readRawRows(const QString &file)
+{
+    std::vector<RawRow> rows;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, type_name, data FROM objects", -1, &stmt, nullptr);
+    auto text = [stmt](int column) {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return std::string(bytes ? bytes : "", size_t(sqlite3_column_bytes(stmt, column)));
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.push_back({text(0), text(1), text(2)});
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+void BM_RawSqliteRead(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
+        return;
+    const QString &file = saved.file;
+    for (auto _ : state) {
+        const std::vector<RawRow> rows = readRawRows(file);
+        benchmark::DoNotOptimize(rows.data());
+        state.counters["objects"] = double(rows.size());
+    }
+}
+
+void BM_RawSqliteInsert(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const SavedDocument saved(state, count);
+    if (!saved.ok)
+        return;
+    const QString &source = saved.file;
+    const std::vector<RawRow> rows = readRawRows(source);
+    const QByteArray target = saved.dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(target.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM objects", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)", -1, &stmt, nullptr);
+        for (const RawRow &row : rows) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_text(stmt, 1, row.id.data(), int(row.id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, row.typeName.data(), int(row.typeName.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(stmt, 3, row.data.data(), int(row.data.size()), SQLITE_TRANSIENT);
+            sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    state.counters["objects"] = double(rows.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_RawSqliteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawSqliteInsert)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjectCreate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,40 +1,55 @@
 #include "canvas/Canvas2DView.h"
 
+#include "app/config/GridSettings.h"
+#include "canvas/SelectionModel.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/Rhi.h"
-#include "render2d/providers/PlanOwnership.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/GroupViewProvider.h"
+#include "render2d/providers/SceneObject2DViewProvider.h"
+#include "render2d/providers/SceneObject3DViewProvider.h"
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/SceneUnits.h"
+#include "scene/data/Viewport.h"
+#include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/SelectTool.h"
+#include "tools/TransformTool.h"
+#include "ui/theme/ThemeManager.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QWheelEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
 
-#include <cmath>
+#include <memory>
 
 namespace VRO {
 
+std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
+
 namespace {
 
-constexpr double kGridLineWidth = 1.25;
-// Minor grid lines closer than this on screen are not drawn.
-constexpr double kMinGridSpacingPx = 8.0;
-// Guards against degenerate cameras asking for millions of lines.
-constexpr int kMaxGridLinesPerAxis = 1000;
+constexpr int kAcquireDwellMs = 450;
+// Framing of the first show: a sheet fills 88 % of the view, model space
+// shows 20 m about the origin.
+constexpr double kSheetFirstShowMargin = 0.06;
+constexpr double kModelFirstShowMargin = 0.02;
+constexpr double kModelFirstShowHalf = 100000.0;
 
-const QColor kMinorGridColor(128, 128, 128, 50);
-const QColor kMajorGridColor(128, 128, 128, 110);
-const QColor kXAxisColor(200, 70, 70, 170);
-const QColor kYAxisColor(70, 170, 70, 170);
-const QColor kRubberBandColor(0, 120, 215);
-
-OverlayItem gridLine(QPointF a, QPointF b, const QColor &color)
+bool isOrganisationObject(const DocumentObject *object)
 {
-    OverlayItem item;
-    item.path.moveTo(a);
-    item.path.lineTo(b);
-    item.color = color;
-    item.width = kGridLineWidth;
-    item.fill = false;
-    item.fillOpacity = 1.0;
-    item.dash = 0;
-    return item;
+    return qobject_cast<const ObjectType *>(object) || qobject_cast<const DesignLayer *>(object)
+        || qobject_cast<const Department *>(object);
 }
 
 } // namespace
@@ -42,110 +57,303 @@ OverlayItem gridLine(QPointF a, QPointF b, const QColor &color)
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
+    setSampleCount(qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4);
+    traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (qApp)
+        qApp->installEventFilter(this);
+    setAcceptDrops(true);
     camera.viewportSize = size();
+
+    backgroundColor = ThemeManager::instance().palette().background;
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
+        backgroundColor = ThemeManager::instance().palette().background;
+        update();
+    });
+    connect(&GridSettings::instance(), &GridSettings::changed, this, [this] { update(); });
+    if (SceneUnits *units = SceneUnits::instance())
+        connect(units, &SceneUnits::changed, this, [this] { update(); });
+    if (CategoryFilterSettings *filters = CategoryFilterSettings::instance())
+        connect(filters, &CategoryFilterSettings::changed, this, [this] { refreshCategoryVisibility(); });
+    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::refreshToolWarning);
+
+    acquireDwellTimer = new QTimer(this);
+    acquireDwellTimer->setSingleShot(true);
+    acquireDwellTimer->setInterval(kAcquireDwellMs);
+    connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
+
+    connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
+        if (moveReadout && !moveReadout->isHidden())
+            updateMoveReadout();
+    });
+    registerInputActions();
 }
 
 Canvas2DView::~Canvas2DView()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    InputHintHub::instance().withdraw(this);
+    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
+        disconnect(c);
+    if (document)
+        disconnect(document, nullptr, this, nullptr);
+    for (const QMetaObject::Connection &c : std::as_const(objectChangeConnections))
+        disconnect(c);
+    {
+        lifecycle::Span span(QStringLiteral("shutdown canvas teardown"), QString::number(viewProviders.size()));
+        renderer.clear();
+        QList<ViewProvider *> providers = viewProviders.values();
+        viewProviders.clear();
+        deleteProviders(providers);
+    }
     renderer.releaseResources();
 }
 
-QTransform Canvas2DView::activePreviewTransform() const
+void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
 {
-    // No transform tool drags without tools.
-    return QTransform();
+    // Groups let go of their children first, so that no group provider is
+    // left pointing at a child deleted before it, whatever the hash order.
+    for (ViewProvider *p : std::as_const(providers))
+        if (auto *group = qobject_cast<GroupViewProvider *>(p))
+            group->abandonChildren();
+    qDeleteAll(providers);
 }
 
-void Canvas2DView::publishInputHints()
+void Canvas2DView::clearSharedModel()
 {
-    // No tool publishes hints yet.
-}
-
-QList<DocumentObject *> Canvas2DView::selectedObjects() const
-{
-    // The view has no document attached yet.
-    return {};
-}
-
-QList<OverlayItem> Canvas2DView::buildGridBatch()
-{
-    QList<OverlayItem> lines;
-    if (!gridVisible || !(camera.zoom > 0.0) || !std::isfinite(camera.zoom))
-        return lines;
-    const QRectF visible = camera.visibleWorldRect().normalized();
-    if (!(visible.width() > 0.0) || !(visible.height() > 0.0) || !std::isfinite(visible.width())
-        || !std::isfinite(visible.height()))
-        return lines;
-
-    const double minor = std::pow(10.0, std::ceil(std::log10(kMinGridSpacingPx / camera.zoom)));
-    const double major = minor * 10.0;
-    if (!(minor > 0.0) || !std::isfinite(minor))
-        return lines;
-    auto addLines = [&](double step, const QColor &color, bool skipMajor) {
-        const double x0 = std::ceil(visible.left() / step);
-        const double x1 = std::floor(visible.right() / step);
-        const double y0 = std::ceil(visible.top() / step);
-        const double y1 = std::floor(visible.bottom() / step);
-        if (x1 - x0 > kMaxGridLinesPerAxis || y1 - y0 > kMaxGridLinesPerAxis)
-            return;
-        for (double i = x0; i <= x1; ++i) {
-            const double x = i * step;
-            if (x == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
-                continue;
-            lines.append(gridLine(QPointF(x, visible.top()), QPointF(x, visible.bottom()), color));
-        }
-        for (double i = y0; i <= y1; ++i) {
-            const double y = i * step;
-            if (y == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
-                continue;
-            lines.append(gridLine(QPointF(visible.left(), y), QPointF(visible.right(), y), color));
-        }
-    };
-    addLines(minor, kMinorGridColor, true);
-    addLines(major, kMajorGridColor, false);
-    if (visible.top() <= 0.0 && 0.0 <= visible.bottom())
-        lines.append(gridLine(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor));
-    if (visible.left() <= 0.0 && 0.0 <= visible.right())
-        lines.append(gridLine(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor));
-    return lines;
-}
-
-QList<OverlayItem> Canvas2DView::buildOverlay()
-{
-    QList<OverlayItem> items;
-    const QRectF band = rubberBand.normalized();
-    if (band.width() > 0.0 && band.height() > 0.0) {
-        OverlayItem item;
-        item.path.addRect(band);
-        item.color = kRubberBandColor;
-        item.width = 1.0;
-        item.fill = true;
-        item.fillOpacity = 0.15;
-        item.dash = Renderable2D::Dashed;
-        items.append(item);
-    }
-    return items;
-}
-
-bool Canvas2DView::dispatchToolWheel(QWheelEvent *)
-{
-    // Without an active tool nothing uses the wheel.
-    return false;
-}
-
-void Canvas2DView::setTileDebugOverlay(bool on)
-{
-    if (on == tileDebugOverlay)
+    if (!selectionModel)
         return;
-    tileDebugOverlay = on;
-    if (on)
-        renderer.tileDebugEnabled = true;
+    publishingSelection = true;
+    if (!selectionModel->selectedIds.isEmpty()) {
+        selectionModel->selectedIds.clear();
+        Q_EMIT selectionModel->changed();
+    }
+    publishingSelection = false;
+}
+
+void Canvas2DView::setDocument(Document *newDocument)
+{
+    if (activeTool) {
+        activeTool->cancelGesture(document);
+        activeTool->setSelection({});
+    }
+    if (document)
+        disconnect(document, nullptr, this, nullptr);
+    for (const QMetaObject::Connection &c : std::as_const(objectChangeConnections))
+        disconnect(c);
+    objectChangeConnections.clear();
+    sheetViewportsStale = true;
+    sheetViewportIds.clear();
+    renderer.clear();
+    QList<ViewProvider *> providers = viewProviders.values();
+    viewProviders.clear();
+    deleteProviders(providers);
+    selection.clear();
+    clearSharedModel();
+    hideSnapIndicator();
+    clearAcquiredPoints();
+    bandActive = false;
+    contentContainer = nullptr;
+    assetStore = nullptr;
+    document = newDocument;
+
+    if (document) {
+        for (const auto &object : document->objects())
+            onObjectAdded(object.get());
+        connect(document, &Document::objectAdded, this, &Canvas2DView::onObjectAdded);
+        connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
+        connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
+        connect(document, &Document::objectRemoved, this, &Canvas2DView::onObjectRemoved);
+        auto onActive = [this](CategoryFilterSettings::Category category) {
+            CategoryFilterSettings *filters = CategoryFilterSettings::instance();
+            if (filters && filters->mode(category) != CategoryFilterSettings::AllVisible)
+                refreshCategoryVisibility();
+        };
+        connect(document, &Document::activeDesignLayerChanged, this,
+                [onActive] { onActive(CategoryFilterSettings::DesignLayers); });
+        connect(document, &Document::activeObjectTypeChanged, this,
+                [onActive] { onActive(CategoryFilterSettings::ObjectTypes); });
+        connect(document, &Document::activeDepartmentChanged, this,
+                [onActive] { onActive(CategoryFilterSettings::Departments); });
+    }
+    update();
+}
+
+void Canvas2DView::onObjectChangedReaction(const UniqueId &)
+{
+    update();
+    scheduleContentChanged();
+}
+
+void Canvas2DView::onObjectAdded(DocumentObject *object)
+{
+    if (!object)
+        return;
+    if (qobject_cast<Viewport *>(object))
+        sheetViewportsStale = true;
+    const UniqueId id = object->id();
+    if (!objectChangeConnections.contains(id)) {
+        objectChangeConnections.insert(
+            id, connect(object, &DocumentObject::objectChanged, this, [this, id] { onObjectChangedReaction(id); }));
+    }
+    if (isOrganisationObject(object) || shouldSkipObject(object))
+        return;
+    ViewProvider *provider = makeViewProviderForObject(object);
+    if (!provider)
+        return;
+    if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(provider)) {
+        if (assetStore)
+            flat->setAssetStore(assetStore);
+        flat->setPaperworkContext(paperworkMode);
+    }
+    if (ViewProvider *old = viewProviders.value(id)) {
+        // The same object announced twice keeps one provider.
+        viewProviders.remove(id);
+        deleteProviders({old});
+    }
+    viewProviders.insert(id, provider);
+    if (auto *scene = qobject_cast<SceneObject *>(object)) {
+        if (auto *group = qobject_cast<GroupViewProvider *>(viewProviders.value(
+                scene->parentGroupLink().linkedObject() ? scene->parentGroupLink().linkedObject()->id()
+                                                        : UniqueId::createNull())))
+            group->adoptChild(provider, !rebuildingProviders);
+        if (qobject_cast<SceneObject3DViewProvider *>(provider))
+            installGroupWatcher(object);
+        if (scene->typeName() != QLatin1String("Actor"))
+            installAssetWatcher(object);
+    }
+    scheduleContentChanged();
+    update();
+}
+
+void Canvas2DView::installGroupWatcher(DocumentObject *object)
+{
+    auto handle = std::make_shared<QMetaObject::Connection>();
+    const UniqueId id = object->id();
+    *handle = connect(object, &DocumentObject::objectChanged, this, [this, handle, id] {
+        auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
+        if (!scene || !scene->parentGroupLink().linkedObject() || !viewProviders.contains(id))
+            return;
+        disconnect(*handle);
+        QTimer::singleShot(0, this, [this, id] {
+            ViewProvider *provider = viewProviders.value(id);
+            auto *obj = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
+            if (!provider || !obj)
+                return;
+            if (compositeOwns2DRep(obj)) {
+                onObjectRemoved(id);
+                return;
+            }
+            DocumentObject *parent = obj->parentGroupLink().linkedObject();
+            if (auto *group = qobject_cast<GroupViewProvider *>(parent ? viewProviders.value(parent->id()) : nullptr))
+                group->adoptChild(provider, true);
+        });
+    });
+}
+
+void Canvas2DView::installAssetWatcher(DocumentObject *object)
+{
+    auto handle = std::make_shared<QMetaObject::Connection>();
+    const UniqueId id = object->id();
+    *handle = connect(object, &DocumentObject::objectChanged, this, [this, handle, id] {
+        auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
+        if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
+            return;
+        disconnect(*handle);
+        onObjectRemoved(id);
+    });
+}
+
+void Canvas2DView::onBulkObjectsAdded(const QList<DocumentObject *> &objects)
+{
+    renderer.beginBulkIndex();
+    for (DocumentObject *object : objects)
+        onObjectAdded(object);
+    renderer.endBulkIndex();
+    update();
+    scheduleContentChanged();
+}
+
+void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
+{
+    if (activeTool)
+        activeTool->onObjectAboutToBeRemoved(object);
+}
+
+void Canvas2DView::onObjectRemoved(const UniqueId &id)
+{
+    if (sheetViewportIds.contains(id))
+        sheetViewportsStale = true;
+    if (activeTool)
+        activeTool->onObjectRemoved(id);
+    cancelAcquireDwell();
+    if (snapEngine.removeAcquiredPointsForSource(id)) {
+        syncAcquireSourceConnections();
+        if (lastSnap.kind >= SnapEngine::AxisExtension)
+            hideSnapIndicator();
+        update();
+    }
+    ViewProvider *provider = viewProviders.take(id);
+    if (objectChangeConnections.contains(id))
+        disconnect(objectChangeConnections.take(id));
+    if (provider) {
+        if (GroupViewProvider *group = provider->parentGroup())
+            group->abandonChild(provider);
+        deleteProviders({provider});
+    }
+    const bool wasSelected = selection.remove(id);
+    if (selectionModel) {
+        publishingSelection = true;
+        if (selectionModel->selectedIds.remove(id))
+            Q_EMIT selectionModel->changed();
+        publishingSelection = false;
+    }
+    if (wasSelected && !selectionNotifyPending) {
+        selectionNotifyPending = true;
+        QTimer::singleShot(0, this, [this] {
+            selectionNotifyPending = false;
+            onSelectionChanged();
+        });
+    }
+    scheduleContentChanged();
+    update();
+}
+
+void Canvas2DView::onBulkRenderSuppress(bool on)
+{
+    renderer.bulkRenderSuppressed = on;
+}
+
+void Canvas2DView::onBulkRenderTransform(const QTransform &transform, const QList<UniqueId> &ids)
+{
+    renderer.transformRenderables(ids, transform);
+    renderer.previewTransform.setToIdentity();
+    update();
+}
+
+void Canvas2DView::scheduleContentChanged()
+{
+    update();
+    if (contentChangePending)
+        return;
+    contentChangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        contentChangePending = false;
+        Q_EMIT contentChanged();
+    });
+}
+
+void Canvas2DView::repaintViewport()
+{
     update();
 }
 
 void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
-    renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), sampleCount());
+    camera.viewportSize = size();
+    renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
 }
 
 void Canvas2DView::render(QRhiCommandBuffer *cb)
@@ -153,10 +361,14 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QElapsedTimer timer;
     timer.start();
     camera.viewportSize = size();
-    const QList<OverlayItem> overlays = chromeVisible ? buildOverlay() : QList<OverlayItem>();
-    const QList<OverlayItem> grid = chromeVisible ? buildGridBatch() : QList<OverlayItem>();
-    renderer.render(cb, renderTarget(), camera, clearColor, renderTarget()->pixelSize(), devicePixelRatio(), overlays,
-                    grid);
+    QList<OverlayItem> overlays;
+    QList<OverlayItem> grid;
+    if (!offscreenRenderHost) {
+        overlays = buildOverlay();
+        grid = buildGridBatch();
+    }
+    renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
+                    overlays, grid);
     Q_EMIT framePainted(timer.nsecsElapsed());
     if (renderer.moreFramesWanted || renderer.deferredTilesPending)
         update();
@@ -167,9 +379,83 @@ void Canvas2DView::releaseResources()
     renderer.releaseResources();
 }
 
-bool Canvas2DView::compositeOwns2DRep(const SceneObject *object)
+void Canvas2DView::resizeEvent(QResizeEvent *event)
 {
-    return VRO::compositeOwns2DRep(object);
+    QRhiWidget::resizeEvent(event);
+    camera.viewportSize = size();
+    refreshOverlayWidgetPositions();
+    update();
+}
+
+void Canvas2DView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!viewInitialized) {
+        viewInitialized = true;
+        camera.viewportSize = size();
+        const QRectF sheet = paperSceneRect();
+        if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0)
+            camera.frameWorldRect(sheet, kSheetFirstShowMargin);
+        else
+            camera.frameWorldRect(QRectF(-kModelFirstShowHalf, -kModelFirstShowHalf, 2.0 * kModelFirstShowHalf,
+                                         2.0 * kModelFirstShowHalf),
+                                  kModelFirstShowMargin);
+    }
+    Q_EMIT viewTransformChanged();
+    update();
+}
+
+bool Canvas2DView::event(QEvent *e)
+{
+    const bool result = QRhiWidget::event(e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+    case QEvent::Wheel:
+        publishInputHints();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void Canvas2DView::leaveEvent(QEvent *e)
+{
+    if (snapIndicatorVisible) {
+        snapIndicatorVisible = false;
+        update();
+    }
+    InputHintHub::instance().withdraw(this);
+    QWidget::leaveEvent(e);
+}
+
+bool Canvas2DView::eventFilter(QObject *watched, QEvent *e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched != this) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        // Transform tools copy while Alt is held, even when another widget
+        // has the focus.
+        if (key->key() == Qt::Key_Alt && document && isVisible() && qobject_cast<TransformTool *>(activeTool)
+            && (underMouse() || hasFocus())) {
+            if (e->type() == QEvent::KeyPress)
+                activeTool->keyPressEvent(key, document);
+            else
+                activeTool->keyReleaseEvent(key, document);
+            return true;
+        }
+    }
+    return QRhiWidget::eventFilter(watched, e);
+}
+
+bool Canvas2DView::focusNextPrevChild(bool)
+{
+    return false;
 }
 
 } // namespace VRO

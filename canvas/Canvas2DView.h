@@ -4,55 +4,323 @@
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/UniqueId.h"
+#include "tools/InputMap.h"
+#include "tools/SnapEngine.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QMetaObject>
+#include <QPoint>
+#include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QTransform>
 
+#include <functional>
+
+class QLabel;
+class QTimer;
 class QWheelEvent;
 
 namespace VRO {
 
+class Actor;
+class Asset;
+class Document;
+class DocumentAssetStore;
 class DocumentObject;
+class GeneralSceneDescription;
+class PaperProperties;
+class SceneGroup;
 class SceneObject;
+class SceneObject2D;
+class SelectionModel;
+class Tool;
+class ViewProvider;
+class Viewport;
+struct ChordSnap;
 
-// The drafting canvas widget: owns the scene renderer of one canvas, its
-// camera and the chrome drawn above and below the records.
+// The drafting canvas: shows one space of a document through the scene
+// renderer, keeps one view provider per shown object, routes input to its
+// own modes and the active tool, snaps, picks and selects.
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
 
 public:
+    // Timing samples of the interaction trace.
+    struct InterStat
+    {
+        qint32 count = 0;
+        double totalMs = 0.0;
+        double maxMs = 0.0;
+    };
+
+    struct InteractionProbe
+    {
+        qint64 snapNs = 0;
+        qint64 overlayNs = 0;
+        SnapEngine::SnapStats stats;
+    };
+
+    // Input action ids of the canvas's input map.
+    enum Action : int {
+        ActSelect = 1,
+        ActBoxSelect,
+        ActMove,
+        ActAddToSelection,
+        ActRemoveFromSelection,
+        ActContextMenu,
+        ActDeselect,
+        ActDelete,
+        ActPan,
+        ActZoom
+    };
+
     explicit Canvas2DView(QWidget *parent = nullptr);
     ~Canvas2DView() override;
 
-    QTransform activePreviewTransform() const;
-    void publishInputHints();
+    // Binding.
+    virtual void setDocument(Document *document);
+    void setContentContainer(GeneralSceneDescription *container);
+    void setPaperProperties(PaperProperties *paper);
+    void setPaperworkMode(bool on);
+    void updatePaperBoundary();
+    QRectF paperSceneRect() const;
+    void setAssetStore(DocumentAssetStore *store);
+
+    // Providers.
+    virtual bool shouldSkipObject(const DocumentObject *object) const;
+    ViewProvider *makeViewProviderForObject(DocumentObject *object);
+    static bool compositeOwns2DRep(const SceneObject *object);
+    void rebuildViewProviders();
+    ViewProvider *viewProviderFor(DocumentObject *object) const;
+    void adoptGroupChildren(const QList<SceneGroup *> &groups);
+    void refreshCategoryVisibility();
+    void scheduleContentChanged();
+    void repaintViewport();
+
+    // Tools and input.
+    void setActiveTool(Tool *tool);
+    void cancelActiveToolGesture();
+    bool inSelectMode() const;
+    void traceInteraction(InterStat &stat, const char *label, double ms);
+
+    // Wheel, framing, hints.
+    bool dispatchToolWheel(QWheelEvent *event);
+    void frameWorldRect(const QRectF &world, double margin);
+    void applyViewState(QPointF centre, double zoom, double rotation);
+    QRectF visibleContentWorldRect() const;
+    bool frameVisibleContent();
+    bool frameSheet();
+    bool frameSelection();
+    bool cursorWorldPos(QPointF *world) const;
+    void updateToolCursor();
+    void appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifiers modifiers) const;
+    void refreshToolWarning();
+    QList<QPointF> benchDenseProbePoints(int count) const;
+    InteractionProbe benchProbeInteraction(const QPointF &world);
+
+    // Picking.
+    UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr);
+    bool isBandUnselectable(const UniqueId &id) const;
+    DocumentObject *selectionTargetFor(DocumentObject *object) const;
+    bool isSelectableHere(const DocumentObject *object) const;
+    Viewport *selectedViewportAt(const QPointF &paper) const;
+    Viewport *viewportAtPaperPoint(const QPointF &paper) const;
+    DocumentObject *pickTaggableObjectAt(const QPointF &paper);
+    SceneObject2D *fillTargetAt(const QPointF &world);
+    Actor *pickRepresentativeActor(Asset *asset) const;
+    static bool isUntaggableType(const QString &typeName);
+
+    // Snapping.
+    QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = nullptr,
+                        const QSet<UniqueId> *excluded = nullptr);
+    QPointF resolveAxisSnap(const QPointF &world, bool commit);
+    QPointF applyAxisLock2D(const QPointF &world, bool commit);
+    void armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result);
+    void cancelAcquireDwell();
+    void clearAcquiredPoints();
+    void syncAcquireSourceConnections();
+    void invalidateAcquiredSource(const UniqueId &id);
+    void refreshSnapPreviewAfterSettingChange();
+    void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
+                               const QColor &colour) const;
+
+    // Selection.
+    void setSelectedObjects(const QList<DocumentObject *> &objects);
     QList<DocumentObject *> selectedObjects() const;
+    QRectF selectionWorldRect() const;
+    QRectF selectionWorldBounds() const;
+    void setSelectionModel(SelectionModel *model);
+    void forceSelectFiltered(const UniqueId &id);
+    void warnIfFilteredByObjectType(DocumentObject *object);
+    void reportViewModeBlockedClick(const UniqueId &id);
+    QTransform activePreviewTransform() const;
+    void pushSelectionPreviewTransform();
+    void rebuildVertexIndicators();
+
+    // Overlays.
+    void updateMoveReadout();
+    void refreshOverlayWidgetPositions();
+    void setOverlayWidgetHost(QWidget *host);
     QList<OverlayItem> buildGridBatch();
     QList<OverlayItem> buildOverlay();
-    bool dispatchToolWheel(QWheelEvent *event);
     void setTileDebugOverlay(bool on);
-    // True when an enclosing composite draws the object's plan.
-    static bool compositeOwns2DRep(const SceneObject *object);
+
+    // Set by the main window while a file opens.
+    static std::function<void(int done, int total)> s_vpBuildProgress;
 
     Scene2DRenderer renderer;
     CanvasCamera camera;
-    QColor clearColor{Qt::white};
-    bool gridVisible = true;
-    bool chromeVisible = true;
-    bool tileDebugOverlay = false;
-    // World rectangle of the rubber band in progress; empty when none.
-    QRectF rubberBand;
+    QColor backgroundColor;
+    Document *document = nullptr;
+    Tool *activeTool = nullptr;
+    DocumentAssetStore *assetStore = nullptr;
+    QHash<UniqueId, ViewProvider *> viewProviders;
+    QHash<UniqueId, QMetaObject::Connection> objectChangeConnections;
+    bool contentChangePending = false;
+    bool selectionNotifyPending = false;
+    bool viewInitialized = false;
+    bool offscreenRenderHost = false;
+    QTimer *acquireDwellTimer = nullptr;
+
+    // Space and paper.
+    bool paperworkMode = false;
+    PaperProperties *paperProperties = nullptr;
+    GeneralSceneDescription *contentContainer = nullptr;
+    QMetaObject::Connection paperConnection;
+    UniqueId paperRecordId;
+
+    // Overlay widgets.
+    QLabel *moveReadout = nullptr;
+    QWidget *overlayHost = nullptr;
+
+    // Providers.
+    bool rebuildingProviders = false;
+
+    // Pointer and key routing.
+    InputMap inputMap;
+    bool panActive = false;
+    QPoint panLast;
+    bool sourcePanActive = false;
+    UniqueId sourcePanViewportId = UniqueId::createNull();
+    QPointF sourcePanLast;
+    // The pan writes into a transaction it did not open.
+    bool sourcePanEdit = false;
+    bool bandActive = false;
+    bool bandAdditive = false;
+    bool bandSubtractive = false;
+    QPointF bandStart;
+    QPointF bandCurrent;
+    int axisLock = -1;
+    QPoint lastCursorPos;
+    bool lastCursorValid = false;
+    bool traceInteract = false;
+    InterStat overlayTraceStats;
+
+    // Wheel and hints.
+    QString lastToolWarning;
+
+    // Picking.
+    mutable QList<UniqueId> sheetViewportIds;
+    mutable bool sheetViewportsStale = true;
+
+    // Snapping.
+    SnapEngine snapEngine;
+    SnapEngine::SnapResult lastSnap;
+    bool snapIndicatorVisible = false;
+    SnapEngine::SnapResult pendingAcquire;
+    QPoint pendingAcquireScreenPos;
+    QHash<UniqueId, QMetaObject::Connection> acquireSourceConnections;
+    InterStat snapTraceStats;
+
+    // Selection.
+    QSet<UniqueId> selection;
+    SelectionModel *selectionModel = nullptr;
+    bool publishingSelection = false;
+    bool sharedSyncQueued = false;
+    bool previewLiftActive = false;
+    QList<UniqueId> liftedIds;
+
+    // Tile debug overlay.
+    bool tileDebugEnabled = false;
+
+public Q_SLOTS:
+    virtual void onObjectAdded(VRO::DocumentObject *object);
+    void onBulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
+    void onPreviewChanged();
+    void onAcquireDwellTimeout();
+    void onObjectAboutToBeRemoved(VRO::DocumentObject *object);
+    void onObjectRemoved(const VRO::UniqueId &id);
+    void onSelectionChanged();
+    void onSharedSelectionChanged();
+    void syncSharedSelectionNow();
+    void onToolObjectInserted(VRO::DocumentObject *object);
+    void onBulkRenderSuppress(bool on);
+    void onBulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
+    void onPreviewLiftBegan(const QList<VRO::UniqueId> &ids);
+    void onPreviewLiftEnded();
+    void pushSelectionHighlight();
+    void clipSelectionToTopShape();
+    void applyToolCursor();
+    void publishInputHints();
 
 Q_SIGNALS:
+    void viewTransformChanged();
+    void selectionPreviewChanged();
+    void overlayChanged();
+    void contentChanged();
     void framePainted(qint64 nanoseconds);
+    void objectSelected(VRO::DocumentObject *object);
+    void selectionChanged(QList<VRO::DocumentObject *> objects);
+    void editDone();
+    void selectToolRequested();
+    void toolWarningChanged(const QString &warning);
+    void newObjectFilteredByObjectType(const QString &warning);
+    void selectionBlockedByViewMode(const QString &message);
+    void toolErrorRaised(const QString &message);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
     void releaseResources() override;
+
+private:
+    void registerInputActions();
+    void onObjectChangedReaction(const UniqueId &id);
+    void installGroupWatcher(DocumentObject *object);
+    void installAssetWatcher(DocumentObject *object);
+    void deleteProviders(QList<ViewProvider *> providers);
+    void clearSharedModel();
+    void prepareToolContext(const QPointF &world);
+    void resolveBandSelection();
+    void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
+    void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
+    void hideSnapIndicator();
+    // Shows or hides the marker when committing; the snapped or the raw point.
+    QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
+    void finishGroupAdoption(DocumentObject *group);
+    void collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const;
+    QList<UniqueId> highlightIds(bool honourLift) const;
+
+    QList<QMetaObject::Connection> m_toolConnections;
 };
 
 } // namespace VRO

@@ -66,18 +66,23 @@ function(vro_add_test_folder prefix)
   endforeach()
 endfunction()
 
-# vro_add_folder_library(<name> [LIBS <lib>...] [EXCLUDE <subfolder>...])
+# vro_add_folder_library(<name> [LIBS <lib>...] [EXCLUDE <subfolder>...]
+#                        [EXCLUDE_FILES <file>...])
 #
 # The calling folder's static library, from every source below it (collected
 # by pattern, so a new class needs no edit), less the subfolders that are
 # targets of their own and files that belong to a program (EXCLUDE takes
-# both, relative to the folder). A folder without sources yet defines no target.
+# both, relative to the folder; EXCLUDE_FILES single files). A folder without
+# sources yet defines no target.
 function(vro_add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;EXCLUDE_FILES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sub IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}(/|$)")
+  endforeach()
+  foreach(file IN LISTS ARG_EXCLUDE_FILES)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   if(NOT sources)
     return()
@@ -99,4 +104,26 @@ function(vro_add_folder_library name)
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
     file(WRITE ${list_file} "${source_list}")
   endif()
+endfunction()
+
+# vro_library_targets(<out>): every vro_* static library defined so far, in
+# the order of definition, from all folders below the project.
+function(vro_library_targets out)
+  set(result)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      # Test helpers live below tests/ and are no project library.
+      string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/tests/" below_tests)
+      if(type STREQUAL "STATIC_LIBRARY" AND target MATCHES "^vro_" AND NOT below_tests EQUAL 0)
+        list(APPEND result ${target})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

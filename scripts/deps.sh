@@ -20,6 +20,7 @@ PACKAGES=(
   unzip libxml2-utils zlib1g-dev clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   fonts-dejavu-core
+  python3-ezdxf clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -4,10 +4,13 @@
 #include "scene/data/DocumentObject.h"
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "storage/JsonNumbers.h"
+#include "storage/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFuture>
@@ -139,8 +142,13 @@ public:
         batch.rows.resize(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             batch.indices[size_t(i - begin)] = i;
-        auto encodeOne = [this, &batch, begin](const qsizetype &i) { encode(i, batch.rows[size_t(i - begin)]); };
+        auto encodeOne = [this, &batch, begin](const qsizetype &i) {
+            takeOver(&m_started);
+            encode(i, batch.rows[size_t(i - begin)]);
+            handOver(&m_done);
+        };
         if (end - begin > 255) {
+            handOver(&m_started);
             batch.encoding = QtConcurrent::map(batch.indices, encodeOne);
         } else {
             for (const qsizetype &i : batch.indices)
@@ -148,6 +156,9 @@ public:
             batch.encoding = QFuture<void>();
         }
     }
+
+    // After waiting for a batch: its rows are this thread's to read.
+    void joined() const { takeOver(&m_done); }
 
     qint64 mapBuildNs() const { return m_mapBuildNs.load(); }
     qint64 encodeNs() const { return m_encodeNs.load(); }
@@ -173,6 +184,8 @@ private:
 
     const std::vector<std::unique_ptr<DocumentObject>> &m_objects;
     const QElapsedTimer &m_timer;
+    char m_started = 0; // tokens of the hand-over to and from the pool
+    char m_done = 0;
     std::atomic<qint64> m_mapBuildNs{0};
     std::atomic<qint64> m_encodeNs{0};
 };
@@ -205,16 +218,93 @@ void DocumentStore::report(int phase, double fraction, const QString &caption) c
 bool DocumentStore::open(const QString &path)
 {
     close();
-    m_path = path;
-    if (!m_db.open(path)) {
-        m_lastError = m_db.lastError();
+    // Checked before SQLite sees the path: it would create a missing file
+    // and take an empty one for a new database.
+    const QFileInfo info(path);
+    QString refusal;
+    if (!info.exists())
+        refusal = QStringLiteral("The document file does not exist");
+    else if (!info.isFile())
+        refusal = QStringLiteral("The path is not a file");
+    else if (info.size() == 0)
+        refusal = QStringLiteral("The file is empty: it is not a document");
+    if (!refusal.isEmpty()) {
+        m_lastError = refusal;
         qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        return false;
+    }
+    if (!openConnection(path, Sqlite::OpenMode::ReadWrite))
+        return false;
+    // Only the object table makes a document; another program's database
+    // is not written into.
+    Stmt tables(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'"));
+    const int rc = tables.isPrepared() ? tables.step() : Stmt::Error;
+    QString error;
+    if (rc == Stmt::Error)
+        error = tables.lastError();
+    else if (rc != Stmt::Row)
+        error = QStringLiteral("The file is not a document: it has no object table");
+    tables.reset();
+    if (error.isEmpty() && !refuseForeignSchema())
+        error = m_lastError;
+    if (error.isEmpty() && !m_readOnly && !ensureSchema())
+        error = m_lastError;
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        m_db.close();
+        m_path.clear();
+        return false;
+    }
+    qDebug() << "DocumentStore: opened" << path << (m_readOnly ? "(read-only)" : "");
+    return true;
+}
+
+bool DocumentStore::create(const QString &path)
+{
+    close();
+    if (!openConnection(path, Sqlite::OpenMode::ReadWriteCreate))
+        return false;
+    if (!refuseForeignSchema()) {
+        m_db.close();
         m_path.clear();
         return false;
     }
     if (!ensureSchema())
         return false;
     qDebug() << "DocumentStore: opened" << path;
+    return true;
+}
+
+bool DocumentStore::openConnection(const QString &path, Sqlite::OpenMode mode)
+{
+    m_path = path;
+    if (!m_db.open(path, mode)) {
+        m_lastError = m_db.lastError();
+        qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
+        m_path.clear();
+        return false;
+    }
+    m_readOnly = m_db.isReadOnly();
+    return true;
+}
+
+// A trigger can turn the save's writes into nothing while the save reports
+// success, and a view can stand in for one of the tables: a document file
+// holds neither, so a file that does is refused.
+bool DocumentStore::refuseForeignSchema()
+{
+    Stmt query(m_db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') LIMIT 1"));
+    const int rc = query.isPrepared() ? query.step() : Stmt::Error;
+    if (rc == Stmt::Error) {
+        m_lastError = query.lastError();
+        return false;
+    }
+    if (rc == Stmt::Row) {
+        m_lastError = QStringLiteral("The file is refused: it carries its own %1 \"%2\"")
+                          .arg(query.columnText(0), query.columnText(1));
+        return false;
+    }
     return true;
 }
 
@@ -252,6 +342,10 @@ bool DocumentStore::save(const Document *doc)
     }
     if (!doc) {
         m_lastError = QStringLiteral("No document to save");
+        return false;
+    }
+    if (m_readOnly) {
+        m_lastError = QStringLiteral("The document file is read-only");
         return false;
     }
     const auto &objects = doc->objects();
@@ -294,6 +388,7 @@ bool DocumentStore::save(const Document *doc)
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             RowEncoder::Batch &batch = batches[current];
             batch.encoding.waitForFinished();
+            encoder.joined();
             const qsizetype next = begin + chunk;
             if (next < count)
                 encoder.start(batches[1 - current], next, std::min(count, next + chunk));
@@ -303,6 +398,7 @@ bool DocumentStore::save(const Document *doc)
                 if (!insert.bind(1, row.id) || !insert.bind(2, row.typeName) || !insert.bind(3, row.data)
                     || !insert.exec()) {
                     batches[1 - current].encoding.waitForFinished();
+                    encoder.joined();
                     return fail(insert.lastError());
                 }
             }
@@ -314,6 +410,8 @@ bool DocumentStore::save(const Document *doc)
         stats.encodeNs = encoder.encodeNs();
     }
     stats.serializeNs = stats.mapBuildNs + stats.encodeNs;
+    if (!saveUnreadRows(doc))
+        return fail(m_lastError);
 
     qint64 mark = timer.nsecsElapsed();
     if (!m_assetStore.save(m_db))
@@ -342,6 +440,26 @@ bool DocumentStore::save(const Document *doc)
     return true;
 }
 
+bool DocumentStore::saveUnreadRows(const Document *doc)
+{
+    if (doc->unreadObjects().empty())
+        return true;
+    Stmt insert(m_db, QStringLiteral("INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)"));
+    if (!insert.isPrepared()) {
+        m_lastError = insert.lastError();
+        return false;
+    }
+    for (const Document::UnreadObject &row : doc->unreadObjects()) {
+        insert.reset();
+        if (!insert.bindValue(1, row.id) || !insert.bindValue(2, row.typeName) || !insert.bindValue(3, row.data)
+            || !insert.exec()) {
+            m_lastError = insert.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DocumentStore::saveStack(const Document *doc, bool undo)
 {
     const QString table = undo ? QStringLiteral("undo_stack") : QStringLiteral("redo_stack");
@@ -363,8 +481,8 @@ bool DocumentStore::saveStack(const Document *doc, bool undo)
         const Transaction *transaction = undo ? doc->undoTransactionAt(index) : doc->redoTransactionAt(index);
         if (!transaction)
             continue;
-        const QByteArray json =
-            QJsonDocument(QJsonObject::fromVariantMap(transaction->toVariantMap())).toJson(QJsonDocument::Compact);
+        const QVariantMap map = encodeNonFiniteNumbers(transaction->toVariantMap()).toMap();
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
         insert.reset();
         if (!insert.bind(1, position) || !insert.bind(2, QString::fromUtf8(json)) || !insert.exec()) {
             m_lastError = insert.lastError();
@@ -401,7 +519,7 @@ bool DocumentStore::queryLoadFeatures(const QString &path, LoadFeatures *out)
     if (!out)
         return false;
     Sqlite db;
-    if (!db.open(path))
+    if (!db.open(path, Sqlite::OpenMode::ReadOnly))
         return false;
     Stmt query(db, QStringLiteral("SELECT type_name, COUNT(*), SUM(LENGTH(data)) FROM objects GROUP BY type_name"));
     if (!query.isPrepared())

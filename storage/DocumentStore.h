@@ -53,6 +53,11 @@ public:
         qint64 assetNs = 0;
         qint64 stackNs = 0;
         int objectCount = 0;
+        // Objects given a fresh id because theirs was null, unreadable or
+        // already taken by an earlier row.
+        int reidentifiedCount = 0;
+        // Rows of unknown or damaged type names, kept for the next save.
+        int unreadRowCount = 0;
     };
 
     // (phase, fraction of the phase done, caption); called on the loading thread.
@@ -63,9 +68,15 @@ public:
     DocumentStore(const DocumentStore &) = delete;
     DocumentStore &operator=(const DocumentStore &) = delete;
 
+    // Opens an existing document file. A missing or empty file, a file that
+    // is no document, and one carrying triggers or views of its own are
+    // refused and left as they are. A write-protected file opens read-only.
     bool open(const QString &path);
+    // Opens the file for a new document, creating it when missing.
+    bool create(const QString &path);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
+    bool isReadOnly() const { return m_db.isOpen() && m_readOnly; }
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
 
@@ -87,7 +98,10 @@ public:
     void setProgressCallback(ProgressCallback callback) { m_progressCallback = std::move(callback); }
 
 private:
+    bool openConnection(const QString &path, Sqlite::OpenMode mode);
+    bool refuseForeignSchema();
     bool ensureSchema();
+    bool saveUnreadRows(const Document *doc);
     bool saveStack(const Document *doc, bool undo);
     bool saveMetadata(const Document *doc);
     bool loadStack(Document *doc, bool undo);
@@ -100,6 +114,7 @@ private:
     Sqlite m_db;
     QString m_path;
     QString m_lastError;
+    bool m_readOnly = false;
     SaveStats m_saveStats;
     LoadStats m_loadStats;
     ProgressCallback m_progressCallback;

@@ -11,20 +11,27 @@
 #include "scene/data/StageObject.h"
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "storage/JsonNumbers.h"
+#include "storage/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRunnable>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -38,7 +45,37 @@ struct Row
     QByteArray data;
     QVariantMap props;
     QVariantMap ptimes;
+    // The raw values of a row whose id or type name is not text, kept in
+    // case the row has to be written back as read.
+    QVariant rawId;
+    QVariant rawType;
+    QVariant rawData;
+    bool textId = true;
+    bool textType = true;
+    int dataClass = 4;
 };
+
+bool insertNew(QSet<QString> &set, const QString &text)
+{
+    const qsizetype before = set.size();
+    set.insert(text);
+    return set.size() != before;
+}
+
+// The row as read, for writing back unchanged.
+Document::UnreadObject unreadObject(const Row &row)
+{
+    Document::UnreadObject unread;
+    unread.id = row.textId ? QVariant(row.id) : row.rawId;
+    unread.typeName = row.textType ? QVariant(row.typeName) : row.rawType;
+    if (row.dataClass == 3)
+        unread.data = QString::fromUtf8(row.data);
+    else if (row.dataClass == 4)
+        unread.data = row.data.isNull() ? QByteArray("", 0) : row.data;
+    else
+        unread.data = row.rawData;
+    return unread;
+}
 
 // Work lists are cut into chunks of 2048 items, or n/16 for long lists, so
 // progress can be reported between chunks without starving the pool.
@@ -56,7 +93,15 @@ void runChunk(qsizetype begin, qsizetype end, Fn fn)
         std::vector<qsizetype> indices(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             indices[size_t(i - begin)] = i;
-        QtConcurrent::blockingMap(indices, [&fn](qsizetype i) { fn(i); });
+        char started = 0;
+        char done = 0;
+        handOver(&started);
+        QtConcurrent::blockingMap(indices, [&](qsizetype i) {
+            takeOver(&started);
+            fn(i);
+            handOver(&done);
+        });
+        takeOver(&done);
     } else {
         for (qsizetype i = begin; i < end; ++i)
             fn(i);
@@ -186,9 +231,21 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         int rc;
         while ((rc = select.step()) == Stmt::Row) {
             Row &row = rows.emplace_back();
-            row.id = select.columnText(0);
-            row.typeName = select.columnText(1);
-            row.data = select.columnBlob(2);
+            row.textId = select.columnType(0) == 3;
+            row.textType = select.columnType(1) == 3;
+            if (row.textId)
+                row.id = select.columnText(0);
+            else
+                row.rawId = select.columnValue(0);
+            if (row.textType)
+                row.typeName = select.columnText(1);
+            else
+                row.rawType = select.columnValue(1);
+            row.dataClass = select.columnType(2);
+            if (row.dataClass == 3 || row.dataClass == 4)
+                row.data = select.columnBlob(2);
+            else
+                row.rawData = select.columnValue(2);
             const qsizetype read = qsizetype(rows.size());
             if (m_progressCallback && rowCount > 0 && read % step == 0)
                 report(0, double(read) / double(rowCount), QStringLiteral("Reading document\u2026"));
@@ -202,71 +259,112 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const QString readingObjects = QStringLiteral("Reading objects\u2026");
     report(1, 0.0, readingObjects);
 
-    // Decoding runs on the pool while this thread creates the objects, which
-    // needs nothing but the type names: creation is the longest serial step.
-    // Decoding writes only props and ptimes, creation reads only id and type.
+    // This thread creates the objects chunk by chunk; each chunk is then
+    // decoded and filled on the pool while the next one is created. A row's
+    // decoded map is freed by the thread that built it, right after filling,
+    // so the maps never pile up and their memory is reused by the next row.
+    // The objects are in no document yet: nothing is recorded or signalled,
+    // and each object and row is touched by one thread at a time.
     struct Created
     {
         std::unique_ptr<DocumentObject> object;
         qsizetype row;
     };
+    struct FillChunk
+    {
+        std::vector<qsizetype> indices; // into `created`
+        QFuture<void> filling;
+    };
     const qsizetype n = qsizetype(rows.size());
     std::vector<Created> created;
-    created.reserve(size_t(n));
+    created.reserve(size_t(n)); // never reallocated while the pool reads it
+    std::vector<qsizetype> unread;
+    std::unordered_set<UniqueId> usedIds;
+    usedIds.reserve(size_t(n));
+    std::vector<std::unique_ptr<FillChunk>> fills;
+    char fillStarted = 0; // tokens of the hand-over to and from the pool
+    char fillDone = 0;
+    auto fillOne = [&](const qsizetype &i) {
+        takeOver(&fillStarted);
+        Created &c = created[size_t(i)];
+        Row &row = rows[size_t(c.row)];
+        decodeRow(row);
+        c.object->materializeDynamicAttributes(row.props);
+        c.object->attributesFromVariantMap(row.props);
+        if (!row.ptimes.isEmpty())
+            c.object->attributeModifiedTimesFromMap(row.ptimes);
+        // The decoded map is freed here, into this thread's own heap; the
+        // raw bytes came from the loading thread's heap and are freed later, in
+        // one go, so the pool does not contend for its lock meanwhile.
+        row.props = QVariantMap();
+        row.ptimes = QVariantMap();
+        handOver(&fillDone);
+    };
     qint64 createNs = 0;
+    const qint64 objectsStart = timer.nsecsElapsed();
     {
         const qsizetype chunk = chunkSize(n);
-        std::vector<qsizetype> indices;
         for (qsizetype begin = 0; begin < n; begin += chunk) {
             const qsizetype end = std::min(n, begin + chunk);
-            indices.resize(size_t(end - begin));
-            for (qsizetype i = begin; i < end; ++i)
-                indices[size_t(i - begin)] = i;
-            QFuture<void> decoding =
-                QtConcurrent::map(indices, [&rows](const qsizetype &i) { decodeRow(rows[size_t(i)]); });
             const qint64 createStart = timer.nsecsElapsed();
+            const qsizetype firstCreated = qsizetype(created.size());
             for (qsizetype i = begin; i < end; ++i) {
                 const Row &row = rows[size_t(i)];
-                std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(row.typeName));
+                std::unique_ptr<DocumentObject> object(
+                    row.textType ? DocumentObjectFactory::create(row.typeName) : nullptr);
                 if (!object) {
-                    qWarning() << "DocumentStore::load: skipping unknown type" << row.typeName;
+                    qWarning() << "DocumentStore::load: keeping a row of unknown type" << row.typeName;
+                    unread.push_back(i);
                     continue;
                 }
-                object->setId(UniqueId::fromString(row.id));
+                // Ids that parse alike (case, braces), null and unreadable
+                // ones would collide at the next save: each such object gets
+                // a fresh id.
+                UniqueId id = row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull();
+                if (id.isNull() || !usedIds.insert(id).second) {
+                    do
+                        id = UniqueId();
+                    while (!usedIds.insert(id).second);
+                    ++stats.reidentifiedCount;
+                }
+                object->setId(id);
                 created.push_back({std::move(object), i});
             }
             createNs += timer.nsecsElapsed() - createStart;
-            decoding.waitForFinished();
+            auto fill = std::make_unique<FillChunk>();
+            for (qsizetype i = firstCreated; i < qsizetype(created.size()); ++i)
+                fill->indices.push_back(i);
+            if (fill->indices.size() > 255) {
+                handOver(&fillStarted);
+                fill->filling = QtConcurrent::map(fill->indices, fillOne);
+            } else {
+                for (const qsizetype &i : fill->indices)
+                    fillOne(i);
+            }
+            fills.push_back(std::move(fill));
             if (end < n)
                 report(1, double(end) / double(n), readingObjects);
         }
     }
-    // Creation time counts as building, not decoding.
-    stats.parseNs = timer.nsecsElapsed() - stats.sqlNs - createNs;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
-
-    // Filling the attributes; the objects are in no document yet, so nothing
-    // is recorded or signalled and each object is touched by one thread only.
     const qsizetype m = qsizetype(created.size());
     {
-        const qsizetype chunk = chunkSize(m);
-        for (qsizetype begin = 0; begin < m; begin += chunk) {
-            const qsizetype end = std::min(m, begin + chunk);
-            runChunk(begin, end, [&created, &rows](qsizetype i) {
-                Created &c = created[size_t(i)];
-                const Row &row = rows[size_t(c.row)];
-                c.object->materializeDynamicAttributes(row.props);
-                c.object->attributesFromVariantMap(row.props);
-                if (!row.ptimes.isEmpty())
-                    c.object->attributeModifiedTimesFromMap(row.ptimes);
-            });
-            report(2, 0.05 + 0.65 * double(end) / double(std::max<qsizetype>(1, m)), rebuilding);
+        qsizetype filled = 0;
+        for (const auto &fill : fills) {
+            fill->filling.waitForFinished();
+            takeOver(&fillDone);
+            filled += qsizetype(fill->indices.size());
+            report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, m)), rebuilding);
         }
+        fills.clear();
     }
+    // Creation time counts as building, not decoding.
+    stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
 
     // Adding them to the document, on this thread.
     QHash<QString, qint64> perType;
+    doc->reserveObjects(doc->objects().size() + size_t(m));
     {
         const qsizetype step = reportStep(m, 63, 32);
         qsizetype added = 0;
@@ -284,12 +382,47 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
     qint64 mark = timer.nsecsElapsed();
 
+
+    // Rows the program cannot represent go back into the file at the next
+    // save. Their ids must not collide with what that save writes either.
+    {
+        QSet<QString> texts;
+        texts.reserve(qsizetype(usedIds.size() + unread.size()));
+        for (const UniqueId &id : usedIds)
+            texts.insert(id.toString());
+        std::vector<Document::UnreadObject> kept;
+        kept.reserve(unread.size());
+        for (qsizetype i : unread) {
+            Document::UnreadObject row = unreadObject(rows[size_t(i)]);
+            if (row.id.typeId() == QMetaType::QString && !insertNew(texts, row.id.toString())) {
+                QString fresh;
+                do
+                    fresh = UniqueId().toString();
+                while (!insertNew(texts, fresh));
+                row.id = fresh;
+                ++stats.reidentifiedCount;
+            }
+            kept.push_back(std::move(row));
+        }
+        stats.unreadRowCount = int(kept.size());
+        doc->setUnreadObjects(std::move(kept));
+    }
+    if (stats.reidentifiedCount > 0 || stats.unreadRowCount > 0)
+        qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"
+                   << stats.unreadRowCount << "row(s) of unknown type kept";
+
     // The row data is no longer needed; free it off this thread.
     const QString linking = QStringLiteral("Linking objects\u2026");
     report(3, 0.0, linking);
     {
         auto release = std::make_shared<std::vector<Row>>(std::move(rows));
-        QThreadPool::globalInstance()->start([release]() mutable { release.reset(); });
+        static char released = 0;
+        QRunnable *task = QRunnable::create([release]() mutable {
+            takeOver(&released);
+            release.reset();
+        });
+        handOver(&released);
+        QThreadPool::globalInstance()->start(task);
     }
     doc->setLinkDependenciesDeferred(true);
 
@@ -304,8 +437,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         for (qsizetype begin = 0; begin < count; begin += chunk) {
             const qsizetype end = std::min(count, begin + chunk);
             runChunk(begin, end, [&objects, doc](qsizetype i) {
-                for (Attribute *attribute : objects[size_t(i)]->attributes())
-                    attribute->resolveLinkPointers(doc);
+                objects[size_t(i)]->forEachLinkAttribute([doc](Attribute *link) { link->resolveLinkPointers(doc); });
             });
             if (end < count)
                 report(3, double(end) / double(count), linking);
@@ -407,7 +539,8 @@ bool DocumentStore::loadStack(Document *doc, bool undo)
         // A garbled entry is dropped rather than replayed as an empty step.
         if (!json.isObject())
             continue;
-        std::unique_ptr<Transaction> transaction = Transaction::fromVariantMap(json.toVariant().toMap());
+        std::unique_ptr<Transaction> transaction =
+            Transaction::fromVariantMap(decodeNonFiniteNumbers(json.toVariant()).toMap());
         if (!transaction)
             continue;
         if (undo)
@@ -479,7 +612,10 @@ void DocumentStore::restoreMetadata(Document *doc)
         } else if (key == QLatin1String("view3d_ortho")) {
             view3D.ortho = number != 0;
         } else if (key == QLatin1String("view_split_layout")) {
-            doc->setSplitLayout(int(number));
+            // Truncated toward zero; a value no int can hold is ignored.
+            if (std::isfinite(number) && std::trunc(number) >= double(std::numeric_limits<int>::min())
+                && std::trunc(number) <= double(std::numeric_limits<int>::max()))
+                doc->setSplitLayout(int(number));
         }
     }
     if (seen2D) {

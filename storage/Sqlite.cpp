@@ -14,15 +14,19 @@ Sqlite::~Sqlite()
     close();
 }
 
-bool Sqlite::open(const QString &path)
+bool Sqlite::open(const QString &path, OpenMode mode)
 {
     close();
     if (!m_lastError.isNull())
         m_lastError = QString();
 
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (mode == OpenMode::ReadWrite)
+        flags = SQLITE_OPEN_READWRITE;
+    else if (mode == OpenMode::ReadOnly)
+        flags = SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(utf8.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const char *msg = m_db ? sqlite3_errmsg(m_db) : nullptr;
         m_lastError = msg ? QString::fromUtf8(msg)
@@ -31,6 +35,8 @@ bool Sqlite::open(const QString &path)
         m_db = nullptr;
         return false;
     }
+    // Another process saving the same file holds its lock only briefly.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     if (!exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
         close();
         return false;
@@ -66,6 +72,11 @@ bool Sqlite::exec(const QString &sql)
         return false;
     }
     return true;
+}
+
+bool Sqlite::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 bool Sqlite::inTransaction() const
@@ -164,6 +175,27 @@ bool Stmt::bindNull(int index)
     return m_stmt && checkBind(sqlite3_bind_null(m_stmt, index));
 }
 
+bool Stmt::bindValue(int index, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return bindNull(index);
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return bind(index, value.toLongLong());
+    case QMetaType::Double:
+        return bind(index, value.toDouble());
+    case QMetaType::QByteArray: {
+        // A zero-length blob stays a blob, not NULL.
+        const QByteArray bytes = value.toByteArray();
+        return m_stmt && checkBind(sqlite3_bind_blob64(m_stmt, index, bytes.isEmpty() ? "" : bytes.constData(),
+                                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+    }
+    default:
+        return bind(index, value.toString());
+    }
+}
+
 int Stmt::step()
 {
     if (!m_stmt)
@@ -235,6 +267,31 @@ QByteArray Stmt::columnBlob(int column) const
 bool Stmt::columnIsNull(int column) const
 {
     return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+int Stmt::columnType(int column) const
+{
+    return m_stmt ? sqlite3_column_type(m_stmt, column) : SQLITE_NULL;
+}
+
+QVariant Stmt::columnValue(int column) const
+{
+    switch (columnType(column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(columnInt64(column)));
+    case SQLITE_FLOAT:
+        return QVariant(columnDouble(column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(column));
+    case SQLITE_BLOB: {
+        QByteArray bytes = columnBlob(column);
+        if (bytes.isNull())
+            bytes = QByteArray("", 0); // a zero-length blob, not null
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant();
+    }
 }
 
 } // namespace VRO

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,7 +19,17 @@ public:
     Sqlite(const Sqlite &) = delete;
     Sqlite &operator=(const Sqlite &) = delete;
 
-    bool open(const QString &path);
+    enum class OpenMode
+    {
+        ReadWriteCreate, // a missing file is created
+        ReadWrite,       // the file must exist; falls back to reading when it is write-protected
+        ReadOnly,
+    };
+
+    // Waits this long for another connection's lock before reporting busy.
+    static constexpr int kBusyTimeoutMs = 3000;
+
+    bool open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
     void close();
     // Runs one or more statements to completion, discarding result rows.
     bool exec(const QString &sql);
@@ -27,6 +38,8 @@ public:
     bool rollback();
 
     bool isOpen() const { return m_db != nullptr; }
+    // True when the open file cannot be written (opened so, or write-protected).
+    bool isReadOnly() const;
     QString lastError() const { return m_lastError; }
     // True while an explicit transaction is still active on the connection.
     bool inTransaction() const;
@@ -60,6 +73,8 @@ public:
     bool bind(int index, const QString &value);
     bool bind(int index, const QByteArray &value);
     bool bindNull(int index);
+    // A value as columnValue() gives it: null, integer, real, text or blob.
+    bool bindValue(int index, const QVariant &value);
 
     int step();
     // One step for statements without rows; resets and clears bindings on success.
@@ -73,6 +88,10 @@ public:
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
     bool columnIsNull(int column) const;
+    // The column's storage class: 1 integer, 2 real, 3 text, 4 blob, 5 null.
+    int columnType(int column) const;
+    // The value in its storage class: null (invalid), qlonglong, double, QString or QByteArray.
+    QVariant columnValue(int column) const;
 
     void recordError();
 

@@ -45,7 +45,7 @@ public:
 
     // The canvas calls this instead of mousePressEvent after making the
     // pressed, unselected object the selection.
-    void beginSelectionSwapPress(QMouseEvent *event, const QPointF &world);
+    virtual void beginSelectionSwapPress(QMouseEvent *event, const QPointF &world);
     void cancelOperation(Document *document);
     void applyTypedLive(Document *document);
     bool typedDelta(QPointF &delta) const { return typedAxisDelta(delta); }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <unordered_set>
+
 namespace VRO {
 
 namespace {
@@ -60,19 +62,30 @@ void unite(QRectF &box, const QRectF &add)
 }
 
 // A group's box: its own record's bounds and, recursively, its members'.
-QRectF groupBox(Scene2DRenderer &renderer, const DocumentObject *object, int depth)
+// Each group is taken once, so a group listed twice or inside itself (a
+// damaged file) costs no more than a sound one.
+void uniteGroupBox(Scene2DRenderer &renderer, const DocumentObject *object, QRectF &box,
+                   std::unordered_set<const DocumentObject *> &seen, int depth)
 {
-    QRectF box;
+    if (!seen.insert(object).second)
+        return;
     if (const Renderable2D *r = renderer.renderable(object->id(), false))
         unite(box, r->worldBounds);
     const auto *group = qobject_cast<const SceneGroup *>(object);
-    // Cyclic membership would recurse forever; real groups are shallow.
+    // The depth cap only keeps the stack small.
     if (!group || depth > 64)
-        return box;
+        return;
     for (const DocumentObject *member : group->childrenLink().linkedObjects()) {
         if (member)
-            unite(box, groupBox(renderer, member, depth + 1));
+            uniteGroupBox(renderer, member, box, seen, depth + 1);
     }
+}
+
+QRectF groupBox(Scene2DRenderer &renderer, const DocumentObject *object)
+{
+    QRectF box;
+    std::unordered_set<const DocumentObject *> seen;
+    uniteGroupBox(renderer, object, box, seen, 0);
     return box;
 }
 
@@ -157,7 +170,7 @@ void QuickCanvasItem::rebuildSelectionChrome()
         for (const DocumentObject *object : view->selectedObjects()) {
             if (!qobject_cast<const SceneGroup *>(object))
                 continue;
-            const QRectF box = groupBox(*renderer, object, 0);
+            const QRectF box = groupBox(*renderer, object);
             if (box.width() > 0.0 && box.height() > 0.0) {
                 QPainterPath rect;
                 rect.addRect(box);

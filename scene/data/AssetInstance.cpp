@@ -16,17 +16,22 @@ namespace {
 // Deeper than this a group's content is not searched for meshes.
 constexpr int maxMeshSearchDepth = 9;
 
-bool subtreeHasDrawableMesh(const DocumentObject *object, int depth)
+// Each group is searched once: one listed many times, or inside itself (a
+// damaged file), would otherwise multiply the search at every level.
+bool subtreeHasDrawableMesh(const DocumentObject *object, int depth, QSet<const DocumentObject *> &searched)
 {
     if (depth >= maxMeshSearchDepth || !object)
         return false;
+    if (searched.contains(object))
+        return false;
+    searched.insert(object);
     if (const auto *mesh = qobject_cast<const SceneObject3D *>(object)) {
         if (!mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
             return true;
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
         for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-            if (qobject_cast<const SceneObject *>(child) && subtreeHasDrawableMesh(child, depth + 1))
+            if (qobject_cast<const SceneObject *>(child) && subtreeHasDrawableMesh(child, depth + 1, searched))
                 return true;
         }
     }
@@ -60,7 +65,8 @@ bool AssetInstance::hasProjected2D() const
         top = group;
         group = qobject_cast<const SceneGroup *>(group->parentGroupLink().linkedObject());
     }
-    return top && subtreeHasDrawableMesh(top, 0);
+    QSet<const DocumentObject *> searched;
+    return top && subtreeHasDrawableMesh(top, 0, searched);
 }
 
 bool AssetInstance::hasGenerated2D() const

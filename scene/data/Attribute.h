@@ -29,6 +29,8 @@ public:
     virtual void resolveLinks(Document *document);
     virtual void resolveLinkPointers(Document *document);
     virtual void registerLinkDependencies(Document *document);
+    // True for the kinds that refer to other objects.
+    virtual bool isLinkAttribute() const { return false; }
 
     const QString &name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }

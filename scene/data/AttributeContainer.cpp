@@ -3,6 +3,7 @@
 #include "scene/data/Attribute.h"
 
 #include <memory>
+#include <typeinfo>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -22,16 +23,22 @@ public:
         for (size_t i = 0; i < attributes.size(); ++i) {
             names.push_back(attributes[i]->name());
             positions.insert(names.back(), int(i)); // a later duplicate wins
+            linkAt.push_back(attributes[i]->isLinkAttribute());
+            if (linkAt.back())
+                links.push_back(int(i));
         }
     }
 
     AttributeNameIndex(const AttributeNameIndex &other) = default;
 
     int count() const { return int(names.size()); }
-    void append(const QString &name)
+    void append(const Attribute *attribute)
     {
-        names.push_back(name);
-        positions.insert(name, int(names.size()) - 1);
+        names.push_back(attribute->name());
+        positions.insert(names.back(), int(names.size()) - 1);
+        linkAt.push_back(attribute->isLinkAttribute());
+        if (linkAt.back())
+            links.push_back(int(names.size()) - 1);
     }
     int position(const QString &name) const { return positions.value(name, -1); }
 
@@ -45,6 +52,9 @@ public:
             // Literal names of one class share their data: skip the compare.
             if (!(a.constData() == b.constData() && a.size() == b.size()) && a != b)
                 return false;
+            // The same names of another kind (a schema attribute) are another layout.
+            if (attributes[i]->isLinkAttribute() != bool(linkAt[i]))
+                return false;
         }
         return true;
     }
@@ -52,6 +62,8 @@ public:
     const size_t hash; // of the layout when first built
     std::vector<QString> names;
     QHash<QString, int> positions;
+    std::vector<int> links; // positions of link attributes, ascending
+    std::vector<char> linkAt; // per position: a link attribute
     bool shared = false;
 };
 
@@ -64,19 +76,12 @@ constexpr int kMaxUnindexed = 8;
 // otherwise each stay for good. Past it an object keeps its own index.
 constexpr size_t kMaxSharedNames = 1 << 16;
 
-// A literal name's text is static, so its address stands for the text and
-// spares hashing it; any other name is hashed by its text.
-size_t layoutHash(const std::vector<Attribute *> &attributes)
+// Objects of one class register the same names in the same order, so the
+// class and the number of attributes find the candidate layouts and
+// sameLayout() settles it; hashing every name for every object costs more.
+size_t layoutHash(const std::type_info &type, const std::vector<Attribute *> &attributes)
 {
-    size_t seed = attributes.size();
-    for (const Attribute *attribute : attributes) {
-        const QString &name = attribute->name();
-        if (!name.data_ptr().isMutable())
-            seed = qHashMulti(seed, quintptr(name.constData()), name.size());
-        else
-            seed = qHashMulti(seed, name);
-    }
-    return seed;
+    return qHashMulti(0, type.hash_code(), attributes.size());
 }
 
 // Indexes shared by every object of the same layout. Published indexes are
@@ -175,7 +180,7 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
     if (!index)
         return;
     if (!index->shared) {
-        const_cast<AttributeNameIndex *>(index)->append(name);
+        const_cast<AttributeNameIndex *>(index)->append(attribute);
         return;
     }
     if (int(m_attributes.size()) - index->count() <= kMaxUnindexed)
@@ -183,7 +188,7 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
     auto own = std::make_unique<AttributeNameIndex>(*index);
     own->shared = false;
     for (size_t i = size_t(own->count()); i < m_attributes.size(); ++i)
-        own->append(m_attributes[i]->name());
+        own->append(m_attributes[i]);
     m_nameIndex.store(own.release(), std::memory_order_release);
 }
 
@@ -192,7 +197,7 @@ const AttributeNameIndex *AttributeContainer::nameIndex() const
     if (const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_acquire))
         return index;
     LayoutCache &cache = LayoutCache::instance();
-    const size_t hash = layoutHash(m_attributes);
+    const size_t hash = layoutHash(typeid(*this), m_attributes);
     const AttributeNameIndex *index = cache.find(hash, m_attributes);
     std::unique_ptr<AttributeNameIndex> own;
     if (!index) {
@@ -209,6 +214,13 @@ const AttributeNameIndex *AttributeContainer::nameIndex() const
     if (own && index == own.get())
         own.release(); // now held by this container
     return index;
+}
+
+const std::vector<int> &AttributeContainer::linkPositions(int *indexed) const
+{
+    const AttributeNameIndex *index = nameIndex();
+    *indexed = index->count();
+    return index->links;
 }
 
 Attribute *AttributeContainer::attributeByName(const QString &name) const

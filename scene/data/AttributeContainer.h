@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/data/Attribute.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariantMap>
@@ -9,7 +11,6 @@
 
 namespace VRO {
 
-class Attribute;
 class AttributeNameIndex;
 class Document;
 
@@ -26,6 +27,10 @@ public:
     void addAttribute(Attribute *attribute, const QString &name);
     Attribute *attributeByName(const QString &name) const;
     const std::vector<Attribute *> &attributes() const { return m_attributes; }
+    // Calls fn(Attribute *) for each link attribute, in order. The positions
+    // are known once per layout, so the other attributes are not touched.
+    template <typename Fn>
+    void forEachLinkAttribute(Fn fn) const;
 
     void setOwnerDocument(Document *document) { m_ownerDocument = document; }
     Document *ownerDocument() const { return m_ownerDocument; }
@@ -37,6 +42,8 @@ public:
 
 private:
     const AttributeNameIndex *nameIndex() const;
+    // Positions of the link attributes among the first `*indexed` ones.
+    const std::vector<int> &linkPositions(int *indexed) const;
     void dropNameIndex();
 
     std::vector<Attribute *> m_attributes;
@@ -45,5 +52,18 @@ private:
     mutable std::atomic<const AttributeNameIndex *> m_nameIndex{nullptr};
     Document *m_ownerDocument = nullptr;
 };
+
+template <typename Fn>
+void AttributeContainer::forEachLinkAttribute(Fn fn) const
+{
+    if (m_attributes.empty())
+        return;
+    int indexed = 0;
+    for (int position : linkPositions(&indexed))
+        fn(m_attributes[size_t(position)]);
+    for (size_t i = size_t(indexed); i < m_attributes.size(); ++i)
+        if (m_attributes[i]->isLinkAttribute())
+            fn(m_attributes[i]);
+}
 
 } // namespace VRO

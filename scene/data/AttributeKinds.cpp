@@ -7,10 +7,39 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace VRO {
 
 namespace {
+
+// A stored number that no int can hold (too large, NaN, infinite) reads as
+// 0 instead of an undefined conversion.
+int storedInt(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = std::round(value.toDouble());
+        if (!std::isfinite(number) || number < double(std::numeric_limits<int>::min())
+            || number > double(std::numeric_limits<int>::max()))
+            return 0;
+        return int(number);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()
+            || (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<int>::max())))
+            return 0;
+        return int(number);
+    }
+    default:
+        return value.toInt();
+    }
+}
 
 
 // Qt 6 reads a text as a list of its characters; a text is no list here.
@@ -79,7 +108,7 @@ quint32 nowSeconds()
 
 VRO_ATTRIBUTE_BASICS(AttributeInt)
 QVariant AttributeInt::toVariant() const { return QVariant(m_value); }
-void AttributeInt::fromVariant(const QVariant &value) { m_value = value.toInt(); }
+void AttributeInt::fromVariant(const QVariant &value) { m_value = storedInt(value); }
 Attribute *AttributeInt::clone() const
 {
     auto *copy = new AttributeInt;
@@ -198,7 +227,7 @@ void AttributeIntList::fromVariant(const QVariant &value)
     m_value.clear();
     m_value.reserve(size_t(list.size()));
     for (const QVariant &v : list)
-        m_value.push_back(v.toInt());
+        m_value.push_back(storedInt(v));
 }
 Attribute *AttributeIntList::clone() const
 {
@@ -374,6 +403,11 @@ VRO_ATTRIBUTE_BASICS(AttributeLink)
 QVariant AttributeLink::toVariant() const { return QVariant(m_id.toString()); }
 void AttributeLink::fromVariant(const QVariant &value)
 {
+    // A resolved pointer stands for one counted reference in the graph.
+    DocumentObject *owner = nullptr;
+    if (m_object)
+        if (Document *document = graphDocument(*this, owner))
+            document->dependencyGraph().removeDependency(owner->id(), m_object->id());
     m_id = UniqueId::fromString(value.toString());
     m_object = nullptr;
 }
@@ -386,6 +420,10 @@ Attribute *AttributeLink::clone() const
 }
 void AttributeLink::resolveLinks(Document *document)
 {
+    // Only a newly found pointer adds its reference; one already resolved
+    // is counted already.
+    if (m_object)
+        return;
     resolveLinkPointers(document);
     registerLinkDependencies(document);
 }
@@ -443,6 +481,11 @@ QVariant AttributeLinkList::toVariant() const
 }
 void AttributeLinkList::fromVariant(const QVariant &value)
 {
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        for (DocumentObject *object : m_objects)
+            if (object)
+                document->dependencyGraph().removeDependency(owner->id(), object->id());
     m_ids.clear();
     m_objects.clear();
     m_counts.clear();
@@ -463,15 +506,26 @@ Attribute *AttributeLinkList::clone() const
 }
 void AttributeLinkList::resolveLinks(Document *document)
 {
-    resolveLinkPointers(document);
-    registerLinkDependencies(document);
+    // Entries resolved before are counted already; only those found now add
+    // their reference.
+    if (!document)
+        return;
+    DocumentObject *owner = owningObject();
+    m_objects.resize(m_ids.size(), nullptr);
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+        if (m_objects[i])
+            continue;
+        m_objects[i] = document->objectById(m_ids[i]);
+        if (m_objects[i] && owner)
+            document->dependencyGraph().addDependency(owner->id(), m_ids[i]);
+    }
 }
 void AttributeLinkList::resolveLinkPointers(Document *document)
 {
-    m_objects.clear();
-    m_objects.reserve(m_ids.size());
-    for (const UniqueId &id : m_ids)
-        m_objects.push_back(document ? document->objectById(id) : nullptr);
+    m_objects.resize(m_ids.size(), nullptr);
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (!m_objects[i] && document)
+            m_objects[i] = document->objectById(m_ids[i]);
 }
 void AttributeLinkList::registerLinkDependencies(Document *document)
 {
@@ -500,14 +554,14 @@ void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
 {
     if (!object)
         return;
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it == m_objects.end())
+        return;
     aboutToSetValue();
     setModifiedTime(nowSeconds());
     DocumentObject *owner = nullptr;
     if (Document *document = graphDocument(*this, owner))
         document->dependencyGraph().removeDependency(owner->id(), object->id());
-    auto it = std::find(m_objects.begin(), m_objects.end(), object);
-    if (it == m_objects.end())
-        return;
     const size_t index = size_t(it - m_objects.begin());
     m_objects.erase(it);
     if (index < m_ids.size()) {
@@ -538,6 +592,34 @@ void AttributeLinkList::clearLinks()
     m_ids.clear();
     m_counts.clear();
     hasSetValue();
+}
+int AttributeLinkList::removeAllLinksTo(DocumentObject *object)
+{
+    if (!object || std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+        return 0;
+    aboutToSetValue();
+    m_objects.resize(m_ids.size(), nullptr);
+    DocumentObject *owner = nullptr;
+    Document *document = graphDocument(*this, owner);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        if (m_objects[i] != object) {
+            m_objects[kept] = m_objects[i];
+            m_ids[kept] = m_ids[i];
+            ++kept;
+            continue;
+        }
+        if (document)
+            document->dependencyGraph().removeDependency(owner->id(), object->id());
+        auto count = m_counts.find(m_ids[i]);
+        if (count != m_counts.end() && --count->second <= 0)
+            m_counts.erase(count);
+    }
+    const int removed = int(m_objects.size() - kept);
+    m_objects.resize(kept);
+    m_ids.resize(kept);
+    hasSetValue();
+    return removed;
 }
 void AttributeLinkList::unresolve(const DocumentObject *object)
 {

@@ -179,7 +179,7 @@ public:
     void resolveLinks(Document *document) override;
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
-    virtual bool isLinkAttribute() const { return true; }
+    bool isLinkAttribute() const override { return true; }
 
     DocumentObject *linkedObject() const { return m_object; }
     const UniqueId &linkedId() const { return m_id; }
@@ -205,7 +205,7 @@ public:
     void resolveLinks(Document *document) override;
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
-    virtual bool isLinkAttribute() const { return true; }
+    bool isLinkAttribute() const override { return true; }
 
     const std::vector<DocumentObject *> &linkedObjects() const { return m_objects; }
     std::vector<UniqueId> linkedIds() const { return m_ids; }
@@ -217,6 +217,9 @@ public:
     void removeLink(DocumentObject *object);
     void removeLinkWithoutNotify(DocumentObject *object);
     void clearLinks();
+    // Removes every entry resolved to `object` as one recorded change; the
+    // number removed.
+    int removeAllLinksTo(DocumentObject *object);
     // Nulls every resolved pointer to `object`, ids kept; no record, no signal.
     void unresolve(const DocumentObject *object);
 

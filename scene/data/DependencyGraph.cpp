@@ -8,14 +8,19 @@ namespace VRO {
 
 namespace {
 
-using IdMap = std::unordered_map<UniqueId, DependencyGraph::IdSet>;
+using IdMap = std::unordered_map<UniqueId, DependencyGraph::Neighbours>;
 
-void eraseMember(IdMap &map, const UniqueId &key, const UniqueId &member)
+// Takes `count` references (all when negative) off one direction of an edge.
+void eraseMember(IdMap &map, const UniqueId &key, const UniqueId &member, int count)
 {
     auto it = map.find(key);
     if (it == map.end())
         return;
-    it->second.erase(member);
+    auto entry = it->second.find(member);
+    if (entry == it->second.end())
+        return;
+    if (count < 0 || (entry->second -= count) <= 0)
+        it->second.erase(entry);
     if (it->second.empty())
         map.erase(it);
 }
@@ -25,7 +30,11 @@ std::vector<UniqueId> toList(const IdMap &map, const UniqueId &id)
     auto it = map.find(id);
     if (it == map.end())
         return {};
-    return std::vector<UniqueId>(it->second.begin(), it->second.end());
+    std::vector<UniqueId> out;
+    out.reserve(it->second.size());
+    for (const auto &entry : it->second)
+        out.push_back(entry.first);
+    return out;
 }
 
 } // namespace
@@ -37,29 +46,29 @@ DependencyGraph::DependencyGraph(Document *document)
 
 void DependencyGraph::addDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
-    m_dependents[dependency].insert(dependent);
-    m_dependencies[dependent].insert(dependency);
+    ++m_dependents[dependency][dependent];
+    ++m_dependencies[dependent][dependency];
 }
 
 void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
-    eraseMember(m_dependents, dependency, dependent);
-    eraseMember(m_dependencies, dependent, dependency);
+    eraseMember(m_dependents, dependency, dependent, 1);
+    eraseMember(m_dependencies, dependent, dependency, 1);
 }
 
 void DependencyGraph::removeAllDependencies(const UniqueId &id)
 {
     if (auto it = m_dependents.find(id); it != m_dependents.end()) {
-        const IdSet dependents = std::move(it->second);
+        const Neighbours dependents = std::move(it->second);
         m_dependents.erase(it);
-        for (const UniqueId &d : dependents)
-            eraseMember(m_dependencies, d, id);
+        for (const auto &d : dependents)
+            eraseMember(m_dependencies, d.first, id, -1);
     }
     if (auto it = m_dependencies.find(id); it != m_dependencies.end()) {
-        const IdSet dependencies = std::move(it->second);
+        const Neighbours dependencies = std::move(it->second);
         m_dependencies.erase(it);
-        for (const UniqueId &e : dependencies)
-            eraseMember(m_dependents, e, id);
+        for (const auto &e : dependencies)
+            eraseMember(m_dependents, e.first, id, -1);
     }
 }
 
@@ -71,6 +80,15 @@ std::vector<UniqueId> DependencyGraph::dependents(const UniqueId &id) const
 std::vector<UniqueId> DependencyGraph::dependencies(const UniqueId &id) const
 {
     return toList(m_dependencies, id);
+}
+
+int DependencyGraph::referenceCount(const UniqueId &dependent, const UniqueId &dependency) const
+{
+    auto it = m_dependencies.find(dependent);
+    if (it == m_dependencies.end())
+        return 0;
+    auto entry = it->second.find(dependency);
+    return entry == it->second.end() ? 0 : entry->second;
 }
 
 void DependencyGraph::clear()
@@ -89,7 +107,7 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
         auto it = m_dependencies.find(id);
         if (it == m_dependencies.end())
             continue;
-        for (const UniqueId &dep : it->second)
+        for (const auto &[dep, count] : it->second)
             if (ids.count(dep))
                 ++inDegree[id];
     }
@@ -108,7 +126,7 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
         auto it = m_dependents.find(id);
         if (it == m_dependents.end())
             continue;
-        for (const UniqueId &dependent : it->second) {
+        for (const auto &[dependent, count] : it->second) {
             auto d = inDegree.find(dependent);
             if (d != inDegree.end() && --d->second == 0)
                 queue.push_back(dependent);
@@ -120,9 +138,10 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
 bool DependencyGraph::hasCycle() const
 {
     IdSet all;
-    for (const auto &[id, set] : m_dependents) {
+    for (const auto &[id, neighbours] : m_dependents) {
         all.insert(id);
-        all.insert(set.begin(), set.end());
+        for (const auto &entry : neighbours)
+            all.insert(entry.first);
     }
     for (const auto &entry : m_dependencies)
         all.insert(entry.first);
@@ -141,7 +160,7 @@ DependencyGraph::IdSet DependencyGraph::collectDownstream(const UniqueId &id) co
         auto it = m_dependents.find(current);
         if (it == m_dependents.end())
             continue;
-        for (const UniqueId &dependent : it->second)
+        for (const auto &[dependent, count] : it->second)
             if (result.insert(dependent).second)
                 queue.push_back(dependent);
     }

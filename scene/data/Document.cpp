@@ -56,6 +56,12 @@ DocumentObject *Document::addObject(std::unique_ptr<DocumentObject> owned)
     return object;
 }
 
+void Document::reserveObjects(size_t count)
+{
+    m_objects.reserve(count);
+    m_objectsById.reserve(count);
+}
+
 DocumentObject *Document::objectById(const UniqueId &id) const
 {
     auto it = m_objectsById.find(id);
@@ -124,17 +130,45 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
 
 void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
 {
+    // The referrers are gathered once: clearing one reference drops a count
+    // in the graph, and asking again would miss the owner's other references.
+    std::vector<DocumentObject *> referrers = referrersOf(object);
     if (!m_undoSuppressed) {
-        detachFromContainers(object);
-        notifyReferrersOfRemoval(object);
+        std::vector<UniqueId> referrerIds;
+        referrerIds.reserve(referrers.size());
+        for (DocumentObject *referrer : referrers)
+            referrerIds.push_back(referrer->id());
+        // A referrer that a handler removed meanwhile is skipped, by id.
+        auto stillHere = [&](size_t i) { return objectById(referrerIds[i]) == referrers[i]; };
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->removeMember(object);
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->onReferencedObjectRemoved(object);
+        size_t kept = 0;
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[kept++] = referrers[i];
+        referrers.resize(kept);
+        clearReferencesTo(object, referrers);
         if (m_activeTransaction)
             m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
                                                 UniqueId::createNull());
     } else {
-        unresolveReferrers(object);
+        unresolveReferrers(object, referrers);
     }
     m_graph.removeAllDependencies(id);
     m_objectsById.erase(id);
+}
+
+std::vector<DocumentObject *> Document::referrersOf(const DocumentObject *object) const
+{
+    std::vector<DocumentObject *> referrers;
+    for (const UniqueId &dependent : m_graph.dependents(object->id()))
+        if (DocumentObject *referrer = objectById(dependent))
+            referrers.push_back(referrer);
+    return referrers;
 }
 
 void Document::eraseObjectsFromList(const std::unordered_set<UniqueId> &ids)
@@ -168,39 +202,30 @@ void Document::clearActivePointersFor(DocumentObject *object)
     }
 }
 
-void Document::notifyReferrersOfRemoval(DocumentObject *object)
+void Document::clearReferencesTo(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
 {
-    const UniqueId id = object->id();
-    for (const UniqueId &dependent : m_graph.dependents(id))
-        if (DocumentObject *referrer = objectById(dependent))
-            referrer->onReferencedObjectRemoved(object);
-
     // Whatever link still points at the leaving object (built-in ones that no
     // override handled) is cleared as an ordinary, recorded change, so that no
     // pointer outlives the object and undo puts the links back.
-    for (const UniqueId &dependent : m_graph.dependents(id)) {
-        DocumentObject *referrer = objectById(dependent);
-        if (!referrer || referrer == object)
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
             continue;
         for (Attribute *attribute : referrer->attributes()) {
             if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
                 if (link->linkedObject() == object)
                     link->clearLink();
             } else if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
-                const auto &pointers = list->linkedObjects();
-                while (std::find(pointers.begin(), pointers.end(), object) != pointers.end())
-                    list->removeLink(object);
+                list->removeAllLinksTo(object);
             }
         }
     }
 }
 
-void Document::unresolveReferrers(DocumentObject *object)
+void Document::unresolveReferrers(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
 {
     const UniqueId id = object->id();
-    for (const UniqueId &dependent : m_graph.dependents(id)) {
-        DocumentObject *referrer = objectById(dependent);
-        if (!referrer || referrer == object)
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
             continue;
         bool touched = false;
         for (Attribute *attribute : referrer->attributes()) {
@@ -218,7 +243,7 @@ void Document::unresolveReferrers(DocumentObject *object)
             }
         }
         if (touched)
-            m_waitingReferrers[id].push_back(dependent);
+            m_waitingReferrers[id].push_back(referrer->id());
     }
 }
 
@@ -240,9 +265,10 @@ void Document::registerLinkDependencies()
     if (!m_linkDependenciesDeferred)
         return;
     m_linkDependenciesDeferred = false;
+    // Links set while registration was deferred are counted again below.
+    m_graph.clear();
     for (const auto &object : m_objects)
-        for (Attribute *attribute : object->attributes())
-            attribute->registerLinkDependencies(this);
+        object->forEachLinkAttribute([this](Attribute *link) { link->registerLinkDependencies(this); });
 }
 
 void Document::recomputeFrom(DocumentObject *object)
@@ -258,7 +284,7 @@ void Document::recomputeFrom(DocumentObject *object)
     for (DocumentObject *each : order) {
         each->recompute();
         each->purgeTouched();
-        emit each->objectChanged();
+        each->notifyChanged();
     }
 }
 
@@ -310,9 +336,8 @@ void Document::detachFromContainers(DocumentObject *object)
 {
     if (!object)
         return;
-    for (const UniqueId &dependent : m_graph.dependents(object->id()))
-        if (DocumentObject *candidate = objectById(dependent))
-            candidate->removeMember(object);
+    for (DocumentObject *candidate : referrersOf(object))
+        candidate->removeMember(object);
 }
 
 // --- active organisation
@@ -400,7 +425,7 @@ void Document::signalAttributeChanged(Attribute *attribute)
     attribute->setModifiedTime(quint32(QDateTime::currentSecsSinceEpoch()));
     if (DocumentObject *object = attribute->owningObject()) {
         object->stampModified();
-        emit object->objectChanged();
+        object->notifyChanged();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -64,6 +65,15 @@ public:
         bool ortho = false;
     };
 
+    // A stored object row this program cannot represent (a type name it does
+    // not know, or a damaged one): kept as read, written back unchanged.
+    struct UnreadObject
+    {
+        QVariant id;
+        QVariant typeName;
+        QVariant data;
+    };
+
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
 
@@ -73,6 +83,8 @@ public:
     // layer, object type and department.
     template <typename T>
     T *addObject(DocumentObject *designLayer = nullptr, DocumentObject *objectType = nullptr);
+    // Room for `count` objects in all, before adding many at once.
+    void reserveObjects(size_t count);
     void removeObject(const UniqueId &id);
     void removeObjects(const QList<UniqueId> &ids);
     DocumentObject *objectById(const UniqueId &id) const;
@@ -81,6 +93,8 @@ public:
     const DependencyGraph &dependencyGraph() const { return m_graph; }
     void registerLinkDependencies();
     void recomputeFrom(DocumentObject *object);
+    const std::vector<UnreadObject> &unreadObjects() const { return m_unreadObjects; }
+    void setUnreadObjects(std::vector<UnreadObject> rows) { m_unreadObjects = std::move(rows); }
     void beginBulkAdd();
     void endBulkAdd();
 
@@ -199,12 +213,14 @@ private:
     void clearActivePointersFor(DocumentObject *object);
     // What removing one object does to links, the undo record and the id map.
     void unlinkForRemoval(const UniqueId &id, DocumentObject *object);
-    void notifyReferrersOfRemoval(DocumentObject *object);
-    void unresolveReferrers(DocumentObject *object);
+    std::vector<DocumentObject *> referrersOf(const DocumentObject *object) const;
+    void clearReferencesTo(DocumentObject *object, const std::vector<DocumentObject *> &referrers);
+    void unresolveReferrers(DocumentObject *object, const std::vector<DocumentObject *> &referrers);
     void resolveWaitingReferrers(const UniqueId &id);
     void applyEntry(const Transaction &entry, Transaction &inverse, Direction direction);
 
     std::vector<std::unique_ptr<DocumentObject>> m_objects;
+    std::vector<UnreadObject> m_unreadObjects;
     std::unordered_map<UniqueId, DocumentObject *> m_objectsById;
     std::vector<std::unique_ptr<Transaction>> m_undoStack;
     std::vector<std::unique_ptr<Transaction>> m_redoStack;

@@ -44,6 +44,15 @@ public:
     void setId(const UniqueId &id) { m_id = id; }
     Document *document() const { return ownerDocument(); }
 
+    // Announces a change: the object's own follow-up first, then
+    // objectChanged. (A connection per object to do the same would cost an
+    // allocation for every object a file holds.)
+    void notifyChanged()
+    {
+        onChanged();
+        emit objectChanged();
+    }
+
     // ModifiedAt = now, in ms since the epoch; no record, no signal.
     void stampModified();
 
@@ -69,6 +78,8 @@ signals:
     void objectChanged();
 
 protected:
+    virtual void onChanged() {}
+
     AttributeString m_label;
     AttributeString m_sortKey;
     AttributeFloat m_modifiedAt;

@@ -25,19 +25,15 @@ struct RestoredLinks
     };
     std::vector<Entry> entries;
 
-    void restore(Attribute *attribute, DocumentObject *owner, DependencyGraph &graph, const QVariant &value)
+    // The raw value drops the references of the old target(s) from the graph.
+    void restore(Attribute *attribute, DocumentObject *owner, const QVariant &value)
     {
         if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
-            if (DocumentObject *target = link->linkedObject())
-                graph.removeDependency(owner->id(), target->id());
             link->fromVariant(value);
             entries.push_back({link, owner, owner->id(), false});
             return;
         }
         if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
-            for (DocumentObject *target : list->linkedObjects())
-                if (target)
-                    graph.removeDependency(owner->id(), target->id());
             list->fromVariant(value);
             entries.push_back({list, owner, owner->id(), true});
             return;
@@ -63,17 +59,6 @@ struct RestoredLinks
         for (const Entry &e : entries)
             if (!e.isList)
                 e.attribute->resolveLinks(document);
-        // An edge removed above may also have stood for another link of the
-        // same owner to the same target.
-        std::vector<DocumentObject *> owners;
-        owners.reserve(entries.size());
-        for (const Entry &e : entries)
-            owners.push_back(e.owner);
-        std::sort(owners.begin(), owners.end());
-        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-        for (DocumentObject *owner : owners)
-            for (Attribute *attribute : owner->attributes())
-                attribute->registerLinkDependencies(document);
     }
 };
 
@@ -132,7 +117,7 @@ void Document::abortTransaction()
         DocumentObject *object = objectById(it->objectId);
         if (!stillOwns(object, it->attribute, it->propertyName))
             continue;
-        restored.restore(it->attribute, object, m_graph, it->priorValue);
+        restored.restore(it->attribute, object, it->priorValue);
         if (!it->objectId.isNull() && std::find(noted.begin(), noted.end(), it->objectId) == noted.end())
             noted.push_back(it->objectId);
     }
@@ -141,7 +126,7 @@ void Document::abortTransaction()
     m_activeTransaction.reset();
     for (const UniqueId &id : noted)
         if (DocumentObject *object = objectById(id))
-            emit object->objectChanged();
+            object->notifyChanged();
     emit transactionAborted();
 }
 
@@ -230,7 +215,7 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
             return false;
         inverse.recordSnapshot(attribute);
         attribute->setModifiedTime(s.priorModified);
-        restored.restore(attribute, object, m_graph, s.priorValue);
+        restored.restore(attribute, object, s.priorValue);
         return true;
     };
     const auto &snapshots = entry.snapshots();
@@ -274,7 +259,7 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
                 inverse.recordDeletion(id, object->typeName(), object->attributesToVariantMap(), r.layerId);
             else
                 inverse.recordCreation(id, object->typeName(), object->attributesToVariantMap());
-            unresolveReferrers(object);
+            unresolveReferrers(object, referrersOf(object));
             m_graph.removeAllDependencies(id);
             m_objectsById.erase(id);
             if (m_bulkAdding)
@@ -325,7 +310,7 @@ void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direct
             continue;
         if (DocumentObject *object = objectById(s.objectId)) {
             object->recompute();
-            emit object->objectChanged();
+            object->notifyChanged();
         }
     }
 }

@@ -6,8 +6,8 @@
 
 namespace VRO {
 
-// A placed page of a PDF document, centred on the local origin.
-// Its own "SourceFile" is registered after the scene object's and takes over the name.
+// A placed page of a PDF document, centred on the local origin. The page's
+// file is the scene object's own "SourceFile".
 class PdfObject : public SceneObject2D
 {
     Q_OBJECT
@@ -29,9 +29,8 @@ public:
     // Counted from 1.
     int pageNumber() const { return m_pageNumber.value(); }
     void setPageNumber(int page) { m_pageNumber.setValue(page); }
-    // The page's own source file, which hides the scene object's attribute.
-    const QString &pdfSourceFile() const { return m_sourceFile.value(); }
-    void setPdfSourceFile(const QString &path) { m_sourceFile.setValue(path); }
+    const QString &pdfSourceFile() const { return sourceFile(); }
+    void setPdfSourceFile(const QString &path) { setSourceFile(path); }
     const QString &sourceAssetId() const { return m_sourceAssetId.value(); }
     void setSourceAssetId(const QString &id) { m_sourceAssetId.setValue(id); }
 
@@ -39,7 +38,6 @@ protected:
     AttributeFloat m_width;
     AttributeFloat m_height;
     AttributeInt m_pageNumber;
-    AttributeString m_sourceFile;
     AttributeString m_sourceAssetId;
 };
 

@@ -7,33 +7,46 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace VRO {
 
 namespace {
 
-// Deeper nesting than this only comes from a group that contains itself
-// (a damaged file); the walks stop there instead of overflowing the stack.
+// Deeper nesting than this only comes from a damaged file; the walks stop
+// there instead of overflowing the stack.
 constexpr int kMaxGroupDepth = 1024;
 
-thread_local int t_boundsDepth = 0;
-
-// Groups whose duplication is under way, to refuse a group inside itself.
-QVarLengthArray<const SceneGroup *, 16> s_duplicating;
-
-void appendDescendants(const SceneGroup *group, QList<SceneObject *> &out, QVarLengthArray<const SceneGroup *, 16> &path)
+// Groups already taken into the bounds walk under way on this thread. A
+// group listed twice, or inside itself, is merged once: the union is the
+// same and the walk stays linear in the groups.
+struct BoundsWalk
 {
-    path.append(group);
+    std::unordered_set<const SceneGroup *> seen;
+    int depth = 0;
+};
+thread_local BoundsWalk *t_boundsWalk = nullptr;
+
+// Groups whose duplication is under way (to refuse a group inside itself),
+// and those copied already by the current duplication (a group listed
+// twice is copied once).
+QVarLengthArray<const SceneGroup *, 16> s_duplicating;
+std::unordered_set<const SceneGroup *> s_duplicated;
+
+void appendDescendants(const SceneGroup *group, QList<SceneObject *> &out,
+                       std::unordered_set<const DocumentObject *> &listed,
+                       std::unordered_set<const SceneGroup *> &expanded, int depth)
+{
+    if (depth >= kMaxGroupDepth || !expanded.insert(group).second)
+        return;
     for (DocumentObject *entry : group->childrenLink().linkedObjects()) {
         auto *child = qobject_cast<SceneObject *>(entry);
-        if (!child)
+        if (!child || !listed.insert(child).second)
             continue;
         out.append(child);
-        auto *childGroup = qobject_cast<const SceneGroup *>(child);
-        if (childGroup && std::find(path.cbegin(), path.cend(), childGroup) == path.cend())
-            appendDescendants(childGroup, out, path);
+        if (auto *childGroup = qobject_cast<const SceneGroup *>(child))
+            appendDescendants(childGroup, out, listed, expanded, depth + 1);
     }
-    path.removeLast();
 }
 
 } // namespace
@@ -62,9 +75,17 @@ void SceneGroup::onReferencedObjectRemoved(DocumentObject *removed)
 
 QRectF SceneGroup::worldBounds() const
 {
-    if (t_boundsDepth >= kMaxGroupDepth)
+    BoundsWalk own;
+    const bool outermost = t_boundsWalk == nullptr;
+    if (outermost)
+        t_boundsWalk = &own;
+    BoundsWalk &walk = *t_boundsWalk;
+    if (walk.depth >= kMaxGroupDepth || !walk.seen.insert(this).second) {
+        if (outermost)
+            t_boundsWalk = nullptr;
         return QRectF(0.0, 0.0, 0.0, 0.0);
-    ++t_boundsDepth;
+    }
+    ++walk.depth;
 
     double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
     bool merged = false;
@@ -82,7 +103,9 @@ QRectF SceneGroup::worldBounds() const
         merged = true;
     }
 
-    --t_boundsDepth;
+    --walk.depth;
+    if (outermost)
+        t_boundsWalk = nullptr;
     if (!merged)
         return QRectF(0.0, 0.0, 0.0, 0.0);
     return QRectF(minX, minY, maxX - minX, maxY - minY);
@@ -103,6 +126,10 @@ SceneObject *SceneGroup::duplicate(Document *document) const
         return nullptr;
     if (std::find(s_duplicating.cbegin(), s_duplicating.cend(), this) != s_duplicating.cend())
         return nullptr;
+    if (s_duplicating.isEmpty())
+        s_duplicated.clear();
+    if (!s_duplicated.insert(this).second)
+        return nullptr;
 
     SceneObject *cloned = createUnaddedClone();
     auto *groupCopy = qobject_cast<SceneGroup *>(cloned);
@@ -122,6 +149,8 @@ SceneObject *SceneGroup::duplicate(Document *document) const
             childCopies.append(childCopy);
     }
     s_duplicating.removeLast();
+    if (s_duplicating.isEmpty())
+        s_duplicated.clear();
 
     groupCopy->m_children.clearLinks();
     for (SceneObject *childCopy : std::as_const(childCopies))
@@ -142,8 +171,9 @@ SceneObject *SceneGroup::duplicate(Document *document) const
 QList<SceneObject *> SceneGroup::descendantSceneObjects() const
 {
     QList<SceneObject *> out;
-    QVarLengthArray<const SceneGroup *, 16> path;
-    appendDescendants(this, out, path);
+    std::unordered_set<const DocumentObject *> listed;
+    std::unordered_set<const SceneGroup *> expanded;
+    appendDescendants(this, out, listed, expanded, 0);
     return out;
 }
 

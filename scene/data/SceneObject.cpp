@@ -63,8 +63,6 @@ SceneObject::SceneObject(QObject *parent)
     addAttribute(&m_attachParent, QStringLiteral("AttachParent"));
     addAttribute(&m_parentAsset, QStringLiteral("ParentAsset"));
     addAttribute(&m_sourceFile, QStringLiteral("SourceFile"));
-
-    connect(this, &DocumentObject::objectChanged, this, &SceneObject::syncAttachParentConnection);
 }
 
 SceneObject::~SceneObject()
@@ -257,9 +255,14 @@ void SceneObject::syncAttachParentConnection()
         if (m_forwardingAttachChange)
             return;
         m_forwardingAttachChange = true;
-        emit objectChanged();
+        notifyChanged();
         m_forwardingAttachChange = false;
     });
+}
+
+void SceneObject::onChanged()
+{
+    syncAttachParentConnection();
 }
 
 void SceneObject::onReferencedObjectRemoved(DocumentObject *removed)

@@ -30,6 +30,8 @@ public:
     void recompute() override;
     std::vector<AttributeDefinition> attributeDescriptions() const override;
     void onReferencedObjectRemoved(DocumentObject *removed) override;
+    // Follows a new or cleared attach parent.
+    void onChanged() override;
     void onAssignedToContainer() override;
 
     // World plan bounds and characteristic points.

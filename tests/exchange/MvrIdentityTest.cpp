@@ -249,7 +249,7 @@ TEST_F(MvrIdentityTest, StampSurvivesSavingAndReopening)
     doc.commitTransaction();
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path) && store.save(&doc)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.create(path) && store.save(&doc)) << store.lastError().toStdString();
     }
     Document back;
     DocumentStore reader;

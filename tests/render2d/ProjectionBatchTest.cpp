@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
 using VRO::UniqueId;
@@ -189,11 +191,44 @@ TEST(ProjectionBatch, DebugSceneInjectedOnceUntilClear)
 
 TEST(ProjectionBatch, DepthTableRows)
 {
-    // Rows are computed from the slots; without pipelines the table stays dirty.
-    Scene2DRenderer s;
-    for (int i = 0; i < 3; ++i)
-        s.renderable(UniqueId{}, true);
-    s.rerank();
-    s.uploadDepthTable(nullptr);
-    EXPECT_TRUE(s.depthTableDirty);
+    // Each record's two entries (at its slot) hold its depth and the depth
+    // plus one step; depth falls with rank. A freed slot is reused. Without
+    // pipelines the table stays dirty.
+    for (int count : {1, 3, 40}) {
+        SCOPED_TRACE(count);
+        Scene2DRenderer s;
+        std::vector<Renderable2D *> made;
+        for (int i = 0; i < count; ++i)
+            made.push_back(s.renderable(UniqueId{}, true));
+        auto check = [&s](int expectedSlots) {
+            s.rerank();
+            ASSERT_EQ(s.depthSlotCount, expectedSlots);
+            ASSERT_EQ(s.depthTable.size(), size_t(2 * expectedSlots));
+            const int n = int(s.rankTree.size());
+            const float step = 0.4f / float(n);
+            int rank = 0;
+            float previous = 2.0f;
+            for (const Renderable2D *r : s.rankTree) {
+                SCOPED_TRACE(rank);
+                const float d = 1.0f - (float(rank) + 0.5f) / float(n);
+                ASSERT_GE(r->depthSlot, 0);
+                EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot)], d);
+                EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot + 1)], d + step);
+                EXPECT_FLOAT_EQ(r->depth, d);
+                EXPECT_LT(d, previous);
+                previous = d;
+                ++rank;
+            }
+        };
+        check(count);
+        if (count > 1) {
+            const int freed = made[1]->depthSlot;
+            s.remove(made[1]->id);
+            Renderable2D *added = s.renderable(UniqueId{}, true);
+            EXPECT_EQ(added->depthSlot, freed);
+            check(count);
+        }
+        s.uploadDepthTable(nullptr);
+        EXPECT_TRUE(s.depthTableDirty);
+    }
 }

@@ -1,3 +1,4 @@
+#include "app/config/GridSettings.h"
 #include "canvas/Canvas2DView.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/quick/QuickCanvasItem.h"
@@ -75,7 +76,7 @@ protected:
         ASSERT_NE(widget->rootObject(), nullptr);
         item = widget->rootObject()->findChild<QuickCanvasItem *>(QStringLiteral("sceneCanvas"));
         ASSERT_NE(item, nullptr);
-        view.gridVisible = false;
+        VRO::GridSettings::instance().setVisible(false);
         view.resize(kSize);
         camera.center = QPointF(200, 150);
         camera.zoom = 1.0;
@@ -85,6 +86,7 @@ protected:
     void TearDown() override
     {
         widget.reset(); // the scene graph goes before the renderer it read
+        VRO::GridSettings::instance().setVisible(true);
     }
 
     Renderable2D &add(const QPainterPath &path, double z)
@@ -196,13 +198,15 @@ TEST_F(QuickCanvasGpuTest, MatchesTheCpuRasterizerWithGridTextAndChrome)
     for (auto it = view.renderer.records.cbegin(); it != view.renderer.records.cend(); ++it)
         view.renderer.touch(it.key());
 
-    view.gridVisible = true;
-    view.rubberBand = QRectF(250, 180, 120, 90);
+    VRO::GridSettings::instance().setVisible(true);
+    view.bandActive = true;
+    view.bandStart = QPointF(250, 180);
+    view.bandCurrent = QPointF(370, 270);
     attach();
     const QImage quick = grab();
     ASSERT_EQ(quick.size(), kSize);
     ASSERT_FALSE(item->gridShapes.isEmpty());
-    ASSERT_EQ(item->chromeShapes.size(), 1);
+    ASSERT_EQ(item->chromeShapes.size(), 2);
 
     // The reference: grid, records (CPU rasteriser), text, chrome.
     const QTransform world = item->worldToItemMatrix().toTransform();

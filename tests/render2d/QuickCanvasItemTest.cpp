@@ -272,7 +272,10 @@ TEST(QuickCanvasChrome, ShapesFollowTheViewTarget)
 
     Canvas2DView view;
     item.targetObject = &view;
-    view.rubberBand = QRectF(10, 20, 30, 40);
+    // A band dragged from right to left (crossing): filled, then a dashed outline.
+    view.bandActive = true;
+    view.bandStart = QPointF(40, 60);
+    view.bandCurrent = QPointF(10, 20);
     VRO::CanvasCamera camera;
     camera.center = QPointF(50, 50);
     camera.zoom = 2.0;
@@ -280,13 +283,19 @@ TEST(QuickCanvasChrome, ShapesFollowTheViewTarget)
     item.setCamera(camera); // rebuilds chrome, then grid
     EXPECT_EQ(view.camera.zoom, 2.0);
     EXPECT_EQ(view.camera.viewportSize, QSizeF(200, 100));
-    ASSERT_EQ(item.chromeShapes.size(), 1);
-    const QVariantMap band = item.chromeShapes.first().toMap();
-    EXPECT_EQ(band.size(), 5);
-    EXPECT_EQ(band.value("svg").toString(), "M 10.000 20.000 L 40.000 20.000 L 40.000 60.000 L 10.000 60.000 L 10.000 20.000 ");
-    EXPECT_EQ(band.value("width").toDouble(), 1.0);
-    EXPECT_EQ(band.value("dash").toInt(), int(Renderable2D::Dashed));
-    EXPECT_EQ(band.value("fill").value<QColor>().alpha(), qRound(255 * 0.15));
+    ASSERT_EQ(item.chromeShapes.size(), 2);
+    const QString rect = "M 10.000 20.000 L 40.000 20.000 L 40.000 60.000 L 10.000 60.000 L 10.000 20.000 ";
+    const QVariantMap fill = item.chromeShapes.first().toMap();
+    EXPECT_EQ(fill.size(), 5);
+    EXPECT_EQ(fill.value("svg").toString(), rect);
+    EXPECT_EQ(fill.value("width").toDouble(), 0.0);
+    EXPECT_EQ(fill.value("fill").value<QColor>().alpha(), qRound(255 * 0.12));
+    const QVariantMap outline = item.chromeShapes.last().toMap();
+    EXPECT_EQ(outline.value("svg").toString(), rect);
+    EXPECT_EQ(outline.value("width").toDouble(), 1.0);
+    EXPECT_EQ(outline.value("dash").toInt(), int(Renderable2D::Dashed));
+    EXPECT_EQ(outline.value("stroke").value<QColor>(), QColor(70, 200, 90));
+    EXPECT_EQ(outline.value("fill").value<QColor>(), QColor(Qt::transparent));
     EXPECT_FALSE(item.gridShapes.isEmpty());
     for (const QVariant &v : item.gridShapes) {
         const QVariantMap line = v.toMap();
@@ -493,8 +502,7 @@ TEST_F(QuickCanvasItemTest, TouchAfterCreationReachesTheItem)
     add(QRectF(20, 0, 10, 10), 1, Qt::green);
     renderer.renderable(a, false)->fillColor = Qt::blue;
     renderer.touch(a);
-    if (!renderer.quickDirtyIds.contains(a))
-        GTEST_SKIP() << "the renderer drops touches while a full rebuild is pending";
+    ASSERT_TRUE(renderer.quickDirtyIds.contains(a)) << "the touch after another creation was not recorded";
     sync();
     EXPECT_FLOAT_EQ(fillRed(BaseOpaqueFill, item.bakeSlots.value(a).fillFirstVertex), 0.0f);
 }

@@ -156,56 +156,80 @@ TEST_P(RenderCoreGpu, DrawsOpaqueFillAtTheRightPlace)
 
 TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
 {
-    Canvas incremental;
-    ASSERT_TRUE(incremental.init(m_rhi->rhi()));
-    incremental.addScene();
-    incremental.frame();
-    // Let deferred tiles bake.
-    for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
+    // With in-place patching switched off the same edits rebuild their tiles
+    // instead, and the pixels are the same.
+    QImage patchedImage;
+    for (bool inPlaceOff : {false, true}) {
+        SCOPED_TRACE(inPlaceOff ? "in-place patching off" : "in-place patching on");
+        if (inPlaceOff)
+            qputenv("VRO_GPU_NO_INPLACE", "1");
+        else
+            qunsetenv("VRO_GPU_NO_INPLACE");
+        struct Restore
+        {
+            ~Restore() { qunsetenv("VRO_GPU_NO_INPLACE"); }
+        } restore;
+
+        Canvas incremental;
+        ASSERT_TRUE(incremental.init(m_rhi->rhi()));
+        incremental.addScene();
         incremental.frame();
+        // Let deferred tiles bake.
+        for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
+            incremental.frame();
 
-    // Edits: restyle one record (partial rebuild), move others inside their
-    // tile (in-place patch), move one across tiles, remove one, add one.
-    auto &s = incremental.renderer;
-    s.transformRenderables({incremental.ids[7], incremental.ids[8], incremental.ids[9]},
-                           QTransform::fromTranslate(60, -40));
-    incremental.frame();
-    EXPECT_EQ(s.frameStats.partialRebuild, 0);
-    EXPECT_EQ(s.frameStats.inPlacePatches, 3);
+        // Edits: restyle one record (partial rebuild), move others inside their
+        // tile (in-place patch), move one across tiles, remove one, add one.
+        auto &s = incremental.renderer;
+        s.transformRenderables({incremental.ids[7], incremental.ids[8], incremental.ids[9]},
+                               QTransform::fromTranslate(60, -40));
+        incremental.frame();
+        if (inPlaceOff) {
+            EXPECT_EQ(s.frameStats.inPlacePatches, 0);
+            EXPECT_GE(s.frameStats.partialRebuild, 1);
+        } else {
+            EXPECT_EQ(s.frameStats.partialRebuild, 0);
+            EXPECT_EQ(s.frameStats.inPlacePatches, 3);
+        }
 
-    Renderable2D *restyled = s.renderable(incremental.ids[2], false);
-    restyled->fillColor = QColor(10, 200, 30);
-    s.touch(restyled->id);
-    s.remove(incremental.ids[13]);
-    s.transformRenderables({incremental.ids[11]}, QTransform::fromTranslate(4500, 0));
-    const UniqueId extra;
-    writeShape(s.renderable(extra, true), {QRectF(-2000, -1500, 3000, 2500), QColor(255, 128, 0, 160), Qt::black, 9});
-    s.touch(extra);
-    const QImage afterEdits = incremental.frame();
-    EXPECT_EQ(s.frameStats.fullRebuild, 0);
-    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+        Renderable2D *restyled = s.renderable(incremental.ids[2], false);
+        restyled->fillColor = QColor(10, 200, 30);
+        s.touch(restyled->id);
+        s.remove(incremental.ids[13]);
+        s.transformRenderables({incremental.ids[11]}, QTransform::fromTranslate(4500, 0));
+        const UniqueId extra;
+        writeShape(s.renderable(extra, true), {QRectF(-2000, -1500, 3000, 2500), QColor(255, 128, 0, 160), Qt::black, 9});
+        s.touch(extra);
+        const QImage afterEdits = incremental.frame();
+        EXPECT_EQ(s.frameStats.fullRebuild, 0);
+        EXPECT_EQ(s.frameStats.partialRebuild, 1);
 
-    // The same scene state rendered by a fresh renderer through a full rebuild.
-    Canvas full;
-    ASSERT_TRUE(full.init(m_rhi->rhi()));
-    std::vector<Renderable2D *> ordered(s.rankTree.begin(), s.rankTree.end());
-    for (const Renderable2D *src : ordered) {
-        Renderable2D *dst = full.renderer.renderable(UniqueId{}, true);
-        dst->setWorldPath(src->worldPath);
-        dst->fillKind = src->fillKind;
-        dst->fillColor = src->fillColor;
-        dst->hasStroke = src->hasStroke;
-        dst->strokeColor = src->strokeColor;
-        dst->strokeWidthPx = src->strokeWidthPx;
-        dst->z = src->z;
-        full.renderer.touch(dst->id);
+        // The same scene state rendered by a fresh renderer through a full rebuild.
+        Canvas full;
+        ASSERT_TRUE(full.init(m_rhi->rhi()));
+        std::vector<Renderable2D *> ordered(s.rankTree.begin(), s.rankTree.end());
+        for (const Renderable2D *src : ordered) {
+            Renderable2D *dst = full.renderer.renderable(UniqueId{}, true);
+            dst->setWorldPath(src->worldPath);
+            dst->fillKind = src->fillKind;
+            dst->fillColor = src->fillColor;
+            dst->hasStroke = src->hasStroke;
+            dst->strokeColor = src->strokeColor;
+            dst->strokeWidthPx = src->strokeWidthPx;
+            dst->z = src->z;
+            full.renderer.touch(dst->id);
+        }
+        QImage reference = full.frame();
+        for (int i = 0; i < 3 && full.renderer.deferredTilesPending; ++i)
+            reference = full.frame();
+        EXPECT_EQ(full.renderer.frameStats.fullRebuild + full.renderer.frameStats.partialRebuild, 1);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(differingPixels(afterEdits, reference), 0);
+        if (inPlaceOff)
+            EXPECT_EQ(differingPixels(afterEdits, patchedImage), 0);
+        else
+            patchedImage = afterEdits;
     }
-    QImage reference = full.frame();
-    for (int i = 0; i < 3 && full.renderer.deferredTilesPending; ++i)
-        reference = full.frame();
-    EXPECT_EQ(full.renderer.frameStats.fullRebuild + full.renderer.frameStats.partialRebuild, 1);
-    ASSERT_FALSE(reference.isNull());
-    EXPECT_EQ(differingPixels(afterEdits, reference), 0);
 }
 
 TEST_P(RenderCoreGpu, LiveDragLiftAndDrop)
@@ -396,8 +420,8 @@ TEST_P(RenderCoreGpu, FrameMatchesTheCpuRasterizer)
     // Edges anti-alias differently: a pixel matches any blend of the other
     // image's pixels around it. Shapes, colours and order must agree.
     const int allowed = gpu.width() * gpu.height() / 500;
+    ASSERT_EQ(gpu.size(), cpu.size());
     const int differing = VRO::test::pixelsDifferingBy(gpu, cpu, 24, 1);
-    EXPECT_GE(differing, 0);
     EXPECT_LE(differing, allowed);
     // The measure does see an upside-down frame.
     EXPECT_GT(VRO::test::pixelsDifferingBy(gpu.mirrored(), cpu, 24, 1), 20 * allowed);

@@ -42,7 +42,7 @@ protected:
     {
         {
             DocumentStore store;
-            if (!store.open(path()) || !store.save(&doc)) {
+            if (!store.create(path()) || !store.save(&doc)) {
                 ADD_FAILURE() << store.lastError().toStdString();
                 return false;
             }

@@ -25,7 +25,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <thread>
+#include <unordered_set>
 
 using namespace VRO;
 
@@ -430,7 +437,7 @@ TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
 {
     Document doc;
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     fill(doc, store);
     ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     EXPECT_EQ(store.saveStats().objectCount, 4);
@@ -460,7 +467,7 @@ TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
 
         // Saving the reloaded document again writes identical rows.
         DocumentStore again;
-        ASSERT_TRUE(again.open(path(QStringLiteral("again.VRO"))));
+        ASSERT_TRUE(again.create(path(QStringLiteral("again.VRO"))));
         ASSERT_TRUE(again.save(&back));
     }
 }
@@ -475,7 +482,7 @@ TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)
     EXPECT_FALSE(store.loadUndoRedoStacks(&doc));
     EXPECT_EQ(store.lastError(), QStringLiteral("No database open"));
 
-    EXPECT_FALSE(store.open(dir.filePath(QStringLiteral("missing/doc.VRO"))));
+    EXPECT_FALSE(store.create(dir.filePath(QStringLiteral("missing/doc.VRO"))));
     EXPECT_FALSE(store.isOpen());
     EXPECT_TRUE(store.path().isEmpty());
     EXPECT_FALSE(store.lastError().isEmpty());
@@ -486,7 +493,7 @@ TEST_F(DocumentStoreTest, ClosedStoreAndBadPaths)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    EXPECT_FALSE(store.open(junk.fileName()));
+    EXPECT_FALSE(store.create(junk.fileName()));
     EXPECT_TRUE(store.lastError().contains(QStringLiteral("not a database"))) << store.lastError().toStdString();
 }
 
@@ -495,7 +502,7 @@ TEST_F(DocumentStoreTest, TruncatedFileFailsWithErrorAndNeverCrashes)
     {
         Document doc;
         DocumentStore store;
-        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.create(path()));
         for (int i = 0; i < 400; ++i)
             addNew<TestNote>(doc)->body.setValue(QString(200, QChar(u'a' + i % 26)));
         ASSERT_TRUE(store.save(&doc));
@@ -514,7 +521,7 @@ TEST_F(DocumentStoreTest, TruncatedFileFailsWithErrorAndNeverCrashes)
         out.close();
         DocumentStore store;
         Document doc;
-        const bool opened = store.open(cut);
+        const bool opened = store.create(cut);
         const bool loaded = opened && store.load(&doc, true, true);
         if (!loaded) {
             ++failures;
@@ -528,7 +535,7 @@ TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipp
 {
     Document doc;
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     auto *shape = addNew<TestShape>(doc);
     shape->text.setValue(QStringLiteral("a fairly long text to give the row some body"));
     shape->weights.setValue({1, 2, 3, 4, 5, 6, 7, 8});
@@ -597,7 +604,7 @@ TEST_F(DocumentStoreTest, RowsAndMetadataAreWrittenAsStored)
 {
     Document doc;
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     ASSERT_TRUE(store.save(&doc));
     EXPECT_EQ(store.saveStats().serializeNs, 0);
     EXPECT_EQ(store.saveStats().objectCount, 0);
@@ -673,7 +680,7 @@ TEST_F(DocumentStoreTest, SavedUndoDepthFollowsTheSetting)
     };
     const Case cases[] = {{20, 28, 20, 2}, {1, 47, 1, 1}, {0, -1, 0, 0}, {-1, 0, 48, 2}, {100, 0, 48, 2}};
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
         DocumentStore::setMaxSavedUndoSteps(c.limit);
@@ -701,7 +708,7 @@ TEST_F(DocumentStoreTest, LoadingEightyUndoRowsKeepsTheNewestFifty)
 {
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.create(path()));
     }
     Sqlite db;
     ASSERT_TRUE(db.open(path()));
@@ -713,7 +720,7 @@ TEST_F(DocumentStoreTest, LoadingEightyUndoRowsKeepsTheNewestFifty)
     ASSERT_TRUE(insert.bind(1, 80) && insert.bind(2, QStringLiteral("{garbled")) && insert.exec());
 
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     Document doc;
     ASSERT_TRUE(store.load(&doc, true, false));
     const QStringList names = doc.undoStackNames();
@@ -731,7 +738,7 @@ TEST_F(DocumentStoreTest, FailedSaveLeavesPreviousContent)
         const QString file = path(QStringLiteral("fail%1.VRO").arg(int(failure)));
         Document doc;
         DocumentStore store;
-        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.create(file));
         fill(doc, store);
         for (int i = 0; i < 600; ++i)
             addNew<TestNote>(doc)->body.setValue(QString::number(i));
@@ -764,6 +771,7 @@ TEST_F(DocumentStoreTest, FailedSaveLeavesPreviousContent)
                 continue; // cannot make the file read-only here
             }
             ASSERT_TRUE(store.open(file)) << store.lastError().toStdString();
+            EXPECT_TRUE(store.isReadOnly());
             break;
         case CommitBusy:
             // An unfinished read keeps a shared lock, so COMMIT cannot finish.
@@ -809,7 +817,7 @@ TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)
 {
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.create(path()));
     }
     struct Case
     {
@@ -842,7 +850,7 @@ TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)
                     && insert.bind(3, cbor ? QCborValue::fromVariant(map).toCbor() : QByteArray(c.json)) && insert.exec());
     }
     DocumentStore store;
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     Document doc;
     ASSERT_TRUE(store.load(&doc, false, true));
     ASSERT_EQ(doc.objects().size(), std::size(cases));
@@ -878,6 +886,10 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
         {"3D distance", {{"view3d_dist", "-5"}}, false, 1.0, 0, false, 1, false, false},
         {"3D valid", {{"view3d_dist", "12"}}, false, 1.0, 0, true, 1, false, false},
         {"split truncated", {{"view_split_layout", "2.9"}}, false, 1.0, 0, false, 2, false, false},
+        {"split beyond int", {{"view_split_layout", "1e300"}}, false, 1.0, 0, false, 1, false, false},
+        {"split below int", {{"view_split_layout", "-2147483649"}}, false, 1.0, 0, false, 1, false, false},
+        {"split infinite", {{"view_split_layout", "inf"}}, false, 1.0, 0, false, 1, false, false},
+        {"split nan", {{"view_split_layout", "nan"}}, false, 1.0, 0, false, 1, false, false},
         {"frames", {{"view_frames", R"([{"valid":false},{"valid":true,"cx":3},{"valid":false},{"valid":true},{"valid":true},{"valid":true}])"}},
          false, 1.0, 0, false, 1, true, true},
         {"frames not array", {{"view_frames", R"({"valid":true})"}}, false, 1.0, 0, false, 1, false, false},
@@ -887,7 +899,7 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
         const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
         {
             DocumentStore store;
-            ASSERT_TRUE(store.open(file));
+            ASSERT_TRUE(store.create(file));
         }
         {
             Sqlite db;
@@ -898,7 +910,7 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
                             && insert.exec());
         }
         DocumentStore store;
-        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.create(file));
         Document doc;
         ASSERT_TRUE(store.load(&doc, false, true));
         EXPECT_EQ(doc.viewState2D().valid, c.valid2D);
@@ -925,7 +937,7 @@ TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
         for (int i = 0; i < total; ++i)
             addNew<TestNote>(doc);
         DocumentStore store;
-        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.create(path()));
         ASSERT_TRUE(store.save(&doc));
     }
     struct Report
@@ -939,7 +951,7 @@ TEST_F(DocumentStoreTest, LoadReportsProgressInChunksAndCountsTypes)
     store.setProgressCallback([&](int phase, double fraction, const QString &caption) {
         reports.push_back({phase, fraction, caption});
     });
-    ASSERT_TRUE(store.open(path()));
+    ASSERT_TRUE(store.create(path()));
     const long long before = lifecycle::counterSnapshot().value(QStringLiteral("load.type.TestNote")).count;
     Document doc;
     ASSERT_TRUE(store.load(&doc, false, false));
@@ -976,7 +988,7 @@ TEST_F(DocumentStoreTest, EmptyFileLoadsAndQueryLoadFeatures)
 {
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path()));
+        ASSERT_TRUE(store.create(path()));
         bool called = false;
         store.setProgressCallback([&](int, double, const QString &) { called = true; });
         Document doc;
@@ -1008,4 +1020,438 @@ TEST_F(DocumentStoreTest, EmptyFileLoadsAndQueryLoadFeatures)
     EXPECT_DOUBLE_EQ(features.textObjectThousands, 1.5);
     EXPECT_DOUBLE_EQ(features.objects3DThousands, 0.75);
     EXPECT_DOUBLE_EQ(features.dataMegabytes, 2.5);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every object row of a file as (id, type name, data), each value with its
+// storage class, in row order.
+std::vector<std::array<QVariant, 3>> rawRows(const QString &file)
+{
+    Sqlite db;
+    std::vector<std::array<QVariant, 3>> rows;
+    if (!db.open(file, Sqlite::OpenMode::ReadOnly))
+        return rows;
+    Stmt select(db, QStringLiteral("SELECT id, type_name, data FROM objects ORDER BY rowid"));
+    while (select.step() == Stmt::Row)
+        rows.push_back({select.columnValue(0), select.columnValue(1), select.columnValue(2)});
+    return rows;
+}
+
+} // namespace
+
+TEST_F(DocumentStoreTest, OpeningRefusesWhatIsNoDocumentAndLeavesItAlone)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make; // null: the path stays missing
+        const char *error;                         // part of the expected message
+    };
+    auto sqliteWith = [](const char *sql) {
+        return [sql](const QString &file) {
+            Sqlite db;
+            ASSERT_TRUE(db.open(file));
+            ASSERT_TRUE(db.exec(QString::fromLatin1(sql)));
+        };
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "does not exist"},
+        {"empty file", [](const QString &file) { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         "empty"},
+        {"junk bytes",
+         [](const QString &file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+         },
+         "not a database"},
+        {"another program's database",
+         sqliteWith("CREATE TABLE people (name TEXT); INSERT INTO people VALUES ('ann')"), "not a document"},
+        {"an empty SQLite database", sqliteWith("PRAGMA user_version = 7"), "not a document"},
+        {"a view named objects",
+         sqliteWith("CREATE TABLE rows (id TEXT, type_name TEXT, data TEXT); "
+                    "CREATE VIEW objects AS SELECT * FROM rows"),
+         "not a document"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
+        if (c.make)
+            c.make(file);
+        const bool existed = QFile::exists(file);
+        const QByteArray before = fileBytes(file);
+        DocumentStore store;
+        EXPECT_FALSE(store.open(file));
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_TRUE(store.path().isEmpty());
+        EXPECT_TRUE(store.lastError().contains(QLatin1String(c.error))) << store.lastError().toStdString();
+        EXPECT_EQ(QFile::exists(file), existed);
+        EXPECT_EQ(fileBytes(file), before);
+        Document doc;
+        EXPECT_FALSE(store.load(&doc, true, true));
+        EXPECT_FALSE(store.save(&doc));
+    }
+    // A directory is no file either.
+    DocumentStore store;
+    EXPECT_FALSE(store.open(dir.path()));
+
+    // Creating a new document still makes the file with its tables.
+    const QString fresh = path(QStringLiteral("new.VRO"));
+    ASSERT_TRUE(store.create(fresh)) << store.lastError().toStdString();
+    EXPECT_FALSE(store.isReadOnly());
+    Document doc;
+    ASSERT_TRUE(store.save(&doc));
+    store.close();
+    ASSERT_TRUE(store.open(fresh)) << store.lastError().toStdString();
+    EXPECT_TRUE(store.load(&doc, true, true));
+}
+
+TEST_F(DocumentStoreTest, FilesCarryingTriggersOrViewsAreRefused)
+{
+    const char *const extras[] = {
+        "CREATE TRIGGER swallow BEFORE INSERT ON objects BEGIN SELECT RAISE(IGNORE); END",
+        "CREATE TRIGGER keep BEFORE DELETE ON objects BEGIN SELECT RAISE(IGNORE); END",
+        "CREATE TRIGGER meta AFTER INSERT ON metadata BEGIN DELETE FROM metadata; END",
+        "CREATE TRIGGER undo BEFORE INSERT ON undo_stack BEGIN SELECT RAISE(IGNORE); END",
+        "CREATE VIEW every_object AS SELECT id FROM objects",
+    };
+    for (const char *extra : extras) {
+        SCOPED_TRACE(extra);
+        const QString file = path(QStringLiteral("hostile.VRO"));
+        QFile::remove(file);
+        {
+            Document doc;
+            addNew<TestNote>(doc)->body.setValue(QStringLiteral("first"));
+            DocumentStore store;
+            ASSERT_TRUE(store.create(file));
+            ASSERT_TRUE(store.save(&doc));
+        }
+        {
+            Sqlite db;
+            ASSERT_TRUE(db.open(file));
+            ASSERT_TRUE(db.exec(QString::fromLatin1(extra)));
+        }
+        const QByteArray before = fileBytes(file);
+        for (bool creating : {false, true}) {
+            DocumentStore store;
+            EXPECT_FALSE(creating ? store.create(file) : store.open(file));
+            EXPECT_FALSE(store.isOpen());
+            EXPECT_TRUE(store.lastError().contains(QLatin1String("refused"))) << store.lastError().toStdString();
+        }
+        EXPECT_EQ(fileBytes(file), before);
+    }
+}
+
+TEST_F(DocumentStoreTest, ReadOnlyFilesOpenReadOnlyAndLocksAreWaitedFor)
+{
+    {
+        Document doc;
+        addNew<TestNote>(doc)->body.setValue(QStringLiteral("kept"));
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path()));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    {
+        ReadOnlyFile readOnly(path());
+        if (readOnly.ok()) {
+            const QByteArray before = fileBytes(path());
+            DocumentStore store;
+            ASSERT_TRUE(store.open(path())) << store.lastError().toStdString();
+            EXPECT_TRUE(store.isReadOnly());
+            Document doc;
+            ASSERT_TRUE(store.load(&doc, true, true)) << store.lastError().toStdString();
+            ASSERT_EQ(doc.objects().size(), 1u);
+            EXPECT_FALSE(store.save(&doc));
+            EXPECT_TRUE(store.lastError().contains(QLatin1String("read-only")));
+            store.close();
+            EXPECT_EQ(fileBytes(path()), before);
+        } else {
+            ADD_FAILURE() << "cannot make the file read-only here";
+        }
+    }
+
+    // Another connection holds the write lock for a moment: the save waits
+    // for it instead of failing at once.
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, false, true));
+    addNew<TestNote>(doc);
+    Sqlite other;
+    ASSERT_TRUE(other.open(path()));
+    ASSERT_TRUE(other.beginTransaction());
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.commit();
+    });
+    const bool saved = store.save(&doc);
+    release.join();
+    EXPECT_TRUE(saved) << store.lastError().toStdString();
+    EXPECT_EQ(rawRows(path()).size(), 2u);
+}
+
+TEST_F(DocumentStoreTest, CollidingIdsAreGivenFreshOnesAndTheFileStaysWritable)
+{
+    const UniqueId shared;
+    const QString lower = shared.toString();
+    const QString upper = lower.toUpper();
+    struct Case
+    {
+        const char *name;
+        std::vector<QVariant> ids; // one TestNote row per id, in this order
+        int reidentified;
+    };
+    const Case cases[] = {
+        {"case", {lower, upper}, 1},
+        {"braces", {lower, QStringLiteral("{%1}").arg(lower), QStringLiteral("{%1}").arg(upper)}, 2},
+        {"null id text", {QUuid().toString(QUuid::WithoutBraces), QString()}, 2},
+        {"unparsable", {QStringLiteral("not-an-id"), QStringLiteral("also bad"), lower}, 2},
+        {"SQL NULL and numbers", {QVariant(), QVariant(qlonglong(7)), QVariant(2.5), lower}, 3},
+        {"the very same text", {lower, lower, lower}, 2},
+        {"unique ids in other spellings", {upper, QStringLiteral("{%1}").arg(UniqueId().toString())}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
+        {
+            // The table without constraints, as a damaged or crafted file may have it.
+            Sqlite db;
+            ASSERT_TRUE(db.open(file));
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE objects (id, type_name, data)")));
+            Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, 'TestNote', ?)"));
+            int n = 0;
+            for (const QVariant &id : c.ids)
+                ASSERT_TRUE(insert.bindValue(1, id)
+                            && insert.bind(2, QCborValue::fromVariant(QVariantMap{{QStringLiteral("Body"), n++}}).toCbor())
+                            && insert.exec());
+        }
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file)) << store.lastError().toStdString();
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, true, true)) << store.lastError().toStdString();
+        ASSERT_EQ(doc.objects().size(), c.ids.size());
+        EXPECT_EQ(store.loadStats().reidentifiedCount, c.reidentified);
+        std::unordered_set<UniqueId> seen;
+        for (const auto &object : doc.objects()) {
+            EXPECT_FALSE(object->id().isNull());
+            EXPECT_TRUE(seen.insert(object->id()).second);
+            EXPECT_EQ(doc.objectById(object->id()), object.get());
+        }
+        // The first row of a spelling keeps the id, and every row its content.
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(static_cast<TestNote *>(doc.objects()[i].get())->body.value(), QString::number(i));
+
+        // Saving works, here and into a new file with the real constraints.
+        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+        DocumentStore copy;
+        ASSERT_TRUE(copy.create(path(QStringLiteral("copy.VRO"))));
+        ASSERT_TRUE(copy.save(&doc)) << copy.lastError().toStdString();
+        QFile::remove(path(QStringLiteral("copy.VRO")));
+        DocumentStore again;
+        ASSERT_TRUE(again.open(file));
+        Document back;
+        ASSERT_TRUE(again.load(&back, true, true));
+        EXPECT_EQ(back.objects().size(), c.ids.size());
+        EXPECT_EQ(again.loadStats().reidentifiedCount, 0);
+    }
+}
+
+TEST_F(DocumentStoreTest, RowsOfUnknownOrDamagedTypesSurviveOpenAndSave)
+{
+    const QByteArray futureData = QCborValue::fromVariant(QVariantMap{{QStringLiteral("Beam"), 12.5}}).toCbor();
+    const UniqueId noteId;
+    const UniqueId futureId;
+    // (id, type name, data) as stored, each in its own storage class.
+    const std::vector<std::array<QVariant, 3>> stored = {
+        {noteId.toString().toUpper(), QStringLiteral("TestNote"), QCborValue::fromVariant(QVariantMap{{QStringLiteral("Body"), QStringLiteral("known")}}).toCbor()},
+        {futureId.toString(), QStringLiteral("FutureLaserObject"), futureData},
+        {UniqueId().toString(), QStringLiteral("FutureText"), QStringLiteral("{\"Text\":\"json row\"}")},
+        {UniqueId().toString(), QString(), QByteArray("\xa0", 1)},
+        {UniqueId().toString(), QVariant(qlonglong(42)), QByteArray("\xa0", 1)},
+        {UniqueId().toString(), QVariant(), QVariant()},
+        {UniqueId().toString(), QVariant(QByteArray("Test\0Note", 9)), QByteArray("", 0)},
+        // An unknown row under the text the known object's id is saved as:
+        // both are kept, the unknown one under a fresh id the save can write.
+        {noteId.toString(), QStringLiteral("FutureLaserObject"), futureData},
+    };
+    const QString file = path();
+    {
+        Sqlite db;
+        ASSERT_TRUE(db.open(file));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE objects (id TEXT PRIMARY KEY, type_name, data)")));
+        Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, ?, ?)"));
+        for (const auto &row : stored)
+            ASSERT_TRUE(insert.bindValue(1, row[0]) && insert.bindValue(2, row[1]) && insert.bindValue(3, row[2])
+                        && insert.exec());
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.open(file)) << store.lastError().toStdString();
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, true, true));
+    ASSERT_EQ(doc.objects().size(), 1u);
+    EXPECT_EQ(store.loadStats().unreadRowCount, int(stored.size() - 1));
+    EXPECT_EQ(store.loadStats().reidentifiedCount, 1);
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    store.close();
+
+    // Every row is back with its values and storage classes; the known one
+    // is rewritten by its object, the clashing unknown one has a new id.
+    const auto rows = rawRows(file);
+    ASSERT_EQ(rows.size(), stored.size());
+    EXPECT_EQ(rows[0][0], QVariant(noteId.toString()));
+    for (size_t i = 1; i + 1 < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(rows[i][size_t(column)].typeId(), stored[i][size_t(column)].typeId()) << column;
+            EXPECT_EQ(rows[i][size_t(column)], stored[i][size_t(column)]) << column;
+        }
+    }
+    EXPECT_NE(rows.back()[0], stored.back()[0]);
+    EXPECT_FALSE(UniqueId::fromString(rows.back()[0].toString()).isNull());
+    EXPECT_EQ(rows.back()[1], stored.back()[1]);
+    EXPECT_EQ(rows.back()[2], stored.back()[2]);
+
+    // A second round keeps them again (a newer program's objects are not
+    // lost by an older one), now with nothing to re-identify.
+    DocumentStore again;
+    ASSERT_TRUE(again.open(file));
+    Document back;
+    ASSERT_TRUE(again.load(&back, true, true));
+    EXPECT_EQ(again.loadStats().unreadRowCount, int(stored.size() - 1));
+    EXPECT_EQ(again.loadStats().reidentifiedCount, 0);
+    ASSERT_TRUE(again.save(&back));
+    again.close();
+    EXPECT_EQ(rawRows(file).size(), stored.size());
+}
+
+TEST_F(DocumentStoreTest, NonFiniteNumbersInUndoAndRedoSurviveSaveAndReopen)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {nan, inf, -inf, 1.5};
+    Document doc;
+    auto *shape = addNew<TestShape>(doc);
+    for (double value : values) {
+        doc.openTransaction(QStringLiteral("Set %1").arg(value));
+        shape->width.setValue(value);
+        shape->weights.setValue({value, 2.0, value});
+        shape->location.setValue({value, 0.0, -value});
+        doc.commitTransaction();
+    }
+    doc.undo(); // one redo entry holding 1.5, the undo top holds -inf
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(path()));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, true, true));
+    expectSameHistory(doc, back);
+    auto *reloaded = static_cast<TestShape *>(back.objectById(shape->id()));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->width.value(), -inf); // object rows kept it before
+    // Stepping back through the history gives the stored values again.
+    back.undo();
+    EXPECT_EQ(reloaded->width.value(), inf);
+    EXPECT_EQ(reloaded->location.value().z, -inf);
+    back.undo();
+    EXPECT_TRUE(std::isnan(reloaded->width.value()));
+    ASSERT_EQ(reloaded->weights.value().size(), 3u);
+    EXPECT_TRUE(std::isnan(reloaded->weights.value()[2]));
+    back.redo();
+    back.redo();
+    back.redo();
+    EXPECT_EQ(reloaded->width.value(), 1.5);
+}
+
+TEST_F(DocumentStoreTest, StoredNumbersBeyondIntReadAsZero)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path()));
+    }
+    const char *const counts[] = {"1e300", "-1e300", "2147483648", "-2147483649", "9.3e18", "7"};
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    std::vector<QString> ids;
+    for (const char *count : counts) {
+        ids.push_back(UniqueId().toString());
+        Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, 'TestShape', ?)"));
+        ASSERT_TRUE(insert.bind(1, ids.back())
+                    && insert.bind(2, QStringLiteral(R"({"Count":%1,"Indices":[%1,3]})").arg(QLatin1String(count)))
+                    && insert.exec());
+    }
+    db.close();
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, false, true));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(counts[i]);
+        auto *shape = static_cast<TestShape *>(doc.objectById(UniqueId::fromString(ids[i])));
+        ASSERT_NE(shape, nullptr);
+        const int expected = i + 1 == ids.size() ? 7 : 0;
+        EXPECT_EQ(shape->count.value(), expected);
+        EXPECT_EQ(shape->indices.value(), (std::vector<int>{expected, 3}));
+    }
+}
+
+TEST_F(DocumentStoreTest, DamagedNonFiniteMarksInUndoRowsLoadAsPlainValues)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path()));
+    }
+    struct Case
+    {
+        const char *prior; // the JSON of one snapshot's prior value
+        bool isNan;        // read back as NaN
+        const char *asJson; // otherwise: what the value reads back as
+    };
+    const Case cases[] = {
+        {R"({"@nonfinite":"nan"})", true, nullptr},
+        {R"({"@nonfinite":"NaN"})", false, R"({"@nonfinite":"NaN"})"},
+        {R"({"@nonfinite":5})", false, R"({"@nonfinite":5})"},
+        {R"({"@nonfinite":"inf","x":1})", false, R"({"@nonfinite":"inf","x":1})"},
+        {R"({"@nonfinite":null})", false, R"({"@nonfinite":null})"},
+        {R"([[[[[[[[[[[[[[[[[[[[{"@nonfinite":"bogus"}]]]]]]]]]]]]]]]]]]]])", false,
+         R"([[[[[[[[[[[[[[[[[[[[{"@nonfinite":"bogus"}]]]]]]]]]]]]]]]]]]]])"},
+    };
+    Sqlite db;
+    ASSERT_TRUE(db.open(path()));
+    Stmt insert(db, QStringLiteral("INSERT INTO undo_stack (position, data) VALUES (?, ?)"));
+    int position = 0;
+    for (const Case &c : cases) {
+        const QString json = QStringLiteral(R"({"name":"Step","snapshots":[{"objectId":"%1","propertyName":"Width",)"
+                                            R"("priorValue":%2}],"creations":[],"deletions":[]})")
+                                 .arg(UniqueId().toString(), QString::fromLatin1(c.prior));
+        ASSERT_TRUE(insert.bind(1, position++) && insert.bind(2, json) && insert.exec());
+    }
+    db.close();
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path()));
+    Document doc;
+    ASSERT_TRUE(store.load(&doc, true, true)) << store.lastError().toStdString();
+    ASSERT_EQ(doc.undoStackNames().size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].prior);
+        const Transaction *t = doc.undoTransactionAt(int(i));
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->snapshots().size(), 1u);
+        const QVariant prior = t->snapshots()[0].priorValue;
+        if (cases[i].isNan) {
+            EXPECT_TRUE(std::isnan(prior.toDouble()));
+        } else {
+            EXPECT_EQ(QString::fromUtf8(QJsonDocument::fromVariant(prior).toJson(QJsonDocument::Compact)),
+                      QString::fromLatin1(cases[i].asJson));
+        }
+    }
 }

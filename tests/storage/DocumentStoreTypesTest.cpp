@@ -120,7 +120,7 @@ TEST(DocumentStoreTypes, EveryRegisteredTypeSurvivesSaveAndLoad)
     }
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.create(file));
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     }
     for (bool asJson : {false, true}) {
@@ -168,11 +168,11 @@ TEST(DocumentStoreTypes, LoadRebuildsOnlyGeneratedMeshes)
         }
         doc.addObject(std::make_unique<CountingPair>()); // no 3D half
         DocumentStore store;
-        ASSERT_TRUE(store.open(file));
+        ASSERT_TRUE(store.create(file));
         ASSERT_TRUE(store.save(&doc));
     }
     DocumentStore store;
-    ASSERT_TRUE(store.open(file));
+    ASSERT_TRUE(store.create(file));
     Document doc;
     doc.setUndoSuppressed(false);
     ASSERT_TRUE(store.load(&doc, false, false));

@@ -99,7 +99,7 @@ TEST(DrawingObjectsStoreTest, SaveAndReopenKeepsEveryAttribute)
 
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     }
 

@@ -70,7 +70,7 @@ struct RigScene
 bool saveTo(const Document &doc, const QString &path)
 {
     DocumentStore store;
-    if (!store.open(path) || !store.save(&doc)) {
+    if (!store.create(path) || !store.save(&doc)) {
         ADD_FAILURE() << store.lastError().toStdString();
         return false;
     }
@@ -80,7 +80,7 @@ bool saveTo(const Document &doc, const QString &path)
 bool loadFrom(Document &doc, const QString &path)
 {
     DocumentStore store;
-    if (!store.open(path) || !store.load(&doc, false, true)) {
+    if (!store.create(path) || !store.load(&doc, false, true)) {
         ADD_FAILURE() << store.lastError().toStdString();
         return false;
     }

@@ -57,7 +57,7 @@ TEST(OrganisationStoreTest, TreesLinksAndStackingSurviveReopen)
         asset->childObjects().addLink(a);
 
         DocumentStore store;
-        ASSERT_TRUE(store.open(path));
+        ASSERT_TRUE(store.create(path));
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     }
 

@@ -36,7 +36,7 @@ protected:
     void save(const Document &doc)
     {
         DocumentStore store;
-        ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
     }
 
@@ -44,7 +44,7 @@ protected:
     {
         auto back = std::make_unique<Document>();
         DocumentStore store;
-        EXPECT_TRUE(store.open(path)) << store.lastError().toStdString();
+        EXPECT_TRUE(store.create(path)) << store.lastError().toStdString();
         EXPECT_TRUE(store.load(back.get(), true, true)) << store.lastError().toStdString();
         return back;
     }

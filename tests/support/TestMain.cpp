@@ -17,6 +17,12 @@
 // them would drown real findings.
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// Under ThreadSanitizer, what Qt and the GPU drivers do inside themselves is
+// left out (see the file); our own code is checked.
+extern "C" const char *__tsan_default_options()
+{
+    return "suppressions=" VRO_TSAN_SUPPRESSIONS " second_deadlock_stack=1";
+}
 
 int main(int argc, char **argv)
 {
@@ -40,7 +46,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
 
-    // Settings, data and caches go to a private folder, never the user's.
+    // Settings, data, caches and the home folder (Documents, Desktop, dot
+    // files) go to a private folder, never the user's.
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "cannot create a temporary folder for the test run\n");
@@ -52,6 +59,9 @@ int main(int argc, char **argv)
         qputenv(var, dir.toLocal8Bit());
     }
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    const QString homeDir = home.path() + QStringLiteral("/home");
+    QDir().mkpath(homeDir);
+    qputenv("HOME", homeDir.toLocal8Bit());
 
     VRO::platform::installDefaultSurfaceFormat();
     QApplication app(argc, argv);

@@ -215,3 +215,52 @@ TEST(AttributeNameIndex, ObjectsFilledOnManyThreads)
     });
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST(AttributeNameIndex, LinkAttributesAreFoundByLayoutAndKind)
+{
+    // One class whose last attribute is, per object, a link or a string of
+    // the same name (as schemas can make it), before and after the shared
+    // index exists, and with attributes added behind the index.
+    class Holder : public AttributeContainer
+    {
+    public:
+        explicit Holder(bool lastIsLink)
+        {
+            addAttribute(&width, QStringLiteral("Width"));
+            addAttribute(&parent, QStringLiteral("Parent"));
+            addAttribute(&title, QStringLiteral("Title"));
+            addAttribute(&members, QStringLiteral("Members"));
+            if (lastIsLink)
+                addAttribute(&extraLink, QStringLiteral("Extra"));
+            else
+                addAttribute(&extraText, QStringLiteral("Extra"));
+        }
+        AttributeFloat width;
+        AttributeLink parent;
+        AttributeString title;
+        AttributeLinkList members;
+        AttributeLink extraLink;
+        AttributeString extraText;
+        AttributeLink late;
+    };
+    auto links = [](const AttributeContainer &c) {
+        std::vector<QString> names;
+        c.forEachLinkAttribute([&names](Attribute *a) { names.push_back(a->name()); });
+        return names;
+    };
+    const std::vector<QString> withExtra{QStringLiteral("Parent"), QStringLiteral("Members"), QStringLiteral("Extra")};
+    const std::vector<QString> withoutExtra{QStringLiteral("Parent"), QStringLiteral("Members")};
+    for (bool firstIsLink : {true, false}) {
+        SCOPED_TRACE(firstIsLink);
+        Holder first(firstIsLink);
+        Holder second(!firstIsLink);
+        EXPECT_EQ(links(first), firstIsLink ? withExtra : withoutExtra);
+        EXPECT_EQ(links(second), firstIsLink ? withoutExtra : withExtra);
+        // Added after the index was built: found by the scan of the rest.
+        second.addAttribute(&second.late, QStringLiteral("Late"));
+        std::vector<QString> expected = firstIsLink ? withoutExtra : withExtra;
+        expected.push_back(QStringLiteral("Late"));
+        EXPECT_EQ(links(second), expected);
+        EXPECT_EQ(second.attributeByName(QStringLiteral("Late")), &second.late);
+    }
+}

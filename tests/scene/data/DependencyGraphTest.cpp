@@ -24,13 +24,19 @@ TEST(DependencyGraph, AddAndRemoveKeepBothDirectionsInStep)
     DependencyGraph g(nullptr);
     const UniqueId a, b, c;
     g.addDependency(a, b);
-    g.addDependency(a, b); // a set: no second edge
+    g.addDependency(a, b); // a second reference: one edge, counted twice
     g.addDependency(c, b);
     EXPECT_EQ(g.dependents(b).size(), 2u);
     EXPECT_EQ(g.dependencies(a), std::vector<UniqueId>{b});
+    EXPECT_EQ(g.referenceCount(a, b), 2);
+    EXPECT_EQ(g.referenceCount(b, a), 0);
 
+    g.removeDependency(a, b); // one reference is left
+    EXPECT_EQ(g.dependencies(a), std::vector<UniqueId>{b});
+    EXPECT_EQ(g.referenceCount(a, b), 1);
     g.removeDependency(a, b);
     EXPECT_TRUE(g.dependencies(a).empty());
+    EXPECT_EQ(g.referenceCount(a, b), 0);
     EXPECT_EQ(g.dependents(b), std::vector<UniqueId>{c});
 
     g.removeDependency(a, c); // never added

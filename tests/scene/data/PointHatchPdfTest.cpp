@@ -5,6 +5,7 @@
 #include "scene/data/PdfObject.h"
 #include "scene/data/PointObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,7 +41,7 @@ TEST_F(PointHatchPdfTest, NewObjectsCarryTheirDefaults)
         {"PdfObject",
          "PDF Page",
          false,
-         {"Width", "Height", "PageNumber", "SourceFile", "SourceAssetId"},
+         {"Width", "Height", "PageNumber", "SourceAssetId"},
          {{"Width", 0.0}, {"Height", 0.0}, {"PageNumber", 0}, {"SourceFile", QString()}, {"SourceAssetId", QString()}}},
     };
     for (const Case &c : cases) {
@@ -176,4 +177,15 @@ TEST_F(PointHatchPdfTest, PdfPageOwnsTheSourceFileName)
     PdfObject back;
     back.attributesFromVariantMap(page.attributesToVariantMap());
     EXPECT_EQ(back.pdfSourceFile(), QStringLiteral("/plans/rig.pdf"));
+
+    // One attribute of that name: either setter is what the other reads and
+    // what is saved.
+    const auto &all = page.attributes();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const Attribute *a) { return a->name() == QLatin1String("SourceFile"); }),
+              1);
+    page.setSourceFile(QStringLiteral("/plans/other.pdf"));
+    EXPECT_EQ(page.pdfSourceFile(), QStringLiteral("/plans/other.pdf"));
+    EXPECT_EQ(page.attributesToVariantMap().value(QStringLiteral("SourceFile")).toString(),
+              QStringLiteral("/plans/other.pdf"));
 }

@@ -248,3 +248,28 @@ TEST_F(SceneObject3DTest, MeshesAreSearchedEightLevelsDeep)
         EXPECT_EQ(instance.hasProjected2D(), levels == 8);
     }
 }
+
+TEST_F(SceneObject3DTest, MeshSearchTakesEachGroupOnce)
+{
+    // Groups listing themselves or the next one many times (a damaged file):
+    // the search ends at once, with or without a mesh at the bottom.
+    for (bool withMesh : {false, true}) {
+        SCOPED_TRACE(withMesh);
+        std::vector<std::unique_ptr<SceneGroup>> chain(8);
+        for (auto &g : chain)
+            g = std::make_unique<SceneGroup>();
+        for (size_t i = 0; i < chain.size(); ++i)
+            for (int k = 0; k < 40; ++k) {
+                chain[i]->childrenLink().addLink(chain[i].get());
+                if (i + 1 < chain.size())
+                    chain[i]->childrenLink().addLink(chain[i + 1].get());
+            }
+        SceneObject3D body;
+        body.setMesh(kTriangle, {});
+        if (withMesh)
+            chain.back()->childrenLink().addLink(&body);
+        AssetInstance instance;
+        instance.parentGroupLink().setLink(chain[0].get());
+        EXPECT_EQ(instance.hasProjected2D(), withMesh);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QRegularExpression>
 #include <QVariant>
 
@@ -15,6 +17,15 @@ TEST(UniqueId, DefaultIsRandomAndNeverNull)
     EXPECT_FALSE(a.isNull());
     EXPECT_FALSE(b.isNull());
     EXPECT_NE(a, b);
+    // Random (version 4) UUIDs of the standard variant, all distinct.
+    std::set<UniqueId> many;
+    for (int i = 0; i < 10000; ++i) {
+        const UniqueId id;
+        ASSERT_EQ(id.toQUuid().version(), QUuid::Random);
+        ASSERT_EQ(id.toQUuid().variant(), QUuid::DCE);
+        many.insert(id);
+    }
+    EXPECT_EQ(many.size(), 10000u);
     EXPECT_TRUE(UniqueId::createNull().isNull());
     EXPECT_TRUE(UniqueId(QUuid()).isNull());
 }

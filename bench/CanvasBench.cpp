@@ -1,0 +1,153 @@
+// The canvas over a plot of 50 000 mixed objects: the bulk provider rebuild
+// of a space, a pick at a point and a band selection.
+#include "canvas/Canvas2DView.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+constexpr int kObjects = 50000;
+constexpr int kColumns = 250;
+constexpr double kPitch = 1000.0;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_canvas";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QApplication app(argc, argv);
+    }
+}
+
+// Lines, rectangles, circles and polylines on a grid, all in model space.
+struct Plot
+{
+    Document doc;
+    GeneralSceneDescription *space = nullptr;
+    std::unique_ptr<Canvas2DView> view;
+
+    Plot()
+    {
+        ensureApplication();
+        registerDocumentTypes();
+        space = static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        doc.beginBulkAdd();
+        for (int i = 0; i < kObjects; ++i) {
+            const double x = (i % kColumns) * kPitch;
+            const double y = (i / kColumns) * kPitch;
+            std::unique_ptr<SceneObject> o;
+            switch (i % 4) {
+            case 0: {
+                auto line = std::make_unique<LineObject>();
+                line->setStartPoint({x, y, 0});
+                line->setEndPoint({x + 600, y + 400, 0});
+                o = std::move(line);
+                break;
+            }
+            case 1: {
+                auto rect = std::make_unique<RectangleObject>();
+                rect->setLocation({x, y, 0});
+                rect->setCorner2({700, 500, 0});
+                o = std::move(rect);
+                break;
+            }
+            case 2: {
+                auto circle = std::make_unique<CircleObject>();
+                circle->setLocation({x + 300, y + 300, 0});
+                circle->setRadius(250);
+                o = std::move(circle);
+                break;
+            }
+            default: {
+                auto poly = std::make_unique<PolylineObject>();
+                poly->setLocation({x, y, 0});
+                poly->setPoints({{0, 0, 0}, {300, 100, 0}, {600, 0, 0}, {600, 600, 0}});
+                o = std::move(poly);
+                break;
+            }
+            }
+            space->addMember(o.get());
+            doc.addObject(std::move(o));
+        }
+        doc.endBulkAdd();
+        view = std::make_unique<Canvas2DView>();
+        view->resize(1280, 800);
+        view->camera.viewportSize = QSizeF(1280, 800);
+        view->setDocument(&doc);
+    }
+
+    ~Plot() { view.reset(); }
+};
+
+Plot &plot()
+{
+    static Plot p;
+    if (!p.view->contentContainer)
+        p.view->setContentContainer(p.space);
+    return p;
+}
+
+void BM_BulkProviderRebuild(benchmark::State &state)
+{
+    Plot &p = plot();
+    for (auto _ : state) {
+        p.view->rebuildViewProviders();
+        benchmark::DoNotOptimize(p.view->viewProviders.size());
+    }
+    state.counters["objects"] = double(p.view->viewProviders.size());
+}
+BENCHMARK(BM_BulkProviderRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PickAtPoint(benchmark::State &state)
+{
+    Plot &p = plot();
+    p.view->camera.zoom = 0.05;
+    // The centre of a rectangle in the middle of the plot.
+    const QPointF at(125 * kPitch + 350, 100 * kPitch + 250);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.view->hitTest(at));
+    if (p.view->hitTest(at).isNull())
+        state.SkipWithError("nothing picked");
+}
+BENCHMARK(BM_PickAtPoint)->Unit(benchmark::kMicrosecond);
+
+void BM_BandSelection(benchmark::State &state)
+{
+    Plot &p = plot();
+    p.view->camera.zoom = 0.05;
+    p.view->camera.center = QPointF(0, 0);
+    // A crossing band over 40 x 40 cells: about 1 600 objects.
+    const QPointF from(140 * kPitch, 60 * kPitch);
+    const QPointF to(100 * kPitch, 100 * kPitch);
+    for (auto _ : state) {
+        p.view->bandActive = true;
+        p.view->bandAdditive = false;
+        p.view->bandSubtractive = false;
+        p.view->bandStart = from;
+        p.view->bandCurrent = to;
+        QMouseEvent release(QEvent::MouseButtonRelease, p.view->camera.worldToScreen(to), QPointF(),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p.view.get(), &release);
+        benchmark::DoNotOptimize(p.view->selection.size());
+    }
+    state.counters["selected"] = double(p.view->selection.size());
+}
+BENCHMARK(BM_BandSelection)->Unit(benchmark::kMillisecond);
+
+} // namespace

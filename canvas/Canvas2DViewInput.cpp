@@ -1,0 +1,822 @@
+#include "canvas/Canvas2DView.h"
+
+#include "canvas/CanvasHitTests.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/Viewport.h"
+#include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/SelectTool.h"
+#include "tools/TransformTool.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/theme/ThemedIcon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kFrameMargin = 0.02;
+constexpr double kWheelZoomStep = 1.2;
+constexpr int kCursorSize = 32;
+
+QPoint roundedPixel(const QPointF &p)
+{
+    auto clampRound = [](double v) {
+        const double r = std::round(v);
+        return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    };
+    return QPoint(clampRound(p.x()), clampRound(p.y()));
+}
+
+bool isSelectTool(const Tool *tool)
+{
+    return qobject_cast<const SelectTool *>(tool) != nullptr;
+}
+
+} // namespace
+
+void Canvas2DView::registerInputActions()
+{
+    using T = InputTrigger;
+    inputMap.add(ActSelect, tr("Select"), {InputChord::mouseAny(Qt::LeftButton, T::Click)});
+    inputMap.add(ActBoxSelect, tr("Box select"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
+    inputMap.add(ActMove, tr("Move"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
+    inputMap.add(ActAddToSelection, tr("Add to selection"),
+                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier)});
+    inputMap.add(ActRemoveFromSelection, tr("Remove from selection"),
+                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier)});
+    inputMap.add(ActContextMenu, tr("Context menu"), {InputChord::mouseAny(Qt::RightButton, T::Press)});
+    inputMap.add(ActDeselect, tr("Deselect"), {InputChord::keyAny(Qt::Key_Escape)});
+    inputMap.add(ActDelete, tr("Delete"), {InputChord::keyAny(Qt::Key_Delete)});
+    inputMap.add(ActPan, tr("Pan"), {InputChord::mouseAny(Qt::MiddleButton, T::Drag)});
+    inputMap.add(ActZoom, tr("Zoom"), {InputChord::wheel()});
+}
+
+bool Canvas2DView::inSelectMode() const
+{
+    return !activeTool || isSelectTool(activeTool);
+}
+
+void Canvas2DView::prepareToolContext(const QPointF &world)
+{
+    if (!activeTool)
+        return;
+    activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
+    activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
+}
+
+void Canvas2DView::setActiveTool(Tool *tool)
+{
+    if (tool && tool->surface() == Tool::Surface3D)
+        tool = nullptr;
+    clearAcquiredPoints();
+    snapEngine.axisFromActive = false;
+    axisLock = -1;
+    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
+        disconnect(c);
+    m_toolConnections.clear();
+    activeTool = tool;
+    if (tool) {
+        m_toolConnections << connect(tool, &Tool::previewChanged, this, &Canvas2DView::onPreviewChanged)
+                          << connect(tool, &Tool::objectInserted, this, &Canvas2DView::onToolObjectInserted)
+                          << connect(tool, &Tool::cursorChanged, this, &Canvas2DView::applyToolCursor)
+                          << connect(tool, &Tool::errorRaised, this, &Canvas2DView::toolErrorRaised)
+                          << connect(tool, &Tool::inputHintsChanged, this, &Canvas2DView::publishInputHints)
+                          << connect(tool, &QObject::destroyed, this, [this, tool] {
+                                 if (activeTool == tool)
+                                     activeTool = nullptr;
+                             });
+        tool->setSelection(selectedObjects());
+        if (auto *transform = qobject_cast<TransformTool *>(tool)) {
+            m_toolConnections << connect(transform, &TransformTool::bulkRenderSuppress, this,
+                                         &Canvas2DView::onBulkRenderSuppress)
+                              << connect(transform, &TransformTool::bulkRenderTransform, this,
+                                         &Canvas2DView::onBulkRenderTransform)
+                              << connect(transform, &TransformTool::previewLiftBegan, this,
+                                         &Canvas2DView::onPreviewLiftBegan)
+                              << connect(transform, &TransformTool::previewLiftEnded, this,
+                                         &Canvas2DView::onPreviewLiftEnded);
+        }
+    }
+    applyToolCursor();
+    updateMoveReadout();
+    pushSelectionPreviewTransform();
+    refreshToolWarning();
+    publishInputHints();
+}
+
+void Canvas2DView::cancelActiveToolGesture()
+{
+    if (activeTool && document)
+        activeTool->cancelGesture(document);
+}
+
+void Canvas2DView::onToolObjectInserted(DocumentObject *object)
+{
+    if (!object)
+        return;
+    if (axisLock != -1) {
+        axisLock = -1;
+        update();
+    }
+    warnIfFilteredByObjectType(object);
+    if (viewProviders.contains(object->id()))
+        setSelectedObjects({object});
+    update();
+}
+
+void Canvas2DView::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF world = camera.screenToWorld(event->position());
+    prepareToolContext(world);
+    setFocus(Qt::MouseFocusReason);
+
+    if (event->button() == Qt::RightButton) {
+        if (activeTool && document) {
+            if (camera.zoom > 0.0)
+                activeTool->viewScale = camera.zoom;
+            if (activeTool->mousePressEvent(event, world, document)) {
+                update();
+                return;
+            }
+        }
+        if (inSelectMode() && bandActive) {
+            bandActive = false;
+            update();
+        }
+        return;
+    }
+    if (inputMap.matches(ActPan, event)) {
+        Viewport *viewport = (event->modifiers() & Qt::AltModifier) && document ? selectedViewportAt(world) : nullptr;
+        if (viewport) {
+            sourcePanActive = true;
+            sourcePanViewportId = viewport->id();
+            sourcePanLast = world;
+            // An open transaction belongs to an edit in progress: the pan
+            // joins it instead of committing it by opening its own.
+            sourcePanEdit = document->hasActiveTransaction();
+            if (!sourcePanEdit)
+                document->openTransaction(QStringLiteral("Pan Viewport Source"));
+        } else {
+            panActive = true;
+            panLast = roundedPixel(event->position());
+        }
+        event->accept();
+        return;
+    }
+    // Toggles combine (Shift+Control removes), so each modifier counts on
+    // its own rather than through the exact chords of the hint map.
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+
+    auto *transform = qobject_cast<TransformTool *>(activeTool);
+    if (event->button() == Qt::LeftButton && transform && !isSelectTool(transform)
+        && !qobject_cast<RescaleTool *>(transform) && !qobject_cast<MirrorTool *>(transform) && document) {
+        UniqueId blocked;
+        const UniqueId id = hitTest(world, &blocked);
+        if (id.isNull())
+            reportViewModeBlockedClick(blocked);
+        DocumentObject *target = id.isNull() ? nullptr : selectionTargetFor(document->objectById(id));
+        if (shift || control) {
+            if (target) {
+                QList<DocumentObject *> list = selectedObjects();
+                const bool selected = selection.contains(target->id());
+                list.removeAll(target);
+                if (!control && !selected)
+                    list.append(target);
+                setSelectedObjects(list);
+            }
+            update();
+            event->accept();
+            return;
+        }
+        if (target && !selection.contains(target->id())) {
+            if (auto *mover = qobject_cast<MoveNudgeTool *>(transform)) {
+                setSelectedObjects({target});
+                if (camera.zoom > 0.0)
+                    mover->viewScale = camera.zoom;
+                mover->beginSelectionSwapPress(event, resolveSnap(world, true));
+                update();
+                event->accept();
+                return;
+            }
+            if (transform->targets.isEmpty()) {
+                setSelectedObjects({target});
+                update();
+                event->accept();
+                return;
+            }
+        }
+    }
+
+    if (event->button() == Qt::LeftButton && document && activeTool && !isSelectTool(activeTool)) {
+        if (camera.zoom > 0.0)
+            activeTool->viewScale = camera.zoom;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
+        const QPointF locked = applyAxisLock2D(resolveSnap(world, true), true);
+        if (activeTool->mousePressEvent(event, locked, document)) {
+            update();
+            return;
+        }
+    }
+
+    if (!(inputMap.matches(ActSelect, event) && inSelectMode() && document)) {
+        QRhiWidget::mousePressEvent(event);
+        return;
+    }
+    if (!activeTool)
+        Q_EMIT selectToolRequested();
+    auto *select = qobject_cast<SelectTool *>(activeTool);
+    if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
+        update();
+        event->accept();
+        return;
+    }
+    if (select && !shift && !control) {
+        if (camera.zoom > 0.0)
+            select->viewScale = camera.zoom;
+        select->setSelection(selectedObjects());
+        if (select->hitsCurrentTarget(world) && select->mousePressEvent(event, world, document)) {
+            update();
+            event->accept();
+            return;
+        }
+    }
+    UniqueId blocked;
+    const UniqueId id = hitTest(world, &blocked);
+    if (id.isNull()) {
+        reportViewModeBlockedClick(blocked);
+        if (!shift && !control)
+            setSelectedObjects({});
+        bandActive = true;
+        bandAdditive = shift && !control;
+        bandSubtractive = control;
+        bandStart = bandCurrent = world;
+    } else {
+        DocumentObject *target = selectionTargetFor(document->objectById(id));
+        if (target) {
+            QList<DocumentObject *> list = selectedObjects();
+            const bool selected = selection.contains(target->id());
+            if (control) {
+                list.removeAll(target);
+                setSelectedObjects(list);
+            } else if (shift) {
+                if (selected)
+                    list.removeAll(target);
+                else
+                    list.append(target);
+                setSelectedObjects(list);
+            } else {
+                if (!selected)
+                    setSelectedObjects({target});
+                if (select) {
+                    if (camera.zoom > 0.0)
+                        select->viewScale = camera.zoom;
+                    select->setSelection(selectedObjects());
+                    select->beginMovePress(event, world, resolveSnap(world, false));
+                }
+            }
+        }
+    }
+    update();
+    event->accept();
+}
+
+void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPointF world = camera.screenToWorld(event->position());
+    prepareToolContext(world);
+    if (activeTool && document) {
+        if (camera.zoom > 0.0)
+            activeTool->viewScale = camera.zoom;
+        QPointF point = world;
+        if (isSelectTool(activeTool))
+            activeTool->setSelection(selectedObjects());
+        else
+            point = applyAxisLock2D(resolveSnap(world, false), false);
+        if (activeTool->mouseDoubleClickEvent(event, point, document)) {
+            update();
+            return;
+        }
+    }
+    QRhiWidget::mouseDoubleClickEvent(event);
+}
+
+void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF world = camera.screenToWorld(event->position());
+    prepareToolContext(world);
+    lastCursorPos = roundedPixel(event->position());
+    lastCursorValid = true;
+    refreshToolWarning();
+
+    if (panActive && (event->buttons() & Qt::MiddleButton)) {
+        const QPoint now = roundedPixel(event->position());
+        const QPoint delta = now - panLast;
+        panLast = now;
+        camera.panByPixels(QPointF(delta));
+        Q_EMIT viewTransformChanged();
+        update();
+        event->accept();
+        return;
+    }
+    if (sourcePanActive && (event->buttons() & Qt::MiddleButton)) {
+        auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(sourcePanViewportId)) : nullptr;
+        if (viewport)
+            panViewportSource(viewport, sourcePanLast, world);
+        sourcePanLast = world;
+        update();
+        event->accept();
+        return;
+    }
+    if (bandActive && (event->buttons() & Qt::LeftButton)) {
+        bandCurrent = world;
+        update();
+        event->accept();
+        return;
+    }
+    if (activeTool && document) {
+        if (camera.zoom > 0.0)
+            activeTool->viewScale = camera.zoom;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
+        const bool axesOn = snapEngine.enabled && snapEngine.axisExtensions;
+        auto *drawing = qobject_cast<DrawingTool *>(activeTool);
+        auto *select = qobject_cast<SelectTool *>(activeTool);
+        QPointF anchor;
+        QPointF grab;
+        bool hasAnchor = false;
+        if (axesOn) {
+            if (drawing && drawing->state == DrawingTool::Placing) {
+                anchor = drawing->lastPoint;
+                hasAnchor = true;
+            } else if (select) {
+                hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);
+            }
+        }
+        snapEngine.axisFromActive = hasAnchor;
+        if (hasAnchor) {
+            snapEngine.axisFrom = anchor;
+            snapEngine.axisFromWeight = snapEngine.endpointStrength;
+        }
+        if (select && (event->buttons() & Qt::LeftButton)) {
+            static const bool traceAxis = qEnvironmentVariableIntValue("VRO_TRACE_AXIS") > 0;
+            if (traceAxis)
+                qDebug("[axis] select drag: moving=%d pair=%d snapOn=%d axisOn=%d anchor=(%.1f,%.1f)",
+                       int(select->moving), int(hasAnchor), int(snapEngine.enabled), int(snapEngine.axisExtensions),
+                       hasAnchor ? anchor.x() : 0.0, hasAnchor ? anchor.y() : 0.0);
+        }
+        QPointF point = world;
+        if (select) {
+            QPointF offset;
+            if (select->moving) {
+                point = resolveSnap(world - select->moveGrab, true);
+            } else if ((event->buttons() & Qt::LeftButton) && select->dragObject()
+                       && select->vertexDragGrabOffset(&offset)) {
+                const QSet<UniqueId> excluded{select->dragObject()->id()};
+                point = resolveSnap(world + offset, true, nullptr, &excluded) - offset;
+            } else if (hasAnchor) {
+                point = resolveAxisSnap(world + grab, true) - grab;
+            } else if (event->buttons() & Qt::LeftButton) {
+                hideSnapIndicator();
+            } else {
+                resolveSnap(world, true);
+            }
+        } else {
+            point = applyAxisLock2D(resolveSnap(world, true), true);
+        }
+        if (axesOn && snapIndicatorVisible
+            && (lastSnap.kind == SnapEngine::Endpoint || lastSnap.kind == SnapEngine::Midpoint
+                || lastSnap.kind == SnapEngine::Center || lastSnap.kind == SnapEngine::Intersection))
+            armAcquireDwell(roundedPixel(event->position()), lastSnap);
+        else
+            cancelAcquireDwell();
+        if (auto *hover = dynamic_cast<HoverHighlightProvider *>(activeTool)) {
+            const UniqueId id = hitTest(world);
+            hover->setHoverObject(id.isNull() ? nullptr : document->objectById(id));
+        }
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
+        activeTool->mouseMoveEvent(event, point, document);
+        update();
+        return;
+    }
+    if (!activeTool && document && (snapEngine.enabled || (paperworkMode && paperProperties))) {
+        const bool wasShown = snapIndicatorVisible;
+        resolveSnap(world, true);
+        if (wasShown || snapIndicatorVisible)
+            update();
+    }
+    QRhiWidget::mouseMoveEvent(event);
+}
+
+void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointF world = camera.screenToWorld(event->position());
+    prepareToolContext(world);
+    if (event->button() == Qt::MiddleButton && sourcePanActive) {
+        sourcePanActive = false;
+        if (!sourcePanEdit && document)
+            document->commitTransaction();
+        sourcePanEdit = false;
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton && panActive) {
+        panActive = false;
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && bandActive) {
+        bandCurrent = world;
+        resolveBandSelection();
+        update();
+        event->accept();
+        return;
+    }
+    if (activeTool && document) {
+        activeTool->rawPoint = world;
+        const QPointF point = applyAxisLock2D(resolveSnap(world, false), false);
+        if (activeTool->mouseReleaseEvent(event, point, document)) {
+            update();
+            return;
+        }
+    }
+    QRhiWidget::mouseReleaseEvent(event);
+}
+
+void Canvas2DView::resolveBandSelection()
+{
+    // The subtractive flag is read before the band's flags are cleared, so a
+    // Control band removes.
+    const bool subtractive = bandSubtractive;
+    const bool additive = bandAdditive;
+    bandActive = false;
+    bandSubtractive = false;
+    const QRectF rect = QRectF(bandStart, bandCurrent).normalized();
+    const bool crossing = camera.worldToScreen(bandCurrent).x() < camera.worldToScreen(bandStart).x();
+    if (!document || !(rect.width() > 0.0) || !(rect.height() > 0.0))
+        return;
+    QList<UniqueId> qualifying;
+    for (const UniqueId &id : renderer.spatialIndex.query(rect)) {
+        if (id == paperRecordId)
+            continue;
+        const Renderable2D *r = renderer.renderable(id, false);
+        if (!r || !r->isShown() || r->isChrome)
+            continue;
+        const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, camera.zoom)
+                                     : hit::rectContainsRect(rect, r->worldBounds);
+        if (inside && !isBandUnselectable(id))
+            qualifying.append(id);
+    }
+    if (subtractive) {
+        QList<DocumentObject *> kept;
+        for (DocumentObject *o : selectedObjects())
+            if (!qualifying.contains(o->id()))
+                kept.append(o);
+        setSelectedObjects(kept);
+        return;
+    }
+    QList<DocumentObject *> list = additive ? selectedObjects() : QList<DocumentObject *>();
+    for (const UniqueId &id : std::as_const(qualifying)) {
+        DocumentObject *target = selectionTargetFor(document->objectById(id));
+        if (target && !list.contains(target))
+            list.append(target);
+    }
+    setSelectedObjects(list);
+}
+
+void Canvas2DView::keyPressEvent(QKeyEvent *event)
+{
+    auto *drawing = qobject_cast<DrawingTool *>(activeTool);
+    if (drawing && drawing->state == DrawingTool::Placing && document) {
+        const int key = event->key();
+        if (key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_Down) {
+            if (key == Qt::Key_Right)
+                axisLock = axisLock == 0 ? -1 : 0;
+            else if (key == Qt::Key_Left)
+                axisLock = axisLock == 1 ? -1 : 1;
+            else
+                axisLock = -1;
+            refreshSnapPreviewAfterSettingChange();
+            update();
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Escape && axisLock != -1) {
+        axisLock = -1;
+        update();
+    }
+    if (activeTool && document && activeTool->keyPressEvent(event, document))
+        return;
+    if (inputMap.matches(ActDeselect, event)) {
+        clearAcquiredPoints();
+        if (bandActive) {
+            bandActive = false;
+            update();
+        } else if (activeTool && !isSelectTool(activeTool)) {
+            Q_EMIT selectToolRequested();
+        } else {
+            setSelectedObjects({});
+        }
+        event->accept();
+        return;
+    }
+    QRhiWidget::keyPressEvent(event);
+}
+
+void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
+{
+    if (activeTool && document && activeTool->keyReleaseEvent(event, document))
+        return;
+    QRhiWidget::keyReleaseEvent(event);
+}
+
+bool Canvas2DView::dispatchToolWheel(QWheelEvent *event)
+{
+    if (!activeTool || !event || !document)
+        return false;
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (notches == 0.0)
+        return false;
+    if (!activeTool->toolWheelEvent(notches, event->modifiers(), document))
+        return false;
+    if (lastCursorValid) {
+        const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
+        const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
+        QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton,
+                         Qt::NoButton, event->modifiers(), QPointingDevice::primaryPointingDevice());
+        if (camera.zoom > 0.0)
+            activeTool->viewScale = camera.zoom;
+        activeTool->mouseMoveEvent(&move, point, document);
+    }
+    update();
+    return true;
+}
+
+void Canvas2DView::wheelEvent(QWheelEvent *event)
+{
+    if (dispatchToolWheel(event))
+        return;
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    const double factor = std::pow(kWheelZoomStep, notches);
+    if ((event->modifiers() & Qt::AltModifier) && document) {
+        if (Viewport *viewport = selectedViewportAt(camera.screenToWorld(event->position()))) {
+            zoomViewportSource(viewport, camera.screenToWorld(event->position()), factor);
+            update();
+            event->accept();
+            return;
+        }
+    }
+    camera.zoomAt(event->position(), factor);
+    Q_EMIT viewTransformChanged();
+    update();
+    event->accept();
+}
+
+namespace {
+
+AttributeFloat *sourceScaleOf(Viewport *viewport)
+{
+    return dynamic_cast<AttributeFloat *>(viewport->attributeByName(QStringLiteral("SourceScale")));
+}
+
+AttributeVector *sourceCenterOf(Viewport *viewport)
+{
+    return dynamic_cast<AttributeVector *>(viewport->attributeByName(QStringLiteral("SourceCenter")));
+}
+
+} // namespace
+
+void Canvas2DView::zoomViewportSource(Viewport *viewport, const QPointF &world, double factor)
+{
+    AttributeFloat *scale = sourceScaleOf(viewport);
+    AttributeVector *centre = sourceCenterOf(viewport);
+    if (!scale || !centre || !(factor > 0.0))
+        return;
+    const QPointF local = viewport->worldToLocal(world);
+    const double s = scale->value() > 0.0 ? scale->value() : 1.0;
+    const double next = std::max(s / factor, 1e-6);
+    // An open transaction belongs to an edit in progress (a camera edit):
+    // the zoom joins it, so Esc still restores and nothing goes unrecorded.
+    const bool own = !document->hasActiveTransaction();
+    if (own)
+        document->openTransaction(QStringLiteral("Zoom Viewport Source"));
+    const glm::dvec3 c = centre->value();
+    centre->setValue(glm::dvec3(c.x + (s - next) * local.x(), c.y + (s - next) * local.y(), c.z));
+    scale->setValue(next);
+    if (own)
+        document->commitTransaction();
+}
+
+void Canvas2DView::panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to)
+{
+    AttributeFloat *scale = sourceScaleOf(viewport);
+    AttributeVector *centre = sourceCenterOf(viewport);
+    if (!scale || !centre)
+        return;
+    const QPointF delta = viewport->worldToLocal(to) - viewport->worldToLocal(from);
+    const double s = scale->value() > 0.0 ? scale->value() : 1.0;
+    const glm::dvec3 c = centre->value();
+    centre->setValue(glm::dvec3(c.x - delta.x() * s, c.y - delta.y() * s, c.z));
+}
+
+void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
+{
+    if (!(world.width() > 0.0) || !(world.height() > 0.0))
+        return;
+    camera.viewportSize = size();
+    camera.frameWorldRect(world, margin);
+    Q_EMIT viewTransformChanged();
+    update();
+}
+
+void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
+{
+    viewInitialized = true;
+    camera.clampCenter(centre);
+    camera.setZoom(zoom);
+    camera.rotation = rotation;
+    Q_EMIT viewTransformChanged();
+    update();
+}
+
+QRectF Canvas2DView::visibleContentWorldRect() const
+{
+    QRectF rect(0.0, 0.0, 0.0, 0.0);
+    bool any = false;
+    for (auto it = viewProviders.cbegin(); it != viewProviders.cend(); ++it) {
+        auto *scene = qobject_cast<SceneObject *>(it.value()->object());
+        if (!scene || !(composedCategoryOpacity(scene) > 0.0))
+            continue;
+        const QRectF b = scene->worldBounds().normalized();
+        if (!(b.width() > 0.0) && !(b.height() > 0.0))
+            continue;
+        rect = any ? rect.united(b) : b;
+        any = true;
+    }
+    return rect;
+}
+
+bool Canvas2DView::frameVisibleContent()
+{
+    const QRectF rect = visibleContentWorldRect();
+    if (rect.width() == 0.0 && rect.height() == 0.0)
+        return false;
+    frameWorldRect(rect, kFrameMargin);
+    return true;
+}
+
+bool Canvas2DView::frameSheet()
+{
+    if (!paperProperties)
+        return false;
+    const QRectF sheet = paperSceneRect();
+    if (!(sheet.width() > 0.0) || !(sheet.height() > 0.0))
+        return false;
+    frameWorldRect(sheet, kFrameMargin);
+    return true;
+}
+
+bool Canvas2DView::frameSelection()
+{
+    const QRectF rect = selectionWorldRect();
+    if (rect.width() == 0.0 && rect.height() == 0.0)
+        return false;
+    frameWorldRect(rect, kFrameMargin);
+    return true;
+}
+
+bool Canvas2DView::cursorWorldPos(QPointF *world) const
+{
+    const QPoint local = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(local))
+        return false;
+    if (world)
+        *world = camera.screenToWorld(QPointF(local));
+    return true;
+}
+
+void Canvas2DView::applyToolCursor()
+{
+    if (activeTool) {
+        if (const std::optional<QCursor> cursor = activeTool->toolCursor()) {
+            setCursor(*cursor);
+            return;
+        }
+    }
+    updateToolCursor();
+}
+
+void Canvas2DView::updateToolCursor()
+{
+    auto *transform = qobject_cast<TransformTool *>(activeTool);
+    if (!transform || isSelectTool(transform) || transform->iconPath().isEmpty()) {
+        unsetCursor();
+        return;
+    }
+    const QIcon icon = themedIcon(transform->iconPath(), ThemeManager::instance().palette().icon, kCursorSize);
+    QPixmap pixmap = icon.pixmap(QSize(kCursorSize, kCursorSize), 1.0, QIcon::Normal, QIcon::Off);
+    if (pixmap.isNull()) {
+        unsetCursor();
+        return;
+    }
+    if (transform->wantsDuplicateBadge()) {
+        const int w = pixmap.width();
+        const int h = pixmap.height();
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLine(QPointF(w - 7, h - 12), QPointF(w - 7, h - 2));
+        p.drawLine(QPointF(w - 12, h - 7), QPointF(w - 2, h - 7));
+        p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.drawLine(QPointF(w - 7, h - 11), QPointF(w - 7, h - 3));
+        p.drawLine(QPointF(w - 11, h - 7), QPointF(w - 3, h - 7));
+    }
+    setCursor(QCursor(pixmap, kCursorSize / 2, kCursorSize / 2));
+}
+
+void Canvas2DView::publishInputHints()
+{
+    if (offscreenRenderHost)
+        return;
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    QList<InputHint> hints = activeTool ? activeTool->inputHints(modifiers) : QList<InputHint>();
+    appendCanvasHints(hints, modifiers);
+    InputHintHub::instance().publish(this, hints);
+}
+
+void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifiers modifiers) const
+{
+    const auto *select = qobject_cast<const SelectTool *>(activeTool);
+    const bool idleSelect = !activeTool || (select && !select->moving && !select->typedAdjustOpen);
+    if (idleSelect && !bandActive && !panActive) {
+        inputMap.append(hints, ActSelect, false);
+        inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
+        inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));
+        inputMap.append(hints, ActRemoveFromSelection, inputMap.held(ActRemoveFromSelection, modifiers));
+        if (!selection.isEmpty()) {
+            inputMap.append(hints, ActDelete, false);
+            inputMap.append(hints, ActDeselect, false);
+            inputMap.append(hints, ActContextMenu, false);
+        }
+    }
+    inputMap.append(hints, ActPan, false);
+    inputMap.append(hints, ActZoom, false);
+}
+
+void Canvas2DView::refreshToolWarning()
+{
+    const QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    if (warning != lastToolWarning) {
+        lastToolWarning = warning;
+        Q_EMIT toolWarningChanged(warning);
+    }
+}
+
+QList<QPointF> Canvas2DView::benchDenseProbePoints(int count) const
+{
+    return renderer.spatialIndex.densestCellCenters(count);
+}
+
+Canvas2DView::InteractionProbe Canvas2DView::benchProbeInteraction(const QPointF &world)
+{
+    InteractionProbe probe;
+    QElapsedTimer timer;
+    timer.start();
+    resolveSnap(world, false, &probe.stats);
+    probe.snapNs = timer.nsecsElapsed();
+    timer.restart();
+    buildOverlay();
+    probe.overlayNs = timer.nsecsElapsed();
+    return probe;
+}
+
+} // namespace VRO

@@ -1,0 +1,345 @@
+#include "canvas/Canvas2DView.h"
+
+#include "app/config/GridSettings.h"
+#include "render2d/providers/SceneObject2DViewProvider.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "tools/Tool.h"
+#include "tools/SelectTool.h"
+#include "tools/TransformTool.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QVariant>
+
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+const QColor kPaperFill(248, 248, 248);
+const QColor kPaperStroke(80, 80, 80);
+constexpr double kPaperZ = -1e15;
+
+constexpr double kGridLineWidth = 1.25;
+// Minor grid lines closer than this on screen are not drawn.
+constexpr double kMinGridSpacingPx = 8.0;
+// Guards against degenerate cameras asking for millions of lines.
+constexpr int kMaxGridLinesPerAxis = 1000;
+
+const QColor kMinorGridColor(128, 128, 128, 50);
+const QColor kMajorGridColor(128, 128, 128, 110);
+const QColor kXAxisColor(200, 70, 70, 170);
+const QColor kYAxisColor(70, 170, 70, 170);
+const QColor kCrossingBandColor(70, 200, 90);
+const QColor kWindowBandColor(70, 130, 255);
+const QColor kMarkerOrange(255, 170, 0);
+const QColor kHorizontalLockColor(230, 80, 80);
+const QColor kVerticalLockColor(90, 200, 110);
+const QColor kChordOutlineColor(0, 174, 255);
+
+const QString kReadoutStyle = QStringLiteral(
+    "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
+    "rgba(255,170,0,200);  border-radius: 3px;  padding: 2px 5px;  font-size: %1px;}");
+
+OverlayItem strokeItem(const QPainterPath &path, const QColor &color, double width, int dash = 0)
+{
+    OverlayItem item;
+    item.path = path;
+    item.color = color;
+    item.width = width;
+    item.dash = dash;
+    return item;
+}
+
+OverlayItem fillItem(const QPainterPath &path, const QColor &color, double opacity)
+{
+    OverlayItem item;
+    item.path = path;
+    item.color = color;
+    item.width = 0.0;
+    item.fill = true;
+    item.fillOpacity = opacity;
+    return item;
+}
+
+OverlayItem lineItem(QPointF a, QPointF b, const QColor &color, double width)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    return strokeItem(path, color, width);
+}
+
+} // namespace
+
+void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
+{
+    PaperProperties *paper = nullptr;
+    if (container)
+        paper = qobject_cast<PaperProperties *>(container->paperSetupLink().linkedObject());
+    setPaperProperties(paper);
+    if (container == contentContainer)
+        return;
+    contentContainer = container;
+    rebuildViewProviders();
+}
+
+void Canvas2DView::setPaperProperties(PaperProperties *paper)
+{
+    if (paper == paperProperties)
+        return;
+    disconnect(paperConnection);
+    paperProperties = paper;
+    if (paper)
+        paperConnection = connect(paper, &DocumentObject::objectChanged, this, &Canvas2DView::updatePaperBoundary);
+    updatePaperBoundary();
+}
+
+void Canvas2DView::setPaperworkMode(bool on)
+{
+    if (on == paperworkMode)
+        return;
+    paperworkMode = on;
+    updatePaperBoundary();
+    for (ViewProvider *p : std::as_const(viewProviders))
+        if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(p))
+            flat->setPaperworkContext(on);
+}
+
+QRectF Canvas2DView::paperSceneRect() const
+{
+    if (!paperProperties)
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    return QRectF(0.0, 0.0, paperProperties->widthMm() * 10.0, paperProperties->heightMm() * 10.0);
+}
+
+void Canvas2DView::updatePaperBoundary()
+{
+    const QRectF sheet = paperSceneRect();
+    if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0) {
+        Renderable2D *r = renderer.renderable(paperRecordId, true);
+        QPainterPath path;
+        path.addRect(sheet);
+        r->setWorldPath(path);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = kPaperFill;
+        r->fillOpacity = 1.0;
+        r->hasStroke = true;
+        r->strokeColor = kPaperStroke;
+        r->strokeWidthPx = 1.0;
+        r->z = kPaperZ;
+        r->visible = true;
+        r->snapExcluded = true;
+        renderer.touch(paperRecordId);
+    } else {
+        renderer.remove(paperRecordId);
+    }
+    update();
+}
+
+void Canvas2DView::setAssetStore(DocumentAssetStore *store)
+{
+    if (store == assetStore)
+        return;
+    assetStore = store;
+    for (ViewProvider *p : std::as_const(viewProviders))
+        if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(p))
+            flat->setAssetStore(store);
+    update();
+}
+
+void Canvas2DView::updateMoveReadout()
+{
+    QString text;
+    if (activeTool && !(paperworkMode && qobject_cast<TransformTool *>(activeTool)))
+        text = activeTool->previewText();
+    if (text.isEmpty()) {
+        if (moveReadout)
+            moveReadout->hide();
+        return;
+    }
+    if (!moveReadout) {
+        moveReadout = new QLabel(overlayHost ? overlayHost : this);
+        moveReadout->setObjectName(QStringLiteral("vro-move-readout"));
+        moveReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+        moveReadout->setFocusPolicy(Qt::NoFocus);
+    }
+    const bool emphasis = activeTool->typedEntryActive() || !activeTool->typedText.isEmpty();
+    const QVariant current = moveReadout->property("vroTypedEmphasis");
+    if (!current.isValid() || current.toBool() != emphasis || moveReadout->styleSheet().isEmpty()) {
+        moveReadout->setProperty("vroTypedEmphasis", emphasis);
+        moveReadout->setStyleSheet(kReadoutStyle.arg(emphasis ? 22 : 11));
+    }
+    moveReadout->setText(text);
+    moveReadout->adjustSize();
+    const QPointF at = camera.worldToScreen(activeTool->previewTextPos());
+    moveReadout->move(qRound(at.x()), qRound(at.y()));
+    moveReadout->show();
+    moveReadout->raise();
+}
+
+void Canvas2DView::refreshOverlayWidgetPositions()
+{
+    if (moveReadout && !moveReadout->isHidden())
+        updateMoveReadout();
+    Q_EMIT viewTransformChanged();
+}
+
+void Canvas2DView::setOverlayWidgetHost(QWidget *host)
+{
+    if (host == overlayHost)
+        return;
+    overlayHost = host;
+    if (moveReadout) {
+        const bool shown = !moveReadout->isHidden();
+        moveReadout->setParent(host ? host : this);
+        moveReadout->setVisible(shown);
+    }
+}
+
+QList<OverlayItem> Canvas2DView::buildGridBatch()
+{
+    QList<OverlayItem> lines;
+    if (!GridSettings::instance().isVisible() || !(camera.zoom > 0.0) || !std::isfinite(camera.zoom))
+        return lines;
+    const QRectF visible = camera.visibleWorldRect().normalized();
+    if (!(visible.width() > 0.0) || !(visible.height() > 0.0) || !std::isfinite(visible.width())
+        || !std::isfinite(visible.height()))
+        return lines;
+
+    const double minor = std::pow(10.0, std::ceil(std::log10(kMinGridSpacingPx / camera.zoom)));
+    const double major = minor * 10.0;
+    if (!(minor > 0.0) || !std::isfinite(minor))
+        return lines;
+    auto addLines = [&](double step, const QColor &color, bool skipMajor) {
+        const double x0 = std::ceil(visible.left() / step);
+        const double x1 = std::floor(visible.right() / step);
+        const double y0 = std::ceil(visible.top() / step);
+        const double y1 = std::floor(visible.bottom() / step);
+        if (x1 - x0 > kMaxGridLinesPerAxis || y1 - y0 > kMaxGridLinesPerAxis)
+            return;
+        for (double i = x0; i <= x1; ++i) {
+            const double x = i * step;
+            if (x == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
+                continue;
+            lines.append(lineItem(QPointF(x, visible.top()), QPointF(x, visible.bottom()), color, kGridLineWidth));
+        }
+        for (double i = y0; i <= y1; ++i) {
+            const double y = i * step;
+            if (y == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
+                continue;
+            lines.append(lineItem(QPointF(visible.left(), y), QPointF(visible.right(), y), color, kGridLineWidth));
+        }
+    };
+    addLines(minor, kMinorGridColor, true);
+    addLines(major, kMajorGridColor, false);
+    if (visible.top() <= 0.0 && 0.0 <= visible.bottom())
+        lines.append(
+            lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kGridLineWidth));
+    if (visible.left() <= 0.0 && 0.0 <= visible.right())
+        lines.append(
+            lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kGridLineWidth));
+    return lines;
+}
+
+QList<OverlayItem> Canvas2DView::buildOverlay()
+{
+    QElapsedTimer timer;
+    if (traceInteract)
+        timer.start();
+    QList<OverlayItem> items;
+    const double px = 1.0 / std::max(camera.zoom, 1e-9);
+    if (bandActive) {
+        const QRectF band = QRectF(bandStart, bandCurrent).normalized();
+        const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
+        const QColor colour = crossing ? kCrossingBandColor : kWindowBandColor;
+        QPainterPath rect;
+        rect.addRect(band);
+        items.append(fillItem(rect, colour, 0.12));
+        items.append(strokeItem(rect, colour, 1.0, crossing ? 1 : 0));
+    }
+    if (snapIndicatorVisible && lastSnap.kind != SnapEngine::None) {
+        // An axis line through its source for axis results; the locked axis
+        // of the axis lock is such a result too.
+        if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisOnObject
+            || lastSnap.kind == SnapEngine::AxisCrossing) {
+            const QRectF visible = camera.visibleWorldRect();
+            const double reach = std::max(visible.width(), visible.height()) + 1.0;
+            auto axisLine = [&](const QPointF &origin, int axis) {
+                if (axis == 0)
+                    items.append(lineItem(origin - QPointF(reach, 0), origin + QPointF(reach, 0), kHorizontalLockColor,
+                                          1.0));
+                else if (axis >= 1)
+                    items.append(lineItem(origin - QPointF(0, reach), origin + QPointF(0, reach), kVerticalLockColor,
+                                          1.0));
+            };
+            axisLine(lastSnap.axisOriginA, lastSnap.axisIndexA);
+            if (lastSnap.kind == SnapEngine::AxisCrossing)
+                axisLine(lastSnap.axisOriginB, lastSnap.axisIndexB);
+        }
+        OverlayItem marker;
+        marker.path.addEllipse(lastSnap.point, 5.0 * px, 5.0 * px);
+        marker.color = kMarkerOrange;
+        marker.width = 1.5;
+        items.append(marker);
+    }
+    for (const SnapEngine::AcquiredPoint &p : std::as_const(snapEngine.acquired)) {
+        const double s = 4.0 * px;
+        OverlayItem star;
+        const double x = p.point.x();
+        const double y = p.point.y();
+        star.path.moveTo(x - s, y - s);
+        star.path.lineTo(x + s, y + s);
+        star.path.moveTo(x - s, y + s);
+        star.path.lineTo(x + s, y - s);
+        star.path.moveTo(x - s, y);
+        star.path.lineTo(x + s, y);
+        star.path.moveTo(x, y - s);
+        star.path.lineTo(x, y + s);
+        star.color = kMarkerOrange;
+        star.width = 1.0;
+        items.append(star);
+    }
+    if (auto *provider = dynamic_cast<ChordSnapProvider *>(activeTool)) {
+        const std::optional<ChordSnap> *chord = provider->activeChordSnap();
+        if (chord && chord->has_value())
+            appendChordSnapChrome(items, **chord, px, kMarkerOrange);
+    }
+    if (traceInteract)
+        traceInteraction(overlayTraceStats, "overlay", timer.nsecsElapsed() / 1e6);
+    return items;
+}
+
+void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
+                                         const QColor &colour) const
+{
+    if (snap.outline.size() > 2) {
+        QPainterPath outline;
+        outline.addPolygon(snap.outline);
+        outline.closeSubpath();
+        items.append(fillItem(outline, kChordOutlineColor, 0.2));
+        items.append(strokeItem(outline, kChordOutlineColor, 2.5));
+    }
+    items.append(lineItem(snap.planSegment.p1(), snap.planSegment.p2(), colour, 3.0));
+    const QPointF centre(snap.point.x, snap.point.y);
+    const double radius = std::max(8.0 * pixelSize, 1.5 * snap.radius);
+    QPainterPath circle;
+    circle.addEllipse(centre, radius, radius);
+    items.append(fillItem(circle, colour, 0.35));
+    items.append(strokeItem(circle, colour, 2.0));
+}
+
+void Canvas2DView::setTileDebugOverlay(bool on)
+{
+    if (on == tileDebugEnabled)
+        return;
+    tileDebugEnabled = on;
+    if (on)
+        renderer.tileDebugEnabled = true;
+    update();
+}
+
+} // namespace VRO

@@ -1,0 +1,271 @@
+#include "canvas/Canvas2DView.h"
+
+#include "canvas/SelectionModel.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/SceneObject.h"
+#include "tools/TransformTool.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QTimer>
+
+namespace VRO {
+
+void Canvas2DView::setSelectedObjects(const QList<DocumentObject *> &objects)
+{
+    for (const UniqueId &id : std::as_const(selection))
+        if (ViewProvider *p = viewProviders.value(id))
+            p->setSelected(false);
+    selection.clear();
+    for (DocumentObject *object : objects) {
+        if (!object)
+            continue;
+        if (ViewProvider *p = viewProviders.value(object->id())) {
+            selection.insert(object->id());
+            p->setSelected(true);
+        } else if (isSelectableHere(object)) {
+            selection.insert(object->id());
+        }
+    }
+    onSelectionChanged();
+    update();
+    if (selectionModel && !publishingSelection) {
+        publishingSelection = true;
+        if (selectionModel->selectedIds != selection) {
+            selectionModel->selectedIds = selection;
+            Q_EMIT selectionModel->changed();
+        }
+        publishingSelection = false;
+    }
+}
+
+QList<DocumentObject *> Canvas2DView::selectedObjects() const
+{
+    QList<DocumentObject *> objects;
+    if (!document)
+        return objects;
+    for (const UniqueId &id : selection)
+        if (DocumentObject *o = document->objectById(id))
+            objects.append(o);
+    return objects;
+}
+
+void Canvas2DView::onSelectionChanged()
+{
+    pushSelectionHighlight();
+    const QList<DocumentObject *> objects = selectedObjects();
+    if (activeTool)
+        activeTool->setSelection(objects);
+    Q_EMIT selectionChanged(objects);
+    Q_EMIT objectSelected(objects.isEmpty() ? nullptr : objects.first());
+}
+
+void Canvas2DView::collectHighlightIds(DocumentObject *object, QList<UniqueId> &ids) const
+{
+    if (!object)
+        return;
+    if (auto *group = qobject_cast<SceneGroup *>(object)) {
+        for (DocumentObject *member : group->childrenLink().linkedObjects())
+            collectHighlightIds(member, ids);
+        return;
+    }
+    ids.append(object->id());
+}
+
+QList<UniqueId> Canvas2DView::highlightIds(bool honourLift) const
+{
+    if (honourLift && previewLiftActive)
+        return liftedIds;
+    QList<UniqueId> ids;
+    for (const UniqueId &id : selection) {
+        DocumentObject *o = document ? document->objectById(id) : nullptr;
+        if (qobject_cast<SceneGroup *>(o))
+            collectHighlightIds(o, ids);
+        else
+            ids.append(id);
+    }
+    return ids;
+}
+
+void Canvas2DView::pushSelectionHighlight()
+{
+    QColor colour = ThemeManager::instance().palette().accentSoft;
+    colour.setAlpha(230);
+    renderer.setSelectionHighlight(highlightIds(true), colour, 2.0);
+}
+
+QRectF Canvas2DView::selectionWorldRect() const
+{
+    QRectF rect(0.0, 0.0, 0.0, 0.0);
+    for (DocumentObject *o : selectedObjects()) {
+        auto *scene = qobject_cast<SceneObject *>(o);
+        if (!scene)
+            continue;
+        const QRectF b = scene->worldBounds();
+        if (!(b.width() > 0.0) && !(b.height() > 0.0))
+            continue;
+        rect = (rect.width() == 0.0 && rect.height() == 0.0) ? b : rect.united(b);
+    }
+    return rect;
+}
+
+QRectF Canvas2DView::selectionWorldBounds() const
+{
+    QRectF rect;
+    bool any = false;
+    for (const UniqueId &id : highlightIds(false)) {
+        const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(id, false);
+        if (!r)
+            continue;
+        const QRectF b = r->worldBounds.normalized();
+        if (b.width() == 0.0 && b.height() == 0.0)
+            continue;
+        if (!any) {
+            rect = b;
+            any = true;
+        } else {
+            // Union that keeps zero-width or zero-height bounds.
+            rect = QRectF(QPointF(std::min(rect.left(), b.left()), std::min(rect.top(), b.top())),
+                          QPointF(std::max(rect.right(), b.right()), std::max(rect.bottom(), b.bottom())));
+        }
+    }
+    return rect;
+}
+
+void Canvas2DView::setSelectionModel(SelectionModel *model)
+{
+    if (model == selectionModel)
+        return;
+    if (selectionModel)
+        disconnect(selectionModel, nullptr, this, nullptr);
+    selectionModel = model;
+    if (model)
+        connect(model, &SelectionModel::changed, this, &Canvas2DView::onSharedSelectionChanged);
+}
+
+void Canvas2DView::onSharedSelectionChanged()
+{
+    if (publishingSelection || !selectionModel || sharedSyncQueued)
+        return;
+    sharedSyncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        sharedSyncQueued = false;
+        if (!publishingSelection && selectionModel)
+            syncSharedSelectionNow();
+    });
+}
+
+void Canvas2DView::syncSharedSelectionNow()
+{
+    for (const UniqueId &id : std::as_const(selection))
+        if (ViewProvider *p = viewProviders.value(id))
+            p->setSelected(false);
+    selection.clear();
+    if (selectionModel && document) {
+        for (const UniqueId &id : std::as_const(selectionModel->selectedIds)) {
+            DocumentObject *o = document->objectById(id);
+            if (o && isSelectableHere(o))
+                selection.insert(id);
+        }
+    }
+    for (const UniqueId &id : std::as_const(selection))
+        if (ViewProvider *p = viewProviders.value(id))
+            p->setSelected(true);
+    onSelectionChanged();
+    update();
+}
+
+void Canvas2DView::forceSelectFiltered(const UniqueId &id)
+{
+    if (id.isNull() || !document)
+        return;
+    auto *scene = qobject_cast<SceneObject *>(document->objectById(id));
+    if (!scene)
+        return;
+    SceneObject *anchor = categoryVisibilityAnchor(scene);
+    if (!anchor)
+        return;
+    CategoryFilterSettings *filters = CategoryFilterSettings::instance();
+    auto activate = [&](CategoryFilterSettings::Category category, DocumentObject *value, DocumentObject *active,
+                        auto setter) {
+        if (value && filters && filters->mode(category) != CategoryFilterSettings::AllVisible && active != value)
+            (document->*setter)(value);
+    };
+    activate(CategoryFilterSettings::DesignLayers, anchor->designLayerLink().linkedObject(),
+             document->activeDesignLayer(), &Document::setActiveDesignLayer);
+    activate(CategoryFilterSettings::ObjectTypes, anchor->objectTypeLink().linkedObject(), document->activeObjectType(),
+             &Document::setActiveObjectType);
+    activate(CategoryFilterSettings::Departments, anchor->departmentLink().linkedObject(),
+             document->activeDepartment(), &Document::setActiveDepartment);
+    if (DocumentObject *target = selectionTargetFor(scene))
+        setSelectedObjects({target});
+    update();
+}
+
+void Canvas2DView::warnIfFilteredByObjectType(DocumentObject *object)
+{
+    auto *scene = qobject_cast<SceneObject *>(object);
+    const QString text = scene ? categoryModeVisibilityWarning(scene) : QString();
+    if (!text.isEmpty())
+        Q_EMIT newObjectFilteredByObjectType(text);
+}
+
+void Canvas2DView::reportViewModeBlockedClick(const UniqueId &id)
+{
+    if (id.isNull() || !document)
+        return;
+    auto *scene = qobject_cast<SceneObject *>(document->objectById(id));
+    const QString text = scene ? categoryGreyedReason(scene) : QString();
+    if (!text.isEmpty())
+        Q_EMIT selectionBlockedByViewMode(text);
+}
+
+QTransform Canvas2DView::activePreviewTransform() const
+{
+    if (auto *transform = qobject_cast<TransformTool *>(activeTool))
+        return transform->liveTransform;
+    return QTransform();
+}
+
+void Canvas2DView::pushSelectionPreviewTransform()
+{
+    const QTransform t = activePreviewTransform();
+    QMatrix4x4 m(float(t.m11()), float(t.m21()), 0.0f, float(t.dx()), float(t.m12()), float(t.m22()), 0.0f,
+                 float(t.dy()), 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    m.optimize();
+    renderer.previewTransform = m;
+}
+
+void Canvas2DView::onPreviewChanged()
+{
+    updateMoveReadout();
+    pushSelectionPreviewTransform();
+    Q_EMIT selectionPreviewChanged();
+    update();
+}
+
+void Canvas2DView::onPreviewLiftBegan(const QList<UniqueId> &ids)
+{
+    renderer.liftSelection(ids);
+    previewLiftActive = true;
+    liftedIds = ids;
+    pushSelectionHighlight();
+    update();
+}
+
+void Canvas2DView::onPreviewLiftEnded()
+{
+    renderer.dropSelection();
+    previewLiftActive = false;
+    liftedIds.clear();
+    pushSelectionHighlight();
+    update();
+}
+
+void Canvas2DView::clipSelectionToTopShape() {}
+
+void Canvas2DView::rebuildVertexIndicators() {}
+
+} // namespace VRO

@@ -1,0 +1,246 @@
+#include "canvas/Canvas2DView.h"
+
+#include "app/config/GridSettings.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/Viewport.h"
+#include "tools/DrawingTool.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTimer>
+
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+constexpr int kSnapRadiusPx = 12;
+constexpr double kSnapBudgetMs = 6.0;
+constexpr int kDwellJitterPx2 = 9;
+
+bool acquirableKind(int kind)
+{
+    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Center
+           || kind == SnapEngine::Intersection;
+}
+
+} // namespace
+
+QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit)
+{
+    if (result.kind != SnapEngine::None) {
+        if (commit) {
+            lastSnap = result;
+            snapIndicatorVisible = true;
+            update();
+        }
+        return result.point;
+    }
+    if (commit)
+        hideSnapIndicator();
+    return world;
+}
+
+void Canvas2DView::hideSnapIndicator()
+{
+    if (!snapIndicatorVisible)
+        return;
+    snapIndicatorVisible = false;
+    update();
+}
+
+QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
+                                  const QSet<UniqueId> *excluded)
+{
+    if (activeTool) {
+        activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
+        activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
+        activeTool->snappingEnabled = snapEngine.enabled;
+        activeTool->placementFrame = Tool::PlacementFrame();
+    }
+    const QRectF sheet = paperSceneRect();
+    const bool hasPaper = paperworkMode && paperProperties && sheet.width() > 0.0 && sheet.height() > 0.0;
+    if (document && (hasPaper || snapEngine.enabled)) {
+        QElapsedTimer timer;
+        if (traceInteract)
+            timer.start();
+        const SnapEngine::SnapResult result =
+            snapEngine.snap(&renderer, world, camera.zoom, kSnapRadiusPx, hasPaper ? &sheet : nullptr, stats,
+                            kSnapBudgetMs, nullptr, GridSettings::instance().isVisible(), excluded);
+        if (traceInteract)
+            traceInteraction(snapTraceStats, "snap", timer.nsecsElapsed() / 1e6);
+        return commitSnap(result, world, commit);
+    }
+    return commitSnap(SnapEngine::SnapResult(), world, commit);
+}
+
+QPointF Canvas2DView::resolveAxisSnap(const QPointF &world, bool commit)
+{
+    if (document && snapEngine.enabled)
+        return commitSnap(snapEngine.snapAxisOnly(world, camera.zoom, kSnapRadiusPx), world, commit);
+    return commitSnap(SnapEngine::SnapResult(), world, commit);
+}
+
+QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
+{
+    if (axisLock == -1)
+        return world;
+    auto *drawing = qobject_cast<DrawingTool *>(activeTool);
+    if (!drawing || drawing->state != DrawingTool::Placing) {
+        axisLock = -1;
+        return world;
+    }
+    const QPointF anchor = drawing->lastPoint;
+    const QPointF locked = axisLock == 0 ? QPointF(world.x(), anchor.y()) : QPointF(anchor.x(), world.y());
+    if (commit) {
+        // The locked axis goes in the first axis slot, which the overlay
+        // draws; the second stays empty.
+        SnapEngine::SnapResult r;
+        r.point = locked;
+        r.kind = SnapEngine::AxisExtension;
+        r.axisIndexA = axisLock;
+        r.axisIndexB = -1;
+        r.axisOriginA = anchor;
+        lastSnap = r;
+        snapIndicatorVisible = true;
+        update();
+    }
+    return locked;
+}
+
+void Canvas2DView::armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result)
+{
+    if (pendingAcquire.kind != SnapEngine::None && std::abs(pendingAcquire.point.x() - result.point.x()) < 1e-9
+        && std::abs(pendingAcquire.point.y() - result.point.y()) < 1e-9) {
+        const QPoint d = widgetPos - pendingAcquireScreenPos;
+        if (d.x() * d.x() + d.y() * d.y() <= kDwellJitterPx2 && acquireDwellTimer->isActive())
+            return;
+    }
+    pendingAcquire = result;
+    pendingAcquireScreenPos = widgetPos;
+    acquireDwellTimer->start();
+}
+
+void Canvas2DView::cancelAcquireDwell()
+{
+    if (acquireDwellTimer)
+        acquireDwellTimer->stop();
+    pendingAcquire = SnapEngine::SnapResult();
+}
+
+void Canvas2DView::onAcquireDwellTimeout()
+{
+    if (pendingAcquire.kind == SnapEngine::None)
+        return;
+    double weight = snapEngine.onLineStrength;
+    switch (pendingAcquire.kind) {
+    case SnapEngine::Endpoint:
+    case SnapEngine::Center:
+        weight = snapEngine.endpointStrength;
+        break;
+    case SnapEngine::Midpoint:
+        weight = snapEngine.midpointStrength;
+        break;
+    case SnapEngine::Intersection:
+        weight = snapEngine.intersectionStrength;
+        break;
+    default:
+        break;
+    }
+    snapEngine.acquirePoint(
+        SnapEngine::AcquiredPoint{pendingAcquire.point, weight, pendingAcquire.sourceId, pendingAcquire.otherId});
+    syncAcquireSourceConnections();
+    pendingAcquire = SnapEngine::SnapResult();
+    update();
+}
+
+void Canvas2DView::syncAcquireSourceConnections()
+{
+    QSet<UniqueId> sources;
+    for (const SnapEngine::AcquiredPoint &p : std::as_const(snapEngine.acquired)) {
+        if (!p.sourceA.isNull())
+            sources.insert(p.sourceA);
+        if (!p.sourceB.isNull())
+            sources.insert(p.sourceB);
+    }
+    for (auto it = acquireSourceConnections.begin(); it != acquireSourceConnections.end();) {
+        if (!sources.contains(it.key())) {
+            disconnect(it.value());
+            it = acquireSourceConnections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const UniqueId &id : std::as_const(sources)) {
+        if (acquireSourceConnections.contains(id) || !document)
+            continue;
+        DocumentObject *object = document->objectById(id);
+        if (!object)
+            continue;
+        acquireSourceConnections.insert(
+            id, connect(object, &DocumentObject::objectChanged, this, [this, id] { invalidateAcquiredSource(id); }));
+    }
+}
+
+void Canvas2DView::invalidateAcquiredSource(const UniqueId &id)
+{
+    if (!snapEngine.removeAcquiredPointsForSource(id))
+        return;
+    syncAcquireSourceConnections();
+    if (lastSnap.kind >= SnapEngine::AxisExtension)
+        hideSnapIndicator();
+    update();
+}
+
+void Canvas2DView::clearAcquiredPoints()
+{
+    snapEngine.acquired.clear();
+    for (const QMetaObject::Connection &c : std::as_const(acquireSourceConnections))
+        disconnect(c);
+    acquireSourceConnections.clear();
+    cancelAcquireDwell();
+    if (lastSnap.kind >= SnapEngine::AxisExtension)
+        hideSnapIndicator();
+    update();
+}
+
+void Canvas2DView::refreshSnapPreviewAfterSettingChange()
+{
+    auto *drawing = qobject_cast<DrawingTool *>(activeTool);
+    if (!lastCursorValid || !drawing || !document || drawing->state != DrawingTool::Placing)
+        return;
+    const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
+    if (snapEngine.enabled && snapEngine.axisExtensions) {
+        snapEngine.axisFrom = drawing->lastPoint;
+        snapEngine.axisFromWeight = snapEngine.endpointStrength;
+        snapEngine.axisFromActive = true;
+    } else {
+        snapEngine.axisFromActive = false;
+    }
+    const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
+    QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    if (camera.zoom > 0.0)
+        drawing->viewScale = camera.zoom;
+    drawing->rawPoint = world;
+    drawing->cursorPoint = world;
+    drawing->mouseMoveEvent(&move, point, document);
+    update();
+}
+
+void Canvas2DView::traceInteraction(InterStat &stat, const char *label, double ms)
+{
+    stat.count += 1;
+    stat.totalMs += ms;
+    stat.maxMs = std::max(stat.maxMs, ms);
+    if (stat.count >= 30) {
+        qInfo("[interact] %-7s avg %6.2f ms  max %6.2f ms  (%d samples, %d renderables)", label,
+              stat.totalMs / stat.count, stat.maxMs, stat.count, int(renderer.records.size()));
+        stat = InterStat();
+    }
+}
+
+} // namespace VRO

@@ -1,0 +1,72 @@
+// Owner of everything a read attaches to a Dwg_Data: the object list, the
+// records (bump-allocated, all trivially destructible) and the handle index.
+#pragma once
+
+#include "platform/dwg/dwg.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct Dwg_Storage {
+    std::vector<Dwg_Object> objects;
+    std::unordered_map<uint64_t, uint32_t> byHandle;
+    Dwg_Object_Ref modelSpaceRef;
+
+    template <class T> T *make()
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "records are released without destructors");
+        return new (allocate(sizeof(T), alignof(T))) T();
+    }
+
+    template <class T> T *makeArray(size_t n)
+    {
+        static_assert(std::is_trivially_destructible_v<T>, "records are released without destructors");
+        if (n == 0)
+            return nullptr;
+        T *first = static_cast<T *>(allocate(sizeof(T) * n, alignof(T)));
+        for (size_t i = 0; i < n; ++i)
+            new (first + i) T();
+        return first;
+    }
+
+    // Zero-terminated copy; bytes after an embedded zero are unreachable anyway.
+    char *copyString(std::string_view s)
+    {
+        char *out = static_cast<char *>(allocate(s.size() + 1, 1));
+        if (!s.empty())
+            std::memcpy(out, s.data(), s.size());
+        out[s.size()] = '\0';
+        return out;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte *cursor_ = nullptr;
+    size_t left_ = 0;
+
+    void *allocate(size_t size, size_t align)
+    {
+        size_t pad = cursor_ ? (align - reinterpret_cast<uintptr_t>(cursor_) % align) % align : 0;
+        if (!cursor_ || pad + size > left_) {
+            // Large strings and arrays get a block of their own.
+            const size_t want = size + align > kBlockSize / 4 ? size + align : kBlockSize;
+            blocks_.push_back(std::make_unique<std::byte[]>(want));
+            std::byte *block = blocks_.back().get();
+            pad = (align - reinterpret_cast<uintptr_t>(block) % align) % align;
+            if (want != kBlockSize)
+                return block + pad;
+            cursor_ = block;
+            left_ = want;
+        }
+        std::byte *out = cursor_ + pad;
+        cursor_ = out + size;
+        left_ -= pad + size;
+        return out;
+    }
+};

@@ -1,0 +1,106 @@
+#include "platform/dwg/dwg.h"
+
+#include "platform/dwg/DwgStorage.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Lineweights in hundredths of a millimetre, by index.
+constexpr int16_t kLineweights[24] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
+                                      53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+
+bool equalsIgnoringAsciiCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+} // namespace
+
+int dwg_read_file(const char *path, Dwg_Data *dwg)
+{
+    const uint32_t opts = dwg->opts;
+    dwg_free(dwg);
+    dwg->opts = opts;
+    dwg->storage = new Dwg_Storage;
+    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return DWG_ERR_IOERROR;
+    std::fclose(file);
+    // DWG files are read by a separate helper program that this build does not
+    // ship yet; its model will be filled in here.
+    dwg->error_detail = "DWG files are not supported in this build. Save the drawing as DXF and import that.";
+    return DWG_ERR_NOTYETSUPPORTED | DWG_ERR_INVALIDDWG;
+}
+
+void dwg_free(Dwg_Data *dwg)
+{
+    if (!dwg)
+        return;
+    delete dwg->storage;
+    *dwg = Dwg_Data();
+}
+
+Dwg_Object *dwg_resolve_handle(const Dwg_Data *dwg, uint64_t absref)
+{
+    if (!dwg || !dwg->storage || absref == 0)
+        return nullptr;
+    const auto it = dwg->storage->byHandle.find(absref);
+    if (it == dwg->storage->byHandle.end() || it->second >= dwg->num_objects)
+        return nullptr;
+    return &dwg->object[it->second];
+}
+
+Dwg_Object_Ref *dwg_model_space_ref(Dwg_Data *dwg)
+{
+    if (!dwg || !dwg->storage)
+        return nullptr;
+    for (uint32_t i = 0; i < dwg->num_objects; ++i) {
+        Dwg_Object &obj = dwg->object[i];
+        if (obj.fixedtype != DWG_TYPE_BLOCK_HEADER || !obj.tio.object || !obj.tio.object->tio.BLOCK_HEADER)
+            continue;
+        const char *name = obj.tio.object->tio.BLOCK_HEADER->name;
+        if (name && equalsIgnoringAsciiCase(name, "*Model_Space")) {
+            Dwg_Object_Ref &ref = dwg->storage->modelSpaceRef;
+            ref.obj = &obj;
+            ref.handleref = obj.handle;
+            ref.absolute_ref = obj.handle.value;
+            return &ref;
+        }
+    }
+    return nullptr;
+}
+
+int16_t dxf_cvt_lweight(uint8_t index)
+{
+    if (index < 24)
+        return kLineweights[index];
+    switch (index) {
+    case 29: return -1;
+    case 30: return -2;
+    case 31: return -3;
+    default: return 0;
+    }
+}
+
+uint8_t dxf_revcvt_lweight(int16_t lw)
+{
+    switch (lw) {
+    case -1: return 29;
+    case -2: return 30;
+    case -3: return 31;
+    default: break;
+    }
+    if (lw < 0)
+        return 31;
+    uint8_t best = 0;
+    for (uint8_t i = 1; i < 24; ++i)
+        if (std::abs(kLineweights[i] - lw) < std::abs(kLineweights[best] - lw))
+            best = i;
+    return best;
+}

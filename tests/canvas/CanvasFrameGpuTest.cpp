@@ -1,0 +1,85 @@
+#include "CanvasTestSupport.h"
+
+#include "tools/DrawingTool.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+namespace {
+
+int pixelsOtherThan(const QImage &img, QColor background)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (QColor(img.pixel(x, y)) != background)
+                ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(CanvasFrame, TenThousandObjectsRenderThroughTheCanvas)
+{
+    CanvasDoc t;
+    // One bulk batch, as a file load delivers it.
+    t.doc.beginBulkAdd();
+    for (int i = 0; i < 10000; ++i) {
+        const int col = i % 100;
+        const int row = i / 100;
+        if (i % 2)
+            t.rect(QRectF(col * 30, row * 30, 20, 20));
+        else
+            t.line(QPointF(col * 30, row * 30), QPointF(col * 30 + 20, row * 30 + 20));
+    }
+    t.doc.endBulkAdd();
+    ASSERT_EQ(t.view->viewProviders.size(), 10000);
+    t.view->backgroundColor = Qt::white;
+    t.view->resize(640, 480);
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    QSignalSpy painted(t.view.get(), &Canvas2DView::framePainted);
+
+    QImage img = t.view->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    ASSERT_EQ(painted.count(), 1);
+    EXPECT_GT(painted.first().first().toLongLong(), 0);
+    EXPECT_TRUE(t.view->renderer.isInitialized());
+    // Deferred tiles take further frames; each is drawn without error.
+    for (int i = 0; i < 50 && (t.view->renderer.moreFramesWanted || t.view->renderer.deferredTilesPending); ++i)
+        img = t.view->grabFramebuffer();
+    EXPECT_FALSE(t.view->renderer.deferredTilesPending);
+    EXPECT_EQ(t.view->renderer.frameStats.renderables, 10000);
+    // The content covers a good share of the view, the rest is background.
+    const int ink = pixelsOtherThan(img, Qt::white);
+    EXPECT_GT(ink, img.width() * img.height() / 20);
+    EXPECT_LT(ink, img.width() * img.height());
+}
+
+TEST(CanvasFrame, OverlayIsDrawnExceptOnTheRenderHost)
+{
+    CanvasDoc t;
+    t.view->backgroundColor = Qt::white;
+    t.view->resize(200, 150);
+    t.view->camera.viewportSize = QSizeF(200, 150);
+    t.view->camera.center = QPointF(0, 0);
+    t.view->camera.zoom = 1.0;
+    // A window band over the left half.
+    t.view->bandActive = true;
+    t.view->bandStart = QPointF(-90, -60);
+    t.view->bandCurrent = QPointF(-10, 60);
+    const QImage withBand = t.view->grabFramebuffer();
+    ASSERT_FALSE(withBand.isNull());
+    const QColor inside = withBand.pixelColor(55, 53);
+    EXPECT_NE(inside, QColor(Qt::white));
+    EXPECT_LT(inside.red(), inside.blue());
+
+    // The offscreen render host draws neither grid nor overlay.
+    t.view->offscreenRenderHost = true;
+    const QImage host = t.view->grabFramebuffer();
+    EXPECT_EQ(host.pixelColor(55, 53), QColor(Qt::white));
+}

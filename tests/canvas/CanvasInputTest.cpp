@@ -1,0 +1,586 @@
+#include "CanvasTestSupport.h"
+
+#include "canvas/SelectionModel.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
+#include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/TransformTool.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+
+namespace {
+
+// A drawing tool that records what reaches it and may decline presses.
+class RecordingTool : public DrawingTool
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &world, Document *) override
+    {
+        log << QStringLiteral("press");
+        presses << world;
+        return takePresses;
+    }
+    bool mouseMoveEvent(QMouseEvent *, const QPointF &world, Document *) override
+    {
+        moves << world;
+        return true;
+    }
+    bool mouseReleaseEvent(QMouseEvent *, const QPointF &, Document *) override
+    {
+        log << QStringLiteral("release");
+        return true;
+    }
+    bool keyPressEvent(QKeyEvent *event, Document *) override
+    {
+        keys << event->key();
+        return false;
+    }
+    bool toolWheelEvent(double notches, Qt::KeyboardModifiers, Document *) override
+    {
+        wheel << notches;
+        return takeWheel;
+    }
+    void setSelection(const QList<DocumentObject *> &objects) override { selections << objects.size(); }
+
+    bool takePresses = true;
+    bool takeWheel = false;
+    QStringList log;
+    QList<QPointF> presses;
+    QList<QPointF> moves;
+    QList<int> keys;
+    QList<double> wheel;
+    QList<qsizetype> selections;
+};
+
+class MoveTool : public MoveNudgeTool
+{
+public:
+    void beginSelectionSwapPress(QMouseEvent *, const QPointF &snapped) override { swaps << snapped; }
+    QList<QPointF> swaps;
+};
+
+QPoint px(const Canvas2DView &view, QPointF world)
+{
+    return view.camera.worldToScreen(world).toPoint();
+}
+
+// Sent straight to the widget: QTest's moves need a shown window.
+void hover(Canvas2DView &view, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+}
+
+void wheel(Canvas2DView &view, QPoint at, QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent e(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), delta, Qt::NoButton, modifiers,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view, &e);
+}
+
+} // namespace
+
+TEST(CanvasInput, WheelZoomKeepsThePointUnderTheCursor)
+{
+    CanvasDoc t;
+    const QPoint at(120, 80);
+    const QPointF before = t.view->camera.screenToWorld(QPointF(at));
+    QSignalSpy changed(t.view.get(), &Canvas2DView::viewTransformChanged);
+    wheel(*t.view, at, QPoint(0, 360));
+    EXPECT_NEAR(t.view->camera.zoom, 1.728, 1e-9);
+    const QPointF after = t.view->camera.screenToWorld(QPointF(at));
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+    EXPECT_EQ(changed.count(), 1);
+    // A horizontal-only movement never zooms the view.
+    wheel(*t.view, at, QPoint(120, 0));
+    EXPECT_NEAR(t.view->camera.zoom, 1.728, 1e-9);
+}
+
+TEST(CanvasInput, WheelGoesToATakingToolFirst)
+{
+    CanvasDoc t;
+    RecordingTool tool;
+    tool.takeWheel = true;
+    t.view->setActiveTool(&tool);
+    hover(*t.view, QPoint(50, 50));
+    wheel(*t.view, QPoint(50, 50), QPoint(120, 0));
+    ASSERT_EQ(tool.wheel.size(), 1);
+    EXPECT_EQ(tool.wheel.first(), 1.0);
+    EXPECT_EQ(t.view->camera.zoom, 1.0);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, MiddleDragPansTheView)
+{
+    CanvasDoc t;
+    const QPointF centre = t.view->camera.center;
+    QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), QPointF(130, 90), Qt::NoButton, Qt::MiddleButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(t.view.get(), &move);
+    QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
+    EXPECT_FALSE(t.view->panActive);
+    EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
+    EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
+}
+
+TEST(CanvasInput, ClicksSelectAndBandsSelectByEnclosureOrCrossing)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    RectangleObject *b = t.rect(QRectF(150, 50, 40, 40));
+    t.view->setActiveTool(nullptr);
+
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(50, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::ShiftModifier, px(*t.view, QPointF(150, 70)));
+    EXPECT_EQ(t.view->selection, (QSet<UniqueId>{a->id(), b->id()}));
+    // Shift+Control removes: Control wins.
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                      px(*t.view, QPointF(150, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    // A click on empty canvas clears.
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(300, 250)));
+    EXPECT_TRUE(t.view->selection.isEmpty());
+
+    struct Band
+    {
+        const char *what;
+        QPointF from;
+        QPointF to;
+        Qt::KeyboardModifiers modifiers;
+        QSet<UniqueId> before;
+        QSet<UniqueId> after;
+    };
+    const Band bands[] = {
+        {"window around a only", QPointF(40, 40), QPointF(100, 100), Qt::NoModifier, {}, {a->id()}},
+        {"window touching both, enclosing none", QPointF(70, 40), QPointF(170, 100), Qt::NoModifier, {}, {}},
+        {"crossing touching both", QPointF(170, 40), QPointF(70, 100), Qt::NoModifier, {}, {a->id(), b->id()}},
+        {"Control crossing removes", QPointF(170, 40), QPointF(130, 100), Qt::ControlModifier,
+         {a->id(), b->id()}, {a->id()}},
+        {"Shift window adds", QPointF(140, 40), QPointF(200, 100), Qt::ShiftModifier, {a->id()},
+         {a->id(), b->id()}},
+    };
+    for (const Band &band : bands) {
+        QList<DocumentObject *> before;
+        for (const UniqueId &id : band.before)
+            before.append(t.doc.objectById(id));
+        t.view->setSelectedObjects(before);
+        const QPoint from = px(*t.view, band.from);
+        const QPoint to = px(*t.view, band.to);
+        QTest::mousePress(t.view.get(), Qt::LeftButton, band.modifiers, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::LeftButton, band.modifiers);
+        QCoreApplication::sendEvent(t.view.get(), &move);
+        EXPECT_TRUE(t.view->bandActive) << band.what;
+        QTest::mouseRelease(t.view.get(), Qt::LeftButton, band.modifiers, to);
+        EXPECT_FALSE(t.view->bandActive) << band.what;
+        EXPECT_EQ(t.view->selection, band.after) << band.what;
+    }
+}
+
+TEST(CanvasInput, RightPressCancelsABandAndEscapeDeselects)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    ASSERT_TRUE(t.view->bandActive);
+    QTest::mousePress(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_FALSE(t.view->bandActive);
+    QTest::mouseRelease(t.view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
+
+    t.view->setSelectedObjects({a});
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_TRUE(t.view->selection.isEmpty());
+}
+
+TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
+{
+    CanvasDoc t;
+    t.line(QPointF(0, 0), QPointF(100, 0));
+    t.view->snapEngine.enabled = true;
+    RecordingTool tool;
+    t.view->setActiveTool(&tool);
+    // 5 pixels from the line's end: the tool receives the end point.
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
+    ASSERT_EQ(tool.presses.size(), 1);
+    EXPECT_EQ(tool.presses.first(), QPointF(100, 0));
+    EXPECT_TRUE(t.view->snapIndicatorVisible);
+    EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::Endpoint));
+    // The tool took it: no band, no selection.
+    EXPECT_FALSE(t.view->bandActive);
+    QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
+    EXPECT_EQ(tool.log, (QStringList{"press", "release"}));
+
+    // A declining drawing tool is not select mode: the press goes no further.
+    tool.takePresses = false;
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_FALSE(t.view->bandActive);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, MoveToolSwapsTheSelectionOnPress)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    MoveTool tool;
+    t.view->setActiveTool(&tool);
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(70, 70)));
+    EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
+    ASSERT_EQ(tool.swaps.size(), 1);
+    EXPECT_EQ(tool.targets.size(), 1);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
+{
+    CanvasDoc t;
+    RecordingTool tool;
+    tool.state = DrawingTool::Placing;
+    tool.lastPoint = QPointF(100, 100);
+    t.view->setActiveTool(&tool);
+    hover(*t.view, px(*t.view, QPointF(160, 130)));
+
+    struct Step
+    {
+        Qt::Key key;
+        int lock;
+        QPointF delivered;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 0, QPointF(160, 100)},
+        {Qt::Key_Right, -1, QPointF(160, 130)},
+        {Qt::Key_Right, 0, QPointF(160, 100)},
+        {Qt::Key_Left, 1, QPointF(100, 130)},
+        {Qt::Key_Down, -1, QPointF(160, 130)},
+    };
+    for (const Step &s : steps) {
+        tool.moves.clear();
+        QTest::keyClick(t.view.get(), s.key);
+        EXPECT_EQ(t.view->axisLock, s.lock);
+        ASSERT_EQ(tool.moves.size(), 1);
+        EXPECT_EQ(tool.moves.first(), s.delivered);
+        if (s.lock >= 0) {
+            // The locked axis sits in the first axis slot, where the overlay
+            // draws it.
+            EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
+            EXPECT_EQ(t.view->lastSnap.axisIndexA, s.lock);
+            EXPECT_EQ(t.view->lastSnap.axisIndexB, -1);
+            EXPECT_EQ(t.view->lastSnap.axisOriginA, QPointF(100, 100));
+        }
+    }
+    // The drawn line runs along the locked axis.
+    QTest::keyClick(t.view.get(), Qt::Key_Right);
+    const QList<OverlayItem> overlay = t.view->buildOverlay();
+    bool horizontal = false;
+    for (const OverlayItem &item : overlay)
+        horizontal = horizontal || (item.color == QColor(230, 80, 80) && item.path.boundingRect().height() == 0.0);
+    EXPECT_TRUE(horizontal);
+
+    // Escape clears the lock and still reaches the tool.
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(t.view->axisLock, -1);
+    EXPECT_TRUE(tool.keys.contains(Qt::Key_Escape));
+    // A tool no longer placing drops a lock itself.
+    t.view->axisLock = 0;
+    tool.state = DrawingTool::Idle;
+    EXPECT_EQ(t.view->applyAxisLock2D(QPointF(1, 2), true), QPointF(1, 2));
+    EXPECT_EQ(t.view->axisLock, -1);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, FramingFitsTheContent)
+{
+    CanvasDoc t;
+    t.rect(QRectF(1000, 2000, 400, 100));
+    t.rect(QRectF(3000, 2000, 400, 100));
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    EXPECT_EQ(t.view->visibleContentWorldRect(), QRectF(1000, 2000, 2400, 100));
+    const QRectF visible = t.view->camera.visibleWorldRect();
+    EXPECT_TRUE(visible.contains(QRectF(1000, 2000, 2400, 100)));
+    // The tighter direction is filled to 96 %.
+    EXPECT_NEAR(2400 * t.view->camera.zoom, 400 * 0.96, 1e-6);
+
+    CanvasDoc empty;
+    const double zoom = empty.view->camera.zoom;
+    EXPECT_FALSE(empty.view->frameVisibleContent());
+    EXPECT_FALSE(empty.view->frameSelection());
+    EXPECT_EQ(empty.view->camera.zoom, zoom);
+}
+
+TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    auto labels = [&](Qt::KeyboardModifiers modifiers) {
+        QList<InputHint> hints;
+        t.view->appendCanvasHints(hints, modifiers);
+        QStringList out;
+        for (const InputHint &h : hints)
+            out << h.label + (h.active ? QStringLiteral("*") : QString());
+        return out;
+    };
+    EXPECT_EQ(labels(Qt::NoModifier),
+              (QStringList{"Select", "Box select", "Add to selection", "Remove from selection", "Pan", "Zoom"}));
+    t.view->setSelectedObjects({a});
+    EXPECT_EQ(labels(Qt::ShiftModifier), (QStringList{"Select", "Move", "Add to selection*", "Remove from selection",
+                                                      "Delete", "Deselect", "Context menu", "Pan", "Zoom"}));
+    t.view->panActive = true;
+    EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
+    t.view->panActive = false;
+    // Events publish the canvas's hints to the hub.
+    hover(*t.view, QPoint(10, 10));
+    EXPECT_TRUE(InputHintHub::instance().hasHints(t.view.get()));
+}
+
+TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
+{
+    CanvasDoc t;
+    class AltTool : public MoveNudgeTool
+    {
+    public:
+        bool keyPressEvent(QKeyEvent *e, Document *) override
+        {
+            keys << e->key();
+            return true;
+        }
+        QList<int> keys;
+    } tool;
+    t.view->setActiveTool(&tool);
+    QWidget other;
+    t.view->setFocus();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    // Neither shown nor focused: the event passes on.
+    QCoreApplication::sendEvent(&other, &alt);
+    EXPECT_TRUE(tool.keys.isEmpty());
+    // Shown with the focus: Alt sent to another widget reaches the tool.
+    t.view->show();
+    QApplication::setActiveWindow(t.view.get());
+    t.view->setFocus();
+    ASSERT_TRUE(t.view->hasFocus());
+    QCoreApplication::sendEvent(&other, &alt);
+    EXPECT_EQ(tool.keys, QList<int>{Qt::Key_Alt});
+    // Other keys are left alone.
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&other, &shift);
+    EXPECT_EQ(tool.keys.size(), 1);
+    t.view->setActiveTool(nullptr);
+}
+
+namespace {
+
+// A sheet showing one selected viewport at (0, 0)-(200, 100), scale 1:50.
+struct SheetWithViewport
+{
+    SheetWithViewport()
+    {
+        paper = static_cast<PaperProperties *>(t.doc.addObject(std::make_unique<PaperProperties>()));
+        sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        sheet->paperSetupLink().setLink(paper);
+        viewport = t.add(std::make_unique<Viewport>(), sheet);
+        scale()->setValue(50.0);
+        t.view->setPaperworkMode(true);
+        t.view->setContentContainer(sheet);
+        // The sheet viewport's own provider draws this record.
+        Renderable2D *r = t.view->renderer.renderable(viewport->id(), true);
+        QPainterPath p;
+        p.addRect(QRectF(0, 0, 200, 100));
+        r->setWorldPath(p);
+        t.view->renderer.touch(viewport->id());
+        t.view->setSelectedObjects({viewport});
+        t.view->camera.center = QPointF(100, 50);
+    }
+    AttributeFloat *scale() { return static_cast<AttributeFloat *>(viewport->attributeByName("SourceScale")); }
+    glm::dvec3 centre() { return static_cast<AttributeVector *>(viewport->attributeByName("SourceCenter"))->value(); }
+
+    CanvasDoc t;
+    PaperProperties *paper = nullptr;
+    GeneralSceneDescription *sheet = nullptr;
+    Viewport *viewport = nullptr;
+};
+
+} // namespace
+
+TEST(CanvasInput, AltWheelZoomsASelectedViewportSourceInOneStep)
+{
+    SheetWithViewport s;
+    const double zoom = s.t.view->camera.zoom;
+    const QPoint at = px(*s.t.view, QPointF(150, 50));
+    wheel(*s.t.view, at, QPoint(0, 120), Qt::AltModifier);
+    EXPECT_NEAR(s.scale()->value(), 50.0 / 1.2, 1e-9);
+    EXPECT_EQ(s.t.view->camera.zoom, zoom);
+    // The source point under the cursor stays put.
+    const QPointF local = s.viewport->worldToLocal(s.t.view->camera.screenToWorld(QPointF(at)));
+    EXPECT_NEAR(s.centre().x + local.x() * s.scale()->value(), local.x() * 50.0, 1e-6);
+    EXPECT_TRUE(s.t.doc.canUndo());
+    EXPECT_FALSE(s.t.doc.hasActiveTransaction());
+    s.t.doc.undo();
+    EXPECT_EQ(s.scale()->value(), 50.0);
+
+    // Without Alt, or over empty paper, the view zooms.
+    wheel(*s.t.view, px(*s.t.view, QPointF(300, 50)), QPoint(0, 120), Qt::AltModifier);
+    EXPECT_EQ(s.scale()->value(), 50.0);
+    EXPECT_NEAR(s.t.view->camera.zoom, zoom * 1.2, 1e-9);
+}
+
+TEST(CanvasInput, ViewportSourceGesturesJoinAnOpenEdit)
+{
+    // An edit holds a transaction open: the zoom and the pan must write into
+    // it, not commit it by opening their own.
+    SheetWithViewport s;
+    s.t.doc.openTransaction(QStringLiteral("Edit Viewport Camera"));
+    wheel(*s.t.view, px(*s.t.view, QPointF(150, 50)), QPoint(0, 120), Qt::AltModifier);
+    const QPoint from = px(*s.t.view, QPointF(100, 50));
+    const QPoint to = px(*s.t.view, QPointF(110, 50));
+    QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
+    EXPECT_TRUE(s.t.view->sourcePanActive);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(s.t.view.get(), &move);
+    QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
+    EXPECT_TRUE(s.t.doc.hasActiveTransaction());
+    EXPECT_FALSE(s.t.doc.canUndo());
+    // Aborting the edit restores everything the gestures changed.
+    s.t.doc.abortTransaction();
+    EXPECT_EQ(s.scale()->value(), 50.0);
+    EXPECT_EQ(s.centre(), glm::dvec3(0, 0, 0));
+}
+
+TEST(CanvasInput, AltMiddleDragPansTheViewportSource)
+{
+    SheetWithViewport s;
+    const QPointF viewCentre = s.t.view->camera.center;
+    const QPoint from = px(*s.t.view, QPointF(100, 50));
+    const QPoint to = px(*s.t.view, QPointF(110, 50));
+    QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(s.t.view.get(), &move);
+    QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
+    EXPECT_NEAR(s.centre().x, -10.0 * 50.0, 1e-6);
+    EXPECT_EQ(s.t.view->camera.center, viewCentre);
+    EXPECT_FALSE(s.t.doc.hasActiveTransaction());
+    ASSERT_TRUE(s.t.doc.canUndo());
+    s.t.doc.undo();
+    EXPECT_EQ(s.centre(), glm::dvec3(0, 0, 0));
+}
+
+TEST(CanvasInput, MoveReadoutStylesTypedEntryLarger)
+{
+    CanvasDoc t;
+    class ReadoutTool : public DrawingTool
+    {
+    public:
+        QString previewText() const override { return text; }
+        QPointF previewTextPos() const override { return QPointF(20, 30); }
+        QString text;
+    } tool;
+    t.view->setActiveTool(&tool);
+    EXPECT_EQ(t.view->moveReadout, nullptr);
+    tool.text = QStringLiteral("120 mm");
+    t.view->onPreviewChanged();
+    ASSERT_NE(t.view->moveReadout, nullptr);
+    EXPECT_EQ(t.view->moveReadout->objectName(), QStringLiteral("vro-move-readout"));
+    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 11px"));
+    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    tool.typedText = QStringLiteral("12");
+    t.view->onPreviewChanged();
+    EXPECT_TRUE(t.view->moveReadout->styleSheet().contains("font-size: 22px"));
+    // Panning moves the label with its world point.
+    t.view->camera.panByPixels(QPointF(15, 5));
+    Q_EMIT t.view->viewTransformChanged();
+    EXPECT_EQ(t.view->moveReadout->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    tool.text.clear();
+    t.view->onPreviewChanged();
+    EXPECT_TRUE(t.view->moveReadout->isHidden());
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasInput, TransformToolsGetADrawnCursorWithTheDuplicateBadge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString icon = dir.filePath("move.svg");
+    QFile f(icon);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+            "<rect x='0' y='0' width='16' height='16' fill='currentColor'/></svg>");
+    f.close();
+
+    class BadgeTool : public MoveNudgeTool
+    {
+    public:
+        bool wantsDuplicateBadge() const override { return badge; }
+        bool badge = false;
+    };
+    struct Case
+    {
+        const char *what;
+        QString path;
+        bool badge;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"icon", icon, false, true},
+        {"icon with badge", icon, true, true},
+        {"unreadable icon", dir.filePath("missing.svg"), false, false},
+        {"no icon", QString(), false, false},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        BadgeTool tool;
+        tool.setIconPath(c.path);
+        tool.badge = c.badge;
+        t.view->setActiveTool(&tool);
+        EXPECT_EQ(t.view->cursor().shape() == Qt::BitmapCursor, c.drawn) << c.what;
+        if (c.drawn) {
+            const QCursor cursor = t.view->cursor();
+            EXPECT_EQ(cursor.hotSpot(), QPoint(16, 16)) << c.what;
+            const QImage img = cursor.pixmap().toImage();
+            ASSERT_EQ(img.size(), QSize(32, 32)) << c.what;
+            // The badge's black cross sits at (25, 25); the icon leaves it empty.
+            EXPECT_EQ(img.pixelColor(25, 25) == QColor(Qt::black), c.badge) << c.what;
+            EXPECT_GT(img.pixelColor(5, 5).alpha(), 0) << c.what;
+        }
+        t.view->setActiveTool(nullptr);
+        EXPECT_EQ(t.view->cursor().shape(), Qt::ArrowCursor) << c.what;
+    }
+}
+
+TEST(CanvasInput, ToolWarningsArePublishedWhenTheyChange)
+{
+    CanvasDoc t;
+    class WarningTool : public DrawingTool
+    {
+    public:
+        QString warningForView(double zoom, const QSize &) const override
+        {
+            return zoom < 0.5 ? QStringLiteral("Zoom in to place") : QString();
+        }
+    } tool;
+    QSignalSpy warnings(t.view.get(), &Canvas2DView::toolWarningChanged);
+    t.view->setActiveTool(&tool);
+    EXPECT_EQ(warnings.count(), 0);
+    wheel(*t.view, QPoint(10, 10), QPoint(0, -600));
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.last().first().toString(), QStringLiteral("Zoom in to place"));
+    // The same warning again emits nothing.
+    wheel(*t.view, QPoint(10, 10), QPoint(0, -120));
+    EXPECT_EQ(warnings.count(), 1);
+    t.view->setActiveTool(nullptr);
+    ASSERT_EQ(warnings.count(), 2);
+    EXPECT_TRUE(warnings.last().first().toString().isEmpty());
+}

@@ -1,0 +1,134 @@
+#include "CanvasTestSupport.h"
+
+#include "scene/data/rig/ChordSnap.h"
+#include "tools/DrawingTool.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+TEST(CanvasSnap, ResolveCommitsOnlyWhenAsked)
+{
+    CanvasDoc t;
+    t.line(QPointF(0, 0), QPointF(100, 0));
+    // Snapping off: the raw point, no marker.
+    EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(98, 3));
+    EXPECT_FALSE(t.view->snapIndicatorVisible);
+
+    t.view->snapEngine.enabled = true;
+    EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), false), QPointF(100, 0));
+    EXPECT_FALSE(t.view->snapIndicatorVisible);
+    EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(100, 0));
+    EXPECT_TRUE(t.view->snapIndicatorVisible);
+    // 12 pixels or more from everything: unchanged; the marker stays unless committing.
+    EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), false), QPointF(300, 200));
+    EXPECT_TRUE(t.view->snapIndicatorVisible);
+    EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), true), QPointF(300, 200));
+    EXPECT_FALSE(t.view->snapIndicatorVisible);
+
+    // Objects being moved never snap to themselves.
+    LineObject *moving = t.line(QPointF(300, 200), QPointF(400, 200));
+    const QSet<UniqueId> excluded{moving->id()};
+    EXPECT_EQ(t.view->resolveSnap(QPointF(302, 203), false, nullptr, &excluded), QPointF(302, 203));
+    EXPECT_EQ(t.view->resolveSnap(QPointF(302, 203), false), QPointF(300, 200));
+}
+
+TEST(CanvasSnap, DwellAcquiresPointsWhichFollowTheirSource)
+{
+    CanvasDoc t;
+    LineObject *a = t.line(QPointF(0, 0), QPointF(100, 0));
+    t.view->snapEngine.enabled = true;
+    ASSERT_EQ(t.view->resolveSnap(QPointF(99, 2), true), QPointF(100, 0));
+
+    t.view->armAcquireDwell(QPoint(10, 10), t.view->lastSnap);
+    EXPECT_TRUE(t.view->acquireDwellTimer->isActive());
+    // A jitter within 3 pixels keeps the running dwell.
+    const int before = t.view->acquireDwellTimer->remainingTime();
+    t.view->armAcquireDwell(QPoint(12, 12), t.view->lastSnap);
+    EXPECT_LE(t.view->acquireDwellTimer->remainingTime(), before);
+    EXPECT_EQ(t.view->pendingAcquireScreenPos, QPoint(10, 10));
+    t.view->onAcquireDwellTimeout();
+    ASSERT_EQ(t.view->snapEngine.acquired.size(), 1);
+    EXPECT_EQ(t.view->snapEngine.acquired.first().point, QPointF(100, 0));
+    EXPECT_EQ(t.view->snapEngine.acquired.first().weight, 100.0);
+    EXPECT_TRUE(t.view->acquireSourceConnections.contains(a->id()));
+
+    // Far from the line but on the vertical through the acquired point.
+    const QPointF extended = t.view->resolveSnap(QPointF(102, 150), true);
+    EXPECT_EQ(extended, QPointF(100, 150));
+    EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
+
+    // Moving the source drops the acquired point and the axis marker.
+    a->setEndPoint({120, 0, 0});
+    EXPECT_TRUE(t.view->snapEngine.acquired.isEmpty());
+    EXPECT_FALSE(t.view->snapIndicatorVisible);
+    EXPECT_TRUE(t.view->acquireSourceConnections.isEmpty());
+
+    // Removal of a source drops its point too.
+    t.view->snapEngine.acquirePoint({QPointF(5, 5), 100.0, a->id(), UniqueId::createNull()});
+    t.view->syncAcquireSourceConnections();
+    t.doc.removeObject(a->id());
+    EXPECT_TRUE(t.view->snapEngine.acquired.isEmpty());
+}
+
+TEST(CanvasSnap, ChordSnapChromeDrawsTheLandedRecord)
+{
+    CanvasDoc t;
+    ChordSnap snap;
+    snap.point = {50.0, 10.0, 4000.0};
+    snap.planSegment = QLineF(0, 10, 100, 10);
+    snap.radius = 25.0;
+    struct Case
+    {
+        QPolygonF outline;
+        double pixelSize;
+        int items;
+        double radius;
+    };
+    const Case cases[] = {
+        {QPolygonF(), 1.0, 3, 37.5},
+        {QPolygonF({{0, 0}, {100, 0}, {100, 20}, {0, 20}}), 1.0, 5, 37.5},
+        // Zoomed out, the marker keeps 8 pixels.
+        {QPolygonF(), 10.0, 3, 80.0},
+    };
+    for (const Case &c : cases) {
+        snap.outline = c.outline;
+        QList<OverlayItem> items;
+        t.view->appendChordSnapChrome(items, snap, c.pixelSize, QColor(255, 170, 0));
+        ASSERT_EQ(items.size(), c.items);
+        const OverlayItem &segment = items[c.items - 3];
+        EXPECT_EQ(segment.width, 3.0);
+        EXPECT_EQ(segment.path.boundingRect(), QRectF(0, 10, 100, 0));
+        const QRectF disc = items.last().path.boundingRect();
+        EXPECT_NEAR(disc.width(), 2 * c.radius, 1e-6);
+        EXPECT_NEAR(disc.center().x(), 50.0, 1e-6);
+        EXPECT_TRUE(items[c.items - 2].fill);
+        EXPECT_EQ(items[c.items - 2].fillOpacity, 0.35);
+    }
+}
+
+TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
+{
+    qputenv("VRO_TRACE_INTERACT", "1");
+    CanvasDoc t;
+    qunsetenv("VRO_TRACE_INTERACT");
+    ASSERT_TRUE(t.view->traceInteract);
+    t.view->snapEngine.enabled = true;
+    for (int i = 0; i < 29; ++i)
+        t.view->resolveSnap(QPointF(i, i), false);
+    EXPECT_EQ(t.view->snapTraceStats.count, 29);
+    t.view->resolveSnap(QPointF(0, 0), false);
+    // The 30th sample logs one line and starts over.
+    EXPECT_EQ(t.view->snapTraceStats.count, 0);
+    EXPECT_EQ(t.view->snapTraceStats.totalMs, 0.0);
+    t.view->buildOverlay();
+    EXPECT_EQ(t.view->overlayTraceStats.count, 1);
+
+    CanvasDoc quiet;
+    quiet.view->snapEngine.enabled = true;
+    quiet.view->resolveSnap(QPointF(0, 0), false);
+    EXPECT_EQ(quiet.view->snapTraceStats.count, 0);
+}

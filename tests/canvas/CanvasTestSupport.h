@@ -1,0 +1,79 @@
+#pragma once
+
+// A document with a model space and a canvas bound to it the way the main
+// window binds one: document, then content container.
+
+#include "canvas/Canvas2DView.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/SceneGroup.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <memory>
+
+namespace VRO::test {
+
+inline void processEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct CanvasDoc
+{
+    CanvasDoc()
+    {
+        registerDocumentTypes();
+        space = static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        view = std::make_unique<Canvas2DView>();
+        view->resize(400, 300);
+        view->camera.viewportSize = QSizeF(400, 300);
+        view->camera.center = QPointF(200, 150);
+        view->camera.zoom = 1.0;
+        view->setDocument(&doc);
+        view->setContentContainer(space);
+    }
+
+    ~CanvasDoc()
+    {
+        view.reset(); // the canvas goes before the document it shows
+    }
+
+    // Joins the space first, as objects made by tools and imports do.
+    template <typename T>
+    T *add(std::unique_ptr<T> object, GeneralSceneDescription *into = nullptr)
+    {
+        (into ? into : space)->addMember(object.get());
+        return static_cast<T *>(doc.addObject(std::move(object)));
+    }
+
+    RectangleObject *rect(const QRectF &r, GeneralSceneDescription *into = nullptr)
+    {
+        auto o = std::make_unique<RectangleObject>();
+        o->setLocation({r.left(), r.top(), 0});
+        o->setCorner2({r.width(), r.height(), 0});
+        return add(std::move(o), into);
+    }
+
+    LineObject *line(QPointF a, QPointF b)
+    {
+        auto o = std::make_unique<LineObject>();
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({b.x(), b.y(), 0});
+        return add(std::move(o));
+    }
+
+    ViewProvider *provider(const DocumentObject *o) const { return view->viewProviders.value(o->id()); }
+
+    Document doc;
+    GeneralSceneDescription *space = nullptr;
+    std::unique_ptr<Canvas2DView> view;
+};
+
+} // namespace VRO::test
