@@ -118,8 +118,10 @@ TEST(SnapEngineTest, EveryCandidateKind)
         EXPECT_EQ(result.kind, c.kind) << c.name;
         EXPECT_NEAR(result.point.x(), c.point.x(), 1e-9) << c.name;
         EXPECT_NEAR(result.point.y(), c.point.y(), 1e-9) << c.name;
-        EXPECT_EQ(result.sourceId, c.source) << c.name;
-        EXPECT_EQ(result.otherId, c.other) << c.name;
+        // The two records of a crossing come in the spatial index's order.
+        const bool same = result.sourceId == c.source && result.otherId == c.other;
+        const bool swapped = !c.other.isNull() && result.sourceId == c.other && result.otherId == c.source;
+        EXPECT_TRUE(same || swapped) << c.name;
         EXPECT_EQ(result.axisIndexA, c.axisIndexA) << c.name;
         EXPECT_EQ(result.axisIndexB, c.axisIndexB) << c.name;
     }
