@@ -1,0 +1,97 @@
+#include "CanvasTestSupport.h"
+#include "tools/MoveNudgeTool.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using namespace VRO::test;
+
+namespace {
+
+QPoint px(const Canvas2DView &view, QPointF world)
+{
+    return view.camera.worldToScreen(world).toPoint();
+}
+
+void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+class NamedTool : public Tool
+{
+public:
+    explicit NamedTool(const QString &name)
+    {
+        setText(name);
+        buildTooltip();
+    }
+};
+
+} // namespace
+
+TEST(CanvasMoveTool, DraggingLiftsThenWritesOneMoveStep)
+{
+    CanvasDoc t;
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    t.view->setSelectedObjects({a});
+    MoveNudgeTool tool;
+    t.view->setActiveTool(&tool);
+    const QStringList stack = t.doc.undoStackNames();
+
+    const QPoint start = px(*t.view, QPointF(70, 70));
+    send(*t.view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(*t.view, QEvent::MouseMove, start + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(tool.transforming);
+    EXPECT_TRUE(t.view->previewLiftActive);
+    EXPECT_EQ(a->location(), glm::dvec3(50, 50, 0)) << "attributes wait for the release";
+    send(*t.view, QEvent::MouseButtonRelease, start + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(t.view->previewLiftActive);
+    const glm::dvec3 moved = a->location();
+    EXPECT_NEAR(moved.x - 50, 30 / t.view->camera.zoom, 1e-6);
+    EXPECT_NEAR(std::abs(moved.y - 50), 20 / t.view->camera.zoom, 1e-6);
+    QStringList expected = stack;
+    expected << QStringLiteral("Move");
+    EXPECT_EQ(t.doc.undoStackNames(), expected);
+    t.view->setActiveTool(nullptr);
+}
+
+// The select tool is bound to Escape and Q; only Q may become an action
+// shortcut, or Escape would never reach a gesture's cancel.
+TEST(CanvasMoveTool, EscapeCancelsADragWhileTheSelectToolIsBound)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    CanvasDoc t;
+    layout->addWidget(t.view.get());
+    NamedTool select(QStringLiteral("Select"));
+    window.addAction(&select);
+    QSignalSpy triggered(&select, &QAction::triggered);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    t.view->setFocus();
+
+    RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+    t.view->setSelectedObjects({a});
+    MoveNudgeTool tool;
+    t.view->setActiveTool(&tool);
+    const QStringList stack = t.doc.undoStackNames();
+    const QPoint start = px(*t.view, QPointF(70, 70));
+    send(*t.view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(*t.view, QEvent::MouseMove, start + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(tool.transforming);
+
+    QTest::keyClick(t.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(tool.transforming);
+    EXPECT_EQ(triggered.count(), 0);
+    EXPECT_EQ(a->location(), glm::dvec3(50, 50, 0));
+    EXPECT_EQ(t.doc.undoStackNames(), stack);
+    t.view->setActiveTool(nullptr);
+    layout->removeWidget(t.view.get());
+    t.view->setParent(nullptr);
+}
