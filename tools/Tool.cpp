@@ -4,6 +4,7 @@
 #include "scene/data/SceneUnits.h"
 #include "scene/data/Viewport.h"
 #include "tools/KeybindingsManager.h"
+#include "tools/defaults/FuzzyEqual.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -14,11 +15,6 @@
 namespace VRO {
 
 namespace {
-
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
 
 bool isDecimalDigit(QChar c)
 {

@@ -6,6 +6,7 @@
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject2D.h"
 #include "scene/data/SceneUnits.h"
+#include "tools/defaults/FuzzyEqual.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,11 +21,6 @@
 namespace VRO {
 
 namespace {
-
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
 
 // Halves away from zero.
 double roundTo(double value, double increment)
@@ -203,6 +199,22 @@ void TransformTool::beginTransform(const QString &label, Qt::KeyboardModifiers m
     }
 }
 
+void TransformTool::applyFromCapture(const QList<ObjectSnapshot> &captured, const QTransform &live,
+                                     const std::function<void(const ObjectSnapshot &)> &apply)
+{
+    // Lifted objects are drawn through the live transform and written only
+    // while the commit materialises it.
+    const bool skipLifted = liftActive && !materializing;
+    if (liftActive) {
+        liveTransform = live;
+        liveTransformValid = true;
+    }
+    for (const ObjectSnapshot &s : captured) {
+        if (s.object && !(skipLifted && s.lifted))
+            apply(s);
+    }
+}
+
 void TransformTool::applyMoveFromCapture(const QList<ObjectSnapshot> &captured, const QPointF &delta, Document *,
                                          bool snap)
 {
@@ -212,21 +224,8 @@ void TransformTool::applyMoveFromCapture(const QList<ObjectSnapshot> &captured, 
         dx = roundTo(dx, snapIncrement);
         dy = roundTo(dy, snapIncrement);
     }
-    if (liftActive) {
-        liveTransform = QTransform::fromTranslate(dx, dy);
-        liveTransformValid = true;
-        if (!materializing) {
-            for (const ObjectSnapshot &s : captured) {
-                if (s.object && !s.lifted)
-                    applyMove(s, dx, dy);
-            }
-            return;
-        }
-    }
-    for (const ObjectSnapshot &s : captured) {
-        if (s.object)
-            applyMove(s, dx, dy);
-    }
+    applyFromCapture(captured, QTransform::fromTranslate(dx, dy),
+                     [dx, dy](const ObjectSnapshot &s) { applyMove(s, dx, dy); });
 }
 
 void TransformTool::applyRotateFromCapture(const QList<ObjectSnapshot> &captured, double degrees,
@@ -235,25 +234,11 @@ void TransformTool::applyRotateFromCapture(const QList<ObjectSnapshot> &captured
     if (snap && snapEnabled && snapIncrement > 0.0)
         degrees = roundTo(degrees, snapIncrement);
     const double radians = degrees * M_PI / 180.0;
-    if (liftActive) {
-        QTransform t;
-        t.translate(pivot.x(), pivot.y());
-        t.rotateRadians(radians);
-        t.translate(-pivot.x(), -pivot.y());
-        liveTransform = t;
-        liveTransformValid = true;
-        if (!materializing) {
-            for (const ObjectSnapshot &s : captured) {
-                if (s.object && !s.lifted)
-                    applyRotate(s, radians, pivot);
-            }
-            return;
-        }
-    }
-    for (const ObjectSnapshot &s : captured) {
-        if (s.object)
-            applyRotate(s, radians, pivot);
-    }
+    QTransform t;
+    t.translate(pivot.x(), pivot.y());
+    t.rotateRadians(radians);
+    t.translate(-pivot.x(), -pivot.y());
+    applyFromCapture(captured, t, [radians, pivot](const ObjectSnapshot &s) { applyRotate(s, radians, pivot); });
 }
 
 void TransformTool::applyScaleFromCapture(const QList<ObjectSnapshot> &captured, double factor, const QPointF &pivot,
@@ -261,25 +246,11 @@ void TransformTool::applyScaleFromCapture(const QList<ObjectSnapshot> &captured,
 {
     if (snap && snapEnabled && snapIncrement > 0.0)
         factor = std::max(roundTo(factor, snapIncrement), snapIncrement);
-    if (liftActive) {
-        QTransform t;
-        t.translate(pivot.x(), pivot.y());
-        t.scale(factor, factor);
-        t.translate(-pivot.x(), -pivot.y());
-        liveTransform = t;
-        liveTransformValid = true;
-        if (!materializing) {
-            for (const ObjectSnapshot &s : captured) {
-                if (s.object && !s.lifted)
-                    applyScale(s, factor, pivot);
-            }
-            return;
-        }
-    }
-    for (const ObjectSnapshot &s : captured) {
-        if (s.object)
-            applyScale(s, factor, pivot);
-    }
+    QTransform t;
+    t.translate(pivot.x(), pivot.y());
+    t.scale(factor, factor);
+    t.translate(-pivot.x(), -pivot.y());
+    applyFromCapture(captured, t, [factor, pivot](const ObjectSnapshot &s) { applyScale(s, factor, pivot); });
 }
 
 void TransformTool::endLiftAnnouncement()

@@ -131,6 +131,8 @@ Q_SIGNALS:
     void snapSettingsChanged();
 
 private:
+    void applyFromCapture(const QList<ObjectSnapshot> &captured, const QTransform &live,
+                          const std::function<void(const ObjectSnapshot &)> &apply);
     void resetGestureState();
     void endLiftAnnouncement();
 };
