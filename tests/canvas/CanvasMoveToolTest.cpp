@@ -1,7 +1,9 @@
 #include "CanvasTestSupport.h"
+#include "scene/data/SceneUnits.h"
 #include "tools/MoveNudgeTool.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,4 +96,62 @@ TEST(CanvasMoveTool, EscapeCancelsADragWhileTheSelectToolIsBound)
     t.view->setActiveTool(nullptr);
     layout->removeWidget(t.view.get());
     t.view->setParent(nullptr);
+}
+
+TEST(CanvasMoveTool, ClicksTypedDistancesAndTheRightButtonThroughTheCanvas)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    struct Case
+    {
+        const char *name;
+        std::function<void(Canvas2DView &, QPoint)> gesture;
+        glm::dvec3 moved;
+        bool step;
+    };
+    const Case cases[] = {
+        {"click, then click 60 px on",
+         [](Canvas2DView &v, QPoint at) {
+             send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+             send(v, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+             send(v, QEvent::MouseMove, at + QPoint(60, 0), Qt::NoButton, Qt::NoButton);
+             send(v, QEvent::MouseButtonPress, at + QPoint(60, 0), Qt::LeftButton, Qt::LeftButton);
+             send(v, QEvent::MouseButtonRelease, at + QPoint(60, 0), Qt::LeftButton, Qt::NoButton);
+         },
+         {60, 0, 0},
+         true},
+        {"typed 100,50 and Enter",
+         [](Canvas2DView &v, QPoint) {
+             QTest::keyClicks(&v, QStringLiteral("100,50"));
+             QTest::keyClick(&v, Qt::Key_Return);
+         },
+         {1000, -500, 0},
+         true},
+        {"right button mid-drag",
+         [](Canvas2DView &v, QPoint at) {
+             send(v, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+             send(v, QEvent::MouseMove, at + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+             send(v, QEvent::MouseButtonPress, at + QPoint(40, 0), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+         },
+         {0, 0, 0},
+         false},
+    };
+    for (const Case &c : cases) {
+        CanvasDoc t;
+        RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+        t.view->setSelectedObjects({a});
+        MoveNudgeTool tool;
+        t.view->setActiveTool(&tool);
+        const QStringList stack = t.doc.undoStackNames();
+        c.gesture(*t.view, px(*t.view, QPointF(70, 70)));
+        EXPECT_FALSE(tool.transforming) << c.name;
+        const glm::dvec3 moved = a->location() - glm::dvec3(50, 50, 0);
+        ASSERT_EQ(t.view->camera.zoom, 1.0) << "one pixel is one scene unit";
+        EXPECT_NEAR(moved.x, c.moved.x, 1e-6) << c.name;
+        EXPECT_NEAR(moved.y, c.moved.y, 1e-6) << c.name;
+        QStringList expected = stack;
+        if (c.step)
+            expected << QStringLiteral("Move");
+        EXPECT_EQ(t.doc.undoStackNames(), expected) << c.name;
+        t.view->setActiveTool(nullptr);
+    }
 }
