@@ -5,6 +5,8 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MoveNudgeTool.h"
 #include "tools/TransformTool.h"
 
 #include <QFile>
@@ -241,7 +243,7 @@ TEST(CanvasInput, MoveToolSwapsTheSelectionOnPress)
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(70, 70)));
     EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
     ASSERT_EQ(tool.swaps.size(), 1);
-    EXPECT_EQ(tool.targets().size(), 1);
+    EXPECT_EQ(tool.targets.size(), 1);
     t.view->setActiveTool(nullptr);
 }
 
@@ -279,7 +281,7 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
             EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
             EXPECT_EQ(t.view->lastSnap.axisIndexA, s.lock);
             EXPECT_EQ(t.view->lastSnap.axisIndexB, -1);
-            EXPECT_EQ(t.view->lastSnap.auxA, QPointF(100, 100));
+            EXPECT_EQ(t.view->lastSnap.axisOriginA, QPointF(100, 100));
         }
     }
     // The drawn line runs along the locked axis.
@@ -349,7 +351,7 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
 TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
 {
     CanvasDoc t;
-    class AltTool : public TransformTool
+    class AltTool : public MoveNudgeTool
     {
     public:
         bool keyPressEvent(QKeyEvent *e, Document *) override
@@ -544,7 +546,7 @@ TEST(CanvasInput, TransformToolsGetADrawnCursorWithTheDuplicateBadge)
     for (const Case &c : cases) {
         CanvasDoc t;
         BadgeTool tool;
-        tool.iconPath = c.path;
+        tool.setIconPath(c.path);
         tool.badge = c.badge;
         t.view->setActiveTool(&tool);
         EXPECT_EQ(t.view->cursor().shape() == Qt::BitmapCursor, c.drawn) << c.what;
