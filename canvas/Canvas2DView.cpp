@@ -17,6 +17,11 @@
 #include "scene/data/SceneUnits.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 #include "ui/theme/ThemeManager.h"
 

@@ -8,6 +8,11 @@
 #include "scene/data/SceneObject.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/ThemedIcon.h"
@@ -55,9 +60,9 @@ void Canvas2DView::registerInputActions()
     inputMap.add(ActBoxSelect, tr("Box select"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
     inputMap.add(ActMove, tr("Move"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
     inputMap.add(ActAddToSelection, tr("Add to selection"),
-                 {InputChord::mouseAny(Qt::LeftButton, T::Click, Qt::ShiftModifier)});
+                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier)});
     inputMap.add(ActRemoveFromSelection, tr("Remove from selection"),
-                 {InputChord::mouseAny(Qt::LeftButton, T::Click, Qt::ControlModifier)});
+                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier)});
     inputMap.add(ActContextMenu, tr("Context menu"), {InputChord::mouseAny(Qt::RightButton, T::Press)});
     inputMap.add(ActDeselect, tr("Deselect"), {InputChord::keyAny(Qt::Key_Escape)});
     inputMap.add(ActDelete, tr("Delete"), {InputChord::keyAny(Qt::Key_Delete)});
@@ -74,8 +79,8 @@ void Canvas2DView::prepareToolContext(const QPointF &world)
 {
     if (!activeTool)
         return;
-    activeTool->hoveredViewport = viewportAtPaperPoint(world);
-    activeTool->taggablePicker = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
+    activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
+    activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
 }
 
 void Canvas2DView::setActiveTool(Tool *tool)
@@ -83,7 +88,7 @@ void Canvas2DView::setActiveTool(Tool *tool)
     if (tool && tool->surface() == Tool::Surface3D)
         tool = nullptr;
     clearAcquiredPoints();
-    snapEngine.anchorPresent = false;
+    snapEngine.axisFromActive = false;
     axisLock = -1;
     for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
         disconnect(c);
@@ -177,8 +182,10 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    const bool shift = inputMap.held(ActAddToSelection, event->modifiers());
-    const bool control = inputMap.held(ActRemoveFromSelection, event->modifiers());
+    // Toggles combine (Shift+Control removes), so each modifier counts on
+    // its own rather than through the exact chords of the hint map.
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
 
     auto *transform = qobject_cast<TransformTool *>(activeTool);
     if (event->button() == Qt::LeftButton && transform && !isSelectTool(transform)
@@ -211,7 +218,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 event->accept();
                 return;
             }
-            if (!transform->hasTargets()) {
+            if (transform->targets.isEmpty()) {
                 setSelectedObjects({target});
                 update();
                 event->accept();
@@ -223,10 +230,8 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && document && activeTool && !isSelectTool(activeTool)) {
         if (camera.zoom > 0.0)
             activeTool->viewScale = camera.zoom;
-        activeTool->cursorWorld = world;
-        activeTool->cursorValid = true;
-        activeTool->hoverWorld = world;
-        activeTool->hoverValid = true;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
         const QPointF locked = applyAxisLock2D(resolveSnap(world, true), true);
         if (activeTool->mousePressEvent(event, locked, document)) {
             update();
@@ -352,8 +357,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     if (activeTool && document) {
         if (camera.zoom > 0.0)
             activeTool->viewScale = camera.zoom;
-        activeTool->cursorWorld = world;
-        activeTool->cursorValid = true;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
         const bool axesOn = snapEngine.enabled && snapEngine.axisExtensions;
         auto *drawing = qobject_cast<DrawingTool *>(activeTool);
         auto *select = qobject_cast<SelectTool *>(activeTool);
@@ -368,10 +373,10 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
                 hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);
             }
         }
-        snapEngine.anchorPresent = hasAnchor;
+        snapEngine.axisFromActive = hasAnchor;
         if (hasAnchor) {
-            snapEngine.anchorPoint = anchor;
-            snapEngine.anchorWeight = snapEngine.endpointWeight;
+            snapEngine.axisFrom = anchor;
+            snapEngine.axisFromWeight = snapEngine.endpointStrength;
         }
         if (select && (event->buttons() & Qt::LeftButton)) {
             static const bool traceAxis = qEnvironmentVariableIntValue("VRO_TRACE_AXIS") > 0;
@@ -401,7 +406,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         }
         if (axesOn && snapIndicatorVisible
             && (lastSnap.kind == SnapEngine::Endpoint || lastSnap.kind == SnapEngine::Midpoint
-                || lastSnap.kind == SnapEngine::Centre || lastSnap.kind == SnapEngine::Intersection))
+                || lastSnap.kind == SnapEngine::Center || lastSnap.kind == SnapEngine::Intersection))
             armAcquireDwell(roundedPixel(event->position()), lastSnap);
         else
             cancelAcquireDwell();
@@ -409,8 +414,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
             const UniqueId id = hitTest(world);
             hover->setHoverObject(id.isNull() ? nullptr : document->objectById(id));
         }
-        activeTool->hoverWorld = world;
-        activeTool->hoverValid = true;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
         activeTool->mouseMoveEvent(event, point, document);
         update();
         return;
@@ -449,7 +454,7 @@ void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (activeTool && document) {
-        activeTool->cursorWorld = world;
+        activeTool->rawPoint = world;
         const QPointF point = applyAxisLock2D(resolveSnap(world, false), false);
         if (activeTool->mouseReleaseEvent(event, point, document)) {
             update();
@@ -559,8 +564,8 @@ bool Canvas2DView::dispatchToolWheel(QWheelEvent *event)
         return false;
     if (lastCursorValid) {
         const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
-        activeTool->hoverWorld = world;
-        activeTool->hoverValid = true;
+        activeTool->rawPoint = world;
+        activeTool->cursorPoint = world;
         const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
         QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton,
                          Qt::NoButton, event->modifiers(), QPointingDevice::primaryPointingDevice());
@@ -733,11 +738,11 @@ void Canvas2DView::applyToolCursor()
 void Canvas2DView::updateToolCursor()
 {
     auto *transform = qobject_cast<TransformTool *>(activeTool);
-    if (!transform || isSelectTool(transform) || transform->iconPath.isEmpty()) {
+    if (!transform || isSelectTool(transform) || transform->iconPath().isEmpty()) {
         unsetCursor();
         return;
     }
-    const QIcon icon = themedIcon(transform->iconPath, ThemeManager::instance().palette().icon, kCursorSize);
+    const QIcon icon = themedIcon(transform->iconPath(), ThemeManager::instance().palette().icon, kCursorSize);
     QPixmap pixmap = icon.pixmap(QSize(kCursorSize, kCursorSize), 1.0, QIcon::Normal, QIcon::Off);
     if (pixmap.isNull()) {
         unsetCursor();

@@ -6,6 +6,7 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
+#include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 
 #include <QElapsedTimer>
@@ -166,7 +167,7 @@ void Canvas2DView::updateMoveReadout()
         moveReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
         moveReadout->setFocusPolicy(Qt::NoFocus);
     }
-    const bool emphasis = activeTool->typedEntryActive || !activeTool->typedText.isEmpty();
+    const bool emphasis = activeTool->typedEntryActive() || !activeTool->typedText.isEmpty();
     const QVariant current = moveReadout->property("vroTypedEmphasis");
     if (!current.isValid() || current.toBool() != emphasis || moveReadout->styleSheet().isEmpty()) {
         moveReadout->setProperty("vroTypedEmphasis", emphasis);
@@ -263,7 +264,7 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     if (snapIndicatorVisible && lastSnap.kind != SnapEngine::None) {
         // An axis line through its source for axis results; the locked axis
         // of the axis lock is such a result too.
-        if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisOnEdge
+        if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisOnObject
             || lastSnap.kind == SnapEngine::AxisCrossing) {
             const QRectF visible = camera.visibleWorldRect();
             const double reach = std::max(visible.width(), visible.height()) + 1.0;
@@ -275,9 +276,9 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
                     items.append(lineItem(origin - QPointF(0, reach), origin + QPointF(0, reach), kVerticalLockColor,
                                           1.0));
             };
-            axisLine(lastSnap.auxA, lastSnap.axisIndexA);
+            axisLine(lastSnap.axisOriginA, lastSnap.axisIndexA);
             if (lastSnap.kind == SnapEngine::AxisCrossing)
-                axisLine(lastSnap.auxB, lastSnap.axisIndexB);
+                axisLine(lastSnap.axisOriginB, lastSnap.axisIndexB);
         }
         OverlayItem marker;
         marker.path.addEllipse(lastSnap.point, 5.0 * px, 5.0 * px);

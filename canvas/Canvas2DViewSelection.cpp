@@ -225,7 +225,7 @@ void Canvas2DView::reportViewModeBlockedClick(const UniqueId &id)
 QTransform Canvas2DView::activePreviewTransform() const
 {
     if (auto *transform = qobject_cast<TransformTool *>(activeTool))
-        return transform->livePreviewTransform();
+        return transform->liveTransform;
     return QTransform();
 }
 

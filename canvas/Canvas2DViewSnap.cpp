@@ -23,7 +23,7 @@ constexpr int kDwellJitterPx2 = 9;
 
 bool acquirableKind(int kind)
 {
-    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Centre
+    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Center
            || kind == SnapEngine::Intersection;
 }
 
@@ -56,13 +56,10 @@ QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine:
                                   const QSet<UniqueId> *excluded)
 {
     if (activeTool) {
-        activeTool->hoveredViewport = viewportAtPaperPoint(world);
-        activeTool->taggablePicker = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
+        activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
+        activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
         activeTool->snappingEnabled = snapEngine.enabled;
-        activeTool->frameOrigin = QPointF(0.0, 0.0);
-        activeTool->frameXAxis = QPointF(1.0, 0.0);
-        activeTool->frameYAxis = QPointF(0.0, 1.0);
-        activeTool->frameValid = true;
+        activeTool->placementFrame = Tool::PlacementFrame();
     }
     const QRectF sheet = paperSceneRect();
     const bool hasPaper = paperworkMode && paperProperties && sheet.width() > 0.0 && sheet.height() > 0.0;
@@ -106,7 +103,7 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
         r.kind = SnapEngine::AxisExtension;
         r.axisIndexA = axisLock;
         r.axisIndexB = -1;
-        r.auxA = anchor;
+        r.axisOriginA = anchor;
         lastSnap = r;
         snapIndicatorVisible = true;
         update();
@@ -138,23 +135,23 @@ void Canvas2DView::onAcquireDwellTimeout()
 {
     if (pendingAcquire.kind == SnapEngine::None)
         return;
-    double weight = snapEngine.onLineWeight;
+    double weight = snapEngine.onLineStrength;
     switch (pendingAcquire.kind) {
     case SnapEngine::Endpoint:
-    case SnapEngine::Centre:
-        weight = snapEngine.endpointWeight;
+    case SnapEngine::Center:
+        weight = snapEngine.endpointStrength;
         break;
     case SnapEngine::Midpoint:
-        weight = snapEngine.midpointWeight;
+        weight = snapEngine.midpointStrength;
         break;
     case SnapEngine::Intersection:
-        weight = snapEngine.intersectionWeight;
+        weight = snapEngine.intersectionStrength;
         break;
     default:
         break;
     }
     snapEngine.acquirePoint(
-        SnapEngine::AcquiredPoint{pendingAcquire.point, weight, pendingAcquire.sourceId, pendingAcquire.sourceId2});
+        SnapEngine::AcquiredPoint{pendingAcquire.point, weight, pendingAcquire.sourceId, pendingAcquire.otherId});
     syncAcquireSourceConnections();
     pendingAcquire = SnapEngine::SnapResult();
     update();
@@ -164,10 +161,10 @@ void Canvas2DView::syncAcquireSourceConnections()
 {
     QSet<UniqueId> sources;
     for (const SnapEngine::AcquiredPoint &p : std::as_const(snapEngine.acquired)) {
-        if (!p.sourceId.isNull())
-            sources.insert(p.sourceId);
-        if (!p.sourceId2.isNull())
-            sources.insert(p.sourceId2);
+        if (!p.sourceA.isNull())
+            sources.insert(p.sourceA);
+        if (!p.sourceB.isNull())
+            sources.insert(p.sourceB);
     }
     for (auto it = acquireSourceConnections.begin(); it != acquireSourceConnections.end();) {
         if (!sources.contains(it.key())) {
@@ -217,19 +214,19 @@ void Canvas2DView::refreshSnapPreviewAfterSettingChange()
         return;
     const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
     if (snapEngine.enabled && snapEngine.axisExtensions) {
-        snapEngine.anchorPoint = drawing->lastPoint;
-        snapEngine.anchorWeight = snapEngine.endpointWeight;
-        snapEngine.anchorPresent = true;
+        snapEngine.axisFrom = drawing->lastPoint;
+        snapEngine.axisFromWeight = snapEngine.endpointStrength;
+        snapEngine.axisFromActive = true;
     } else {
-        snapEngine.anchorPresent = false;
+        snapEngine.axisFromActive = false;
     }
     const QPointF point = applyAxisLock2D(resolveSnap(world, true), true);
     QMouseEvent move(QEvent::MouseMove, QPointF(lastCursorPos), QPointF(lastCursorPos), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     if (camera.zoom > 0.0)
         drawing->viewScale = camera.zoom;
-    drawing->cursorValid = true;
-    drawing->cursorWorld = world;
+    drawing->rawPoint = world;
+    drawing->cursorPoint = world;
     drawing->mouseMoveEvent(&move, point, document);
     update();
 }

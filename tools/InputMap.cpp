@@ -7,126 +7,157 @@ namespace VRO {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers kCompared =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr int kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 } // namespace
 
 InputChord InputChord::mouse(Qt::MouseButton button, InputTrigger trigger, Qt::KeyboardModifiers modifiers)
 {
-    InputChord c;
-    c.device = Mouse;
-    c.button = button;
-    c.trigger = trigger;
-    c.modifiers = modifiers;
-    return c;
+    InputChord chord;
+    chord.kind = Mouse;
+    chord.button = int(button);
+    chord.modifiers = int(modifiers.toInt());
+    chord.trigger = trigger;
+    return chord;
 }
 
-InputChord InputChord::mouseAny(Qt::MouseButton button, InputTrigger trigger, Qt::KeyboardModifiers modifiers)
+InputChord InputChord::mouseAny(Qt::MouseButton button, InputTrigger trigger)
 {
-    InputChord c = mouse(button, trigger, modifiers);
-    c.anyModifiers = true;
-    return c;
+    InputChord chord = mouse(button, trigger);
+    chord.anyModifiers = true;
+    return chord;
 }
 
-InputChord InputChord::keyAny(int key, Qt::KeyboardModifiers modifiers)
+InputChord InputChord::keyPress(int key, Qt::KeyboardModifiers modifiers)
 {
-    InputChord c;
-    c.device = Key;
-    c.key = key;
-    c.modifiers = modifiers;
-    c.anyModifiers = true;
-    return c;
+    InputChord chord;
+    chord.kind = Key;
+    chord.key = key;
+    chord.modifiers = int(modifiers.toInt());
+    chord.trigger = InputTrigger::Press;
+    return chord;
+}
+
+InputChord InputChord::keyAny(int key)
+{
+    InputChord chord = keyPress(key);
+    chord.anyModifiers = true;
+    return chord;
+}
+
+InputChord InputChord::held(Qt::KeyboardModifier modifier)
+{
+    InputChord chord;
+    chord.kind = Key;
+    chord.modifiers = int(modifier);
+    chord.trigger = InputTrigger::Held;
+    chord.anyModifiers = true;
+    return chord;
 }
 
 InputChord InputChord::wheel(Qt::KeyboardModifiers modifiers)
 {
-    InputChord c;
-    c.device = Wheel;
-    c.trigger = InputTrigger::Wheel;
-    c.modifiers = modifiers;
-    return c;
+    InputChord chord;
+    chord.kind = Wheel;
+    chord.modifiers = int(modifiers.toInt());
+    chord.trigger = InputTrigger::Wheel;
+    return chord;
 }
 
-bool InputChord::modifiersMatch(Qt::KeyboardModifiers held) const
+bool InputChord::modifiersPass(Qt::KeyboardModifiers given) const
 {
-    const Qt::KeyboardModifiers want = modifiers & kCompared;
-    const Qt::KeyboardModifiers have = held & kCompared;
-    return anyModifiers ? (have & want) == want : have == want;
+    const int held = int(given.toInt()) & kModifierMask;
+    const int wanted = modifiers & kModifierMask;
+    return anyModifiers ? (held & wanted) == wanted : held == wanted;
 }
 
-void InputMap::add(int id, const QString &label, const QList<InputChord> &chords)
+InputMap &InputMap::add(int id, const QString &label, std::initializer_list<InputChord> chords)
 {
-    m_actions.append(Action{id, label, chords});
+    m_actions.append(InputAction{id, label, QList<InputChord>(chords)});
+    return *this;
 }
 
-const InputMap::Action *InputMap::action(int id) const
+const InputAction *InputMap::action(int id) const
 {
-    for (const Action &a : m_actions)
-        if (a.id == id)
-            return &a;
+    for (const InputAction &candidate : m_actions) {
+        if (candidate.id == id)
+            return &candidate;
+    }
     return nullptr;
 }
 
 bool InputMap::matches(int id, const QMouseEvent *event) const
 {
-    const Action *a = action(id);
-    if (!a || !event)
+    if (!event)
         return false;
-    for (const InputChord &c : a->chords)
-        if (c.device == InputChord::Mouse && c.button == event->button() && c.modifiersMatch(event->modifiers()))
-            return true;
-    return false;
-}
-
-bool InputMap::matches(int id, const QKeyEvent *event) const
-{
-    const Action *a = action(id);
-    if (!a || !event)
+    const InputAction *found = action(id);
+    if (!found)
         return false;
-    for (const InputChord &c : a->chords)
-        if (c.device == InputChord::Key && c.key == event->key() && c.modifiersMatch(event->modifiers()))
-            return true;
-    return false;
-}
-
-bool InputMap::held(int id, Qt::KeyboardModifiers modifiers) const
-{
-    const Action *a = action(id);
-    if (!a)
-        return false;
-    for (const InputChord &c : a->chords) {
-        const bool modified = c.device == InputChord::Mouse && (c.modifiers & kCompared);
-        if ((c.trigger == InputTrigger::Held || modified) && c.modifiersMatch(modifiers))
+    for (const InputChord &chord : found->chords) {
+        if (chord.kind != InputChord::Mouse || chord.button != int(event->button()))
+            continue;
+        if (chord.modifiersPass(event->modifiers()))
             return true;
     }
     return false;
 }
 
-void InputMap::append(QList<InputHint> &hints, int id, bool active, const QString &label) const
+bool InputMap::matches(int id, const QKeyEvent *event) const
 {
-    const Action *a = action(id);
-    if (!a)
+    if (!event)
+        return false;
+    const InputAction *found = action(id);
+    if (!found)
+        return false;
+    for (const InputChord &chord : found->chords) {
+        if (chord.kind != InputChord::Key || chord.trigger == InputTrigger::Held || chord.key != event->key())
+            continue;
+        if (chord.modifiersPass(event->modifiers()))
+            return true;
+    }
+    return false;
+}
+
+bool InputMap::matchesWheel(int id, Qt::KeyboardModifiers modifiers) const
+{
+    const InputAction *found = action(id);
+    if (!found)
+        return false;
+    for (const InputChord &chord : found->chords) {
+        if (chord.kind == InputChord::Wheel && chord.modifiersPass(modifiers))
+            return true;
+    }
+    return false;
+}
+
+bool InputMap::held(int id, Qt::KeyboardModifiers modifiers) const
+{
+    const InputAction *found = action(id);
+    if (!found)
+        return false;
+    for (const InputChord &chord : found->chords) {
+        const bool takesPart = chord.trigger == InputTrigger::Held
+                               || (chord.kind == InputChord::Mouse && (chord.modifiers & kModifierMask) != 0);
+        if (takesPart && chord.modifiersPass(modifiers))
+            return true;
+    }
+    return false;
+}
+
+InputHint InputMap::hint(int id, bool active, const QString &label) const
+{
+    const InputAction *found = action(id);
+    if (!found)
+        return {};
+    return InputHint{found->chords, label.isEmpty() ? found->label : label, active};
+}
+
+void InputMap::append(QList<InputHint> &out, int id, bool active, const QString &label) const
+{
+    const InputAction *found = action(id);
+    if (!found || found->chords.isEmpty())
         return;
-    hints.append(InputHint{a->chords, label.isEmpty() ? a->label : label, active});
-}
-
-InputHintHub &InputHintHub::instance()
-{
-    static InputHintHub hub;
-    return hub;
-}
-
-void InputHintHub::publish(const QObject *owner, const QList<InputHint> &hints)
-{
-    m_hints.insert(owner, hints);
-    Q_EMIT changed();
-}
-
-void InputHintHub::withdraw(const QObject *owner)
-{
-    if (m_hints.remove(owner))
-        Q_EMIT changed();
+    out.append(hint(id, active, label));
 }
 
 } // namespace VRO

@@ -4,356 +4,452 @@
 #include "render2d/Scene2DRenderer.h"
 
 #include <QElapsedTimer>
-#include <QLineF>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace VRO {
 
 namespace {
 
-constexpr int kBudgetCheckEvery = 256;
-// Bounds the intersection pass, which is quadratic in the nearby segments.
-constexpr int kMaxIntersectionSegments = 512;
-constexpr double kMinZoom = 1e-9;
-
-struct Segment
-{
-    QPointF a;
-    QPointF b;
-    UniqueId owner;
-};
+constexpr double kDiagonal = 0.7071067811865476;
+constexpr int kMaxCrossingSegments = 128;
 
 struct AxisLine
 {
     QPointF origin;
     QPointF direction;
-    int axis = -1;
+    int sourceIndex = 0;
+    int axisIndex = 0;
     double weight = 0.0;
-    UniqueId sourceId;
-    UniqueId sourceId2;
 };
 
-QPointF closestOnSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+struct Segment
 {
-    const QPointF d = b - a;
-    const double len2 = QPointF::dotProduct(d, d);
-    if (len2 < 1e-18)
-        return a;
-    double t = QPointF::dotProduct(p - a, d) / len2;
-    t = std::clamp(t, 0.0, 1.0);
-    return a + d * t;
-}
+    QPointF start;
+    QPointF end;
+    UniqueId keyId;
+    UniqueId sourceId;
+    double opacity = 1.0;
+    double distanceSq = 0.0;
+};
 
 double cross(const QPointF &a, const QPointF &b)
 {
     return a.x() * b.y() - a.y() * b.x();
 }
 
-// Intersection of two segments, or of an infinite line (when lineA) with a segment.
-bool intersect(const QPointF &p, const QPointF &r, bool lineA, const QPointF &q, const QPointF &s, QPointF *out)
+double lengthSq(const QPointF &v)
 {
-    const double denom = cross(r, s);
-    if (std::abs(denom) < 1e-18)
-        return false;
-    const double t = cross(q - p, s) / denom;
-    const double u = cross(q - p, r) / denom;
-    if ((!lineA && (t < 0.0 || t > 1.0)) || u < 0.0 || u > 1.0)
-        return false;
-    *out = p + r * t;
-    return true;
+    return v.x() * v.x() + v.y() * v.y();
 }
 
-const QPointF kAxisDirections[4] = {{1.0, 0.0}, {0.0, 1.0}, {M_SQRT1_2, -M_SQRT1_2}, {M_SQRT1_2, M_SQRT1_2}};
-
-class Scorer
+QPointF nearestOnSegment(const QPointF &p, const QPointF &q, const QPointF &c)
 {
-public:
-    Scorer(const QPointF &world, double zoom, double radiusPx, SnapEngine::SnapStats *stats, double budgetMs)
-        : m_world(world)
-        , m_zoom(zoom)
-        , m_radiusPx(radiusPx)
-        , m_stats(stats)
-        , m_budgetMs(budgetMs)
-    {
-        m_timer.start();
-    }
-
-    // False once the time budget is spent.
-    bool offer(const SnapEngine::SnapResult &candidate, double weight)
-    {
-        ++m_count;
-        if (m_stats)
-            ++m_stats->candidates;
-        const double distPx = QLineF(m_world, candidate.point).length() * m_zoom;
-        if (distPx <= m_radiusPx && weight > 0.0) {
-            const double score = weight / (distPx + 1e-6);
-            if (score > m_bestScore) {
-                m_bestScore = score;
-                m_best = candidate;
-            }
-        }
-        if (m_count % kBudgetCheckEvery == 0 && m_timer.nsecsElapsed() / 1e6 > m_budgetMs) {
-            m_exhausted = true;
-            if (m_stats)
-                m_stats->budgetExceeded = true;
-        }
-        return !m_exhausted;
-    }
-
-    bool exhausted() const { return m_exhausted; }
-    const SnapEngine::SnapResult &best() const { return m_best; }
-    double elapsedMs() const { return m_timer.nsecsElapsed() / 1e6; }
-
-private:
-    QPointF m_world;
-    double m_zoom;
-    double m_radiusPx;
-    SnapEngine::SnapStats *m_stats;
-    double m_budgetMs;
-    QElapsedTimer m_timer;
-    qint64 m_count = 0;
-    bool m_exhausted = false;
-    double m_bestScore = -1.0;
-    SnapEngine::SnapResult m_best;
-};
-
-SnapEngine::SnapResult makeResult(const QPointF &point, int kind, const UniqueId &source)
-{
-    SnapEngine::SnapResult r;
-    r.point = point;
-    r.kind = kind;
-    r.sourceId = source;
-    return r;
+    const QPointF d = q - p;
+    const double len2 = lengthSq(d);
+    if (len2 < 1e-12)
+        return p;
+    const double t = std::clamp(QPointF::dotProduct(c - p, d) / len2, 0.0, 1.0);
+    return p + d * t;
 }
 
-std::vector<AxisLine> axisLines(const SnapEngine &engine)
+QPointF bezierAt(const QPointF &p0, const QPointF &c1, const QPointF &c2, const QPointF &p3, double t)
 {
+    const double u = 1.0 - t;
+    return p0 * (u * u * u) + c1 * (3.0 * u * u * t) + c2 * (3.0 * u * t * t) + p3 * (t * t * t);
+}
+
+bool boxMisses(const QRectF &box, double minX, double minY, double maxX, double maxY)
+{
+    return maxX < box.left() || minX > box.right() || maxY < box.top() || minY > box.bottom();
+}
+
+std::vector<AxisLine> buildAxisLines(const QList<SnapEngine::AcquiredPoint> &acquired, bool withFrom,
+                                     const QPointF &from, double fromWeight)
+{
+    static const QPointF directions[4] = {{1.0, 0.0}, {0.0, 1.0}, {kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal}};
     std::vector<AxisLine> lines;
-    if (!engine.axisExtensions)
-        return lines;
-    auto addSource = [&](const QPointF &origin, double weight, const UniqueId &a, const UniqueId &b) {
+    const auto addFour = [&lines](const QPointF &origin, int source, double weight) {
         for (int axis = 0; axis < 4; ++axis)
-            lines.push_back(AxisLine{origin, kAxisDirections[axis], axis, weight, a, b});
+            lines.push_back(AxisLine{origin, directions[axis], source, axis, weight});
     };
-    for (const SnapEngine::AcquiredPoint &p : engine.acquired)
-        addSource(p.point, p.weight, p.sourceId, p.sourceId2);
-    if (engine.anchorPresent)
-        addSource(engine.anchorPoint, engine.anchorWeight, UniqueId::createNull(), UniqueId::createNull());
+    for (int i = 0; i < acquired.size(); ++i)
+        addFour(acquired.at(i).point, i, acquired.at(i).weight);
+    if (withFrom)
+        addFour(from, 2, fromWeight);
     return lines;
 }
 
-// Axis extensions and crossings of two axis lines from different sources.
-void offerAxes(const std::vector<AxisLine> &lines, const QPointF &world, double reach, Scorer &scorer)
+// Holds the best candidate so far; a candidate replaces it only with a
+// strictly higher score, so of equal ones the first examined wins.
+struct Scorer
 {
-    for (const AxisLine &line : lines) {
-        const QPointF rel = world - line.origin;
-        const double along = QPointF::dotProduct(rel, line.direction);
-        const QPointF foot = line.origin + line.direction * along;
-        if (QLineF(foot, world).length() > reach)
-            continue;
-        SnapEngine::SnapResult r = makeResult(foot, SnapEngine::AxisExtension, line.sourceId);
-        r.sourceId2 = line.sourceId2;
-        r.axisIndexA = line.axis;
-        r.auxA = line.origin;
-        r.angle = std::atan2(line.direction.y(), line.direction.x());
-        if (!scorer.offer(r, line.weight))
+    QPointF cursor;
+    double zoom = 1.0;
+    double toleranceSq = 0.0;
+    double &best;
+    SnapEngine::SnapResult &result;
+
+    bool offer(const QPointF &point, double weight, int kind, double angle = 0.0)
+    {
+        const double d2 = lengthSq(point - cursor);
+        if (!(d2 < toleranceSq))
+            return false;
+        const double score = weight / (std::sqrt(d2) * zoom + 0.000001);
+        if (!(score > best))
+            return false;
+        best = score;
+        result = SnapEngine::SnapResult();
+        result.point = point;
+        result.kind = kind;
+        result.angle = angle;
+        return true;
+    }
+
+    void offerAxis(const QPointF &point, double weight, int kind, const AxisLine &a, const AxisLine *b,
+                   const UniqueId &sourceId)
+    {
+        if (!offer(point, weight, kind))
             return;
+        result.axisSourceA = a.sourceIndex;
+        result.axisIndexA = a.axisIndex;
+        result.axisOriginA = a.origin;
+        if (b) {
+            result.axisSourceB = b->sourceIndex;
+            result.axisIndexB = b->axisIndex;
+            result.axisOriginB = b->origin;
+        }
+        result.sourceId = sourceId;
+    }
+};
+
+// Settings of one record: strengths dimmed by its opacity, vertices and
+// middles off when the record names its own snap points.
+struct RecordSettings
+{
+    bool endpoints;
+    bool midpoints;
+    bool onLine;
+    double endpointStrength;
+    double midpointStrength;
+    double onLineStrength;
+};
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+SnapEngine::SnapResult SnapEngine::snap(const Scene2DRenderer *renderer, const QPointF &worldPoint, double zoom,
+                                        int tolerancePx, const QRectF *sheetRect, SnapStats *stats, double budgetMs,
+                                        const QSet<UniqueId> *onlyIds, bool originAxes,
+                                        const QSet<UniqueId> *excludeIds) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    SnapStats localStats;
+    SnapStats &st = stats ? *stats : localStats;
+    st = SnapStats();
+
+    SnapResult result;
+    double best = 0.0;
+    const double tolerance = double(tolerancePx) / zoom;
+    const double toleranceSq = tolerance * tolerance;
+    Scorer scorer{worldPoint, zoom, toleranceSq, best, result};
+    const bool sheetGiven = sheetRect && sheetRect->width() > 0.0 && sheetRect->height() > 0.0;
+
+    const auto sheetStep = [&] {
+        if (!sheetGiven)
+            return;
+        const QRectF &r = *sheetRect;
+        const QPointF corners[4] = {r.topLeft(), QPointF(r.x() + r.width(), r.y()),
+                                    QPointF(r.x() + r.width(), r.y() + r.height()), QPointF(r.x(), r.y() + r.height())};
+        for (const QPointF &corner : corners)
+            scorer.offer(corner, endpointStrength, Endpoint);
+        for (int k = 1; k <= 4; ++k) {
+            const QPointF &a = corners[k - 1];
+            const QPointF &b = corners[k % 4];
+            scorer.offer((a + b) / 2.0, midpointStrength, Midpoint);
+            scorer.offer(nearestOnSegment(a, b, worldPoint), onLineStrength, OnLine);
+        }
+    };
+
+    if (!enabled) {
+        sheetStep();
+        st.totalMs = elapsedMs(timer);
+        return result;
+    }
+
+    const bool axisInUse = axisExtensions && (!acquired.isEmpty() || axisFromActive);
+    const bool collecting = intersections || axisInUse;
+    const double half = 1.25 * tolerance;
+    const QRectF queryBox(worldPoint.x() - half, worldPoint.y() - half, 2.0 * half, 2.0 * half);
+
+    QList<UniqueId> ids;
+    if (renderer)
+        ids = renderer->spatialIndex.query(queryBox);
+    const double t0 = elapsedMs(timer);
+
+    std::vector<Segment> segments;
+    bool budgetHit = false;
+    qint64 pieceCounter = 0;
+    // Every line or curve counts; the clock is read every 256 of them.
+    const auto advance = [&]() {
+        ++pieceCounter;
+        if (pieceCounter % 256 == 0 && elapsedMs(timer) > budgetMs)
+            budgetHit = true;
+        return !budgetHit;
+    };
+
+    for (const UniqueId &id : std::as_const(ids)) {
+        if (budgetHit)
+            break;
+        const Renderable2D *record = renderer->records.value(id, nullptr);
+        if (!record || !record->visible || record->snapExcluded)
+            continue;
+        const UniqueId ownerId = record->isChrome ? record->hitOwnerId : UniqueId::createNull();
+        const bool hasOwner = !ownerId.isNull();
+        if (onlyIds && !(onlyIds->contains(record->id) || (hasOwner && onlyIds->contains(ownerId))))
+            continue;
+        if (excludeIds && (excludeIds->contains(record->id) || (hasOwner && excludeIds->contains(ownerId))))
+            continue;
+        ++st.renderablesTested;
+
+        const double opacity = record->alpha();
+        const double dim = opacity < 1.0 ? opacity : 1.0;
+        const RecordSettings rs{endpoints && !record->hasSnapVertices, midpoints && !record->hasSnapVertices, onLine,
+                                endpointStrength * dim, midpointStrength * dim, onLineStrength * dim};
+        const UniqueId sourceId = hasOwner ? ownerId : record->id;
+        const double bestBefore = best;
+
+        if (endpoints) {
+            if (record->hasCenterPoint)
+                scorer.offer(record->centerPoint, rs.endpointStrength, Center);
+            if (record->hasSnapVertices) {
+                for (const QPointF &p : record->snapVertices)
+                    scorer.offer(p, rs.endpointStrength, Endpoint);
+            }
+        }
+
+        const QPainterPath &path = record->worldPath;
+        const int count = path.elementCount();
+        QPointF current(0.0, 0.0);
+        const auto collect = [&](const QPointF &a, const QPointF &b, const QPointF &nearest) {
+            const double d2 = lengthSq(nearest - worldPoint);
+            if (collecting && d2 <= toleranceSq) {
+                segments.push_back(Segment{a, b, record->id, sourceId, opacity, d2});
+                ++st.segmentsCollected;
+            }
+        };
+        for (int i = 0; i < count; ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type == QPainterPath::MoveToElement) {
+                current = QPointF(e.x, e.y);
+                if (rs.endpoints)
+                    scorer.offer(current, rs.endpointStrength, Endpoint);
+            } else if (e.type == QPainterPath::LineToElement) {
+                const QPointF p = current;
+                const QPointF q(e.x, e.y);
+                current = q;
+                if (boxMisses(queryBox, std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::max(p.x(), q.x()),
+                              std::max(p.y(), q.y()))) {
+                    ++st.segmentsRejected;
+                } else {
+                    if (rs.endpoints) {
+                        scorer.offer(p, rs.endpointStrength, Endpoint);
+                        scorer.offer(q, rs.endpointStrength, Endpoint);
+                    }
+                    if (rs.midpoints)
+                        scorer.offer((p + q) / 2.0, rs.midpointStrength, Midpoint,
+                                     std::atan2(q.y() - p.y(), q.x() - p.x()));
+                    const QPointF nearest = nearestOnSegment(p, q, worldPoint);
+                    if (rs.onLine)
+                        scorer.offer(nearest, rs.onLineStrength, OnLine);
+                    collect(p, q, nearest);
+                    ++st.segmentsWalked;
+                }
+                if (!advance())
+                    break;
+            } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+                const QPointF p = current;
+                const QPointF c1(e.x, e.y);
+                const QPainterPath::Element e2 = path.elementAt(i + 1);
+                const QPainterPath::Element e3 = path.elementAt(i + 2);
+                const QPointF c2(e2.x, e2.y);
+                const QPointF end(e3.x, e3.y);
+                i += 2;
+                current = end;
+                const double minX = std::min({p.x(), c1.x(), c2.x(), end.x()});
+                const double minY = std::min({p.y(), c1.y(), c2.y(), end.y()});
+                const double maxX = std::max({p.x(), c1.x(), c2.x(), end.x()});
+                const double maxY = std::max({p.y(), c1.y(), c2.y(), end.y()});
+                if (boxMisses(queryBox, minX, minY, maxX, maxY)) {
+                    ++st.segmentsRejected;
+                } else {
+                    QPointF flat[17];
+                    flat[0] = p;
+                    for (int k = 1; k <= 16; ++k)
+                        flat[k] = bezierAt(p, c1, c2, end, double(k) / 16.0);
+                    if (rs.endpoints)
+                        scorer.offer(end, rs.endpointStrength, Endpoint);
+                    if (rs.midpoints)
+                        scorer.offer(flat[8], rs.midpointStrength, Midpoint,
+                                     std::atan2(end.y() - p.y(), end.x() - p.x()));
+                    for (int k = 0; k < 16; ++k) {
+                        const QPointF nearest = nearestOnSegment(flat[k], flat[k + 1], worldPoint);
+                        if (rs.onLine)
+                            scorer.offer(nearest, rs.onLineStrength, OnLine);
+                        collect(flat[k], flat[k + 1], nearest);
+                    }
+                    ++st.segmentsWalked;
+                }
+                if (!advance())
+                    break;
+            }
+        }
+        if (best > bestBefore)
+            result.sourceId = sourceId;
+    }
+
+    st.budgetHit = budgetHit;
+    st.phaseAMs = elapsedMs(timer) - t0;
+
+    if (int(segments.size()) > kMaxCrossingSegments) {
+        std::stable_sort(segments.begin(), segments.end(),
+                         [](const Segment &a, const Segment &b) { return a.distanceSq < b.distanceSq; });
+        segments.resize(kMaxCrossingSegments);
+    }
+
+    if (!budgetHit && intersections && !segments.empty()) {
+        const double phaseStart = elapsedMs(timer);
+        const int n = int(segments.size());
+        qint64 pairs = 0;
+        for (int i = 0; i < n && !budgetHit; ++i) {
+            const Segment &a = segments[size_t(i)];
+            const QPointF r = a.end - a.start;
+            for (int j = i + 1; j < n; ++j) {
+                const Segment &b = segments[size_t(j)];
+                if (a.keyId == b.keyId)
+                    continue;
+                ++st.pairsTested;
+                if (++pairs % 1024 == 0 && elapsedMs(timer) > budgetMs) {
+                    budgetHit = true;
+                    break;
+                }
+                const QPointF s = b.end - b.start;
+                const double denom = cross(r, s);
+                if (std::abs(denom) < 1e-12)
+                    continue;
+                const QPointF w = b.start - a.start;
+                const double t = cross(w, s) / denom;
+                const double u = cross(w, r) / denom;
+                if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0)
+                    continue;
+                if (scorer.offer(a.start + r * t, intersectionStrength * std::min(a.opacity, b.opacity),
+                                 Intersection)) {
+                    result.sourceId = a.sourceId;
+                    result.otherId = b.sourceId;
+                }
+            }
+        }
+        st.budgetHit = budgetHit;
+        st.phaseBMs = elapsedMs(timer) - phaseStart;
+    }
+
+    sheetStep();
+
+    if (originAxes) {
+        if (endpoints)
+            scorer.offer(QPointF(0.0, 0.0), endpointStrength, Endpoint);
+        if (onLine) {
+            scorer.offer(QPointF(worldPoint.x(), 0.0), onLineStrength, OnLine);
+            scorer.offer(QPointF(0.0, worldPoint.y()), onLineStrength, OnLine);
+        }
+    }
+
+    if (axisInUse && !budgetHit) {
+        const std::vector<AxisLine> lines = buildAxisLines(acquired, axisFromActive, axisFrom, axisFromWeight);
+        const auto cutLine = [&](const AxisLine &line, const QPointF &p, const QPointF &q, double weight,
+                                 const UniqueId &sourceId) {
+            const QPointF s = q - p;
+            const double denom = cross(line.direction, s);
+            if (std::abs(denom) < 1e-12)
+                return;
+            const double u = cross(line.origin - p, line.direction) / cross(s, line.direction);
+            if (u < 0.0 || u > 1.0)
+                return;
+            scorer.offerAxis(p + s * u, weight, AxisOnObject, line, nullptr, sourceId);
+        };
+        for (const AxisLine &line : lines) {
+            for (const Segment &segment : segments)
+                cutLine(line, segment.start, segment.end, intersectionStrength * segment.opacity, segment.sourceId);
+            if (sheetGiven) {
+                const QRectF &r = *sheetRect;
+                const QPointF corners[4] = {r.topLeft(), QPointF(r.x() + r.width(), r.y()),
+                                            QPointF(r.x() + r.width(), r.y() + r.height()),
+                                            QPointF(r.x(), r.y() + r.height())};
+                for (int k = 1; k <= 4; ++k)
+                    cutLine(line, corners[k - 1], corners[k % 4], intersectionStrength, UniqueId::createNull());
+            }
+        }
+    }
+
+    if (best == 0.0)
+        applyAxisPass(worldPoint, zoom, toleranceSq, result, best);
+
+    st.totalMs = elapsedMs(timer);
+    return result;
+}
+
+SnapEngine::SnapResult SnapEngine::snapAxisOnly(const QPointF &worldPoint, double zoom, int tolerancePx) const
+{
+    SnapResult result;
+    if (!enabled)
+        return result;
+    const double tolerance = double(tolerancePx) / zoom;
+    double best = 0.0;
+    applyAxisPass(worldPoint, zoom, tolerance * tolerance, result, best);
+    return result;
+}
+
+void SnapEngine::applyAxisPass(const QPointF &worldPoint, double zoom, double toleranceSq, SnapResult &result,
+                               double &bestScore) const
+{
+    if (!axisExtensions || (acquired.isEmpty() && !axisFromActive))
+        return;
+    const std::vector<AxisLine> lines = buildAxisLines(acquired, axisFromActive, axisFrom, axisFromWeight);
+    Scorer scorer{worldPoint, zoom, toleranceSq, bestScore, result};
+    for (const AxisLine &line : lines) {
+        const QPointF foot = line.origin + line.direction * QPointF::dotProduct(worldPoint - line.origin, line.direction);
+        scorer.offerAxis(foot, line.weight, AxisExtension, line, nullptr, UniqueId::createNull());
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         for (size_t j = i + 1; j < lines.size(); ++j) {
             const AxisLine &a = lines[i];
             const AxisLine &b = lines[j];
-            if (a.origin == b.origin)
+            if (a.sourceIndex == b.sourceIndex)
                 continue;
             const double denom = cross(a.direction, b.direction);
-            if (std::abs(denom) < 1e-12)
+            if (std::abs(denom) < 1e-9)
                 continue;
             const double t = cross(b.origin - a.origin, b.direction) / denom;
-            const QPointF at = a.origin + a.direction * t;
-            if (QLineF(at, world).length() > reach)
-                continue;
-            SnapEngine::SnapResult r = makeResult(at, SnapEngine::AxisCrossing, a.sourceId);
-            r.sourceId2 = b.sourceId;
-            r.axisIndexA = a.axis;
-            r.axisIndexB = b.axis;
-            r.auxA = a.origin;
-            r.auxB = b.origin;
-            // A crossing lies on both lines, so it outweighs either line
-            // alone; with one weight it could never beat the nearer foot.
-            if (!scorer.offer(r, a.weight + b.weight))
-                return;
+            scorer.offerAxis(a.origin + a.direction * t, a.weight * b.weight, AxisCrossing, a, &b,
+                             UniqueId::createNull());
         }
     }
-}
-
-void addPathSegments(const QPainterPath &path, const UniqueId &owner, std::vector<Segment> &out)
-{
-    for (const QPolygonF &poly : path.toSubpathPolygons())
-        for (qsizetype i = 1; i < poly.size(); ++i)
-            out.push_back(Segment{poly[i - 1], poly[i], owner});
-}
-
-} // namespace
-
-SnapEngine::SnapResult SnapEngine::snap(const Scene2DRenderer *renderer, const QPointF &world, double zoom,
-                                        int radiusPx, const QRectF *paper, SnapStats *stats, double budgetMs,
-                                        const QSet<UniqueId> *candidates, bool originAndAxes,
-                                        const QSet<UniqueId> *excluded) const
-{
-    if (!enabled)
-        return SnapResult();
-    const double z = std::max(zoom, kMinZoom);
-    const double reach = radiusPx / z;
-    Scorer scorer(world, z, radiusPx, stats, budgetMs);
-    std::vector<Segment> near;
-
-    if (renderer) {
-        const double half = 1.25 * radiusPx / z;
-        const QRectF box(world.x() - half, world.y() - half, 2.0 * half, 2.0 * half);
-        for (const UniqueId &id : renderer->spatialIndex.query(box)) {
-            if (scorer.exhausted())
-                break;
-            const Renderable2D *r = renderer->records.value(id);
-            if (!r || !r->isShown() || r->snapExcluded)
-                continue;
-            const UniqueId owner = (r->isChrome && !r->hitOwnerId.isNull()) ? r->hitOwnerId : r->id;
-            if (excluded && (excluded->contains(r->id) || excluded->contains(owner)))
-                continue;
-            if (candidates && !candidates->contains(r->id) && !candidates->contains(owner))
-                continue;
-            if (stats)
-                ++stats->records;
-            if (endpoints) {
-                if (r->hasSnapVertices) {
-                    for (const QPointF &v : r->snapVertices)
-                        if (!scorer.offer(makeResult(v, Endpoint, owner), endpointWeight))
-                            break;
-                } else {
-                    for (int i = 0; i < r->worldPath.elementCount(); ++i) {
-                        const QPainterPath::Element e = r->worldPath.elementAt(i);
-                        if (e.type == QPainterPath::CurveToDataElement)
-                            continue;
-                        QPointF v(e.x, e.y);
-                        if (e.type == QPainterPath::CurveToElement && i + 2 < r->worldPath.elementCount()) {
-                            const QPainterPath::Element end = r->worldPath.elementAt(i + 2);
-                            v = QPointF(end.x, end.y);
-                        }
-                        if (!scorer.offer(makeResult(v, Endpoint, owner), endpointWeight))
-                            break;
-                    }
-                }
-                if (r->hasCenterPoint)
-                    scorer.offer(makeResult(r->centerPoint, Centre, owner), endpointWeight);
-            }
-            if (midpoints) {
-                for (int i = 1; i < r->worldPath.elementCount(); ++i) {
-                    const QPainterPath::Element e = r->worldPath.elementAt(i);
-                    if (e.type != QPainterPath::LineToElement)
-                        continue;
-                    const QPainterPath::Element p = r->worldPath.elementAt(i - 1);
-                    if (p.type == QPainterPath::CurveToDataElement)
-                        continue;
-                    const QPointF mid((p.x + e.x) * 0.5, (p.y + e.y) * 0.5);
-                    if (!scorer.offer(makeResult(mid, Midpoint, owner), midpointWeight))
-                        break;
-                }
-            }
-            if (onLine || intersections || axisExtensions)
-                addPathSegments(r->worldPath, owner, near);
-        }
-    }
-    if (paper && paper->width() > 0.0 && paper->height() > 0.0) {
-        const QRectF p = paper->normalized();
-        const QPointF corners[4] = {p.topLeft(), p.topRight(), p.bottomRight(), p.bottomLeft()};
-        for (int i = 0; i < 4; ++i) {
-            const QPointF a = corners[i];
-            const QPointF b = corners[(i + 1) % 4];
-            if (endpoints)
-                scorer.offer(makeResult(a, Endpoint, UniqueId::createNull()), endpointWeight);
-            if (midpoints)
-                scorer.offer(makeResult((a + b) * 0.5, Midpoint, UniqueId::createNull()), midpointWeight);
-            near.push_back(Segment{a, b, UniqueId::createNull()});
-        }
-    }
-    if (originAndAxes) {
-        if (endpoints)
-            scorer.offer(makeResult(QPointF(0.0, 0.0), Endpoint, UniqueId::createNull()), endpointWeight);
-        if (onLine) {
-            scorer.offer(makeResult(QPointF(world.x(), 0.0), OnLine, UniqueId::createNull()), onLineWeight);
-            scorer.offer(makeResult(QPointF(0.0, world.y()), OnLine, UniqueId::createNull()), onLineWeight);
-        }
-    }
-
-    // Only segments within reach can give an edge or intersection target.
-    std::vector<Segment> close;
-    for (const Segment &s : near) {
-        const QPointF foot = closestOnSegment(world, s.a, s.b);
-        if (QLineF(foot, world).length() > reach)
-            continue;
-        close.push_back(s);
-        if (onLine && !scorer.exhausted()) {
-            SnapResult r = makeResult(foot, OnLine, s.owner);
-            r.auxA = s.a;
-            r.angle = std::atan2(s.b.y() - s.a.y(), s.b.x() - s.a.x());
-            scorer.offer(r, onLineWeight);
-        }
-    }
-    if (intersections) {
-        const size_t n = std::min<size_t>(close.size(), kMaxIntersectionSegments);
-        for (size_t i = 0; i < n && !scorer.exhausted(); ++i) {
-            for (size_t j = i + 1; j < n; ++j) {
-                if (close[i].owner == close[j].owner)
-                    continue;
-                QPointF at;
-                if (!intersect(close[i].a, close[i].b - close[i].a, false, close[j].a, close[j].b - close[j].a, &at))
-                    continue;
-                SnapResult r = makeResult(at, Intersection, close[i].owner);
-                r.sourceId2 = close[j].owner;
-                if (!scorer.offer(r, intersectionWeight))
-                    break;
-            }
-        }
-    }
-    const std::vector<AxisLine> lines = axisLines(*this);
-    if (!lines.empty() && !scorer.exhausted()) {
-        offerAxes(lines, world, reach, scorer);
-        for (const AxisLine &line : lines) {
-            for (const Segment &s : close) {
-                QPointF at;
-                if (!intersect(line.origin, line.direction, true, s.a, s.b - s.a, &at))
-                    continue;
-                SnapResult r = makeResult(at, AxisOnEdge, line.sourceId);
-                r.sourceId2 = s.owner;
-                r.axisIndexA = line.axis;
-                r.auxA = line.origin;
-                if (!scorer.offer(r, std::max(line.weight, intersectionWeight)))
-                    break;
-            }
-        }
-    }
-    if (stats)
-        stats->scoreMs = scorer.elapsedMs();
-    return scorer.best();
-}
-
-SnapEngine::SnapResult SnapEngine::snapAxisOnly(const QPointF &world, double zoom, int radiusPx) const
-{
-    if (!enabled)
-        return SnapResult();
-    const double z = std::max(zoom, kMinZoom);
-    Scorer scorer(world, z, radiusPx, nullptr, std::numeric_limits<double>::infinity());
-    offerAxes(axisLines(*this), world, radiusPx / z, scorer);
-    return scorer.best();
 }
 
 void SnapEngine::acquirePoint(const AcquiredPoint &point)
 {
-    for (const AcquiredPoint &held : std::as_const(acquired))
-        if (QLineF(held.point, point.point).length() < 1e-6)
+    for (const AcquiredPoint &held : std::as_const(acquired)) {
+        if (lengthSq(held.point - point.point) <= 1e-12)
             return;
+    }
     acquired.append(point);
     while (acquired.size() > 2)
         acquired.removeFirst();
@@ -363,9 +459,7 @@ bool SnapEngine::removeAcquiredPointsForSource(const UniqueId &id)
 {
     if (id.isNull())
         return false;
-    const qsizetype before = acquired.size();
-    acquired.removeIf([&](const AcquiredPoint &p) { return p.sourceId == id || p.sourceId2 == id; });
-    return acquired.size() != before;
+    return acquired.removeIf([&id](const AcquiredPoint &p) { return p.sourceA == id || p.sourceB == id; }) > 0;
 }
 
 } // namespace VRO

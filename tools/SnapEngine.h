@@ -11,79 +11,86 @@ namespace VRO {
 
 class Scene2DRenderer;
 
-// Finds the best snap target near a world point among the render records
-// of a renderer, a paper rectangle, the world origin and axes, and the axis
-// lines of acquired points and an anchor. A plain value: switches, weights,
-// up to two acquired points and the anchor axis.
-struct SnapEngine
+// Picks the point of the drawing the cursor means: object ends, middles,
+// centres, outlines and crossings, the sheet, the world origin and axes,
+// and the axis lines of acquired points. Reads the renderer's records and
+// spatial index, never document objects. A plain value, copied freely.
+class SnapEngine
 {
-    enum Kind : int {
+public:
+    enum SnapKind : int {
         None = 0,
         Endpoint = 1,
         Midpoint = 2,
         OnLine = 3,
-        Centre = 4,
+        Center = 4,
         Intersection = 5,
         AxisExtension = 6,
         AxisCrossing = 7,
-        AxisOnEdge = 8
+        AxisOnObject = 8
     };
 
     struct SnapResult
     {
-        QPointF point;
+        QPointF point{0.0, 0.0};
         int kind = None;
         double angle = 0.0;
-        // Axis of the first and second axis source: 0 horizontal, 1 vertical,
-        // 2 the diagonal rising to the right, 3 the one falling; -1 none.
+        int axisSourceA = -1;
         int axisIndexA = -1;
+        QPointF axisOriginA{0.0, 0.0};
+        int axisSourceB = -1;
         int axisIndexB = -1;
-        QPointF auxA;
-        qint64 index = -1;
-        QPointF auxB;
+        QPointF axisOriginB{0.0, 0.0};
         UniqueId sourceId = UniqueId::createNull();
-        UniqueId sourceId2 = UniqueId::createNull();
+        UniqueId otherId = UniqueId::createNull();
     };
 
     struct SnapStats
     {
-        qint32 records = 0;
-        qint32 candidates = 0;
-        double collectMs = 0.0;
-        double scoreMs = 0.0;
-        bool budgetExceeded = false;
+        int renderablesTested = 0;
+        int segmentsWalked = 0;
+        int segmentsRejected = 0;
+        int segmentsCollected = 0;
+        int pairsTested = 0;
+        double phaseAMs = 0.0;
+        double phaseBMs = 0.0;
+        double totalMs = 0.0;
+        bool budgetHit = false;
     };
 
     struct AcquiredPoint
     {
-        QPointF point;
+        QPointF point{0.0, 0.0};
         double weight = 0.0;
-        UniqueId sourceId = UniqueId::createNull();
-        UniqueId sourceId2 = UniqueId::createNull();
+        UniqueId sourceA = UniqueId::createNull();
+        UniqueId sourceB = UniqueId::createNull();
     };
 
+    // Settings block: six switches, then four strengths.
     bool enabled = false;
     bool endpoints = true;
     bool intersections = true;
     bool midpoints = true;
     bool onLine = true;
     bool axisExtensions = true;
-    double endpointWeight = 100.0;
-    double intersectionWeight = 80.0;
-    double midpointWeight = 50.0;
-    double onLineWeight = 2.0;
+    double endpointStrength = 100.0;
+    double intersectionStrength = 80.0;
+    double midpointStrength = 50.0;
+    double onLineStrength = 2.0;
+
     QList<AcquiredPoint> acquired;
-    bool anchorPresent = false;
-    QPointF anchorPoint;
-    double anchorWeight = 0.0;
+    bool axisFromActive = false;
+    QPointF axisFrom{0.0, 0.0};
+    double axisFromWeight = 0.0;
 
-    SnapResult snap(const Scene2DRenderer *renderer, const QPointF &world, double zoom, int radiusPx,
-                    const QRectF *paper, SnapStats *stats, double budgetMs, const QSet<UniqueId> *candidates,
-                    bool originAndAxes, const QSet<UniqueId> *excluded) const;
-    SnapResult snapAxisOnly(const QPointF &world, double zoom, int radiusPx) const;
-
+    SnapResult snap(const Scene2DRenderer *renderer, const QPointF &worldPoint, double zoom, int tolerancePx,
+                    const QRectF *sheetRect, SnapStats *stats, double budgetMs, const QSet<UniqueId> *onlyIds,
+                    bool originAxes, const QSet<UniqueId> *excludeIds) const;
+    SnapResult snapAxisOnly(const QPointF &worldPoint, double zoom, int tolerancePx) const;
     void acquirePoint(const AcquiredPoint &point);
     bool removeAcquiredPointsForSource(const UniqueId &id);
+    void applyAxisPass(const QPointF &worldPoint, double zoom, double toleranceSq, SnapResult &result,
+                       double &bestScore) const;
 };
 
 } // namespace VRO

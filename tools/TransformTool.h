@@ -1,89 +1,140 @@
 #pragma once
 
-#include "scene/data/rig/ChordSnap.h"
+#include "scene/data/Transform3D.h"
 #include "tools/Tool.h"
 
+#include <QList>
+#include <QSet>
 #include <QTransform>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 namespace VRO {
 
-// Base of the select, move, rotate and scale tools: they work on the
-// selection as their targets and may move render records directly while
-// they drag.
+class SceneObject;
+
+// Base of the tools that move, rotate and scale existing objects. A gesture
+// opens one named transaction, snapshots the targets and re-applies the
+// whole transform from the snapshots on every move; plain 2D objects are
+// lifted (drawn through liveTransform) and written once, at commit.
 class TransformTool : public Tool
 {
     Q_OBJECT
 
 public:
-    using Tool::Tool;
+    enum InputId : int { ConfirmAction = 1, CancelAction = 2, DuplicateAction = 3 };
+    enum class NumericTransformKind : int { Translate = 0, Rotate = 1, Scale = 2 };
+    enum class ApplyMode : int { Local = 0, World = 1 };
+
+    struct ObjectSnapshot
+    {
+        SceneObject *object = nullptr;
+        Transform3D state;
+        double extrudeHeight = 0.0;
+        bool lifted = false;
+        // "Location" is in the placing parent's frame: world pivots and
+        // deltas go through the parent's inverse world matrix.
+        bool hasParentFrame = false;
+        glm::dmat4 parentInverse{1.0};
+    };
+
+    explicit TransformTool(QObject *parent = nullptr);
+    ~TransformTool() override;
+
+    virtual QString snapLabel() const = 0;
+    virtual QList<double> snapValueList() const = 0;
+    virtual QStringList snapValueLabels() const = 0;
+    virtual double defaultSnapIncrement() const = 0;
+    virtual bool altDuplicateInert() const { return false; }
+    virtual void reapplyLiveTransform(Document *document);
 
     void setSelection(const QList<DocumentObject *> &objects) override;
-    const QList<QPointer<DocumentObject>> &targets() const { return m_targets; }
-    bool hasTargets() const;
-    // Identity while no drag runs.
-    virtual QTransform livePreviewTransform() const { return m_livePreview; }
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    bool wantsDuplicateBadge() const override;
+    void onObjectRemoved(const UniqueId &id) override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+
+    // Gestures.
+    QList<ObjectSnapshot> captureGeometry() const;
+    static bool snapIsPreviewable(const ObjectSnapshot &snapshot);
+    QList<UniqueId> previewableSnapIds() const;
+    void beginTransform(const QString &label, Qt::KeyboardModifiers modifiers, Document *document);
+    void applyMoveFromCapture(const QList<ObjectSnapshot> &captured, const QPointF &delta, Document *document,
+                              bool snap);
+    void applyRotateFromCapture(const QList<ObjectSnapshot> &captured, double degrees, const QPointF &pivot,
+                                Document *document, bool snap);
+    void applyScaleFromCapture(const QList<ObjectSnapshot> &captured, double factor, const QPointF &pivot,
+                               Document *document, bool snap);
+    void commitTransform(Document *document);
+    void cancelTransform(Document *document);
+    void updateLiveModifiers(Qt::KeyboardModifiers modifiers);
+
+    // Duplicating while transforming.
+    bool beginAltCopy(Qt::KeyboardModifiers modifiers, Document *document);
+    void cancelAltCopy(Document *document);
+    void finishAltCopy();
+    bool toggleDuplicateInTransform(Document *document);
+    void syncDuplicateDuringDrag(Qt::KeyboardModifiers modifiers, Document *document);
+    bool handleDuplicateToggleKey(QKeyEvent *event, Document *document);
+    bool handleDuplicateModeKeyRelease(QKeyEvent *event);
+    void setDuplicateMode(bool on);
+
+    // Snapping, readouts and numeric entry.
+    void setSnapEnabled(bool on);
+    void setSnapIncrement(double increment);
+    double snapLinear(double value) const;
+    double snapAngleDeg(double degrees) const;
+    double snapScaleFactor(double factor) const;
+    QPointF selectionCenter() const;
+    static QString moveReadout(double dx, double dy);
+    bool typedAxisDelta(QPointF &delta) const;
+    QString typedAxisEchoText() const;
+    static bool applyNumericTransform(const QList<DocumentObject *> &objects, NumericTransformKind kind,
+                                      const glm::dvec3 &values, ApplyMode mode, Document *document);
+
+    InputMap inputs;
+    QList<SceneObject *> targets;
+    QSet<const SceneObject *> targetSet;
+    bool pruneTargets = false;
+    QList<ObjectSnapshot> snapshots;
+    bool transforming = false;
+    Document *gestureDocument = nullptr;
+    QString transformLabel;
+    Qt::KeyboardModifiers pressModifiers;
+    Qt::KeyboardModifiers liveModifiers;
+    bool snapEnabled = false;
+    double snapIncrement = 0.0;
+    bool liftActive = false;
+    bool liftAnnounced = false;
+    bool materializing = false;
+    bool liveTransformValid = false;
+    QTransform liveTransform;
+    bool liftBlocked = false;
+    // Set while the 3D gizmo drives the gesture; the gizmo's own reapply.
+    bool gesture3D = false;
+    std::function<void()> reapply3D;
+
+    bool altCopyActive = false;
+    bool duplicateMode = false;
+    bool pendingModeToggle = false;
+    bool altDown = false;
+    bool pendingCopyChoice = false;
+    bool pendingChoiceValid = false;
+    QList<DocumentObject *> altCopies;
 
 Q_SIGNALS:
-    void bulkRenderSuppress(bool on);
-    void bulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
     void previewLiftBegan(const QList<VRO::UniqueId> &ids);
     void previewLiftEnded();
+    void bulkRenderSuppress(bool on);
+    void bulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
+    void snapSettingsChanged();
 
-protected:
-    QList<QPointer<DocumentObject>> m_targets;
-    QTransform m_livePreview;
-};
-
-// The move tool's swap-on-press entry: a press on an unselected object
-// selects it and starts the move in one gesture.
-class MoveNudgeTool : public TransformTool
-{
-    Q_OBJECT
-
-public:
-    using TransformTool::TransformTool;
-    virtual void beginSelectionSwapPress(QMouseEvent *event, const QPointF &snapped);
-};
-
-// The select tool; the canvas reads its drag state.
-class SelectTool : public TransformTool, public ChordSnapProvider
-{
-    Q_OBJECT
-
-public:
-    using TransformTool::TransformTool;
-
-    virtual bool hitsCurrentTarget(const QPointF &world) const;
-    virtual void beginMovePress(QMouseEvent *event, const QPointF &raw, const QPointF &snapped);
-    virtual DocumentObject *dragObject() const { return nullptr; }
-    virtual bool vertexDragGrabOffset(QPointF *out) const;
-    virtual bool reshapeAxisAnchor(QPointF *anchor, QPointF *vector) const;
-    const std::optional<ChordSnap> *activeChordSnap() const override { return &m_chordSnap; }
-
-    bool moving = false;
-    QPointF moveGrab;
-    // A completed drag is open for typed adjustment.
-    bool typedAdjustOpen = false;
-
-protected:
-    std::optional<ChordSnap> m_chordSnap;
-};
-
-// Tools the canvas only tests for by type.
-class MirrorTool : public TransformTool
-{
-    Q_OBJECT
-
-public:
-    using TransformTool::TransformTool;
-};
-
-class RescaleTool : public TransformTool
-{
-    Q_OBJECT
-
-public:
-    using TransformTool::TransformTool;
+private:
+    void applyFromCapture(const QList<ObjectSnapshot> &captured, const QTransform &live,
+                          const std::function<void(const ObjectSnapshot &)> &apply);
+    void resetGestureState();
+    void endLiftAnnouncement();
 };
 
 } // namespace VRO

@@ -22,6 +22,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace VRO;
@@ -358,6 +359,10 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
     QTimer closer;
     closer.setInterval(50);
     QObject::connect(&closer, &QTimer::timeout, [] {
+        // A close while start-up still processes events outside the loop
+        // would quit a loop that has not begun.
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible())
                 window->close();

@@ -5,6 +5,8 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
+#include "tools/MoveNudgeTool.h"
 #include "tools/TransformTool.h"
 
 #include <QFile>
@@ -241,7 +243,7 @@ TEST(CanvasInput, MoveToolSwapsTheSelectionOnPress)
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(70, 70)));
     EXPECT_EQ(t.view->selection, QSet<UniqueId>{a->id()});
     ASSERT_EQ(tool.swaps.size(), 1);
-    EXPECT_EQ(tool.targets().size(), 1);
+    EXPECT_EQ(tool.targets.size(), 1);
     t.view->setActiveTool(nullptr);
 }
 
@@ -279,7 +281,7 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
             EXPECT_EQ(t.view->lastSnap.kind, int(SnapEngine::AxisExtension));
             EXPECT_EQ(t.view->lastSnap.axisIndexA, s.lock);
             EXPECT_EQ(t.view->lastSnap.axisIndexB, -1);
-            EXPECT_EQ(t.view->lastSnap.auxA, QPointF(100, 100));
+            EXPECT_EQ(t.view->lastSnap.axisOriginA, QPointF(100, 100));
         }
     }
     // The drawn line runs along the locked axis.
@@ -349,7 +351,7 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
 TEST(CanvasInput, AltReachesTransformToolsThroughTheApplicationFilter)
 {
     CanvasDoc t;
-    class AltTool : public TransformTool
+    class AltTool : public MoveNudgeTool
     {
     public:
         bool keyPressEvent(QKeyEvent *e, Document *) override
@@ -391,6 +393,10 @@ struct SheetWithViewport
         sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
         sheet->paperSetupLink().setLink(paper);
         viewport = t.add(std::make_unique<Viewport>(), sheet);
+        // The viewport's own provider draws its crop: 200 x 100 from (0, 0).
+        viewport->setWidth(200.0);
+        viewport->setHeight(100.0);
+        viewport->setLocation({100.0, 50.0, 0.0});
         scale()->setValue(50.0);
         t.view->setPaperworkMode(true);
         t.view->setContentContainer(sheet);
@@ -540,7 +546,7 @@ TEST(CanvasInput, TransformToolsGetADrawnCursorWithTheDuplicateBadge)
     for (const Case &c : cases) {
         CanvasDoc t;
         BadgeTool tool;
-        tool.iconPath = c.path;
+        tool.setIconPath(c.path);
         tool.badge = c.badge;
         t.view->setActiveTool(&tool);
         EXPECT_EQ(t.view->cursor().shape() == Qt::BitmapCursor, c.drawn) << c.what;

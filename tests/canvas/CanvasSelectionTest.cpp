@@ -3,6 +3,7 @@
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/DesignLayer.h"
+#include "tools/MoveNudgeTool.h"
 #include "tools/TransformTool.h"
 
 #include <QSignalSpy>
@@ -25,13 +26,13 @@ std::unique_ptr<SceneGroup> groupOf(const QList<SceneObject *> &members)
     return g;
 }
 
-class LiftTool : public TransformTool
+class LiftTool : public MoveNudgeTool
 {
 public:
     QList<qsizetype> received;
     void setSelection(const QList<DocumentObject *> &objects) override
     {
-        TransformTool::setSelection(objects);
+        MoveNudgeTool::setSelection(objects);
         received << objects.size();
     }
 };

@@ -1,6 +1,7 @@
 #include "tools/defaults/ToolDefaults.h"
 
 #include "scene/data/SceneObject2D.h"
+#include "tools/defaults/FuzzyEqual.h"
 
 #include <QSettings>
 
@@ -16,12 +17,6 @@ const QString kStrokeStyle = QStringLiteral("ToolDefaults/strokeStyle");
 const QString kFillColor = QStringLiteral("ToolDefaults/fillColor");
 const QString kFillOpacity = QStringLiteral("ToolDefaults/fillOpacity");
 const QString kIsClosed = QStringLiteral("ToolDefaults/isClosed");
-
-// Qt's relative comparison of doubles.
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
 
 // A stored NaN or infinity keeps the default: it would reach every new
 // object. Other wrong types convert as variants do (to 0).
