@@ -112,10 +112,10 @@ void MainWindow::applySnapSettings()
         engine.intersections = appConfig.snapIntersections;
         engine.midpoints = appConfig.snapMidpoints;
         engine.onLine = appConfig.snapOnLine;
-        engine.endpointWeight = appConfig.endpointStrength;
-        engine.intersectionWeight = appConfig.intersectionStrength;
-        engine.midpointWeight = appConfig.midpointStrength;
-        engine.onLineWeight = appConfig.onLineStrength;
+        engine.endpointStrength = appConfig.endpointStrength;
+        engine.intersectionStrength = appConfig.intersectionStrength;
+        engine.midpointStrength = appConfig.midpointStrength;
+        engine.onLineStrength = appConfig.onLineStrength;
     }
 }
 

@@ -6,21 +6,12 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
-#include "tools/TransformTool.h"
+#include "tools/SelectTool.h"
 #include "tools/Workbench.h"
 
 #include <QAction>
 
 namespace VRO {
-
-namespace {
-
-QAction *actionOf(Tool *tool)
-{
-    return qobject_cast<QAction *>(static_cast<QObject *>(tool));
-}
-
-} // namespace
 
 bool MainWindow::isPaperworkMode() const
 {
@@ -71,12 +62,11 @@ void MainWindow::setWorkbench(Workbench *workbench)
     }
     for (ToolSet *set : sets) {
         for (Tool *tool : set->tools()) {
-            QAction *action = actionOf(tool);
-            if (!action || qobject_cast<SelectTool *>(tool))
+            if (qobject_cast<SelectTool *>(tool))
                 continue;
             // Added to the window, a tool's shortcut works wherever the focus is.
-            addAction(action);
-            workbenchToolActions << action;
+            addAction(tool);
+            workbenchToolActions << tool;
         }
         workbenchConnections << connect(set, &ToolSet::toolActivationRequested, this,
                                         [this, set](Tool *tool) { onToolActivationRequested(set, tool); });
@@ -111,8 +101,7 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     for (ToolSet *other : {generalToolSet, drawingToolSet, toolboxToolSet})
         if (other && other != set && other->activeTool())
             other->setActiveTool(nullptr, nullptr);
-    if (QAction *action = actionOf(tool))
-        action->setChecked(true);
+    tool->setChecked(true);
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
 }

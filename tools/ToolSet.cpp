@@ -2,20 +2,7 @@
 
 #include "tools/Tool.h"
 
-#include <QAction>
-
 namespace VRO {
-
-namespace {
-
-// Tools that are actions are checked while active and triggered by their
-// buttons and shortcuts.
-QAction *actionOf(Tool *tool)
-{
-    return qobject_cast<QAction *>(static_cast<QObject *>(tool));
-}
-
-} // namespace
 
 ToolSet::ToolSet(const QString &name, QObject *parent)
     : QObject(parent)
@@ -40,10 +27,9 @@ Tool *ToolSet::addTool(std::unique_ptr<Tool> tool)
         return nullptr;
     Tool *added = tool.get();
     ownedTools.push_back(std::move(tool));
-    if (QAction *action = actionOf(added)) {
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, added] { emit toolActivationRequested(added); });
-    }
+    added->setCheckable(true);
+    // A tool's button or shortcut asks its set; the window decides.
+    connect(added, &QAction::triggered, this, [this, added] { emit toolActivationRequested(added); });
     return added;
 }
 
@@ -56,24 +42,25 @@ std::unique_ptr<Tool> ToolSet::removeTool(Tool *tool)
             setActiveTool(nullptr, nullptr);
         std::unique_ptr<Tool> taken = std::move(*it);
         ownedTools.erase(it);
-        if (QAction *action = actionOf(taken.get()))
-            disconnect(action, nullptr, this, nullptr);
+        disconnect(taken.get(), nullptr, this, nullptr);
         return taken;
     }
     return {};
 }
 
-void ToolSet::setActiveTool(Tool *tool, Document *)
+void ToolSet::setActiveTool(Tool *tool, Document *document)
 {
     if (tool && std::none_of(ownedTools.begin(), ownedTools.end(), [tool](const auto &t) { return t.get() == tool; }))
         return;
-    if (active && active != tool) {
-        if (QAction *action = actionOf(active))
-            action->setChecked(false);
+    if (active) {
+        active->deactivate();
+        active->setChecked(false);
     }
     active = tool;
-    if (QAction *action = actionOf(tool))
-        action->setChecked(true);
+    if (tool) {
+        tool->activate(document);
+        tool->setChecked(true);
+    }
     emit activeToolChanged(tool);
 }
 

@@ -1,21 +1,22 @@
 #include "tools/Workbench.h"
 
 #include "tools/ToolSet.h"
-#include "tools/TransformTool.h"
+#include "tools/SelectTool.h"
 
 namespace VRO {
 
 namespace {
 
-// The workbenches' select tool until the full one takes its place.
+// The workbenches' select tool: selection and dragging come from the base;
+// it offers no snap increments of its own.
 class WorkbenchSelectTool : public SelectTool
 {
 public:
-    WorkbenchSelectTool()
-    {
-        setObjectName(QStringLiteral("Select"));
-    }
-    const std::optional<ChordSnap> *activeChordSnap() const override { return nullptr; }
+    using SelectTool::SelectTool;
+    QString snapLabel() const override { return QString(); }
+    QList<double> snapValueList() const override { return {}; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 0.0; }
 };
 
 } // namespace
@@ -39,7 +40,9 @@ void Workbench::deactivate(QMainWindow *) {}
 void Workbench::buildStandardSets()
 {
     auto *general = new ToolSet(QStringLiteral("General"), this);
-    general->addTool(std::make_unique<WorkbenchSelectTool>());
+    auto select = std::make_unique<WorkbenchSelectTool>();
+    select->setText(tr("Select"));
+    general->addTool(std::move(select));
     sets << general << new ToolSet(QStringLiteral("Drawing"), this);
 }
 

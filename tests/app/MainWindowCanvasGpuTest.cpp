@@ -7,7 +7,7 @@
 #include "storage/DocumentStore.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
-#include "tools/TransformTool.h"
+#include "tools/SelectTool.h"
 #include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
@@ -121,8 +121,8 @@ TEST(MainWindowCanvas, SnapEnginesHoldTheLoadedSettings)
         EXPECT_TRUE(canvas->snapEngine.enabled);
         EXPECT_FALSE(canvas->snapEngine.midpoints);
         EXPECT_TRUE(canvas->snapEngine.endpoints);
-        EXPECT_DOUBLE_EQ(canvas->snapEngine.endpointWeight, 42.0);
-        EXPECT_DOUBLE_EQ(canvas->snapEngine.onLineWeight, 7.5);
+        EXPECT_DOUBLE_EQ(canvas->snapEngine.endpointStrength, 42.0);
+        EXPECT_DOUBLE_EQ(canvas->snapEngine.onLineStrength, 7.5);
     }
     VRO::AppConfig defaults;
     defaults.save();

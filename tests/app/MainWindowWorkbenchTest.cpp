@@ -2,7 +2,7 @@
 #include "app/StatusOverlay.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
-#include "tools/TransformTool.h"
+#include "tools/SelectTool.h"
 #include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
@@ -107,4 +107,38 @@ TEST(MainWindowWorkbench, ActivatedToolsReachTheCanvasesBySurface)
     EXPECT_EQ(taken.get(), flat);
     EXPECT_EQ(window.activeDesignTool(), nullptr);
     EXPECT_EQ(drawing->removeTool(flat), nullptr);
+}
+
+TEST(MainWindowWorkbench, OnlyTheCurrentWorkbenchsShortcutsWork)
+{
+    MainWindow window;
+    struct Row
+    {
+        VRO::Workbench *bench;
+        Tool *tool;
+    };
+    std::vector<Row> rows;
+    for (VRO::Workbench *bench : {static_cast<VRO::Workbench *>(window.designWorkbench),
+                                  static_cast<VRO::Workbench *>(window.paperworkWorkbench)}) {
+        VRO::ToolSet *drawing = nullptr;
+        for (VRO::ToolSet *set : bench->toolSets())
+            if (set->name() == QStringLiteral("Drawing"))
+                drawing = set;
+        ASSERT_NE(drawing, nullptr);
+        Tool *tool = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
+        tool->setShortcut(QKeySequence(Qt::Key_R));
+        rows.push_back({bench, tool});
+    }
+    for (const Row &current : rows) {
+        window.setWorkbench(nullptr);
+        window.setWorkbench(current.bench);
+        for (const Row &row : rows)
+            EXPECT_EQ(window.actions().contains(row.tool), row.bench == current.bench);
+        // The select tool is reached by its panel, never by a window shortcut.
+        EXPECT_FALSE(window.actions().contains(window.generalSet()->activeTool()));
+        current.tool->trigger();
+        EXPECT_EQ(window.drawingSet()->activeTool(), current.tool);
+        EXPECT_TRUE(current.tool->isChecked());
+        EXPECT_EQ(window.activeDesignTool(), current.tool);
+    }
 }
