@@ -133,6 +133,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
     ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperSurface);
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
+    // The design shows first; paper waits behind its tab.
+    designDock->setAsCurrentTab();
 
     QHash<QString, PanelBase *> panels;
     for (const PanelRow &row : kPanels) {

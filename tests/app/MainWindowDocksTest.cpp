@@ -50,6 +50,8 @@ TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
     ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
     ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
     EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
+    EXPECT_TRUE(design->isCurrentTab());
+    EXPECT_FALSE(paper->isCurrentTab());
     EXPECT_FALSE(design->features().testFlag(ads::CDockWidget::DockWidgetClosable));
     EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->features().testFlag(ads::CDockWidget::DockWidgetPinnable));
     // Side columns take panels beside them, not as tabs.
