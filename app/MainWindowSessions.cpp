@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+
 namespace VRO {
 
 namespace {
@@ -351,10 +353,35 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     documentStore = std::move(store);
     const qint64 commitUs = clock.nsecsElapsed() / 1000;
 
-    if (sink)
+    if (sink) {
         sink(timeline.fractionAt(OpenPhase::BuildingViews, 0.0), tr("Building views\u2026"));
+        if (!learnedOff) {
+            // Each canvas counts from zero again: a drop means the next one began.
+            struct VpTally
+            {
+                int last = 0;
+                double finished = 0.0;
+            };
+            auto tally = std::make_shared<VpTally>();
+            // One design canvas: the window has no secondary frames to add.
+            const double expected = std::max(1.0, 1000.0 * features.objectThousands);
+            const bool toBar = barBegun;
+            Canvas2DView::s_vpBuildProgress = [this, tally, expected, toBar, sink, timeline](int done, int) {
+                if (done < tally->last)
+                    tally->finished += tally->last;
+                tally->last = done;
+                const double fraction = std::min(1.0, (done + tally->finished) / expected);
+                const double overall = timeline.fractionAt(OpenPhase::BuildingViews, fraction);
+                if (toBar && progressBar->isActive())
+                    progressBar->setStage(tr("Building views\u2026"), overall);
+                else
+                    sink(overall, tr("Building views\u2026"));
+            };
+        }
+    }
     clock.restart();
     applyNewDocument(std::move(doc));
+    Canvas2DView::s_vpBuildProgress = {};
     const qint64 viewMs = clock.elapsed();
     if (sink)
         sink(timeline.fractionAt(OpenPhase::Drawing, 0.0), tr("Drawing\u2026"));

@@ -127,3 +127,38 @@ TEST(MainWindowCanvas, SnapEnginesHoldTheLoadedSettings)
     VRO::AppConfig defaults;
     defaults.save();
 }
+
+TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.VRO"));
+    {
+        Document doc;
+        for (int i = 0; i < 3000; ++i)
+            VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
+        doc.clearUndos();
+        VRO::DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    qunsetenv("VRO_NO_LEARNED_PROGRESS");
+    MainWindow window;
+    QList<QPair<double, QString>> reports;
+    window.loadProgressCallback = [&](double fraction, const QString &stage) { reports.append({fraction, stage}); };
+    ASSERT_TRUE(window.openFile(path, false));
+    EXPECT_FALSE(Canvas2DView::s_vpBuildProgress);
+
+    QList<double> building;
+    double drawing = -1.0;
+    for (const auto &report : reports) {
+        if (report.second == QStringLiteral("Building views\u2026"))
+            building << report.first;
+        else if (report.second == QStringLiteral("Drawing\u2026"))
+            drawing = report.first;
+    }
+    ASSERT_GE(building.size(), 3) << "only the phase start was reported";
+    for (qsizetype i = 1; i < building.size(); ++i)
+        EXPECT_GE(building[i], building[i - 1]);
+    EXPECT_GT(building.last(), building.first());
+    EXPECT_LE(building.last(), drawing);
+}
