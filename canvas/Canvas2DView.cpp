@@ -130,6 +130,7 @@ void Canvas2DView::clearSharedModel()
 
 void Canvas2DView::setDocument(Document *newDocument)
 {
+    cancelQuickDuplicate();
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});
@@ -279,6 +280,9 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
+    // The open "Duplicate" step stays for its owner to close.
+    if (quickDuplicateActive && quickDuplicateIds.contains(id))
+        endQuickDuplicateState();
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
     if (activeTool)

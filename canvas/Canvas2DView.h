@@ -5,6 +5,7 @@
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/DocumentObject.h"
+#include "scene/data/Transform3D.h"
 #include "scene/data/UniqueId.h"
 #include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
@@ -20,6 +21,9 @@
 #include <QTransform>
 
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -30,6 +34,7 @@ namespace VRO {
 class Actor;
 class Asset;
 class Document;
+class DesignLayer;
 class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
@@ -51,6 +56,12 @@ class Canvas2DView : public QRhiWidget
     Q_OBJECT
 
 public:
+    using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
+    using SheetScopeMap =
+        std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
+    using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
+    using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
+
     // Timing samples of the interaction trace.
     struct InterStat
     {
@@ -249,6 +260,35 @@ public:
     // Tile debug overlay.
     bool tileDebugEnabled = false;
 
+    // Stacking scopes and selection commands.
+    bool buildDesignLayerMaps(LayerObjectMap &selectedPerLayer, LayerObjectMap &allPerLayer) const;
+    SheetScopeMap buildSheetStackScopes() const;
+    void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
+    static QSize flattenImageSize(double width, double height);
+
+    // Quick duplicate.
+    void startQuickDuplicate(SceneObject *source);
+    void updateQuickDuplicate(const QPointF &world);
+    void cancelQuickDuplicate();
+    void endQuickDuplicateState();
+    SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
+    bool quickDuplicateActive = false;
+    QList<QPointer<SceneObject>> quickDuplicateObjects;
+    QList<UniqueId> quickDuplicateIds;
+    QList<Transform3D> quickDuplicateStartStates;
+    QPointF quickDuplicateAnchor;
+
+public Q_SLOTS:
+    void stackBringToFront();
+    void stackBringForward();
+    void stackSendBackward();
+    void stackSendToBack();
+    void groupSelection();
+    void ungroupSelection();
+    void releaseClipOnSelection();
+    bool deleteSelection();
+    void flattenSelectionToImage();
+
 public Q_SLOTS:
     virtual void onObjectAdded(VRO::DocumentObject *object);
     void onBulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
@@ -303,6 +343,7 @@ protected:
     void releaseResources() override;
 
 private:
+    QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);

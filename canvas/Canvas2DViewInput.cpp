@@ -82,6 +82,7 @@ void Canvas2DView::setActiveTool(Tool *tool)
 {
     if (tool && tool->surface() == Tool::Surface3D)
         tool = nullptr;
+    cancelQuickDuplicate();
     clearAcquiredPoints();
     snapEngine.anchorPresent = false;
     axisLock = -1;
@@ -143,6 +144,19 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     setFocus(Qt::MouseFocusReason);
+    if (quickDuplicateActive) {
+        if (event->button() == Qt::LeftButton) {
+            updateQuickDuplicate(world);
+            if (document)
+                document->commitTransaction();
+            endQuickDuplicateState();
+            update();
+        } else if (event->button() == Qt::RightButton) {
+            cancelQuickDuplicate();
+        }
+        event->accept();
+        return;
+    }
 
     if (event->button() == Qt::RightButton) {
         if (activeTool && document) {
@@ -322,6 +336,11 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     prepareToolContext(world);
     lastCursorPos = roundedPixel(event->position());
     lastCursorValid = true;
+    if (quickDuplicateActive) {
+        updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
     refreshToolWarning();
 
     if (panActive && (event->buttons() & Qt::MiddleButton)) {
@@ -522,8 +541,21 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         axisLock = -1;
         update();
     }
+    if (quickDuplicateActive) {
+        const int key = event->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            cancelQuickDuplicate();
+            event->accept();
+            return;
+        }
+    }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
+    if (inputMap.matches(ActDelete, event) && inSelectMode()) {
+        deleteSelection();
+        event->accept();
+        return;
+    }
     if (inputMap.matches(ActDeselect, event)) {
         clearAcquiredPoints();
         if (bandActive) {
