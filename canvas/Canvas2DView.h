@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/previews/AssetPreviewEntries.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
@@ -278,6 +279,15 @@ public:
     QList<Transform3D> quickDuplicateStartStates;
     QPointF quickDuplicateAnchor;
 
+    // Drag and drop.
+    void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
+    void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);
+    void clearDragPreview();
+    bool dragPreviewActive = false;
+    QList<AssetPreviewEntry> dragPreviewEntries;
+    QString dragPreviewKey;
+    QPointF dragPreviewWorldPos;
+
 public Q_SLOTS:
     void stackBringToFront();
     void stackBringForward();
@@ -323,6 +333,9 @@ Q_SIGNALS:
     void newObjectFilteredByObjectType(const QString &warning);
     void selectionBlockedByViewMode(const QString &message);
     void toolErrorRaised(const QString &message);
+    void dropFailed(const QString &message);
+    void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
+    void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
 
 protected:
     bool event(QEvent *event) override;
@@ -337,6 +350,10 @@ protected:
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
