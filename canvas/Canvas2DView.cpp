@@ -131,6 +131,7 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
+    exitContainerEdit();
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});
@@ -283,6 +284,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     // The open "Duplicate" step stays for its owner to close.
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();
+    unwindEditStackForRemoval(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
     if (activeTool)
@@ -383,6 +385,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
     QRhiWidget::resizeEvent(event);
     camera.viewportSize = size();
     refreshOverlayWidgetPositions();
+    positionEditBanner();
     update();
 }
 

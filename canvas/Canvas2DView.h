@@ -23,10 +23,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class QWheelEvent;
 
@@ -279,6 +281,54 @@ public:
     QList<Transform3D> quickDuplicateStartStates;
     QPointF quickDuplicateAnchor;
 
+    // Container edit contexts.
+    struct EditContext
+    {
+        enum Kind : qint32 { Asset = 0, Group = 1 };
+        qint32 kind = Group;
+        VRO::Asset *asset = nullptr;
+        Actor *actor = nullptr;
+        SceneGroup *group = nullptr;
+        UniqueId containerId = UniqueId::createNull();
+        UniqueId actorId = UniqueId::createNull();
+        QTransform transform;
+        QList<UniqueId> childProviderIds;
+        QList<QMetaObject::Connection> connections;
+    };
+    void pushEditContext(const EditContext &context);
+    void popEditContext();
+    void exitContainerEdit();
+    void finishEditSession();
+    void enterAssetEditMode(VRO::Asset *asset, Actor *actor);
+    void enterAssetEdit(VRO::Asset *asset);
+    void enterGroupEditMode(SceneGroup *group);
+    void enterContainerFromDoubleClick(DocumentObject *container);
+    void descendIntoContainer(DocumentObject *container);
+    bool handleContainerDoubleClick(DocumentObject *hit);
+    bool isEnterableContainer(const DocumentObject *object) const;
+    DocumentObject *enterableContainerForHit(DocumentObject *hit);
+    DocumentObject *enterableContainerAt(const QPointF &world);
+    void unwindEditStackForRemoval(const UniqueId &id);
+    void computeEditScopeIds();
+    void recomputeEditEnvelope();
+    void clearEditEnvelope();
+    void buildAssetEditChildren();
+    void adoptIntoEditContainer(const QList<DocumentObject *> &objects, bool joinLastTransaction);
+    void bakeEditChild(const UniqueId &id, const QTransform &transform);
+    VRO::Asset *assetBeingEdited() const;
+    QString containerEditBreadcrumb() const;
+    void dropTopEditContext();
+    void afterEditStackChange();
+    void updateEditBanner();
+    void ensureEditBanner();
+    void positionEditBanner();
+    bool outsideEditScope(const UniqueId &id) const;
+    QList<EditContext> editStack;
+    std::unique_ptr<QSet<UniqueId>> editScopeIds;
+    QWidget *editBanner = nullptr;
+    QLabel *editBreadcrumb = nullptr;
+    QPushButton *editModeToggle = nullptr;
+
     // Drag and drop.
     void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
     void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);
@@ -334,6 +384,8 @@ Q_SIGNALS:
     void selectionBlockedByViewMode(const QString &message);
     void toolErrorRaised(const QString &message);
     void dropFailed(const QString &message);
+    void containerEditModeChanged();
+    void editAssetRequested(VRO::Asset *asset);
     void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
     void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
 

@@ -134,6 +134,7 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
         update();
     }
     warnIfFilteredByObjectType(object);
+    adoptIntoEditContainer({object}, false);
     if (viewProviders.contains(object->id()))
         setSelectedObjects({object});
     update();
@@ -327,6 +328,13 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
+    if (document && inSelectMode() && event->button() == Qt::LeftButton) {
+        const UniqueId hit = hitTest(world);
+        if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
+            event->accept();
+            return;
+        }
+    }
     QRhiWidget::mouseDoubleClickEvent(event);
 }
 
@@ -499,7 +507,7 @@ void Canvas2DView::resolveBandSelection()
             continue;
         const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, camera.zoom)
                                      : hit::rectContainsRect(rect, r->worldBounds);
-        if (inside && !isBandUnselectable(id))
+        if (inside && !isBandUnselectable(id) && !outsideEditScope(id))
             qualifying.append(id);
     }
     if (subtractive) {
@@ -563,6 +571,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
             update();
         } else if (activeTool && !isSelectTool(activeTool)) {
             Q_EMIT selectToolRequested();
+        } else if (!editStack.isEmpty()) {
+            popEditContext();
         } else {
             setSelectedObjects({});
         }

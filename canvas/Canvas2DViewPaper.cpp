@@ -101,6 +101,7 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
+    exitContainerEdit();
     paperworkMode = on;
     updatePaperBoundary();
     for (ViewProvider *p : std::as_const(viewProviders))

@@ -136,6 +136,7 @@ void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 
 void Canvas2DView::rebuildViewProviders()
 {
+    exitContainerEdit();
     clearAcquiredPoints();
     QList<ViewProvider *> old = viewProviders.values();
     viewProviders.clear();
@@ -199,6 +200,9 @@ void Canvas2DView::rebuildViewProviders()
 
 void Canvas2DView::refreshCategoryVisibility()
 {
+    // The edit envelope's overrides win while a container is edited.
+    if (!editStack.isEmpty())
+        return;
     for (ViewProvider *p : std::as_const(viewProviders))
         p->refreshVisibilityFilter();
     // Every record is re-baked, projected ones included: touch marks both.
