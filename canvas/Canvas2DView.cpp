@@ -132,6 +132,12 @@ void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
     exitContainerEdit();
+    // Guides belong to the document being looked at.
+    if (newDocument != document) {
+        guides.clear();
+        guideCreating = false;
+        draggedGuide = -1;
+    }
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});

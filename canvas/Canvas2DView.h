@@ -329,6 +329,40 @@ public:
     QLabel *editBreadcrumb = nullptr;
     QPushButton *editModeToggle = nullptr;
 
+    // Overlay assembly.
+    struct Guide
+    {
+        Qt::Orientation orientation = Qt::Horizontal;
+        double position = 0.0;
+    };
+    struct GridKey
+    {
+        QPointF center;
+        double zoom = 0.0;
+        double rotation = 0.0;
+        QSizeF viewport;
+        bool visible = false;
+        QRgb colour = 0;
+        int unit = 0;
+        bool operator==(const GridKey &) const = default;
+    };
+    void beginGuideCreate(Qt::Orientation orientation);
+    void updateGuideCreate(const QPoint &globalPos);
+    void finishGuideCreate(const QPoint &globalPos);
+    void setGuidesVisible(bool visible);
+    int guideAt(const QPointF &world) const;
+    QPointF guideWorldAt(const QPoint &globalPos) const;
+    QList<Guide> guides;
+    bool guidesVisible = true;
+    bool guideCreating = false;
+    Qt::Orientation guideCreateOrientation = Qt::Horizontal;
+    double guideCreatePosition = 0.0;
+    int draggedGuide = -1;
+    QList<OverlayItem> gridCache;
+    GridKey gridCacheKey;
+    bool gridCacheValid = false;
+    int gridBuildCount = 0;
+
     // Drag and drop.
     void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
     void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);

@@ -158,6 +158,13 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
+        draggedGuide = guideAt(world);
+        if (draggedGuide >= 0) {
+            event->accept();
+            return;
+        }
+    }
 
     if (event->button() == Qt::RightButton) {
         if (activeTool && document) {
@@ -349,6 +356,13 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
+        Guide &g = guides[draggedGuide];
+        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
+        update();
+        event->accept();
+        return;
+    }
     refreshToolWarning();
 
     if (panActive && (event->buttons() & Qt::MiddleButton)) {
@@ -453,6 +467,16 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
+        // A guide let go outside the canvas is removed.
+        if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
+            guides.removeAt(draggedGuide);
+        draggedGuide = -1;
+        update();
+        Q_EMIT overlayChanged();
+        event->accept();
+        return;
+    }
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     if (event->button() == Qt::MiddleButton && sourcePanActive) {
