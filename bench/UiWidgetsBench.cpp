@@ -8,28 +8,16 @@
 #include "ui/widgets/AttributeWidgetBuilder.h"
 #include "ui/widgets/ColorPicker.h"
 
+#include "BenchApplication.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <memory>
 
 namespace {
 
-// Widgets need an application; settings go to a private folder.
-void ensureApplication()
-{
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    static QApplication app(argc, argv);
-}
 
 class BenchObject : public VRO::DocumentObject
 {
@@ -41,7 +29,7 @@ public:
 
 void BM_GenerateStyleSheet(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     const VRO::ThemeManager &manager = VRO::ThemeManager::instance();
     for (auto _ : state)
         benchmark::DoNotOptimize(manager.generateStyleSheet());
@@ -76,7 +64,7 @@ struct RowScene
 
 void BM_BuildNumberRow(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     RowScene scene(int(state.range(0)));
     for (auto _ : state) {
         QWidget *row = VRO::AttributeWidgetBuilder::buildRow(scene.rows, &scene.document, &scene.host);
@@ -89,7 +77,7 @@ BENCHMARK(BM_BuildNumberRow)->Arg(1)->Arg(64)->Arg(1000);
 // refreshing the row's box.
 void BM_EditAndRefreshRow(benchmark::State &state)
 {
-    ensureApplication();
+    ensureBenchApplication();
     RowScene scene(64);
     QWidget *row = VRO::AttributeWidgetBuilder::buildRow(scene.rows, &scene.document, &scene.host);
     double value = 0;

@@ -260,6 +260,9 @@ public:
     void rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
     void rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
     void releaseTiles();
+    // Marks every tile for a full rebuild without releasing anything, as
+    // after releaseTiles: for changes the records' own flags cannot carry.
+    void invalidateAllTiles();
     TileDebugSnapshot tileDebugSnapshot() const;
     bool inPlaceBakeStateMatches(const Renderable2D &r) const;
     void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr);

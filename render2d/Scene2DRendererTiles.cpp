@@ -490,6 +490,11 @@ void Scene2DRenderer::releaseTiles()
     liftPending = false;
     resetTransPool();
     releaseTransPoolGpu();
+    invalidateAllTiles();
+}
+
+void Scene2DRenderer::invalidateAllTiles()
+{
     lastFullDpr = 0.0;
     tilesNeedFullRebuild = true;
     tileGridStale = true;

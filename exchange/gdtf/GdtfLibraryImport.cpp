@@ -1,8 +1,10 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
+#include "exchange/meshsoup/MeshSoupCache.h"
 #include "exchange/model/BalsamConverter.h"
 #include "library/previews/AssetThumbnail.h"
+#include "render2d/providers/ProjectedLineArtCache.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/EquipmentObject.h"
@@ -130,6 +132,11 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
     const QString geometryJson = QString::fromUtf8(QJsonDocument(geometry).toJson(QJsonDocument::Compact));
 
     QByteArray thumbnail = renderFixtureProjectionThumbnail(fixture, 256);
+    if (jobs) {
+        // A batch renders hundreds of fixtures; none may keep its meshes.
+        MeshSoupCache::instance()->clear();
+        ProjectedLineArtCache::instance().clear();
+    }
     if (thumbnail.isEmpty() && symbol)
         thumbnail = pngBytes(renderAssetThumbnail(symbol, 128));
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QPainterPath>
+#include <QSet>
+#include <QString>
 
 namespace VRO {
 
@@ -21,8 +23,9 @@ inline const QColor kCardFill{Qt::white};
 QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, const QPainterPath &fill, int size);
 
 // The plan projection of a device's mesh parts with hidden segments removed;
-// false when nothing was projected.
+// false when nothing was projected. The mesh asset ids of the parts are added
+// to meshAssetIds (when given) before any of them is projected.
 bool projectDeviceForCard(LightingDevice *device, DocumentAssetStore *store, Renderable2D::ProjectedGeometry &geometry,
-                          QPainterPath &fill);
+                          QPainterPath &fill, QSet<QString> *meshAssetIds = nullptr);
 
 } // namespace VRO

@@ -1,14 +1,40 @@
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 
+#include "render2d/providers/HiddenSegmentRemoval.h"
+#include "render2d/providers/MeshPartClassification.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/SceneObject3D.h"
+
 namespace VRO {
 
-// The plan projection of mesh parts (classification, outline and hidden
-// segment removal) belongs to the view providers; until they are linked into
-// this library no fixture projects, and callers fall back as for an empty
-// projection.
-bool projectDeviceForCard(LightingDevice *, DocumentAssetStore *, Renderable2D::ProjectedGeometry &, QPainterPath &)
+bool projectDeviceForCard(LightingDevice *device, DocumentAssetStore *store, Renderable2D::ProjectedGeometry &geometry,
+                          QPainterPath &fill, QSet<QString> *meshAssetIds)
 {
-    return false;
+    if (!device)
+        return false;
+    const QList<SceneObject3D *> parts = collectMeshParts(device);
+    if (parts.isEmpty())
+        return false;
+    // Recorded before any soup is requested, so that the caller evicts them
+    // whatever happens during classification.
+    if (meshAssetIds)
+        for (const SceneObject3D *part : parts)
+            if (!part->meshAssetId().isEmpty())
+                meshAssetIds->insert(part->meshAssetId());
+
+    const ProjectionAppearance appearance{kCardOutline, kCardFill, 1.0, double(kOutlineInkPx)};
+    bool appended = false;
+    for (SceneObject3D *part : parts) {
+        const ClassifiedPart classified = classifyMeshPart(part, store, true);
+        if (!classified.hasInk())
+            continue;
+        appendClassifiedPart(geometry, fill, classified, appearance);
+        appended = true;
+    }
+    if (!appended || !geometry.hasContent())
+        return false;
+    removeHiddenSegments(geometry);
+    return true;
 }
 
 } // namespace VRO

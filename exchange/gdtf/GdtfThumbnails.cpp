@@ -2,8 +2,10 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 
+#include "exchange/meshsoup/MeshSoupCache.h"
 #include "exchange/model/BalsamCache.h"
 #include "library/previews/AssetThumbnail.h"
+#include "render2d/providers/ProjectedLineArtCache.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "storage/DocumentAssetStore.h"
@@ -99,10 +101,21 @@ QByteArray renderFixtureProjectionThumbnail(const GdtfImporter::GdtfFixture &fix
         &document, fixture, QPointF(0, 0), &store, true, nullptr, nullptr, -1);
     if (!built.device)
         return {};
+    // The soups of this throw-away document's meshes would otherwise stay in
+    // the process-wide cache for every fixture rendered.
+    struct SoupEvictGuard
+    {
+        QSet<QString> assetIds;
+        ~SoupEvictGuard()
+        {
+            for (const QString &id : std::as_const(assetIds))
+                MeshSoupCache::instance()->removeAsset(id);
+        }
+    } evict;
     Renderable2D::ProjectedGeometry geometry;
     QPainterPath fill;
     fill.setFillRule(Qt::WindingFill);
-    if (!projectDeviceForCard(built.device, &store, geometry, fill))
+    if (!projectDeviceForCard(built.device, &store, geometry, fill, &evict.assetIds))
         return {};
     return paintProjectionCard(geometry, fill, size);
 }
@@ -168,6 +181,9 @@ int GdtfLibraryImporter::refreshThumbnails(const QString &dbPath, QTextStream *o
         } catch (...) {
             reason = QStringLiteral("unknown exception");
         }
+        // Memory stays bounded by one fixture however large the library.
+        MeshSoupCache::instance()->clear();
+        ProjectedLineArtCache::instance().clear();
         if (png.isEmpty()) {
             failures << Note{row.id, row.name, reason};
             err << "  FAIL " << row.name << ": " << reason << "\n";

@@ -1,9 +1,12 @@
 #include "exchange/meshsoup/MeshSoupCache.h"
 
-#include "exchange/meshsoup/GlbTriangles.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "exchange/meshsoup/GlbTriangles.h"
+#include "exchange/meshsoup/MeshAssetTriangles.h"
+#include "exchange/model/BalsamCache.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
@@ -41,7 +44,18 @@ bool isGlbFormat(const QString &format)
            format.compare(QLatin1String("gltf"), Qt::CaseInsensitive) == 0;
 }
 
+void countBuilt(const MeshSoupCache::Soup &soup)
+{
+    if (soup)
+        lifecycle::countTime("meshsoup.triangles", 0, qint64(soup->size() / 3));
+}
+
 } // namespace
+
+MeshSoupCache::MeshSoupCache()
+{
+    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &MeshSoupCache::onAssetConverted);
+}
 
 MeshSoupCache *MeshSoupCache::instance()
 {
@@ -77,57 +91,158 @@ MeshSoupCache::Soup MeshSoupCache::soupFor(const QString &assetId, const QString
             return nullptr;
         }
     }
-    // Parts of converted meshes come from the converted-mesh cache, which
-    // this build does not have: such requests get no soup and no entry.
-    if (!partKey.isEmpty() || !isGlbFormat(effectiveFormat) || !bytes)
-        return nullptr;
-    const QByteArray data = bytes();
-    if (data.isEmpty())
-        return nullptr;
-    entries.insert(key, Entry{Pending, partKey, nullptr});
-    startGlbBuild(assetId, key, data);
-    logStage(assetId, "glb-pending", 0, 0);
-    return nullptr;
+    if (partKey.isEmpty() && isGlbFormat(effectiveFormat)) {
+        const QByteArray data = bytes ? bytes() : QByteArray();
+        if (data.isEmpty())
+            return nullptr;
+        if (!BalsamCache::instance().synchronous) {
+            entries.insert(key, Entry{Pending, partKey, nullptr});
+            startGlbBuild(assetId, effectiveFormat, partKey, key, data);
+            logStage(assetId, "glb-pending", 0, 0);
+            return nullptr;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const Soup soup = toSoup(glbTriangleSoup(data));
+        const qint64 ns = timer.nsecsElapsed();
+        if (soup) {
+            lifecycle::countTime("meshsoup.build.glb", ns, 1);
+            countBuilt(soup);
+            logStage(assetId, "glb-miss", ns, soup->size() / 3);
+            entries.insert(key, Entry{Ready, partKey, soup});
+            return soup;
+        }
+        // Nothing readable in the GLB itself: the converter may still read it.
+        return requestConverted(assetId, effectiveFormat, partKey, key, [data] { return data; }, "mesh-miss", false);
+    }
+    return requestConverted(assetId, effectiveFormat, partKey, key, bytes, "mesh-miss", false);
 }
 
-void MeshSoupCache::startGlbBuild(const QString &assetId, const QString &key, const QByteArray &bytes)
+MeshSoupCache::Soup MeshSoupCache::requestConverted(const QString &assetId, const QString &format,
+                                                   const QString &partKey, const QString &key,
+                                                   const std::function<QByteArray()> &bytes, const char *readyStage,
+                                                   bool announce)
+{
+    switch (BalsamCache::instance().request(assetId, format, bytes)) {
+    case BalsamCache::NoSource:
+        return nullptr;
+    case BalsamCache::Pending:
+        entries.insert(key, Entry{Pending, partKey, nullptr});
+        waitingKeys.insert(assetId, key);
+        logStage(assetId, "balsam-pending", 0, 0);
+        return nullptr;
+    case BalsamCache::Ready: {
+        QElapsedTimer timer;
+        timer.start();
+        const Soup soup = buildSoup(assetId, partKey);
+        const qint64 ns = timer.nsecsElapsed();
+        lifecycle::countTime("meshsoup.build.mesh", ns, 1);
+        if (!soup) {
+            entries.insert(key, Entry{Failed, partKey, nullptr});
+            return nullptr;
+        }
+        countBuilt(soup);
+        logStage(assetId, readyStage, ns, soup->size() / 3);
+        entries.insert(key, Entry{Ready, partKey, soup});
+        if (announce)
+            emit soupReady(assetId);
+        return soup;
+    }
+    default:
+        entries.insert(key, Entry{Failed, partKey, nullptr});
+        return nullptr;
+    }
+}
+
+MeshSoupCache::Soup MeshSoupCache::buildSoup(const QString &assetId, const QString &partKey) const
+{
+    const BalsamCache &converted = BalsamCache::instance();
+    if (!partKey.isEmpty()) {
+        const QString path = converted.partMeshPath(assetId, partKey);
+        return path.isEmpty() ? nullptr : toSoup(MeshAssetTriangles::loadMeshFile(path));
+    }
+    const QString folder = converted.outDir(assetId);
+    if (folder.isEmpty())
+        return nullptr;
+    const QDir meshes(folder + QStringLiteral("/meshes"));
+    std::vector<glm::dvec3> all;
+    for (const QString &name : meshes.entryList({QStringLiteral("*.mesh")}, QDir::Files, QDir::Name)) {
+        const std::vector<glm::dvec3> part = MeshAssetTriangles::loadMeshFile(meshes.filePath(name));
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return toSoup(std::move(all));
+}
+
+void MeshSoupCache::onAssetConverted(const QString &assetId)
+{
+    const QList<QString> keys = waitingKeys.values(assetId);
+    if (keys.isEmpty())
+        return;
+    waitingKeys.remove(assetId);
+    bool anyReady = false;
+    for (const QString &key : keys) {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            continue;
+        QElapsedTimer timer;
+        timer.start();
+        const Soup soup = buildSoup(assetId, it->partKey);
+        lifecycle::countTime("meshsoup.build.mesh", timer.nsecsElapsed(), 1);
+        // buildSoup reads files only; the entry is still where it was.
+        if (soup) {
+            countBuilt(soup);
+            it->state = Ready;
+            it->soup = soup;
+            anyReady = true;
+        } else {
+            it->state = Failed;
+            it->soup = nullptr;
+        }
+    }
+    if (anyReady)
+        emit soupReady(assetId);
+}
+
+void MeshSoupCache::startGlbBuild(const QString &assetId, const QString &format, const QString &partKey,
+                                  const QString &key, const QByteArray &bytes)
 {
     const quint64 stamp = generation;
     QPointer<MeshSoupCache> self(this);
     QThreadPool::globalInstance()->start(
-        [self, assetId, key, bytes, stamp, target = this]() {
+        [self, assetId, format, partKey, key, bytes, stamp, target = this]() {
             QElapsedTimer timer;
             timer.start();
             const Soup soup = toSoup(glbTriangleSoup(bytes));
             const qint64 ns = timer.nsecsElapsed();
             QMetaObject::invokeMethod(
                 target,
-                [self, assetId, key, stamp, ns, soup]() {
+                [self, assetId, format, partKey, key, bytes, stamp, ns, soup]() {
                     if (self)
-                        self->finishGlbBuild(assetId, key, stamp, ns, soup);
+                        self->finishGlbBuild(assetId, format, partKey, key, bytes, stamp, ns, soup);
                 },
                 Qt::QueuedConnection);
         },
         0);
 }
 
-void MeshSoupCache::finishGlbBuild(const QString &assetId, const QString &key, quint64 stamp, qint64 ns,
+void MeshSoupCache::finishGlbBuild(const QString &assetId, const QString &format, const QString &partKey,
+                                   const QString &key, const QByteArray &bytes, quint64 stamp, qint64 ns,
                                    const Soup &soup)
 {
     auto it = entries.find(key);
     if (stamp != generation || it == entries.end() || it->state != Pending)
         return;
-    if (!soup) {
-        // No converted-mesh fallback here: the key is left without an entry.
-        entries.erase(it);
+    if (soup) {
+        lifecycle::countTime("meshsoup.build.glb", ns, 1);
+        countBuilt(soup);
+        logStage(assetId, "glb-async", ns, soup->size() / 3);
+        it->state = Ready;
+        it->soup = soup;
+        emit soupReady(assetId);
         return;
     }
-    lifecycle::countTime("meshsoup.build.glb", ns, 1);
-    lifecycle::countTime("meshsoup.triangles", 0, qint64(soup->size() / 3));
-    logStage(assetId, "glb-async", ns, soup->size() / 3);
-    it->state = Ready;
-    it->soup = soup;
-    emit soupReady(assetId);
+    entries.erase(it);
+    requestConverted(assetId, format, partKey, key, [bytes] { return bytes; }, "mesh-fallback", true);
 }
 
 bool MeshSoupCache::isPending(const QString &assetId, const QString &partKey) const

@@ -15,9 +15,11 @@
 namespace VRO {
 
 // Process-wide cache of the triangle soups of model assets, one per asset
-// and part. GLB bytes are parsed on the global thread pool; a request that
-// cannot be answered at once returns null and soupReady follows.
-// Lives on the GUI thread; not thread-safe.
+// and part. GLB bytes are parsed on the global thread pool (at once while the
+// converted-mesh cache is synchronous); parts and other formats come from the
+// converted-mesh cache's mesh files. A request that cannot be answered at
+// once returns null and soupReady follows. Lives on the GUI thread; not
+// thread-safe.
 class MeshSoupCache : public QObject
 {
     Q_OBJECT
@@ -43,15 +45,23 @@ public:
     bool isPending(const QString &assetId, const QString &partKey) const;
     void clear();
     void removeAsset(const QString &assetId);
+    // Entries of every state, for memory checks.
+    int size() const { return int(entries.size()); }
 
 Q_SIGNALS:
     void soupReady(const QString &assetId);
 
 private:
-    MeshSoupCache() = default;
+    MeshSoupCache();
 
-    void startGlbBuild(const QString &assetId, const QString &key, const QByteArray &bytes);
-    void finishGlbBuild(const QString &assetId, const QString &key, quint64 stamp, qint64 ns, const Soup &soup);
+    Soup buildSoup(const QString &assetId, const QString &partKey) const;
+    void onAssetConverted(const QString &assetId);
+    Soup requestConverted(const QString &assetId, const QString &format, const QString &partKey, const QString &key,
+                          const std::function<QByteArray()> &bytes, const char *readyStage, bool announce);
+    void startGlbBuild(const QString &assetId, const QString &format, const QString &partKey, const QString &key,
+                       const QByteArray &bytes);
+    void finishGlbBuild(const QString &assetId, const QString &format, const QString &partKey, const QString &key,
+                        const QByteArray &bytes, quint64 stamp, qint64 ns, const Soup &soup);
 
     QHash<QString, Entry> entries;
     QMultiHash<QString, QString> waitingKeys;

@@ -1,11 +1,23 @@
 #include "render2d/providers/ViewProviderFactory.h"
 
+#include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/AnnotationViewProviders.h"
+#include "render2d/providers/DataTagViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
+#include "render2d/providers/PdfViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
+#include "render2d/providers/ScheduleTableViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Annotation.h"
+#include "scene/data/DimensionObject.h"
 #include "scene/data/ArcObject.h"
+#include "scene/data/DataTag.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/ConstructionLineObject.h"
@@ -16,13 +28,17 @@
 #include "scene/data/HoistObject.h"
 #include "scene/data/LightingDevice.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/PdfObject.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/ScaleBar.h"
 #include "scene/data/SceneObject3D.h"
+#include "scene/data/ScheduleTableObject.h"
 #include "scene/data/SoftGoodsObject.h"
 #include "scene/data/SplineObject.h"
+#include "scene/data/TextObject.h"
+#include "scene/data/Viewport.h"
 
 #include <QHash>
 
@@ -46,8 +62,16 @@ Factory simple()
 // Most specific class first.
 ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *renderer)
 {
+    if (auto *tag = qobject_cast<DataTagInstance *>(object))
+        return new DataTagInstanceViewProvider(tag, renderer);
+    if (auto *table = qobject_cast<ScheduleTableObject *>(object))
+        return new ScheduleTableViewProvider(table, renderer);
+    if (auto *annotation = qobject_cast<Annotation *>(object))
+        return new AnnotationViewProvider(annotation, renderer);
     if (auto *bar = qobject_cast<ScaleBar *>(object))
         return new ScaleBarViewProvider(bar, renderer);
+    if (auto *dimension = qobject_cast<DimensionObject *>(object))
+        return new DimensionViewProvider(dimension, renderer);
     if (auto *goods = qobject_cast<SoftGoodsObject *>(object))
         return new SoftGoodsViewProvider(goods, renderer);
     if (auto *hoist = qobject_cast<HoistObject *>(object))
@@ -74,6 +98,7 @@ const QHash<QString, Factory> &factories()
 {
     static const QHash<QString, Factory> table = [] {
         QHash<QString, Factory> t;
+        t.insert(QStringLiteral("Actor"), simple<ActorViewProvider, Actor>());
         t.insert(QStringLiteral("LineObject"), simple<LineViewProvider, LineObject>());
         t.insert(QStringLiteral("PolylineObject"), simple<PolylineViewProvider, PolylineObject>());
         t.insert(QStringLiteral("SplineObject"), simple<SplineViewProvider, SplineObject>());
@@ -82,14 +107,25 @@ const QHash<QString, Factory> &factories()
         t.insert(QStringLiteral("SphereObject"), simple<CircleViewProvider, CircleObject>());
         t.insert(QStringLiteral("EllipseObject"), simple<EllipseViewProvider, EllipseObject>());
         t.insert(QStringLiteral("RectangleObject"), simple<RectangleViewProvider, RectangleObject>());
+        t.insert(QStringLiteral("PdfObject"), simple<PdfViewProvider, PdfObject>());
         t.insert(QStringLiteral("PointObject"), simple<PointViewProvider, PointObject>());
         t.insert(QStringLiteral("ConstructionLineObject"),
                  simple<ConstructionLineViewProvider, ConstructionLineObject>());
         t.insert(QStringLiteral("HatchObject"), simple<HatchViewProvider, HatchObject>());
         t.insert(QStringLiteral("EquipmentObject"), simple<EquipmentViewProvider, EquipmentObject>());
+        t.insert(QStringLiteral("DataTag"), simple<DataTagViewProvider, DataTag>());
+        t.insert(QStringLiteral("TextObject"), simple<TextViewProvider, TextObject>());
+        t.insert(QStringLiteral("Viewport"), [](DocumentObject *object, Scene2DRenderer *renderer) -> ViewProvider * {
+            auto *viewport = qobject_cast<Viewport *>(object);
+            return viewport ? new ViewportViewProvider(viewport, renderer,
+                                                       ViewportViewProvider::s_constructionSourceCanvas,
+                                                       ViewportViewProvider::s_constructionSource3D)
+                            : nullptr;
+        });
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
-        for (const char *name : {"ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
+        for (const char *name : {"DataTagInstance", "ScheduleTable", "Annotation", "DimensionLinearObject", "DimensionAlignedObject",
+                                 "DimensionRadiusObject", "ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
                                  "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
             t.insert(QLatin1String(name), makeGroupProvider);
         return t;
@@ -116,6 +152,8 @@ ViewProvider *makeViewProvider(DocumentObject *object, Scene2DRenderer *renderer
     ViewProvider::s_constructionAssetStore = nullptr;
     if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(provider); flat && store)
         flat->setAssetStore(store);
+    else if (auto *actor = qobject_cast<ActorViewProvider *>(provider))
+        actor->setAssetStore(store);
     return provider;
 }
 

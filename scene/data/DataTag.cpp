@@ -1,5 +1,8 @@
 #include "scene/data/DataTag.h"
 
+#include "scene/data/Attribute.h"
+#include "scene/data/Viewport.h"
+
 namespace VRO {
 
 DataTag::DataTag()
@@ -30,6 +33,41 @@ DataTag::DataTag()
 QString DataTag::typeName() const
 {
     return QStringLiteral("DataTag");
+}
+
+void DataTag::recompute()
+{
+    TextObject::recompute();
+    const UniqueId sourceId = UniqueId::fromString(m_sourceObjectId.value());
+    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
+        setAttachmentValid(!sourceId.isNull() && m_targetObject.linkedObject() && viewport->scopeContains(sourceId));
+    else if (!m_targetObject.linkedObject() && !m_sourceObjectId.value().isEmpty())
+        setAttachmentValid(false);
+    refreshBoundText();
+}
+
+QString DataTag::resolvedText() const
+{
+    QString value;
+    if (const DocumentObject *target = m_targetObject.linkedObject()) {
+        const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject());
+        if (!viewport || viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value()))) {
+            const QString name = m_attributeName.value().isEmpty() ? QStringLiteral("Label") : m_attributeName.value();
+            if (const Attribute *attribute = target->attributeByName(name))
+                value = attribute->toVariant().toString();
+        }
+    }
+    QString text = m_formatString.value().isEmpty() ? QStringLiteral("{value}") : m_formatString.value();
+    return text.replace(QStringLiteral("{value}"), value, Qt::CaseSensitive);
+}
+
+void DataTag::refreshBoundText()
+{
+    if (m_textOverridden.value() || m_refreshing)
+        return;
+    m_refreshing = true;
+    setRichText(QStringLiteral("<p>") + resolvedText().toHtmlEscaped() + QStringLiteral("</p>"));
+    m_refreshing = false;
 }
 
 } // namespace VRO

@@ -203,4 +203,24 @@ void DataTagInstance::buildFromStyle(Document *document)
     m_builtStyleRevision.setValue(source->tagStyleRevision());
 }
 
+void DataTagInstance::foldPlacementIntoOffset()
+{
+    setOffsetToWorld(QPointF(location().x, location().y));
+}
+
+bool DataTagInstance::isDetached() const
+{
+    if (!m_targetObject.linkedObject() && m_targetObject.linkedId().isNull())
+        return true;
+    return m_targetObject.linkedObject() && m_viewport.linkedObject() && !m_attachmentValid.value();
+}
+
+void DataTagInstance::recompute()
+{
+    CompositeObject::recompute();
+    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
+        setAttachmentValid(m_targetObject.linkedObject() &&
+                           viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value())));
+}
+
 } // namespace VRO

@@ -42,6 +42,13 @@ public:
     // Moves the tag onto its offset and angle when either is off by more
     // than the tolerance; whether it moved.
     bool reanchor(double tolerance);
+    // The tag's current place becomes its offset from the anchor.
+    void foldPlacementIntoOffset();
+    // No target at all (never set, or removed), or a target seen through a
+    // viewport that no longer shows it; an unresolved stored id is not.
+    bool isDetached() const;
+    // The attachment through the tag's viewport.
+    void recompute() override;
     bool isReanchoring() const { return m_reanchoring; }
 
     // Children are copies of the style's; both need an open transaction.

@@ -1,5 +1,7 @@
 #include "scene/data/ScheduleTableObject.h"
 
+#include "scene/data/ScheduleObject.h"
+
 #include "scene/data/Document.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/RectangleObject.h"
@@ -166,6 +168,44 @@ QList<double> ScheduleTableObject::columnPxWidths() const
     for (const QJsonValue &value : gridObject(m_scheduleTableGrid.value()).value(QLatin1String("widths")).toArray())
         out.append(value.toDouble());
     return out;
+}
+
+ScheduleObject *ScheduleTableObject::linkedSchedule() const
+{
+    return qobject_cast<ScheduleObject *>(m_scheduleLink.linkedObject());
+}
+
+void ScheduleTableObject::regenerateChildren()
+{
+    if (m_regenerating)
+        return;
+    if (isLive())
+        regenerateLive();
+    else
+        regenerateSnapshot();
+}
+
+void ScheduleTableObject::applyLiveResult(const ScheduleTableResult &result)
+{
+    if (m_regenerating)
+        return;
+    const int rows = int(result.rows.size());
+    const int perCol = rowsPerColFor(rows);
+    const int flow = std::max(1, (rows + perCol - 1) / perCol);
+    const int cols = int(result.columns.size());
+    const bool sameShape = m_hasLiveResult && flow == m_builtFlowCols.value() && perCol == m_builtRowsPerCol.value() &&
+                           cols == m_builtColCount.value() &&
+                           m_children.size() == expectedLiveChildCount(flow, perCol, cols);
+    m_regenerating = true;
+    if (sameShape) {
+        setLiveResult(result);
+    } else if (!m_outOfDate) {
+        m_outOfDate = true;
+        emit outOfDateChanged();
+    }
+    m_regenerating = false;
+    // Redraws the cells, or the outline in the stale colour.
+    regenerateLive();
 }
 
 void ScheduleTableObject::setLiveResult(const ScheduleTableResult &result)

@@ -7,6 +7,8 @@
 
 namespace VRO {
 
+class ScheduleObject;
+
 // A placed schedule table, drawn from generated children.
 class ScheduleTableObject : public CompositeObject
 {
@@ -19,6 +21,15 @@ public:
 
     // Linked to a schedule by object or by an id that may not resolve.
     bool isLive() const;
+    // The linked schedule when the link resolves to one.
+    ScheduleObject *linkedSchedule() const;
+    // Set while the table regenerates, rebuilds or recomputes its children.
+    bool isRegenerating() const { return m_regenerating; }
+    // Lays the existing children out again from the live result or the grid.
+    void regenerateChildren();
+    // A result of the same row and column structure updates the cells in
+    // place; any other marks the table out of date.
+    void applyLiveResult(const ScheduleTableResult &result);
     // Holds a fitting live result: its columns and rows become the content
     // and the built counts follow it.
     void setLiveResult(const ScheduleTableResult &result);

@@ -1,6 +1,14 @@
 #pragma once
 
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/UniqueId.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
 
 namespace VRO {
 
@@ -66,6 +74,74 @@ protected:
     AttributeString m_visibleObjectIds;
     AttributeString m_cropShape;
     AttributeString m_completedScopeSnapshot;
+
+    // The render and visible-object index side of a sheet viewport.
+public:
+    // The crop outline in local sheet coordinates (origin at the centre).
+    struct CropPath
+    {
+        int kind = 0; // 0 rectangle, 1 polyline, 2 spline
+        QList<QPointF> points;
+        QList<double> bulges; // one per segment, the closing one last
+        QList<QPointF> fitPoints;
+        QPointF beginTangent;
+        QPointF endTangent;
+        double width = 0.0;
+        double height = 0.0;
+    };
+
+    struct ScopeRecord
+    {
+        UniqueId objectId = UniqueId::createNull();
+        UniqueId sourceContainerId = UniqueId::createNull();
+        UniqueId ownerId = UniqueId::createNull();
+        UniqueId instanceId = UniqueId::createNull();
+        QString featureId;
+        QString metadata;
+        QList<QPointF> footprint;
+    };
+
+    struct ScopeSnapshot
+    {
+        int version = 0;
+        QString sourceKind;
+        QString projection;
+        qint64 cameraRevision = 0;
+        qint64 cropRevision = 0;
+        QList<ScopeRecord> records;
+    };
+
+    // The stored crop ("CropShape"), or the Width x Height rectangle when
+    // it is empty or unreadable.
+    CropPath cropPath() const;
+    CropPath cropEditPath() const;
+    // The outline of a crop path, arcs and splines included.
+    static QPainterPath cropOutline(const CropPath &crop);
+    QRectF cropLocalBoundingRect() const;
+    // Pixel size of a render at the DPI (0 or less: the viewport's own).
+    QSize capturePixelSize(double dpi = 0.0) const;
+    bool isDpiRenderable(double dpi = 0.0) const;
+    void noteRenderedDpi(double dpi = 0.0);
+    void resetDpi();
+    double dpi() const { return m_dpi.value(); }
+
+    QRectF sourceWorldRect() const;
+    QPointF sourceToPaperWorld(const QPointF &source) const;
+
+    bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
+    ScopeSnapshot scopeSnapshot() const;
+    // Writes the snapshot and the visible ids without an undo entry or a
+    // change signal, marks the index built and valid and announces it.
+    void setScopeSnapshot(const ScopeSnapshot &snapshot);
+    void setVisibleObjectIds(const QList<UniqueId> &ids);
+    QList<UniqueId> visibleObjectIdList() const;
+    // False for a null id and without a completed scope snapshot.
+    bool scopeContains(const UniqueId &id) const;
+
+    double lastRenderedDpi = 254.0;
+    bool visibleIndexBuilt = false;
+    bool visibleIndexStale = true;
+    bool writingVisibleIds = false;
 };
 
 } // namespace VRO

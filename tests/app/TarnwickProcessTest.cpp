@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSettings>
 
 namespace {
@@ -55,8 +57,8 @@ TEST(Tarnwick, CommandLineRuns)
         {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
                                                               "from centroid\nPASS\n", nullptr, "FAIL"},
         {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
-        {"not in this build", kTarnwick, {"--gdtf-to-library", "dir"}, 1, nullptr,
-         "--gdtf-to-library: not available in this build\n"},
+        {"not in this build", kTarnwick, {"--publish-library", "cat.db", "--out", "stage"}, 1, nullptr,
+         "--publish-library: not available in this build\n"},
         {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 1,
          nullptr, "--python-run: not available in this build\n"},
         {"earlier row, refused values", kTarnwick, {"--perf-bench", "o.csv", "--export-png", "only.VRO"}, 64, nullptr,
@@ -116,8 +118,8 @@ TEST(Tarnwick, GraphicalStartSkipsAutoloadAfterACrashedOpen)
         settings.setValue(QStringLiteral("FileOpen/loading"), true);
     }
     // The run has no end of its own: it is stopped once it is up.
-    const ChildResult r = runChild(kTarnwick, {}, {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}},
-                                   8000);
+    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown",
+                                              {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}});
     EXPECT_TRUE(r.err.contains("[startup] Skipping autoload \xe2\x80\x94 previous open crashed"))
         << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
@@ -131,7 +133,7 @@ TEST(Tarnwick, FirstGraphicalStartOpensACopyOfTheExample)
     VRO::AppConfig config;
     config.dismissedDisclaimerVersion = 1;
     config.save();
-    const ChildResult r = runChild(kTarnwick, {}, {}, 8000);
+    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown");
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("file-open")) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents/VRO Quillet/Example.VRO"))));
@@ -147,4 +149,60 @@ TEST(Tarnwick, ExportKeepsTheUsersRenderLoop)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 73);
     EXPECT_TRUE(r.out.contains("render-loop=threaded swap=1")) << r.out.toStdString();
+}
+
+// The GDTF library rows run the importer with the values dispatch read.
+TEST(Tarnwick, GdtfLibraryRows)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), work.filePath("made")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_TRUE(QDir().mkpath(work.filePath("fixtures")));
+    ASSERT_TRUE(QFile::copy(work.filePath("made/head.gdtf"), work.filePath("fixtures/head.gdtf")));
+    const QString db = work.filePath("lib/user_assets.db");
+    const QString blocked = work.filePath("made/head.gdtf/lib.db"); // below a file: cannot be opened
+
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        int code;
+        QStringList out;
+        QStringList err;
+    };
+    const Case cases[] = {
+        {"folder imported", {"--gdtf-to-library", work.filePath("fixtures"), "--out-db", db, "--jobs", "1"}, 0,
+         {"Importing 1 GDTF file(s) into " + db + "\n", "  OK   Spot Long  [Lighting/Maker]  +2D  +3D\n",
+          "OK     : 1   (rows in catalog: 1)\n"}, {}},
+        {"same folder again", {"--gdtf-to-library", work.filePath("fixtures"), "--out-db", db}, 0,
+         {"UNCHANGED: 1   (already imported at pipeline v2)\n"}, {}},
+        {"missing folder", {"--gdtf-to-library", work.filePath("absent"), "--out-db", db}, 66, {},
+         {"No .gdtf files found at: " + work.filePath("absent") + "\n"}},
+        {"source led by a hyphen", {"--gdtf-to-library", "-fixtures", "--out-db", db}, 64, {},
+         {"Usage: Tarnwick --gdtf-to-library <file.gdtf | directory> [--out-db <user_assets.db>]\n"}},
+        {"database cannot be opened", {"--gdtf-to-library", work.filePath("fixtures"), "--out-db", blocked}, 74, {},
+         {"Failed to open output db: "}},
+        {"thumbnails refreshed", {"--refresh-thumbnails", db}, 0,
+         {"Re-rendering thumbnails for 1 row(s) in " + db + "\n", "UPDATED: 1\n"}, {}},
+        {"thumbnails of a database that cannot be opened", {"--refresh-thumbnails", blocked}, 74, {},
+         {"Failed to open db: "}},
+    };
+    const QStringList before = userFiles();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult r = runChild(kTarnwick, c.args, {}, 120000);
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, c.code) << r.out.toStdString() << r.err.toStdString();
+        for (const QString &line : c.out)
+            EXPECT_TRUE(r.out.contains(line.toUtf8())) << line.toStdString() << " in:\n" << r.out.toStdString();
+        for (const QString &line : c.err)
+            EXPECT_TRUE(r.err.contains(line.toUtf8())) << line.toStdString() << " in:\n" << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(db));
+    // The named database was used, never the user's own library.
+    EXPECT_EQ(userFiles(), before);
 }

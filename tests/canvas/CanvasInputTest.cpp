@@ -391,6 +391,10 @@ struct SheetWithViewport
         sheet = static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
         sheet->paperSetupLink().setLink(paper);
         viewport = t.add(std::make_unique<Viewport>(), sheet);
+        // The viewport's own provider draws its crop: 200 x 100 from (0, 0).
+        viewport->setWidth(200.0);
+        viewport->setHeight(100.0);
+        viewport->setLocation({100.0, 50.0, 0.0});
         scale()->setValue(50.0);
         t.view->setPaperworkMode(true);
         t.view->setContentContainer(sheet);

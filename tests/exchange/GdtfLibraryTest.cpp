@@ -2,7 +2,9 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
+#include "exchange/meshsoup/MeshSoupCache.h"
 #include "exchange/model/BalsamConverter.h"
+#include "render2d/providers/ProjectedLineArtCache.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +376,103 @@ TEST(GdtfThumbnailCardTest, ProjectionFillsEightyPercentCentred)
     line.segments = {seg(0, 0, 100, 0)};
     EXPECT_TRUE(paintProjectionCard(line, QPainterPath(), 256).isEmpty());
     EXPECT_TRUE(paintProjectionCard(Renderable2D::ProjectedGeometry(), QPainterPath(), 256).isEmpty());
+}
+
+namespace {
+
+// One body from a GLB box: 0.2 m along x and 0.3 m along y in plan, and a
+// symbol of another shape, so that a card shows which of the two it came from.
+QByteArray cardFixture()
+{
+    const QByteArray desc =
+        "<GDTF><FixtureType Name=\"Card\" LongName=\"Card\" FixtureTypeID=\"card-1\" Thumbnail=\"thumbnail\">"
+        "<Models><Model Name=\"Body\" Length=\"0.2\" Width=\"0.3\" Height=\"0.1\" File=\"body\"/></Models>"
+        "<Geometries><Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                           "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\" stroke-width=\"5\"/></svg>";
+    return makeZip({{"description.xml", desc, true},
+                    {"thumbnail.svg", svg, true},
+                    {"models/gltf/body.glb", gdtfFixture("box.glb"), false}});
+}
+
+struct Extent
+{
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+};
+
+Extent opaqueExtent(const QImage &img)
+{
+    Extent e;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 128) {
+                e.minX = std::min(e.minX, x);
+                e.maxX = std::max(e.maxX, x);
+                e.minY = std::min(e.minY, y);
+                e.maxY = std::max(e.maxY, y);
+            }
+    return e;
+}
+
+// The plan of the box: a white rectangle 2:3, its long side over 80 % of the
+// card, outlined in the card's ink.
+void expectProjectedBoxCard(const QByteArray &png, const char *where)
+{
+    const QImage img = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(img.size(), QSize(256, 256)) << where;
+    const Extent e = opaqueExtent(img);
+    EXPECT_NEAR(e.maxX - e.minX, 204.8 * 2 / 3, 3.0) << where;
+    EXPECT_NEAR(e.maxY - e.minY, 204.8, 3.0) << where;
+    EXPECT_NEAR((e.maxX + e.minX) / 2.0, 127.5, 1.5) << where;
+    EXPECT_NEAR((e.maxY + e.minY) / 2.0, 127.5, 1.5) << where;
+    // Inside: the white fill; on each side: the outline; outside: nothing.
+    const QRgb inside = img.pixel(128, 128);
+    EXPECT_EQ(inside, qRgba(255, 255, 255, 255)) << where;
+    for (const QPoint p : {QPoint(e.minX + 1, 128), QPoint(e.maxX - 1, 128), QPoint(128, e.minY + 1), QPoint(128, e.maxY - 1)}) {
+        const QRgb ink = img.pixel(p);
+        EXPECT_GT(qAlpha(ink), 200) << where << " " << p.x() << "," << p.y();
+        EXPECT_LT(qGray(ink), 120) << where << " " << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(qAlpha(img.pixel(e.minX - 4, 128)), 0) << where;
+    EXPECT_EQ(qAlpha(img.pixel(128, e.minY - 4)), 0) << where;
+}
+
+} // namespace
+
+TEST_F(GdtfLibraryTest, FixtureWithMeshesGetsItsProjectedCard)
+{
+    MeshSoupCache::instance()->clear();
+    ProjectedLineArtCache::instance().clear();
+    // Without a job list: the card is the projection; the renderer leaves no
+    // soup behind, the line-art cache keeps its art for the caller.
+    const auto single = GdtfLibraryImporter::importToLibrary(cardFixture(), &store, nullptr);
+    ASSERT_TRUE(single.ok) << single.error.toStdString();
+    if (qEnvironmentVariableIsSet("VRO_DUMP_CARD"))
+        writeFile(qEnvironmentVariable("VRO_DUMP_CARD"), store.thumbnail(single.assetId));
+    expectProjectedBoxCard(store.thumbnail(single.assetId), "single import");
+    EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
+    EXPECT_GT(ProjectedLineArtCache::instance().size(), 0);
+
+    // With a job list both caches are emptied after the card.
+    QList<GdtfLibraryImporter::PartJob> jobs;
+    ASSERT_TRUE(GdtfLibraryImporter::importToLibrary(cardFixture(), &store, &jobs).ok);
+    EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
+    EXPECT_EQ(ProjectedLineArtCache::instance().size(), 0);
+}
+
+TEST_F(GdtfLibraryTest, RefreshKeepsNoMeshesBetweenRows)
+{
+    const QByteArray card = cardFixture();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("c%1").arg(i), QStringLiteral("Card %1").arg(i), "[]", QByteArray("old"),
+                                      "Lighting Device", "", card, "gdtf"));
+    // Each row's meshes live in a throw-away document with fresh asset ids;
+    // unless the caches are emptied after each row they pile up.
+    const Run r = refresh(dbPath());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("UPDATED: 5\n"))) << r.out.toStdString();
+    for (int i = 0; i < 5; ++i)
+        expectProjectedBoxCard(store.thumbnail(QStringLiteral("c%1").arg(i)), "refresh");
+    EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
+    EXPECT_EQ(ProjectedLineArtCache::instance().size(), 0);
 }

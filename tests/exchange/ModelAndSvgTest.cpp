@@ -1,6 +1,7 @@
 #include "ExchangeTestSupport.h"
 
 #include "exchange/model/AssimpConverter.h"
+#include "exchange/meshsoup/MeshAssetTriangles.h"
 #include "exchange/model/BalsamCache.h"
 #include "exchange/model/BalsamConverter.h"
 #include "exchange/model/Model3DImporter.h"
@@ -9,6 +10,8 @@
 #include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/common.hpp>
 
 #include <QDirIterator>
 
@@ -33,7 +36,7 @@ TEST(ModelAndSvgTest, ContainedRelativePaths)
 TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
 {
     BalsamCache &cache = BalsamCache::instance();
-    const QString folder = cache.outputFolder(QStringLiteral("asset-1"));
+    const QString folder = cache.outDir(QStringLiteral("asset-1"));
     ASSERT_FALSE(folder.isEmpty());
     const QString outside = QFileInfo(folder).absolutePath() + QStringLiteral("/escaped.txt");
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-1"), {{QStringLiteral("../escaped.txt"), "x"},
@@ -42,7 +45,10 @@ TEST(ModelAndSvgTest, SeedWritesOnlyInsideTheCacheFolder)
     EXPECT_EQ(readFile(folder + QStringLiteral("/ok/model.qml")), QByteArray("qml"));
     EXPECT_FALSE(cache.seed(QStringLiteral("../up"), {{QStringLiteral("a"), "x"}}));
     EXPECT_FALSE(cache.seed(QStringLiteral("asset-2"), {{QStringLiteral("/tmp/abs"), "x"}}));
-    EXPECT_TRUE(cache.outputFolder(QStringLiteral("a/b")).isEmpty());
+    // Asset ids become one folder name below the cache's root.
+    const QString root = QFileInfo(folder).absolutePath();
+    for (const char *id : {"a/b", "..", "../..", "a\\..\\b", "/abs"})
+        EXPECT_EQ(QFileInfo(cache.outDir(QString::fromUtf8(id))).absolutePath(), root) << id;
 }
 
 TEST(ModelAndSvgTest, ConvertersAndBounds)
@@ -95,6 +101,22 @@ TEST(ModelAndSvgTest, BalsamConversionAndFailures)
     const auto ok = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
     EXPECT_TRUE(ok.success) << ok.error.toStdString();
     EXPECT_TRUE(ok.qmlPath.endsWith(QLatin1String(".qml")));
+    // The plan view reads the converter's part meshes: the box's twelve
+    // triangles, its proportions kept.
+    const QDir meshes(dir.path() + "/out/meshes");
+    const QStringList parts = meshes.entryList({QStringLiteral("*.mesh")}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1);
+    QString error;
+    const std::vector<glm::dvec3> soup = MeshAssetTriangles::loadMeshFile(meshes.filePath(parts[0]), &error);
+    ASSERT_EQ(soup.size(), 36u) << error.toStdString();
+    glm::dvec3 lo = soup[0], hi = soup[0];
+    for (const glm::dvec3 &p : soup) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const glm::dvec3 extent = hi - lo;
+    EXPECT_NEAR(extent.x / extent.y, 2.0, 1e-4);
+    EXPECT_NEAR(extent.z / extent.y, 3.0, 1e-4);
     const auto empty = BalsamConverter::convert(QByteArray(), "glb", dir.path() + "/e");
     EXPECT_EQ(empty.error, "empty model bytes");
     const auto junk = BalsamConverter::convert(QByteArray(3000, 'j'), "glb", dir.path() + "/j");

@@ -359,3 +359,34 @@ TEST(Scene2DRendererRecords, DrawCategoryNames)
     EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::DrawCategory(10)), "?");
     EXPECT_STREQ(Scene2DRenderer::drawCategoryName(Scene2DRenderer::DrawCategory(-1)), "?");
 }
+
+TEST(Scene2DRendererRecords, InvalidateAllTilesKeepsTilesAndRecords)
+{
+    for (const bool withPayload : {false, true}) {
+        SCOPED_TRACE(withPayload);
+        Scene2DRenderer s;
+        Renderable2D *r = addRect(s, {0, 0, 10, 10});
+        if (withPayload) {
+            auto p = std::make_shared<Renderable2D::ProjectedGeometry>();
+            p->segments.append({0, 0, 0, 5, 5, 0, 1.0f, Qt::black, true});
+            r->projected = p;
+            s.touch(r->id);
+        }
+        makeTilingLive(s);
+        s.rebuildProjectionBatch(nullptr, 1.0);
+        ASSERT_EQ(s.projPayloadCount, withPayload ? 1 : 0);
+        const qsizetype tilesBefore = s.tiles.size();
+        s.tilesNeedFullRebuild = false;
+        s.tileGridStale = false;
+        s.projDirtyAll = false;
+        s.lastFullDpr = 2.0;
+
+        s.invalidateAllTiles();
+        EXPECT_TRUE(s.tilesNeedFullRebuild);
+        EXPECT_TRUE(s.tileGridStale);
+        EXPECT_EQ(s.lastFullDpr, 0.0);
+        EXPECT_EQ(s.projDirtyAll, withPayload);
+        EXPECT_EQ(s.tiles.size(), tilesBefore);
+        EXPECT_EQ(s.renderable(r->id, false), r);
+    }
+}

@@ -1,10 +1,14 @@
+#include "FakeConverter.h"
 #include "GlbTestData.h"
 
 #include "exchange/meshsoup/GlbTriangles.h"
 #include "exchange/meshsoup/MeshSoupCache.h"
+#include "exchange/model/BalsamCache.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +21,35 @@ namespace {
 class MeshSoupCacheTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { cache->clear(); }
-    void TearDown() override { cache->clear(); }
+    static void SetUpTestSuite() { VRO::test::fakeConverterFolder(); }
+    void SetUp() override
+    {
+        cache->clear();
+        BalsamCache::instance().clear();
+    }
+    void TearDown() override
+    {
+        cache->clear();
+        BalsamCache::instance().clear();
+        BalsamCache::instance().synchronous = false;
+    }
+
+    // Runs the event loop until no GLB build and no conversion is left.
+    void drain()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        for (int i = 0; i < 400; ++i) {
+            pool->waitForDone(25);
+            QCoreApplication::processEvents();
+            if (pool->activeThreadCount() == 0 && !BalsamCache::instance().hasPending()) {
+                QCoreApplication::processEvents();
+                if (pool->activeThreadCount() == 0 && !BalsamCache::instance().hasPending())
+                    return;
+            }
+            QTest::qWait(10);
+        }
+        ADD_FAILURE() << "builds did not end";
+    }
 
     // Requests the soup, waits for its build, requests again.
     MeshSoupCache::Soup settle(const QString &id, const QByteArray &bytes, int *readyCount = nullptr)
@@ -77,8 +108,9 @@ TEST_F(MeshSoupCacheTest, RequestsThatCannotBeAnsweredLeaveNoEntry)
         {"empty id", QString(), QString(), QString(), true, triangleGlb()},
         {"no provider", QStringLiteral("a"), QString(), QString(), false, QByteArray()},
         {"no bytes", QStringLiteral("a"), QString(), QString(), true, QByteArray()},
-        {"a part key", QStringLiteral("a"), QString(), QStringLiteral("part"), true, triangleGlb()},
-        {"another format", QStringLiteral("a"), QStringLiteral("fbx"), QString(), true, triangleGlb()},
+        {"a part key, no bytes", QStringLiteral("a"), QString(), QStringLiteral("part"), true, QByteArray()},
+        {"another format, no bytes", QStringLiteral("a"), QStringLiteral("fbx"), QString(), true, QByteArray()},
+        {"another format, no provider", QStringLiteral("a"), QStringLiteral("obj"), QString(), false, QByteArray()},
     };
     for (const Case &c : cases) {
         std::function<QByteArray()> provider;
@@ -132,11 +164,32 @@ TEST_F(MeshSoupCacheTest, DamagedAndHostileFilesGiveNoSoupAndNoSignal)
          withJson("{" + base + R"("nodes":[{"mesh":7}],"meshes":[],"accessors":[],"bufferViews":[],"buffers":[]})")},
     };
     for (const auto &c : cases) {
+        const QString id = QString::fromLatin1(c.first);
         EXPECT_TRUE(glbTriangleSoup(c.second).empty()) << c.first;
-        int ready = -1;
-        EXPECT_FALSE(settle(QString::fromLatin1(c.first), c.second, &ready)) << c.first;
-        EXPECT_EQ(ready, 0) << c.first;
-        EXPECT_FALSE(cache->isPending(QString::fromLatin1(c.first), QString())) << c.first;
+        // In the background the GLB gives nothing, the converter is asked
+        // and fails: no soup, no signal; the part waits until it is removed.
+        QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+        const auto provider = [bytes = c.second] { return bytes; };
+        EXPECT_FALSE(cache->soupFor(id, QString(), QString(), provider)) << c.first;
+        drain();
+        EXPECT_FALSE(cache->soupFor(id, QString(), QString(), provider)) << c.first;
+        EXPECT_EQ(ready.count(), 0) << c.first;
+        cache->removeAsset(id);
+        EXPECT_FALSE(cache->isPending(id, QString())) << c.first;
+        // At once, the failure is remembered and the bytes not read again.
+        BalsamCache::instance().synchronous = true;
+        const QString now = id + QStringLiteral(" now");
+        EXPECT_FALSE(cache->soupFor(now, QString(), QString(), provider)) << c.first;
+        int calls = 0;
+        EXPECT_FALSE(cache->soupFor(now, QString(), QString(), [&calls, bytes = c.second] {
+            ++calls;
+            return bytes;
+        })) << c.first;
+        // No bytes leave nothing to remember.
+        EXPECT_EQ(calls, c.second.isEmpty() ? 1 : 0) << c.first;
+        EXPECT_FALSE(cache->isPending(now, QString())) << c.first;
+        EXPECT_EQ(ready.count(), 0) << c.first;
+        BalsamCache::instance().synchronous = false;
     }
 }
 
@@ -151,4 +204,80 @@ TEST_F(MeshSoupCacheTest, ClearDropsResultsOfBuildsStillRunning)
     ready.wait(300);
     EXPECT_EQ(ready.count(), 0);
     EXPECT_FALSE(cache->soupFor(QStringLiteral("late"), QString(), QString(), {}));
+}
+
+namespace {
+
+std::vector<int> firstCoordinates(const MeshSoupCache::Soup &soup)
+{
+    std::vector<int> x;
+    if (soup)
+        for (const glm::dvec3 &p : *soup)
+            x.push_back(int(p.x));
+    return x;
+}
+
+} // namespace
+
+TEST_F(MeshSoupCacheTest, ConvertedMeshesAreReadWhenTheConversionEnds)
+{
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const auto conv = [] { return QByteArray("CONV model"); };
+    const QString id = QStringLiteral("{obj/1}");
+    // The whole model and one of its parts wait for one conversion.
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QString(), conv));
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/b.mesh"), conv));
+    EXPECT_TRUE(cache->isPending(id, QString()));
+    EXPECT_TRUE(cache->isPending(id, QStringLiteral("meshes/b.mesh")));
+    drain();
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), id);
+    // Part meshes by file name: a.mesh before b.mesh.
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QString(), {})),
+              (std::vector<int>{4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/b.mesh"), {})),
+              (std::vector<int>{1, 2, 3}));
+    // A part asked after the conversion is read at once.
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/a.mesh"), conv)),
+              (std::vector<int>{4, 5, 6}));
+    // Part keys that name no part of the folder give nothing.
+    for (const char *part : {"meshes/none.mesh", "../meshes/a.mesh", "/etc/passwd", "meshes/../../x.mesh"}) {
+        EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QString::fromLatin1(part), conv)) << part;
+        EXPECT_FALSE(cache->isPending(id, QString::fromLatin1(part))) << part;
+    }
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST_F(MeshSoupCacheTest, GlbWithoutTrianglesFallsBackToTheConverter)
+{
+    // Bytes that both start like no GLB and convert: the background GLB
+    // build finds nothing, the conversion then gives the soup.
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const QString id = QStringLiteral("fallback");
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("gltf"), QString(), [] { return QByteArray("CONV not a glb"); }));
+    drain();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("gltf"), QString(), {})),
+              (std::vector<int>{4, 5, 6, 1, 2, 3}));
+}
+
+TEST_F(MeshSoupCacheTest, SynchronousSwitchAnswersAtOnce)
+{
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    BalsamCache::instance().synchronous = true;
+    const MeshSoupCache::Soup glb =
+        cache->soupFor(QStringLiteral("g"), QStringLiteral("Glb"), QString(), [] { return triangleGlb(1.0f); });
+    ASSERT_TRUE(glb);
+    EXPECT_EQ(*glb, (std::vector<glm::dvec3>{{1, 0, 0}, {2, 0, 0}, {1, 0, 1}}));
+    EXPECT_FALSE(cache->isPending(QStringLiteral("g"), QString()));
+    EXPECT_EQ(firstCoordinates(cache->soupFor(QStringLiteral("c"), QStringLiteral("obj"), QStringLiteral("meshes/a.mesh"),
+                                              [] { return QByteArray("CONV"); })),
+              (std::vector<int>{4, 5, 6}));
+    // A failed conversion stays failed until the asset is removed.
+    EXPECT_FALSE(cache->soupFor(QStringLiteral("f"), QStringLiteral("obj"), QString(), [] { return QByteArray("bad"); }));
+    EXPECT_FALSE(cache->isPending(QStringLiteral("f"), QString()));
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_EQ(cache->size(), 3);
+    cache->removeAsset(QStringLiteral("f"));
+    EXPECT_EQ(cache->size(), 2);
 }

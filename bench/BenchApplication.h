@@ -1,0 +1,21 @@
+#pragma once
+
+// Benchmarks that need fonts, widgets or Qt PDF need an application; its
+// settings go to a private folder.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QTemporaryDir>
+
+inline void ensureBenchApplication()
+{
+    static QTemporaryDir home;
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    static QApplication app(argc, argv);
+}

@@ -1,0 +1,199 @@
+// The second half of the view providers: many actors of one asset after the
+// asset changed (one flattening shared by all), a text's glyph texture at a
+// new zoom, and a PDF page rendered at its full texture size.
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/PdfViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewProviderFactory.h"
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/PdfObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/TextObject.h"
+#include "scene/data/Viewport.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "BenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+
+template <typename T>
+T *add(Document &doc)
+{
+    return static_cast<T *>(doc.addObject(std::make_unique<T>()));
+}
+
+void BM_ActorsAfterAssetChange(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *asset = add<Asset>(doc);
+    for (int i = 0; i < 20; ++i) {
+        auto *r = add<RectangleObject>(doc);
+        r->setCorner1({i * 50.0, 0, 0});
+        r->setCorner2({i * 50.0 + 40, 40, 0});
+        asset->childObjects().addLink(r);
+    }
+    auto *label = add<TextObject>(doc);
+    label->setRichText(QStringLiteral("<p>FOH 1</p>"));
+    asset->childObjects().addLink(label);
+    std::vector<std::unique_ptr<ViewProvider>> providers;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto *actor = add<Actor>(doc);
+        actor->assetDef().setLink(asset);
+        actor->setLocation({(i % 100) * 2000.0, (i / 100) * 2000.0, 0});
+        providers.emplace_back(makeViewProvider(actor, &renderer, nullptr));
+    }
+    const qint64 before = ActorViewProvider::flattenCount();
+    for (auto _ : state) {
+        Q_EMIT asset->objectChanged();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["flattenings_per_change"] =
+        double(ActorViewProvider::flattenCount() - before) / double(state.iterations());
+}
+BENCHMARK(BM_ActorsAfterAssetChange)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_TextGlyphTexture(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *text = add<TextObject>(doc);
+    text->setRichText(QStringLiteral("<p>Downstage <b>centre</b></p><p>Truss 3, position 12</p>"));
+    text->setTextColor(int(0xFF000000u));
+    std::unique_ptr<ViewProvider> provider(makeViewProvider(text, &renderer, nullptr));
+    auto *p = static_cast<TextViewProvider *>(provider.get());
+    const double scale = double(state.range(0)) / 3048.0; // on-screen font in pixels
+    for (auto _ : state) {
+        p->doUpdate2DRepresentation(); // back to no texture
+        p->buildGlyphTexture(scale);
+        benchmark::DoNotOptimize(renderer.renderable(text->id(), false)->textureImage.constBits());
+    }
+}
+BENCHMARK(BM_TextGlyphTexture)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+void BM_PdfPageRender(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int page = 0; page < 2; ++page) {
+            if (page)
+                writer.newPage();
+            for (int i = 0; i < 200; ++i)
+                painter.drawLine(i * 40, 0, 8000 - i * 40, 11000);
+        }
+    }
+    DocumentAssetStore store;
+    const QString id = store.importRawData(bytes, QStringLiteral("application/pdf"));
+    Document doc;
+    Scene2DRenderer renderer;
+    auto *pdf = add<PdfObject>(doc);
+    pdf->setPageNumber(1);
+    pdf->setSourceAssetId(id);
+    std::unique_ptr<ViewProvider> provider(makeViewProvider(pdf, &renderer, &store));
+    int page = 1;
+    for (auto _ : state) {
+        page = 3 - page; // another page each time: a render each time
+        pdf->setPageNumber(page);
+        benchmark::DoNotOptimize(static_cast<PdfViewProvider *>(provider.get())->pageImage().constBits());
+    }
+}
+BENCHMARK(BM_PdfPageRender)->Unit(benchmark::kMillisecond);
+
+// The source canvas of a sheet: providers of the model objects in their own
+// renderer; renders are kept in memory.
+class BenchSourceCanvas : public ViewportSourceCanvas
+{
+public:
+    class Everything : public DocumentObject
+    {
+    public:
+        QString typeName() const override { return QStringLiteral("Everything"); }
+        bool containsMember(DocumentObject *object) const override { return !qobject_cast<Viewport *>(object); }
+    };
+
+    ~BenchSourceCanvas() override { qDeleteAll(providers); }
+    void registerViewportConsumer(ViewportViewProvider *) override {}
+    void unregisterViewportConsumer(ViewportViewProvider *) override {}
+    void storeViewportRender(const UniqueId &id, const ViewportRenderRecord &record) override
+    {
+        store.setViewportRender(id.toString(), record);
+    }
+    void forgetViewportRender(const UniqueId &id) override { store.removeViewportRender(id.toString()); }
+    void notifyViewportRenderOpportunity() override {}
+    QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
+    {
+        return renderer.rasterize(rect, size, background, nullptr);
+    }
+    ViewProvider *viewProviderFor(const DocumentObject *o) const override { return providers.value(o->id()); }
+    Scene2DRenderer *sourceRenderer() const override { return &renderer; }
+    DocumentObject *contentContainer() const override { return const_cast<Everything *>(&space); }
+    int widgetPixelWidth() const override { return 0; }
+
+    mutable Scene2DRenderer renderer;
+    DocumentAssetStore store;
+    Everything space;
+    QHash<UniqueId, ViewProvider *> providers;
+};
+
+// A viewport showing a quarter of a 10 000-rectangle plot: one render at
+// 254 DPI (raster, index, dependencies and the stored record).
+void BM_ViewportRenderAndIndex10k(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    Document doc;
+    BenchSourceCanvas source;
+    for (int i = 0; i < 10000; ++i) {
+        auto *r = add<RectangleObject>(doc);
+        r->setCorner2({800, 600, 0});
+        r->setLocation({(i % 100) * 1000.0, (i / 100) * 1000.0, 0});
+        source.providers.insert(r->id(), makeViewProvider(r, &source.renderer, nullptr));
+    }
+    auto *v = add<Viewport>(doc);
+    v->setSourceScale(25.0);
+    v->setSourceCenter({25000, 25000, 0});
+    Scene2DRenderer sheet;
+    ViewportViewProvider provider(v, &sheet, &source, nullptr);
+    for (auto _ : state) {
+        provider.markSourceDirty();
+        provider.renderNow();
+    }
+    state.counters["shown"] = double(provider.visibleIds().size());
+}
+BENCHMARK(BM_ViewportRenderAndIndex10k)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,765 @@
+#include "render2d/providers/ViewportViewProvider.h"
+
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Attribute.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/Viewport.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kPlaceholderSide = 512.0;
+constexpr int kIndexClimbLimit = 64;
+constexpr int kDependencyClimbLimit = 32;
+constexpr int kDependencyDepthLimit = 8;
+
+QVariant attributeValue(const DocumentObject *o, const char *name)
+{
+    const Attribute *a = o ? o->attributeByName(QLatin1String(name)) : nullptr;
+    return a ? a->toVariant() : QVariant();
+}
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QString vectorText(const QVariant &value)
+{
+    const QVariantList list = value.toList();
+    QStringList parts;
+    for (int i = 0; i < 3; ++i)
+        parts.append(numberText(i < list.size() ? list.at(i).toDouble() : 0.0));
+    return parts.join(QLatin1Char(','));
+}
+
+QHash<QString, double> parseVisibilityMap(const QString &text)
+{
+    QHash<QString, double> map;
+    if (text.isEmpty())
+        return map;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return map;
+    const QJsonObject o = doc.object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        map.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 1.0);
+    return map;
+}
+
+double axisFactor(const AttributeLink &link, const QHash<QString, double> &map, bool &found)
+{
+    if (map.isEmpty() || !link.linkedObject())
+        return 1.0;
+    const auto it = map.constFind(link.linkedObject()->id().toString());
+    if (it == map.constEnd())
+        return 1.0;
+    found = true;
+    return *it;
+}
+
+bool isTopLevel(const SceneObject *o)
+{
+    return o->parentAssetLink().linkedId().isNull() && !o->parentAssetLink().linkedObject() &&
+           o->parentGroupLink().linkedId().isNull() && !o->parentGroupLink().linkedObject();
+}
+
+QJsonArray pointJson(const QPointF &p)
+{
+    return QJsonArray{p.x(), p.y()};
+}
+
+QJsonObject recordMetadataObject(const Renderable2D &r, const DocumentObject *object)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("type"), object ? object->typeName() : QString());
+    o.insert(QStringLiteral("skipSnap"), r.snapExcluded);
+    o.insert(QStringLiteral("skipPick"), r.isChrome);
+    o.insert(QStringLiteral("hasCenter"), r.hasCenterPoint);
+    if (r.hasCenterPoint)
+        o.insert(QStringLiteral("center"), pointJson(r.centerPoint));
+    QJsonArray ends;
+    if (r.hasSnapVertices)
+        for (const QPointF &p : r.snapVertices)
+            ends.append(pointJson(p));
+    o.insert(QStringLiteral("snapEndpoints"), ends);
+    return o;
+}
+
+QString compact(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool drawsSomething(const Renderable2D &r)
+{
+    return r.hasStroke || r.fillKind != Renderable2D::FillNone ||
+           (r.projected && (!r.projected->faceIndices.isEmpty() || !r.projected->segments.isEmpty()));
+}
+
+} // namespace
+
+ViewportSourceCanvas *ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+ViewportCapture3D *ViewportViewProvider::s_constructionSource3D = nullptr;
+
+ViewportViewProvider::ViewportViewProvider(Viewport *viewport, Scene2DRenderer *renderer,
+                                           ViewportSourceCanvas *sourceCanvas, ViewportCapture3D *source3D,
+                                           QObject *parent)
+    : SceneObject2DViewProvider(viewport, renderer, parent)
+    , m_sourceCanvas(sourceCanvas)
+    , m_source3D(source3D)
+{
+    update2DRepresentation();
+    if (m_sourceCanvas)
+        m_sourceCanvas->registerViewportConsumer(this);
+    if (viewport)
+        connect(viewport, &Viewport::manualRenderRequested, this, [this] { requestManualRender(); });
+}
+
+ViewportViewProvider::~ViewportViewProvider()
+{
+    if (m_sourceCanvas)
+        m_sourceCanvas->unregisterViewportConsumer(this);
+}
+
+Viewport *ViewportViewProvider::viewport() const
+{
+    return qobject_cast<Viewport *>(m_object.data());
+}
+
+void ViewportViewProvider::touchSelf()
+{
+    if (m_renderer && m_object)
+        m_renderer->touch(m_objectId);
+}
+
+void ViewportViewProvider::invalidateIndex()
+{
+    Viewport *v = viewport();
+    if (!v || v->visibleIndexStale)
+        return;
+    v->visibleIndexStale = true;
+    Q_EMIT v->visibleObjectIndexInvalidated();
+}
+
+void ViewportViewProvider::invalidateSourceTiles()
+{
+    if (m_sourceCanvas && m_sourceCanvas->sourceRenderer())
+        m_sourceCanvas->sourceRenderer()->invalidateAllTiles();
+}
+
+QString ViewportViewProvider::renderStateKey(const Viewport *v)
+{
+    if (!v)
+        return QString();
+    auto d = [v](const char *name) { return numberText(attributeValue(v, name).toDouble()); };
+    auto t = [v](const char *name) { return attributeValue(v, name).toString(); };
+    auto i = [v](const char *name) { return QString::number(attributeValue(v, name).toLongLong()); };
+    const QStringList parts{d("Width"),
+                            d("Height"),
+                            d("SourceScale"),
+                            d("DPI"),
+                            vectorText(attributeValue(v, "SourceCenter")),
+                            t("SourceKind"),
+                            t("Projection"),
+                            vectorText(attributeValue(v, "CameraTarget")),
+                            d("CameraYaw"),
+                            d("CameraPitch"),
+                            d("CameraDistance"),
+                            i("CameraRevision"),
+                            i("CropRevision"),
+                            QString::number(qint32(attributeValue(v, "BackgroundColor").toInt())),
+                            t("DesignLayerVisibility"),
+                            t("ObjectTypeVisibility"),
+                            t("DepartmentVisibility"),
+                            t("CropShape")};
+    return parts.join(QLatin1Char('|'));
+}
+
+void ViewportViewProvider::doUpdate2DRepresentation()
+{
+    Viewport *v = viewport();
+    if (!v)
+        return;
+    if (!v->writingVisibleIds) {
+        if (m_hasRender) {
+            if (renderStateKey(v) != m_renderedStateKey)
+                markSourceDirty();
+        } else {
+            markSourceDirty();
+        }
+    }
+    const QPainterPath local = Viewport::cropOutline(v->cropEditPath());
+    const QTransform t = planTransformOf(v->worldTransform());
+    if (Renderable2D *r = m_primaryRecord) {
+        r->fillKind = m_sourceCanvas ? Renderable2D::FillTexture : Renderable2D::FillNone;
+        r->setWorldPath(t.map(local));
+        r->snapExcluded = true;
+        if (m_sourceCanvas) {
+            const QRectF box = local.controlPointRect();
+            r->hasTextureQuad = true;
+            r->textureQuad[0] = t.map(box.topLeft());
+            r->textureQuad[1] = t.map(box.topRight());
+            r->textureQuad[2] = t.map(box.bottomLeft());
+            r->textureQuad[3] = t.map(box.bottomRight());
+        } else {
+            r->hasTextureQuad = false;
+        }
+    }
+    applyTheme();
+}
+
+void ViewportViewProvider::applyTheme()
+{
+    applyStroke(viewport());
+    if (m_primaryRecord && isStale()) {
+        m_primaryRecord->strokeColor = QColor(220, 45, 45);
+        m_primaryRecord->strokeDash = Renderable2D::Dashed;
+        m_primaryRecord->strokeWidthPx = std::max(m_primaryRecord->strokeWidthPx, 1.5);
+    }
+    updatePlaceholderTexture();
+}
+
+void ViewportViewProvider::updatePlaceholderTexture()
+{
+    Renderable2D *r = m_primaryRecord;
+    if (!r || m_hasRender || !r->hasTextureQuad)
+        return;
+    const double w = QLineF(r->textureQuad[0], r->textureQuad[1]).length();
+    const double h = QLineF(r->textureQuad[0], r->textureQuad[2]).length();
+    if (w <= 1e-9 || h <= 1e-9)
+        return;
+    const double s = kPlaceholderSide / std::max(w, h);
+    const int pw = std::max(16, int(std::lround(w * s)));
+    const int ph = std::max(16, int(std::lround(h * s)));
+    if (QSize(pw, ph) == m_placeholderSize && m_tooLarge == m_placeholderTooLarge && !r->textureImage.isNull())
+        return;
+    m_placeholderSize = QSize(pw, ph);
+    m_placeholderTooLarge = m_tooLarge;
+    r->fillOpacity = 1.0;
+    QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 238, 241));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double u = std::max(pw, ph) / 24.0;
+    painter.setPen(QPen(QColor(220, 223, 228), u > 8.0 ? 0.35 * u : 2.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const double step = u > 8.0 ? u : 8.0;
+    for (double x = -ph; x < pw + ph; x += step)
+        painter.drawLine(QPointF(x, ph), QPointF(x + ph, 0));
+    const QString message = m_tooLarge
+                                ? QStringLiteral("Too large to render automatically \u2014 click Render in Object Attributes")
+                                : QStringLiteral("Rendering\u2026");
+    QFont font = painter.font();
+    int pixelSize = std::max(10, int(std::min(pw, ph) * 0.09));
+    font.setPixelSize(pixelSize);
+    const double advance = QFontMetricsF(font).horizontalAdvance(message);
+    double f = 0.9 * pw;
+    if (advance > 1.0)
+        f /= advance;
+    if (f < 1.0) {
+        pixelSize = std::max(6, int(pixelSize * f));
+        font.setPixelSize(pixelSize);
+    }
+    painter.setFont(font);
+    painter.setPen(m_tooLarge ? QColor(190, 50, 50) : QColor(120, 126, 136));
+    painter.drawText(QRectF(0, 0, pw, ph), Qt::AlignCenter | Qt::TextSingleLine, message);
+    painter.end();
+    r->setTextureImage(image.convertToFormat(QImage::Format_RGBA8888));
+}
+
+bool ViewportViewProvider::isStale() const
+{
+    if (m_sourceDirty)
+        return true;
+    const Viewport *v = viewport();
+    if (!v || m_tooLarge)
+        return true;
+    if (!v->visibleIndexBuilt)
+        return true;
+    return v->visibleIndexStale;
+}
+
+void ViewportViewProvider::markSourceDirty()
+{
+    if (m_hasRender && m_sourceCanvas)
+        m_sourceCanvas->forgetViewportRender(viewportId());
+    m_tooLarge = false;
+    if (m_rendering) {
+        m_dirtiedWhileRendering = true;
+    } else {
+        if (m_sourceDirty)
+            return;
+        m_sourceDirty = true;
+    }
+    invalidateIndex();
+    applyTheme();
+    touchSelf();
+}
+
+void ViewportViewProvider::setSourceCanvas(ViewportSourceCanvas *canvas)
+{
+    if (canvas == m_sourceCanvas)
+        return;
+    if (m_sourceCanvas)
+        m_sourceCanvas->unregisterViewportConsumer(this);
+    m_sourceCanvas = canvas;
+    m_sourceDirty = true;
+    m_dirtiedWhileRendering = false;
+    invalidateIndex();
+    applyTheme();
+    touchSelf();
+    if (canvas)
+        canvas->registerViewportConsumer(this);
+}
+
+void ViewportViewProvider::setSource3D(ViewportCapture3D *source)
+{
+    if (source == m_source3D)
+        return;
+    m_source3D = source;
+    m_sourceDirty = true;
+    invalidateIndex();
+    touchSelf();
+}
+
+void ViewportViewProvider::detachFromSource()
+{
+    if (m_sourceCanvas) {
+        m_sourceCanvas->forgetViewportRender(viewportId());
+        m_sourceCanvas->unregisterViewportConsumer(this);
+    }
+    m_sourceCanvas = nullptr;
+}
+
+void ViewportViewProvider::refreshCropEdit()
+{
+    if (!m_object)
+        return;
+    update2DRepresentation();
+    markSourceDirty();
+}
+
+void ViewportViewProvider::renderNow()
+{
+    Viewport *v = viewport();
+    if ((!m_sourceCanvas && !m_source3D) || !m_sourceDirty || m_rendering || !v || !m_primaryRecord)
+        return;
+    const bool manual = m_manualRenderPending;
+    m_manualRenderPending = false;
+    if (!manual && !v->isDpiRenderable(v->dpi())) {
+        m_sourceDirty = false;
+        m_tooLarge = true;
+        applyTheme();
+        touchSelf();
+        Q_EMIT renderCompleted();
+        return;
+    }
+    const QSize size = v->capturePixelSize(v->dpi());
+    m_tooLarge = false;
+    const QString key = renderStateKey(v);
+    const QRectF rect = v->sourceWorldRect();
+    m_rendering = true;
+    m_dirtiedWhileRendering = false;
+    QList<SceneObject *> pushed;
+    const bool overridden = pushOverrides(pushed);
+    const QColor background = QColor::fromRgba(QRgb(quint32(v->backgroundColor())));
+    const bool threeD = v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D;
+    QImage image;
+    if (threeD) {
+        image = m_source3D->capture(v, size);
+        if (!image.isNull() && background.alpha() != 0) {
+            QImage composed(image.size(), QImage::Format_ARGB32_Premultiplied);
+            composed.fill(background);
+            QPainter painter(&composed);
+            painter.drawImage(0, 0, image);
+            painter.end();
+            image = composed.convertToFormat(QImage::Format_RGBA8888);
+        }
+    } else if (m_sourceCanvas) {
+        if (overridden)
+            invalidateSourceTiles();
+        image = m_sourceCanvas->renderViewportImage(rect, size, background);
+    }
+    // The provider may have lost its record while the render processed events.
+    if (image.isNull() || !m_primaryRecord) {
+        if (overridden) {
+            popOverrides(pushed);
+            invalidateSourceTiles();
+        }
+        m_rendering = false;
+        return;
+    }
+    Renderable2D *r = m_primaryRecord;
+    if (r->fillKind != Renderable2D::FillTexture) {
+        r->fillKind = Renderable2D::FillTexture;
+        r->setWorldPath(QPainterPath(r->worldPath));
+    }
+    r->setTextureImage(image);
+    m_renderedStateKey = key;
+    m_hasRender = true;
+    v->noteRenderedDpi(v->dpi());
+    r->fillOpacity = 1.0;
+    m_sourceDirty = m_dirtiedWhileRendering;
+    if (!m_sourceDirty) {
+        if (threeD) {
+            v->setScopeSnapshot(m_source3D->scopeSnapshot(v));
+            m_visibleIds.clear();
+            for (const Viewport::ScopeRecord &record : v->scopeSnapshot().records)
+                m_visibleIds.insert(record.objectId);
+            collectVisibleDependencies(v->visibleObjectIdList());
+        } else {
+            updateVisibleObjectIndex();
+        }
+    }
+    if (overridden) {
+        popOverrides(pushed);
+        invalidateSourceTiles();
+    }
+    if (!m_sourceDirty && m_sourceCanvas) {
+        ViewportRenderRecord record;
+        record.stateKey = key;
+        record.sourceRect = rect;
+        for (const UniqueId &id : std::as_const(m_visibleIds))
+            record.visible.insert(id.toString());
+        for (const UniqueId &id : std::as_const(m_dependencyIds))
+            record.deps.insert(id.toString());
+        record.loadedFromFile = false;
+        record.setImage(image);
+        m_sourceCanvas->storeViewportRender(viewportId(), record);
+    }
+    touchSelf();
+    applyTheme();
+    m_rendering = false;
+    Q_EMIT renderCompleted();
+}
+
+void ViewportViewProvider::requestManualRender()
+{
+    m_manualRenderPending = true;
+    m_sourceDirty = true;
+    m_tooLarge = false;
+    invalidateIndex();
+    if (m_sourceCanvas)
+        m_sourceCanvas->notifyViewportRenderOpportunity();
+    else
+        renderNow();
+}
+
+bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &record)
+{
+    Viewport *v = viewport();
+    Renderable2D *r = m_primaryRecord;
+    if (!v || !r)
+        return false;
+    if (renderStateKey(v) != record.stateKey)
+        return false;
+    const bool indexValid = v->visibleIndexBuilt && !v->visibleIndexStale;
+    if (!indexValid && !(record.loadedFromFile && v->hasCompletedScopeSnapshot()))
+        return false;
+    const QImage image = record.image();
+    if (image.isNull())
+        return false;
+    if (!indexValid)
+        v->setScopeSnapshot(v->scopeSnapshot());
+    if (r->fillKind != Renderable2D::FillTexture) {
+        r->fillKind = Renderable2D::FillTexture;
+        r->setWorldPath(QPainterPath(r->worldPath));
+    }
+    r->setTextureImage(image);
+    r->fillOpacity = 1.0;
+    v->noteRenderedDpi(v->dpi());
+    m_renderedStateKey = record.stateKey;
+    m_visibleIds.clear();
+    for (const QString &text : record.visible)
+        if (const UniqueId id = UniqueId::fromString(text); !id.isNull())
+            m_visibleIds.insert(id);
+    m_dependencyIds.clear();
+    for (const QString &text : record.deps)
+        if (const UniqueId id = UniqueId::fromString(text); !id.isNull())
+            m_dependencyIds.insert(id);
+    m_hasRender = true;
+    m_sourceDirty = false;
+    m_tooLarge = false;
+    m_dirtiedWhileRendering = false;
+    applyTheme();
+    touchSelf();
+    return true;
+}
+
+bool ViewportViewProvider::pushOverrides(QList<SceneObject *> &pushed)
+{
+    const Viewport *v = viewport();
+    if (!v)
+        return false;
+    const QHash<QString, double> layers = parseVisibilityMap(v->designLayerVisibility());
+    const QHash<QString, double> types = parseVisibilityMap(v->objectTypeVisibility());
+    const QHash<QString, double> departments = parseVisibilityMap(v->departmentVisibility());
+    if (layers.isEmpty() && types.isEmpty() && departments.isEmpty())
+        return false;
+    const Document *document = v->document();
+    if (!m_sourceCanvas || !document)
+        return false;
+    for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
+        auto *o = qobject_cast<SceneObject *>(owned.get());
+        if (!o || !isTopLevel(o))
+            continue;
+        bool found = false;
+        const double f = axisFactor(o->designLayerLink(), layers, found) *
+                         axisFactor(o->objectTypeLink(), types, found) *
+                         axisFactor(o->departmentLink(), departments, found);
+        if (!found)
+            continue;
+        if (ViewProvider *provider = m_sourceCanvas->viewProviderFor(o)) {
+            provider->setVisibilityOverride(f);
+            pushed.append(o);
+        }
+    }
+    return !pushed.isEmpty();
+}
+
+void ViewportViewProvider::popOverrides(const QList<SceneObject *> &pushed)
+{
+    if (!m_sourceCanvas)
+        return;
+    for (SceneObject *o : pushed)
+        if (ViewProvider *provider = m_sourceCanvas->viewProviderFor(o))
+            provider->setVisibilityOverride(-1.0);
+}
+
+void ViewportViewProvider::updateVisibleObjectIndex()
+{
+    Viewport *v = viewport();
+    Document *document = v ? v->document() : nullptr;
+    DocumentObject *container = m_sourceCanvas ? m_sourceCanvas->contentContainer() : nullptr;
+    Scene2DRenderer *source = m_sourceCanvas ? m_sourceCanvas->sourceRenderer() : nullptr;
+    if (!v || !document || !container || !source)
+        return;
+
+    const double s = attributeValue(v, "SourceScale").toDouble() > 0.0 ? attributeValue(v, "SourceScale").toDouble()
+                                                                      : 1.0;
+    const glm::dvec3 &c = v->sourceCenter();
+    QTransform toSource;
+    toSource.translate(c.x, c.y);
+    toSource.scale(s, s);
+    const QPainterPath cropSource = toSource.map(Viewport::cropOutline(v->cropEditPath()));
+
+    const QRectF rect = v->sourceWorldRect();
+    const int widgetWidth = m_sourceCanvas->widgetPixelWidth();
+    const double pixelScale = rect.width() > 1e-9 && widgetWidth > 0 ? widgetWidth / rect.width() : 1.0;
+
+    QHash<UniqueId, SceneObject *> candidates;
+    for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
+        auto *o = qobject_cast<SceneObject *>(owned.get());
+        if (o && isTopLevel(o) && container->containsMember(o))
+            candidates.insert(o->id(), o);
+    }
+
+    std::vector<Renderable2D *> ordered;
+    ordered.reserve(std::size_t(source->records.size()));
+    for (Renderable2D *r : std::as_const(source->records))
+        ordered.push_back(r);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Renderable2D *a, const Renderable2D *b) { return a->sequence < b->sequence; });
+
+    QHash<UniqueId, QList<Renderable2D *>> contributions;
+    QList<UniqueId> order;
+    for (Renderable2D *r : ordered) {
+        if (!r->visible || !(r->alpha() > 0.0) || r->worldPath.isEmpty() || !drawsSomething(*r))
+            continue;
+        // A record that names no owner (a fresh id by default) stands for its own object.
+        DocumentObject *owner = r->hitOwnerId.isNull() ? nullptr : document->objectById(r->hitOwnerId);
+        if (!owner)
+            owner = document->objectById(r->id);
+        auto *top = qobject_cast<SceneObject *>(owner);
+        if (!top)
+            continue;
+        for (int step = 0; step < kIndexClimbLimit; ++step) {
+            auto *parent = qobject_cast<SceneObject *>(top->parentGroupLink().linkedObject());
+            if (!parent)
+                break;
+            top = parent;
+        }
+        if (!candidates.contains(top->id()) || cropSource.isEmpty())
+            continue;
+        double w = r->hasStroke ? r->strokeWidthPx : 0.0;
+        if (pixelScale > 1.0)
+            w /= pixelScale;
+        QPainterPath shape = r->worldPath;
+        if (r->hasTextureQuad)
+            shape.addPolygon(QPolygonF{r->textureQuad[0], r->textureQuad[1], r->textureQuad[3], r->textureQuad[2],
+                                       r->textureQuad[0]});
+        if (r->hasStroke && w > 0.0) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(w);
+            shape.addPath(stroker.createStroke(r->worldPath));
+        }
+        if (cropSource.intersects(shape) || cropSource.contains(shape) ||
+            cropSource.contains(r->worldBounds.center())) {
+            if (!contributions.contains(top->id()))
+                order.append(top->id());
+            contributions[top->id()].append(r);
+        }
+    }
+
+    Viewport::ScopeSnapshot snapshot;
+    snapshot.version = 2;
+    snapshot.sourceKind = v->sourceKind();
+    snapshot.projection = attributeValue(v, "Projection").toString();
+    snapshot.cameraRevision = attributeValue(v, "CameraRevision").toLongLong();
+    snapshot.cropRevision = attributeValue(v, "CropRevision").toLongLong();
+    QList<UniqueId> visible;
+    for (const UniqueId &id : std::as_const(order)) {
+        SceneObject *object = candidates.value(id);
+        Viewport::ScopeRecord record;
+        record.objectId = id;
+        record.sourceContainerId = container->id();
+        record.ownerId = id;
+        record.instanceId = id;
+        record.featureId = object->typeName();
+        QJsonObject metadata;
+        QJsonArray renderables;
+        QJsonArray geometry;
+        for (Renderable2D *r : contributions.value(id)) {
+            const DocumentObject *ofRecord = document->objectById(r->id);
+            if (!r->id.isNull())
+                renderables.append(r->id.toString());
+            geometry.append(QJsonObject{{QStringLiteral("id"), r->id.toString()},
+                                        {QStringLiteral("metadata"), recordMetadataObject(*r, ofRecord)}});
+            const QRectF b = r->worldBounds.normalized();
+            if (b.width() > 0.0 && b.height() > 0.0) {
+                for (const QPolygonF &polygon : r->worldPath.toSubpathPolygons())
+                    record.footprint.append(polygon);
+                if (metadata.isEmpty())
+                    metadata = recordMetadataObject(*r, ofRecord);
+            }
+        }
+        if (!metadata.isEmpty()) {
+            metadata.insert(QStringLiteral("contributors"),
+                            QJsonObject{{QStringLiteral("renderables"), renderables},
+                                        {QStringLiteral("geometry"), geometry}});
+            record.metadata = compact(metadata);
+        }
+        snapshot.records.append(record);
+        visible.append(id);
+    }
+    std::sort(visible.begin(), visible.end());
+    std::sort(snapshot.records.begin(), snapshot.records.end(),
+              [](const Viewport::ScopeRecord &a, const Viewport::ScopeRecord &b) { return a.objectId < b.objectId; });
+    m_visibleIds = QSet<UniqueId>(visible.begin(), visible.end());
+    collectVisibleDependencies(visible);
+    for (SceneObject *o : std::as_const(candidates))
+        for (const AttributeLink *link : {&o->designLayerLink(), &o->objectTypeLink(), &o->departmentLink()})
+            if (DocumentObject *organisation = link->linkedObject())
+                m_dependencyIds.insert(organisation->id());
+    v->setScopeSnapshot(snapshot);
+}
+
+void ViewportViewProvider::collectVisibleDependencies(const QList<UniqueId> &visible)
+{
+    m_dependencyIds.clear();
+    const Viewport *v = viewport();
+    const Document *document = v ? v->document() : nullptr;
+    if (!document)
+        return;
+    std::function<void(DocumentObject *, int)> visit = [&](DocumentObject *o, int depth) {
+        if (!o || depth > kDependencyDepthLimit || m_dependencyIds.contains(o->id()))
+            return;
+        m_dependencyIds.insert(o->id());
+        if (auto *asset = qobject_cast<Asset *>(o)) {
+            for (DocumentObject *child : asset->childObjects().linkedObjects())
+                visit(child, depth + 1);
+        } else if (auto *group = qobject_cast<SceneGroup *>(o)) {
+            for (DocumentObject *child : group->childrenLink().linkedObjects())
+                visit(child, depth + 1);
+        }
+    };
+    for (const UniqueId &id : visible) {
+        DocumentObject *o = document->objectById(id);
+        if (!o)
+            continue;
+        visit(o, 0);
+        auto *scene = qobject_cast<SceneObject *>(o);
+        if (!scene)
+            continue;
+        visit(scene->designLayerLink().linkedObject(), 0);
+        visit(scene->objectTypeLink().linkedObject(), 0);
+        visit(scene->departmentLink().linkedObject(), 0);
+        DocumentObject *current = scene;
+        for (int step = 0; step < kDependencyClimbLimit; ++step) {
+            auto *asScene = qobject_cast<SceneObject *>(current);
+            DocumentObject *parent = asScene ? asScene->parentGroupLink().linkedObject() : nullptr;
+            if (!parent)
+                break;
+            m_dependencyIds.insert(parent->id());
+            current = parent;
+        }
+        if (auto *actor = qobject_cast<Actor *>(scene))
+            visit(actor->assetDef().linkedObject(), 0);
+    }
+}
+
+void ViewportViewProvider::sourceObjectChanged(const UniqueId &id)
+{
+    const Viewport *v = viewport();
+    const QRectF rect = v ? v->sourceWorldRect() : QRectF();
+    Document *document = v ? v->document() : nullptr;
+    const auto known = [this](const UniqueId &x) { return m_visibleIds.contains(x) || m_dependencyIds.contains(x); };
+    if (sourceChangeAffects(m_sourceCanvas, document, rect, known, id))
+        markSourceDirty();
+}
+
+bool ViewportViewProvider::sourceChangeAffects(ViewportSourceCanvas *canvas, Document *document,
+                                               const QRectF &sourceRect,
+                                               const std::function<bool(const UniqueId &)> &known,
+                                               const UniqueId &id)
+{
+    if (known && known(id))
+        return true;
+    DocumentObject *o = document ? document->objectById(id) : nullptr;
+    DocumentObject *container = canvas ? canvas->contentContainer() : nullptr;
+    if (qobject_cast<SceneGroup *>(o))
+        return canvas && container ? container->containsMember(o) : true;
+    if (!canvas)
+        return false;
+    if (!(sourceRect.width() > 0.0) || !(sourceRect.height() > 0.0))
+        return true;
+    QRectF bounds;
+    Scene2DRenderer *source = canvas->sourceRenderer();
+    if (const Renderable2D *r = source ? source->renderable(id, false) : nullptr) {
+        bounds = r->worldBounds;
+    } else {
+        if (!o)
+            return false;
+        if (container && !container->containsMember(o))
+            return false;
+        auto *scene = qobject_cast<SceneObject *>(o);
+        if (!scene)
+            return false;
+        bounds = scene->worldBounds();
+    }
+    if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0))
+        return false;
+    const QRectF a = sourceRect.normalized();
+    const QRectF b = bounds.normalized();
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+} // namespace VRO

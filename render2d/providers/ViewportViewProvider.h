@@ -1,0 +1,98 @@
+#pragma once
+
+#include "render2d/providers/SceneObject2DViewProvider.h"
+#include "render2d/providers/ViewSourceInterfaces.h"
+
+#include <QSet>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace VRO {
+
+class Document;
+class SceneObject;
+class Viewport;
+struct ViewportRenderRecord;
+
+// A sheet viewport: its crop outline filled with the last render of its
+// source (or a placeholder), with what decides whether that render is still
+// current, the rendering itself, stored renders, and the index of what the
+// render shows.
+class ViewportViewProvider : public SceneObject2DViewProvider
+{
+    Q_OBJECT
+
+public:
+    ViewportViewProvider(Viewport *viewport, Scene2DRenderer *renderer, ViewportSourceCanvas *sourceCanvas,
+                         ViewportCapture3D *source3D, QObject *parent = nullptr);
+    ~ViewportViewProvider() override;
+
+    UniqueId viewportId() const { return m_objectId; }
+    void setSourceCanvas(ViewportSourceCanvas *canvas);
+    void setSource3D(ViewportCapture3D *source);
+    void detachFromSource();
+
+    void markSourceDirty();
+    bool isStale() const;
+    void refreshCropEdit();
+    static QString renderStateKey(const Viewport *viewport);
+
+    void doUpdate2DRepresentation() override;
+    void updatePlaceholderTexture();
+
+    void renderNow();
+    void requestManualRender();
+    bool adoptRetainedRender(const ViewportRenderRecord &record);
+    bool pushOverrides(QList<SceneObject *> &pushed);
+    void popOverrides(const QList<SceneObject *> &pushed);
+
+    void updateVisibleObjectIndex();
+    void collectVisibleDependencies(const QList<UniqueId> &visible);
+    void sourceObjectChanged(const UniqueId &id);
+    static bool sourceChangeAffects(ViewportSourceCanvas *canvas, Document *document, const QRectF &sourceRect,
+                                    const std::function<bool(const UniqueId &)> &known, const UniqueId &id);
+
+    // The sources a provider made by the view provider factory starts with;
+    // the sheet canvas sets them around the factory call, as it does the
+    // asset store.
+    static ViewportSourceCanvas *s_constructionSourceCanvas;
+    static ViewportCapture3D *s_constructionSource3D;
+
+    ViewportSourceCanvas *sourceCanvas() const { return m_sourceCanvas; }
+    const QSet<UniqueId> &visibleIds() const { return m_visibleIds; }
+    const QSet<UniqueId> &dependencyIds() const { return m_dependencyIds; }
+    bool isSourceDirty() const { return m_sourceDirty; }
+    bool isTooLarge() const { return m_tooLarge; }
+    bool hasRender() const { return m_hasRender; }
+    const QString &renderedStateKey() const { return m_renderedStateKey; }
+
+Q_SIGNALS:
+    void renderCompleted();
+
+public Q_SLOTS:
+    void applyTheme() override;
+
+private:
+    Viewport *viewport() const;
+    void invalidateIndex();
+    void touchSelf();
+    void invalidateSourceTiles();
+
+    ViewportSourceCanvas *m_sourceCanvas = nullptr;
+    ViewportCapture3D *m_source3D = nullptr;
+    QSet<UniqueId> m_visibleIds;
+    QSet<UniqueId> m_dependencyIds;
+    bool m_sourceDirty = true;
+    bool m_tooLarge = false;
+    bool m_rendering = false;
+    bool m_dirtiedWhileRendering = false;
+    bool m_manualRenderPending = false;
+    bool m_hasRender = false;
+    QString m_renderedStateKey;
+    QSize m_placeholderSize{-1, -1};
+    bool m_placeholderTooLarge = false;
+};
+
+} // namespace VRO

@@ -1,0 +1,295 @@
+// The render and visible-object index side of a sheet viewport.
+#include "scene/data/Viewport.h"
+
+#include "scene/data/geometry/BulgeArc.h"
+#include "scene/data/geometry/PlanFrame.h"
+#include "scene/data/geometry/SplineFit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kMaxRenderSide = 4096.0;
+constexpr double kUnitsPerInch = 254.0;
+// A stored crop with more points than this is not a crop anyone drew.
+constexpr qsizetype kMaxCropPoints = 100000;
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// [x, y] pairs; false when any entry is not a pair of finite numbers.
+bool readPoints(const QJsonValue &value, QList<QPointF> &out)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() > kMaxCropPoints)
+        return false;
+    for (const QJsonValue &entry : array) {
+        const QJsonArray pair = entry.toArray();
+        if (pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble())
+            return false;
+        const QPointF p(pair.at(0).toDouble(), pair.at(1).toDouble());
+        if (!finitePoint(p))
+            return false;
+        out.append(p);
+    }
+    return true;
+}
+
+QPointF readPoint(const QJsonValue &value)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() == 2 && array.at(0).isDouble() && array.at(1).isDouble()) {
+        const QPointF p(array.at(0).toDouble(), array.at(1).toDouble());
+        if (finitePoint(p))
+            return p;
+    }
+    return QPointF();
+}
+
+QJsonArray pointsJson(const QList<QPointF> &points)
+{
+    QJsonArray array;
+    for (const QPointF &p : points)
+        array.append(QJsonArray{p.x(), p.y()});
+    return array;
+}
+
+std::vector<QPointF> toVector(const QList<QPointF> &points)
+{
+    return std::vector<QPointF>(points.begin(), points.end());
+}
+
+} // namespace
+
+Viewport::CropPath Viewport::cropPath() const
+{
+    CropPath rectangle;
+    rectangle.kind = 0;
+    rectangle.width = m_width.value();
+    rectangle.height = m_height.value();
+    const QString &text = m_cropShape.value();
+    if (text.isEmpty())
+        return rectangle;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return rectangle;
+    const QJsonObject o = doc.object();
+    CropPath crop;
+    if (o.contains(QStringLiteral("fitPoints"))) {
+        crop.kind = 2;
+        if (!readPoints(o.value(QStringLiteral("fitPoints")), crop.fitPoints) || crop.fitPoints.isEmpty())
+            return rectangle;
+        crop.beginTangent = readPoint(o.value(QStringLiteral("beginTangent")));
+        crop.endTangent = readPoint(o.value(QStringLiteral("endTangent")));
+        return crop;
+    }
+    const QJsonValue points = o.contains(QStringLiteral("pts")) ? o.value(QStringLiteral("pts"))
+                                                                 : o.value(QStringLiteral("points"));
+    if (!readPoints(points, crop.points) || crop.points.size() < 3)
+        return rectangle;
+    crop.kind = 1;
+    const QJsonArray bulges = o.value(QStringLiteral("bulges")).toArray();
+    for (qsizetype i = 0; i < bulges.size() && i < crop.points.size(); ++i) {
+        const double b = bulges.at(i).toDouble(0.0);
+        crop.bulges.append(std::isfinite(b) ? b : 0.0);
+    }
+    return crop;
+}
+
+Viewport::CropPath Viewport::cropEditPath() const
+{
+    return cropPath();
+}
+
+QPainterPath Viewport::cropOutline(const CropPath &crop)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (crop.kind == 0) {
+        path.addRect(QRectF(-crop.width / 2.0, -crop.height / 2.0, crop.width, crop.height));
+        return path;
+    }
+    if (crop.kind == 2) {
+        const std::vector<QPointF> raw = toVector(crop.fitPoints);
+        const std::vector<QPointF> kept = splineDedupePoints(raw, true);
+        if (kept.empty())
+            return path;
+        path.moveTo(kept.front());
+        for (const SplineSpan &span : buildFitSplineBeziers(raw, true, crop.beginTangent, crop.endTangent))
+            path.cubicTo(span.c1, span.c2, span.p1);
+        if (kept.size() > 1)
+            path.closeSubpath();
+        return path;
+    }
+    const qsizetype n = crop.points.size();
+    if (n == 0)
+        return path;
+    const std::vector<double> bulges(crop.bulges.begin(), crop.bulges.end());
+    path.moveTo(crop.points.first());
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        appendBulgeSegment(path, crop.points.at(i), crop.points.at(i + 1), bulgeAt(bulges, int(i)));
+    appendBulgeSegment(path, crop.points.at(n - 1), crop.points.first(),
+                       std::size_t(n) <= bulges.size() ? bulges[std::size_t(n - 1)] : 0.0);
+    path.closeSubpath();
+    return path;
+}
+
+QRectF Viewport::cropLocalBoundingRect() const
+{
+    const CropPath crop = cropEditPath();
+    if (crop.kind == 0)
+        return QRectF(-crop.width / 2.0, -crop.height / 2.0, crop.width, crop.height);
+    return cropOutline(crop).boundingRect();
+}
+
+QSize Viewport::capturePixelSize(double dpi) const
+{
+    const double d = dpi > 0.0 ? dpi : m_dpi.value();
+    const QRectF box = cropLocalBoundingRect();
+    auto side = [d](double extent) {
+        const double px = std::ceil(std::abs(extent) * d / kUnitsPerInch);
+        // Saturates instead of overflowing; such sizes are refused anyway.
+        return px >= 1.0 ? (px < 1e9 ? int(px) : 1000000000) : 1;
+    };
+    return QSize(side(box.width()), side(box.height()));
+}
+
+bool Viewport::isDpiRenderable(double dpi) const
+{
+    const double d = dpi > 0.0 ? dpi : m_dpi.value();
+    if (!std::isfinite(d) || !(d > 0.0))
+        return false;
+    const QSize size = capturePixelSize(d);
+    return size.width() <= kMaxRenderSide && size.height() <= kMaxRenderSide;
+}
+
+void Viewport::noteRenderedDpi(double dpi)
+{
+    const double d = dpi > 0.0 ? dpi : m_dpi.value();
+    if (isDpiRenderable(d))
+        lastRenderedDpi = d;
+}
+
+void Viewport::resetDpi()
+{
+    m_dpi.setValue(lastRenderedDpi);
+}
+
+QRectF Viewport::sourceWorldRect() const
+{
+    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
+    const QRectF crop = cropLocalBoundingRect();
+    const glm::dvec3 &c = m_sourceCenter.value();
+    const QSizeF size(crop.width() * s, crop.height() * s);
+    return QRectF(c.x - size.width() / 2.0, c.y - size.height() / 2.0, size.width(), size.height());
+}
+
+QPointF Viewport::sourceToPaperWorld(const QPointF &source) const
+{
+    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
+    const glm::dvec3 &c = m_sourceCenter.value();
+    return PlanFrame(*this).map((source.x() - c.x) / s, (source.y() - c.y) / s);
+}
+
+Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
+{
+    ScopeSnapshot snapshot;
+    const QJsonDocument doc = QJsonDocument::fromJson(m_completedScopeSnapshot.value().toUtf8());
+    if (!doc.isObject())
+        return snapshot;
+    const QJsonObject o = doc.object();
+    snapshot.version = o.value(QStringLiteral("version")).toInt();
+    snapshot.sourceKind = o.value(QStringLiteral("sourceKind")).toString();
+    snapshot.projection = o.value(QStringLiteral("projection")).toString();
+    snapshot.cameraRevision = qint64(o.value(QStringLiteral("cameraRevision")).toDouble());
+    snapshot.cropRevision = qint64(o.value(QStringLiteral("cropRevision")).toDouble());
+    for (const QJsonValue &value : o.value(QStringLiteral("records")).toArray()) {
+        const QJsonObject r = value.toObject();
+        ScopeRecord record;
+        record.objectId = UniqueId::fromString(r.value(QStringLiteral("objectId")).toString());
+        if (record.objectId.isNull())
+            continue;
+        record.sourceContainerId = UniqueId::fromString(r.value(QStringLiteral("sourceContainerId")).toString());
+        record.ownerId = UniqueId::fromString(r.value(QStringLiteral("ownerId")).toString());
+        record.instanceId = UniqueId::fromString(r.value(QStringLiteral("instanceId")).toString());
+        record.featureId = r.value(QStringLiteral("featureId")).toString();
+        record.metadata = r.value(QStringLiteral("metadata")).toString();
+        QList<QPointF> footprint;
+        if (readPoints(r.value(QStringLiteral("footprint")), footprint))
+            record.footprint = footprint;
+        snapshot.records.append(record);
+    }
+    return snapshot;
+}
+
+void Viewport::setScopeSnapshot(const ScopeSnapshot &snapshot)
+{
+    QJsonArray records;
+    QJsonArray ids;
+    for (const ScopeRecord &r : snapshot.records) {
+        if (r.objectId.isNull())
+            continue;
+        records.append(QJsonObject{{QStringLiteral("objectId"), r.objectId.toString()},
+                                   {QStringLiteral("sourceContainerId"), r.sourceContainerId.toString()},
+                                   {QStringLiteral("ownerId"), r.ownerId.toString()},
+                                   {QStringLiteral("instanceId"), r.instanceId.toString()},
+                                   {QStringLiteral("featureId"), r.featureId},
+                                   {QStringLiteral("metadata"), r.metadata},
+                                   {QStringLiteral("footprint"), pointsJson(r.footprint)}});
+        ids.append(r.objectId.toString());
+    }
+    const QJsonObject o{
+        {QStringLiteral("version"), snapshot.version},
+        {QStringLiteral("sourceKind"), snapshot.sourceKind.isEmpty() ? m_sourceKind.value() : snapshot.sourceKind},
+        {QStringLiteral("projection"), snapshot.projection.isEmpty() ? m_projection.value() : snapshot.projection},
+        {QStringLiteral("cameraRevision"), double(snapshot.cameraRevision)},
+        {QStringLiteral("cropRevision"), double(snapshot.cropRevision)},
+        {QStringLiteral("records"), records}};
+    m_completedScopeSnapshot.fromVariant(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    writingVisibleIds = true;
+    m_visibleObjectIds.fromVariant(QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+    writingVisibleIds = false;
+    visibleIndexBuilt = true;
+    visibleIndexStale = false;
+    Q_EMIT visibleObjectIndexChanged();
+}
+
+void Viewport::setVisibleObjectIds(const QList<UniqueId> &ids)
+{
+    QJsonArray array;
+    for (const UniqueId &id : ids)
+        array.append(id.toString());
+    writingVisibleIds = true;
+    m_visibleObjectIds.setValue(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    writingVisibleIds = false;
+    visibleIndexBuilt = true;
+    visibleIndexStale = false;
+    Q_EMIT visibleObjectIndexChanged();
+}
+
+QList<UniqueId> Viewport::visibleObjectIdList() const
+{
+    QList<UniqueId> ids;
+    const QJsonDocument doc = QJsonDocument::fromJson(m_visibleObjectIds.value().toUtf8());
+    for (const QJsonValue &value : doc.array()) {
+        const UniqueId id = UniqueId::fromString(value.toString());
+        if (!id.isNull())
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool Viewport::scopeContains(const UniqueId &id) const
+{
+    return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
+}
+
+} // namespace VRO

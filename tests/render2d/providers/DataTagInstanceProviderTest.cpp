@@ -1,0 +1,117 @@
+#include "ProviderTestSupport.h"
+
+#include "render2d/providers/AnnotationViewProviders.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/RectangleObject.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+class DataTagInstanceProviderTest : public ::testing::Test
+{
+protected:
+    RectangleObject *target(double x)
+    {
+        auto *o = h.add<RectangleObject>();
+        o->setCorner2({200, 200, 0});
+        o->setLocation({x, 0, 0});
+        return o;
+    }
+    DataTagInstance *tag(DocumentObject *on)
+    {
+        auto *t = h.add<DataTagInstance>();
+        t->setPlacement(int(TagPlacement::Offset));
+        t->setTagOffset({500, 0, 0});
+        if (on)
+            t->targetLink().setLink(on);
+        return t;
+    }
+    DataTagInstanceViewProvider *provider(DataTagInstance *t)
+    {
+        return qobject_cast<DataTagInstanceViewProvider *>(h.provider(t));
+    }
+    static QPointF at(const SceneObject *o) { return {o->location().x, o->location().y}; }
+
+    ProviderHarness h;
+};
+
+TEST_F(DataTagInstanceProviderTest, ADetachedTagShowsAWarningFrameThatHidesWithIt)
+{
+    DataTagInstance *t = tag(nullptr);
+    t->setLocation({700, 300, 0});
+    DataTagInstanceViewProvider *p = provider(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(t->isDetached());
+    ASSERT_TRUE(p->warningShown());
+    Renderable2D *frame = h.renderer.renderable(p->warningId(), false);
+    ASSERT_NE(frame, nullptr);
+    // Empty bounds: the 240 x 240 square around the tag's place.
+    EXPECT_EQ(frame->worldBounds, QRectF(580, 180, 240, 240));
+    EXPECT_EQ(frame->strokeColor, QColor(220, 45, 45));
+    EXPECT_DOUBLE_EQ(frame->z, SceneObject2DViewProvider::baseZForSceneObject(t));
+    p->setVisibilityOverride(0.0);
+    EXPECT_FALSE(frame->visible);
+    p->setVisibilityOverride(-1.0);
+    t->setVisible(false);
+    EXPECT_FALSE(frame->visible);
+
+    t->targetLink().setLink(target(0));
+    EXPECT_FALSE(t->isDetached());
+    EXPECT_FALSE(p->warningShown());
+    EXPECT_EQ(h.renderer.renderable(p->warningId(), false), nullptr);
+}
+
+TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
+{
+    RectangleObject *truss = target(1000);
+    DataTagInstance *t = tag(truss);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(at(t), QPointF(1500, 0));
+
+    truss->setLocation({2000, 0, 0});
+    EXPECT_EQ(at(t), QPointF(1500, 0)); // deferred
+    ProviderHarness::processEvents();
+    EXPECT_EQ(at(t), QPointF(2500, 0));
+
+    // Moved by the user inside a step: the place becomes the offset.
+    h.doc.openTransaction(QStringLiteral("Move"));
+    t->setLocation({3000, 100, 0});
+    h.doc.commitTransaction();
+    EXPECT_EQ(t->tagOffset(), glm::dvec3(1000, 100, 0));
+    ProviderHarness::processEvents();
+    EXPECT_EQ(at(t), QPointF(3000, 100));
+
+    // The same kind of change outside a step (as undo replays it) does not fold.
+    t->setLocation({4000, 0, 0});
+    EXPECT_EQ(t->tagOffset(), glm::dvec3(1000, 100, 0));
+    ProviderHarness::processEvents();
+    EXPECT_EQ(at(t), QPointF(3000, 100));
+}
+
+} // namespace
+
+#include "paperwork/model/DataTagFields.h"
+#include "scene/data/ProjectInfo.h"
+
+namespace {
+
+TEST_F(DataTagInstanceProviderTest, AProjectInformationChangeBumpsTheDocumentsFieldEpoch)
+{
+    auto *info = h.add<ProjectInfo>();
+    ASSERT_EQ(ProjectInfo::find(&h.doc), info);
+    tag(target(0));
+    Document elsewhere;
+    const quint64 before = DataTagFields::fieldEpoch(&h.doc);
+    info->setLabel(QStringLiteral("Tour 2027"));
+    EXPECT_EQ(DataTagFields::fieldEpoch(&h.doc), before + 1);
+    EXPECT_EQ(DataTagFields::fieldEpoch(&elsewhere), 0u);
+    EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
+    DataTagFields::bumpFieldEpoch(nullptr); // nothing, and no failure
+    EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
+}
+
+} // namespace

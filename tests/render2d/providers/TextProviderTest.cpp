@@ -1,0 +1,419 @@
+#include "ProviderTestSupport.h"
+
+#include "../ReferenceScene.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/TextObject.h"
+
+#include <QDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+constexpr double kFontSu12 = 3048.0; // 12 pt of design text
+
+void setString(DocumentObject *o, const char *name, const QString &value)
+{
+    static_cast<AttributeString *>(o->attributeByName(QLatin1String(name)))->setValue(value);
+}
+
+// An editor that records the calls the provider makes.
+class FakeEditor : public InPlaceTextEditor
+{
+public:
+    TextObject *editedObject() const override { return edited; }
+    void begin(TextObject *text, const QPointF &point) override
+    {
+        if (edited && edited != text)
+            finish(true);
+        edited = text;
+        lastPoint = point;
+    }
+    void finish(bool commit) override
+    {
+        if (!edited)
+            return;
+        commits += commit ? 1 : 0;
+        edited = nullptr;
+        Q_EMIT finished();
+    }
+    void applyCharFormatToAll(const QTextCharFormat &) override { ++formatCalls; }
+    void applySelectionCharFormat(const QTextCharFormat &) override { ++formatCalls; }
+    std::pair<int, int> saveSelection() const override { return {3, 7}; }
+    void restoreSelection(int, int) override { ++formatCalls; }
+
+    TextObject *edited = nullptr;
+    QPointF lastPoint;
+    int commits = 0;
+    int formatCalls = 0;
+};
+
+class TextProviderTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { TextViewProvider::s_disableGreeking = false; }
+
+    TextObject *text(const QString &html = QStringLiteral("<p>Hello</p>"))
+    {
+        auto *t = h.add<TextObject>();
+        t->setRichText(html);
+        t->setTextColor(int(0xFF000000u));
+        t->setFontSize(0);
+        t->setTopLeft({0, 0, 0});
+        return t;
+    }
+    TextViewProvider *provider(TextObject *t) { return qobject_cast<TextViewProvider *>(h.provider(t)); }
+    // What the renderer does when it draws the record.
+    void draw(TextObject *t, double scale)
+    {
+        Renderable2D *r = h.record(t);
+        ASSERT_TRUE(r->rasterCallback);
+        r->rasterCallback(scale);
+    }
+
+    ProviderHarness h;
+};
+
+TEST_F(TextProviderTest, TheProvisionalBoxFollowsTheFontSizeUntilTheFirstPainting)
+{
+    struct Case
+    {
+        double width, height;
+        QSizeF provisional;
+    };
+    const Case table[] = {
+        {0, 0, {64 * kFontSu12, 8 * kFontSu12}},
+        {50000, 0, {50000, 64 * kFontSu12}},
+        {0, 4000, {64 * kFontSu12, 4000}},
+        {50000, 4000, {50000, 4000}},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.width * 10 + c.height);
+        TextObject *t = text();
+        t->setWidth(c.width);
+        t->setHeight(c.height);
+        Renderable2D *r = h.record(t);
+        EXPECT_NEAR(r->worldBounds.width(), c.provisional.width(), 1e-6);
+        EXPECT_NEAR(r->worldBounds.height(), c.provisional.height(), 1e-6);
+        EXPECT_TRUE(r->textureImage.isNull());
+        EXPECT_TRUE(r->rasterPending);
+        EXPECT_TRUE(r->rasterEveryPass);
+        EXPECT_TRUE(r->textureIsInk);
+        EXPECT_EQ(r->textDocument, nullptr);
+        EXPECT_FALSE(r->textEditing);
+
+        draw(t, 1.0);
+        EXPECT_FALSE(r->textureImage.isNull());
+        if (c.height > 0)
+            EXPECT_NEAR(r->worldBounds.height(), c.height, 1e-6);
+        else
+            EXPECT_LT(r->worldBounds.height(), 2 * kFontSu12);
+        if (c.width > 0)
+            EXPECT_NEAR(r->worldBounds.width(), c.width, 1e-6);
+        else
+            EXPECT_LT(r->worldBounds.width(), 8 * kFontSu12);
+    }
+}
+
+TEST_F(TextProviderTest, TheTextureFollowsTheZoomWithGreekingAndHysteresis)
+{
+    TextObject *t = text();
+    TextViewProvider *p = provider(t);
+    Renderable2D *r = h.record(t);
+    // The on-screen font is fontSu x scale pixels.
+    struct Step
+    {
+        const char *name;
+        double scale;
+        bool disableGreeking;
+        bool greeked;
+        double texturePx; // 0: the 1 x 1 placeholder
+    };
+    const Step steps[] = {
+        {"1.5 px is greeked", 1.5 / kFontSu12, false, true, 0},
+        {"2 px paints at the 192 px floor", 2.0 / kFontSu12, false, false, 192},
+        {"scale 0 paints at 192 px", 0.0, false, false, 192},
+        {"300 px paints", 300.0 / kFontSu12, false, false, 300},
+        {"+20 % keeps", 360.0 / kFontSu12, false, false, 300},
+        {"+30 % repaints", 390.0 / kFontSu12, false, false, 390},
+        {"zooming out keeps", 100.0 / kFontSu12, false, false, 390},
+        {"the ceiling is 1536 px", 9000.0 / kFontSu12, false, false, 1536},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        TextViewProvider::s_disableGreeking = s.disableGreeking;
+        draw(t, s.scale);
+        EXPECT_EQ(p->isGreeked(), s.greeked);
+        if (s.greeked) {
+            EXPECT_EQ(r->textureImage.size(), QSize(1, 1));
+            // No fill: the text colour at 35 % alpha.
+            EXPECT_NEAR(r->textureImage.pixelColor(0, 0).alphaF(), 0.35, 0.01);
+            EXPECT_EQ(p->lastTexturePx(), 0.0);
+        } else {
+            EXPECT_DOUBLE_EQ(p->lastTexturePx(), s.texturePx);
+            // 192 px per 3048 scene units, and at most 1 px per scene unit.
+            const double k = std::min(1.0, s.texturePx / kFontSu12);
+            EXPECT_NEAR(r->textureImage.width(), std::ceil(r->worldBounds.width() * k), 1.0);
+        }
+    }
+    // With greeking off the same small text paints with a 192 px font.
+    t->setFontSize(12); // a change returns the record to empty
+    TextViewProvider::s_disableGreeking = true;
+    draw(t, 1.5 / kFontSu12);
+    EXPECT_FALSE(p->isGreeked());
+    EXPECT_DOUBLE_EQ(p->lastTexturePx(), 192);
+}
+
+TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
+{
+    TextObject *t = text();
+    t->setWidth(100000);
+    t->setHeight(1000);
+    for (const double scale : {0.0, 0.01, 1.0, 50.0}) {
+        SCOPED_TRACE(scale);
+        t->setTopLeft({scale, 0, 0}); // a change: the next request paints again
+        draw(t, scale);
+        EXPECT_EQ(h.record(t)->textureImage.width(), 4096);
+        EXPECT_LE(h.record(t)->textureImage.height(), 4096);
+    }
+}
+
+TEST_F(TextProviderTest, PaperTextLaysOutInPrintedPoints)
+{
+    auto *part = h.add<Asset>();
+    static_cast<AttributeBool *>(part->attributeByName(QStringLiteral("IsTitleBlockPart")))->setValue(true);
+    TextObject *t = text();
+    t->parentAssetLink().setLink(part);
+    Q_EMIT t->objectChanged();
+    TextViewProvider *p = provider(t);
+    EXPECT_DOUBLE_EQ(p->canvasFactor(), 1.0 / 72.0);
+    EXPECT_NEAR(h.record(t)->worldBounds.height(), 8 * kFontSu12 / 72.0, 1e-6);
+    draw(t, 1000.0);
+    // 72 texture pixels per scene unit at most.
+    EXPECT_LE(h.record(t)->textureImage.height(), std::ceil(h.record(t)->worldBounds.height() * 72.0) + 1);
+}
+
+TEST_F(TextProviderTest, TheVerticalAnchorPlacesTheBoxOrTheTextInIt)
+{
+    for (const int anchor : {-1, 0, 1, 2, 7}) {
+        SCOPED_TRACE(anchor);
+        TextObject *t = text();
+        t->setVerticalAnchor(anchor);
+        t->setTopLeft({0, 10000, 0});
+        draw(t, 1.0);
+        const QRectF box = h.record(t)->worldBounds;
+        const double a = std::clamp(anchor, 0, 2) * 0.5;
+        EXPECT_NEAR(box.top(), 10000 - a * box.height(), 1e-6);
+    }
+}
+
+// Which image columns hold ink.
+std::pair<int, int> inkColumns(const QImage &image)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(TextProviderTest, AlignmentIsClampedAndBlocksMetadataAlignsParagraphs)
+{
+    struct Case
+    {
+        int alignment;
+        const char *blocks;
+        char expected; // l, c or r: where the ink sits in a wide box
+    };
+    const Case table[] = {
+        {-1, "", 'l'},
+        {0, "", 'l'},
+        {1, "", 'c'},
+        {7, "", 'r'},
+        {0, R"([{"index":0,"alignment":"c"}])", 'c'},
+        {0, R"([{"index":0,"alignment":"C"}])", 'l'},
+        {0, R"([{"index":3,"alignment":"r"}])", 'l'},
+        {2, R"([{"index":0,"alignment":"l"}])", 'l'},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(std::string(1, c.expected) + " " + c.blocks);
+        TextObject *t = text(QStringLiteral("<p>Hi</p>"));
+        t->setWidth(100000);
+        t->setHeight(4000);
+        t->setAlignment(c.alignment);
+        setString(t, "BlocksMetadata", QString::fromUtf8(c.blocks));
+        draw(t, 0.01);
+        const QImage &image = h.record(t)->textureImage;
+        const auto [first, last] = inkColumns(image);
+        ASSERT_LE(first, last);
+        const double middle = (first + last) / 2.0 / image.width();
+        if (c.expected == 'l')
+            EXPECT_LT(middle, 0.1);
+        else if (c.expected == 'c')
+            EXPECT_NEAR(middle, 0.5, 0.05);
+        else
+            EXPECT_GT(middle, 0.9);
+    }
+}
+
+TEST_F(TextProviderTest, ListsBoldAndRunsFollowTheObject)
+{
+    TextObject *t = text(QStringLiteral("<ul><li>one</li><li>two <span style=\"font-weight:400\">three</span></li></ul>"));
+    TextViewProvider *p = provider(t);
+    struct Case
+    {
+        int listType;
+        bool numbered, bulleted;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}}) {
+        SCOPED_TRACE(c.listType);
+        t->setListType(c.listType);
+        t->setFontBold(true);
+        draw(t, 0.1);
+        QTextDocument *doc = p->layoutDocument();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            QTextList *list = b.textList();
+            EXPECT_EQ(list != nullptr, c.numbered || c.bulleted);
+            if (list)
+                EXPECT_EQ(list->format().style(), c.numbered ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Bold);
+        }
+    }
+
+    struct Run
+    {
+        const char *json;
+        int stretch; // expected on the first character, 0 for none
+        double tracking;
+    };
+    const Run runs[] = {
+        {R"([{"start":0,"length":2,"stretch":10}])", 50, 0},
+        {R"([{"start":0,"length":2,"stretch":500}])", 200, 0},
+        {R"([{"start":0,"length":2,"stretch":0,"tracking":0}])", 0, 0},
+        {R"([{"start":0,"length":2,"tracking":120}])", 0, 120},
+        {R"([{"start":0,"length":0,"stretch":120}])", 0, 0},
+    };
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.json);
+        setString(t, "RunsMetadata", QString::fromUtf8(run.json));
+        draw(t, 0.1);
+        const QTextCharFormat f = p->layoutDocument()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(f.hasProperty(QTextFormat::FontStretch) ? f.fontStretch() : 0, run.stretch);
+        EXPECT_EQ(f.hasProperty(QTextFormat::FontLetterSpacing) ? f.fontLetterSpacing() : 0.0, run.tracking);
+    }
+}
+
+TEST_F(TextProviderTest, DamagedMetadataAppliesNothingAndNeverFails)
+{
+    const char *hostile[] = {
+        "{",
+        "not json",
+        R"({"start":0})",
+        R"([1, "x", null, []])",
+        R"([{"start":-5,"length":3,"stretch":120}])",
+        R"([{"start":99999,"length":3,"stretch":120}])",
+        R"([{"start":1,"length":2147483647,"tracking":50}])",
+        R"([{"index":-1,"alignment":"c"},{"index":2147483647,"leftMargin":5}])",
+        R"([{"index":0,"tabStops":["a",null,{}],"textIndent":"x"}])",
+        R"([{"start":"0","length":"2","stretch":"120"}])",
+    };
+    for (const char *json : hostile) {
+        SCOPED_TRACE(json);
+        TextObject *t = text();
+        setString(t, "RunsMetadata", QString::fromUtf8(json));
+        setString(t, "BlocksMetadata", QString::fromUtf8(json));
+        draw(t, 0.1);
+        EXPECT_FALSE(h.record(t)->textureImage.isNull());
+        EXPECT_EQ(provider(t)->layoutDocument()->toPlainText(), QStringLiteral("Hello"));
+    }
+}
+
+TEST_F(TextProviderTest, EditingInPlaceHidesTheRecordAndCommitsAnOtherEditFirst)
+{
+    FakeEditor editor;
+    TextObject *a = text();
+    TextObject *b = text();
+    TextViewProvider *pa = provider(a);
+    TextViewProvider *pb = provider(b);
+    EXPECT_EQ(pa->saveSelection(), (std::pair<int, int>{0, 0}));
+    pa->beginEditing(); // without an editor
+    EXPECT_FALSE(pa->isEditing());
+    pa->setEditor(&editor);
+    pb->setEditor(&editor);
+
+    int started = 0;
+    int finished = 0;
+    QObject::connect(pa, &TextViewProvider::editingStarted, [&] { ++started; });
+    QObject::connect(pa, &TextViewProvider::editingFinished, [&] { ++finished; });
+    pa->beginEditing(QPointF(5, 6));
+    EXPECT_TRUE(pa->isEditing());
+    EXPECT_EQ(editor.edited, a);
+    EXPECT_EQ(editor.lastPoint, QPointF(5, 6));
+    EXPECT_FALSE(h.record(a)->visible);
+    EXPECT_EQ(pa->saveSelection(), (std::pair<int, int>{3, 7}));
+    pa->applyCharFormatToAll({});
+    EXPECT_EQ(editor.formatCalls, 1);
+
+    pb->beginEditing();
+    EXPECT_EQ(editor.commits, 1);
+    EXPECT_FALSE(pa->isEditing());
+    EXPECT_TRUE(h.record(a)->visible);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(pb->isEditing());
+    pa->applyCharFormatToAll({}); // a's edit is over
+    EXPECT_EQ(editor.formatCalls, 1);
+
+    editor.finish(false);
+    EXPECT_FALSE(pb->isEditing());
+    EXPECT_TRUE(h.record(b)->visible);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(TextProviderTest, BoxedTextRastersLikeItsReferenceImage)
+{
+    TextObject *t = text(QStringLiteral("<p>VRO <span style=\"color:#c03020\">Quillet</span></p><p>Stage left</p>"));
+    t->setTopLeft({1000, 1000, 0});
+    t->setWidth(30000);
+    t->setHeight(9000);
+    t->setAlignment(1);
+    t->setVerticalAnchor(1);
+    t->setFontFamily(QStringLiteral("DejaVu Sans"));
+    t->appearance().isClosed.setValue(true);
+    t->appearance().fillType.setValue(0);
+    t->appearance().fillColor.setValue(int(0xFFF0E8D0u));
+    t->appearance().fillOpacity.setValue(1.0);
+    t->appearance().strokeColor.setValue(int(0xFF203040u));
+    t->appearance().strokeWidth.setValue(8);
+    const QRectF world(0, 0, 32000, 11000);
+    const QSize size(640, 220);
+    const QImage image = h.renderer.rasterize(world, size, Qt::white, nullptr);
+    const QString path = QStringLiteral(VRO_TEST_DATA_DIR "/render2d/providers_text.png");
+    const QImage reference(path);
+    const int differing = VRO::test::pixelsDifferingBy(image, reference, 24, 1);
+    if (differing < 0 || differing > image.width() * image.height() / 500) {
+        const QString actual = QDir::temp().filePath(QStringLiteral("providers_text_actual.png"));
+        image.save(actual);
+        ADD_FAILURE() << differing << " pixels differ from " << path.toStdString() << "; this run's image is "
+                      << actual.toStdString();
+    }
+    EXPECT_EQ(image.pixelColor(40, 40), QColor(0xF0, 0xE8, 0xD0)); // box fill, off the glyphs
+    EXPECT_EQ(image.pixelColor(630, 210), QColor(Qt::white));      // outside the box
+}
+
+} // namespace

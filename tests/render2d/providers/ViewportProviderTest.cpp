@@ -1,0 +1,656 @@
+#include "ProviderTestSupport.h"
+
+#include "../ReferenceScene.h"
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/Viewport.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/DocumentStore.h"
+
+#include <QTemporaryDir>
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+// Everything but sheet viewports counts as model space here.
+class ModelSpace : public DocumentObject
+{
+public:
+    QString typeName() const override { return QStringLiteral("ModelSpace"); }
+    bool containsMember(DocumentObject *object) const override { return object && !qobject_cast<Viewport *>(object); }
+};
+
+// The source canvas as the sheet canvas's second canvas provides it: its
+// own providers of the model objects, an off-screen raster, the consumer set
+// and the renders kept in the asset store.
+class SourceCanvas : public ViewportSourceCanvas
+{
+public:
+    ~SourceCanvas() override { qDeleteAll(providers); }
+
+    void show(DocumentObject *o) { providers.insert(o->id(), makeViewProvider(o, &renderer, &store)); }
+
+    void registerViewportConsumer(ViewportViewProvider *p) override
+    {
+        consumers.insert(p);
+        if (const ViewportRenderRecord *stored = renders_().viewportRender(p->viewportId().toString())) {
+            if (p->adoptRetainedRender(*stored))
+                return;
+            renders_().removeViewportRender(p->viewportId().toString());
+        }
+        p->markSourceDirty();
+    }
+    void unregisterViewportConsumer(ViewportViewProvider *p) override { consumers.remove(p); }
+    void storeViewportRender(const UniqueId &id, const ViewportRenderRecord &record) override
+    {
+        renders_().setViewportRender(id.toString(), record);
+    }
+    void forgetViewportRender(const UniqueId &id) override { renders_().removeViewportRender(id.toString()); }
+    DocumentAssetStore &renders_() { return fileStore ? *fileStore : store; }
+    void notifyViewportRenderOpportunity() override { ++opportunities; }
+    QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
+    {
+        ++renders;
+        if (duringRender)
+            duringRender();
+        return renderer.rasterize(rect, size, background, nullptr);
+    }
+    ViewProvider *viewProviderFor(const DocumentObject *o) const override { return o ? providers.value(o->id()) : nullptr; }
+    Scene2DRenderer *sourceRenderer() const override { return &renderer; }
+    DocumentObject *contentContainer() const override { return const_cast<ModelSpace *>(&space); }
+    int widgetPixelWidth() const override { return 0; }
+
+    mutable Scene2DRenderer renderer;
+    DocumentAssetStore store;
+    DocumentAssetStore *fileStore = nullptr;
+    ModelSpace space;
+    QHash<UniqueId, ViewProvider *> providers;
+    QSet<ViewportViewProvider *> consumers;
+    std::function<void()> duringRender;
+    int renders = 0;
+    int opportunities = 0;
+};
+
+void setAttr(DocumentObject *o, const char *name, const QVariant &value)
+{
+    Attribute *a = o->attributeByName(QLatin1String(name));
+    ASSERT_NE(a, nullptr) << name;
+    // Through the typed setters, so the change is signalled like an edit.
+    if (auto *f = dynamic_cast<AttributeFloat *>(a))
+        f->setValue(value.toDouble());
+    else if (auto *i = dynamic_cast<AttributeInt *>(a))
+        i->setValue(value.toInt());
+    else if (auto *s = dynamic_cast<AttributeString *>(a))
+        s->setValue(value.toString());
+    else if (auto *v = dynamic_cast<AttributeVector *>(a)) {
+        const QVariantList l = value.toList();
+        v->setValue({l.value(0).toDouble(), l.value(1).toDouble(), l.value(2).toDouble()});
+    }
+}
+
+class ViewportProviderTest : public ::testing::Test
+{
+protected:
+    // A 2000 x 1500 viewport at (0, 0) on the sheet showing 1:10 around
+    // (5000, 5000) of the model: the source rectangle (-5000..15000) x
+    // (-2500..12500).
+    void SetUp() override { ViewportViewProvider::s_constructionSourceCanvas = &source; }
+    void TearDown() override { ViewportViewProvider::s_constructionSourceCanvas = nullptr; }
+
+    Viewport *viewport()
+    {
+        auto *v = h.add<Viewport>();
+        setAttr(v, "SourceScale", 10.0);
+        setAttr(v, "SourceCenter", QVariantList{5000.0, 5000.0, 0.0});
+        setAttr(v, "DPI", 25.4);
+        return v;
+    }
+    ViewportViewProvider *provider(Viewport *v)
+    {
+        return qobject_cast<ViewportViewProvider *>(h.provider(v));
+    }
+    RectangleObject *rectangle(const QRectF &r, quint32 fill)
+    {
+        auto *o = h.add<RectangleObject>();
+        o->setCorner1({r.left(), r.top(), 0});
+        o->setCorner2({r.right(), r.bottom(), 0});
+        o->appearance().fillColor.setValue(int(fill));
+        o->appearance().strokeWidth.setValue(20);
+        source.show(o);
+        return o;
+    }
+
+    // Outlives the sheet's providers, as the sheet canvas's source canvas does.
+    SourceCanvas source;
+    ProviderHarness h;
+};
+
+TEST_F(ViewportProviderTest, TheRenderStateKeyListsTheEighteenSettings)
+{
+    auto *v = h.add<Viewport>();
+    EXPECT_EQ(ViewportViewProvider::renderStateKey(v),
+              QStringLiteral("2000|1500|50|254|0,0,0|2d|orthographic|0,0,0|0|0|10000|0|0|-1||||"));
+    EXPECT_EQ(ViewportViewProvider::renderStateKey(nullptr), QString());
+}
+
+TEST_F(ViewportProviderTest, CropOutlinesFollowTheStoredShapeAndBulgesTurnTheRightWay)
+{
+    auto *v = h.add<Viewport>();
+    setAttr(v, "CropShape", R"({"pts":[[0,0],[100,0],[100,100],[0,100]],"bulges":[1]})");
+    const QPainterPath outline = Viewport::cropOutline(v->cropEditPath());
+    // The half circle on (0, 0)-(100, 0) bulges to y = -50, away from the square.
+    EXPECT_TRUE(outline.contains(QPointF(50, -45)));
+    EXPECT_FALSE(outline.contains(QPointF(50, 145)));
+    EXPECT_NEAR(outline.boundingRect().top(), -50, 1e-6);
+    EXPECT_NEAR(v->cropLocalBoundingRect().height(), 150, 1e-6);
+
+    // Damaged or hostile crop texts fall back to the viewport's rectangle.
+    const char *hostile[] = {
+        "{",
+        "[]",
+        R"({"pts":[[0,0],[1,0]]})",
+        R"({"pts":[[0,0],[1,0],["x",1]]})",
+        R"({"pts":[[0,0],[1,0],[1e999,1]]})",
+        R"({"pts":"many"})",
+        R"({"fitPoints":[]})",
+        R"({"fitPoints":[[0,0,0]]})",
+        R"({"pts":[[0,0],[1,0],[1,1]],"bulges":["a",null,1e308]})",
+    };
+    for (const char *text : hostile) {
+        SCOPED_TRACE(text);
+        setAttr(v, "CropShape", QString::fromUtf8(text));
+        const QRectF box = v->cropLocalBoundingRect();
+        EXPECT_TRUE(std::isfinite(box.width()) && std::isfinite(box.height()));
+        EXPECT_LE(v->capturePixelSize(254).width(), 1000000000);
+    }
+    setAttr(v, "CropShape", "{");
+    EXPECT_EQ(v->cropLocalBoundingRect(), QRectF(-1000, -750, 2000, 1500));
+}
+
+TEST_F(ViewportProviderTest, ARenderShowsTheModelIndexesItAndIsStored)
+{
+    RectangleObject *inside = rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    RectangleObject *outside = rectangle(QRectF(50000, 50000, 100, 100), 0xFFC03030u);
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isSourceDirty());
+    EXPECT_FALSE(p->hasRender());
+    QSignalSpy completed(p, &ViewportViewProvider::renderCompleted);
+
+    p->renderNow();
+    EXPECT_EQ(source.renders, 1);
+    EXPECT_EQ(completed.size(), 1);
+    EXPECT_TRUE(p->hasRender());
+    EXPECT_FALSE(p->isStale());
+    Renderable2D *r = h.record(v);
+    EXPECT_EQ(r->textureImage.size(), QSize(200, 150));
+    EXPECT_EQ(p->visibleIds(), QSet<UniqueId>{inside->id()});
+    EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{inside->id()});
+    EXPECT_TRUE(p->dependencyIds().contains(inside->id()));
+    const Viewport::ScopeSnapshot snapshot = v->scopeSnapshot();
+    ASSERT_EQ(snapshot.records.size(), 1);
+    EXPECT_EQ(snapshot.records.first().featureId, QStringLiteral("RectangleObject"));
+    EXPECT_TRUE(snapshot.records.first().metadata.contains(QStringLiteral("\"renderables\"")));
+    const ViewportRenderRecord *stored = source.store.viewportRender(v->id().toString());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->stateKey, ViewportViewProvider::renderStateKey(v));
+    EXPECT_TRUE(stored->visible.contains(inside->id().toString()));
+
+    // Nothing more to do until something changes.
+    p->renderNow();
+    EXPECT_EQ(source.renders, 1);
+
+    // The sheet's renderer also holds the model objects' own records here; only the viewport is drawn.
+    const QSet<UniqueId> onSheet{v->id()};
+    const QImage sheet = h.renderer.rasterize(QRectF(-1100, -850, 2200, 1700), QSize(220, 170), Qt::white, &onSheet);
+    const QString path = QStringLiteral(VRO_TEST_DATA_DIR "/render2d/providers_viewport.png");
+    const int differing = VRO::test::pixelsDifferingBy(sheet, QImage(path), 24, 1);
+    if (differing < 0 || differing > sheet.width() * sheet.height() / 500) {
+        const QString actual = QDir::temp().filePath(QStringLiteral("providers_viewport_actual.png"));
+        sheet.save(actual);
+        ADD_FAILURE() << differing << " pixels differ from " << path.toStdString() << "; this run's image is "
+                      << actual.toStdString();
+    }
+    Q_UNUSED(outside);
+}
+
+TEST_F(ViewportProviderTest, SourceChangesReRenderExactlyTheViewportsThatShowThem)
+{
+    RectangleObject *inside = rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    auto *far = h.add<LineObject>();
+    far->setStartPoint({40000, 40000, 0});
+    far->setEndPoint({41000, 41000, 0});
+    source.show(far);
+    auto *edge = h.add<RectangleObject>();
+    edge->setCorner1({15000, 0, 0});
+    edge->setCorner2({16000, 1000, 0});
+    source.show(edge);
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    p->renderNow();
+    ASSERT_FALSE(p->isStale());
+
+    struct Case
+    {
+        const char *name;
+        UniqueId id;
+        bool affects;
+    };
+    const Case table[] = {
+        {"a shown object", inside->id(), true},
+        {"an object wholly outside", far->id(), false},
+        {"an object touching the edge", edge->id(), true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const auto known = [p](const UniqueId &x) { return p->visibleIds().contains(x) || p->dependencyIds().contains(x); };
+        EXPECT_EQ(ViewportViewProvider::sourceChangeAffects(&source, &h.doc, v->sourceWorldRect(), known, c.id),
+                  c.affects);
+    }
+    // With an empty source rectangle every change counts.
+    EXPECT_TRUE(ViewportViewProvider::sourceChangeAffects(&source, &h.doc, QRectF(0, 0, 0, 10), {}, far->id()));
+
+    p->sourceObjectChanged(far->id());
+    EXPECT_FALSE(p->isSourceDirty());
+    QSignalSpy invalidated(v, &Viewport::visibleObjectIndexInvalidated);
+    p->sourceObjectChanged(inside->id());
+    p->markSourceDirty();
+    EXPECT_TRUE(p->isSourceDirty());
+    EXPECT_EQ(invalidated.size(), 1);
+    EXPECT_EQ(source.store.viewportRender(v->id().toString()), nullptr);
+    p->renderNow();
+    EXPECT_EQ(source.renders, 2);
+}
+
+TEST_F(ViewportProviderTest, AStoredRenderIsAdoptedWhileItsKeyMatches)
+{
+    rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    Viewport *v = viewport();
+    provider(v)->renderNow();
+    ASSERT_EQ(source.renders, 1);
+    ViewportRenderRecord stored = *source.store.viewportRender(v->id().toString());
+    const QString snapshotText = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->toVariant().toString();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(Viewport *)> edit;
+        bool adopted;
+    };
+    const Case table[] = {
+        {"settings unchanged", [](Viewport *) {}, true},
+        {"camera distance changed", [](Viewport *x) { setAttr(x, "CameraDistance", 20000.0); }, false},
+        {"moved on the sheet", [](Viewport *x) { x->setLocation({300, 0, 0}); }, true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        // The document as reopened: the same settings and snapshot, no index
+        // built yet; its provider meets the source canvas once all is loaded.
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        auto *reopened = h.add<Viewport>();
+        for (const char *name : {"SourceScale", "SourceCenter", "DPI", "CompletedScopeSnapshot"})
+            reopened->attributeByName(QLatin1String(name))->fromVariant(v->attributeByName(QLatin1String(name))->toVariant());
+        c.edit(reopened);
+        ASSERT_FALSE(reopened->visibleIndexBuilt);
+        ViewportRenderRecord record = stored;
+        record.loadedFromFile = true;
+        record.setEncodedPng(stored.encodedPng());
+        source.store.setViewportRender(reopened->id().toString(), record);
+        const int renders = source.renders;
+        ViewportViewProvider *p = provider(reopened);
+        p->setSourceCanvas(&source);
+        EXPECT_EQ(p->hasRender(), c.adopted);
+        EXPECT_EQ(p->isStale(), !c.adopted);
+        EXPECT_EQ(source.store.viewportRender(reopened->id().toString()) != nullptr, c.adopted);
+        if (c.adopted) {
+            EXPECT_TRUE(reopened->visibleIndexBuilt);
+            const QList<UniqueId> shown = v->visibleObjectIdList();
+            EXPECT_EQ(p->visibleIds(), QSet<UniqueId>(shown.begin(), shown.end()));
+            EXPECT_EQ(h.record(reopened)->textureImage.size(), QSize(200, 150));
+        }
+        p->renderNow();
+        EXPECT_EQ(source.renders, renders + (c.adopted ? 0 : 1));
+    }
+    Q_UNUSED(snapshotText);
+}
+
+TEST_F(ViewportProviderTest, ARenderBeyondTheSizeLimitWaitsForTheUser)
+{
+    Viewport *v = viewport();
+    setAttr(v, "Width", 4000.0);
+    setAttr(v, "Height", 3000.0);
+    setAttr(v, "DPI", 300.0);
+    EXPECT_EQ(v->capturePixelSize(), QSize(4725, 3544));
+    EXPECT_TRUE(v->isDpiRenderable(254));
+    ViewportViewProvider *p = provider(v);
+    QSignalSpy completed(p, &ViewportViewProvider::renderCompleted);
+    p->renderNow();
+    EXPECT_EQ(source.renders, 0);
+    EXPECT_TRUE(p->isTooLarge());
+    EXPECT_FALSE(p->isSourceDirty());
+    EXPECT_EQ(completed.size(), 1);
+    // The placeholder carries the message: its text is red.
+    const QImage &placeholder = h.record(v)->textureImage;
+    bool red = false;
+    for (int y = 0; y < placeholder.height() && !red; ++y)
+        for (int x = 0; x < placeholder.width() && !red; ++x)
+            red = placeholder.pixelColor(x, y).red() > 150 && placeholder.pixelColor(x, y).green() < 100;
+    EXPECT_TRUE(red);
+    p->renderNow();
+    EXPECT_EQ(source.renders, 0);
+
+    // Manual: rendered by the canvas's next tick, whatever the size.
+    setAttr(v, "DPI", 30.0); // keeps the test's raster small; still a manual render
+    p->requestManualRender();
+    EXPECT_EQ(source.opportunities, 1);
+    p->renderNow();
+    EXPECT_EQ(source.renders, 1);
+    EXPECT_TRUE(p->hasRender());
+}
+
+TEST_F(ViewportProviderTest, AChangeDuringTheRenderLeavesItShownButStaleAndUnstored)
+{
+    rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    source.duringRender = [p] { p->markSourceDirty(); };
+    p->renderNow();
+    EXPECT_TRUE(p->hasRender());
+    EXPECT_TRUE(p->isSourceDirty());
+    EXPECT_TRUE(p->isStale());
+    EXPECT_EQ(source.store.viewportRender(v->id().toString()), nullptr);
+    source.duringRender = nullptr;
+    p->renderNow();
+    EXPECT_FALSE(p->isStale());
+    EXPECT_NE(source.store.viewportRender(v->id().toString()), nullptr);
+}
+
+TEST_F(ViewportProviderTest, VisibilityMapsHideLayersForTheRenderOnly)
+{
+    DocumentObject *hidden = h.doc.addDesignLayer(QStringLiteral("Hidden"));
+    RectangleObject *shown = rectangle(QRectF(0, 0, 4000, 4000), 0xFF3070C0u);
+    RectangleObject *masked = rectangle(QRectF(6000, 6000, 4000, 4000), 0xFFC03030u);
+    masked->designLayerLink().setLink(hidden);
+    Viewport *v = viewport();
+    setAttr(v, "DesignLayerVisibility", QStringLiteral("{\"%1\":0}").arg(hidden->id().toString()));
+    ViewportViewProvider *p = provider(v);
+    p->renderNow();
+    EXPECT_EQ(p->visibleIds(), QSet<UniqueId>{shown->id()});
+    // The mask's layer stays a dependency although nothing of it shows.
+    EXPECT_TRUE(p->dependencyIds().contains(hidden->id()));
+    EXPECT_TRUE(source.renderer.renderable(masked->id(), false)->visible);
+    // Red from the masked rectangle never reached the render.
+    const QImage &image = h.record(v)->textureImage;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_FALSE(image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).blue() < 100) << x << "," << y;
+
+    // Damaged maps hide nothing.
+    for (const char *text : {"{", "[1,2]", "{\"x\":\"y\"}", "null"}) {
+        SCOPED_TRACE(text);
+        setAttr(v, "DesignLayerVisibility", QString::fromUtf8(text));
+        p->renderNow();
+        EXPECT_TRUE(p->visibleIds().contains(masked->id()));
+    }
+}
+
+TEST_F(ViewportProviderTest, PlaceholderAndStaleOutline)
+{
+    struct Case
+    {
+        double width, height;
+        QSize placeholder;
+    };
+    for (const Case &c : {Case{1000, 250, {512, 128}}, Case{1000, 10, {512, 16}}}) {
+        SCOPED_TRACE(c.height);
+        auto *v = h.add<Viewport>();
+        setAttr(v, "Width", c.width);
+        setAttr(v, "Height", c.height);
+        provider(v);
+        EXPECT_EQ(h.record(v)->textureImage.size(), c.placeholder);
+    }
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    v->appearance().strokeWidth.setValue(0);
+    EXPECT_TRUE(p->isStale());
+    EXPECT_FALSE(h.record(v)->hasStroke);
+    v->appearance().strokeWidth.setValue(0.5);
+    EXPECT_TRUE(h.record(v)->hasStroke);
+    EXPECT_EQ(h.record(v)->strokeColor, QColor(220, 45, 45));
+    EXPECT_EQ(h.record(v)->strokeDash, Renderable2D::Dashed);
+    EXPECT_DOUBLE_EQ(h.record(v)->strokeWidthPx, 1.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewportProviderTest, OnlyTheViewportsShowingAChangedObjectRenderAgain)
+{
+    RectangleObject *left = rectangle(QRectF(0, 0, 4000, 4000), 0xFF3070C0u);
+    RectangleObject *right = rectangle(QRectF(100000, 0, 4000, 4000), 0xFFC03030u);
+    Viewport *a = viewport();
+    Viewport *b = viewport();
+    setAttr(b, "SourceCenter", QVariantList{102000.0, 2000.0, 0.0});
+    ViewportViewProvider *pa = provider(a);
+    ViewportViewProvider *pb = provider(b);
+    pa->renderNow();
+    pb->renderNow();
+    ASSERT_EQ(source.renders, 2);
+    ASSERT_EQ(pa->visibleIds(), QSet<UniqueId>{left->id()});
+    ASSERT_EQ(pb->visibleIds(), QSet<UniqueId>{right->id()});
+
+    ASSERT_FALSE(pa->isSourceDirty());
+    // The source canvas forwards every source change to every consumer.
+    right->setCorner2({105000, 5000, 0});
+    ASSERT_FALSE(pa->isSourceDirty());
+    for (ViewportViewProvider *consumer : std::as_const(source.consumers))
+        consumer->sourceObjectChanged(right->id());
+    EXPECT_FALSE(pa->isSourceDirty());
+    EXPECT_TRUE(pb->isSourceDirty());
+    for (ViewportViewProvider *consumer : std::as_const(source.consumers))
+        consumer->renderNow();
+    EXPECT_EQ(source.renders, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewportRetainedRender, AReopenedDocumentShowsItsStoredRenderWithoutRendering)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sheet.vro"));
+    UniqueId viewportId = UniqueId::createNull();
+    UniqueId shownId = UniqueId::createNull();
+    QImage rendered;
+    {
+        DocumentStore docStore;
+        ASSERT_TRUE(docStore.create(file));
+        SourceCanvas source;
+        source.fileStore = &docStore.assetStore();
+        ViewportViewProvider::s_constructionSourceCanvas = &source;
+        ProviderHarness h;
+        auto *deck = h.add<RectangleObject>();
+        deck->setCorner2({8000, 6000, 0});
+        deck->appearance().fillColor.setValue(int(0xFF3070C0u));
+        source.show(deck);
+        auto *v = h.add<Viewport>();
+        setAttr(v, "SourceScale", 10.0);
+        setAttr(v, "SourceCenter", QVariantList{5000.0, 5000.0, 0.0});
+        setAttr(v, "DPI", 25.4);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        auto *p = qobject_cast<ViewportViewProvider *>(h.provider(v));
+        p->renderNow();
+        ASSERT_EQ(source.renders, 1);
+        rendered = h.record(v)->textureImage;
+        viewportId = v->id();
+        shownId = deck->id();
+        ASSERT_TRUE(docStore.save(&h.doc)) << docStore.lastError().toStdString();
+    }
+
+    for (const bool cameraMoved : {false, true}) {
+        SCOPED_TRACE(cameraMoved);
+        DocumentStore reader;
+        ASSERT_TRUE(reader.open(file));
+        ProviderHarness back;
+        ASSERT_TRUE(reader.load(&back.doc, true, true)) << reader.lastError().toStdString();
+        reader.assetStore().activateLoadedViewportRenders();
+        auto *v = qobject_cast<Viewport *>(back.doc.objectById(viewportId));
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(v->visibleIndexBuilt);
+        if (cameraMoved)
+            setAttr(v, "CameraDistance", 20000.0);
+        SourceCanvas source;
+        source.fileStore = &reader.assetStore();
+        source.show(back.doc.objectById(shownId));
+        ViewportViewProvider p(v, &back.renderer, nullptr, nullptr);
+        p.setSourceCanvas(&source);
+        EXPECT_EQ(p.hasRender(), !cameraMoved);
+        if (!cameraMoved) {
+            EXPECT_EQ(back.renderer.renderable(viewportId, false)->textureImage.convertToFormat(QImage::Format_RGBA8888),
+                      rendered.convertToFormat(QImage::Format_RGBA8888));
+            EXPECT_EQ(p.visibleIds(), QSet<UniqueId>{shownId});
+            EXPECT_TRUE(v->visibleIndexBuilt);
+            EXPECT_FALSE(p.isStale());
+        }
+        p.renderNow();
+        EXPECT_EQ(source.renders, cameraMoved ? 1 : 0);
+        p.setSourceCanvas(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A 3D view that captures a transparent image with one opaque red pixel.
+class Capture3D : public ViewportCapture3D
+{
+public:
+    QImage capture(const Viewport *, const QSize &size) override
+    {
+        ++captures;
+        QImage image(size, QImage::Format_RGBA8888);
+        image.fill(Qt::transparent);
+        image.setPixelColor(0, 0, Qt::red);
+        return image;
+    }
+    Viewport::ScopeSnapshot scopeSnapshot(const Viewport *) override
+    {
+        Viewport::ScopeSnapshot snapshot;
+        snapshot.version = 2;
+        Viewport::ScopeRecord record;
+        record.objectId = shown;
+        snapshot.records.append(record);
+        return snapshot;
+    }
+    UniqueId shown;
+    int captures = 0;
+};
+
+TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
+{
+    Capture3D capture;
+    capture.shown = rectangle(QRectF(0, 0, 100, 100), 0xFF3070C0u)->id();
+    struct Case
+    {
+        const char *kind;
+        quint32 background;
+        QColor corner; // a transparent pixel of the capture, as shown
+    };
+    const Case table[] = {
+        {"3D", 0x00FFFFFFu, QColor(0, 0, 0, 0)},
+        {"3d", 0xFFFFFFFFu, QColor(Qt::white)},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.kind);
+        Viewport *v = viewport();
+        setAttr(v, "SourceKind", QString::fromLatin1(c.kind));
+        setAttr(v, "BackgroundColor", int(c.background));
+        ViewportViewProvider *p = provider(v);
+        p->setSource3D(&capture);
+        const int before = capture.captures;
+        p->renderNow();
+        EXPECT_EQ(capture.captures, before + 1);
+        EXPECT_EQ(source.renders, 0);
+        const QImage &image = h.record(v)->textureImage;
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+        const QColor corner = image.pixelColor(image.width() - 1, image.height() - 1);
+        EXPECT_EQ(corner.alpha(), c.corner.alpha());
+        if (c.corner.alpha() > 0)
+            EXPECT_EQ(corner, c.corner);
+        EXPECT_EQ(p->visibleIds(), QSet<UniqueId>{capture.shown});
+        EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{capture.shown});
+        p->setSource3D(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
+{
+    QImage picture(200, 150, QImage::Format_RGBA8888);
+    picture.fill(Qt::green);
+    ViewportRenderRecord good;
+    good.setImage(picture);
+    const QByteArray png = good.encodedPng();
+    struct Case
+    {
+        const char *name;
+        QByteArray png;
+        QString snapshot; // the viewport's stored CompletedScopeSnapshot
+        QSet<QString> visible;
+        bool adopted;
+    };
+    const Case table[] = {
+        {"intact", png, QStringLiteral(R"({"version":2,"records":[]})"), {}, true},
+        {"no bytes", QByteArray(), QStringLiteral(R"({"version":2})"), {}, false},
+        {"not an image", QByteArray("not a png at all"), QStringLiteral(R"({"version":2})"), {}, false},
+        {"truncated image", png.left(png.size() / 2), QStringLiteral(R"({"version":2})"), {}, false},
+        {"no snapshot stored", png, QString(), {}, false},
+        {"damaged snapshot", png, QStringLiteral("{\"records\":[{\"objectId\":5,\"footprint\":[[1]]}"), {}, true},
+        {"hostile snapshot", png,
+         QStringLiteral(R"({"records":[{"objectId":"{00000000-0000-0000-0000-000000000001}","footprint":"x"},7,null]})"),
+         {}, true},
+        {"ids that are no ids", png, QStringLiteral(R"({"version":2})"), {QStringLiteral("x"), QString()}, true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        Viewport *v = viewport();
+        v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->fromVariant(c.snapshot);
+        ViewportRenderRecord record;
+        record.stateKey = ViewportViewProvider::renderStateKey(v);
+        record.loadedFromFile = true;
+        record.visible = c.visible;
+        record.setEncodedPng(c.png);
+        source.store.setViewportRender(v->id().toString(), record);
+        ViewportViewProvider *p = provider(v);
+        p->setSourceCanvas(&source);
+        EXPECT_EQ(p->hasRender(), c.adopted);
+        EXPECT_EQ(source.store.viewportRender(v->id().toString()) != nullptr, c.adopted);
+        if (c.adopted) {
+            EXPECT_TRUE(p->visibleIds().isEmpty());
+            EXPECT_TRUE(v->visibleIndexBuilt);
+        }
+        p->setSourceCanvas(nullptr);
+    }
+}
+
+} // namespace
