@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "render2d/providers/ViewportViewProvider.h"
 
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
@@ -90,6 +91,12 @@ Canvas2DView::~Canvas2DView()
     if (qApp)
         qApp->removeEventFilter(this);
     InputHintHub::instance().withdraw(this);
+    // Providers of other canvases must not keep rendering through this one.
+    const QList<ViewportViewProvider *> consumers = viewportConsumers.values();
+    for (ViewportViewProvider *p : consumers)
+        if (viewportConsumers.contains(p))
+            p->detachFromSource();
+    viewportConsumers.clear();
     for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
         disconnect(c);
     if (document)
@@ -184,8 +191,9 @@ void Canvas2DView::setDocument(Document *newDocument)
     update();
 }
 
-void Canvas2DView::onObjectChangedReaction(const UniqueId &)
+void Canvas2DView::onObjectChangedReaction(const UniqueId &id)
 {
+    notifyViewportSourceChanged(id);
     update();
     scheduleContentChanged();
 }
@@ -196,6 +204,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         return;
     if (qobject_cast<Viewport *>(object))
         sheetViewportsStale = true;
+    notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
     if (!objectChangeConnections.contains(id)) {
         objectChangeConnections.insert(
@@ -291,6 +300,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();
     unwindEditStackForRemoval(id);
+    notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
     if (activeTool)

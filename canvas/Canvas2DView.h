@@ -49,6 +49,9 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class ViewportSourceCanvas;
+class ViewportViewProvider;
+struct ViewportRenderRecord;
 struct ChordSnap;
 
 // The drafting canvas: shows one space of a document through the scene
@@ -362,6 +365,33 @@ public:
     GridKey gridCacheKey;
     bool gridCacheValid = false;
     int gridBuildCount = 0;
+
+    // Sheet viewport renders: this canvas renders the viewports of the sheet
+    // canvases that use it as their source.
+    void setViewportSourceCanvas(Canvas2DView *source);
+    ViewportSourceCanvas *viewportSourceInterface();
+    void registerViewportConsumer(ViewportViewProvider *provider);
+    void unregisterViewportConsumer(ViewportViewProvider *provider);
+    void storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record);
+    void forgetViewportRender(const UniqueId &viewportId);
+    void notifyViewportRenderOpportunity();
+    void flushViewportRenders();
+    void armViewportIdleFlush();
+    void renderNextViewportSlice();
+    int renderViewportsNow();
+    void invalidateViewportRenders(bool clearStored);
+    void notifyViewportSourceChanged(const UniqueId &id);
+    void activateLoadedViewportRenders();
+    QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
+    QPointer<Canvas2DView> viewportSourceCanvas;
+    QSet<ViewportViewProvider *> viewportConsumers;
+    QSet<ViewportViewProvider *> viewportCycleRendered;
+    QTimer *viewportIdleFlushTimer = nullptr;
+    QTimer *viewportSliceTimer = nullptr;
+    bool viewportRetryPending = false;
+    int viewportRetryCount = 0;
+    bool viewportInvalidatedInRebuild = false;
+    std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
     // Drag and drop.
     void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
