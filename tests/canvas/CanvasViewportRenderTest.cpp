@@ -81,6 +81,10 @@ TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
     EXPECT_TRUE(t.host.renderViewportImage(QRectF(0, 0, 10, 10), QSize(8, 8), Qt::white).isNull());
     EXPECT_EQ(t.host.renderViewportsNow(), 64);
 
+    // From a fresh cycle; slices the timers ran meanwhile are not looked at.
+    t.host.viewportCycleRendered.clear();
+    t.host.viewportRetryPending = false;
+    t.host.viewportRetryCount = 0;
     t.host.notifyViewportRenderOpportunity();
     EXPECT_TRUE(t.host.viewportSliceTimer->isActive());
     EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
