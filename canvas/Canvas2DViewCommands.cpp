@@ -1,5 +1,6 @@
 #include "canvas/Canvas2DView.h"
 
+#include "canvas/CanvasNewObjects.h"
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DeletionOps.h"
@@ -21,15 +22,6 @@
 
 namespace VRO {
 
-namespace {
-
-DesignLayer *layerOf(const SceneObject *object)
-{
-    return qobject_cast<DesignLayer *>(object->designLayerLink().linkedObject());
-}
-
-// New objects follow the organisation of the space they land in: a sheet
-// assigns its own, model space the active layer, type and department.
 void organiseNewObject(Document *document, SceneObject *object, DocumentObject *explicitLayer)
 {
     DocumentObject *container = document->activeContainer();
@@ -41,15 +33,11 @@ void organiseNewObject(Document *document, SceneObject *object, DocumentObject *
     document->applyActiveDepartment(object);
 }
 
-template <typename T>
-T *createInActiveContainer(Document *document)
+namespace {
+
+DesignLayer *layerOf(const SceneObject *object)
 {
-    auto made = std::make_unique<T>();
-    made->setOwnerDocument(document);
-    T *object = made.get();
-    document->addToActiveContainer(object);
-    document->addObject(std::move(made));
-    return object;
+    return qobject_cast<DesignLayer *>(object->designLayerLink().linkedObject());
 }
 
 } // namespace

@@ -73,13 +73,7 @@ void Canvas2DView::pushEditContext(const EditContext &context)
     editStack.append(context);
     if (editStack.last().kind == EditContext::Asset)
         buildAssetEditChildren();
-    if (!editStack.isEmpty() && document)
-        recomputeEditEnvelope();
-    else
-        clearEditEnvelope();
-    updateEditBanner();
-    Q_EMIT containerEditModeChanged();
-    update();
+    afterEditStackChange();
 }
 
 void Canvas2DView::popEditContext()

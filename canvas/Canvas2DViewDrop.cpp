@@ -1,5 +1,6 @@
 #include "canvas/Canvas2DView.h"
 
+#include "canvas/CanvasNewObjects.h"
 #include "canvas/DragDropLog.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/Actor.h"
@@ -230,18 +231,8 @@ void Canvas2DView::dropEvent(QDropEvent *event)
         }
         if (asset) {
             document->openTransaction(tr("Place Asset"));
-            auto made = std::make_unique<Actor>();
-            made->setOwnerDocument(document);
-            Actor *actor = made.get();
-            document->addToActiveContainer(actor);
-            document->addObject(std::move(made));
-            DocumentObject *container = document->activeContainer();
-            if (container && !container->usesDesignOrganization() && container->containsMember(actor)) {
-                actor->onAssignedToContainer();
-            } else {
-                document->applyDesignLayerAndObjectType(actor, nullptr, nullptr);
-                document->applyActiveDepartment(actor);
-            }
+            Actor *actor = createInActiveContainer<Actor>(document);
+            organiseNewObject(document, actor, nullptr);
             actor->setLocation({world.x(), world.y(), 0.0});
             actor->assetDef().setLink(asset);
             document->commitTransaction();
