@@ -383,6 +383,8 @@ public:
     void notifyViewportSourceChanged(const UniqueId &id);
     void activateLoadedViewportRenders();
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
+    QImage renderPagePreview(int longestSide) const;
+    QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
     QSet<ViewportViewProvider *> viewportConsumers;
     QSet<ViewportViewProvider *> viewportCycleRendered;

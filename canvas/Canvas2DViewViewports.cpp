@@ -1,14 +1,19 @@
 #include "canvas/Canvas2DView.h"
 
+#include "render2d/Renderable2D.h"
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -313,6 +318,66 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     image.convertTo(QImage::Format_RGBA8888_Premultiplied);
     image.convertTo(QImage::Format_RGBA8888);
     return image;
+}
+
+QImage Canvas2DView::renderPagePreview(int longestSide) const
+{
+    if (!paperProperties || longestSide <= 0)
+        return {};
+    const double w = paperProperties->widthMm() * 10.0;
+    const double h = paperProperties->heightMm() * 10.0;
+    if (!(w > 0.0) || !(h > 0.0))
+        return {};
+    const double s = longestSide / std::max(w, h);
+    const QSize size(std::max(1, int(std::lround(w * s))), std::max(1, int(std::lround(h * s))));
+    return renderer.rasterize(QRectF(0, 0, w, h), size, Qt::white, nullptr);
+}
+
+QImage Canvas2DView::renderObjectThumbnail(DocumentObject *object, int side) const
+{
+    if (!object || side <= 0)
+        return {};
+    QList<UniqueId> ids;
+    collectHighlightIds(object, ids);
+    QSet<UniqueId> set(ids.cbegin(), ids.cend());
+    for (const UniqueId &id : std::as_const(ids))
+        if (auto *actor = qobject_cast<ActorViewProvider *>(viewProviders.value(id)))
+            for (const UniqueId &child : actor->childIds())
+                set.insert(child);
+    if (set.isEmpty())
+        return {};
+    QRectF united;
+    for (const UniqueId &id : std::as_const(set)) {
+        // Looking up without creating leaves the renderer as it is.
+        const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(id, false);
+        if (!r || !r->visible || !(r->opacity * r->opacityScale > 0.0))
+            continue;
+        const QRectF b = r->worldBounds.normalized();
+        if (b.width() == 0.0 && b.height() == 0.0)
+            continue;
+        united = united.isNull() ? b : united.united(b);
+    }
+    double w = united.width();
+    double h = united.height();
+    if (w == 0.0 && h == 0.0)
+        return {};
+    const double margin = std::max(1.0, 0.05 * std::max(w, h));
+    QRectF area = united;
+    if (w < margin)
+        area.adjust(-(margin - w) / 2.0, 0, (margin - w) / 2.0, 0);
+    if (h < margin)
+        area.adjust(0, -(margin - h) / 2.0, 0, (margin - h) / 2.0);
+    w = area.width();
+    h = area.height();
+    const int inner = side - 2 > 0 ? side - 2 : 1;
+    const double s = inner / std::max(w, h);
+    const QSize rasterSize(std::max(1, int(std::lround(w * s))), std::max(1, int(std::lround(h * s))));
+    const QImage raster = renderer.rasterize(area, rasterSize, Qt::white, &set);
+    QImage thumb(side, side, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(Qt::white);
+    QPainter painter(&thumb);
+    painter.drawImage(QPoint((side - rasterSize.width()) / 2, (side - rasterSize.height()) / 2), raster);
+    return thumb;
 }
 
 } // namespace VRO

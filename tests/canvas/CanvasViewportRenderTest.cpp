@@ -146,3 +146,49 @@ TEST(CanvasViewportRender, HostGoneFirstLeavesNoDanglingSource)
     ASSERT_TRUE(late);
     EXPECT_EQ(late->sourceCanvas(), nullptr);
 }
+
+TEST(CanvasViewportRender, PagePreviewAndObjectThumbnails)
+{
+    CanvasDoc t;
+    EXPECT_TRUE(t.view->renderPagePreview(200).isNull()); // no paper
+    PaperProperties paper;
+    paper.setCustomSize(420, 297);
+    t.view->setPaperProperties(&paper);
+    const QImage page = t.view->renderPagePreview(200);
+    EXPECT_EQ(page.size(), QSize(200, 141));
+    EXPECT_TRUE(t.view->renderPagePreview(0).isNull());
+    t.view->setPaperProperties(nullptr);
+
+    struct Case
+    {
+        const char *name;
+        QRectF rect;
+        int side;
+    };
+    const Case cases[] = {
+        {"wide", QRectF(0, 0, 400, 100), 64},
+        {"tall", QRectF(0, 0, 50, 300), 33},
+        {"tiny side", QRectF(0, 0, 10, 10), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RectangleObject *r = t.rect(c.rect);
+        r->appearance().fillColor.setValue(int(0xff0000ff));
+        t.view->renderer.renderable(r->id(), false)->visible = true;
+        const QImage thumb = t.view->renderObjectThumbnail(r, c.side);
+        ASSERT_EQ(thumb.size(), QSize(c.side, c.side));
+        // A margin of at least one white pixel on every side.
+        for (int i = 0; i < c.side; ++i) {
+            EXPECT_EQ(thumb.pixel(i, 0), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(0, i), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(i, c.side - 1), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(c.side - 1, i), qRgb(255, 255, 255));
+        }
+        t.doc.removeObject(r->id());
+    }
+    EXPECT_TRUE(t.view->renderObjectThumbnail(nullptr, 64).isNull());
+    RectangleObject *gone = t.rect(QRectF(0, 0, 10, 10));
+    t.view->renderer.renderable(gone->id(), false)->visible = false;
+    EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 64).isNull());
+    EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 0).isNull());
+}
