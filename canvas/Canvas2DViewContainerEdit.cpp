@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "render2d/Renderable2D.h"
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
@@ -383,13 +384,22 @@ void Canvas2DView::buildAssetEditChildren()
                 shape->setAssetStore(assetStore);
             shape->setPaperworkContext(paperworkMode);
         }
+        if (auto *actor = qobject_cast<ActorViewProvider *>(p); actor && assetStore)
+            actor->setAssetStore(assetStore);
         viewProviders.insert(child->id(), p);
         top.childProviderIds.append(child->id());
         const QTransform transform = top.transform;
         const UniqueId id = child->id();
-        bakeEditChild(id, transform);
-        top.connections.append(connect(child, &DocumentObject::objectChanged, this, [this, id, transform] {
+        // An actor among the children draws through records of its own.
+        const auto bakeAll = [this, p = QPointer<ViewProvider>(p), id, transform] {
             bakeEditChild(id, transform);
+            if (auto *actor = qobject_cast<ActorViewProvider *>(p.data()))
+                for (const UniqueId &childId : actor->childIds())
+                    bakeEditChild(childId, transform);
+        };
+        bakeAll();
+        top.connections.append(connect(child, &DocumentObject::objectChanged, this, [this, bakeAll] {
+            bakeAll();
             update();
         }));
     }
