@@ -230,10 +230,12 @@ TEST(CanvasCommands, GroupAroundTheCentroidAndUndo)
     EXPECT_EQ(provider->children().size(), 3);
     EXPECT_EQ(t.provider(a)->parentGroup(), provider);
 
+    const UniqueId groupId = g->id();
     t.doc.undo();
     processEvents();
     EXPECT_EQ(snapshot(t.doc), before);
-    EXPECT_FALSE(t.view->viewProviders.contains(g->id()) && t.doc.objectById(g->id()));
+    EXPECT_EQ(t.doc.objectById(groupId), nullptr);
+    EXPECT_FALSE(t.view->viewProviders.contains(groupId));
 }
 
 TEST(CanvasCommands, GroupInsideAGroupAndRefusedAcrossParents)
@@ -294,10 +296,11 @@ TEST(CanvasCommands, UngroupKeepsWorldPlacementAndGoesToTheEnclosingGroup)
         const QPointF worldB = worldOf(b);
         const auto before = snapshot(t.doc);
 
+        const UniqueId groupId = g->id();
         t.view->setSelectedObjects({g});
         t.view->ungroupSelection();
         ASSERT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Ungroup")});
-        EXPECT_EQ(t.doc.objectById(g->id()), nullptr);
+        EXPECT_EQ(t.doc.objectById(groupId), nullptr);
         EXPECT_NEAR(worldOf(a).x(), worldA.x(), 1e-9);
         EXPECT_NEAR(worldOf(a).y(), worldA.y(), 1e-9);
         EXPECT_NEAR(worldOf(b).x(), worldB.x(), 1e-9);
@@ -361,11 +364,13 @@ TEST(CanvasCommands, DeleteTakesDescendantsAndConnectionsInOneStep)
 
     t.view->setSelectedObjects({g});
     sharedChanged.clear();
+    const QList<UniqueId> goneIds{g->id(), a->id(), b->id(), link->id()};
     ASSERT_TRUE(t.view->deleteSelection());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Delete Objects")});
-    for (const DocumentObject *gone : {static_cast<DocumentObject *>(g), static_cast<DocumentObject *>(a),
-                                       static_cast<DocumentObject *>(b), static_cast<DocumentObject *>(link)})
-        EXPECT_FALSE(t.view->viewProviders.contains(gone->id()));
+    for (const UniqueId &gone : goneIds) {
+        EXPECT_FALSE(t.view->viewProviders.contains(gone));
+        EXPECT_EQ(t.doc.objectById(gone), nullptr);
+    }
     EXPECT_EQ(t.doc.objects().size(), before.size() - 4);
     EXPECT_TRUE(t.doc.objectById(outside->id()));
     EXPECT_TRUE(t.view->selection.isEmpty());
@@ -383,11 +388,12 @@ TEST(CanvasCommands, DeleteKeyDeletesInSelectMode)
 {
     TwoSpaces t;
     RectangleObject *a = t.rect(QRectF(0, 0, 4, 4));
+    const UniqueId id = a->id();
     t.view->setSelectedObjects({a});
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &press);
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Delete Objects")});
-    EXPECT_EQ(t.doc.objectById(a->id()), nullptr);
+    EXPECT_EQ(t.doc.objectById(id), nullptr);
 }
 
 TEST(CanvasCommands, FlattenImageSizes)
@@ -425,9 +431,10 @@ TEST(CanvasCommands, FlattenReplacesTheObjectWithAnImageRectangle)
     const Renderable2D *record = t.view->renderer.renderable(a->id(), false);
     ASSERT_TRUE(record);
     const QRectF bounds = record->worldBounds;
+    const UniqueId sourceId = a->id();
     t.view->flattenSelectionToImage();
     ASSERT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Flatten to Image")});
-    EXPECT_EQ(t.doc.objectById(a->id()), nullptr);
+    EXPECT_EQ(t.doc.objectById(sourceId), nullptr);
     ASSERT_EQ(t.view->selectedObjects().size(), 1);
     auto *image = qobject_cast<RectangleObject *>(t.view->selectedObjects().first());
     ASSERT_TRUE(image);
