@@ -1,5 +1,6 @@
 // The canvas over a plot of 50 000 mixed objects: the bulk provider rebuild
-// of a space, a pick at a point and a band selection.
+// of a space, a pick at a point, a band selection, the grid list kept and
+// rebuilt, and the delete and group commands on a thousand objects.
 #include "canvas/Canvas2DView.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/Document.h"
@@ -149,5 +150,65 @@ void BM_BandSelection(benchmark::State &state)
     state.counters["selected"] = double(p.view->selection.size());
 }
 BENCHMARK(BM_BandSelection)->Unit(benchmark::kMillisecond);
+
+// The grid list while the camera stands still (kept) and while it pans.
+void BM_GridBatch(benchmark::State &state)
+{
+    Plot &p = plot();
+    p.view->camera.zoom = 2.0;
+    p.view->camera.viewportSize = QSizeF(1920, 1080);
+    const bool panning = state.range(0) != 0;
+    double shift = 0.0;
+    for (auto _ : state) {
+        if (panning)
+            p.view->camera.center = QPointF(shift += 0.5, 0.0);
+        benchmark::DoNotOptimize(p.view->buildGridBatch().size());
+    }
+    state.counters["lines"] = double(p.view->buildGridBatch().size());
+}
+BENCHMARK(BM_GridBatch)->Arg(0)->Arg(1)->ArgNames({"panning"})->Unit(benchmark::kMicrosecond);
+
+QList<DocumentObject *> firstSceneObjects(Plot &p, int count)
+{
+    QList<DocumentObject *> objects;
+    for (const auto &o : p.doc.objects()) {
+        if (objects.size() == count)
+            break;
+        if (qobject_cast<SceneObject *>(o.get()))
+            objects.append(o.get());
+    }
+    return objects;
+}
+
+// Delete a thousand selected objects in one step; undo (not timed) brings them back.
+void BM_DeleteSelection(benchmark::State &state)
+{
+    Plot &p = plot();
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.view->setSelectedObjects(firstSceneObjects(p, 1000));
+        state.ResumeTiming();
+        p.view->deleteSelection();
+        state.PauseTiming();
+        p.doc.undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSelection)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Group a thousand objects, then ungroup the group.
+void BM_GroupUngroup(benchmark::State &state)
+{
+    Plot &p = plot();
+    p.doc.setActiveContainer(p.space);
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.view->setSelectedObjects(firstSceneObjects(p, 1000));
+        state.ResumeTiming();
+        p.view->groupSelection();
+        p.view->ungroupSelection();
+    }
+}
+BENCHMARK(BM_GroupUngroup)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "render2d/providers/ViewportViewProvider.h"
 
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
@@ -95,6 +96,12 @@ Canvas2DView::~Canvas2DView()
     if (qApp)
         qApp->removeEventFilter(this);
     InputHintHub::instance().withdraw(this);
+    // Providers of other canvases must not keep rendering through this one.
+    const QList<ViewportViewProvider *> consumers = viewportConsumers.values();
+    for (ViewportViewProvider *p : consumers)
+        if (viewportConsumers.contains(p))
+            p->detachFromSource();
+    viewportConsumers.clear();
     for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
         disconnect(c);
     if (document)
@@ -135,6 +142,14 @@ void Canvas2DView::clearSharedModel()
 
 void Canvas2DView::setDocument(Document *newDocument)
 {
+    cancelQuickDuplicate();
+    exitContainerEdit();
+    // Guides belong to the document being looked at.
+    if (newDocument != document) {
+        guides.clear();
+        guideCreating = false;
+        draggedGuide = -1;
+    }
     if (activeTool) {
         activeTool->cancelGesture(document);
         activeTool->setSelection({});
@@ -181,8 +196,9 @@ void Canvas2DView::setDocument(Document *newDocument)
     update();
 }
 
-void Canvas2DView::onObjectChangedReaction(const UniqueId &)
+void Canvas2DView::onObjectChangedReaction(const UniqueId &id)
 {
+    notifyViewportSourceChanged(id);
     update();
     scheduleContentChanged();
 }
@@ -193,6 +209,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
         return;
     if (qobject_cast<Viewport *>(object))
         sheetViewportsStale = true;
+    notifyViewportSourceChanged(object->id());
     const UniqueId id = object->id();
     if (!objectChangeConnections.contains(id)) {
         objectChangeConnections.insert(
@@ -284,6 +301,11 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
+    // The open "Duplicate" step stays for its owner to close.
+    if (quickDuplicateActive && quickDuplicateIds.contains(id))
+        endQuickDuplicateState();
+    unwindEditStackForRemoval(id);
+    notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
     if (activeTool)
@@ -384,6 +406,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
     QRhiWidget::resizeEvent(event);
     camera.viewportSize = size();
     refreshOverlayWidgetPositions();
+    positionEditBanner();
     update();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/previews/AssetPreviewEntries.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/DocumentObject.h"
+#include "scene/data/Transform3D.h"
 #include "scene/data/UniqueId.h"
 #include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
@@ -20,8 +22,13 @@
 #include <QTransform>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class QWheelEvent;
 
@@ -30,6 +37,7 @@ namespace VRO {
 class Actor;
 class Asset;
 class Document;
+class DesignLayer;
 class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
@@ -41,6 +49,9 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class ViewportSourceCanvas;
+class ViewportViewProvider;
+struct ViewportRenderRecord;
 struct ChordSnap;
 
 // The drafting canvas: shows one space of a document through the scene
@@ -51,6 +62,12 @@ class Canvas2DView : public QRhiWidget
     Q_OBJECT
 
 public:
+    using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
+    using SheetScopeMap =
+        std::map<DocumentObject *, std::pair<std::vector<SceneObject *>, std::vector<SceneObject *>>>;
+    using LayerStackOp = void (DesignLayer::*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
+    using ScopeStackOp = void (*)(const std::vector<SceneObject *> &, const std::vector<SceneObject *> &);
+
     // Timing samples of the interaction trace.
     struct InterStat
     {
@@ -249,6 +266,155 @@ public:
     // Tile debug overlay.
     bool tileDebugEnabled = false;
 
+    // Stacking scopes and selection commands.
+    bool buildDesignLayerMaps(LayerObjectMap &selectedPerLayer, LayerObjectMap &allPerLayer) const;
+    SheetScopeMap buildSheetStackScopes() const;
+    void applyStackOp(const QString &label, LayerStackOp layerOp, ScopeStackOp scopeOp);
+    static QSize flattenImageSize(double width, double height);
+
+    // Quick duplicate.
+    void startQuickDuplicate(SceneObject *source);
+    void updateQuickDuplicate(const QPointF &world);
+    void cancelQuickDuplicate();
+    void endQuickDuplicateState();
+    SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
+    bool quickDuplicateActive = false;
+    QList<QPointer<SceneObject>> quickDuplicateObjects;
+    QList<UniqueId> quickDuplicateIds;
+    QList<Transform3D> quickDuplicateStartStates;
+    QPointF quickDuplicateAnchor;
+
+    // Container edit contexts.
+    struct EditContext
+    {
+        enum Kind : qint32 { Asset = 0, Group = 1 };
+        qint32 kind = Group;
+        VRO::Asset *asset = nullptr;
+        Actor *actor = nullptr;
+        SceneGroup *group = nullptr;
+        UniqueId containerId = UniqueId::createNull();
+        UniqueId actorId = UniqueId::createNull();
+        QTransform transform;
+        QList<UniqueId> childProviderIds;
+        QList<QMetaObject::Connection> connections;
+    };
+    void pushEditContext(const EditContext &context);
+    void popEditContext();
+    void exitContainerEdit();
+    void finishEditSession();
+    void enterAssetEditMode(VRO::Asset *asset, Actor *actor);
+    void enterAssetEdit(VRO::Asset *asset);
+    void enterGroupEditMode(SceneGroup *group);
+    void enterContainerFromDoubleClick(DocumentObject *container);
+    void descendIntoContainer(DocumentObject *container);
+    bool handleContainerDoubleClick(DocumentObject *hit);
+    bool isEnterableContainer(const DocumentObject *object) const;
+    DocumentObject *enterableContainerForHit(DocumentObject *hit);
+    DocumentObject *enterableContainerAt(const QPointF &world);
+    void unwindEditStackForRemoval(const UniqueId &id);
+    void computeEditScopeIds();
+    void recomputeEditEnvelope();
+    void clearEditEnvelope();
+    void buildAssetEditChildren();
+    void adoptIntoEditContainer(const QList<DocumentObject *> &objects, bool joinLastTransaction);
+    void bakeEditChild(const UniqueId &id, const QTransform &transform);
+    VRO::Asset *assetBeingEdited() const;
+    QString containerEditBreadcrumb() const;
+    void dropTopEditContext();
+    void afterEditStackChange();
+    void updateEditBanner();
+    void ensureEditBanner();
+    void positionEditBanner();
+    bool outsideEditScope(const UniqueId &id) const;
+    QList<EditContext> editStack;
+    std::unique_ptr<QSet<UniqueId>> editScopeIds;
+    QWidget *editBanner = nullptr;
+    QLabel *editBreadcrumb = nullptr;
+    QPushButton *editModeToggle = nullptr;
+
+    // Overlay assembly.
+    struct Guide
+    {
+        Qt::Orientation orientation = Qt::Horizontal;
+        double position = 0.0;
+    };
+    struct GridKey
+    {
+        QPointF center;
+        double zoom = 0.0;
+        double rotation = 0.0;
+        QSizeF viewport;
+        bool visible = false;
+        QRgb colour = 0;
+        int unit = 0;
+        bool operator==(const GridKey &) const = default;
+    };
+    void beginGuideCreate(Qt::Orientation orientation);
+    void updateGuideCreate(const QPoint &globalPos);
+    void finishGuideCreate(const QPoint &globalPos);
+    void setGuidesVisible(bool visible);
+    int guideAt(const QPointF &world) const;
+    QPointF guideWorldAt(const QPoint &globalPos) const;
+    QList<Guide> guides;
+    bool guidesVisible = true;
+    bool guideCreating = false;
+    Qt::Orientation guideCreateOrientation = Qt::Horizontal;
+    double guideCreatePosition = 0.0;
+    int draggedGuide = -1;
+    QList<OverlayItem> gridCache;
+    GridKey gridCacheKey;
+    bool gridCacheValid = false;
+    int gridBuildCount = 0;
+
+    // Sheet viewport renders: this canvas renders the viewports of the sheet
+    // canvases that use it as their source.
+    void setViewportSourceCanvas(Canvas2DView *source);
+    ViewportSourceCanvas *viewportSourceInterface();
+    void registerViewportConsumer(ViewportViewProvider *provider);
+    void unregisterViewportConsumer(ViewportViewProvider *provider);
+    void storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record);
+    void forgetViewportRender(const UniqueId &viewportId);
+    void notifyViewportRenderOpportunity();
+    void flushViewportRenders();
+    void armViewportIdleFlush();
+    void renderNextViewportSlice();
+    int renderViewportsNow();
+    void invalidateViewportRenders(bool clearStored);
+    void notifyViewportSourceChanged(const UniqueId &id);
+    void activateLoadedViewportRenders();
+    QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
+    QImage renderPagePreview(int longestSide) const;
+    QImage renderObjectThumbnail(DocumentObject *object, int side) const;
+    QPointer<Canvas2DView> viewportSourceCanvas;
+    QSet<ViewportViewProvider *> viewportConsumers;
+    QSet<ViewportViewProvider *> viewportCycleRendered;
+    QTimer *viewportIdleFlushTimer = nullptr;
+    QTimer *viewportSliceTimer = nullptr;
+    bool viewportRetryPending = false;
+    int viewportRetryCount = 0;
+    bool viewportInvalidatedInRebuild = false;
+    std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
+
+    // Drag and drop.
+    void updateSymbolDragPreview(const QString &symbolId, const QPointF &position);
+    void updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position);
+    void clearDragPreview();
+    bool dragPreviewActive = false;
+    QList<AssetPreviewEntry> dragPreviewEntries;
+    QString dragPreviewKey;
+    QPointF dragPreviewWorldPos;
+
+public Q_SLOTS:
+    void stackBringToFront();
+    void stackBringForward();
+    void stackSendBackward();
+    void stackSendToBack();
+    void groupSelection();
+    void ungroupSelection();
+    void releaseClipOnSelection();
+    bool deleteSelection();
+    void flattenSelectionToImage();
+
 public Q_SLOTS:
     virtual void onObjectAdded(VRO::DocumentObject *object);
     void onBulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
@@ -283,6 +449,11 @@ Q_SIGNALS:
     void newObjectFilteredByObjectType(const QString &warning);
     void selectionBlockedByViewMode(const QString &message);
     void toolErrorRaised(const QString &message);
+    void dropFailed(const QString &message);
+    void containerEditModeChanged();
+    void editAssetRequested(VRO::Asset *asset);
+    void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
+    void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
 
 protected:
     bool event(QEvent *event) override;
@@ -297,12 +468,17 @@ protected:
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
     void releaseResources() override;
 
 private:
+    QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);

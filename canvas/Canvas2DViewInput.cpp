@@ -87,6 +87,7 @@ void Canvas2DView::setActiveTool(Tool *tool)
 {
     if (tool && tool->surface() == Tool::Surface3D)
         tool = nullptr;
+    cancelQuickDuplicate();
     clearAcquiredPoints();
     snapEngine.axisFromActive = false;
     axisLock = -1;
@@ -138,6 +139,7 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
         update();
     }
     warnIfFilteredByObjectType(object);
+    adoptIntoEditContainer({object}, false);
     if (viewProviders.contains(object->id()))
         setSelectedObjects({object});
     update();
@@ -148,6 +150,26 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     setFocus(Qt::MouseFocusReason);
+    if (quickDuplicateActive) {
+        if (event->button() == Qt::LeftButton) {
+            updateQuickDuplicate(world);
+            if (document)
+                document->commitTransaction();
+            endQuickDuplicateState();
+            update();
+        } else if (event->button() == Qt::RightButton) {
+            cancelQuickDuplicate();
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
+        draggedGuide = guideAt(world);
+        if (draggedGuide >= 0) {
+            event->accept();
+            return;
+        }
+    }
 
     if (event->button() == Qt::RightButton) {
         if (activeTool && document) {
@@ -318,6 +340,13 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
+    if (document && inSelectMode() && event->button() == Qt::LeftButton) {
+        const UniqueId hit = hitTest(world);
+        if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
+            event->accept();
+            return;
+        }
+    }
     QRhiWidget::mouseDoubleClickEvent(event);
 }
 
@@ -327,6 +356,18 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     prepareToolContext(world);
     lastCursorPos = roundedPixel(event->position());
     lastCursorValid = true;
+    if (quickDuplicateActive) {
+        updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (draggedGuide >= 0 && draggedGuide < guides.size()) {
+        Guide &g = guides[draggedGuide];
+        g.position = g.orientation == Qt::Horizontal ? world.y() : world.x();
+        update();
+        event->accept();
+        return;
+    }
     refreshToolWarning();
 
     if (panActive && (event->buttons() & Qt::MiddleButton)) {
@@ -431,6 +472,16 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
+        // A guide let go outside the canvas is removed.
+        if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
+            guides.removeAt(draggedGuide);
+        draggedGuide = -1;
+        update();
+        Q_EMIT overlayChanged();
+        event->accept();
+        return;
+    }
     const QPointF world = camera.screenToWorld(event->position());
     prepareToolContext(world);
     if (event->button() == Qt::MiddleButton && sourcePanActive) {
@@ -485,7 +536,7 @@ void Canvas2DView::resolveBandSelection()
             continue;
         const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, camera.zoom)
                                      : hit::rectContainsRect(rect, r->worldBounds);
-        if (inside && !isBandUnselectable(id))
+        if (inside && !isBandUnselectable(id) && !outsideEditScope(id))
             qualifying.append(id);
     }
     if (subtractive) {
@@ -527,8 +578,21 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         axisLock = -1;
         update();
     }
+    if (quickDuplicateActive) {
+        const int key = event->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            cancelQuickDuplicate();
+            event->accept();
+            return;
+        }
+    }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
+    if (inputMap.matches(ActDelete, event) && inSelectMode()) {
+        deleteSelection();
+        event->accept();
+        return;
+    }
     if (inputMap.matches(ActDeselect, event)) {
         clearAcquiredPoints();
         if (bandActive) {
@@ -536,6 +600,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
             update();
         } else if (activeTool && !isSelectTool(activeTool)) {
             Q_EMIT selectToolRequested();
+        } else if (!editStack.isEmpty()) {
+            popEditContext();
         } else {
             setSelectedObjects({});
         }

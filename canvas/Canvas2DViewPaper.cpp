@@ -4,15 +4,18 @@
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/SceneUnits.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -39,6 +42,7 @@ const QColor kMarkerOrange(255, 170, 0);
 const QColor kHorizontalLockColor(230, 80, 80);
 const QColor kVerticalLockColor(90, 200, 110);
 const QColor kChordOutlineColor(0, 174, 255);
+const QColor kGuideColor(0, 200, 255);
 
 const QString kReadoutStyle = QStringLiteral(
     "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
@@ -102,6 +106,7 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
+    exitContainerEdit();
     paperworkMode = on;
     updatePaperBoundary();
     for (ViewProvider *p : std::as_const(viewProviders))
@@ -202,47 +207,128 @@ void Canvas2DView::setOverlayWidgetHost(QWidget *host)
 
 QList<OverlayItem> Canvas2DView::buildGridBatch()
 {
-    QList<OverlayItem> lines;
-    if (!GridSettings::instance().isVisible() || !(camera.zoom > 0.0) || !std::isfinite(camera.zoom))
+    const bool visibleGrid = GridSettings::instance().isVisible();
+    const QColor border = ThemeManager::instance().palette().border;
+    const SceneUnits *units = SceneUnits::instance();
+    const int unit = units ? int(units->unit()) : 0;
+    // The grid depends on the camera, the grid switch, the theme and the
+    // display unit only; anything else reuses the last list.
+    const GridKey key{camera.center, camera.zoom, camera.rotation, camera.viewportSize, visibleGrid, border.rgba(),
+                      unit};
+    if (gridCacheValid && key == gridCacheKey)
+        return gridCache;
+    gridCacheKey = key;
+    gridCacheValid = true;
+    gridCache.clear();
+    ++gridBuildCount;
+    QList<OverlayItem> &lines = gridCache;
+    if (!visibleGrid || !(camera.zoom > 0.0) || !std::isfinite(camera.zoom))
         return lines;
     const QRectF visible = camera.visibleWorldRect().normalized();
     if (!(visible.width() > 0.0) || !(visible.height() > 0.0) || !std::isfinite(visible.width())
         || !std::isfinite(visible.height()))
         return lines;
 
-    const double minor = std::pow(10.0, std::ceil(std::log10(kMinGridSpacingPx / camera.zoom)));
-    const double major = minor * 10.0;
+    const double major = SceneUnits::niceTickStepSu(1.0 / camera.zoom, 60.0, SceneUnits::Unit(unit), nullptr);
+    const double minor = major / 5.0;
     if (!(minor > 0.0) || !std::isfinite(minor))
         return lines;
-    auto addLines = [&](double step, const QColor &color, bool skipMajor) {
-        const double x0 = std::ceil(visible.left() / step);
-        const double x1 = std::floor(visible.right() / step);
-        const double y0 = std::ceil(visible.top() / step);
-        const double y1 = std::floor(visible.bottom() / step);
-        if (x1 - x0 > kMaxGridLinesPerAxis || y1 - y0 > kMaxGridLinesPerAxis)
-            return;
-        for (double i = x0; i <= x1; ++i) {
-            const double x = i * step;
-            if (x == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
-                continue;
-            lines.append(lineItem(QPointF(x, visible.top()), QPointF(x, visible.bottom()), color, kGridLineWidth));
-        }
-        for (double i = y0; i <= y1; ++i) {
-            const double y = i * step;
-            if (y == 0.0 || (skipMajor && std::fmod(i, 10.0) == 0.0))
-                continue;
-            lines.append(lineItem(QPointF(visible.left(), y), QPointF(visible.right(), y), color, kGridLineWidth));
-        }
-    };
-    addLines(minor, kMinorGridColor, true);
-    addLines(major, kMajorGridColor, false);
+    const double fade = std::clamp(((camera.zoom * minor) - 4.0) * 0.125, 0.0, 1.0);
+    QColor majorColour = border;
+    majorColour.setAlpha(70);
+    QColor minorColour = border;
+    minorColour.setAlpha(int(std::lround(fade * 30.0)));
+    const double i0 = std::floor(visible.left() / minor);
+    const double i1 = std::ceil(visible.right() / minor);
+    const double j0 = std::floor(visible.top() / minor);
+    const double j1 = std::ceil(visible.bottom() / minor);
+    // A camera far from the origin at a tiny step must not make millions of lines.
+    if (i1 - i0 > kMaxGridLinesPerAxis || j1 - j0 > kMaxGridLinesPerAxis)
+        return lines;
+    const auto isMajor = [](double i) { return std::fmod(i, 5.0) == 0.0; };
+    for (double i = i0; i <= i1; ++i) {
+        if (!isMajor(i) && minorColour.alpha() == 0)
+            continue;
+        const double x = i * minor;
+        lines.append(lineItem(QPointF(x, visible.top()), QPointF(x, visible.bottom()),
+                              isMajor(i) ? majorColour : minorColour, 1.0));
+    }
+    for (double j = j0; j <= j1; ++j) {
+        if (!isMajor(j) && minorColour.alpha() == 0)
+            continue;
+        const double y = j * minor;
+        lines.append(lineItem(QPointF(visible.left(), y), QPointF(visible.right(), y),
+                              isMajor(j) ? majorColour : minorColour, 1.0));
+    }
     if (visible.top() <= 0.0 && 0.0 <= visible.bottom())
-        lines.append(
-            lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kGridLineWidth));
+        lines.append(lineItem(QPointF(visible.left(), 0.0), QPointF(visible.right(), 0.0), kXAxisColor, kGridLineWidth));
     if (visible.left() <= 0.0 && 0.0 <= visible.right())
-        lines.append(
-            lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kGridLineWidth));
+        lines.append(lineItem(QPointF(0.0, visible.top()), QPointF(0.0, visible.bottom()), kYAxisColor, kGridLineWidth));
     return lines;
+}
+
+void Canvas2DView::beginGuideCreate(Qt::Orientation orientation)
+{
+    if (!paperworkMode)
+        return;
+    guideCreating = true;
+    guideCreateOrientation = orientation;
+    Q_EMIT overlayChanged();
+}
+
+QPointF Canvas2DView::guideWorldAt(const QPoint &globalPos) const
+{
+    const QWidget *host = overlayHost ? overlayHost : this;
+    return camera.screenToWorld(QPointF(host->mapFromGlobal(globalPos)));
+}
+
+void Canvas2DView::updateGuideCreate(const QPoint &globalPos)
+{
+    if (!guideCreating)
+        return;
+    const QPointF world = guideWorldAt(globalPos);
+    guideCreatePosition = guideCreateOrientation == Qt::Horizontal ? world.y() : world.x();
+    update();
+    Q_EMIT overlayChanged();
+}
+
+void Canvas2DView::finishGuideCreate(const QPoint &globalPos)
+{
+    if (!guideCreating)
+        return;
+    guideCreating = false;
+    const QWidget *host = overlayHost ? overlayHost : this;
+    const QPoint local = host->mapFromGlobal(globalPos);
+    if (host->rect().contains(local)) {
+        const QPointF world = guideWorldAt(globalPos);
+        guides.append({guideCreateOrientation, guideCreateOrientation == Qt::Horizontal ? world.y() : world.x()});
+    }
+    update();
+    Q_EMIT overlayChanged();
+}
+
+void Canvas2DView::setGuidesVisible(bool visible)
+{
+    if (guidesVisible == visible)
+        return;
+    guidesVisible = visible;
+    update();
+    Q_EMIT overlayChanged();
+}
+
+int Canvas2DView::guideAt(const QPointF &world) const
+{
+    if (!paperworkMode)
+        return -1;
+    const double reach = camera.zoom > 1e-9 ? 5.0 / camera.zoom : 5e9;
+    for (qsizetype i = 0; i < guides.size(); ++i) {
+        const Guide &g = guides[i];
+        const double d = g.orientation == Qt::Horizontal ? std::abs(world.y() - g.position)
+                                                         : std::abs(world.x() - g.position);
+        if (d <= reach)
+            return int(i);
+    }
+    return -1;
 }
 
 QList<OverlayItem> Canvas2DView::buildOverlay()
@@ -252,6 +338,18 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         timer.start();
     QList<OverlayItem> items;
     const double px = 1.0 / std::max(camera.zoom, 1e-9);
+    if (dragPreviewActive) {
+        for (const AssetPreviewEntry &e : std::as_const(dragPreviewEntries)) {
+            const QPainterPath path = e.path.translated(dragPreviewWorldPos);
+            if (e.filled && e.fillColor.isValid())
+                items.append(fillItem(path, e.fillColor, 0.3));
+            if (e.strokeColor.isValid()) {
+                QColor stroke = e.strokeColor;
+                stroke.setAlphaF(stroke.alphaF() * 0.3f);
+                items.append(strokeItem(path, stroke, e.strokeWidth > 0.0 ? 1.5 : 1.0));
+            }
+        }
+    }
     if (bandActive) {
         const QRectF band = QRectF(bandStart, bandCurrent).normalized();
         const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
@@ -260,6 +358,19 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         rect.addRect(band);
         items.append(fillItem(rect, colour, 0.12));
         items.append(strokeItem(rect, colour, 1.0, crossing ? 1 : 0));
+    }
+    if (paperworkMode && guidesVisible) {
+        const QRectF visible = camera.visibleWorldRect().normalized();
+        auto guideLine = [&](Qt::Orientation o, double at) {
+            if (o == Qt::Horizontal)
+                items.append(lineItem(QPointF(visible.left(), at), QPointF(visible.right(), at), kGuideColor, 1.0));
+            else
+                items.append(lineItem(QPointF(at, visible.top()), QPointF(at, visible.bottom()), kGuideColor, 1.0));
+        };
+        for (const Guide &g : std::as_const(guides))
+            guideLine(g.orientation, g.position);
+        if (guideCreating)
+            guideLine(guideCreateOrientation, guideCreatePosition);
     }
     if (snapIndicatorVisible && lastSnap.kind != SnapEngine::None) {
         // An axis line through its source for axis results; the locked axis

@@ -66,6 +66,8 @@ UniqueId Canvas2DView::hitTest(const QPointF &world, UniqueId *blocked)
                 continue;
             pickId = r->hitOwnerId;
         }
+        if (outsideEditScope(pickId))
+            continue;
         const bool greyed = isBandUnselectable(pickId);
         if (greyed && !blocked)
             continue;
@@ -109,6 +111,9 @@ DocumentObject *Canvas2DView::selectionTargetFor(DocumentObject *object) const
         auto *s = qobject_cast<SceneObject *>(current);
         DocumentObject *parent = s ? s->parentGroupLink().linkedObject() : nullptr;
         if (!qobject_cast<SceneGroup *>(parent))
+            break;
+        // Inside an edited group its members are selected, not the group.
+        if (!editStack.isEmpty() && editStack.last().group && parent == editStack.last().group)
             break;
         current = parent;
     }

@@ -5,6 +5,7 @@
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProviderFactory.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
@@ -77,7 +78,10 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
 {
     // The type table lives with the providers, so that providers added there
     // reach every canvas without a change here.
+    ViewportViewProvider::s_constructionSourceCanvas =
+        viewportSourceCanvas ? viewportSourceCanvas->viewportSourceInterface() : nullptr;
     ViewProvider *provider = makeViewProvider(object, &renderer, assetStore);
+    ViewportViewProvider::s_constructionSourceCanvas = nullptr;
     auto *groupProvider = qobject_cast<GroupViewProvider *>(provider);
     auto *group = qobject_cast<SceneGroup *>(object);
     if (!groupProvider || !group)
@@ -136,6 +140,7 @@ void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 
 void Canvas2DView::rebuildViewProviders()
 {
+    exitContainerEdit();
     clearAcquiredPoints();
     QList<ViewProvider *> old = viewProviders.values();
     viewProviders.clear();
@@ -156,6 +161,7 @@ void Canvas2DView::rebuildViewProviders()
     QElapsedTimer timer;
     timer.start();
     rebuildingProviders = true;
+    viewportInvalidatedInRebuild = false;
 
     QHash<QString, Acc> acc;
     qint64 previous = 0;
@@ -182,6 +188,7 @@ void Canvas2DView::rebuildViewProviders()
         }
     }
     rebuildingProviders = false;
+    viewportInvalidatedInRebuild = false;
     SceneObject2DViewProvider::s_tracePhases = false;
     QElapsedTimer bulkTimer;
     bulkTimer.start();
@@ -199,6 +206,10 @@ void Canvas2DView::rebuildViewProviders()
 
 void Canvas2DView::refreshCategoryVisibility()
 {
+    invalidateViewportRenders(true);
+    // The edit envelope's overrides win while a container is edited.
+    if (!editStack.isEmpty())
+        return;
     for (ViewProvider *p : std::as_const(viewProviders))
         p->refreshVisibilityFilter();
     // Every record is re-baked, projected ones included: touch marks both.

@@ -90,6 +90,8 @@ public:
     // Valid until the next change of the active records.
     const ViewportRenderRecord *viewportRender(const QString &viewportId) const;
     void removeViewportRender(const QString &viewportId);
+    // Viewport ids of the active records.
+    QStringList viewportRenderIds() const { return m_viewportRenders.keys(); }
     void clearViewportRenders();
     void activateLoadedViewportRenders();
 

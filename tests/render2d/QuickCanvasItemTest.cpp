@@ -297,11 +297,19 @@ TEST(QuickCanvasChrome, ShapesFollowTheViewTarget)
     EXPECT_EQ(outline.value("stroke").value<QColor>(), QColor(70, 200, 90));
     EXPECT_EQ(outline.value("fill").value<QColor>(), QColor(Qt::transparent));
     EXPECT_FALSE(item.gridShapes.isEmpty());
+    // Grid lines of width 1, then the world axes of width 1.25 last.
+    bool axesBegun = false;
     for (const QVariant &v : item.gridShapes) {
         const QVariantMap line = v.toMap();
-        EXPECT_EQ(line.value("width").toDouble(), 1.25);
+        const double width = line.value("width").toDouble();
+        if (width == 1.25)
+            axesBegun = true;
+        else
+            EXPECT_FALSE(axesBegun);
+        EXPECT_EQ(width, axesBegun ? 1.25 : 1.0);
         EXPECT_EQ(line.value("fill").value<QColor>(), QColor(Qt::transparent));
     }
+    EXPECT_EQ(item.gridShapes.first().toMap().value("width").toDouble(), 1.0);
     EXPECT_EQ(grid.count(), 1);
     EXPECT_EQ(chrome.count(), 1);
 }

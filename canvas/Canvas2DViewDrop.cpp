@@ -1,0 +1,336 @@
+#include "canvas/Canvas2DView.h"
+
+#include "canvas/CanvasNewObjects.h"
+#include "canvas/DragDropLog.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "scene/data/Actor.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneObject2D.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/ImageAsset.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+const QString kSymbolMimeType = QStringLiteral("application/x-vro-symbol-id");
+const QString kLibraryPlaceMime = QStringLiteral("application/x-vro-library-place");
+const QString kLibraryPreviewMime = QStringLiteral("application/x-vro-library-preview");
+const QString kTitleBlockLayoutMime = QStringLiteral("application/x-vro-title-block-layout");
+const QString kAssetMimeType = QStringLiteral("application/x-vro-asset-id");
+const QString kSurface = QStringLiteral("2d-canvas");
+
+QString textOf(const DocumentObject *object, const char *name)
+{
+    const Attribute *a = object ? object->attributeByName(QString::fromLatin1(name)) : nullptr;
+    return a ? a->toVariant().toString() : QString();
+}
+
+QString styleKey(const AssetPreviewEntry &e)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(e.filled ? qint32(e.fillColor.rgba()) : -1)
+        .arg(qint32(e.strokeColor.rgba()))
+        .arg(e.strokeWidth, 0, 'g')
+        .arg(e.filled ? 1 : 0);
+}
+
+// One entry per distinct style, so a ghost of many strokes draws as few paths.
+QList<AssetPreviewEntry> mergeByStyle(const QList<AssetPreviewEntry> &entries)
+{
+    QList<AssetPreviewEntry> merged;
+    QHash<QString, qsizetype> byKey;
+    for (const AssetPreviewEntry &e : entries) {
+        const QString key = styleKey(e);
+        const auto it = byKey.constFind(key);
+        if (it != byKey.constEnd()) {
+            merged[it.value()].path.addPath(e.path);
+        } else {
+            byKey.insert(key, merged.size());
+            merged.append(e);
+        }
+    }
+    return merged;
+}
+
+// The source and item ids of a library payload: "source\nitem", with a
+// non-empty source.
+bool splitLibraryPayload(const QString &payload, QString *source, QString *item)
+{
+    const qsizetype cut = payload.indexOf(QLatin1Char('\n'));
+    if (cut <= 0)
+        return false;
+    *source = payload.left(cut);
+    *item = payload.mid(cut + 1);
+    return true;
+}
+
+} // namespace
+
+void Canvas2DView::updateSymbolDragPreview(const QString &symbolId, const QPointF &position)
+{
+    if (!document || symbolId.isEmpty()) {
+        clearDragPreview();
+        return;
+    }
+    if (!dragPreviewActive || dragPreviewKey != symbolId) {
+        const auto *asset = qobject_cast<const Asset *>(document->objectById(UniqueId::fromString(symbolId)));
+        dragPreviewEntries = mergeByStyle(asset ? buildAssetPreviewEntries(asset) : QList<AssetPreviewEntry>());
+        dragPreviewKey = symbolId;
+        dragPreviewActive = true;
+        QString text = QStringLiteral("symbol drag ghost built: %1 merged path(s) for symbol %2")
+                           .arg(dragPreviewEntries.size())
+                           .arg(symbolId);
+        if (dragPreviewEntries.isEmpty())
+            text += QStringLiteral(" \u2014 EMPTY (Asset unresolved or no 2D geometry): no ghost will show");
+        DragDropLog::note(text);
+    }
+    dragPreviewWorldPos = camera.screenToWorld(position);
+    update();
+}
+
+void Canvas2DView::updateSerializedDragPreview(const QByteArray &bytes, const QPointF &position)
+{
+    if (bytes.isEmpty()) {
+        clearDragPreview();
+        return;
+    }
+    const QString key = QStringLiteral("@ghost:%1:%2").arg(bytes.size()).arg(uint(qHash(bytes, 0)));
+    if (!dragPreviewActive || dragPreviewKey != key) {
+        dragPreviewEntries = mergeByStyle(deserializeAssetPreviewEntries(bytes));
+        dragPreviewKey = key;
+        dragPreviewActive = true;
+    }
+    dragPreviewWorldPos = camera.screenToWorld(position);
+    update();
+}
+
+void Canvas2DView::clearDragPreview()
+{
+    if (!dragPreviewActive)
+        return;
+    dragPreviewActive = false;
+    dragPreviewEntries.clear();
+    dragPreviewKey.clear();
+    update();
+}
+
+void Canvas2DView::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (DragDropLog::enabled()) {
+        QStringList payloads;
+        if (data->hasFormat(kSymbolMimeType))
+            payloads << QStringLiteral("symbol");
+        if (data->hasFormat(kLibraryPlaceMime))
+            payloads << QStringLiteral("place");
+        if (data->hasFormat(kLibraryPreviewMime))
+            payloads << QStringLiteral("preview-ghost");
+        if (data->hasFormat(kAssetMimeType))
+            payloads << QStringLiteral("texture");
+        DragDropLog::note(QStringLiteral("dragEnter %1 doc=%2 payloads=[%3]")
+                              .arg(paperworkMode ? QStringLiteral("2d-canvas(paper)") : kSurface,
+                                   document ? QStringLiteral("yes") : QStringLiteral("NULL"),
+                                   payloads.isEmpty() ? QStringLiteral("none \u2014 passed through")
+                                                      : payloads.join(QLatin1Char(','))));
+    }
+    if (document && data->hasFormat(kSymbolMimeType)) {
+        updateSymbolDragPreview(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
+        event->acceptProposedAction();
+    } else if (data->hasFormat(kLibraryPlaceMime)) {
+        if (data->hasFormat(kLibraryPreviewMime))
+            updateSerializedDragPreview(data->data(kLibraryPreviewMime), event->position());
+        event->acceptProposedAction();
+    } else if (document && data->hasFormat(kTitleBlockLayoutMime)) {
+        event->acceptProposedAction();
+    } else if (data->hasFormat(kAssetMimeType)) {
+        event->acceptProposedAction();
+    } else {
+        QRhiWidget::dragEnterEvent(event);
+    }
+}
+
+void Canvas2DView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (document && data->hasFormat(kSymbolMimeType)) {
+        updateSymbolDragPreview(QString::fromUtf8(data->data(kSymbolMimeType)), event->position());
+        event->acceptProposedAction();
+    } else if (data->hasFormat(kLibraryPlaceMime)) {
+        if (data->hasFormat(kLibraryPreviewMime))
+            updateSerializedDragPreview(data->data(kLibraryPreviewMime), event->position());
+        event->acceptProposedAction();
+    } else if (!document) {
+        event->ignore();
+    } else if (data->hasFormat(kTitleBlockLayoutMime)) {
+        event->acceptProposedAction();
+    } else if (data->hasFormat(kAssetMimeType) && fillTargetAt(camera.screenToWorld(event->position()))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void Canvas2DView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    clearDragPreview();
+    QRhiWidget::dragLeaveEvent(event);
+}
+
+void Canvas2DView::dropEvent(QDropEvent *event)
+{
+    clearDragPreview();
+    const QMimeData *data = event->mimeData();
+    const QPointF world = camera.screenToWorld(event->position());
+
+    if (document && data->hasFormat(kSymbolMimeType)) {
+        const QString id = QString::fromUtf8(data->data(kSymbolMimeType));
+        DragDropLog::dropBegin(kSurface, QStringLiteral("symbol (kSymbolMimeType)"), world);
+        auto *asset = qobject_cast<Asset *>(document->objectById(UniqueId::fromString(id)));
+        const QString archiveId = textOf(asset, "GdtfArchiveId");
+        if (asset && assetStore && !archiveId.isEmpty()) {
+            event->acceptProposedAction();
+            QTimer::singleShot(0, this, [this, guardedAsset = QPointer<Asset>(asset),
+                                         guardedDoc = QPointer<Document>(document), world, id] {
+                if (!guardedAsset || !guardedDoc || guardedDoc != document || !assetStore)
+                    return;
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                document->openTransaction(tr("Place Fixture"));
+                DocumentObject *fixture = GdtfLibraryImporter::placeFixtureFromResource(
+                    document, guardedAsset, glm::dvec3(world.x(), world.y(), 0.0), assetStore, nullptr, nullptr, -1);
+                document->commitTransaction();
+                QApplication::restoreOverrideCursor();
+                if (fixture) {
+                    DragDropLog::placement(kSurface, QStringLiteral("gdtf-fixture"), QStringLiteral("resource ") + id);
+                } else {
+                    DragDropLog::dropReject(
+                        kSurface, QStringLiteral("gdtf-fixture"),
+                        QStringLiteral("placeFixtureFromResource returned null (missing/invalid .gdtf archive blob, "
+                                       "or buildFixtureInDocument failed) \u2014 NOTHING placed"));
+                    Q_EMIT dropFailed(
+                        tr("Couldn't add the fixture \"%1\" to the scene \u2014 its source data is missing. This can "
+                           "happen if the fixture's file was removed by Purge Unused; undo the purge, or re-import "
+                           "the fixture from the Library.")
+                            .arg(guardedAsset->name()));
+                }
+                DragDropLog::createdOne(QStringLiteral("gdtf-fixture"), fixture);
+                if (fixture)
+                    warnIfFilteredByObjectType(fixture);
+            });
+            return;
+        }
+        if (asset) {
+            document->openTransaction(tr("Place Asset"));
+            Actor *actor = createInActiveContainer<Actor>(document);
+            organiseNewObject(document, actor, nullptr);
+            actor->setLocation({world.x(), world.y(), 0.0});
+            actor->assetDef().setLink(asset);
+            document->commitTransaction();
+            DragDropLog::placement(kSurface, QStringLiteral("symbol-actor"),
+                                   archiveId.isEmpty() ? QString()
+                                                       : QStringLiteral("WARNING: GDTF resource but no asset store "
+                                                                        "\u2014 placed a flat Actor, not a fixture"));
+            DragDropLog::createdOne(QStringLiteral("symbol-actor"), actor);
+            warnIfFilteredByObjectType(actor);
+            event->acceptProposedAction();
+            return;
+        }
+        DragDropLog::dropReject(kSurface, QStringLiteral("symbol"),
+                                QStringLiteral("symbol id ") + id
+                                    + QStringLiteral(" does not resolve to a live Asset (objectById returned null / "
+                                                     "wrong type)"));
+        Q_EMIT dropFailed(tr("Couldn't add the dragged item to the scene \u2014 it no longer refers to a valid asset "
+                             "in this document. Try dragging it again from the Library."));
+        event->ignore();
+        return;
+    }
+
+    if (document && data->hasFormat(kTitleBlockLayoutMime)) {
+        const QString payload = QString::fromUtf8(data->data(kTitleBlockLayoutMime));
+        if (!paperworkMode) {
+            DragDropLog::dropReject(kSurface, QStringLiteral("title-block"), QStringLiteral("dropped outside Paperwork"));
+            Q_EMIT dropFailed(tr("Title blocks go on sheets \u2014 switch to Paperwork and drop it onto a sheet."));
+            event->ignore();
+            return;
+        }
+        QString source;
+        QString item;
+        if (splitLibraryPayload(payload, &source, &item)) {
+            DragDropLog::note(QStringLiteral("drop title-block layout \u2192 active sheet"));
+            Q_EMIT titleBlockLayoutDropRequested(source, item);
+            event->setDropAction(event->proposedAction());
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+
+    if (document && data->hasFormat(kLibraryPlaceMime)) {
+        const QString payload = QString::fromUtf8(data->data(kLibraryPlaceMime));
+        QString source;
+        QString item;
+        if (splitLibraryPayload(payload, &source, &item)) {
+            DragDropLog::dropBegin(kSurface, QStringLiteral("place (kLibraryPlaceMime)"), world);
+            DragDropLog::placement(kSurface, QStringLiteral("import-and-place"),
+                                   QStringLiteral("\u2192 LibraryPanel::placeItemAt (see panel logs)"));
+            Q_EMIT libraryItemPlaceRequested(source, item, world);
+            event->acceptProposedAction();
+        } else {
+            DragDropLog::dropReject(kSurface, QStringLiteral("place"),
+                                    QStringLiteral("malformed payload (no '\\n' separator): ") + payload);
+            Q_EMIT dropFailed(tr("Couldn't add the dragged library item to the scene \u2014 the drag data was "
+                                 "malformed. Try dragging it again from the Library."));
+            event->ignore();
+        }
+        return;
+    }
+
+    if (document && data->hasFormat(kAssetMimeType)) {
+        const QString id = QString::fromUtf8(data->data(kAssetMimeType));
+        DragDropLog::dropBegin(kSurface, QStringLiteral("texture (kAssetMimeType)"), world);
+        SceneObject2D *target = fillTargetAt(world);
+        if (target && !id.isEmpty()) {
+            if (assetStore && !assetStore->asset<ImageAsset>(id)) {
+                DragDropLog::dropReject(kSurface, QStringLiteral("texture"),
+                                        QStringLiteral("asset ") + id
+                                            + QStringLiteral(" is not an ImageAsset in the store (can't be used as "
+                                                             "a texture fill)"));
+                Q_EMIT dropFailed(
+                    tr("Couldn't apply the dragged image as a fill \u2014 its image data is missing from this document."));
+                event->ignore();
+                return;
+            }
+            document->openTransaction(tr("Apply Texture Fill"));
+            target->appearance().fillType.setValue(Appearance2D::Texture);
+            target->appearance().fillTextureId.setValue(id);
+            document->commitTransaction();
+            DragDropLog::placement(kSurface, QStringLiteral("texture-fill"),
+                                   QStringLiteral("asset ") + id + QStringLiteral(" \u2192 object ")
+                                       + target->id().toString());
+            event->acceptProposedAction();
+            return;
+        }
+        DragDropLog::dropReject(kSurface, QStringLiteral("texture"),
+                                id.isEmpty() ? QStringLiteral("empty asset id")
+                                             : QStringLiteral("no fillable closed 2D shape under the cursor"));
+        event->ignore();
+        return;
+    }
+
+    if (!document && data->hasFormat(kAssetMimeType))
+        DragDropLog::dropReject(kSurface, QStringLiteral("texture"), QStringLiteral("no active document"));
+    QRhiWidget::dropEvent(event);
+}
+
+} // namespace VRO

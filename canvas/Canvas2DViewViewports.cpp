@@ -1,0 +1,383 @@
+#include "canvas/Canvas2DView.h"
+
+#include "render2d/Renderable2D.h"
+#include "render2d/providers/ActorViewProvider.h"
+#include "render2d/providers/ViewSourceInterfaces.h"
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+constexpr int kIdleFlushMs = 20000;
+constexpr int kSliceMs = 20;
+constexpr int kRetryMs = 50;
+constexpr int kMaxRetries = 10;
+constexpr int kMaxSyncPasses = 64;
+constexpr int kMaxExtraGrabs = 600;
+
+// The canvas seen by the viewport providers: the providers' library cannot
+// link the canvas, and one of the interface's names is a field of the canvas.
+class CanvasViewportSource : public ViewportSourceCanvas
+{
+public:
+    explicit CanvasViewportSource(Canvas2DView *canvas) : m_canvas(canvas) {}
+
+    void registerViewportConsumer(ViewportViewProvider *p) override { m_canvas->registerViewportConsumer(p); }
+    void unregisterViewportConsumer(ViewportViewProvider *p) override { m_canvas->unregisterViewportConsumer(p); }
+    void storeViewportRender(const UniqueId &id, const ViewportRenderRecord &record) override
+    {
+        m_canvas->storeViewportRender(id, record);
+    }
+    void forgetViewportRender(const UniqueId &id) override { m_canvas->forgetViewportRender(id); }
+    void notifyViewportRenderOpportunity() override { m_canvas->notifyViewportRenderOpportunity(); }
+    QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
+    {
+        return m_canvas->renderViewportImage(rect, size, background);
+    }
+    ViewProvider *viewProviderFor(const DocumentObject *object) const override
+    {
+        return object ? m_canvas->viewProviders.value(object->id()) : nullptr;
+    }
+    Scene2DRenderer *sourceRenderer() const override { return &m_canvas->renderer; }
+    DocumentObject *contentContainer() const override
+    {
+        return m_canvas->contentContainer;
+    }
+    int widgetPixelWidth() const override { return m_canvas->width(); }
+
+private:
+    Canvas2DView *m_canvas;
+};
+
+} // namespace
+
+ViewportSourceCanvas *Canvas2DView::viewportSourceInterface()
+{
+    if (!viewportSourceAdapter)
+        viewportSourceAdapter = std::make_unique<CanvasViewportSource>(this);
+    if (!viewportIdleFlushTimer) {
+        viewportIdleFlushTimer = new QTimer(this);
+        viewportIdleFlushTimer->setSingleShot(true);
+        viewportIdleFlushTimer->setInterval(kIdleFlushMs);
+        connect(viewportIdleFlushTimer, &QTimer::timeout, this, &Canvas2DView::flushViewportRenders);
+        viewportSliceTimer = new QTimer(this);
+        viewportSliceTimer->setSingleShot(true);
+        viewportSliceTimer->setInterval(kSliceMs);
+        viewportSliceTimer->setTimerType(Qt::CoarseTimer);
+        connect(viewportSliceTimer, &QTimer::timeout, this, &Canvas2DView::renderNextViewportSlice);
+    }
+    return viewportSourceAdapter.get();
+}
+
+void Canvas2DView::setViewportSourceCanvas(Canvas2DView *source)
+{
+    if (source == viewportSourceCanvas)
+        return;
+    viewportSourceCanvas = source;
+    ViewportSourceCanvas *iface = source ? source->viewportSourceInterface() : nullptr;
+    for (ViewProvider *p : std::as_const(viewProviders))
+        if (auto *vp = qobject_cast<ViewportViewProvider *>(p))
+            vp->setSourceCanvas(iface);
+    if (source)
+        source->flushViewportRenders();
+}
+
+void Canvas2DView::registerViewportConsumer(ViewportViewProvider *provider)
+{
+    if (!provider)
+        return;
+    viewportSourceInterface();
+    viewportConsumers.insert(provider);
+    if (assetStore) {
+        const QString key = provider->viewportId().toString();
+        if (const ViewportRenderRecord *stored = assetStore->viewportRender(key)) {
+            const ViewportRenderRecord copy = *stored;
+            if (provider->adoptRetainedRender(copy))
+                return;
+            assetStore->removeViewportRender(key);
+        }
+    }
+    provider->markSourceDirty();
+    viewportRetryCount = 0;
+    armViewportIdleFlush();
+    QTimer::singleShot(0, this, [this] { notifyViewportRenderOpportunity(); });
+}
+
+void Canvas2DView::unregisterViewportConsumer(ViewportViewProvider *provider)
+{
+    if (!provider)
+        return;
+    viewportConsumers.remove(provider);
+    viewportCycleRendered.remove(provider);
+    if (viewportConsumers.isEmpty()) {
+        if (viewportIdleFlushTimer)
+            viewportIdleFlushTimer->stop();
+        if (viewportSliceTimer)
+            viewportSliceTimer->stop();
+    }
+}
+
+void Canvas2DView::storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record)
+{
+    if (assetStore)
+        assetStore->setViewportRender(viewportId.toString(), record);
+}
+
+void Canvas2DView::forgetViewportRender(const UniqueId &viewportId)
+{
+    if (assetStore)
+        assetStore->removeViewportRender(viewportId.toString());
+}
+
+void Canvas2DView::notifyViewportRenderOpportunity()
+{
+    if (viewportConsumers.isEmpty())
+        return;
+    viewportSourceInterface();
+    viewportIdleFlushTimer->stop();
+    if (!viewportSliceTimer->isActive())
+        viewportSliceTimer->start();
+}
+
+void Canvas2DView::flushViewportRenders()
+{
+    notifyViewportRenderOpportunity();
+}
+
+void Canvas2DView::armViewportIdleFlush()
+{
+    if (viewportConsumers.isEmpty())
+        return;
+    viewportSourceInterface();
+    viewportIdleFlushTimer->start();
+}
+
+void Canvas2DView::renderNextViewportSlice()
+{
+    if (viewportConsumers.isEmpty()) {
+        viewportCycleRendered.clear();
+        return;
+    }
+    // renderNow() re-enters the event loop; consumers may come and go.
+    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
+    for (ViewportViewProvider *p : snapshot) {
+        if (!viewportConsumers.contains(p) || !p->isSourceDirty() || viewportCycleRendered.contains(p))
+            continue;
+        viewportCycleRendered.insert(p);
+        p->renderNow();
+        viewportSourceInterface();
+        viewportSliceTimer->start();
+        return;
+    }
+    viewportCycleRendered.clear();
+    for (ViewportViewProvider *p : snapshot) {
+        if (!viewportConsumers.contains(p) || !p->isSourceDirty())
+            continue;
+        armViewportIdleFlush();
+        if (!viewportRetryPending && viewportRetryCount < kMaxRetries) {
+            viewportRetryPending = true;
+            ++viewportRetryCount;
+            QTimer::singleShot(kRetryMs, Qt::PreciseTimer, this, [this] {
+                viewportRetryPending = false;
+                notifyViewportRenderOpportunity();
+            });
+        }
+        return;
+    }
+    viewportRetryCount = 0;
+}
+
+int Canvas2DView::renderViewportsNow()
+{
+    int calls = 0;
+    for (int pass = 0; pass < kMaxSyncPasses; ++pass) {
+        int made = 0;
+        const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
+        for (ViewportViewProvider *p : snapshot) {
+            if (!viewportConsumers.contains(p) || !p->isSourceDirty())
+                continue;
+            p->renderNow();
+            ++made;
+        }
+        calls += made;
+        if (made == 0)
+            break;
+    }
+    return calls;
+}
+
+void Canvas2DView::invalidateViewportRenders(bool clearStored)
+{
+    if (clearStored && offscreenRenderHost && assetStore)
+        assetStore->clearViewportRenders();
+    viewportRetryCount = 0;
+    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
+    for (ViewportViewProvider *p : snapshot)
+        if (viewportConsumers.contains(p))
+            p->markSourceDirty();
+    armViewportIdleFlush();
+}
+
+void Canvas2DView::notifyViewportSourceChanged(const UniqueId &id)
+{
+    // Only the render host keeps renders for viewports shown nowhere; a sheet
+    // canvas editing its own paperwork must not drop the stored renders.
+    if (offscreenRenderHost && assetStore && !rebuildingProviders && document) {
+        QSet<QString> consumed;
+        for (ViewportViewProvider *p : std::as_const(viewportConsumers))
+            consumed.insert(p->viewportId().toString());
+        const QStringList stored = assetStore->viewportRenderIds();
+        for (const QString &key : stored) {
+            if (consumed.contains(key))
+                continue;
+            const ViewportRenderRecord *record = assetStore->viewportRender(key);
+            if (!record)
+                continue;
+            const QSet<QString> visible = record->visible;
+            const QSet<QString> deps = record->deps;
+            const auto known = [&visible, &deps](const UniqueId &u) {
+                const QString s = u.toString();
+                return visible.contains(s) || deps.contains(s);
+            };
+            if (ViewportViewProvider::sourceChangeAffects(viewportSourceInterface(), document, record->sourceRect,
+                                                          known, id))
+                assetStore->removeViewportRender(key);
+        }
+    }
+    if (viewportConsumers.isEmpty())
+        return;
+    if (!rebuildingProviders) {
+        const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
+        for (ViewportViewProvider *p : snapshot)
+            if (viewportConsumers.contains(p))
+                p->sourceObjectChanged(id);
+        armViewportIdleFlush();
+    } else if (!viewportInvalidatedInRebuild) {
+        viewportInvalidatedInRebuild = true;
+        invalidateViewportRenders(false);
+    }
+}
+
+void Canvas2DView::activateLoadedViewportRenders()
+{
+    if (!assetStore)
+        return;
+    assetStore->activateLoadedViewportRenders();
+    const QList<ViewportViewProvider *> snapshot = viewportConsumers.values();
+    for (ViewportViewProvider *p : snapshot) {
+        if (!viewportConsumers.contains(p) || !p->isSourceDirty() || p->hasRender())
+            continue;
+        const QString key = p->viewportId().toString();
+        if (const ViewportRenderRecord *stored = assetStore->viewportRender(key)) {
+            const ViewportRenderRecord copy = *stored;
+            if (!p->adoptRetainedRender(copy))
+                assetStore->removeViewportRender(key);
+        }
+    }
+}
+
+QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background)
+{
+    if (!offscreenRenderHost || !(sourceRect.width() > 0.0) || !(sourceRect.height() > 0.0) || size.width() <= 0
+        || size.height() <= 0)
+        return {};
+    setAttribute(Qt::WA_DontShowOnScreen);
+    const double r = std::max(1.0, devicePixelRatioF());
+    resize(std::max(1, int(std::lround(size.width() / r))), std::max(1, int(std::lround(size.height() / r))));
+    camera.viewportSize = QSizeF(QWidget::size());
+    camera.rotation = 0.0;
+    if (!isVisible())
+        show();
+    camera.frameWorldRect(sourceRect, 0.0);
+    backgroundColor = background;
+    grabFramebuffer();
+    QImage image = grabFramebuffer();
+    for (int i = 0; i < kMaxExtraGrabs && (renderer.moreFramesWanted || renderer.deferredTilesPending); ++i)
+        image = grabFramebuffer();
+    if (image.isNull()) {
+        update();
+        QCoreApplication::processEvents();
+        image = grabFramebuffer();
+    }
+    if (image.isNull())
+        return {};
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    image.convertTo(QImage::Format_RGBA8888);
+    return image;
+}
+
+QImage Canvas2DView::renderPagePreview(int longestSide) const
+{
+    if (!paperProperties || longestSide <= 0)
+        return {};
+    const double w = paperProperties->widthMm() * 10.0;
+    const double h = paperProperties->heightMm() * 10.0;
+    if (!(w > 0.0) || !(h > 0.0))
+        return {};
+    const double s = longestSide / std::max(w, h);
+    const QSize size(std::max(1, int(std::lround(w * s))), std::max(1, int(std::lround(h * s))));
+    return renderer.rasterize(QRectF(0, 0, w, h), size, Qt::white, nullptr);
+}
+
+QImage Canvas2DView::renderObjectThumbnail(DocumentObject *object, int side) const
+{
+    if (!object || side <= 0)
+        return {};
+    QList<UniqueId> ids;
+    collectHighlightIds(object, ids);
+    QSet<UniqueId> set(ids.cbegin(), ids.cend());
+    for (const UniqueId &id : std::as_const(ids))
+        if (auto *actor = qobject_cast<ActorViewProvider *>(viewProviders.value(id)))
+            for (const UniqueId &child : actor->childIds())
+                set.insert(child);
+    if (set.isEmpty())
+        return {};
+    QRectF united;
+    for (const UniqueId &id : std::as_const(set)) {
+        // Looking up without creating leaves the renderer as it is.
+        const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(id, false);
+        if (!r || !r->visible || !(r->opacity * r->opacityScale > 0.0))
+            continue;
+        const QRectF b = r->worldBounds.normalized();
+        if (b.width() == 0.0 && b.height() == 0.0)
+            continue;
+        united = united.isNull() ? b : united.united(b);
+    }
+    double w = united.width();
+    double h = united.height();
+    if (w == 0.0 && h == 0.0)
+        return {};
+    const double margin = std::max(1.0, 0.05 * std::max(w, h));
+    QRectF area = united;
+    if (w < margin)
+        area.adjust(-(margin - w) / 2.0, 0, (margin - w) / 2.0, 0);
+    if (h < margin)
+        area.adjust(0, -(margin - h) / 2.0, 0, (margin - h) / 2.0);
+    w = area.width();
+    h = area.height();
+    const int inner = side - 2 > 0 ? side - 2 : 1;
+    const double s = inner / std::max(w, h);
+    const QSize rasterSize(std::max(1, int(std::lround(w * s))), std::max(1, int(std::lround(h * s))));
+    const QImage raster = renderer.rasterize(area, rasterSize, Qt::white, &set);
+    QImage thumb(side, side, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(Qt::white);
+    QPainter painter(&thumb);
+    painter.drawImage(QPoint((side - rasterSize.width()) / 2, (side - rasterSize.height()) / 2), raster);
+    return thumb;
+}
+
+} // namespace VRO

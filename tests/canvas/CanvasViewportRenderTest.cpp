@@ -1,0 +1,194 @@
+#include "CanvasTestSupport.h"
+
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+
+namespace {
+
+// A model space shown by the hidden render host and a sheet with one
+// viewport shown by a sheet canvas that renders through the host.
+struct Sheets : CanvasDoc
+{
+    Sheets()
+    {
+        hostCanvas->offscreenRenderHost = true;
+        host.setDocument(&doc);
+        host.setContentContainer(space);
+        host.setAssetStore(&store);
+        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
+        sheetSpace = static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        sheetSpace->paperSetupLink().setLink(paper);
+        sheet = std::make_unique<Canvas2DView>();
+        sheet->setViewportSourceCanvas(&host);
+        sheet->setDocument(&doc);
+        sheet->setAssetStore(&store);
+        sheet->setContentContainer(sheetSpace);
+        auto vp = std::make_unique<Viewport>();
+        vp->setSourceKind(QStringLiteral("2d"));
+        vp->setSourceScale(10.0);
+        viewport = add(std::move(vp), sheetSpace);
+        processEvents();
+    }
+
+    ~Sheets()
+    {
+        sheet.reset();
+        hostCanvas.reset();
+    }
+
+    ViewportRenderRecord recordShowing(const DocumentObject *o)
+    {
+        ViewportRenderRecord r;
+        r.stateKey = QStringLiteral("k");
+        r.sourceRect = QRectF(-1000, -1000, 2000, 2000);
+        r.visible.insert(o->id().toString());
+        QImage image(4, 4, QImage::Format_RGBA8888);
+        image.fill(Qt::white);
+        r.setImage(image);
+        return r;
+    }
+
+    std::unique_ptr<Canvas2DView> hostCanvas = std::make_unique<Canvas2DView>();
+    Canvas2DView &host = *hostCanvas;
+    DocumentAssetStore store;
+    PaperProperties *paper = nullptr;
+    GeneralSceneDescription *sheetSpace = nullptr;
+    std::unique_ptr<Canvas2DView> sheet;
+    Viewport *viewport = nullptr;
+};
+
+} // namespace
+
+TEST(CanvasViewportRender, SheetViewportsBecomeConsumersOfTheHost)
+{
+    Sheets t;
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(t.viewport->id()));
+    ASSERT_TRUE(provider);
+    EXPECT_TRUE(t.host.viewportConsumers.contains(provider));
+    EXPECT_TRUE(provider->isSourceDirty());
+    // Without a GPU no frame can be grabbed: the consumer stays dirty and is
+    // rendered once per synchronous pass.
+    EXPECT_TRUE(t.host.renderViewportImage(QRectF(0, 0, 10, 10), QSize(8, 8), Qt::white).isNull());
+    EXPECT_EQ(t.host.renderViewportsNow(), 64);
+
+    // From a fresh cycle; slices the timers ran meanwhile are not looked at.
+    t.host.viewportCycleRendered.clear();
+    t.host.viewportRetryPending = false;
+    t.host.viewportRetryCount = 0;
+    t.host.notifyViewportRenderOpportunity();
+    EXPECT_TRUE(t.host.viewportSliceTimer->isActive());
+    EXPECT_FALSE(t.host.viewportIdleFlushTimer->isActive());
+    t.host.renderNextViewportSlice();
+    EXPECT_TRUE(t.host.viewportCycleRendered.contains(provider));
+    // The cycle ends with the consumer still dirty: idle flush and a retry.
+    t.host.renderNextViewportSlice();
+    EXPECT_TRUE(t.host.viewportCycleRendered.isEmpty());
+    EXPECT_TRUE(t.host.viewportIdleFlushTimer->isActive());
+    EXPECT_TRUE(t.host.viewportRetryPending);
+    EXPECT_EQ(t.host.viewportRetryCount, 1);
+
+    // A canvas that is no render host never renders offscreen.
+    EXPECT_TRUE(t.sheet->renderViewportImage(QRectF(0, 0, 10, 10), QSize(8, 8), Qt::white).isNull());
+
+    t.sheet.reset();
+    EXPECT_TRUE(t.host.viewportConsumers.isEmpty());
+    EXPECT_FALSE(t.host.viewportSliceTimer->isActive());
+}
+
+TEST(CanvasViewportRender, OnlyTheHostDropsStoredRendersOfUnshownViewports)
+{
+    Sheets t;
+    RectangleObject *shown = t.rect(QRectF(0, 0, 10, 10));
+    const QString unshownId = UniqueId().toString();
+    struct Case
+    {
+        const char *name;
+        Canvas2DView *canvas;
+        bool dropped;
+    };
+    const Case cases[] = {{"sheet canvas", t.sheet.get(), false}, {"render host", &t.host, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.store.setViewportRender(unshownId, t.recordShowing(shown));
+        c.canvas->notifyViewportSourceChanged(shown->id());
+        EXPECT_EQ(t.store.viewportRender(unshownId) == nullptr, c.dropped);
+    }
+    // An unrelated change leaves the host's stored render alone.
+    t.store.setViewportRender(unshownId, t.recordShowing(shown));
+    RectangleObject *far = t.rect(QRectF(50000, 50000, 10, 10));
+    t.host.notifyViewportSourceChanged(far->id());
+    EXPECT_NE(t.store.viewportRender(unshownId), nullptr);
+}
+
+TEST(CanvasViewportRender, HostGoneFirstLeavesNoDanglingSource)
+{
+    auto t = std::make_unique<Sheets>();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t->sheet->viewProviders.value(t->viewport->id()));
+    ASSERT_TRUE(provider);
+    t->hostCanvas.reset();
+    EXPECT_EQ(provider->sourceCanvas(), nullptr);
+    provider->requestManualRender();
+    // A viewport added after the host is gone gets no source either.
+    auto vp = std::make_unique<Viewport>();
+    Viewport *second = t->add(std::move(vp), t->sheetSpace);
+    processEvents();
+    auto *late = qobject_cast<ViewportViewProvider *>(t->sheet->viewProviders.value(second->id()));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->sourceCanvas(), nullptr);
+}
+
+TEST(CanvasViewportRender, PagePreviewAndObjectThumbnails)
+{
+    CanvasDoc t;
+    EXPECT_TRUE(t.view->renderPagePreview(200).isNull()); // no paper
+    PaperProperties paper;
+    paper.setCustomSize(420, 297);
+    t.view->setPaperProperties(&paper);
+    const QImage page = t.view->renderPagePreview(200);
+    EXPECT_EQ(page.size(), QSize(200, 141));
+    EXPECT_TRUE(t.view->renderPagePreview(0).isNull());
+    t.view->setPaperProperties(nullptr);
+
+    struct Case
+    {
+        const char *name;
+        QRectF rect;
+        int side;
+    };
+    const Case cases[] = {
+        {"wide", QRectF(0, 0, 400, 100), 64},
+        {"tall", QRectF(0, 0, 50, 300), 33},
+        {"tiny side", QRectF(0, 0, 10, 10), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RectangleObject *r = t.rect(c.rect);
+        r->appearance().fillColor.setValue(int(0xff0000ff));
+        t.view->renderer.renderable(r->id(), false)->visible = true;
+        const QImage thumb = t.view->renderObjectThumbnail(r, c.side);
+        ASSERT_EQ(thumb.size(), QSize(c.side, c.side));
+        // A margin of at least one white pixel on every side.
+        for (int i = 0; i < c.side; ++i) {
+            EXPECT_EQ(thumb.pixel(i, 0), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(0, i), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(i, c.side - 1), qRgb(255, 255, 255));
+            EXPECT_EQ(thumb.pixel(c.side - 1, i), qRgb(255, 255, 255));
+        }
+        t.doc.removeObject(r->id());
+    }
+    EXPECT_TRUE(t.view->renderObjectThumbnail(nullptr, 64).isNull());
+    RectangleObject *gone = t.rect(QRectF(0, 0, 10, 10));
+    t.view->renderer.renderable(gone->id(), false)->visible = false;
+    EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 64).isNull());
+    EXPECT_TRUE(t.view->renderObjectThumbnail(gone, 0).isNull());
+}
