@@ -4,6 +4,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObjectFactory.h"
 #include "scene/data/RigConnectable.h"
+#include "scene/data/RigConnections.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+
+#include <functional>
 
 using namespace VRO;
 
@@ -418,4 +421,66 @@ TEST_F(SceneClipboardTest, ReconstructIntoAndFromJson)
 
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(&other, QStringLiteral(R"({"type": "TestBox"})")).isEmpty());
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(nullptr, json).isEmpty());
+}
+
+TEST_F(SceneClipboardTest, GroupsListingThemselvesCopyAtOnce)
+{
+    // Child lists naming the group itself or an ancestor, once or many times,
+    // and a ladder of groups each listing the next twice; a truss shared by
+    // every rung carries one connection to a spot at the top.
+    struct Shape
+    {
+        const char *name;
+        int selfEntries;
+        int ladder;
+    };
+    const Shape shapes[] = {{"[G, G]", 2, 0}, {"[G x 40]", 40, 0}, {"ladder of 200, each twice", 0, 200},
+                            {"ladder of 200 with a loop to the top", 1, 200}};
+    const std::function<int(const QJsonObject &)> countNodes = [&](const QJsonObject &node) {
+        int count = 1;
+        for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
+            count += countNodes(child.toObject());
+        return count;
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Document source;
+        auto *truss = add<TestTruss>(source, 0, 0, QStringLiteral("truss"));
+        auto *spot = add<TestFixture>(source, 100, 0, QStringLiteral("spot"));
+        auto *top = source.addObject<SceneGroup>();
+        top->childrenLink().addLink(spot);
+        top->childrenLink().addLink(truss);
+        for (int i = 0; i < shape.selfEntries; ++i)
+            top->childrenLink().addLink(top);
+        SceneGroup *current = top;
+        for (int i = 0; i < shape.ladder; ++i) {
+            auto *next = source.addObject<SceneGroup>();
+            current->childrenLink().addLink(next);
+            current->childrenLink().addLink(next);
+            next->childrenLink().addLink(truss);
+            if (shape.selfEntries > 0)
+                next->childrenLink().addLink(top);
+            current = next;
+        }
+        auto *connection = source.addObject<Connection>();
+        connection->fromObject().setLink(spot);
+        connection->toObject().setLink(truss);
+
+        QList<UniqueId> ids;
+        appendRigConnectionIds(&source, top, ids);
+        EXPECT_EQ(ids, QList<UniqueId>{connection->id()});
+
+        // Each group once, each with its own entry for the shared truss.
+        const QJsonObject node = SceneClipboard::serializeNode(top);
+        EXPECT_EQ(countNodes(node), 3 + 2 * shape.ladder);
+
+        SceneClipboard::copy({top});
+        EXPECT_EQ(clipboardJson().value(QStringLiteral("rigConnections")).toArray().size(), 1);
+        Document target;
+        const auto pasted = SceneClipboard::paste(&target, SceneClipboard::InPlace);
+        ASSERT_EQ(pasted.size(), 1);
+        auto *copy = qobject_cast<SceneGroup *>(pasted[0]);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->descendantSceneObjects().size(), 2 + 2 * shape.ladder);
+    }
 }
