@@ -5,7 +5,7 @@
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "storage/ThreadHandover.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>

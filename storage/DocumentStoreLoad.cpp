@@ -12,7 +12,7 @@
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "storage/ThreadHandover.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>
@@ -93,15 +93,7 @@ void runChunk(qsizetype begin, qsizetype end, Fn fn)
         std::vector<qsizetype> indices(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             indices[size_t(i - begin)] = i;
-        char started = 0;
-        char done = 0;
-        handOver(&started);
-        QtConcurrent::blockingMap(indices, [&](qsizetype i) {
-            takeOver(&started);
-            fn(i);
-            handOver(&done);
-        });
-        takeOver(&done);
+        blockingMapHandedOver(QThreadPool::globalInstance(), indices, [&](qsizetype i) { fn(i); });
     } else {
         for (qsizetype i = begin; i < end; ++i)
             fn(i);

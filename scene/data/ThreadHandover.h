@@ -6,6 +6,9 @@
 // with the ordering the pool really gives. Without ThreadSanitizer these
 // compile to nothing.
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #if defined(__SANITIZE_THREAD__)
 #define VRO_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -39,6 +42,22 @@ inline void takeOver(const void *token)
 #else
     (void)token;
 #endif
+}
+
+// QtConcurrent::blockingMap on the pool with both hand-overs marked: the
+// items see what the caller wrote before, the caller sees what they wrote.
+template <typename Sequence, typename Fn>
+void blockingMapHandedOver(QThreadPool *pool, Sequence &sequence, Fn fn)
+{
+    char started = 0;
+    char done = 0;
+    handOver(&started);
+    QtConcurrent::blockingMap(pool, sequence, [&](auto &item) {
+        takeOver(&started);
+        fn(item);
+        handOver(&done);
+    });
+    takeOver(&done);
 }
 
 } // namespace VRO
