@@ -14,12 +14,14 @@
 #include "storage/JsonNumbers.h"
 #include "scene/data/ThreadHandover.h"
 
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +33,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -159,6 +160,134 @@ void decodeRow(Row &row)
     upgradeKeys(row.typeName, row.props);
 }
 
+// Names longer than this are no attribute's: such rows take the general path.
+constexpr qsizetype kMaxDirectKey = 256;
+
+// The text string under the reader as UTF-8 bytes; false on damage.
+bool readKey(QCborStreamReader &reader, QVarLengthArray<char, 64> &key)
+{
+    key.clear();
+    if (!reader.isString())
+        return false;
+    for (;;) {
+        const qsizetype chunk = reader.currentStringChunkSize();
+        if (chunk < 0 || key.size() + chunk > kMaxDirectKey)
+            return false;
+        const qsizetype at = key.size();
+        key.resize(at + chunk);
+        const auto result = reader.readStringChunk(key.data() + at, chunk);
+        if (result.status == QCborStreamReader::EndOfString) {
+            key.resize(at);
+            return true;
+        }
+        if (result.status != QCborStreamReader::Ok)
+            return false;
+        key.resize(at + result.data);
+    }
+}
+
+bool isAscii(const QVarLengthArray<char, 64> &key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The next value as QCborValue::toVariant() gives it; plain values are read
+// without building a QCborValue. `ok` turns false on damage.
+QVariant readValue(QCborStreamReader &reader, bool &ok)
+{
+    QVariant value;
+    switch (reader.type()) {
+    case QCborStreamReader::UnsignedInteger:
+        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
+            break;
+        value = QVariant(qint64(reader.toUnsignedInteger()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Float16:
+        value = QVariant(double(reader.toFloat16()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Float:
+        value = QVariant(double(reader.toFloat()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Double:
+        value = QVariant(reader.toDouble());
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::SimpleType:
+        if (!reader.isBool())
+            break;
+        value = QVariant(reader.toBool());
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::String: {
+        QString text;
+        auto chunk = reader.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            text += chunk.data;
+            chunk = reader.readString();
+        }
+        ok = chunk.status == QCborStreamReader::EndOfString;
+        return QVariant(text);
+    }
+    default:
+        break;
+    }
+    // Converting a value that failed to parse crashes Qt 6.4: check first.
+    const QCborValue general = QCborValue::fromCbor(reader);
+    ok = reader.lastError() == QCborError::NoError;
+    return ok ? general.toVariant() : QVariant();
+}
+
+// Fills the object straight from a binary row, with neither a decoded tree
+// nor a map of the whole row. False, with the object untouched, for rows
+// the general path must take: text rows, renamed keys, instance schemas,
+// unusual keys and damage (which that path turns into an empty row).
+bool fillDirectly(const Row &row, DocumentObject &object)
+{
+    if (row.data.isEmpty() || row.data.front() == '{')
+        return false;
+    if (row.typeName == QLatin1String("Viewport") || row.typeName == QLatin1String("DataTag")
+        || row.typeName == QLatin1String("Annotation"))
+        return false;
+    QCborStreamReader reader(row.data);
+    if (!reader.isMap() || !reader.enterContainer())
+        return false;
+    QVarLengthArray<std::pair<Attribute *, QVariant>, 64> values;
+    QVariantMap ptimes;
+    QVarLengthArray<char, 64> key;
+    int cursor = 0;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!readKey(reader, key) || !isAscii(key))
+            return false;
+        const QLatin1StringView name(key.constData(), key.size());
+        if (name == QLatin1StringView("InstanceSchema"))
+            return false;
+        bool ok = true;
+        if (name == QLatin1StringView("@ptimes")) {
+            const QVariant times = readValue(reader, ok);
+            if (!ok)
+                return false;
+            ptimes = times.toMap();
+            continue;
+        }
+        Attribute *attribute = object.attributeByName(name, &cursor);
+        QVariant value = readValue(reader, ok);
+        if (!ok)
+            return false;
+        if (attribute)
+            values.append({attribute, std::move(value)});
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
+        return false;
+    for (const auto &[attribute, value] : values)
+        attribute->fromVariant(value);
+    if (!ptimes.isEmpty())
+        object.attributeModifiedTimesFromMap(ptimes);
+    return true;
+}
+
 // k of "report after every k-th item" for loops of n items.
 qsizetype reportStep(qsizetype n, qsizetype threshold, qsizetype parts)
 {
@@ -271,8 +400,6 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     std::vector<Created> created;
     created.reserve(size_t(n)); // never reallocated while the pool reads it
     std::vector<qsizetype> unread;
-    std::unordered_set<UniqueId> usedIds;
-    usedIds.reserve(size_t(n));
     std::vector<std::unique_ptr<FillChunk>> fills;
     char fillStarted = 0; // tokens of the hand-over to and from the pool
     char fillDone = 0;
@@ -280,6 +407,13 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         takeOver(&fillStarted);
         Created &c = created[size_t(i)];
         Row &row = rows[size_t(c.row)];
+        // Parsed here, off the creating thread; collisions are settled when
+        // the objects are added, in row order.
+        c.object->setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
+        if (fillDirectly(row, *c.object)) {
+            handOver(&fillDone);
+            return;
+        }
         decodeRow(row);
         c.object->materializeDynamicAttributes(row.props);
         c.object->attributesFromVariantMap(row.props);
@@ -309,17 +443,6 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                     unread.push_back(i);
                     continue;
                 }
-                // Ids that parse alike (case, braces), null and unreadable
-                // ones would collide at the next save: each such object gets
-                // a fresh id.
-                UniqueId id = row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull();
-                if (id.isNull() || !usedIds.insert(id).second) {
-                    do
-                        id = UniqueId();
-                    while (!usedIds.insert(id).second);
-                    ++stats.reidentifiedCount;
-                }
-                object->setId(id);
                 created.push_back({std::move(object), i});
             }
             createNs += timer.nsecsElapsed() - createStart;
@@ -354,6 +477,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     // Creation time counts as building, not decoding.
     stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
 
+    stats.createNs = createNs;
+    const qint64 addStart = timer.nsecsElapsed();
     // Adding them to the document, on this thread.
     QHash<QString, qint64> perType;
     doc->reserveObjects(doc->objects().size() + size_t(m));
@@ -361,6 +486,15 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         const qsizetype step = reportStep(m, 63, 32);
         qsizetype added = 0;
         for (Created &c : created) {
+            // Ids that parse alike (case, braces), null and unreadable ones
+            // would collide at the next save: each such object gets a fresh id.
+            if (c.object->id().isNull() || doc->objectById(c.object->id())) {
+                UniqueId id;
+                while (doc->objectById(id))
+                    id = UniqueId();
+                c.object->setId(id);
+                ++stats.reidentifiedCount;
+            }
             ++perType[rows[size_t(c.row)].typeName];
             doc->addObject(std::move(c.object));
             ++added;
@@ -369,6 +503,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         }
         created.clear();
     }
+    stats.addNs = timer.nsecsElapsed() - addStart;
     for (auto it = perType.cbegin(); it != perType.cend(); ++it)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
@@ -377,11 +512,11 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
 
     // Rows the program cannot represent go back into the file at the next
     // save. Their ids must not collide with what that save writes either.
-    {
+    if (!unread.empty()) {
         QSet<QString> texts;
-        texts.reserve(qsizetype(usedIds.size() + unread.size()));
-        for (const UniqueId &id : usedIds)
-            texts.insert(id.toString());
+        texts.reserve(qsizetype(doc->objects().size() + unread.size()));
+        for (const auto &object : doc->objects())
+            texts.insert(object->id().toString());
         std::vector<Document::UnreadObject> kept;
         kept.reserve(unread.size());
         for (qsizetype i : unread) {
@@ -398,6 +533,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         }
         stats.unreadRowCount = int(kept.size());
         doc->setUnreadObjects(std::move(kept));
+    } else {
+        doc->setUnreadObjects({});
     }
     if (stats.reidentifiedCount > 0 || stats.unreadRowCount > 0)
         qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"
