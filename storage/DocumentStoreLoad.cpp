@@ -288,6 +288,35 @@ bool fillDirectly(const Row &row, DocumentObject &object)
     return true;
 }
 
+// A document holds few types among many rows: rows of one type share one
+// type-name string instead of each decoding its own.
+class TypeNames
+{
+public:
+    QString name(QByteArrayView utf8)
+    {
+        if (m_last < m_names.size() && m_names[m_last].first == utf8)
+            return m_names[m_last].second;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            if (m_names[i].first == utf8) {
+                m_last = i;
+                return m_names[i].second;
+            }
+        }
+        QString name = QString::fromUtf8(utf8);
+        if (m_names.size() < kMaxShared) {
+            m_last = m_names.size();
+            m_names.emplace_back(utf8.toByteArray(), name);
+        }
+        return name;
+    }
+
+private:
+    static constexpr size_t kMaxShared = 256;
+    std::vector<std::pair<QByteArray, QString>> m_names;
+    size_t m_last = 0;
+};
+
 // k of "report after every k-th item" for loops of n items.
 qsizetype reportStep(qsizetype n, qsizetype threshold, qsizetype parts)
 {
@@ -342,6 +371,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     }
     std::vector<Row> rows;
     {
+        TypeNames typeNames;
         Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
         if (!select.isPrepared()) {
             m_lastError = select.lastError();
@@ -359,7 +389,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             else
                 row.rawId = select.columnValue(0);
             if (row.textType)
-                row.typeName = select.columnText(1);
+                row.typeName = typeNames.name(select.columnView(1));
             else
                 row.rawType = select.columnValue(1);
             row.dataClass = select.columnType(2);
