@@ -275,17 +275,29 @@ const std::vector<int> &AttributeContainer::linkPositions(int *indexed) const
     return index->links;
 }
 
+namespace {
+
+// Looks among the attributes added after the index first: later attributes
+// win over earlier ones of the same name. `inIndex` finds the position in it.
+template <typename Name, typename InIndex>
+Attribute *findByName(const std::vector<Attribute *> &attributes, const AttributeNameIndex &index, const Name &name,
+                      InIndex inIndex)
+{
+    for (int i = int(attributes.size()) - 1; i >= index.count(); --i)
+        if (attributes[size_t(i)]->name() == name)
+            return attributes[size_t(i)];
+    const int position = inIndex();
+    return position >= 0 ? attributes[size_t(position)] : nullptr;
+}
+
+} // namespace
+
 Attribute *AttributeContainer::attributeByName(const QString &name) const
 {
     if (m_attributes.empty())
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    // Later attributes win over earlier ones of the same name.
-    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
-        if (m_attributes[size_t(i)]->name() == name)
-            return m_attributes[size_t(i)];
-    const int position = index->position(name);
-    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
+    return findByName(m_attributes, *index, name, [&] { return index->position(name); });
 }
 
 Attribute *AttributeContainer::attributeByName(QLatin1StringView name, int *cursor) const
@@ -293,11 +305,7 @@ Attribute *AttributeContainer::attributeByName(QLatin1StringView name, int *curs
     if (m_attributes.empty())
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
-        if (m_attributes[size_t(i)]->name() == name)
-            return m_attributes[size_t(i)];
-    const int position = index->position(name, cursor);
-    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
+    return findByName(m_attributes, *index, name, [&] { return index->position(name, cursor); });
 }
 
 QVariantMap AttributeContainer::attributesToVariantMap() const

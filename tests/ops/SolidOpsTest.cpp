@@ -9,6 +9,7 @@
 #include "scene/data/SceneObject3D.h"
 
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/scene/data/SelfListingGroups.h"
 #include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <limits>
@@ -268,37 +269,19 @@ TEST_F(SolidOpsTest, RefusedPushPullChangesNothing)
 
 TEST_F(SolidOpsTest, GroupsListingThemselvesGiveTheirSoupOnce)
 {
-    // Child lists naming the group itself or an ancestor, once or many times,
-    // and a ladder of groups each listing the next twice, the last holding a box.
-    struct Shape
-    {
-        const char *name;
-        int selfEntries;
-        int ladder;
-    };
-    const Shape shapes[] = {{"[G, G]", 2, 0}, {"[G x 40]", 40, 0}, {"ladder of 200, each twice", 0, 200},
-                            {"ladder of 200 with a loop to the top", 1, 200}};
+    // The lowest rung (or the top) holds a box.
     const std::vector<glm::dvec3> single = worldSoupOf(meshBox({0, 0, 0}, {10, 10, 10}));
     ASSERT_FALSE(single.empty());
-    for (const Shape &shape : shapes) {
+    for (const SelfListingShape &shape : kSelfListingShapes) {
         SCOPED_TRACE(shape.name);
         const UniqueId meshId = meshBox({0, 0, 0}, {10, 10, 10});
         UniqueId topId;
         setUpStep([&] {
             auto *top = doc.addObject<SceneGroup>();
             topId = top->id();
-            for (int i = 0; i < shape.selfEntries; ++i)
-                top->childrenLink().addLink(top);
-            SceneGroup *current = top;
-            for (int i = 0; i < shape.ladder; ++i) {
-                auto *next = doc.addObject<SceneGroup>();
-                current->childrenLink().addLink(next);
-                current->childrenLink().addLink(next);
-                if (shape.selfEntries > 0)
-                    next->childrenLink().addLink(top);
-                current = next;
-            }
-            current->childrenLink().addLink(byId<SceneObject>(meshId));
+            SceneGroup *lowest =
+                buildSelfListing(top, shape, [this] { return doc.addObject<SceneGroup>(); }, [](SceneGroup *) {});
+            lowest->childrenLink().addLink(byId<SceneObject>(meshId));
         });
         EXPECT_EQ(worldSoupOf(topId), single);
     }

@@ -7,6 +7,7 @@
 #include "scene/data/RigConnections.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
+#include "SelfListingGroups.h"
 
 #include <gtest/gtest.h>
 
@@ -425,24 +426,14 @@ TEST_F(SceneClipboardTest, ReconstructIntoAndFromJson)
 
 TEST_F(SceneClipboardTest, GroupsListingThemselvesCopyAtOnce)
 {
-    // Child lists naming the group itself or an ancestor, once or many times,
-    // and a ladder of groups each listing the next twice; a truss shared by
-    // every rung carries one connection to a spot at the top.
-    struct Shape
-    {
-        const char *name;
-        int selfEntries;
-        int ladder;
-    };
-    const Shape shapes[] = {{"[G, G]", 2, 0}, {"[G x 40]", 40, 0}, {"ladder of 200, each twice", 0, 200},
-                            {"ladder of 200 with a loop to the top", 1, 200}};
+    // A truss shared by every rung carries one connection to a spot at the top.
     const std::function<int(const QJsonObject &)> countNodes = [&](const QJsonObject &node) {
         int count = 1;
         for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
             count += countNodes(child.toObject());
         return count;
     };
-    for (const Shape &shape : shapes) {
+    for (const VRO::testing::SelfListingShape &shape : VRO::testing::kSelfListingShapes) {
         SCOPED_TRACE(shape.name);
         Document source;
         auto *truss = add<TestTruss>(source, 0, 0, QStringLiteral("truss"));
@@ -450,18 +441,9 @@ TEST_F(SceneClipboardTest, GroupsListingThemselvesCopyAtOnce)
         auto *top = source.addObject<SceneGroup>();
         top->childrenLink().addLink(spot);
         top->childrenLink().addLink(truss);
-        for (int i = 0; i < shape.selfEntries; ++i)
-            top->childrenLink().addLink(top);
-        SceneGroup *current = top;
-        for (int i = 0; i < shape.ladder; ++i) {
-            auto *next = source.addObject<SceneGroup>();
-            current->childrenLink().addLink(next);
-            current->childrenLink().addLink(next);
-            next->childrenLink().addLink(truss);
-            if (shape.selfEntries > 0)
-                next->childrenLink().addLink(top);
-            current = next;
-        }
+        VRO::testing::buildSelfListing(
+            top, shape, [&source] { return source.addObject<SceneGroup>(); },
+            [truss](SceneGroup *rung) { rung->childrenLink().addLink(truss); });
         auto *connection = source.addObject<Connection>();
         connection->fromObject().setLink(spot);
         connection->toObject().setLink(truss);
