@@ -317,6 +317,34 @@ private:
     size_t m_last = 0;
 };
 
+// One object and its row, filled on the pool.
+struct FillItem
+{
+    DocumentObject *object;
+    Row *row;
+};
+
+void fillOne(FillItem &item)
+{
+    DocumentObject &object = *item.object;
+    Row &row = *item.row;
+    // Parsed here, off the creating thread; collisions are settled when the
+    // objects are added, in row order.
+    object.setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
+    if (fillDirectly(row, object))
+        return;
+    decodeRow(row);
+    object.materializeDynamicAttributes(row.props);
+    object.attributesFromVariantMap(row.props);
+    if (!row.ptimes.isEmpty())
+        object.attributeModifiedTimesFromMap(row.ptimes);
+    // The decoded map is freed here, into this thread's own heap; the raw
+    // bytes came from the loading thread's heap and are freed later, in one
+    // go, so the pool does not contend for its lock meanwhile.
+    row.props = QVariantMap();
+    row.ptimes = QVariantMap();
+}
+
 // k of "report after every k-th item" for loops of n items.
 qsizetype reportStep(qsizetype n, qsizetype threshold, qsizetype parts)
 {
@@ -423,7 +451,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     };
     struct FillChunk
     {
-        std::vector<qsizetype> indices; // into `created`
+        std::vector<FillItem> items;
         QFuture<void> filling;
     };
     const qsizetype n = qsizetype(rows.size());
@@ -431,31 +459,6 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     created.reserve(size_t(n)); // never reallocated while the pool reads it
     std::vector<qsizetype> unread;
     std::vector<std::unique_ptr<FillChunk>> fills;
-    char fillStarted = 0; // tokens of the hand-over to and from the pool
-    char fillDone = 0;
-    auto fillOne = [&](const qsizetype &i) {
-        takeOver(&fillStarted);
-        Created &c = created[size_t(i)];
-        Row &row = rows[size_t(c.row)];
-        // Parsed here, off the creating thread; collisions are settled when
-        // the objects are added, in row order.
-        c.object->setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
-        if (fillDirectly(row, *c.object)) {
-            handOver(&fillDone);
-            return;
-        }
-        decodeRow(row);
-        c.object->materializeDynamicAttributes(row.props);
-        c.object->attributesFromVariantMap(row.props);
-        if (!row.ptimes.isEmpty())
-            c.object->attributeModifiedTimesFromMap(row.ptimes);
-        // The decoded map is freed here, into this thread's own heap; the
-        // raw bytes came from the loading thread's heap and are freed later, in
-        // one go, so the pool does not contend for its lock meanwhile.
-        row.props = QVariantMap();
-        row.ptimes = QVariantMap();
-        handOver(&fillDone);
-    };
     qint64 createNs = 0;
     const qint64 objectsStart = timer.nsecsElapsed();
     {
@@ -478,13 +481,19 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             createNs += timer.nsecsElapsed() - createStart;
             auto fill = std::make_unique<FillChunk>();
             for (qsizetype i = firstCreated; i < qsizetype(created.size()); ++i)
-                fill->indices.push_back(i);
-            if (fill->indices.size() > 255) {
-                handOver(&fillStarted);
-                fill->filling = QtConcurrent::map(fill->indices, fillOne);
+                fill->items.push_back({created[size_t(i)].object.get(), &rows[size_t(created[size_t(i)].row)]});
+            if (fill->items.size() > 255) {
+                // The pool's copy of the function is made after this mark:
+                // it carries nothing, all it needs is in the items.
+                handOver(&PoolTokens::started);
+                fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
+                    takeOver(&PoolTokens::started);
+                    fillOne(item);
+                    handOver(&PoolTokens::done);
+                });
             } else {
-                for (const qsizetype &i : fill->indices)
-                    fillOne(i);
+                for (FillItem &item : fill->items)
+                    fillOne(item);
             }
             fills.push_back(std::move(fill));
             if (end < n)
@@ -498,8 +507,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         qsizetype filled = 0;
         for (const auto &fill : fills) {
             fill->filling.waitForFinished();
-            takeOver(&fillDone);
-            filled += qsizetype(fill->indices.size());
+            takeOver(&PoolTokens::done);
+            filled += qsizetype(fill->items.size());
             report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, m)), rebuilding);
         }
         fills.clear();

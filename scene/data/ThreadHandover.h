@@ -9,6 +9,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <iterator>
+#include <type_traits>
+#include <vector>
+
 #if defined(__SANITIZE_THREAD__)
 #define VRO_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -44,20 +48,40 @@ inline void takeOver(const void *token)
 #endif
 }
 
+// Tokens for work handed to the pool. Fixed addresses: a pool thread must
+// mark the hand-over before it reads anything the caller wrote, the copy of
+// the work function that Qt makes included.
+struct PoolTokens
+{
+    static inline char started = 0;
+    static inline char done = 0;
+};
+
 // QtConcurrent::blockingMap on the pool with both hand-overs marked: the
 // items see what the caller wrote before, the caller sees what they wrote.
+// Qt copies the function it runs after the first mark, so that copy carries
+// nothing: each task reaches `fn` and its item through its own slot, made
+// before the mark.
 template <typename Sequence, typename Fn>
 void blockingMapHandedOver(QThreadPool *pool, Sequence &sequence, Fn fn)
 {
-    char started = 0;
-    char done = 0;
-    handOver(&started);
-    QtConcurrent::blockingMap(pool, sequence, [&](auto &item) {
-        takeOver(&started);
-        fn(item);
-        handOver(&done);
+    using Item = std::remove_reference_t<decltype(*std::begin(sequence))>;
+    struct Slot
+    {
+        Fn *fn;
+        Item *item;
+    };
+    std::vector<Slot> tasks;
+    tasks.reserve(size_t(std::size(sequence)));
+    for (auto &item : sequence)
+        tasks.push_back({&fn, &item});
+    handOver(&PoolTokens::started);
+    QtConcurrent::blockingMap(pool, tasks, [](Slot &slot) {
+        takeOver(&PoolTokens::started);
+        (*slot.fn)(*slot.item);
+        handOver(&PoolTokens::done);
     });
-    takeOver(&done);
+    takeOver(&PoolTokens::done);
 }
 
 } // namespace VRO
