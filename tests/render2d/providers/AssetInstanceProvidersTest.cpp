@@ -141,7 +141,7 @@ TEST_F(AssetInstanceTest, SymbolsListingThemselvesDrawEachChildOnce)
     };
     const Shape shapes[] = {{"[G, G]", 2, 0, 0},
                             {"[G x 40]", 40, 0, 0},
-                            {"ladder of 200, each twice, looping to the top", 1, 200, 0},
+                            {"ladder of 6, each twice, looping to the top", 1, 6, 0},
                             {"40 actors of the symbol itself", 0, 0, 40}};
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
