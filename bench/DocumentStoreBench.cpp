@@ -173,6 +173,8 @@ void BM_DocumentLoad(benchmark::State &state)
     state.counters["sql_ms"] = double(s.sqlNs) / 1e6;
     state.counters["parse_ms"] = double(s.parseNs) / 1e6;
     state.counters["build_ms"] = double(s.buildNs) / 1e6;
+    state.counters["create_ms"] = double(s.createNs) / 1e6;
+    state.counters["add_ms"] = double(s.addNs) / 1e6;
     state.counters["link_ms"] = double(s.linkNs) / 1e6;
     state.counters["sortkey_ms"] = double(s.sortKeyNs) / 1e6;
 }

@@ -17,16 +17,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace VRO::Ops {
 
 namespace {
 
 constexpr int kPushPullSegments = 48;
-// Guards against a group that lists itself.
+// Keeps the stack small under a damaged file's deep nesting.
 constexpr int kMaxGroupDepth = 1024;
 
-void visitSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth)
+// Each group is opened once, so a group listed twice or inside itself (a
+// damaged file) neither loops nor multiplies the soup.
+void visitSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth,
+               std::unordered_set<const SceneGroup *> &opened)
 {
     if (!object || depth > kMaxGroupDepth)
         return;
@@ -42,8 +46,10 @@ void visitSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int dept
         return;
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        if (!opened.insert(group).second)
+            return;
         for (DocumentObject *child : group->childrenLink().linkedObjects())
-            visitSoup(qobject_cast<const SceneObject *>(child), out, depth + 1);
+            visitSoup(qobject_cast<const SceneObject *>(child), out, depth + 1, opened);
     }
 }
 
@@ -81,7 +87,8 @@ MeshLineArt::Options lineArtOptions()
 std::vector<glm::dvec3> gatherSolidSoup(const SceneObject *object)
 {
     std::vector<glm::dvec3> soup;
-    visitSoup(object, soup, 0);
+    std::unordered_set<const SceneGroup *> opened;
+    visitSoup(object, soup, 0, opened);
     return soup;
 }
 

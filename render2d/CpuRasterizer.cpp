@@ -2,6 +2,7 @@
 // exports and previews, and CPU tessellation of every record for consumers
 // that do not draw through the GPU canvas.
 #include "render2d/Scene2DRenderer.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QPainter>
 #include <QPen>
@@ -238,8 +239,7 @@ bool Scene2DRenderer::buildCpuGeometry(double scale, const QRectF &rect)
         for (Renderable2D *r : std::as_const(dirty))
             tessellateMesh(*r);
     } else {
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), dirty,
-                                  [](Renderable2D *r) { tessellateMesh(*r); });
+        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
     }
     return !dirty.isEmpty();
 }

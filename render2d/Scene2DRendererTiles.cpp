@@ -1,6 +1,7 @@
 #include "render2d/Scene2DRenderer.h"
 
 #include "platform/rhi/Rhi.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -384,7 +385,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         for (Renderable2D *r : dirty)
             tessellateMesh(*r);
     } else {
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
+        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
     }
     frameStats.tessellated += qint32(dirty.size());
     const qint64 tessNs = phase.nsecsElapsed();
@@ -433,7 +434,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     } else {
         std::vector<int> indices(groups.size());
         std::iota(indices.begin(), indices.end(), 0);
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), indices, [&](int g) { bakeGroup(g); });
+        blockingMapHandedOver(QThreadPool::globalInstance(), indices, [&](int g) { bakeGroup(g); });
     }
     TileBuild oversizedBuild;
     for (Renderable2D *r : oversizedRecords)

@@ -5,7 +5,7 @@
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "storage/ThreadHandover.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>
@@ -123,9 +123,15 @@ struct EncodedRow
 class RowEncoder
 {
 public:
+    struct Task
+    {
+        RowEncoder *encoder;
+        qsizetype object;
+        EncodedRow *row;
+    };
     struct Batch
     {
-        std::vector<qsizetype> indices;
+        std::vector<Task> tasks;
         std::vector<EncodedRow> rows;
         QFuture<void> encoding;
     };
@@ -138,27 +144,29 @@ public:
 
     void start(Batch &batch, qsizetype begin, qsizetype end)
     {
-        batch.indices.resize(size_t(end - begin));
         batch.rows.resize(size_t(end - begin));
+        batch.tasks.clear();
+        batch.tasks.reserve(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
-            batch.indices[size_t(i - begin)] = i;
-        auto encodeOne = [this, &batch, begin](const qsizetype &i) {
-            takeOver(&m_started);
-            encode(i, batch.rows[size_t(i - begin)]);
-            handOver(&m_done);
-        };
+            batch.tasks.push_back({this, i, &batch.rows[size_t(i - begin)]});
         if (end - begin > 255) {
-            handOver(&m_started);
-            batch.encoding = QtConcurrent::map(batch.indices, encodeOne);
+            // The pool's copy of the function is made after this mark: it
+            // carries nothing, all it needs is in the tasks.
+            handOver(&PoolTokens::started);
+            batch.encoding = QtConcurrent::map(batch.tasks, [](const Task &task) {
+                takeOver(&PoolTokens::started);
+                task.encoder->encode(task.object, *task.row);
+                handOver(&PoolTokens::done);
+            });
         } else {
-            for (const qsizetype &i : batch.indices)
-                encodeOne(i);
+            for (const Task &task : batch.tasks)
+                encode(task.object, *task.row);
             batch.encoding = QFuture<void>();
         }
     }
 
     // After waiting for a batch: its rows are this thread's to read.
-    void joined() const { takeOver(&m_done); }
+    void joined() const { takeOver(&PoolTokens::done); }
 
     qint64 mapBuildNs() const { return m_mapBuildNs.load(); }
     qint64 encodeNs() const { return m_encodeNs.load(); }
@@ -184,8 +192,6 @@ private:
 
     const std::vector<std::unique_ptr<DocumentObject>> &m_objects;
     const QElapsedTimer &m_timer;
-    char m_started = 0; // tokens of the hand-over to and from the pool
-    char m_done = 0;
     std::atomic<qint64> m_mapBuildNs{0};
     std::atomic<qint64> m_encodeNs{0};
 };

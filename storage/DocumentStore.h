@@ -48,6 +48,8 @@ public:
         qint64 sqlNs = 0;
         qint64 parseNs = 0;
         qint64 buildNs = 0;
+        qint64 createNs = 0; // part of buildNs: constructing the objects
+        qint64 addNs = 0; // part of buildNs: adding them to the document
         qint64 linkNs = 0;
         qint64 sortKeyNs = 0;
         qint64 assetNs = 0;

@@ -12,14 +12,16 @@
 #include "scene/data/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "storage/ThreadHandover.h"
+#include "scene/data/ThreadHandover.h"
 
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +33,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -93,15 +94,7 @@ void runChunk(qsizetype begin, qsizetype end, Fn fn)
         std::vector<qsizetype> indices(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             indices[size_t(i - begin)] = i;
-        char started = 0;
-        char done = 0;
-        handOver(&started);
-        QtConcurrent::blockingMap(indices, [&](qsizetype i) {
-            takeOver(&started);
-            fn(i);
-            handOver(&done);
-        });
-        takeOver(&done);
+        blockingMapHandedOver(QThreadPool::globalInstance(), indices, [&](qsizetype i) { fn(i); });
     } else {
         for (qsizetype i = begin; i < end; ++i)
             fn(i);
@@ -167,6 +160,191 @@ void decodeRow(Row &row)
     upgradeKeys(row.typeName, row.props);
 }
 
+// Names longer than this are no attribute's: such rows take the general path.
+constexpr qsizetype kMaxDirectKey = 256;
+
+// The text string under the reader as UTF-8 bytes; false on damage.
+bool readKey(QCborStreamReader &reader, QVarLengthArray<char, 64> &key)
+{
+    key.clear();
+    if (!reader.isString())
+        return false;
+    for (;;) {
+        const qsizetype chunk = reader.currentStringChunkSize();
+        if (chunk < 0 || key.size() + chunk > kMaxDirectKey)
+            return false;
+        const qsizetype at = key.size();
+        key.resize(at + chunk);
+        const auto result = reader.readStringChunk(key.data() + at, chunk);
+        if (result.status == QCborStreamReader::EndOfString) {
+            key.resize(at);
+            return true;
+        }
+        if (result.status != QCborStreamReader::Ok)
+            return false;
+        key.resize(at + result.data);
+    }
+}
+
+bool isAscii(const QVarLengthArray<char, 64> &key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The next value as QCborValue::toVariant() gives it; plain values are read
+// without building a QCborValue. `ok` turns false on damage.
+QVariant readValue(QCborStreamReader &reader, bool &ok)
+{
+    QVariant value;
+    switch (reader.type()) {
+    case QCborStreamReader::UnsignedInteger:
+        if (reader.toUnsignedInteger() > quint64(std::numeric_limits<qint64>::max()))
+            break;
+        value = QVariant(qint64(reader.toUnsignedInteger()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Float16:
+        value = QVariant(double(reader.toFloat16()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Float:
+        value = QVariant(double(reader.toFloat()));
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::Double:
+        value = QVariant(reader.toDouble());
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::SimpleType:
+        if (!reader.isBool())
+            break;
+        value = QVariant(reader.toBool());
+        ok = reader.next();
+        return value;
+    case QCborStreamReader::String: {
+        QString text;
+        auto chunk = reader.readString();
+        while (chunk.status == QCborStreamReader::Ok) {
+            text += chunk.data;
+            chunk = reader.readString();
+        }
+        ok = chunk.status == QCborStreamReader::EndOfString;
+        return QVariant(text);
+    }
+    default:
+        break;
+    }
+    // Converting a value that failed to parse crashes Qt 6.4: check first.
+    const QCborValue general = QCborValue::fromCbor(reader);
+    ok = reader.lastError() == QCborError::NoError;
+    return ok ? general.toVariant() : QVariant();
+}
+
+// Fills the object straight from a binary row, with neither a decoded tree
+// nor a map of the whole row. False, with the object untouched, for rows
+// the general path must take: text rows, renamed keys, instance schemas,
+// unusual keys and damage (which that path turns into an empty row).
+bool fillDirectly(const Row &row, DocumentObject &object)
+{
+    if (row.data.isEmpty() || row.data.front() == '{')
+        return false;
+    if (row.typeName == QLatin1String("Viewport") || row.typeName == QLatin1String("DataTag")
+        || row.typeName == QLatin1String("Annotation"))
+        return false;
+    QCborStreamReader reader(row.data);
+    if (!reader.isMap() || !reader.enterContainer())
+        return false;
+    QVarLengthArray<std::pair<Attribute *, QVariant>, 64> values;
+    QVariantMap ptimes;
+    QVarLengthArray<char, 64> key;
+    int cursor = 0;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!readKey(reader, key) || !isAscii(key))
+            return false;
+        const QLatin1StringView name(key.constData(), key.size());
+        if (name == QLatin1StringView("InstanceSchema"))
+            return false;
+        bool ok = true;
+        if (name == QLatin1StringView("@ptimes")) {
+            const QVariant times = readValue(reader, ok);
+            if (!ok)
+                return false;
+            ptimes = times.toMap();
+            continue;
+        }
+        Attribute *attribute = object.attributeByName(name, &cursor);
+        QVariant value = readValue(reader, ok);
+        if (!ok)
+            return false;
+        if (attribute)
+            values.append({attribute, std::move(value)});
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())
+        return false;
+    for (const auto &[attribute, value] : values)
+        attribute->fromVariant(value);
+    if (!ptimes.isEmpty())
+        object.attributeModifiedTimesFromMap(ptimes);
+    return true;
+}
+
+// A document holds few types among many rows: rows of one type share one
+// type-name string instead of each decoding its own.
+class TypeNames
+{
+public:
+    QString name(QByteArrayView utf8)
+    {
+        if (m_last < m_names.size() && m_names[m_last].first == utf8)
+            return m_names[m_last].second;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            if (m_names[i].first == utf8) {
+                m_last = i;
+                return m_names[i].second;
+            }
+        }
+        QString name = QString::fromUtf8(utf8);
+        if (m_names.size() < kMaxShared) {
+            m_last = m_names.size();
+            m_names.emplace_back(utf8.toByteArray(), name);
+        }
+        return name;
+    }
+
+private:
+    static constexpr size_t kMaxShared = 256;
+    std::vector<std::pair<QByteArray, QString>> m_names;
+    size_t m_last = 0;
+};
+
+// One object and its row, filled on the pool.
+struct FillItem
+{
+    DocumentObject *object;
+    Row *row;
+};
+
+void fillOne(FillItem &item)
+{
+    DocumentObject &object = *item.object;
+    Row &row = *item.row;
+    // Parsed here, off the creating thread; collisions are settled when the
+    // objects are added, in row order.
+    object.setId(row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull());
+    if (fillDirectly(row, object))
+        return;
+    decodeRow(row);
+    object.materializeDynamicAttributes(row.props);
+    object.attributesFromVariantMap(row.props);
+    if (!row.ptimes.isEmpty())
+        object.attributeModifiedTimesFromMap(row.ptimes);
+    // The decoded map is freed here, into this thread's own heap; the raw
+    // bytes came from the loading thread's heap and are freed later, in one
+    // go, so the pool does not contend for its lock meanwhile.
+    row.props = QVariantMap();
+    row.ptimes = QVariantMap();
+}
+
 // k of "report after every k-th item" for loops of n items.
 qsizetype reportStep(qsizetype n, qsizetype threshold, qsizetype parts)
 {
@@ -221,6 +399,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     }
     std::vector<Row> rows;
     {
+        TypeNames typeNames;
         Stmt select(m_db, QStringLiteral("SELECT id, type_name, data FROM objects"));
         if (!select.isPrepared()) {
             m_lastError = select.lastError();
@@ -238,7 +417,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             else
                 row.rawId = select.columnValue(0);
             if (row.textType)
-                row.typeName = select.columnText(1);
+                row.typeName = typeNames.name(select.columnView(1));
             else
                 row.rawType = select.columnValue(1);
             row.dataClass = select.columnType(2);
@@ -272,34 +451,14 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     };
     struct FillChunk
     {
-        std::vector<qsizetype> indices; // into `created`
+        std::vector<FillItem> items;
         QFuture<void> filling;
     };
     const qsizetype n = qsizetype(rows.size());
     std::vector<Created> created;
     created.reserve(size_t(n)); // never reallocated while the pool reads it
     std::vector<qsizetype> unread;
-    std::unordered_set<UniqueId> usedIds;
-    usedIds.reserve(size_t(n));
     std::vector<std::unique_ptr<FillChunk>> fills;
-    char fillStarted = 0; // tokens of the hand-over to and from the pool
-    char fillDone = 0;
-    auto fillOne = [&](const qsizetype &i) {
-        takeOver(&fillStarted);
-        Created &c = created[size_t(i)];
-        Row &row = rows[size_t(c.row)];
-        decodeRow(row);
-        c.object->materializeDynamicAttributes(row.props);
-        c.object->attributesFromVariantMap(row.props);
-        if (!row.ptimes.isEmpty())
-            c.object->attributeModifiedTimesFromMap(row.ptimes);
-        // The decoded map is freed here, into this thread's own heap; the
-        // raw bytes came from the loading thread's heap and are freed later, in
-        // one go, so the pool does not contend for its lock meanwhile.
-        row.props = QVariantMap();
-        row.ptimes = QVariantMap();
-        handOver(&fillDone);
-    };
     qint64 createNs = 0;
     const qint64 objectsStart = timer.nsecsElapsed();
     {
@@ -317,29 +476,24 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                     unread.push_back(i);
                     continue;
                 }
-                // Ids that parse alike (case, braces), null and unreadable
-                // ones would collide at the next save: each such object gets
-                // a fresh id.
-                UniqueId id = row.textId ? UniqueId::fromString(row.id) : UniqueId::createNull();
-                if (id.isNull() || !usedIds.insert(id).second) {
-                    do
-                        id = UniqueId();
-                    while (!usedIds.insert(id).second);
-                    ++stats.reidentifiedCount;
-                }
-                object->setId(id);
                 created.push_back({std::move(object), i});
             }
             createNs += timer.nsecsElapsed() - createStart;
             auto fill = std::make_unique<FillChunk>();
             for (qsizetype i = firstCreated; i < qsizetype(created.size()); ++i)
-                fill->indices.push_back(i);
-            if (fill->indices.size() > 255) {
-                handOver(&fillStarted);
-                fill->filling = QtConcurrent::map(fill->indices, fillOne);
+                fill->items.push_back({created[size_t(i)].object.get(), &rows[size_t(created[size_t(i)].row)]});
+            if (fill->items.size() > 255) {
+                // The pool's copy of the function is made after this mark:
+                // it carries nothing, all it needs is in the items.
+                handOver(&PoolTokens::started);
+                fill->filling = QtConcurrent::map(fill->items, [](FillItem &item) {
+                    takeOver(&PoolTokens::started);
+                    fillOne(item);
+                    handOver(&PoolTokens::done);
+                });
             } else {
-                for (const qsizetype &i : fill->indices)
-                    fillOne(i);
+                for (FillItem &item : fill->items)
+                    fillOne(item);
             }
             fills.push_back(std::move(fill));
             if (end < n)
@@ -353,8 +507,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         qsizetype filled = 0;
         for (const auto &fill : fills) {
             fill->filling.waitForFinished();
-            takeOver(&fillDone);
-            filled += qsizetype(fill->indices.size());
+            takeOver(&PoolTokens::done);
+            filled += qsizetype(fill->items.size());
             report(2, 0.05 + 0.65 * double(filled) / double(std::max<qsizetype>(1, m)), rebuilding);
         }
         fills.clear();
@@ -362,6 +516,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     // Creation time counts as building, not decoding.
     stats.parseNs = timer.nsecsElapsed() - objectsStart - createNs;
 
+    stats.createNs = createNs;
+    const qint64 addStart = timer.nsecsElapsed();
     // Adding them to the document, on this thread.
     QHash<QString, qint64> perType;
     doc->reserveObjects(doc->objects().size() + size_t(m));
@@ -369,6 +525,15 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         const qsizetype step = reportStep(m, 63, 32);
         qsizetype added = 0;
         for (Created &c : created) {
+            // Ids that parse alike (case, braces), null and unreadable ones
+            // would collide at the next save: each such object gets a fresh id.
+            if (c.object->id().isNull() || doc->objectById(c.object->id())) {
+                UniqueId id;
+                while (doc->objectById(id))
+                    id = UniqueId();
+                c.object->setId(id);
+                ++stats.reidentifiedCount;
+            }
             ++perType[rows[size_t(c.row)].typeName];
             doc->addObject(std::move(c.object));
             ++added;
@@ -377,6 +542,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         }
         created.clear();
     }
+    stats.addNs = timer.nsecsElapsed() - addStart;
     for (auto it = perType.cbegin(); it != perType.cend(); ++it)
         lifecycle::count((QByteArrayLiteral("load.type.") + it.key().toLatin1()).constData(), it.value());
     stats.buildNs = timer.nsecsElapsed() - stats.sqlNs - stats.parseNs;
@@ -385,11 +551,11 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
 
     // Rows the program cannot represent go back into the file at the next
     // save. Their ids must not collide with what that save writes either.
-    {
+    if (!unread.empty()) {
         QSet<QString> texts;
-        texts.reserve(qsizetype(usedIds.size() + unread.size()));
-        for (const UniqueId &id : usedIds)
-            texts.insert(id.toString());
+        texts.reserve(qsizetype(doc->objects().size() + unread.size()));
+        for (const auto &object : doc->objects())
+            texts.insert(object->id().toString());
         std::vector<Document::UnreadObject> kept;
         kept.reserve(unread.size());
         for (qsizetype i : unread) {
@@ -406,6 +572,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         }
         stats.unreadRowCount = int(kept.size());
         doc->setUnreadObjects(std::move(kept));
+    } else {
+        doc->setUnreadObjects({});
     }
     if (stats.reidentifiedCount > 0 || stats.unreadRowCount > 0)
         qWarning() << "DocumentStore::load:" << stats.reidentifiedCount << "object(s) given a fresh id,"

@@ -269,6 +269,17 @@ bool Stmt::columnIsNull(int column) const
     return !m_stmt || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+QByteArrayView Stmt::columnView(int column) const
+{
+    if (!m_stmt)
+        return {};
+    const void *bytes = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    if (!bytes || size <= 0)
+        return {};
+    return QByteArrayView(static_cast<const char *>(bytes), size);
+}
+
 int Stmt::columnType(int column) const
 {
     return m_stmt ? sqlite3_column_type(m_stmt, column) : SQLITE_NULL;

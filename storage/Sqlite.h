@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -87,6 +88,8 @@ public:
     double columnDouble(int column) const;
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
+    // The column's bytes without a copy, valid until the next step.
+    QByteArrayView columnView(int column) const;
     bool columnIsNull(int column) const;
     // The column's storage class: 1 integer, 2 real, 3 text, 4 blob, 5 null.
     int columnType(int column) const;

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
+#include <vector>
 
 namespace VRO {
 
@@ -33,8 +35,17 @@ struct SymbolChild
     const SceneObject2D *object = nullptr;
 };
 
+// Where a symbol's content is already being walked: a group is drawn once
+// (it has one place), and an asset inside its own content (a damaged file)
+// is not entered again, so such files cost no more than sound ones.
+struct SymbolWalk
+{
+    std::unordered_set<const SceneGroup *> groups;
+    std::vector<const Asset *> assetPath;
+};
+
 void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const QTransform &transform,
-                           QList<SymbolChild> &out, int depth)
+                           QList<SymbolChild> &out, int depth, SymbolWalk &walk)
 {
     if (depth == kSymbolDepthLimit)
         return;
@@ -43,14 +54,19 @@ void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const Q
             continue;
         if (const auto *actor = qobject_cast<const Actor *>(object)) {
             if (const auto *asset = qobject_cast<const Asset *>(actor->assetDef().linkedObject())) {
-                collectSymbolChildren(asset->childObjects().linkedObjects(),
-                                      buildActorLocalTransform(actor) * transform, out, depth + 1);
+                if (std::find(walk.assetPath.cbegin(), walk.assetPath.cend(), asset) == walk.assetPath.cend()) {
+                    walk.assetPath.push_back(asset);
+                    collectSymbolChildren(asset->childObjects().linkedObjects(),
+                                          buildActorLocalTransform(actor) * transform, out, depth + 1, walk);
+                    walk.assetPath.pop_back();
+                }
                 continue;
             }
         }
         if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
-            collectSymbolChildren(group->childrenLink().linkedObjects(), buildGroupLocalTransform(group) * transform,
-                                  out, depth + 1);
+            if (walk.groups.insert(group).second)
+                collectSymbolChildren(group->childrenLink().linkedObjects(),
+                                      buildGroupLocalTransform(group) * transform, out, depth + 1, walk);
             continue;
         }
         if (const auto *flat = qobject_cast<const SceneObject2D *>(object)) {
@@ -64,8 +80,11 @@ void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const Q
 QList<SymbolChild> symbolChildrenOf(const AssetInstance *instance)
 {
     QList<SymbolChild> children;
-    if (const auto *asset = qobject_cast<const Asset *>(instance->symbolAsset().linkedObject()))
-        collectSymbolChildren(asset->childObjects().linkedObjects(), QTransform(), children, 0);
+    if (const auto *asset = qobject_cast<const Asset *>(instance->symbolAsset().linkedObject())) {
+        SymbolWalk walk;
+        walk.assetPath.push_back(asset);
+        collectSymbolChildren(asset->childObjects().linkedObjects(), QTransform(), children, 0, walk);
+    }
     return children;
 }
 

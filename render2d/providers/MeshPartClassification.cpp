@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace VRO {
 
@@ -90,7 +91,10 @@ bool sameCoordinate(double a, double b)
     return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
-void collectMeshPartsRec(const SceneObject *object, int depth, QList<SceneObject3D *> &out)
+// Each group is opened once, so a group listed twice or inside itself (a
+// damaged file) costs no more than a sound one.
+void collectMeshPartsRec(const SceneObject *object, int depth, QList<SceneObject3D *> &out,
+                         std::unordered_set<const SceneGroup *> &opened)
 {
     if (!object || depth > kMaxDepth)
         return;
@@ -100,9 +104,29 @@ void collectMeshPartsRec(const SceneObject *object, int depth, QList<SceneObject
         return;
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        if (!opened.insert(group).second)
+            return;
         for (DocumentObject *child : group->childrenLink().linkedObjects())
-            collectMeshPartsRec(qobject_cast<SceneObject *>(child), depth + 1, out);
+            collectMeshPartsRec(qobject_cast<SceneObject *>(child), depth + 1, out, opened);
     }
+}
+
+const SceneObject2D *findCarrierOnce(const DocumentObject *object, int depth,
+                                     std::unordered_set<const SceneGroup *> &opened)
+{
+    if (!object || depth > kMaxDepth)
+        return nullptr;
+    if (const auto *flat = qobject_cast<const SceneObject2D *>(object))
+        return flat;
+    if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        if (!opened.insert(group).second)
+            return nullptr;
+        for (DocumentObject *child : group->childrenLink().linkedObjects()) {
+            if (const SceneObject2D *found = findCarrierOnce(child, depth + 1, opened))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -295,8 +319,9 @@ QList<SceneObject3D *> collectMeshParts(const SceneObject *root)
         return parts;
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(root)) {
+        std::unordered_set<const SceneGroup *> opened{group};
         for (DocumentObject *child : group->childrenLink().linkedObjects())
-            collectMeshPartsRec(qobject_cast<SceneObject *>(child), 1, parts);
+            collectMeshPartsRec(qobject_cast<SceneObject *>(child), 1, parts, opened);
     }
     return parts;
 }
@@ -319,17 +344,8 @@ SceneObject *topOfAssembly(const SceneObject *object)
 
 const SceneObject2D *findAppearanceCarrier(const DocumentObject *object, int depth)
 {
-    if (!object || depth > kMaxDepth)
-        return nullptr;
-    if (const auto *flat = qobject_cast<const SceneObject2D *>(object))
-        return flat;
-    if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
-        for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-            if (const SceneObject2D *found = findAppearanceCarrier(child, depth + 1))
-                return found;
-        }
-    }
-    return nullptr;
+    std::unordered_set<const SceneGroup *> opened;
+    return findCarrierOnce(object, depth, opened);
 }
 
 ProjectionAppearance appearanceFromCarrier(const SceneObject2D *carrier)

@@ -5,6 +5,7 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/quick/QuickCanvasItem.h"
+#include "scene/data/ThreadHandover.h"
 
 #include <QSGGeometry>
 #include <QSGGeometryNode>
@@ -309,7 +310,7 @@ void QuickCanvasItem::rebuildGeometry()
     } else {
         std::vector<qint32> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
-        QtConcurrent::blockingMap(QThreadPool::globalInstance(), order, [&bake](qint32 i) { bake(i); });
+        blockingMapHandedOver(QThreadPool::globalInstance(), order, [&bake](qint32 i) { bake(i); });
     }
 
     if (!geometryNodes[0])

@@ -2,6 +2,7 @@
 
 #include "scene/data/Attribute.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 #include <mutex>
@@ -20,9 +21,11 @@ public:
     {
         names.reserve(attributes.size());
         positions.reserve(qsizetype(attributes.size()));
+        byName.reserve(attributes.size());
         for (size_t i = 0; i < attributes.size(); ++i) {
             names.push_back(attributes[i]->name());
             positions.insert(names.back(), int(i)); // a later duplicate wins
+            sortIn(int(i));
             linkAt.push_back(attributes[i]->isLinkAttribute());
             if (linkAt.back())
                 links.push_back(int(i));
@@ -36,11 +39,31 @@ public:
     {
         names.push_back(attribute->name());
         positions.insert(names.back(), int(names.size()) - 1);
+        sortIn(int(names.size()) - 1);
         linkAt.push_back(attribute->isLinkAttribute());
         if (linkAt.back())
             links.push_back(int(names.size()) - 1);
     }
     int position(const QString &name) const { return positions.value(name, -1); }
+
+    // Position of an ASCII name without making a QString of it. Rows list
+    // their names in sorted order, so `*cursor` (where the last one was
+    // found) is usually right at once.
+    int position(QLatin1StringView name, int *cursor) const
+    {
+        const size_t hint = size_t(*cursor);
+        if (hint < byName.size() && names[size_t(byName[hint])] == name) {
+            *cursor = int(hint) + 1;
+            return byName[hint];
+        }
+        const auto it = std::lower_bound(byName.cbegin(), byName.cend(), name, [this](int at, QLatin1StringView key) {
+            return QString::compare(names[size_t(at)], key, Qt::CaseSensitive) < 0;
+        });
+        if (it == byName.cend() || names[size_t(*it)] != name)
+            return -1;
+        *cursor = int(it - byName.cbegin()) + 1;
+        return *it;
+    }
 
     bool sameLayout(const std::vector<Attribute *> &attributes) const
     {
@@ -62,9 +85,23 @@ public:
     const size_t hash; // of the layout when first built
     std::vector<QString> names;
     QHash<QString, int> positions;
+    std::vector<int> byName; // positions that win their name, sorted by name
     std::vector<int> links; // positions of link attributes, ascending
     std::vector<char> linkAt; // per position: a link attribute
     bool shared = false;
+
+private:
+    void sortIn(int at)
+    {
+        const QString &name = names[size_t(at)];
+        const auto it = std::lower_bound(byName.begin(), byName.end(), name, [this](int other, const QString &key) {
+            return QString::compare(names[size_t(other)], key, Qt::CaseSensitive) < 0;
+        });
+        if (it != byName.end() && names[size_t(*it)] == name)
+            *it = at;
+        else
+            byName.insert(it, at);
+    }
 };
 
 namespace {
@@ -133,9 +170,24 @@ private:
     size_t m_names = 0;
 };
 
+// Attributes the next container made on this thread will hold; see
+// expectAttributes().
+thread_local size_t t_expectedAttributes = 0;
+
 } // namespace
 
-AttributeContainer::AttributeContainer() = default;
+void AttributeContainer::expectAttributes(size_t count)
+{
+    t_expectedAttributes = count;
+}
+
+AttributeContainer::AttributeContainer()
+{
+    if (t_expectedAttributes > 0) {
+        m_attributes.reserve(t_expectedAttributes);
+        t_expectedAttributes = 0;
+    }
+}
 
 AttributeContainer::AttributeContainer(const AttributeContainer &other)
     : m_attributes(other.m_attributes)
@@ -223,17 +275,37 @@ const std::vector<int> &AttributeContainer::linkPositions(int *indexed) const
     return index->links;
 }
 
+namespace {
+
+// Looks among the attributes added after the index first: later attributes
+// win over earlier ones of the same name. `inIndex` finds the position in it.
+template <typename Name, typename InIndex>
+Attribute *findByName(const std::vector<Attribute *> &attributes, const AttributeNameIndex &index, const Name &name,
+                      InIndex inIndex)
+{
+    for (int i = int(attributes.size()) - 1; i >= index.count(); --i)
+        if (attributes[size_t(i)]->name() == name)
+            return attributes[size_t(i)];
+    const int position = inIndex();
+    return position >= 0 ? attributes[size_t(position)] : nullptr;
+}
+
+} // namespace
+
 Attribute *AttributeContainer::attributeByName(const QString &name) const
 {
     if (m_attributes.empty())
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    // Later attributes win over earlier ones of the same name.
-    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
-        if (m_attributes[size_t(i)]->name() == name)
-            return m_attributes[size_t(i)];
-    const int position = index->position(name);
-    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
+    return findByName(m_attributes, *index, name, [&] { return index->position(name); });
+}
+
+Attribute *AttributeContainer::attributeByName(QLatin1StringView name, int *cursor) const
+{
+    if (m_attributes.empty())
+        return nullptr;
+    const AttributeNameIndex *index = nameIndex();
+    return findByName(m_attributes, *index, name, [&] { return index->position(name, cursor); });
 }
 
 QVariantMap AttributeContainer::attributesToVariantMap() const

@@ -24,8 +24,15 @@ public:
     AttributeContainer &operator=(const AttributeContainer &other);
     virtual ~AttributeContainer();
 
+    // The next container this thread constructs takes room for `count`
+    // attributes at once (a class registers the same ones every time).
+    static void expectAttributes(size_t count);
+
     void addAttribute(Attribute *attribute, const QString &name);
     Attribute *attributeByName(const QString &name) const;
+    // The same for an ASCII name. Looking names up in sorted order with one
+    // cursor (start at 0) finds each at once.
+    Attribute *attributeByName(QLatin1StringView name, int *cursor) const;
     const std::vector<Attribute *> &attributes() const { return m_attributes; }
     // Calls fn(Attribute *) for each link attribute, in order. The positions
     // are known once per layout, so the other attributes are not touched.

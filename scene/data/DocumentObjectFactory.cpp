@@ -1,5 +1,7 @@
 #include "scene/data/DocumentObjectFactory.h"
 
+#include "scene/data/DocumentObject.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -25,7 +27,17 @@ DocumentObject *DocumentObjectFactory::create(const QString &typeName)
         qWarning().noquote() << QStringLiteral("DocumentObjectFactory: unknown type \"%1\"").arg(typeName);
         return nullptr;
     }
-    return (*it)();
+    // Each type's attribute count, learnt from the last object made, lets
+    // the next one lay out its attribute list in one allocation.
+    thread_local QHash<QString, size_t> attributeCounts;
+    const auto known = attributeCounts.constFind(typeName);
+    if (known != attributeCounts.cend())
+        AttributeContainer::expectAttributes(*known);
+    DocumentObject *object = (*it)();
+    AttributeContainer::expectAttributes(0);
+    if (object && (known == attributeCounts.cend() || *known != object->attributes().size()))
+        attributeCounts.insert(typeName, object->attributes().size());
+    return object;
 }
 
 QStringList DocumentObjectFactory::registeredTypes()

@@ -54,8 +54,10 @@ std::vector<DocumentObject *> sceneChildren(const SceneGroup *group)
 }
 
 // The object's own id when it hangs or joins rig; for a plain group, the rig
-// ids of its children, depth first.
-void collectRigIds(const DocumentObject *object, std::unordered_set<UniqueId> &set, std::vector<UniqueId> &ordered)
+// ids of its children, depth first. Each group is opened once, so a group
+// listed twice or inside itself (a damaged file) costs no more than a sound one.
+void collectRigIdsOnce(const DocumentObject *object, std::unordered_set<UniqueId> &set,
+                       std::vector<UniqueId> &ordered, std::unordered_set<const SceneGroup *> &opened)
 {
     if (!object)
         return;
@@ -65,9 +67,17 @@ void collectRigIds(const DocumentObject *object, std::unordered_set<UniqueId> &s
         return;
     }
     if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        if (!opened.insert(group).second)
+            return;
         for (DocumentObject *child : sceneChildren(group))
-            collectRigIds(child, set, ordered);
+            collectRigIdsOnce(child, set, ordered, opened);
     }
+}
+
+void collectRigIds(const DocumentObject *object, std::unordered_set<UniqueId> &set, std::vector<UniqueId> &ordered)
+{
+    std::unordered_set<const SceneGroup *> opened;
+    collectRigIdsOnce(object, set, ordered, opened);
 }
 
 struct ClonePair

@@ -15,6 +15,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,11 @@ const QString kProps = QStringLiteral("props");
 const QString kSrcId = QStringLiteral("srcId");
 const QString kChildren = QStringLiteral("children");
 
-QJsonObject serializeObject(const SceneObject *object, bool withSourceIds)
+// Each group is written once per copy: a group listed twice, or inside
+// itself (a damaged file), would otherwise make the copy grow without end.
+// Pasting duplicates each group once as well.
+QJsonObject serializeNode(const SceneObject *object, bool withSourceIds,
+                          std::unordered_set<const SceneGroup *> &written)
 {
     QJsonObject node;
     node.insert(kType, object->typeName());
@@ -37,14 +42,26 @@ QJsonObject serializeObject(const SceneObject *object, bool withSourceIds)
     if (withSourceIds)
         node.insert(kSrcId, object->id().toString());
     if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        written.insert(group);
         QJsonArray children;
         for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-            if (const auto *scene = qobject_cast<const SceneObject *>(child))
-                children.append(serializeObject(scene, withSourceIds));
+            const auto *scene = qobject_cast<const SceneObject *>(child);
+            if (!scene)
+                continue;
+            const auto *childGroup = qobject_cast<const SceneGroup *>(scene);
+            if (childGroup && written.count(childGroup) != 0)
+                continue;
+            children.append(serializeNode(scene, withSourceIds, written));
         }
         node.insert(kChildren, children);
     }
     return node;
+}
+
+QJsonObject serializeObject(const SceneObject *object, bool withSourceIds)
+{
+    std::unordered_set<const SceneGroup *> written;
+    return serializeNode(object, withSourceIds, written);
 }
 
 // A free-standing object from a node: in no document, owned by the caller.

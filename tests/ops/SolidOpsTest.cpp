@@ -9,6 +9,7 @@
 #include "scene/data/SceneObject3D.h"
 
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/scene/data/SelfListingGroups.h"
 #include "tests/scene/data/TriangleSoupFixtures.h"
 
 #include <limits>
@@ -264,4 +265,24 @@ TEST_F(SolidOpsTest, RefusedPushPullChangesNothing)
         expectStep(nullptr, [&] { EXPECT_EQ(Ops::pushPull(&doc, byId<SceneObject2D>(c.shape), c.distance), nullptr); });
     }
     EXPECT_EQ(Ops::pushPull(&doc, nullptr, 10), nullptr);
+}
+
+TEST_F(SolidOpsTest, GroupsListingThemselvesGiveTheirSoupOnce)
+{
+    // The lowest rung (or the top) holds a box.
+    const std::vector<glm::dvec3> single = worldSoupOf(meshBox({0, 0, 0}, {10, 10, 10}));
+    ASSERT_FALSE(single.empty());
+    for (const SelfListingShape &shape : kSelfListingShapes) {
+        SCOPED_TRACE(shape.name);
+        const UniqueId meshId = meshBox({0, 0, 0}, {10, 10, 10});
+        UniqueId topId;
+        setUpStep([&] {
+            auto *top = doc.addObject<SceneGroup>();
+            topId = top->id();
+            SceneGroup *lowest =
+                buildSelfListing(top, shape, [this] { return doc.addObject<SceneGroup>(); }, [](SceneGroup *) {});
+            lowest->childrenLink().addLink(byId<SceneObject>(meshId));
+        });
+        EXPECT_EQ(worldSoupOf(topId), single);
+    }
 }

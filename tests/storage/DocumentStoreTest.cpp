@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCborArray>
+#include <QCborMap>
 #include <QCborValue>
 #include <QFile>
 #include <QImage>
@@ -597,6 +598,90 @@ TEST_F(DocumentStoreTest, UndecodableRowsLoadWithDefaultsAndUnknownTypesAreSkipp
         // A row cut short keeps the defaults.
         EXPECT_TRUE(cut->text.value().isEmpty()) << i;
         EXPECT_TRUE(cut->weights.value().empty()) << i;
+    }
+}
+
+TEST_F(DocumentStoreTest, BinaryRowsOfEveryShapeFillAsTheirDecodedMap)
+{
+    // Binary rows written by hand: each must load as its decoded map would
+    // fill the object, whether the row is read straight into the attributes
+    // or takes the general path.
+    auto key = [](const QString &name) { return QCborValue(name).toCbor(); };
+    auto value = [](const QCborValue &v) { return v.toCbor(); };
+    auto map = [](const std::vector<QByteArray> &items) {
+        QByteArray bytes(1, char(0xa0 + items.size() / 2));
+        for (const QByteArray &item : items)
+            bytes += item;
+        return bytes;
+    };
+    const QByteArray chunkedText("\x7f\x62" "ab" "\x62" "cd" "\xff", 8);
+    const QByteArray float16OneAndHalf("\xf9\x3e\x00", 3);
+    struct Case
+    {
+        const char *name;
+        QByteArray row;
+        qint64 count;
+    };
+    const Case cases[] = {
+        {"keys in reverse order",
+         map({key(QStringLiteral("Width")), value(2.5), key(QStringLiteral("Text")), value(QStringLiteral("t")),
+              key(QStringLiteral("Count")), value(7)}),
+         7},
+        {"a key twice: the later wins",
+         map({key(QStringLiteral("Count")), value(1), key(QStringLiteral("Count")), value(9)}), 9},
+        {"a key beyond ASCII", map({key(QStringLiteral("C\u00f6unt")), value(5), key(QStringLiteral("Count")), value(3)}),
+         3},
+        {"an integer key", map({value(5), value(1), key(QStringLiteral("Count")), value(4)}), 4},
+        {"a very long key",
+         map({key(QString(300, QLatin1Char('k'))), value(1), key(QStringLiteral("Count")), value(6)}), 6},
+        {"modified times",
+         map({key(QStringLiteral("@ptimes")), value(QCborMap{{QStringLiteral("Count"), 77}}),
+              key(QStringLiteral("Count")), value(2)}),
+         2},
+        {"negative number, chunked text, half-precision float",
+         map({key(QStringLiteral("Count")), value(-5), key(QStringLiteral("Text")), chunkedText,
+              key(QStringLiteral("Width")), float16OneAndHalf}),
+         -5},
+        {"an unknown name", map({key(QStringLiteral("Nope")), value(QCborArray{1, 2}), key(QStringLiteral("Count")), value(8)}),
+         8},
+    };
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    ASSERT_TRUE(store.save(&doc));
+    std::vector<QString> ids;
+    {
+        Sqlite db;
+        ASSERT_TRUE(db.open(path()));
+        Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, 'TestShape', ?)"));
+        for (const Case &c : cases) {
+            ids.push_back(UniqueId().toString());
+            ASSERT_TRUE(insert.bind(1, ids.back()) && insert.bind(2, c.row) && insert.exec());
+        }
+    }
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(path()));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, false, true)) << reader.lastError().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto *loaded = static_cast<TestShape *>(back.objectById(UniqueId::fromString(ids[i])));
+        ASSERT_NE(loaded, nullptr);
+        QCborParserError error;
+        const QCborValue decoded = QCborValue::fromCbor(cases[i].row, &error);
+        ASSERT_EQ(error.error, QCborError::NoError);
+        QVariantMap props = decoded.toVariant().toMap();
+        const QVariantMap times = props.take(QStringLiteral("@ptimes")).toMap();
+        TestShape expected;
+        expected.attributesFromVariantMap(props);
+        expected.attributeModifiedTimesFromMap(times);
+        EXPECT_EQ(loaded->count.value(), cases[i].count);
+        for (const Attribute *attribute : expected.attributes()) {
+            const Attribute *got = loaded->attributeByName(attribute->name());
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(got->toVariant(), attribute->toVariant()) << attribute->name().toStdString();
+            EXPECT_EQ(got->modifiedTime(), attribute->modifiedTime()) << attribute->name().toStdString();
+        }
     }
 }
 

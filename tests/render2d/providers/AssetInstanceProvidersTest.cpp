@@ -3,6 +3,7 @@
 #include "exchange/meshsoup/MeshSoupCache.h"
 #include "render2d/providers/AssetInstanceViewProvider.h"
 #include "render2d/providers/EquipmentViewProvider.h"
+#include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/EquipmentObject.h"
@@ -125,6 +126,53 @@ TEST_F(AssetInstanceTest, SymbolChildrenDrawWithTheirOwnColoursUnderOnePickableU
     // A highlight does not recolour the children.
     p->setHighlighted(true);
     EXPECT_EQ(h.renderer.renderable(p->extraRecordIds()[0], false)->strokeColor, QColor(255, 0, 0));
+}
+
+TEST_F(AssetInstanceTest, SymbolsListingThemselvesDrawEachChildOnce)
+{
+    // Groups naming themselves or an ancestor, once or many times, a ladder
+    // each listing the next twice, and actors of the symbol inside itself.
+    struct Shape
+    {
+        const char *name;
+        int selfEntries;
+        int ladder;
+        int selfActors;
+    };
+    const Shape shapes[] = {{"[G, G]", 2, 0, 0},
+                            {"[G x 40]", 40, 0, 0},
+                            {"ladder of 6, each twice, looping to the top", 1, 6, 0},
+                            {"40 actors of the symbol itself", 0, 0, 40}};
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto *asset = h.add<Asset>();
+        asset->childObjects().addLink(rectangle(h, QRectF(0, 0, 100, 50), 0xFFFF0000u, 0xFF00FF00u));
+        auto *top = h.add<SceneGroup>();
+        asset->childObjects().addLink(top);
+        for (int i = 0; i < shape.selfEntries; ++i)
+            top->childrenLink().addLink(top);
+        SceneGroup *current = top;
+        for (int i = 0; i < shape.ladder; ++i) {
+            auto *next = h.add<SceneGroup>();
+            current->childrenLink().addLink(next);
+            current->childrenLink().addLink(next);
+            next->childrenLink().addLink(top);
+            current = next;
+        }
+        current->childrenLink().addLink(rectangle(h, QRectF(0, 0, 10, 20), 0xFF123456u, 0xFF654321u));
+        for (int i = 0; i < shape.selfActors; ++i) {
+            auto *actor = h.add<Actor>();
+            actor->assetDef().setLink(asset);
+            asset->childObjects().addLink(actor);
+        }
+        auto *instance = h.add<AssetInstance>();
+        instance->setRepresentation2D(1);
+        instance->symbolAsset().setLink(asset);
+        auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->symbolChildrenBuilt());
+        EXPECT_EQ(p->extraRecordIds().size(), 2);
+    }
 }
 
 TEST_F(AssetInstanceTest, WithoutSymbolOrAssemblyTheFallbackGlyphIsDrawnInTheInstancesOwnStroke)

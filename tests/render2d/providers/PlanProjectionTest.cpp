@@ -316,6 +316,37 @@ TEST_F(PlanProjectionTest, AssemblyHelpersFindPartsTopsCarriersAndTicks)
     EXPECT_EQ(findAppearanceCarrier(top, 0), inner2d);
     EXPECT_EQ(findAppearanceCarrier(top, 17), nullptr);
 
+    // Groups listing themselves or an ancestor, once or many times, are
+    // opened once: each part is found once and the walks end at once.
+    struct Loop
+    {
+        const char *name;
+        int selfEntries;
+        int subEntries;
+    };
+    const Loop loops[] = {{"[G, G]", 2, 1}, {"[G x 40]", 40, 1}, {"sub listed 40 times, naming top", 1, 40}};
+    for (const Loop &loop : loops) {
+        SCOPED_TRACE(loop.name);
+        auto *looped = h.add<SceneGroup>();
+        auto *inner = h.add<SceneGroup>();
+        auto *mesh = h.add<SceneObject3D>();
+        mesh->setMesh(boxSoup(1, 1), {});
+        for (int i = 0; i < loop.selfEntries; ++i)
+            looped->childrenLink().addLink(looped);
+        for (int i = 0; i < loop.subEntries; ++i)
+            looped->childrenLink().addLink(inner);
+        for (int level = 0; level < 16; ++level) {
+            inner->childrenLink().addLink(inner);
+            inner->childrenLink().addLink(looped);
+        }
+        inner->childrenLink().addLink(mesh);
+        EXPECT_EQ(collectMeshParts(looped), QList<SceneObject3D *>{mesh});
+        EXPECT_EQ(findAppearanceCarrier(looped, 0), nullptr);
+        auto *flat = h.add<RectangleObject>();
+        inner->childrenLink().addLink(flat);
+        EXPECT_EQ(findAppearanceCarrier(looped, 0), flat);
+    }
+
     struct Carrier
     {
         double width;

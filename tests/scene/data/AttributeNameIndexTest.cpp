@@ -264,3 +264,31 @@ TEST(AttributeNameIndex, LinkAttributesAreFoundByLayoutAndKind)
         EXPECT_EQ(second.attributeByName(QStringLiteral("Late")), &second.late);
     }
 }
+
+TEST(AttributeNameIndex, AsciiNamesFoundInAnyOrderWithOneCursor)
+{
+    // A duplicate name (the later wins), an attribute added after the first
+    // look-up, and names asked in sorted, reversed and scattered order.
+    Shape shape;
+    AttributeFloat again;
+    shape.addAttribute(&again, QStringLiteral("Height"));
+    (void)shape.attributeByName(QStringLiteral("Width"));
+    AttributeInt late;
+    shape.addAttribute(&late, QStringLiteral("Late"));
+    struct Ask
+    {
+        const char *name;
+        const Attribute *expected;
+    };
+    const Ask asks[] = {{"Height", &again}, {"Late", &late}, {"Title", &shape.title}, {"Width", &shape.width},
+                        {"Absent", nullptr}, {"", nullptr}, {"height", nullptr}, {"Widt", nullptr}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {3, 0, 6, 2, 4, 1, 7, 5}};
+    for (const std::vector<int> &order : orders) {
+        int cursor = 0;
+        for (int i : order) {
+            SCOPED_TRACE(asks[i].name);
+            EXPECT_EQ(shape.attributeByName(QLatin1StringView(asks[i].name), &cursor), asks[i].expected);
+            EXPECT_EQ(shape.attributeByName(QString::fromLatin1(asks[i].name)), asks[i].expected);
+        }
+    }
+}

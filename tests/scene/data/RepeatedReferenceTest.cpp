@@ -2,6 +2,7 @@
 // clear every reference, undo must bring every one back, and the graph must
 // count each of them.
 #include "SceneObjectFixtures.h"
+#include "SelfListingGroups.h"
 
 #include "scene/data/AttributeKinds.h"
 
@@ -177,35 +178,16 @@ TEST_F(RepeatedReferenceTest, SuppressedRemovalLeavesNoPointerToTheTarget)
 
 TEST_F(RepeatedReferenceTest, GroupsListingThemselvesFinishAtOnce)
 {
-    // Groups whose child lists name themselves or an ancestor, once or many
-    // times, and a ladder of groups each listing the next twice.
-    struct Shape
-    {
-        const char *name;
-        int selfEntries;
-        int ladder;
-    };
-    const Shape shapes[] = {{"[G, G]", 2, 0}, {"[G x 40]", 40, 0}, {"ladder of 200, each twice", 0, 200},
-                            {"ladder of 200 with a loop to the top", 1, 200}};
-    for (const Shape &shape : shapes) {
+    for (const SelfListingShape &shape : kSelfListingShapes) {
         SCOPED_TRACE(shape.name);
         doc = std::make_unique<Document>();
         auto *leaf = add<TestBox>();
         leaf->size = QRectF(0, 0, 3, 4);
         auto *top = add<SceneGroup>();
         top->childrenLink().addLink(leaf);
-        for (int i = 0; i < shape.selfEntries; ++i)
-            top->childrenLink().addLink(top);
-        SceneGroup *current = top;
-        for (int i = 0; i < shape.ladder; ++i) {
-            auto *next = add<SceneGroup>();
-            current->childrenLink().addLink(next);
-            current->childrenLink().addLink(next);
-            next->childrenLink().addLink(leaf);
-            if (shape.selfEntries > 0)
-                next->childrenLink().addLink(top);
-            current = next;
-        }
+        buildSelfListing(
+            top, shape, [this] { return add<SceneGroup>(); },
+            [leaf](SceneGroup *rung) { rung->childrenLink().addLink(leaf); });
         EXPECT_EQ(top->worldBounds(), QRectF(0, 0, 3, 4));
         EXPECT_EQ(top->keyVertices().size(), 4);
         const QList<SceneObject *> all = top->descendantSceneObjects();

@@ -4,8 +4,10 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentObjectFactory.h"
 #include "scene/data/RigConnectable.h"
+#include "scene/data/RigConnections.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
+#include "SelfListingGroups.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+
+#include <functional>
 
 using namespace VRO;
 
@@ -418,4 +422,47 @@ TEST_F(SceneClipboardTest, ReconstructIntoAndFromJson)
 
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(&other, QStringLiteral(R"({"type": "TestBox"})")).isEmpty());
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(nullptr, json).isEmpty());
+}
+
+TEST_F(SceneClipboardTest, GroupsListingThemselvesCopyAtOnce)
+{
+    // A truss shared by every rung carries one connection to a spot at the top.
+    const std::function<int(const QJsonObject &)> countNodes = [&](const QJsonObject &node) {
+        int count = 1;
+        for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
+            count += countNodes(child.toObject());
+        return count;
+    };
+    for (const VRO::testing::SelfListingShape &shape : VRO::testing::kSelfListingShapes) {
+        SCOPED_TRACE(shape.name);
+        Document source;
+        auto *truss = add<TestTruss>(source, 0, 0, QStringLiteral("truss"));
+        auto *spot = add<TestFixture>(source, 100, 0, QStringLiteral("spot"));
+        auto *top = source.addObject<SceneGroup>();
+        top->childrenLink().addLink(spot);
+        top->childrenLink().addLink(truss);
+        VRO::testing::buildSelfListing(
+            top, shape, [&source] { return source.addObject<SceneGroup>(); },
+            [truss](SceneGroup *rung) { rung->childrenLink().addLink(truss); });
+        auto *connection = source.addObject<Connection>();
+        connection->fromObject().setLink(spot);
+        connection->toObject().setLink(truss);
+
+        QList<UniqueId> ids;
+        appendRigConnectionIds(&source, top, ids);
+        EXPECT_EQ(ids, QList<UniqueId>{connection->id()});
+
+        // Each group once, each with its own entry for the shared truss.
+        const QJsonObject node = SceneClipboard::serializeNode(top);
+        EXPECT_EQ(countNodes(node), 3 + 2 * shape.ladder);
+
+        SceneClipboard::copy({top});
+        EXPECT_EQ(clipboardJson().value(QStringLiteral("rigConnections")).toArray().size(), 1);
+        Document target;
+        const auto pasted = SceneClipboard::paste(&target, SceneClipboard::InPlace);
+        ASSERT_EQ(pasted.size(), 1);
+        auto *copy = qobject_cast<SceneGroup *>(pasted[0]);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->descendantSceneObjects().size(), 2 + 2 * shape.ladder);
+    }
 }
