@@ -2,7 +2,12 @@
 
 #include "scene/data/DimensionObject.h"
 #include "scene/data/Document.h"
+#include "scene/data/HoistObjectHanging.h"
+#include "scene/data/LeaderGeometry.h"
+#include "scene/data/LeaderHost.h"
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/SoftGoodsObject.h"
+#include "tools/RigDrop.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -158,6 +163,75 @@ DimensionObject *SelectTool::hitTestTextHandle(const QPointF &world) const
     return best;
 }
 
+std::optional<SelectTool::SoftGoodsHit> SelectTool::hitTestSoftGoodsHandle(const QPointF &world) const
+{
+    if (targets.size() > kMaxHandleTargets)
+        return std::nullopt;
+    std::optional<SoftGoodsHit> best;
+    double bestDistance = tolerance();
+    for (SceneObject *target : targets) {
+        auto *run = qobject_cast<SoftGoodsObject *>(target);
+        if (!run)
+            continue;
+        const QList<QPointF> ends = run->planEndpointsWorld();
+        for (int i = 0; i < ends.size(); ++i) {
+            const double d = dist(world, ends[i]);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = SoftGoodsHit{run, i};
+            }
+        }
+    }
+    return best;
+}
+
+std::optional<SelectTool::RigPointHit> SelectTool::hitTestRigPoint(const QPointF &world) const
+{
+    if (targets.size() > kMaxHandleTargets)
+        return std::nullopt;
+    std::optional<RigPointHit> best;
+    double bestDistance = tolerance();
+    for (SceneObject *target : targets) {
+        const RigConnectable *rigged = asRigConnectable(target);
+        if (!rigged || qobject_cast<SoftGoodsObject *>(target))
+            continue;
+        const std::vector<RigConnectionPoint> points = rigged->rigConnectionPoints();
+        for (const RigConnectionPoint &p : points) {
+            const double d = dist(world, QPointF(p.position.x, p.position.y));
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = RigPointHit{target, p, int(points.size())};
+            }
+        }
+    }
+    return best;
+}
+
+std::optional<SelectTool::LeaderHit> SelectTool::hitTestLeaderHandle(const QPointF &world) const
+{
+    if (targets.size() > kMaxHandleTargets)
+        return std::nullopt;
+    std::optional<LeaderHit> best;
+    double bestDistance = tolerance();
+    for (SceneObject *target : targets) {
+        LeaderHost *host = asLeaderHost(target);
+        if (!host || !host->leaderActive())
+            continue;
+        const std::optional<LeaderGeometry> geometry = LeaderGeometryCache::lookup(target->id());
+        if (!geometry || geometry->hidden)
+            continue;
+        const QPointF handles[2] = {geometry->objectHandle, geometry->bendHandle};
+        for (int h = 0; h < 2; ++h) {
+            const double d = dist(world, handles[h]);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = LeaderHit{target, h};
+            }
+        }
+    }
+    return best;
+}
+
 std::optional<SelectTool::EdgeHit> SelectTool::hitTestEdge(const QPointF &world) const
 {
     SceneObject2D *shape = singleShape();
@@ -179,7 +253,8 @@ std::optional<SelectTool::EdgeHit> SelectTool::hitTestEdge(const QPointF &world)
 
 bool SelectTool::hitsCurrentTarget(const QPointF &world) const
 {
-    return hitTestVertex(world) || hitTestTextHandle(world) || hitTestEdge(world);
+    return hitTestVertex(world) || hitTestTextHandle(world) || hitTestSoftGoodsHandle(world)
+           || hitTestRigPoint(world) || hitTestLeaderHandle(world) || hitTestEdge(world);
 }
 
 bool SelectTool::typedWindowOpen() const
@@ -218,6 +293,10 @@ bool SelectTool::reshapeAxisAnchor(QPointF *anchor, QPointF *vector) const
         return false;
     if (gesture == VertexPressed || gesture == VertexDrag)
         *vector = vertexStart - pressPoint;
+    else if (gesture == SoftGoodsPressed || gesture == SoftGoodsDrag)
+        *vector = softGoodsEndStart - pressPoint;
+    else if (gesture == RigPointPressed || gesture == RigPointDrag)
+        *vector = QPointF();
     else
         return false;
     *anchor = axisAnchor;
@@ -355,6 +434,20 @@ void SelectTool::beginMovePress(QMouseEvent *event, const QPointF &raw, const QP
         return;
     setAwaitingConfirm(false);
     clearTypedValue();
+    if (targets.size() == 1 && !qobject_cast<SoftGoodsObject *>(targets.first())) {
+        if (const RigConnectable *rigged = asRigConnectable(targets.first())) {
+            const std::vector<RigConnectionPoint> points = rigged->rigConnectionPoints();
+            // A single object hanging from one point re-rigs rather than moves.
+            if (points.size() == 1 && points.front().role == 1) {
+                pressRigPoint(RigPointHit{targets.first(), points.front(), 1}, raw);
+                rigGrabOffset = QPointF(points.front().position.x, points.front().position.y) - raw;
+                rigPressArmed = true;
+                pressPixel = event ? roundedPixel(event) : QPoint();
+                hasAxisAnchor = false;
+                return;
+            }
+        }
+    }
     setMoveState(Armed);
     moveAnchor = snappedPoint;
     moveGrabOffset = raw - snappedPoint;
@@ -402,9 +495,72 @@ void SelectTool::cancelTextDrag(Document *document)
     emit previewChanged();
 }
 
+bool SelectTool::openHandleTransaction(Document *document, const QString &label, bool &flag)
+{
+    if (!document)
+        return false;
+    document->openTransaction(label);
+    flag = true;
+    transactionDocument = document;
+    return true;
+}
+
+void SelectTool::finishHandleTransaction(Document *document, bool &flag, bool commit)
+{
+    if (!flag)
+        return;
+    if (Document *doc = document ? document : transactionDocument) {
+        if (commit)
+            doc->commitTransaction();
+        else
+            doc->abortTransaction();
+    }
+    flag = false;
+    transactionDocument = nullptr;
+}
+
+void SelectTool::cancelSoftGoods(Document *document)
+{
+    OwnCall own(m_ownCalls);
+    finishHandleTransaction(document, softGoodsTransactionOpen, false);
+    gesture = Idle;
+    softGoods = nullptr;
+    softGoodsEnd = -1;
+    chordSnap.reset();
+    emit previewChanged();
+}
+
+void SelectTool::cancelRigPoint(Document *document)
+{
+    OwnCall own(m_ownCalls);
+    finishHandleTransaction(document, rigPointTransactionOpen, false);
+    gesture = Idle;
+    rigPointObject = UniqueId::createNull();
+    rigPointIndex = -1;
+    rigPressArmed = false;
+    chordSnap.reset();
+    emit previewChanged();
+}
+
+void SelectTool::cancelLeaderDrag(Document *document)
+{
+    OwnCall own(m_ownCalls);
+    finishHandleTransaction(document, leaderTransactionOpen, false);
+    gesture = Idle;
+    leaderObject = UniqueId::createNull();
+    leaderHandle = -1;
+    emit previewChanged();
+}
+
 bool SelectTool::cancelCurrent(Document *document)
 {
-    if (gesture == TextPressed || gesture == TextDrag)
+    if (gesture == SoftGoodsPressed || gesture == SoftGoodsDrag)
+        cancelSoftGoods(document);
+    else if (gesture == RigPointPressed || gesture == RigPointDrag)
+        cancelRigPoint(document);
+    else if (gesture == LeaderPressed || gesture == LeaderDrag)
+        cancelLeaderDrag(document);
+    else if (gesture == TextPressed || gesture == TextDrag)
         cancelTextDrag(document);
     else if (inReshapeState())
         cancelVertex(document);
@@ -432,8 +588,20 @@ void SelectTool::resetTransientState()
     reshapeIndex = -1;
     edgeOffsetPerpendicular = false;
     textDimension = nullptr;
+    softGoods = nullptr;
+    softGoodsEnd = -1;
+    hoverSoftGoods = nullptr;
+    hoverSoftGoodsEnd = -1;
+    hoverRigPointObject = UniqueId::createNull();
+    hoverRigPointIndex = -1;
     hasAxisAnchor = false;
+    rigPressArmed = false;
     edgeOffset = QPointF();
+    rigGrabOffset = QPointF();
+    leaderObject = UniqueId::createNull();
+    hoverLeaderObject = UniqueId::createNull();
+    leaderHandle = -1;
+    hoverLeaderHandle = -1;
 }
 
 void SelectTool::abandonAll(Document *document, bool cancelOnlyWhileTransforming)
@@ -441,6 +609,12 @@ void SelectTool::abandonAll(Document *document, bool cancelOnlyWhileTransforming
     OwnCall own(m_ownCalls);
     if (textTransactionOpen)
         cancelTextDrag(document);
+    if (softGoodsTransactionOpen || gesture == SoftGoodsPressed)
+        cancelSoftGoods(document);
+    if (rigPointTransactionOpen || gesture == RigPointPressed)
+        cancelRigPoint(document);
+    if (leaderTransactionOpen || gesture == LeaderPressed)
+        cancelLeaderDrag(document);
     if (!cancelOnlyWhileTransforming || transforming)
         cancelTransform(document);
     setAwaitingConfirm(false);
@@ -457,7 +631,12 @@ void SelectTool::setSelection(const QList<DocumentObject *> &objects)
         return;
     if (gesture != Idle) {
         SceneObject *object = reshapeObject ? static_cast<SceneObject *>(reshapeObject)
-                                            : static_cast<SceneObject *>(textDimension);
+                              : textDimension ? static_cast<SceneObject *>(textDimension)
+                                              : static_cast<SceneObject *>(softGoods);
+        if (!object && document && !leaderObject.isNull())
+            object = qobject_cast<SceneObject *>(document->objectById(leaderObject));
+        if (!object && document && !rigPointObject.isNull())
+            object = qobject_cast<SceneObject *>(document->objectById(rigPointObject));
         if (object && targetSet.contains(object)) {
             hoverKind = HoverNone;
             hoverObject = nullptr;
@@ -466,7 +645,8 @@ void SelectTool::setSelection(const QList<DocumentObject *> &objects)
             return;
         }
     }
-    if (gesture != Idle || transforming || textTransactionOpen) {
+    if (gesture != Idle || transforming || textTransactionOpen || softGoodsTransactionOpen
+        || rigPointTransactionOpen || leaderTransactionOpen) {
         abandonAll(document, false);
         emit previewChanged();
     } else if (currentVertexObject && !targetSet.contains(currentVertexObject)) {
@@ -494,7 +674,8 @@ void SelectTool::onObjectRemoved(const UniqueId &id)
     // own cancelling, are part of the gesture, not a reason to drop it.
     if (m_ownCalls > 0)
         return;
-    if (gesture == Idle && moveState == MoveNone && !transforming && !textTransactionOpen) {
+    if (gesture == Idle && moveState == MoveNone && !transforming && !textTransactionOpen
+        && !softGoodsTransactionOpen && !rigPointTransactionOpen && !leaderTransactionOpen) {
         if (hoverKind != HoverNone || currentVertexObject) {
             resetTransientState();
             emit previewChanged();
@@ -583,6 +764,35 @@ bool SelectTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docum
         emit previewChanged();
         return true;
     }
+    if (const auto end = hitTestSoftGoodsHandle(world)) {
+        gesture = SoftGoodsPressed;
+        softGoods = end->run;
+        softGoodsEnd = end->end;
+        const QList<QPointF> ends = end->run->planEndpointsWorld();
+        softGoodsEndStart = ends.value(end->end);
+        hasAxisAnchor = ends.size() == 2;
+        if (hasAxisAnchor)
+            axisAnchor = ends.at(1 - end->end);
+        pressPoint = pointerPoint = world;
+        emit previewChanged();
+        return true;
+    }
+    if (const auto rig = hitTestRigPoint(world)) {
+        pressRigPoint(*rig, world);
+        return true;
+    }
+    if (const auto leader = hitTestLeaderHandle(world)) {
+        gesture = LeaderPressed;
+        leaderObject = leader->object->id();
+        leaderHandle = leader->handle;
+        if (const auto geometry = LeaderGeometryCache::lookup(leaderObject)) {
+            leaderObjectEnd = geometry->objectHandle;
+            leaderTagEnd = geometry->points.isEmpty() ? geometry->objectHandle : geometry->points.last();
+        }
+        pressPoint = pointerPoint = world;
+        emit previewChanged();
+        return true;
+    }
     if (const auto edge = hitTestEdge(world)) {
         setAwaitingConfirm(false);
         clearTypedValue();
@@ -634,6 +844,11 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
         driveReshape(world, doc);
         return true;
     }
+    if (gesture == RigPointPressed && rigPressArmed) {
+        const QPoint pixel = roundedPixel(event);
+        if (std::hypot(double(pixel.x() - pressPixel.x()), double(pixel.y() - pressPixel.y())) < kDragPixels)
+            return true;
+    }
     if (gesture == TextPressed || gesture == TextDrag) {
         if (gesture == TextPressed) {
             if (doc) {
@@ -652,27 +867,53 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
         return true;
     }
     if (gesture != Idle)
-        return true;
+        return handleGestureMove(world, doc) || true;
 
     // Hover.
     int kind = HoverNone;
     SceneObject2D *object = nullptr;
     int index = -1;
+    SoftGoodsObject *run = nullptr;
+    int runEnd = -1;
+    UniqueId rigOwner = UniqueId::createNull();
+    int rigIndex = -1;
+    UniqueId leaderOwner = UniqueId::createNull();
+    int leaderIndex = -1;
     if (const auto vertex = hitTestVertex(world)) {
         kind = HoverVertex;
         object = vertex->object;
         index = vertex->index;
     } else if (hitTestTextHandle(world)) {
         kind = HoverDimensionText;
+    } else if (const auto end = hitTestSoftGoodsHandle(world)) {
+        kind = HoverSoftGoodsEnd;
+        run = end->run;
+        runEnd = end->end;
+    } else if (const auto rig = hitTestRigPoint(world)) {
+        kind = HoverRigPoint;
+        rigOwner = rig->object->id();
+        rigIndex = rig->point.index;
+    } else if (const auto leader = hitTestLeaderHandle(world)) {
+        kind = HoverLeaderHandle;
+        leaderOwner = leader->object->id();
+        leaderIndex = leader->handle;
     } else if (const auto edge = hitTestEdge(world)) {
         kind = HoverEdge;
         object = edge->object;
         index = edge->index;
     }
-    if (kind != hoverKind || object != hoverObject || index != hoverIndex) {
+    if (kind != hoverKind || object != hoverObject || index != hoverIndex || run != hoverSoftGoods
+        || runEnd != hoverSoftGoodsEnd || rigOwner != hoverRigPointObject || rigIndex != hoverRigPointIndex
+        || leaderOwner != hoverLeaderObject || leaderIndex != hoverLeaderHandle) {
         hoverKind = kind;
         hoverObject = object;
         hoverIndex = index;
+        hoverSoftGoods = run;
+        hoverSoftGoodsEnd = runEnd;
+        hoverRigPointObject = rigOwner;
+        hoverRigPointIndex = rigIndex;
+        hoverLeaderObject = leaderOwner;
+        hoverLeaderHandle = leaderIndex;
         emit previewChanged();
     }
     return false;
@@ -741,9 +982,170 @@ bool SelectTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Doc
         textDimension = nullptr;
         emit previewChanged();
         return true;
+    case Idle:
+        return false;
+    default:
+        return handleGestureRelease(world, doc);
+    }
+}
+
+void SelectTool::pressRigPoint(const RigPointHit &hit, const QPointF &world)
+{
+    gesture = RigPointPressed;
+    rigPointObject = hit.object->id();
+    rigPointIndex = hit.point.index;
+    rigPointRole = hit.point.role;
+    chordSnap.reset();
+    rigPressArmed = false;
+    rigGrabOffset = QPointF();
+    hasAxisAnchor = false;
+    if (const RigConnectable *rigged = asRigConnectable(hit.object)) {
+        const std::vector<RigConnectionPoint> points = rigged->rigConnectionPoints();
+        if (points.size() == 2) {
+            for (const RigConnectionPoint &p : points) {
+                if (p.index != hit.point.index) {
+                    axisAnchor = QPointF(p.position.x, p.position.y);
+                    hasAxisAnchor = true;
+                }
+            }
+        }
+    }
+    pressPoint = pointerPoint = world;
+    emit previewChanged();
+}
+
+void SelectTool::driveSoftGoods(const QPointF &world, bool final, Document *doc)
+{
+    if (!softGoods)
+        return;
+    const QPointF plan = softGoodsEndStart + snapped(world - pressPoint);
+    double z = softGoods->worldMatrix()[3].z;
+    for (const RigConnectionPoint &p : softGoods->rigConnectionPoints()) {
+        if (p.index == softGoodsEnd)
+            z = p.position.z;
+    }
+    RigDropTarget target = resolveRigDrop({plan.x(), plan.y(), z}, doc, rigMembers, 1, softGoods->id(), true);
+    chordSnap = target.chord;
+    target.chord.reset();
+    pendingDrop = target;
+    softGoods->moveRigConnectionPoint(softGoodsEnd, target, final);
+}
+
+void SelectTool::driveRigPoint(Document *doc, const QPointF &point, bool final)
+{
+    if (!doc)
+        return;
+    DocumentObject *object = doc->objectById(rigPointObject);
+    RigConnectable *rigged = asRigConnectable(object);
+    if (!rigged)
+        return;
+    double z = 0.0;
+    for (const RigConnectionPoint &p : rigged->rigConnectionPoints()) {
+        if (p.index == rigPointIndex)
+            z = p.position.z;
+    }
+    const QPointF plan = point + rigGrabOffset;
+    RigDropTarget target =
+        resolveRigDrop({plan.x(), plan.y(), z}, doc, rigMembers, rigPointRole, rigPointObject, false);
+    chordSnap = target.chord;
+    pendingDrop = target;
+    pendingDrop.chord.reset();
+    rigged->moveRigConnectionPoint(rigPointIndex, target, final);
+}
+
+void SelectTool::driveLeader(const QPointF &point, bool final, Document *doc)
+{
+    LeaderHost *host = doc ? asLeaderHost(doc->objectById(leaderObject)) : nullptr;
+    if (!host)
+        return;
+    if (leaderHandle == 0) {
+        DocumentObject *attach = final && taggableObjectAt ? taggableObjectAt(point) : nullptr;
+        host->moveLeaderObjectEnd(point, attach, nullptr, final);
+        return;
+    }
+    const QPointF p0 = leaderObjectEnd, p1 = leaderTagEnd;
+    const double length = std::hypot(p1.x() - p0.x(), p1.y() - p0.y());
+    const QPointF u = length > 1e-9 ? (p1 - p0) / length : QPointF(1.0, 0.0);
+    const QPointF m = (p0 + p1) / 2.0;
+    const QPointF toPoint = point - p1;
+    const QPointF fromMid = point - m;
+    const double shoulder = std::abs(toPoint.x() * u.x() + toPoint.y() * u.y());
+    host->setLeaderBend(shoulder, QPointF(fromMid.x() * u.x() + fromMid.y() * u.y(),
+                                          u.x() * fromMid.y() - u.y() * fromMid.x()));
+}
+
+bool SelectTool::handleGestureMove(const QPointF &world, Document *doc)
+{
+    switch (gesture) {
+    case SoftGoodsPressed:
+        openHandleTransaction(doc, QStringLiteral("Resize Soft Goods"), softGoodsTransactionOpen);
+        gesture = SoftGoodsDrag;
+        [[fallthrough]];
+    case SoftGoodsDrag:
+        driveSoftGoods(world, false, doc);
+        break;
+    case RigPointPressed:
+        openHandleTransaction(doc, QStringLiteral("Move Connection Point"), rigPointTransactionOpen);
+        gesture = RigPointDrag;
+        [[fallthrough]];
+    case RigPointDrag:
+        driveRigPoint(doc, world, false);
+        break;
+    case LeaderPressed:
+        openHandleTransaction(doc, QStringLiteral("Move Leader"), leaderTransactionOpen);
+        gesture = LeaderDrag;
+        [[fallthrough]];
+    case LeaderDrag:
+        driveLeader(world, false, doc);
+        break;
+    default:
+        return true;
+    }
+    emit previewChanged();
+    return true;
+}
+
+bool SelectTool::handleGestureRelease(const QPointF &world, Document *doc)
+{
+    // The final calls may remove connections; those removals are ours.
+    OwnCall own(m_ownCalls);
+    switch (gesture) {
+    case SoftGoodsDrag:
+        if (softGoods && softGoodsTransactionOpen)
+            softGoods->moveRigConnectionPoint(softGoodsEnd, pendingDrop, true);
+        finishHandleTransaction(doc, softGoodsTransactionOpen, true);
+        [[fallthrough]];
+    case SoftGoodsPressed:
+        gesture = Idle;
+        softGoods = nullptr;
+        softGoodsEnd = -1;
+        chordSnap.reset();
+        break;
+    case RigPointDrag:
+        driveRigPoint(doc, world, true);
+        finishHandleTransaction(doc, rigPointTransactionOpen, true);
+        [[fallthrough]];
+    case RigPointPressed:
+        gesture = Idle;
+        rigPointObject = UniqueId::createNull();
+        rigPointIndex = -1;
+        rigPressArmed = false;
+        chordSnap.reset();
+        break;
+    case LeaderDrag:
+        driveLeader(world, true, doc);
+        finishHandleTransaction(doc, leaderTransactionOpen, true);
+        [[fallthrough]];
+    case LeaderPressed:
+        gesture = Idle;
+        leaderObject = UniqueId::createNull();
+        leaderHandle = -1;
+        break;
     default:
         return false;
     }
+    emit previewChanged();
+    return true;
 }
 
 bool SelectTool::mouseDoubleClickEvent(QMouseEvent *event, const QPointF &world, Document *doc)
@@ -888,6 +1290,45 @@ QPainterPath SelectTool::previewPath(double scale) const
         const bool active = (gesture == TextPressed || gesture == TextDrag) ? dimension == textDimension
                                                                             : hoverKind == HoverDimensionText;
         path.addEllipse(dimension->textHandleWorld(), (active ? 7 : 5) * px, (active ? 7 : 5) * px);
+    }
+    const bool softGesture = gesture == SoftGoodsPressed || gesture == SoftGoodsDrag;
+    const bool rigGesture = gesture == RigPointPressed || gesture == RigPointDrag;
+    const bool leaderGesture = gesture == LeaderPressed || gesture == LeaderDrag;
+    for (SceneObject *target : targets) {
+        if (auto *run = qobject_cast<SoftGoodsObject *>(target)) {
+            const QList<QPointF> ends = run->planEndpointsWorld();
+            for (int i = 0; i < ends.size(); ++i) {
+                const bool active = softGesture ? (run == softGoods && i == softGoodsEnd)
+                                                : (run == hoverSoftGoods && i == hoverSoftGoodsEnd);
+                addSquare(path, ends[i], (active ? 6 : 4) * px);
+                if (active)
+                    path.addEllipse(ends[i], 7 * px, 7 * px);
+            }
+            continue;
+        }
+        if (const RigConnectable *rigged = asRigConnectable(target)) {
+            for (const RigConnectionPoint &p : rigged->rigConnectionPoints()) {
+                const bool active = rigGesture ? (target->id() == rigPointObject && p.index == rigPointIndex)
+                                               : (target->id() == hoverRigPointObject && p.index == hoverRigPointIndex);
+                const QPointF at(p.position.x, p.position.y);
+                addDiamond(path, at, 1.4 * (active ? 6 : 4) * px);
+                path.addEllipse(at, (active ? 7 : 4) * px, (active ? 7 : 4) * px);
+            }
+        }
+        LeaderHost *host = asLeaderHost(target);
+        if (!host || !host->leaderActive())
+            continue;
+        const std::optional<LeaderGeometry> geometry = LeaderGeometryCache::lookup(target->id());
+        if (!geometry || geometry->hidden)
+            continue;
+        const UniqueId owner = leaderGesture ? leaderObject : hoverLeaderObject;
+        const int activeHandle = owner == target->id() ? (leaderGesture ? leaderHandle : hoverLeaderHandle) : -1;
+        addSquare(path, geometry->objectHandle, (activeHandle == 0 ? 6 : 4) * px);
+        if (activeHandle == 0)
+            path.addEllipse(geometry->objectHandle, 7 * px, 7 * px);
+        addDiamond(path, geometry->bendHandle, 1.3 * (activeHandle == 1 ? 6 : 4) * px);
+        if (activeHandle == 1)
+            path.addEllipse(geometry->bendHandle, 7 * px, 7 * px);
     }
     if (gesture == EdgeDrag) {
         const QPointF e = edgeWorld.p2() - edgeWorld.p1();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "scene/data/RigConnectable.h"
 #include "scene/data/rig/ChordSnapRecord.h"
+#include "scene/data/rig/RigMemberCache.h"
 #include "tools/TransformTool.h"
 
 #include <QLineF>
@@ -12,6 +14,7 @@ namespace VRO {
 
 class DimensionObject;
 class SceneObject2D;
+class SoftGoodsObject;
 
 // The canvas's default tool: moves the selection past a drag threshold and
 // reshapes a single selected 2D object by its vertices and edges; drags
@@ -111,7 +114,30 @@ public:
     QPointF textStartOffset;
     bool textTransactionOpen = false;
     Document *transactionDocument = nullptr;
+    SoftGoodsObject *softGoods = nullptr;
+    int softGoodsEnd = -1;
+    QPointF softGoodsEndStart;
+    bool softGoodsTransactionOpen = false;
+    SoftGoodsObject *hoverSoftGoods = nullptr;
+    int hoverSoftGoodsEnd = -1;
+    UniqueId rigPointObject = UniqueId::createNull();
+    int rigPointIndex = -1;
+    RigPointRole rigPointRole = 1;
+    bool rigPointTransactionOpen = false;
+    RigDropTarget pendingDrop;
     std::optional<ChordSnap> chordSnap;
+    RigMemberCache rigMembers;
+    UniqueId hoverRigPointObject = UniqueId::createNull();
+    int hoverRigPointIndex = -1;
+    QPointF rigGrabOffset;
+    bool rigPressArmed = false;
+    UniqueId leaderObject = UniqueId::createNull();
+    int leaderHandle = -1;
+    bool leaderTransactionOpen = false;
+    QPointF leaderObjectEnd;
+    QPointF leaderTagEnd;
+    UniqueId hoverLeaderObject = UniqueId::createNull();
+    int hoverLeaderHandle = -1;
     QPointF axisAnchor;
     bool hasAxisAnchor = false;
 
@@ -138,6 +164,25 @@ private:
 
     std::optional<VertexHit> hitTestVertex(const QPointF &world) const;
     DimensionObject *hitTestTextHandle(const QPointF &world) const;
+    struct SoftGoodsHit
+    {
+        SoftGoodsObject *run = nullptr;
+        int end = -1;
+    };
+    struct RigPointHit
+    {
+        SceneObject *object = nullptr;
+        RigConnectionPoint point;
+        int pointCount = 0;
+    };
+    struct LeaderHit
+    {
+        SceneObject *object = nullptr;
+        int handle = -1;
+    };
+    std::optional<SoftGoodsHit> hitTestSoftGoodsHandle(const QPointF &world) const;
+    std::optional<RigPointHit> hitTestRigPoint(const QPointF &world) const;
+    std::optional<LeaderHit> hitTestLeaderHandle(const QPointF &world) const;
     std::optional<EdgeHit> hitTestEdge(const QPointF &world) const;
     SceneObject2D *singleShape() const;
     double tolerance() const;
@@ -151,6 +196,17 @@ private:
     void cancelVertex(Document *document);
     void cancelMove(Document *document);
     void cancelTextDrag(Document *document);
+    void cancelSoftGoods(Document *document);
+    void cancelRigPoint(Document *document);
+    void cancelLeaderDrag(Document *document);
+    bool openHandleTransaction(Document *document, const QString &label, bool &flag);
+    void finishHandleTransaction(Document *document, bool &flag, bool commit);
+    void driveSoftGoods(const QPointF &world, bool final, Document *document);
+    void driveRigPoint(Document *document, const QPointF &point, bool final);
+    void driveLeader(const QPointF &point, bool final, Document *document);
+    void pressRigPoint(const RigPointHit &hit, const QPointF &world);
+    bool handleGestureMove(const QPointF &world, Document *document);
+    bool handleGestureRelease(const QPointF &world, Document *document);
     void abandonAll(Document *document, bool cancelOnlyWhileTransforming);
     void clearHoverAndCurrent();
     void resetTransientState();
