@@ -22,7 +22,6 @@ constexpr double kTolerancePx = 8.0;
 constexpr int kDragPixels = 6;
 constexpr double kEdgeSlidePx = 10.0;
 
-const QList<double> kSnapValues = {10, 50, 100, 500, 1000, 2500, 5000, 10000, 20000, 50000};
 
 QPoint roundedPixel(const QMouseEvent *event)
 {
@@ -94,7 +93,7 @@ SelectTool::~SelectTool() = default;
 
 bool SelectTool::typedValueAllowsChar(QChar c) const
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char('\'');
+    return isFeetInchesChar(c);
 }
 
 QString SelectTool::snapLabel() const
@@ -104,14 +103,12 @@ QString SelectTool::snapLabel() const
 
 QList<double> SelectTool::snapValueList() const
 {
-    return kSnapValues;
+    return distanceSnapValues();
 }
 
 QStringList SelectTool::snapValueLabels() const
 {
-    return {QStringLiteral("1 mm"), QStringLiteral("5 mm"),  QStringLiteral("10 mm"), QStringLiteral("5 cm"),
-            QStringLiteral("10 cm"), QStringLiteral("25 cm"), QStringLiteral("50 cm"), QStringLiteral("1 m"),
-            QStringLiteral("2 m"),   QStringLiteral("5 m")};
+    return distanceSnapLabels();
 }
 
 double SelectTool::tolerance() const

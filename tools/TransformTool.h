@@ -90,6 +90,11 @@ public:
     void cancel3D(Document *document);
 
     // Snapping, readouts and numeric entry.
+    // The distance presets of the moving tools, 1 mm to 5 m.
+    static QList<double> distanceSnapValues();
+    static QStringList distanceSnapLabels();
+    // Feet-and-inches input: blanks, double quotes and apostrophes.
+    static bool isFeetInchesChar(QChar c);
     void setSnapEnabled(bool on);
     void setSnapIncrement(double increment);
     double snapLinear(double value) const;
