@@ -1,5 +1,10 @@
 #include "tools/CanvasTextEditor.h"
 
+#include "paperwork/model/FieldResolver.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagStyle.h"
+#include "tools/FieldOptionsPopup.h"
+
 #include "render2d/CanvasCamera.h"
 #include "scene/data/Document.h"
 #include "scene/data/TextObject.h"
@@ -9,6 +14,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPalette>
 #include <QSignalBlocker>
@@ -252,6 +259,8 @@ void CanvasTextEditor::ensureEditor()
     editor->rescale = [this] { applyZoomSizing(); };
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, &CanvasTextEditor::showContextMenu);
     connect(editor, &QTextEdit::cursorPositionChanged, this, &CanvasTextEditor::emitCurrentSelectionFormat);
     connect(editor, &QTextEdit::selectionChanged, this, &CanvasTextEditor::emitCurrentSelectionFormat);
     connect(editor, &QTextEdit::textChanged, this, &CanvasTextEditor::contentEdited);
@@ -273,6 +282,7 @@ void CanvasTextEditor::begin(TextObject *text, const QPointF &worldPoint)
         finish(true);
     ensureEditor();
     textObject = text;
+    tagStyle = resolveTagStyle(text);
     suPerPt = TextScale::suPerPt(text);
     objectChangedConnection = connect(text, &DocumentObject::objectChanged, this, &CanvasTextEditor::applyParagraphLayout);
     destroyedConnection = connect(text, &QObject::destroyed, this, [this] {
@@ -455,6 +465,7 @@ void CanvasTextEditor::finish(bool commit)
         return;
     TextObject *text = textObject;
     textObject = nullptr;
+    tagStyle = nullptr;
     disconnect(objectChangedConnection);
     disconnect(destroyedConnection);
     editor->setTopMargin(0);
@@ -531,6 +542,12 @@ void CanvasTextEditor::emitCurrentSelectionFormat()
 
 bool CanvasTextEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (editor && tagStyle && textObject && watched == editor->viewport()
+        && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        maybeOpenFieldOptions();
+        return false;
+    }
     if (!editor || watched != editor || !textObject)
         return false;
     if (event->type() == QEvent::FocusOut) {
@@ -549,6 +566,126 @@ bool CanvasTextEditor::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+Asset *CanvasTextEditor::resolveTagStyle(const TextObject *text)
+{
+    const SceneObject *object = text;
+    for (int i = 0; object && i < 64; ++i) {
+        if (auto *asset = qobject_cast<Asset *>(object->parentAssetLink().linkedObject()))
+            return DataTagStyle::isGraphic(asset) ? asset : nullptr;
+        object = qobject_cast<const SceneObject *>(object->parentGroupLink().linkedObject());
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Tokens as menu actions, a separator between groups.
+void addTokenActions(QMenu *menu, const QList<FieldToken> &tokens, const std::function<void(const QString &)> &insert)
+{
+    QString previous;
+    for (const FieldToken &token : tokens) {
+        if (token.group != previous && !previous.isEmpty())
+            menu->addSeparator();
+        previous = token.group;
+        const QString key = token.key;
+        QObject::connect(menu->addAction(token.label), &QAction::triggered, menu, [insert, key] { insert(key); });
+    }
+}
+
+} // namespace
+
+void CanvasTextEditor::fillInsertFieldMenu(QMenu *menu)
+{
+    if (!menu || !textObject)
+        return;
+    const Document *doc = textObject->document();
+    QList<FieldToken> tokens = FieldResolver::knownTokens(doc);
+    // A tag style text has no sheet to read.
+    if (tagStyle)
+        tokens.removeIf([](const FieldToken &t) { return t.group == QLatin1String("Sheet"); });
+    addTokenActions(menu, tokens, [this](const QString &key) { insertToken(key); });
+}
+
+void CanvasTextEditor::showContextMenu(const QPoint &viewportPoint)
+{
+    if (!editor || !textObject)
+        return;
+    QMenu *menu = editor->createStandardContextMenu();
+    menu->addSeparator();
+    fillInsertFieldMenu(menu->addMenu(tr("Insert Field")));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(editor->viewport()->mapToGlobal(viewportPoint));
+}
+
+void CanvasTextEditor::insertToken(const QString &key)
+{
+    if (editor)
+        editor->textCursor().insertText(QLatin1Char('{') + key + QLatin1Char('}'));
+}
+
+bool CanvasTextEditor::maybeOpenFieldOptions()
+{
+    if (!tagStyle || !editor)
+        return false;
+    const QString text = editor->toPlainText();
+    const int p = editor->textCursor().position();
+    int open = -1;
+    for (int i = p - 1; i >= 0; --i) {
+        if (text.at(i) == QLatin1Char('}'))
+            return false;
+        if (text.at(i) == QLatin1Char('{')) {
+            open = i;
+            break;
+        }
+    }
+    if (open < 0)
+        return false;
+    int close = -1;
+    for (int j = std::max(p, open + 1); j < text.size(); ++j) {
+        if (text.at(j) == QLatin1Char('{'))
+            return false;
+        if (text.at(j) == QLatin1Char('}')) {
+            close = j;
+            break;
+        }
+    }
+    if (close < 0)
+        return false;
+    const ParsedToken token = FieldResolver::parseToken(QStringView(text).mid(open + 1, close - open - 1));
+    auto *popup = new FieldOptionsPopup(token, QuantityKind::None, editor);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    connect(popup, &FieldOptionsPopup::tokenEdited, this,
+            [this, open](const QString &edited) { replaceTokenAt(open, edited); });
+    popup->showAt(editor->viewport()->mapToGlobal(editor->cursorRect().bottomLeft()));
+    return true;
+}
+
+void CanvasTextEditor::replaceTokenAt(int index, const QString &tokenText)
+{
+    if (!editor)
+        return;
+    const QString text = editor->toPlainText();
+    if (index < 0 || index >= text.size() || text.at(index) != QLatin1Char('{'))
+        return;
+    int close = -1;
+    for (int j = index + 1; j < text.size(); ++j) {
+        if (text.at(j) == QLatin1Char('{'))
+            return;
+        if (text.at(j) == QLatin1Char('}')) {
+            close = j;
+            break;
+        }
+    }
+    if (close < 0)
+        return;
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(index);
+    cursor.setPosition(close + 1, QTextCursor::KeepAnchor);
+    cursor.insertText(QLatin1Char('{') + tokenText + QLatin1Char('}'));
+    cursor.endEditBlock();
 }
 
 } // namespace VRO

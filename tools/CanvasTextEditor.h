@@ -5,11 +5,13 @@
 #include <QMetaObject>
 #include <QPointer>
 
+class QMenu;
 class QTextDocument;
 class QWidget;
 
 namespace VRO {
 
+class Asset;
 struct CanvasCamera;
 class InlineTextEdit;
 
@@ -39,6 +41,14 @@ public:
     void updateGeometry();
     double zoom() const;
     double displayScale() const;
+
+    // Field tokens.
+    static Asset *resolveTagStyle(const TextObject *text);
+    void fillInsertFieldMenu(QMenu *menu);
+    bool maybeOpenFieldOptions();
+    void replaceTokenAt(int index, const QString &tokenText);
+    void insertToken(const QString &key);
+
     QWidget *widget() const;
     QTextDocument *textDocument() const;
 
@@ -46,6 +56,7 @@ public:
     const CanvasCamera *camera = nullptr;
     InlineTextEdit *editor = nullptr;
     TextObject *textObject = nullptr;
+    Asset *tagStyle = nullptr;
     QMetaObject::Connection objectChangedConnection;
     QMetaObject::Connection destroyedConnection;
     double appliedDisplayScale = 1.0;
@@ -65,6 +76,7 @@ protected:
 
 private:
     void ensureEditor();
+    void showContextMenu(const QPoint &viewportPoint);
     void applyZoomSizing();
     double dpi() const;
 };
