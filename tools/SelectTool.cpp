@@ -7,6 +7,7 @@
 #include "scene/data/LeaderHost.h"
 #include "scene/data/SceneObject2D.h"
 #include "scene/data/SoftGoodsObject.h"
+#include "tools/ReshapeGeometry.h"
 #include "tools/RigDrop.h"
 
 #include <QKeyEvent>
@@ -15,6 +16,10 @@
 #include <cmath>
 
 namespace VRO {
+
+using Reshape::addDiamond;
+using Reshape::addSquare;
+using Reshape::segmentDistance;
 
 namespace {
 
@@ -32,31 +37,6 @@ QPoint roundedPixel(const QMouseEvent *event)
 double dist(const QPointF &a, const QPointF &b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
-}
-
-double segmentDistance(const QPointF &p, const QLineF &s)
-{
-    const QPointF d = s.p2() - s.p1();
-    const double len2 = d.x() * d.x() + d.y() * d.y();
-    if (len2 < 1e-12)
-        return dist(p, s.p1());
-    double t = ((p.x() - s.x1()) * d.x() + (p.y() - s.y1()) * d.y()) / len2;
-    t = std::clamp(t, 0.0, 1.0);
-    return dist(p, s.p1() + t * d);
-}
-
-void addSquare(QPainterPath &path, const QPointF &c, double h)
-{
-    path.addRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h));
-}
-
-void addDiamond(QPainterPath &path, const QPointF &c, double h)
-{
-    path.moveTo(c.x(), c.y() - h);
-    path.lineTo(c.x() + h, c.y());
-    path.lineTo(c.x(), c.y() + h);
-    path.lineTo(c.x() - h, c.y());
-    path.closeSubpath();
 }
 
 struct OwnCall
@@ -345,19 +325,12 @@ void SelectTool::driveReshape(const QPointF &world, Document *document)
         const QPointF position = vertexStart + (isTyped ? typed : snapped(d));
         reshapeObject->moveEditVertex(reshapeIndex, reshapeObject->worldToLocal(position));
     } else {
-        const QPointF e = edgeWorld.p2() - edgeWorld.p1();
-        const double length = std::hypot(e.x(), e.y());
         edgeOffsetPerpendicular = false;
-        if (isTyped) {
+        if (isTyped)
             edgeOffset = typed;
-        } else if (length > 1e-9
-                   && std::abs((d.x() * e.x() + d.y() * e.y()) / length) <= kEdgeSlidePx / viewScale) {
-            const QPointF n(-e.y() / length, e.x() / length);
-            edgeOffset = snapLinear(d.x() * n.x() + d.y() * n.y()) * n;
-            edgeOffsetPerpendicular = true;
-        } else {
-            edgeOffset = snapped(d);
-        }
+        else
+            edgeOffset = Reshape::edgeOffset(d, edgeWorld, kEdgeSlidePx / viewScale,
+                                             [this](double v) { return snapLinear(v); }, &edgeOffsetPerpendicular);
         reshapeObject->moveEditEdge(reshapeIndex, reshapeObject->worldToLocal(edgeWorld.p1() + edgeOffset),
                                     reshapeObject->worldToLocal(edgeWorld.p2() + edgeOffset));
     }
@@ -1327,17 +1300,8 @@ QPainterPath SelectTool::previewPath(double scale) const
         if (activeHandle == 1)
             path.addEllipse(geometry->bendHandle, 7 * px, 7 * px);
     }
-    if (gesture == EdgeDrag) {
-        const QPointF e = edgeWorld.p2() - edgeWorld.p1();
-        const double length = std::hypot(e.x(), e.y());
-        if (length > 1e-9) {
-            const QPointF n(-e.y() / length, e.x() / length);
-            const double reach = std::abs(edgeOffset.x() * n.x() + edgeOffset.y() * n.y()) + 10000 * px;
-            const QPointF mid = edgeWorld.center();
-            path.moveTo(mid - reach * n);
-            path.lineTo(mid + reach * n);
-        }
-    }
+    if (gesture == EdgeDrag)
+        Reshape::addEdgeGuide(path, edgeWorld, edgeOffset, 10000 * px);
     return path;
 }
 
