@@ -93,7 +93,35 @@ QList<QPolygonF> usableLoops(const QPainterPath &path)
     return loops;
 }
 
+QPainterPath foldOperands(const std::vector<Operand> &operands, BooleanOp op)
+{
+    if (operands.size() < 2)
+        return QPainterPath();
+    QPainterPath path = operands.front().outline;
+    for (std::size_t i = 1; i < operands.size(); ++i)
+        path = combine(path, operands[i].outline, op);
+    return path.simplified();
+}
+
 } // namespace
+
+QList<SceneObject2D *> boolean2DOperands(const QList<SceneObject2D *> &shapes, const UniqueId &subjectId)
+{
+    QList<SceneObject2D *> out;
+    for (const Operand &operand : gatherOperands(shapes, subjectId))
+        out.append(operand.shape);
+    return out;
+}
+
+QPainterPath boolean2DOutline(const QList<SceneObject2D *> &shapes, BooleanOp op, const UniqueId &subjectId)
+{
+    return foldOperands(gatherOperands(shapes, subjectId), op);
+}
+
+QPainterPath boolean2DShapePath(const SceneObject2D *shape)
+{
+    return shape ? worldPathFor(shape) : QPainterPath();
+}
 
 PolylineObject *boolean2D(Document *document, const QList<SceneObject2D *> &shapes, BooleanOp op,
                           const UniqueId &subjectId)
@@ -103,12 +131,9 @@ PolylineObject *boolean2D(Document *document, const QList<SceneObject2D *> &shap
     const std::vector<Operand> operands = gatherOperands(shapes, subjectId);
     if (operands.size() < 2)
         return nullptr;
-    QPainterPath path = operands.front().outline;
-    for (std::size_t i = 1; i < operands.size(); ++i)
-        path = combine(path, operands[i].outline, op);
     // Decided before anything changes: a result without a usable loop is the
     // empty result, so the operands stay.
-    const QList<QPolygonF> loops = usableLoops(path.simplified());
+    const QList<QPolygonF> loops = usableLoops(foldOperands(operands, op));
     if (loops.isEmpty())
         return nullptr;
 

@@ -13,7 +13,6 @@ namespace {
 constexpr int kDragPixels = 6;
 constexpr qint64 kDragMs = 199;
 
-const QList<double> kSnapValues = {10, 50, 100, 500, 1000, 2500, 5000, 10000, 20000, 50000};
 
 } // namespace
 
@@ -27,7 +26,7 @@ MoveNudgeTool::MoveNudgeTool(QObject *parent)
 
 bool MoveNudgeTool::typedValueAllowsChar(QChar c) const
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char('\'');
+    return isFeetInchesChar(c);
 }
 
 QString MoveNudgeTool::snapLabel() const
@@ -37,14 +36,12 @@ QString MoveNudgeTool::snapLabel() const
 
 QList<double> MoveNudgeTool::snapValueList() const
 {
-    return kSnapValues;
+    return distanceSnapValues();
 }
 
 QStringList MoveNudgeTool::snapValueLabels() const
 {
-    return {QStringLiteral("1 mm"), QStringLiteral("5 mm"),  QStringLiteral("10 mm"), QStringLiteral("5 cm"),
-            QStringLiteral("10 cm"), QStringLiteral("25 cm"), QStringLiteral("50 cm"), QStringLiteral("1 m"),
-            QStringLiteral("2 m"),   QStringLiteral("5 m")};
+    return distanceSnapLabels();
 }
 
 QPointF MoveNudgeTool::moveDelta() const

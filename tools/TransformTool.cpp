@@ -606,4 +606,21 @@ bool TransformTool::applyNumericTransform(const QList<DocumentObject *> &objects
     return false;
 }
 
+QList<double> TransformTool::distanceSnapValues()
+{
+    return {10, 50, 100, 500, 1000, 2500, 5000, 10000, 20000, 50000};
+}
+
+QStringList TransformTool::distanceSnapLabels()
+{
+    return {QStringLiteral("1 mm"), QStringLiteral("5 mm"),  QStringLiteral("10 mm"), QStringLiteral("5 cm"),
+            QStringLiteral("10 cm"), QStringLiteral("25 cm"), QStringLiteral("50 cm"), QStringLiteral("1 m"),
+            QStringLiteral("2 m"),   QStringLiteral("5 m")};
+}
+
+bool TransformTool::isFeetInchesChar(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
 } // namespace VRO

@@ -80,7 +80,21 @@ public:
     bool handleDuplicateModeKeyRelease(QKeyEvent *event);
     void setDuplicateMode(bool on);
 
+    // Gestures driven by the 3D gizmo: never lifted, all three coordinates.
+    void begin3D(const QString &label, Document *document, Qt::KeyboardModifiers modifiers);
+    void apply3DTranslation(const glm::dvec3 &delta, bool snap);
+    void apply3DScale(double factor, const glm::dvec3 &pivot, bool snap);
+    void apply3DScaleAxis(const glm::dvec3 &axis, int axisIndex, double factor, const glm::dvec3 &pivot, bool snap);
+    void apply3DRotation(const glm::dvec3 &axis, double angle, const glm::dvec3 &pivot, bool snap);
+    void commit3D(Document *document);
+    void cancel3D(Document *document);
+
     // Snapping, readouts and numeric entry.
+    // The distance presets of the moving tools, 1 mm to 5 m.
+    static QList<double> distanceSnapValues();
+    static QStringList distanceSnapLabels();
+    // Feet-and-inches input: blanks, double quotes and apostrophes.
+    static bool isFeetInchesChar(QChar c);
     void setSnapEnabled(bool on);
     void setSnapIncrement(double increment);
     double snapLinear(double value) const;
@@ -114,6 +128,9 @@ public:
     // Set while the 3D gizmo drives the gesture; the gizmo's own reapply.
     bool gesture3D = false;
     std::function<void()> reapply3D;
+    bool savedLiftBlock = false;
+    Document *document3D = nullptr;
+    QString gizmoReadout;
 
     bool altCopyActive = false;
     bool duplicateMode = false;
@@ -131,6 +148,9 @@ Q_SIGNALS:
     void snapSettingsChanged();
 
 private:
+    bool applies3D() const { return transforming && gesture3D; }
+    double settle3DFactor(double factor, bool snap) const;
+    void end3D(Document *document, bool commit);
     void applyFromCapture(const QList<ObjectSnapshot> &captured, const QTransform &live,
                           const std::function<void(const ObjectSnapshot &)> &apply);
     void resetGestureState();

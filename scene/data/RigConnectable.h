@@ -1,9 +1,11 @@
 #pragma once
 
 #include "scene/data/UniqueId.h"
+#include "scene/data/rig/ChordSnapRecord.h"
 
 #include <glm/vec3.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace VRO {
@@ -32,6 +34,8 @@ struct RigDropTarget
     glm::dvec3 point{0.0, 0.0, 0.0};
     glm::dvec3 localPoint{0.0, 0.0, 0.0};
     int face = -1;
+    // Set when the drop lands on a truss chord.
+    std::optional<ChordSnap> chord;
 };
 
 // One end face of a rig member, in world coordinates.

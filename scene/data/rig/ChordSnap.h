@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/RigMemberObject.h"
+#include "scene/data/rig/ChordSnapRecord.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -11,22 +12,6 @@
 namespace VRO {
 
 class RigMemberCache;
-
-// A snap onto one chord of a rig member.
-struct ChordSnap
-{
-    UniqueId memberId = UniqueId::createNull();
-    // World point on the chord's centre line.
-    glm::dvec3 point{0.0, 0.0, 0.0};
-    QLineF planSegment;
-    glm::dvec3 chordStart{0.0, 0.0, 0.0};
-    glm::dvec3 chordEnd{0.0, 0.0, 0.0};
-    double radius = 0.0;
-    // In the member frame: x along the member, y and z the chord's layout.
-    glm::dvec3 localPoint{0.0, 0.0, 0.0};
-    // The member's plan outline, for the snap highlight.
-    QPolygonF outline;
-};
 
 // Nearest chord on that side whose centre line lies within its radius plus
 // 1000 su of the plan point; of equally near chords the first found wins.

@@ -1,0 +1,97 @@
+#include "CanvasTestSupport.h"
+#include "tools/SelectTool.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using namespace VRO::test;
+
+namespace {
+
+QPoint px(const Canvas2DView &view, QPointF world)
+{
+    return view.camera.worldToScreen(world).toPoint();
+}
+
+void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+void dragBy(Canvas2DView &view, QPoint from, QPoint travel)
+{
+    send(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(view, QEvent::MouseMove, from + travel, Qt::NoButton, Qt::LeftButton);
+    send(view, QEvent::MouseButtonRelease, from + travel, Qt::LeftButton, Qt::NoButton);
+}
+
+} // namespace
+
+TEST(CanvasSelectTool, PressOnTheSelectionMovesOnlyPastSixPixels)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint travel;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"5 px", {5, 0}, false},
+        {"3-4-5 px", {3, 4}, false},
+        {"6 px", {6, 0}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        t.view->snapEngine.enabled = false;
+        RectangleObject *a = t.rect(QRectF(50, 50, 40, 40));
+        t.view->setSelectedObjects({a});
+        SelectTool select;
+        select.activate(&t.doc);
+        t.view->setActiveTool(&select);
+        const QStringList stack = t.doc.undoStackNames();
+        dragBy(*t.view, px(*t.view, QPointF(70, 70)), c.travel);
+        QStringList expected = stack;
+        if (c.moves)
+            expected << QStringLiteral("Move");
+        EXPECT_EQ(t.doc.undoStackNames(), expected);
+        EXPECT_FALSE(t.doc.hasActiveTransaction());
+        EXPECT_EQ(a->location() != glm::dvec3(50, 50, 0), c.moves);
+        t.view->setActiveTool(nullptr);
+    }
+}
+
+TEST(CanvasSelectTool, DraggingALineEndReshapesAndEscapeRestores)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "escape" : "release");
+        CanvasDoc t;
+        t.view->snapEngine.enabled = false;
+        LineObject *line = t.line(QPointF(100, 100), QPointF(300, 100));
+        t.view->setSelectedObjects({line});
+        SelectTool select;
+        select.activate(&t.doc);
+        t.view->setActiveTool(&select);
+        const QStringList stack = t.doc.undoStackNames();
+        const QPoint end = px(*t.view, QPointF(300, 100));
+        send(*t.view, QEvent::MouseButtonPress, end + QPoint(3, 0), Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(select.gesture, SelectTool::VertexPressed) << "the end handle is hit within 8 px";
+        send(*t.view, QEvent::MouseMove, end + QPoint(43, 0), Qt::NoButton, Qt::LeftButton);
+        ASSERT_EQ(select.gesture, SelectTool::VertexDrag);
+        QStringList expected = stack;
+        if (escape) {
+            QTest::keyClick(t.view.get(), Qt::Key_Escape);
+        } else {
+            send(*t.view, QEvent::MouseButtonRelease, end + QPoint(43, 0), Qt::LeftButton, Qt::NoButton);
+            expected << QStringLiteral("Edit Vertex");
+        }
+        EXPECT_EQ(t.doc.undoStackNames(), expected);
+        const glm::dvec3 e = line->endPoint();
+        const QPointF world = line->localToWorldPlan(QPointF(e.x, e.y));
+        EXPECT_NEAR(world.x(), escape ? 300.0 : 300.0 + 40.0 / t.view->camera.zoom, 1e-6);
+        t.view->setActiveTool(nullptr);
+    }
+}

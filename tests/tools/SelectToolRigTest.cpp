@@ -1,0 +1,114 @@
+#include "tools/SelectTool.h"
+
+#include "ops/RiggingOps.h"
+#include "scene/data/RigMemberObject.h"
+
+#include "tests/tools/ToolTestSupport.h"
+
+#include <QMouseEvent>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+class SelectToolRigTest : public ToolTestBase
+{
+protected:
+    void SetUp() override
+    {
+        setUpStep([&] {
+            truss = makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 5000});
+            fixture = makeFixture(&doc);
+            ASSERT_TRUE(Ops::hang(&doc, fixture, snapOn(truss, 0.5), true));
+        });
+        trussId = truss->id();
+        fixtureId = fixture->id();
+        tool.activate(&doc);
+        tool.setSelection({fixture});
+    }
+
+    glm::dvec3 rigPoint()
+    {
+        const RigConnectable *rigged = asRigConnectable(doc.objectById(fixtureId));
+        const std::vector<RigConnectionPoint> points = rigged->rigConnectionPoints();
+        EXPECT_EQ(points.size(), 1u);
+        return points.empty() ? glm::dvec3() : points.front().position;
+    }
+
+    // A press on the fixture's body, as the canvas makes it; the pointer
+    // then travels `pixels` on screen while its world point goes to `to`.
+    void bodyDrag(QPointF pixels, QPointF to, bool releaseToo = true)
+    {
+        const glm::dvec3 p = rigPoint();
+        const QPointF from(p.x + 100, p.y + 100);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, {});
+        tool.beginMovePress(&press, from, from);
+        mouse(tool, QEvent::MouseMove, Qt::LeftButton, pixels, to, &doc);
+        if (releaseToo)
+            mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, pixels, to, &doc);
+    }
+
+    int hangingCount() { return int(connectionsOfType(doc, QStringLiteral("hanging")).size()); }
+
+    RigMemberObject *truss = nullptr;
+    LightingDevice *fixture = nullptr;
+    UniqueId trussId, fixtureId;
+    SelectTool tool;
+};
+
+} // namespace
+
+TEST_F(SelectToolRigTest, BodyPressReRigsPastSixPixels)
+{
+    const glm::dvec3 before = rigPoint();
+    expectStep(nullptr, [&] { bodyDrag({5, 0}, {before.x + 3000, before.y}); });
+    EXPECT_EQ(rigPoint(), before);
+    EXPECT_EQ(tool.gesture, SelectTool::Idle);
+
+    // 3000 along the chord: the point keeps its offset from the pointer.
+    expectStep("Move Connection Point", [&] { bodyDrag({6, 0}, {before.x + 3100, before.y + 100}); });
+    EXPECT_NEAR(rigPoint().x, before.x + 3000, 1e-6);
+    EXPECT_NEAR(rigPoint().y, before.y, 1e-6);
+    EXPECT_EQ(hangingCount(), 1);
+}
+
+// Letting a hung fixture go in free space removes its hanging connection
+// inside the tool's own final call: the gesture must still end in one
+// complete, undoable step.
+TEST_F(SelectToolRigTest, ReleaseInFreeSpaceIsOneUndoableStep)
+{
+    ASSERT_EQ(hangingCount(), 1);
+    expectStep("Move Connection Point", [&] {
+        bodyDrag({40, 0}, {5000, 40000});
+        EXPECT_FALSE(doc.hasActiveTransaction());
+    });
+    EXPECT_EQ(hangingCount(), 0);
+    EXPECT_EQ(tool.gesture, SelectTool::Idle);
+    doc.undo();
+    EXPECT_EQ(hangingCount(), 1);
+}
+
+TEST_F(SelectToolRigTest, EscapeMidDragRestoresTheRigging)
+{
+    const glm::dvec3 before = rigPoint();
+    expectStep(nullptr, [&] {
+        bodyDrag({40, 0}, {5000, 40000}, false);
+        EXPECT_EQ(tool.gesture, SelectTool::RigPointDrag);
+        EXPECT_TRUE(key(tool, Qt::Key_Escape, &doc));
+    });
+    EXPECT_EQ(rigPoint(), before);
+    EXPECT_EQ(hangingCount(), 1);
+    EXPECT_FALSE(tool.activeChordSnap()->has_value());
+}
+
+TEST_F(SelectToolRigTest, ChordSnapFollowsTheDrag)
+{
+    bodyDrag({40, 0}, {rigPoint().x + 2100, rigPoint().y + 100}, false);
+    ASSERT_NE(tool.activeChordSnap(), nullptr);
+    ASSERT_TRUE(tool.activeChordSnap()->has_value());
+    EXPECT_EQ((*tool.activeChordSnap())->memberId, trussId);
+    mouse(tool, QEvent::MouseMove, Qt::LeftButton, {50, 0}, {3100, 40000}, &doc);
+    EXPECT_FALSE(tool.activeChordSnap()->has_value()) << "free space disengages the snap";
+    key(tool, Qt::Key_Escape, &doc);
+}

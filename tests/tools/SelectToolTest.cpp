@@ -1,0 +1,388 @@
+#include "tools/SelectTool.h"
+
+#include "scene/data/DimensionLinearObject.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/SceneUnits.h"
+
+#include "tests/tools/ToolTestSupport.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+bool doubleClick(Tool &tool, QPointF world, Document *doc)
+{
+    QMouseEvent event(QEvent::MouseButtonDblClick, world, world, Qt::LeftButton, Qt::LeftButton, {});
+    return tool.mouseDoubleClickEvent(&event, world, doc);
+}
+
+// One world unit per pixel, so pixels and world points coincide.
+bool press(SelectTool &tool, QPointF at, Document *doc, Qt::MouseButton button = Qt::LeftButton)
+{
+    return mouse(tool, QEvent::MouseButtonPress, button, at, at, doc);
+}
+
+bool drag(SelectTool &tool, QPointF at, Document *doc, Qt::KeyboardModifiers modifiers = {})
+{
+    return mouse(tool, QEvent::MouseMove, Qt::LeftButton, at, at, doc, modifiers);
+}
+
+bool release(SelectTool &tool, QPointF at, Document *doc, Qt::KeyboardModifiers modifiers = {})
+{
+    return mouse(tool, QEvent::MouseButtonRelease, Qt::LeftButton, at, at, doc, modifiers);
+}
+
+class SelectToolTest : public ToolTestBase
+{
+protected:
+    void SetUp() override
+    {
+        SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+        tool.activate(&doc);
+    }
+
+    PolylineObject *polyline(const std::vector<glm::dvec3> &points, bool closed = false)
+    {
+        PolylineObject *p = nullptr;
+        setUpStep([&] {
+            p = doc.addObject<PolylineObject>();
+            p->setPoints(points);
+            p->setClosed(closed);
+        });
+        return p;
+    }
+
+    void select(const QList<DocumentObject *> &objects) { tool.setSelection(objects); }
+
+    // The select tool's own move press, as the canvas makes it after its
+    // own selection.
+    void armMove(QPointF at, Qt::KeyboardModifiers modifiers = {})
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+        tool.beginMovePress(&event, at, at);
+    }
+
+    SelectTool tool;
+};
+
+} // namespace
+
+TEST_F(SelectToolTest, IdentityAndSnapValues)
+{
+    EXPECT_EQ(tool.text(), QStringLiteral("Select"));
+    EXPECT_EQ(tool.iconPath(), QStringLiteral(":/icons/tools/design/Select.svg"));
+    EXPECT_EQ(tool.surface(), Tool::SurfaceBoth);
+    EXPECT_TRUE(tool.needsMouseTracking());
+    EXPECT_FALSE(tool.snapEnabled);
+    EXPECT_EQ(tool.snapValueList().at(tool.snapValueLabels().indexOf(QStringLiteral("25 cm"))), 2500.0);
+}
+
+TEST_F(SelectToolTest, MoveStartsAtSixPixelsOfTravel)
+{
+    struct Case
+    {
+        const char *name;
+        QPointF travel;
+        const char *step;
+    };
+    const Case cases[] = {
+        {"5 px straight", {5, 0}, nullptr},
+        {"3-4-5 diagonal", {3, 4}, nullptr},
+        {"6 px", {6, 0}, "Move"},
+        {"far", {200, -40}, "Move"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RectangleObject *r = nullptr;
+        setUpStep([&] { r = rect({1000, 1000, 0}); });
+        const UniqueId id = r->id();
+        select({r});
+        expectStep(c.step, [&] {
+            armMove({1050, 1050});
+            EXPECT_TRUE(drag(tool, QPointF(1050, 1050) + c.travel, &doc));
+            EXPECT_EQ(tool.transforming, c.step != nullptr);
+            EXPECT_TRUE(release(tool, QPointF(1050, 1050) + c.travel, &doc));
+        });
+        const glm::dvec3 expected = c.step ? glm::dvec3(1000 + c.travel.x(), 1000 + c.travel.y(), 0)
+                                           : glm::dvec3(1000, 1000, 0);
+        EXPECT_EQ(byId<RectangleObject>(id)->location(), expected);
+        EXPECT_EQ(tool.moveState, SelectTool::MoveNone);
+    }
+}
+
+TEST_F(SelectToolTest, EveryHandleGestureIsOneNamedStep)
+{
+    struct Case
+    {
+        const char *name;
+        const char *step;
+        std::function<SceneObject2D *()> make;
+        std::function<void()> gesture;
+        std::vector<glm::dvec3> points; // polyline points after the gesture
+    };
+    const std::vector<glm::dvec3> zigzag{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    const Case cases[] = {
+        {"vertex drag", "Edit Vertex", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {100, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {130, -20}, &doc));
+             EXPECT_TRUE(release(tool, {130, -20}, &doc));
+         },
+         {{0, 0, 0}, {130, -20, 0}, {100, 100, 0}}},
+        {"edge slid along its normal", "Offset Edge", [&] { return polyline(zigzag); },
+         [&] {
+             // 9 px along the edge and 30 across: the normal wins.
+             EXPECT_TRUE(press(tool, {50, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {59, 30}, &doc));
+             EXPECT_TRUE(tool.edgeOffsetPerpendicular);
+             EXPECT_TRUE(release(tool, {59, 30}, &doc));
+         },
+         {{0, 30, 0}, {100, 30, 0}, {100, 100, 0}}},
+        {"edge dragged freely", "Offset Edge", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {50, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {61, 30}, &doc));
+             EXPECT_FALSE(tool.edgeOffsetPerpendicular);
+             EXPECT_TRUE(release(tool, {61, 30}, &doc));
+         },
+         {{11, 30, 0}, {111, 30, 0}, {100, 100, 0}}},
+        {"double click inserts", "Insert Vertex", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(doubleClick(tool, {40, 0}, &doc));
+             EXPECT_EQ(tool.gesture, SelectTool::VertexPressed) << "the new vertex is under the pointer";
+             EXPECT_TRUE(release(tool, {40, 0}, &doc));
+         },
+         {{0, 0, 0}, {40, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
+        {"Delete removes the current vertex", "Remove Vertex", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {100, 0}, &doc));
+             EXPECT_TRUE(release(tool, {100, 0}, &doc));
+             EXPECT_TRUE(key(tool, Qt::Key_Delete, &doc));
+         },
+         {{0, 0, 0}, {100, 100, 0}}},
+        {"typed vertex displacement confirmed by Enter", "Edit Vertex", [&] { return polyline(zigzag); },
+         [&] {
+             EXPECT_TRUE(press(tool, {100, 0}, &doc));
+             EXPECT_TRUE(drag(tool, {120, 0}, &doc));
+             EXPECT_TRUE(typeText(tool, QStringLiteral("50,25"), &doc));
+             EXPECT_TRUE(release(tool, {120, 0}, &doc));
+             EXPECT_TRUE(tool.awaitingTypedConfirm);
+             EXPECT_TRUE(key(tool, Qt::Key_Return, &doc));
+         },
+         {{0, 0, 0}, {600, -250, 0}, {100, 100, 0}}}, // 50 mm is 500 su
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject2D *shape = c.make();
+        const UniqueId id = shape->id();
+        select({shape});
+        expectStep(c.step, c.gesture);
+        EXPECT_EQ(tool.gesture, SelectTool::Idle);
+        EXPECT_EQ(byId<PolylineObject>(id)->points(), c.points);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, LineEndIsTheOtherEndsAxisAnchor)
+{
+    LineObject *line = nullptr;
+    setUpStep([&] {
+        line = doc.addObject<LineObject>();
+        line->setStartPoint({0, 0, 0});
+        line->setEndPoint({200, 0, 0});
+    });
+    select({line});
+    ASSERT_TRUE(press(tool, {200, 0}, &doc));
+    QPointF anchor, offset;
+    ASSERT_TRUE(tool.reshapeAxisAnchor(&anchor, &offset));
+    EXPECT_EQ(anchor, QPointF(0, 0));
+    expectStep("Edit Vertex", [&] {
+        EXPECT_TRUE(drag(tool, {250, 40}, &doc));
+        EXPECT_TRUE(release(tool, {250, 40}, &doc));
+    });
+    const auto *moved = qobject_cast<LineObject *>(doc.objectById(line->id()));
+    const glm::dvec3 end = moved->endPoint();
+    EXPECT_EQ(moved->localToWorldPlan(QPointF(end.x, end.y)), QPointF(250, 40));
+}
+
+TEST_F(SelectToolTest, RefusedEditsLeaveNoStep)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<glm::dvec3> points;
+        QPointF vertex;
+    };
+    const Case cases[] = {
+        // Two points are the least a polyline keeps; a closed one keeps three.
+        {"open polyline of two points", {{0, 0, 0}, {100, 0, 0}}, {100, 0}},
+        {"closed triangle", {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}}, {100, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineObject *p = polyline(c.points, c.points.size() == 3);
+        select({p});
+        expectStep(nullptr, [&] {
+            EXPECT_TRUE(press(tool, c.vertex, &doc));
+            EXPECT_TRUE(release(tool, c.vertex, &doc));
+            EXPECT_TRUE(key(tool, Qt::Key_Delete, &doc)) << "the key is consumed all the same";
+        });
+        EXPECT_FALSE(key(tool, Qt::Key_Delete, &doc)) << "the second Delete reaches the canvas";
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, CancellingMidDragRestoresExactly)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> start;
+        std::function<bool()> cancel;
+    };
+    const Case cases[] = {
+        {"vertex, Escape", [&] { press(tool, {100, 0}, &doc); drag(tool, {170, 33}, &doc); },
+         [&] { return key(tool, Qt::Key_Escape, &doc); }},
+        {"edge, right click", [&] { press(tool, {50, 0}, &doc); drag(tool, {80, 90}, &doc); },
+         [&] { return press(tool, {80, 90}, &doc, Qt::RightButton); }},
+        {"move, Escape", [&] { armMove({50, 0}); drag(tool, {300, 300}, &doc); },
+         [&] { return key(tool, Qt::Key_Escape, &doc); }},
+        {"Alt-copy move, right click", [&] {
+             armMove({50, 0}, Qt::AltModifier);
+             drag(tool, {300, 300}, &doc, Qt::AltModifier);
+         },
+         [&] { return press(tool, {300, 300}, &doc, Qt::RightButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineObject *p = polyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
+        select({p});
+        expectStep(nullptr, [&] {
+            c.start();
+            EXPECT_TRUE(tool.transforming);
+            EXPECT_TRUE(c.cancel());
+        });
+        EXPECT_EQ(tool.gesture, SelectTool::Idle);
+        EXPECT_EQ(tool.moveState, SelectTool::MoveNone);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, ReleasingAltMidDragEndsInOneClosedMove)
+{
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    const UniqueId id = r->id();
+    const int objectsBefore = doc.objects().size();
+    select({r});
+    expectStep("Move", [&] {
+        armMove({50, 50}, Qt::AltModifier);
+        drag(tool, {150, 50}, &doc, Qt::AltModifier);
+        ASSERT_EQ(tool.transformLabel + (tool.altCopyActive ? QStringLiteral(" Copy") : QString()),
+                  QStringLiteral("Move Copy"));
+        drag(tool, {250, 50}, &doc);
+        EXPECT_TRUE(tool.transforming) << "letting Alt go keeps the gesture";
+        EXPECT_TRUE(release(tool, {250, 50}, &doc));
+    });
+    EXPECT_EQ(doc.objects().size(), objectsBefore);
+    EXPECT_EQ(byId<RectangleObject>(id)->location(), glm::dvec3(200, 0, 0));
+}
+
+TEST_F(SelectToolTest, OutsideRemovalAbandonsTheDrag)
+{
+    RectangleObject *a = nullptr;
+    RectangleObject *b = nullptr;
+    setUpStep([&] {
+        a = rect({0, 0, 0});
+        b = rect({500, 0, 0});
+    });
+    const UniqueId aId = a->id();
+    select({a});
+    armMove({50, 50});
+    drag(tool, {250, 50}, &doc);
+    ASSERT_TRUE(tool.transforming);
+    ASSERT_TRUE(doc.hasActiveTransaction());
+    doc.removeObject(b->id());
+    EXPECT_FALSE(tool.transforming);
+    EXPECT_EQ(tool.moveState, SelectTool::MoveNone);
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    EXPECT_EQ(byId<RectangleObject>(aId)->location(), glm::dvec3(0, 0, 0));
+    EXPECT_FALSE(release(tool, {250, 50}, &doc)) << "the release after an abandoned drag is the canvas's";
+}
+
+TEST_F(SelectToolTest, LargeSelectionsShowAndHitNoHandles)
+{
+    struct Case
+    {
+        int extra;
+        bool handles;
+    };
+    for (const Case c : {Case{299, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.extra);
+        QList<DocumentObject *> selection;
+        DimensionLinearObject *dimension = nullptr;
+        setUpStep([&] {
+            dimension = doc.addObject<DimensionLinearObject>();
+            selection << dimension;
+            for (int i = 0; i < c.extra; ++i)
+                selection << rect({10000.0 + i * 200, 0, 0});
+        });
+        select(selection);
+        const QPointF handle = dimension->textHandleWorld();
+        EXPECT_EQ(tool.hitsCurrentTarget(handle), c.handles);
+        EXPECT_EQ(tool.previewPath(1.0).isEmpty(), !c.handles);
+        EXPECT_EQ(press(tool, handle, &doc), c.handles);
+        release(tool, handle, &doc);
+        select({});
+    }
+}
+
+TEST_F(SelectToolTest, DimensionTextDragKeepsItsHeightOffset)
+{
+    DimensionLinearObject *dimension = nullptr;
+    setUpStep([&] {
+        dimension = doc.addObject<DimensionLinearObject>();
+        dimension->setTextOffset({10, 20, 7});
+    });
+    const UniqueId id = dimension->id();
+    select({dimension});
+    const QPointF handle = dimension->textHandleWorld();
+    expectStep("Move Dimension Text", [&] {
+        EXPECT_TRUE(press(tool, handle, &doc));
+        EXPECT_TRUE(drag(tool, handle + QPointF(30, -5), &doc));
+        EXPECT_TRUE(release(tool, handle + QPointF(30, -5), &doc));
+    });
+    EXPECT_EQ(byId<DimensionLinearObject>(id)->textOffset(), glm::dvec3(40, 15, 7));
+}
+
+TEST_F(SelectToolTest, HoverReportsOnlyChanges)
+{
+    PolylineObject *p = polyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
+    select({p});
+    QSignalSpy changed(&tool, &Tool::previewChanged);
+    struct Step
+    {
+        QPointF at;
+        int kind;
+        int emitted;
+    };
+    const Step steps[] = {
+        {{100, 3}, SelectTool::HoverVertex, 1},
+        {{100, 4}, SelectTool::HoverVertex, 0},
+        {{50, 5}, SelectTool::HoverEdge, 1},
+        {{50, 50}, SelectTool::HoverNone, 1},
+    };
+    for (const Step &s : steps) {
+        changed.clear();
+        EXPECT_FALSE(mouse(tool, QEvent::MouseMove, Qt::NoButton, s.at, s.at, &doc)) << "hover is never consumed";
+        EXPECT_EQ(tool.hoverKind, s.kind);
+        EXPECT_EQ(changed.count(), s.emitted);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "render2d/providers/InPlaceTextEditor.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+class QMenu;
+class QTextDocument;
+class QWidget;
+
+namespace VRO {
+
+class Asset;
+struct CanvasCamera;
+class InlineTextEdit;
+
+// A run of P document points is shown at P times this scale, in points.
+QTextCharFormat toDisplaySized(const QTextCharFormat &format, double scale);
+
+// Edits a text object's rich text in place over the canvas, sized to the
+// zoom so it looks as tall as the drawn text, and writes it back at
+// document sizes in one "Edit Text" step. The canvas hands in its widget
+// (the widget's parent) and camera, which keeps this below the canvas.
+class CanvasTextEditor : public InPlaceTextEditor
+{
+    Q_OBJECT
+
+public:
+    CanvasTextEditor(QWidget *host, const CanvasCamera *camera, QObject *parent = nullptr);
+    ~CanvasTextEditor() override;
+
+    TextObject *editedObject() const override { return textObject; }
+    void begin(TextObject *text, const QPointF &worldPoint) override;
+    void finish(bool commit) override;
+    void applyCharFormatToAll(const QTextCharFormat &format) override;
+    void applySelectionCharFormat(const QTextCharFormat &format) override;
+    std::pair<int, int> saveSelection() const override;
+    void restoreSelection(int anchor, int position) override;
+
+    void updateGeometry();
+    double zoom() const;
+    double displayScale() const;
+
+    // Field tokens.
+    static Asset *resolveTagStyle(const TextObject *text);
+    void fillInsertFieldMenu(QMenu *menu);
+    bool maybeOpenFieldOptions();
+    void replaceTokenAt(int index, const QString &tokenText);
+    void insertToken(const QString &key);
+
+    QWidget *widget() const;
+    QTextDocument *textDocument() const;
+
+    QPointer<QWidget> host;
+    const CanvasCamera *camera = nullptr;
+    InlineTextEdit *editor = nullptr;
+    TextObject *textObject = nullptr;
+    Asset *tagStyle = nullptr;
+    QMetaObject::Connection objectChangedConnection;
+    QMetaObject::Connection destroyedConnection;
+    double appliedDisplayScale = 1.0;
+    double suPerPt = 254.0;
+    QPointF editorOrigin{0.0, 0.0};
+
+Q_SIGNALS:
+    void started(VRO::TextObject *text);
+    void contentEdited();
+
+public Q_SLOTS:
+    void emitCurrentSelectionFormat();
+    void applyParagraphLayout();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ensureEditor();
+    void showContextMenu(const QPoint &viewportPoint);
+    void applyZoomSizing();
+    double dpi() const;
+};
+
+} // namespace VRO

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "paperwork/model/FieldResolver.h"
+#include "scene/data/AttributeDefinition.h"
+
+#include <QFrame>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+
+namespace VRO {
+
+// Edits one field token's options; every change sends the rewritten token.
+class FieldOptionsPopup : public QFrame
+{
+    Q_OBJECT
+
+public:
+    FieldOptionsPopup(const ParsedToken &token, QuantityKind kind, QWidget *parent = nullptr);
+
+    void showAt(const QPoint &globalPoint);
+
+    QSpinBox *decimalsBox = nullptr;
+    QCheckBox *unitsBox = nullptr;
+    QSpinBox *leadingZerosBox = nullptr;
+    QComboBox *caseBox = nullptr;
+    QComboBox *emptyBox = nullptr;
+
+Q_SIGNALS:
+    void tokenEdited(const QString &text);
+
+private:
+    void emitChange();
+
+    ParsedToken m_token;
+};
+
+} // namespace VRO
