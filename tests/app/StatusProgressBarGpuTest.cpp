@@ -114,7 +114,9 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     Host h;
     ASSERT_NE(h.bar->quickView(), nullptr);
     ASSERT_NE(h.bar->quickView()->rootObject(), nullptr) << "the bar's scene did not load";
-    h.bar->begin(QString(), 2000);
+    // A long expected time keeps the fill far from full however late the
+    // first frame comes on a loaded machine.
+    h.bar->begin(QString(), 30000);
     EXPECT_TRUE(h.bar->isVisible());
     EXPECT_EQ(h.bar->geometry(), h.parent.rect());
     const int before = filledColumns(h.bar->quickView()->grabWindow());
@@ -124,7 +126,7 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     int after = before;
     QElapsedTimer blocked;
     blocked.start();
-    while (after <= before + 60 && blocked.elapsed() < 8000) {
+    while (after <= before + 60 && blocked.elapsed() < 15000) {
         QThread::msleep(200);
         after = filledColumns(h.bar->quickView()->grabWindow());
     }

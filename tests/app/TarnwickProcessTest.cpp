@@ -100,8 +100,12 @@ TEST(Tarnwick, CommandLineRuns)
             EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         }
     }
-    // No configuration, crash database or telemetry log was made.
-    EXPECT_EQ(userFiles(), before);
+    // No configuration, crash database or telemetry log was made. The bench
+    // window builds the tools, and the key bindings file is written with its
+    // defaults whenever tools first find it missing: that one may appear.
+    QStringList after = userFiles();
+    after.removeIf([](const QString &path) { return path.endsWith(QStringLiteral("/keybindings.json")); });
+    EXPECT_EQ(after, before) << after.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Tarnwick, GraphicalStartSkipsAutoloadAfterACrashedOpen)
