@@ -119,6 +119,9 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     h.bar->begin(QString(), 30000);
     EXPECT_TRUE(h.bar->isVisible());
     EXPECT_EQ(h.bar->geometry(), h.parent.rect());
+    // One short turn of the event loop, as the open's first progress call
+    // gives, so the scene has synchronised the animation once.
+    QTest::qWait(200);
     const int before = filledColumns(h.bar->quickView()->grabWindow());
     // The GUI thread stays busy, as during a document open; the event loop
     // never runs. A loaded machine gives the render thread fewer frames, so
