@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace VRO::Ops {
 
 namespace {
@@ -31,11 +33,11 @@ void collect(DocumentObject *object, QList<UniqueId> &list, QSet<UniqueId> &take
     }
 }
 
-} // namespace
-
-QList<UniqueId> expandDeletion(Document *document, const QList<UniqueId> &ids)
+// The set, with the connections the expansion pulled in after `*found`.
+QList<UniqueId> expand(Document *document, const QList<UniqueId> &ids, qsizetype *found)
 {
     QList<UniqueId> list;
+    *found = 0;
     if (!document)
         return list;
     QSet<UniqueId> taken;
@@ -43,8 +45,8 @@ QList<UniqueId> expandDeletion(Document *document, const QList<UniqueId> &ids)
         if (DocumentObject *object = document->objectById(id))
             collect(object, list, taken);
     }
-    const qsizetype found = list.size();
-    for (qsizetype i = 0; i < found; ++i) {
+    *found = list.size();
+    for (qsizetype i = 0; i < *found; ++i) {
         for (const UniqueId &dependent : document->dependencyGraph().dependents(list.at(i))) {
             if (taken.contains(dependent))
                 continue;
@@ -57,11 +59,24 @@ QList<UniqueId> expandDeletion(Document *document, const QList<UniqueId> &ids)
     return list;
 }
 
+} // namespace
+
+QList<UniqueId> expandDeletion(Document *document, const QList<UniqueId> &ids)
+{
+    qsizetype found = 0;
+    return expand(document, ids, &found);
+}
+
 int deleteObjects(Document *document, const QList<UniqueId> &ids)
 {
-    const QList<UniqueId> expanded = expandDeletion(document, ids);
+    qsizetype found = 0;
+    QList<UniqueId> expanded = expand(document, ids, &found);
     if (expanded.isEmpty())
         return 0;
+    // The pulled-in connections leave first: their ends then have no referrer
+    // left whose links must be cleared and recorded, and undo brings each
+    // connection back whole from its own saved state.
+    std::rotate(expanded.begin(), expanded.begin() + found, expanded.end());
     OperationTransaction transaction(document, QStringLiteral("Delete Objects"));
     document->removeObjects(expanded);
     return int(expanded.size());

@@ -90,6 +90,17 @@ void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definit
     m_instanceSchema.setValue(AttributeDefinition::toJson(definitions));
 }
 
+void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
+{
+    // The definitions are copied as they are: reading them back from the
+    // stored text costs most of a copy.
+    if (&source == this || source.m_instanceSchema.value().isEmpty())
+        return;
+    registerInstanceSchema();
+    forEachLeaf(source.m_schema, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    m_schema = source.m_schema;
+}
+
 Attribute *DocumentObject::addDynamicAttribute(const AttributeDefinition &definition)
 {
     if (definition.key.isEmpty() || attributeByName(definition.key))

@@ -62,6 +62,9 @@ public:
 
     Attribute *addDynamicAttribute(const AttributeDefinition &definition);
     void applySchema(const std::vector<AttributeDefinition> &definitions);
+    // The run-time attributes `source` has, without their values: what
+    // materializeDynamicAttributes() makes of its stored schema.
+    void copyDynamicAttributesFrom(const DocumentObject &source);
     const std::vector<Attribute *> &dynamicAttributes() const { return m_dynamicAttributes; }
     const std::vector<AttributeDefinition> &schema() const { return m_schema; }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace VRO {
 
@@ -43,7 +44,56 @@ std::array<QPointF, 4> corners(const QRectF &r)
 
 } // namespace
 
+struct EquipmentObject::RigSizeCache
+{
+    size_t attributeCount = 0;
+    RigSizeAttributes attributes;
+    const RigSizeCache *previous = nullptr;
+};
+
 EquipmentObject::EquipmentObject() = default;
+
+EquipmentObject::~EquipmentObject()
+{
+    const RigSizeCache *cache = m_rigSizes.load(std::memory_order_acquire);
+    while (cache) {
+        const RigSizeCache *previous = cache->previous;
+        delete cache;
+        cache = previous;
+    }
+}
+
+const EquipmentObject::RigSizeAttributes &EquipmentObject::rigSizeAttributes() const
+{
+    const RigSizeCache *current = m_rigSizes.load(std::memory_order_acquire);
+    const size_t count = attributes().size();
+    if (current && current->attributeCount == count)
+        return current->attributes;
+    auto built = std::make_unique<RigSizeCache>();
+    built->attributeCount = count;
+    built->previous = current;
+    RigSizeAttributes &a = built->attributes;
+    a.length = schemaAttribute<const AttributeFloat>(*this, QStringLiteral("length"));
+    a.width = schemaAttribute<const AttributeFloat>(*this, QStringLiteral("width"));
+    a.height = schemaAttribute<const AttributeFloat>(*this, QStringLiteral("height"));
+    a.chordDiameter = schemaAttribute<const AttributeFloat>(*this, QStringLiteral("chordDiameter"));
+    a.diameter = schemaAttribute<const AttributeFloat>(*this, QStringLiteral("diameter"));
+    a.crossSectionShape = schemaAttribute<const AttributeString>(*this, QStringLiteral("crossSectionShape"));
+    // Concurrent first readers: the first to publish wins.
+    if (!m_rigSizes.compare_exchange_strong(current, built.get(), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+        return current->attributes; // `built` was never seen by anyone else
+    return built.release()->attributes;
+}
+
+double EquipmentObject::schemaFloatValue(const AttributeFloat *attribute, double fallback)
+{
+    if (!attribute)
+        return fallback;
+    // An infinite size would make the stage builders loop without end.
+    const double value = attribute->value();
+    return std::isfinite(value) && value > 1e-9 ? value : fallback;
+}
 
 QString EquipmentObject::typeName() const
 {
@@ -57,12 +107,7 @@ bool EquipmentObject::hasGenerated2D() const
 
 double EquipmentObject::schemaFloat(const QString &name, double fallback) const
 {
-    const auto *attribute = schemaAttribute<const AttributeFloat>(*this, name);
-    if (!attribute)
-        return fallback;
-    // An infinite size would make the stage builders loop without end.
-    const double value = attribute->value();
-    return std::isfinite(value) && value > 1e-9 ? value : fallback;
+    return schemaFloatValue(schemaAttribute<const AttributeFloat>(*this, name), fallback);
 }
 
 QString EquipmentObject::schemaText(const QString &name) const

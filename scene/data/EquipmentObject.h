@@ -3,6 +3,8 @@
 #include "scene/data/AssetInstance.h"
 #include "scene/data/geometry/StageMesh.h"
 
+#include <atomic>
+
 namespace VRO {
 
 class ObjectType;
@@ -16,6 +18,7 @@ class EquipmentObject : public AssetInstance
 
 public:
     EquipmentObject();
+    ~EquipmentObject() override;
 
     QString typeName() const override;
     // The four corners of localFootprint in world plan coordinates.
@@ -34,6 +37,21 @@ public:
     void setSchemaText(const QString &name, const QString &value);
     void setSchemaBool(const QString &name, bool value);
 
+    // The sizes a rig member reads on every scan, each null without an
+    // attribute of that name and class. Found once per set of attributes.
+    struct RigSizeAttributes
+    {
+        const AttributeFloat *length = nullptr;
+        const AttributeFloat *width = nullptr;
+        const AttributeFloat *height = nullptr;
+        const AttributeFloat *chordDiameter = nullptr;
+        const AttributeFloat *diameter = nullptr;
+        const AttributeString *crossSectionShape = nullptr;
+    };
+    const RigSizeAttributes &rigSizeAttributes() const;
+    // What schemaFloat() makes of the attribute's value.
+    static double schemaFloatValue(const AttributeFloat *attribute, double fallback);
+
     // "Name" of the linked object type; empty without one.
     QString equipmentTypeName() const;
     void applySchemaFromType(const ObjectType *type);
@@ -48,6 +66,13 @@ public:
     StageMesh::Params stageParams() const;
     // The plan footprint in local coordinates, by custom outline or type.
     QRectF localFootprint() const;
+
+private:
+    struct RigSizeCache;
+    // Attributes are only ever added, so the count tells a stale cache. A
+    // replaced one stays reachable (and alive) from its successor, as a
+    // reader on another thread may still hold it.
+    mutable std::atomic<const RigSizeCache *> m_rigSizes{nullptr};
 };
 
 } // namespace VRO

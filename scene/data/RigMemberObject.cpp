@@ -63,16 +63,18 @@ RigMemberObject::Profile RigMemberObject::profile() const
     if (!eq)
         return p;
     p.kind = eq->equipmentTypeName().contains(QLatin1String("Truss"), Qt::CaseInsensitive) ? Truss : Pipe;
-    p.length = eq->schemaFloat(QStringLiteral("length"), defaultLength);
+    // Scans read every member: the attributes are found once, not by name each time.
+    const EquipmentObject::RigSizeAttributes &sizes = eq->rigSizeAttributes();
+    p.length = EquipmentObject::schemaFloatValue(sizes.length, defaultLength);
     if (p.kind == Truss) {
-        p.width = eq->schemaFloat(QStringLiteral("width"), defaultTrussSize);
-        p.height = eq->schemaFloat(QStringLiteral("height"), defaultTrussSize);
-        p.chordDiameter = eq->schemaFloat(QStringLiteral("chordDiameter"), defaultChordDiameter);
+        p.width = EquipmentObject::schemaFloatValue(sizes.width, defaultTrussSize);
+        p.height = EquipmentObject::schemaFloatValue(sizes.height, defaultTrussSize);
+        p.chordDiameter = EquipmentObject::schemaFloatValue(sizes.chordDiameter, defaultChordDiameter);
     } else {
-        const double diameter = eq->schemaFloat(QStringLiteral("diameter"), defaultPipeDiameter);
+        const double diameter = EquipmentObject::schemaFloatValue(sizes.diameter, defaultPipeDiameter);
         p.width = p.height = p.chordDiameter = diameter;
     }
-    p.shape = RigMesh::shapeFromName(eq->schemaText(QStringLiteral("crossSectionShape")));
+    p.shape = RigMesh::shapeFromName(sizes.crossSectionShape ? sizes.crossSectionShape->value() : QString());
     return p;
 }
 

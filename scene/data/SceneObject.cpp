@@ -303,7 +303,7 @@ SceneObject *SceneObject::createUnaddedClone() const
         return nullptr;
     }
     const QVariantMap map = attributesToVariantMap();
-    copy->materializeDynamicAttributes(map);
+    copy->copyDynamicAttributesFrom(*this);
     copy->attributesFromVariantMap(map);
     copy->setSortKey(QString());
     return copy;

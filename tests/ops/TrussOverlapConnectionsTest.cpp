@@ -4,6 +4,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include <functional>
+
 using namespace VRO;
 using namespace VRO::testing;
 
@@ -108,4 +110,66 @@ TEST_F(TrussOverlapTest, ClampPointsLieOnTheCrossingAndPairsAreClampedOnce)
     EXPECT_EQ(connectionsOfType(doc, QStringLiteral("clamp")).size(), 1u);
     createTrussOverlapConnections(nullptr, &doc);
     createTrussOverlapConnections(a, nullptr);
+}
+
+TEST_F(TrussOverlapTest, EditedSizesAndKindsChangeTheClamps)
+{
+    // Clamps made for `member` now, taken back again.
+    const auto clampsFor = [this](RigMemberObject *member) {
+        doc.openTransaction(QStringLiteral("Clamp"));
+        const std::size_t before = clamps();
+        createTrussOverlapConnections(member, &doc);
+        const std::size_t made = clamps() - before;
+        doc.rollbackTransaction();
+        return made;
+    };
+    RigMemberObject *member = nullptr, *other = nullptr;
+    EquipmentObject *sized = nullptr, *bare = nullptr;
+    setUpStep([&] {
+        member = truss({0, 0, 5000}, 0);
+        // Crosses 4.5 m higher: within reach while it is 3 m high.
+        other = truss({2000, 0, 9500}, glm::half_pi<double>());
+        sized = other->equipment();
+        // A truss without sizes of its own until a schema arrives.
+        bare = makeEquipment(&doc, QStringLiteral("Box Truss"), QString());
+    });
+    ASSERT_NE(sized, nullptr);
+    ASSERT_EQ(clampsFor(member), 1u);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> edit;
+        double expectedHeight;
+        std::size_t expected;
+    };
+    const Step steps[] = {
+        {"lower", [&] { setSchemaValue(sized, QStringLiteral("height"), 1000); }, 1000, 0},
+        {"higher again", [&] { setSchemaValue(sized, QStringLiteral("height"), 3000); }, 3000, 1},
+        {"shorter, ending 3 m short",
+         [&] {
+             setSchemaValue(sized, QStringLiteral("length"), 4000);
+             other->setLocation({2000, 6500, 9500});
+         },
+         3000, 0},
+        {"longer, reaching across", [&] { setSchemaValue(sized, QStringLiteral("length"), 16000); }, 3000, 1},
+        {"made a pipe",
+         [&] { sized->objectTypeLink().setLink(objectTypeNamed(&doc, QStringLiteral("Scaffold Pipe"))); }, 483, 0},
+        {"a truss again",
+         [&] { sized->objectTypeLink().setLink(objectTypeNamed(&doc, QStringLiteral("Box Truss"))); }, 3000, 1},
+        {"rehung on sizeless equipment (defaults, 20 m long)", [&] { other->object2DLink().setLink(bare); }, 3000, 1},
+        {"its schema arrives, 1 m high",
+         [&] {
+             bare->applySchema(equipmentSeedCatalog().resolvedSchema(QStringLiteral("Straight Truss")));
+             setSchemaValue(bare, QStringLiteral("length"), 16000);
+             setSchemaValue(bare, QStringLiteral("height"), 1000);
+         },
+         1000, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        setUpStep(step.edit);
+        EXPECT_DOUBLE_EQ(other->memberHeight(), step.expectedHeight);
+        EXPECT_EQ(clampsFor(member), step.expected);
+    }
 }

@@ -292,3 +292,45 @@ TEST(AttributeNameIndex, AsciiNamesFoundInAnyOrderWithOneCursor)
         }
     }
 }
+
+// The map is built in name order from the index: it must hold what inserting
+// every attribute in registration order gives, later equal names winning,
+// whether the index is shared, trailed by unindexed attributes or grown.
+TEST(AttributeNameIndex, MapsMatchRegistrationOrderAtEveryStage)
+{
+    const auto naiveMap = [](const AttributeContainer &container) {
+        QVariantMap map;
+        for (const Attribute *attribute : container.attributes())
+            map.insert(attribute->name(), attribute->toVariant());
+        return map;
+    };
+    Shape shape;
+    shape.width.fromVariant(4.0);
+    shape.height.fromVariant(2.0);
+    shape.title.fromVariant(QStringLiteral("t"));
+    ASSERT_NE(shape.attributeByName(QStringLiteral("Width")), nullptr); // index taken now
+    EXPECT_EQ(shape.attributesToVariantMap(), naiveMap(shape));
+
+    std::vector<std::unique_ptr<AttributeInt>> added;
+    const auto add = [&](const QString &name, int value) {
+        added.push_back(std::make_unique<AttributeInt>());
+        added.back()->fromVariant(value);
+        shape.addAttribute(added.back().get(), name);
+    };
+    add(QStringLiteral("Height"), 7); // unindexed, and wins over the indexed one
+    add(QStringLiteral("Area"), 8);
+    QVariantMap map = shape.attributesToVariantMap();
+    EXPECT_EQ(map, naiveMap(shape));
+    EXPECT_EQ(map.value(QStringLiteral("Height")), QVariant(7));
+
+    // Past the unindexed allowance the object keeps its own, growing index.
+    for (int i = 30; i > 0; --i)
+        add(QStringLiteral("Dyn%1").arg(i, 2, 10, QLatin1Char('0')), i);
+    ASSERT_NE(shape.attributeByName(QStringLiteral("Dyn05")), nullptr);
+    add(QStringLiteral("Area"), 9);
+    add(QStringLiteral("B"), 10);
+    map = shape.attributesToVariantMap();
+    EXPECT_EQ(map, naiveMap(shape));
+    EXPECT_EQ(map.value(QStringLiteral("Area")), QVariant(9));
+    EXPECT_EQ(map.size(), 3 + 1 + 30 + 1); // Width, Height, Title, Area, Dyn01..30, B
+}

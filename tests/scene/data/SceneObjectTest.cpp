@@ -363,6 +363,71 @@ TEST_F(SceneObjectTest, DuplicateIsAddedDetachedAtTheSameWorldPlacement)
     EXPECT_EQ(source->duplicate(nullptr), nullptr);
 }
 
+TEST_F(SceneObjectTest, DuplicateCarriesEveryRunTimeDefinitionAndValue)
+{
+    const auto definition = [](const char *key, AttributeType type, const QVariant &defaultValue) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.type = type;
+        d.defaultValue = defaultValue;
+        return d;
+    };
+    AttributeDefinition group;
+    group.key = QStringLiteral("Electrical");
+    group.label = QStringLiteral("Power");
+    group.children = {definition("Watts", AttributeType::Float, 575.0), definition("Volts", AttributeType::Int, 230)};
+    group.children[0].quantity = QuantityKind::Power;
+    AttributeDefinition gel = definition("Gel", AttributeType::Text, QStringLiteral("L201"));
+    gel.options = {QStringLiteral("L201"), QStringLiteral("L202")};
+    gel.desc = QStringLiteral("colour");
+    AttributeDefinition hidden = definition("Serviced", AttributeType::Bool, false);
+    hidden.editorVisible = false;
+    hidden.readOnly = true;
+
+    auto *source = add<TestBox>();
+    source->applySchema({group, gel, hidden});
+    source->attributeByName(QStringLiteral("Watts"))->fromVariant(1000.0);
+    source->attributeByName(QStringLiteral("Volts"))->fromVariant(110);
+    source->attributeByName(QStringLiteral("Gel"))->fromVariant(QStringLiteral("L202"));
+    source->attributeByName(QStringLiteral("Serviced"))->fromVariant(true);
+    source->setLabel(QStringLiteral("spot"));
+    source->setLocation({1, 2, 3});
+
+    SceneObject *copy = nullptr;
+    inTransaction([&] { copy = source->duplicate(doc.get()); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(AttributeDefinition::toJson(copy->schema()), AttributeDefinition::toJson(source->schema()));
+    ASSERT_EQ(copy->dynamicAttributes().size(), source->dynamicAttributes().size());
+    for (size_t i = 0; i < source->dynamicAttributes().size(); ++i) {
+        const Attribute *mine = source->dynamicAttributes()[i];
+        const Attribute *theirs = copy->dynamicAttributes()[i];
+        EXPECT_NE(theirs, mine);
+        EXPECT_EQ(theirs->name(), mine->name());
+        EXPECT_EQ(theirs->typeName(), mine->typeName());
+    }
+    QVariantMap expected = source->attributesToVariantMap();
+    QVariantMap copied = copy->attributesToVariantMap();
+    // Only the key is minted afresh.
+    copied.remove(QStringLiteral("SortKey"));
+    expected.remove(QStringLiteral("SortKey"));
+    EXPECT_EQ(copied, expected);
+    // The copy's attributes are its own: the stored text reads back alike.
+    copy->attributeByName(QStringLiteral("Watts"))->fromVariant(10.0);
+    EXPECT_EQ(source->attributeByName(QStringLiteral("Watts"))->toVariant(), QVariant(1000.0));
+    auto *rebuilt = add<TestBox>();
+    rebuilt->materializeDynamicAttributes(copy->attributesToVariantMap());
+    EXPECT_EQ(AttributeDefinition::toJson(rebuilt->schema()), AttributeDefinition::toJson(copy->schema()));
+
+    // Without run-time attributes the copy has none either.
+    auto *plain = add<TestBox>();
+    SceneObject *plainCopy = nullptr;
+    inTransaction([&] { plainCopy = plain->duplicate(doc.get()); });
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_TRUE(plainCopy->dynamicAttributes().empty());
+    EXPECT_EQ(plainCopy->attributeByName(QStringLiteral("InstanceSchema")), nullptr);
+    EXPECT_EQ(plainCopy->attributes().size(), plain->attributes().size());
+}
+
 TEST_F(SceneObjectTest, DuplicateOutsideAssetDropsAssetLinksOnlyWhileItRuns)
 {
     auto *assetHolder = add<TestBox>(); // stands in for an asset definition
