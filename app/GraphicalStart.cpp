@@ -9,6 +9,9 @@
 #include "app/SplashScreen.h"
 #include "app/config/AppConfig.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "scripting/Interpreter.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptingUi.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 
@@ -152,6 +155,11 @@ int runGraphicalStart(QApplication &app)
         QObject::connect(&*window, &MainWindow::ready, splash, [splash, &window] { splash->finish(&*window); });
         if (crash::isActive())
             window->crashTestCallback = [] { crash::sendTestEvent(); };
+        // A running script is busy, not hung.
+        hang::Watchdog *dog = watchdog.get();
+        Scripting::setRunHooks([dog] { dog->suspend(); }, [dog] { dog->resume(); });
+        // Plug-ins that load at start-up count towards the window time.
+        Scripting::installScriptingUi(&*window);
         const double windowMs = double(phase.elapsed());
         splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
 
@@ -182,6 +190,9 @@ int runGraphicalStart(QApplication &app)
 
         code = QApplication::exec();
 
+        // The hooks reach the watchdog, which goes down below.
+        Scripting::setRunHooks({}, {});
+        Scripting::shutdown();
         watchdog->suspend();
         lifecycle::mark(QStringLiteral("shutdown: event loop exited"));
         window.reset();

@@ -5,7 +5,10 @@
 #include "app/SplashScreen.h"
 #include "app/config/AppConfig.h"
 #include "app/config/ConfigFile.h"
+#include "app/FramelessTitleBar.h"
 #include "scene/data/DocumentTypeRegistration.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptManager.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 #include "support/StdStreamCapture.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
 #include <QStyle>
@@ -23,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstdio>
 #include <QTimer>
 
 using namespace VRO;
@@ -355,27 +362,60 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
     config.save();
     ShippedTemplates::markExampleShown();
 
+    // The scripts folder stays in the test's own folder.
+    Scripting::ScriptManager &scripts = Scripting::ScriptManager::instance();
+    scripts.scriptsDir = m_dir.filePath(QStringLiteral("scripts"));
+    QMetaObject::Connection started = QObject::connect(&scripts, &Scripting::ScriptManager::changed, [] {
+        std::fputs("scripting: manager started\n", stdout);
+        std::fflush(stdout);
+    });
+    // Hooks of ours must be replaced by the run's, and the run's cleared.
+    int staleHookCalls = 0;
+    Scripting::setRunHooks([&staleHookCalls] { ++staleHookCalls; }, [&staleHookCalls] { ++staleHookCalls; });
+
     // Closes the main window once the run is up; the loop then ends.
+    QStringList menusWhenUp;
     QTimer closer;
     closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [] {
+    QObject::connect(&closer, &QTimer::timeout, [&menusWhenUp] {
         // A close while start-up still processes events outside the loop
         // would quit a loop that has not begun.
         if (QThread::currentThread()->loopLevel() == 0)
             return;
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible())
+            if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible()) {
+                for (QAction *action : window->titleBar()->windowMenuBar()->actions())
+                    if (action->menu())
+                        menusWhenUp << action->menu()->title();
+                // A script run while the window is up reaches the watchdog, not ours.
+                Scripting::detail::runBegin();
+                Scripting::detail::runEnd();
                 window->close();
+            }
     });
     closer.start();
     StdStreamCapture out(stdout);
     const int code = runGraphicalStart(*qApp);
     const QByteArray text = out.take();
+    QObject::disconnect(started);
     EXPECT_EQ(code, 0);
 
-    // The last file opens before the window shows; the window goes before the run ends.
-    const QList<QByteArray> order = {"file-open", "startup: window shown", "startup: ready (idle)",
-                                     "shutdown: event loop exited", "shutdown: MainWindow destroyed"};
+    // The run's hooks went with the watchdog: a later run calls nothing.
+    Scripting::detail::runBegin();
+    Scripting::detail::runEnd();
+    EXPECT_EQ(staleHookCalls, 0);
+    EXPECT_TRUE(QFileInfo(scripts.scriptsDir + QStringLiteral("/modules")).isDir());
+    // The Scripts menu stands right before Help, or last while there is none.
+    const qsizetype help = menusWhenUp.lastIndexOf(QStringLiteral("&Help"));
+    const qsizetype scriptsMenu = menusWhenUp.indexOf(QStringLiteral("&Scripts"));
+    ASSERT_GE(scriptsMenu, 0) << menusWhenUp.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(scriptsMenu, help >= 0 ? help - 1 : menusWhenUp.size() - 1) << menusWhenUp.join(QLatin1Char(' ')).toStdString();
+
+    // Scripting starts with the window, before the last file opens; the last
+    // file opens before the window shows; the window goes before the run ends.
+    const QList<QByteArray> order = {"scripting: manager started", "file-open", "startup: window shown",
+                                     "startup: ready (idle)", "shutdown: event loop exited",
+                                     "shutdown: MainWindow destroyed"};
     qsizetype from = 0;
     for (const QByteArray &mark : order) {
         const qsizetype at = text.indexOf(mark, from);

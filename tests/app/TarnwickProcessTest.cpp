@@ -123,7 +123,9 @@ TEST(Tarnwick, GraphicalStartSkipsAutoloadAfterACrashedOpen)
     }
     // The run has no end of its own: it is stopped once it is up.
     const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown",
-                                              {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")}});
+                                              {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vro.*=true")},
+                                               {QStringLiteral("VRO_SCRIPTS_DIR"),
+                                                QDir::home().filePath(QStringLiteral("scripts"))}});
     EXPECT_TRUE(r.err.contains("[startup] Skipping autoload \xe2\x80\x94 previous open crashed"))
         << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
@@ -137,9 +139,13 @@ TEST(Tarnwick, FirstGraphicalStartOpensACopyOfTheExample)
     VRO::AppConfig config;
     config.dismissedDisclaimerVersion = 1;
     config.save();
-    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown");
+    const QString scripts = QDir::home().filePath(QStringLiteral("first-start-scripts"));
+    const ChildResult r = runChildUntilOutput(kTarnwick, {}, "startup: window shown",
+                                              {{QStringLiteral("VRO_SCRIPTS_DIR"), scripts}});
     EXPECT_TRUE(r.out.contains("startup: window shown")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("file-open")) << r.out.toStdString();
+    // Scripting starts with the window: its folders exist once the window shows.
+    EXPECT_TRUE(QFileInfo(scripts + QStringLiteral("/modules")).isDir());
     EXPECT_TRUE(QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents/VRO Quillet/Example.VRO"))));
     EXPECT_TRUE(userSettings().value(QStringLiteral("Beta/exampleShown")).toBool());
     // The open finished: the guard flag is down again.
