@@ -13,6 +13,8 @@ public:
     explicit LightingDeviceTool(QObject *parent = nullptr);
     bool wantsPlacementHover() const override { return false; }
     const std::optional<ChordSnap> *activeChordSnap() const override { return &m_chordSnap; }
+    // Empty while no fixture is chosen.
+    QString fixtureName() const { return m_fixtureName; }
 
 signals:
     void fixturePickerRequested();
@@ -20,6 +22,9 @@ signals:
     void ghostRequested();
     void ghostDiscardRequested();
     void fixturePlacementRequested(const QPointF &worldPos, const QString &sourceId, const QString &itemId);
+
+protected:
+    QString m_fixtureName;
 
 private:
     std::optional<ChordSnap> m_chordSnap;
@@ -55,11 +60,17 @@ public:
     // Rotating a placement belongs to the straight mode, and not while a payload moves.
     bool supportsPlacementRotation() const override { return insertionMode() == 0 && !movingPayload; }
 
+    // Empty while no profile is chosen.
+    QString profileName() const { return m_profileName; }
+
     bool movingPayload = false;
 
 signals:
     void trussPickerRequested();
     void trussProfileChanged();
+
+protected:
+    QString m_profileName;
 };
 
 class LightingPipeTool : public LinearMemberPlacementTool
