@@ -169,7 +169,7 @@ TEST(ToolLayout, DamagedStoredLayoutsReadSafely)
     };
     const Case cases[] = {
         {"empty file", "", {"a", "b", "c"}},
-        {"binary junk", QByteArray("\x00\xff\xfe[[[\n=\n", 12), {"a", "b", "c"}},
+        {"binary junk", QByteArray("\x00\xff\xfe[[[\n=\n", 9), {"a", "b", "c"}},
         {"single string order", "[ToolLayout]\nOrder\\One=c\n", {"c", "a", "b"}},
         {"empty order ignored", "[ToolLayout]\nOrder\\One=@Invalid()\n", {"a", "b", "c"}},
         {"unknown keys carried", "[ToolLayout]\nOrder\\One=zz, b, yy\n", {"b", "a", "c"}},
