@@ -203,22 +203,26 @@ void ToolLayoutConfig::moveToSet(const QString &setName, const QString &key, int
     commit();
 }
 
-void ToolLayoutConfig::moveToFront(const QString &setName, const QString &key)
+void ToolLayoutConfig::moveToEnd(const QString &setName, const QString &key, bool front)
 {
     QStringList keys = displayKeys(setName);
     keys.removeAll(key);
-    keys.prepend(key);
+    if (front)
+        keys.prepend(key);
+    else
+        keys.append(key);
     userOrderBySet.insert(setName, keys);
     commit();
 }
 
+void ToolLayoutConfig::moveToFront(const QString &setName, const QString &key)
+{
+    moveToEnd(setName, key, true);
+}
+
 void ToolLayoutConfig::moveToBack(const QString &setName, const QString &key)
 {
-    QStringList keys = displayKeys(setName);
-    keys.removeAll(key);
-    keys.append(key);
-    userOrderBySet.insert(setName, keys);
-    commit();
+    moveToEnd(setName, key, false);
 }
 
 void ToolLayoutConfig::removeTool(const QString &key)

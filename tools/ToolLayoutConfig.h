@@ -57,6 +57,7 @@ signals:
 
 private:
     void rebuildRegistry();
+    void moveToEnd(const QString &setName, const QString &key, bool front);
     void commit();
 
     QString path;

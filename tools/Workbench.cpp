@@ -134,29 +134,43 @@ void Workbench::buildSharedSets()
     add<ConvertShapeTool>(drawing);
 }
 
-DesignWorkbench::DesignWorkbench(QObject *parent)
-    : Workbench(parent)
+// The designer controls; only the Design workbench has the 3D boolean.
+void Workbench::addControlsSet(bool withBoolean3D)
 {
-    buildSharedSets();
-
     ToolSet *controls = addSet(QStringLiteral("Designer Controls"));
     add<MirrorTool>(controls);
     add<DuplicateTool>(controls);
     add<GroupTool>(controls);
     add<SetOrigin2DTool>(controls);
     add<WorkbenchBoolean2DTool>(controls);
-    add<Boolean3DTool>(controls);
+    if (withBoolean3D)
+        add<Boolean3DTool>(controls);
     add<SmartGuidesTool>(controls);
     add<SnappingTool>(controls);
+}
 
+// Dimensions and annotation; the title block belongs to sheets only.
+void Workbench::addPaperworkSet(bool withTitleBlock)
+{
     ToolSet *paperwork = addSet(QStringLiteral("Paperwork"));
     add<LinearDimensionTool>(paperwork);
     add<AlignedDimensionTool>(paperwork);
     add<RadiusDimensionTool>(paperwork);
     add<TapeMeasureTool>(paperwork);
+    if (withTitleBlock)
+        add<TitleBlockTool>(paperwork);
     add<AnnotationTool>(paperwork);
     add<DataTagsTool>(paperwork);
     add<ScaleBarTool>(paperwork);
+}
+
+DesignWorkbench::DesignWorkbench(QObject *parent)
+    : Workbench(parent)
+{
+    buildSharedSets();
+
+    addControlsSet(true);
+    addPaperworkSet(false);
 
     ToolSet *threeD = addSet(QStringLiteral("3D"));
     add<PushPullTool>(threeD);
@@ -206,24 +220,8 @@ PaperworkWorkbench::PaperworkWorkbench(QObject *parent)
 {
     buildSharedSets();
 
-    ToolSet *controls = addSet(QStringLiteral("Designer Controls"));
-    add<MirrorTool>(controls);
-    add<DuplicateTool>(controls);
-    add<GroupTool>(controls);
-    add<SetOrigin2DTool>(controls);
-    add<WorkbenchBoolean2DTool>(controls);
-    add<SmartGuidesTool>(controls);
-    add<SnappingTool>(controls);
-
-    ToolSet *paperwork = addSet(QStringLiteral("Paperwork"));
-    add<LinearDimensionTool>(paperwork);
-    add<AlignedDimensionTool>(paperwork);
-    add<RadiusDimensionTool>(paperwork);
-    add<TapeMeasureTool>(paperwork);
-    add<TitleBlockTool>(paperwork);
-    add<AnnotationTool>(paperwork);
-    add<DataTagsTool>(paperwork);
-    add<ScaleBarTool>(paperwork);
+    addControlsSet(false);
+    addPaperworkSet(true);
 }
 
 } // namespace VRO

@@ -29,6 +29,8 @@ protected:
     ToolSet *addSet(const QString &name);
     // "General" and "Drawing", alike in both workbenches.
     void buildSharedSets();
+    void addControlsSet(bool withBoolean3D);
+    void addPaperworkSet(bool withTitleBlock);
     QList<ToolSet *> sets;
 };
 

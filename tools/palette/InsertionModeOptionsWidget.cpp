@@ -39,11 +39,6 @@ private:
     QString name;
 };
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 } // namespace
 
 InsertionModeOptionsWidget::InsertionModeOptionsWidget(Tool *forTool, QWidget *parent)
@@ -108,7 +103,7 @@ void InsertionModeOptionsWidget::applyTheme()
     QColor wash = palette.accent;
     wash.setAlpha(38);
     strip->setStyleSheet(
-        QStringLiteral("QWidget#vro-mode-strip { background-color: %1; border-radius: 3px; }").arg(rgba(wash)));
+        QStringLiteral("QWidget#vro-mode-strip { background-color: %1; border-radius: 3px; }").arg(UiTheme::rgba(wash)));
 }
 
 void InsertionModeOptionsWidget::loadPersistedMode()

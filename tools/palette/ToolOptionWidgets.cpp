@@ -50,11 +50,6 @@ QVBoxLayout *columnWithRule(QWidget *widget)
     return column;
 }
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QToolButton *pickerButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -216,7 +211,8 @@ void ToolBoolOptionWidget::applyTheme()
     const QString sheet =
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 3px; padding: 2px 8px; font-size: 11px; color: "
                        "%2; background: transparent; }QPushButton:checked { background: %3; color: %4; border-color: %5; }")
-            .arg(rgba(p.border), rgba(p.textSecondary), rgba(p.accentSoft), rgba(p.text), rgba(p.accent));
+            .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.textSecondary), UiTheme::rgba(p.accentSoft),
+                 UiTheme::rgba(p.text), UiTheme::rgba(p.accent));
     for (const Toggle &toggle : std::as_const(toggleList))
         toggle.button->setStyleSheet(sheet);
 }
