@@ -5,6 +5,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "tools/Tool.h"
+#include "tools/ToolLayoutConfig.h"
 #include "tools/ToolSet.h"
 #include "tools/SelectTool.h"
 #include "tools/Workbench.h"
@@ -47,6 +48,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
     generalToolSet = nullptr;
     drawingToolSet = nullptr;
     const QList<ToolSet *> sets = workbench ? workbench->toolSets() : QList<ToolSet *>();
+    // The user's palette layout describes the sets of the active workbench.
+    ToolLayoutConfig::instance().setRegistry(sets);
     for (ToolSet *set : sets) {
         if (set->name() == QLatin1String("General"))
             generalToolSet = set;

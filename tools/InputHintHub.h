@@ -2,14 +2,14 @@
 
 #include "tools/InputMap.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace VRO {
 
-// The process-wide collection of hints that views publish for the status
-// bar, one list per owner.
+// The hints of the one view that published last, for the status bar. A
+// hint lights up while the modifiers its chords need are held.
 class InputHintHub : public QObject
 {
     Q_OBJECT
@@ -19,14 +19,25 @@ public:
 
     void publish(const QObject *owner, const QList<InputHint> &hints);
     void withdraw(const QObject *owner);
-    QList<InputHint> hintsOf(const QObject *owner) const { return m_hints.value(owner); }
-    bool hasHints(const QObject *owner) const { return m_hints.contains(owner); }
+    void refresh(bool force);
+
+    const QObject *currentOwner() const { return owner.data(); }
+    QList<InputHint> shownHints() const { return shown; }
+    QList<InputHint> hintsOf(const QObject *who) const { return who && who == owner ? published : QList<InputHint>(); }
+    bool hasHints(const QObject *who) const { return who && who == owner; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
-    void changed();
+    void hintsChanged(const QList<VRO::InputHint> &hints);
 
 private:
-    QHash<const QObject *, QList<InputHint>> m_hints;
+    InputHintHub();
+
+    QPointer<const QObject> owner;
+    QList<InputHint> published;
+    QList<InputHint> shown;
+    Qt::KeyboardModifiers heldModifiers;
 };
 
 } // namespace VRO

@@ -4,13 +4,20 @@
 
 namespace VRO {
 
-// As far as the canvas reads it: told apart by type only.
+// Mirrors the selection; it has no increments to snap to.
 class MirrorTool : public TransformTool
 {
     Q_OBJECT
 
 public:
-    using TransformTool::TransformTool;
+    explicit MirrorTool(QObject *parent = nullptr);
+
+    int surface() const override { return SurfaceBoth; }
+    bool needsMouseTracking() const override { return true; }
+    QString snapLabel() const override { return QStringLiteral("Snapping"); }
+    QList<double> snapValueList() const override { return {}; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 0.0; }
 };
 
 } // namespace VRO

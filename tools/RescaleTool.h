@@ -4,13 +4,22 @@
 
 namespace VRO {
 
-// As far as the canvas reads it: told apart by type only.
+// Rescales the drawing to a picked reference distance; no snap increments.
 class RescaleTool : public TransformTool
 {
     Q_OBJECT
 
 public:
-    using TransformTool::TransformTool;
+    explicit RescaleTool(QObject *parent = nullptr);
+
+    bool needsMouseTracking() const override { return true; }
+    QString snapLabel() const override { return QStringLiteral("Snapping"); }
+    QList<double> snapValueList() const override { return {}; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 0.0; }
+
+signals:
+    void referenceDistancePicked(double oldDistanceSu);
 };
 
 } // namespace VRO

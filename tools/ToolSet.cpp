@@ -2,6 +2,8 @@
 
 #include "tools/Tool.h"
 
+#include <algorithm>
+
 namespace VRO {
 
 ToolSet::ToolSet(const QString &name, QObject *parent)
@@ -23,13 +25,14 @@ QList<Tool *> ToolSet::tools() const
 
 Tool *ToolSet::addTool(std::unique_ptr<Tool> tool)
 {
-    if (!tool)
+    if (!tool || tool->inDevelopment())
         return nullptr;
     Tool *added = tool.get();
     ownedTools.push_back(std::move(tool));
     added->setCheckable(true);
     // A tool's button or shortcut asks its set; the window decides.
     connect(added, &QAction::triggered, this, [this, added] { emit toolActivationRequested(added); });
+    emit toolsChanged();
     return added;
 }
 
@@ -43,6 +46,7 @@ std::unique_ptr<Tool> ToolSet::removeTool(Tool *tool)
         std::unique_ptr<Tool> taken = std::move(*it);
         ownedTools.erase(it);
         disconnect(taken.get(), nullptr, this, nullptr);
+        emit toolsChanged();
         return taken;
     }
     return {};
@@ -51,6 +55,8 @@ std::unique_ptr<Tool> ToolSet::removeTool(Tool *tool)
 void ToolSet::setActiveTool(Tool *tool, Document *document)
 {
     if (tool && std::none_of(ownedTools.begin(), ownedTools.end(), [tool](const auto &t) { return t.get() == tool; }))
+        return;
+    if (tool == active)
         return;
     if (active) {
         active->deactivate();

@@ -26,7 +26,7 @@ public:
     Tool *activeTool() const { return active; }
 
     // Takes the tool and appends it; a tool that is an action asks the set to
-    // activate it when triggered.
+    // activate it when triggered. A placeholder is destroyed (null answer).
     Tool *addTool(std::unique_ptr<Tool> tool);
     // Hands the tool back; when it was active the set has none afterwards.
     std::unique_ptr<Tool> removeTool(Tool *tool);
@@ -37,6 +37,7 @@ public:
 signals:
     void activeToolChanged(VRO::Tool *tool);
     void toolActivationRequested(VRO::Tool *tool);
+    void toolsChanged();
 
 private:
     QString setName;

@@ -1,23 +1,86 @@
 #include "tools/Workbench.h"
 
-#include "tools/ToolSet.h"
+#include "tools/DesignerTools.h"
+#include "tools/DraftingTools.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/PaperworkTools.h"
+#include "tools/PlaceholderTools.h"
+#include "tools/PlacementTools.h"
+#include "tools/ScaleTool.h"
 #include "tools/SelectTool.h"
+#include "tools/ToolSet.h"
 
 namespace VRO {
 
 namespace {
 
-// The workbenches' select tool: selection and dragging come from the base;
-// it offers no snap increments of its own.
+void setIdentity(Tool &tool, const QString &text, const QString &icon)
+{
+    tool.setText(text);
+    tool.setIconPath(icon);
+    tool.buildTooltip();
+}
+
+const QList<double> kLengthSteps = {10, 50, 100, 500, 1000, 2500, 5000, 10000, 20000, 50000};
+
+// Stand-ins for the selection and editing tools until their own classes
+// land: they carry the identity and constant answers the sets show.
 class WorkbenchSelectTool : public SelectTool
 {
 public:
-    using SelectTool::SelectTool;
-    QString snapLabel() const override { return QString(); }
-    QList<double> snapValueList() const override { return {}; }
+    WorkbenchSelectTool() { setIdentity(*this, QStringLiteral("Select"), QStringLiteral(":/icons/tools/design/Select.svg")); }
+    int surface() const override { return SurfaceBoth; }
+    bool needsMouseTracking() const override { return true; }
+    int typedValueMaxFields() const override { return 3; }
+    QString snapLabel() const override { return QStringLiteral("Snapping"); }
+    QList<double> snapValueList() const override { return kLengthSteps; }
     QStringList snapValueLabels() const override { return {}; }
-    double defaultSnapIncrement() const override { return 0.0; }
+    double defaultSnapIncrement() const override { return 1000.0; }
 };
+
+class WorkbenchVertexEditTool : public TransformTool
+{
+public:
+    WorkbenchVertexEditTool()
+    {
+        setIdentity(*this, QStringLiteral("Vertex Edit"), QStringLiteral(":/icons/tools/drawing/VertexEdit.svg"));
+    }
+    bool needsMouseTracking() const override { return true; }
+    int typedValueMaxFields() const override { return 3; }
+    QString snapLabel() const override { return QStringLiteral("Snapping"); }
+    QList<double> snapValueList() const override { return kLengthSteps; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 1000.0; }
+};
+
+class WorkbenchRotateTool : public TransformTool
+{
+public:
+    WorkbenchRotateTool() { setIdentity(*this, QStringLiteral("Rotate"), QStringLiteral(":/icons/tools/drawing/Rotate.svg")); }
+    int surface() const override { return SurfaceBoth; }
+    int gizmoMode() const override { return int(GizmoMode::Rotate); }
+    bool needsMouseTracking() const override { return true; }
+    QString snapLabel() const override { return QStringLiteral("Snapping"); }
+    QList<double> snapValueList() const override { return {5, 15, 30, 45, 90}; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 15.0; }
+};
+
+class WorkbenchBoolean2DTool : public Tool
+{
+public:
+    WorkbenchBoolean2DTool()
+    {
+        setIdentity(*this, QStringLiteral("Boolean 2D"), QStringLiteral(":/icons/tools/drawing/Boolean2D.svg"));
+    }
+    int surface() const override { return SurfaceBoth; }
+};
+
+template <typename T> void add(ToolSet *set)
+{
+    set->addTool(std::make_unique<T>());
+}
 
 } // namespace
 
@@ -37,25 +100,128 @@ void Workbench::activate(QMainWindow *) {}
 
 void Workbench::deactivate(QMainWindow *) {}
 
-void Workbench::buildStandardSets()
+ToolSet *Workbench::addSet(const QString &name)
 {
-    auto *general = new ToolSet(QStringLiteral("General"), this);
-    auto select = std::make_unique<WorkbenchSelectTool>();
-    select->setText(tr("Select"));
-    general->addTool(std::move(select));
-    sets << general << new ToolSet(QStringLiteral("Drawing"), this);
+    auto *set = new ToolSet(name, this);
+    sets << set;
+    return set;
+}
+
+void Workbench::buildSharedSets()
+{
+    ToolSet *general = addSet(QStringLiteral("General"));
+    add<WorkbenchSelectTool>(general);
+    add<MoveNudgeTool>(general);
+    add<WorkbenchRotateTool>(general);
+    add<ScaleTool>(general);
+    add<WorkbenchVertexEditTool>(general);
+
+    ToolSet *drawing = addSet(QStringLiteral("Drawing"));
+    add<LineTool>(drawing);
+    add<PolylineTool>(drawing);
+    add<CircleTool>(drawing);
+    add<RectangleTool>(drawing);
+    add<ArcTool>(drawing);
+    add<TextTool>(drawing);
+    add<SplineTool>(drawing);
+    add<FreehandTool>(drawing);
+    add<PointTool>(drawing);
+    add<DetailCalloutTool>(drawing);
+    add<SolidFillTool>(drawing);
+    add<ImageFillTool>(drawing);
+    add<LineWeightTool>(drawing);
+    add<LineStyleTool>(drawing);
+    add<ConvertShapeTool>(drawing);
+}
+
+// The designer controls; only the Design workbench has the 3D boolean.
+void Workbench::addControlsSet(bool withBoolean3D)
+{
+    ToolSet *controls = addSet(QStringLiteral("Designer Controls"));
+    add<MirrorTool>(controls);
+    add<DuplicateTool>(controls);
+    add<GroupTool>(controls);
+    add<SetOrigin2DTool>(controls);
+    add<WorkbenchBoolean2DTool>(controls);
+    if (withBoolean3D)
+        add<Boolean3DTool>(controls);
+    add<SmartGuidesTool>(controls);
+    add<SnappingTool>(controls);
+}
+
+// Dimensions and annotation; the title block belongs to sheets only.
+void Workbench::addPaperworkSet(bool withTitleBlock)
+{
+    ToolSet *paperwork = addSet(QStringLiteral("Paperwork"));
+    add<LinearDimensionTool>(paperwork);
+    add<AlignedDimensionTool>(paperwork);
+    add<RadiusDimensionTool>(paperwork);
+    add<TapeMeasureTool>(paperwork);
+    if (withTitleBlock)
+        add<TitleBlockTool>(paperwork);
+    add<AnnotationTool>(paperwork);
+    add<DataTagsTool>(paperwork);
+    add<ScaleBarTool>(paperwork);
 }
 
 DesignWorkbench::DesignWorkbench(QObject *parent)
     : Workbench(parent)
 {
-    buildStandardSets();
+    buildSharedSets();
+
+    addControlsSet(true);
+    addPaperworkSet(false);
+
+    ToolSet *threeD = addSet(QStringLiteral("3D"));
+    add<PushPullTool>(threeD);
+    add<WorkingPlanesTool>(threeD);
+    add<ConnectionsTool>(threeD);
+    add<SetOriginTool>(threeD);
+
+    ToolSet *building = addSet(QStringLiteral("Event Building"));
+    add<LightingDeviceTool>(building);
+    add<LightingAccessoryTool>(building);
+    add<LightingPipeTool>(building);
+    add<LightingLadderTool>(building);
+    add<AutoNumberPositionsTool>(building);
+    add<InstrumentNumberingTool>(building);
+    add<DmxPatchTool>(building);
+    add<GdtfMappingTool>(building);
+    add<ReplaceLightingDevicesTool>(building);
+    add<LightwrightExchangeTool>(building);
+    add<SchematicViewsTool>(building);
+    add<TrussTool>(building);
+    add<TrussCornerTool>(building);
+    add<InsertConnectionTool>(building);
+    add<HoistTool>(building);
+    add<HoistOriginTool>(building);
+    add<HouseRiggingPointTool>(building);
+    add<InsertDropTool>(building);
+    add<SpeakerTool>(building);
+    add<SpeakerArrayTool>(building);
+    add<CableRunTool>(building);
+    add<LedScreenTool>(building);
+    add<VideoScreenTool>(building);
+    add<ProjectorTool>(building);
+    add<CameraTool>(building);
+    add<StageDeckTool>(building);
+    add<StageStepsTool>(building);
+    add<StageRampTool>(building);
+    add<SoftGoodsTool>(building);
+    add<StagePlugTool>(building);
+    add<SeatingSectionTool>(building);
+    add<SeatingAisleTool>(building);
+
+    addSet(QStringLiteral("Scripts"));
 }
 
 PaperworkWorkbench::PaperworkWorkbench(QObject *parent)
     : Workbench(parent)
 {
-    buildStandardSets();
+    buildSharedSets();
+
+    addControlsSet(false);
+    addPaperworkSet(true);
 }
 
 } // namespace VRO

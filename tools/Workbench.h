@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class QMainWindow;
 
@@ -17,14 +18,19 @@ public:
     explicit Workbench(QObject *parent = nullptr);
     ~Workbench() override;
 
+    virtual QString name() const = 0;
     // In order; the base has none.
     virtual QList<ToolSet *> toolSets() const;
     virtual void activate(QMainWindow *window);
     virtual void deactivate(QMainWindow *window);
 
 protected:
-    // Sets named "General" (with a select tool) and "Drawing".
-    void buildStandardSets();
+    // Appends an empty set named `name`, parented to the workbench.
+    ToolSet *addSet(const QString &name);
+    // "General" and "Drawing", alike in both workbenches.
+    void buildSharedSets();
+    void addControlsSet(bool withBoolean3D);
+    void addPaperworkSet(bool withTitleBlock);
     QList<ToolSet *> sets;
 };
 
@@ -33,6 +39,7 @@ class DesignWorkbench : public Workbench
     Q_OBJECT
 public:
     explicit DesignWorkbench(QObject *parent = nullptr);
+    QString name() const override { return QStringLiteral("Design"); }
 };
 
 class PaperworkWorkbench : public Workbench
@@ -40,6 +47,7 @@ class PaperworkWorkbench : public Workbench
     Q_OBJECT
 public:
     explicit PaperworkWorkbench(QObject *parent = nullptr);
+    QString name() const override { return QStringLiteral("Paperwork"); }
 };
 
 } // namespace VRO

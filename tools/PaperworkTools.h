@@ -1,0 +1,79 @@
+#pragma once
+
+#include "tools/DrawingTool.h"
+
+namespace VRO {
+
+// Dimension and annotation tools; placing lands with the paperwork tools.
+class LinearDimensionTool : public TwoPointOffsetDimensionTool
+{
+    Q_OBJECT
+
+public:
+    explicit LinearDimensionTool(QObject *parent = nullptr);
+    double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const override;
+    void commitDimension(const QPointF &, const QPointF &, const QPointF &, Document *) override {}
+};
+
+class AlignedDimensionTool : public TwoPointOffsetDimensionTool
+{
+    Q_OBJECT
+
+public:
+    explicit AlignedDimensionTool(QObject *parent = nullptr);
+    double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const override;
+    void commitDimension(const QPointF &, const QPointF &, const QPointF &, Document *) override {}
+};
+
+class RadiusDimensionTool : public DrawingTool
+{
+    Q_OBJECT
+
+public:
+    explicit RadiusDimensionTool(QObject *parent = nullptr);
+    QLineF previewLine() const override { return QLineF(); }
+};
+
+class TapeMeasureTool : public DrawingTool
+{
+    Q_OBJECT
+
+public:
+    explicit TapeMeasureTool(QObject *parent = nullptr);
+    QLineF previewLine() const override { return QLineF(); }
+};
+
+class AnnotationTool : public DrawingTool
+{
+    Q_OBJECT
+
+public:
+    explicit AnnotationTool(QObject *parent = nullptr);
+};
+
+class DataTagsTool : public DrawingTool
+{
+    Q_OBJECT
+
+public:
+    explicit DataTagsTool(QObject *parent = nullptr);
+    QLineF previewLine() const override { return QLineF(); }
+};
+
+class ScaleBarTool : public DrawingTool
+{
+    Q_OBJECT
+
+public:
+    explicit ScaleBarTool(QObject *parent = nullptr);
+};
+
+class TitleBlockTool : public Tool
+{
+    Q_OBJECT
+
+public:
+    explicit TitleBlockTool(QObject *parent = nullptr);
+};
+
+} // namespace VRO
