@@ -30,10 +30,6 @@ public:
             if (linkAt.back())
                 links.push_back(int(i));
         }
-        byName.resize(names.size());
-        for (size_t i = 0; i < byName.size(); ++i)
-            byName[i] = int(i);
-        std::stable_sort(byName.begin(), byName.end(), [this](int a, int b) { return names[size_t(a)] < names[size_t(b)]; });
     }
 
     AttributeNameIndex(const AttributeNameIndex &other) = default;
@@ -47,9 +43,6 @@ public:
         linkAt.push_back(attribute->isLinkAttribute());
         if (linkAt.back())
             links.push_back(int(names.size()) - 1);
-        const auto at = std::upper_bound(byName.begin(), byName.end(), names.back(),
-                                         [this](const QString &name, int p) { return name < names[size_t(p)]; });
-        byName.insert(at, int(names.size()) - 1);
     }
     int position(const QString &name) const { return positions.value(name, -1); }
 
@@ -95,7 +88,6 @@ public:
     std::vector<int> byName; // positions that win their name, sorted by name
     std::vector<int> links; // positions of link attributes, ascending
     std::vector<char> linkAt; // per position: a link attribute
-    std::vector<int> byName; // positions in name order, equal names in position order
     bool shared = false;
 
 private:
@@ -321,8 +313,8 @@ QVariantMap AttributeContainer::attributesToVariantMap() const
     QVariantMap map;
     if (m_attributes.empty())
         return map;
-    // Taken in name order, each entry goes in at the end without a search;
-    // of equal names the later attribute still wins.
+    // Taken in name order (each name once, the later of equal names), every
+    // entry goes in at the end without a search.
     const AttributeNameIndex *index = nameIndex();
     for (int position : index->byName)
         map.insert(map.cend(), m_attributes[size_t(position)]->name(), m_attributes[size_t(position)]->toVariant());
