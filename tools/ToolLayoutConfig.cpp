@@ -256,6 +256,11 @@ void ToolLayoutConfig::load()
 {
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(kGroup);
+    // A profile with no stored layout has nothing to migrate; writing the
+    // marker there would make every first start (and every bench run) write
+    // the configuration. Layouts written later carry the marker (save()).
+    if (settings.childKeys().isEmpty() && settings.childGroups().isEmpty())
+        return;
     const QStringList removed = readList(settings, QStringLiteral("removed"));
     removedKeys = QSet<QString>(removed.begin(), removed.end());
     settings.beginGroup(QStringLiteral("Order"));
@@ -284,6 +289,11 @@ void ToolLayoutConfig::save() const
 {
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(kGroup);
+    QStringList migrated = readList(settings, QStringLiteral("migrated"));
+    if (!migrated.contains(kDataTagsMigration)) {
+        migrated << kDataTagsMigration;
+        settings.setValue(QStringLiteral("migrated"), migrated);
+    }
     settings.setValue(QStringLiteral("removed"), QStringList(removedKeys.begin(), removedKeys.end()));
     settings.remove(QStringLiteral("Order"));
     settings.beginGroup(QStringLiteral("Order"));

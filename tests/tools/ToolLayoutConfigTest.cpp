@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,6 +154,32 @@ TEST(ToolLayout, DataTagsMigrationRunsOnce)
     EXPECT_EQ(s.value("ToolLayout/migrated").toStringList(), QStringList({"datatags-to-paperwork"}));
     EXPECT_EQ(s.value("Other/keep").toInt(), 7);
     // The user puts it back: a later start leaves it there.
+    s.setValue("ToolLayout/Order/Drawing", QStringList({dataTags, "a"}));
+    s.sync();
+    ToolLayoutConfig again(f.path);
+    EXPECT_EQ(storedOrder(f.path, "Drawing"), QStringList({dataTags, "a"}));
+}
+
+// A fresh profile stores nothing until the user changes the layout; the
+// layout then written is never migrated again.
+TEST(ToolLayout, FreshProfileWritesNothingUntilAChange)
+{
+    const QString dataTags = QStringLiteral(":/icons/tools/drawing/DataTags.svg");
+    Fixture f;
+    {
+        ToolLayoutConfig layout(f.path);
+    }
+    EXPECT_FALSE(QFileInfo::exists(f.path));
+    {
+        QSettings s(f.path, QSettings::IniFormat);
+        s.setValue("Other/keep", 7);
+    }
+    {
+        ToolLayoutConfig layout(f.path);
+        layout.resetAll();
+    }
+    QSettings s(f.path, QSettings::IniFormat);
+    EXPECT_EQ(s.value("ToolLayout/migrated").toStringList(), QStringList({"datatags-to-paperwork"}));
     s.setValue("ToolLayout/Order/Drawing", QStringList({dataTags, "a"}));
     s.sync();
     ToolLayoutConfig again(f.path);
