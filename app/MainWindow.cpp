@@ -284,19 +284,4 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    flushPostOpenInit();
-    if (benchMode) {
-        QMainWindow::closeEvent(event);
-        return;
-    }
-    appConfig.save();
-    QSettings settings;
-    settings.setValue(QStringLiteral("mainWindow/geometry"), saveGeometry());
-    if (dockManager)
-        settings.setValue(QStringLiteral("mainWindow/state-v3"), dockManager->saveState(0));
-    QMainWindow::closeEvent(event);
-}
-
 } // namespace VRO

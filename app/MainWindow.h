@@ -152,6 +152,9 @@ public:
     bool benchMode = false;
 
     AppConfig appConfig;
+    // Per-user settings keys of the window's geometry and dock arrangement.
+    static QString windowGeometryKey();
+    static QString windowStateKey();
     // Store ms, view ms, commit us, paint us, post us of the last open.
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
@@ -200,7 +203,9 @@ private:
     void showActiveFile(const QString &path);
     // Saves a closing session's document when configured; false only when
     // neither its own file nor a fresh scratch file could take it.
-    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath);
+    // savedTo receives the file that took it.
+    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath,
+                          QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
 

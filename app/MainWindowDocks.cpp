@@ -195,7 +195,7 @@ void MainWindow::showPanelFloating(ads::CDockWidget *panel)
 
 void MainWindow::restoreDockLayout()
 {
-    const QByteArray state = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
+    const QByteArray state = QSettings().value(windowStateKey()).toByteArray();
     if (state.isEmpty() || !dockManager->restoreState(state, 0))
         defaultLayoutPending = true;
 }
