@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QTabBar;
 
 namespace ads {
@@ -90,6 +91,8 @@ public:
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();
+    // The default layout again, with a note in the status overlay.
+    void restoreDefaultPanels();
     bool isDefaultLayoutPending() const { return defaultLayoutPending; }
     int defaultLayoutApplications() const { return defaultLayoutRuns; }
 
@@ -158,7 +161,34 @@ public:
     // Store ms, view ms, commit us, paint us, post us of the last open.
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
+    // --- menus
+    QMenu *openRecentMenu() const { return recentMenu; }
+    QMenu *newFromTemplateMenu() const { return templateMenu; }
+    QMenu *loadPanelsPresetMenu() const { return loadPresetsMenu; }
+    QMenu *deletePanelsPresetMenu() const { return deletePresetsMenu; }
+    QAction *copyActionItem() const { return copyAction; }
+    QAction *cutActionItem() const { return cutAction; }
+    QAction *pasteActionItem() const { return pasteAction; }
+    QAction *pasteInPlaceActionItem() const { return pasteInPlaceAction; }
+    void rebuildOpenRecentMenu();
+    void rebuildNewFromTemplateMenu();
+    void rebuildLoadPanelsMenu();
+    void rebuildDeletePanelsMenu();
+    // The usage key a menu command counts, or empty when it counts nothing.
+    static QString menuUsageKey(const QAction *action);
+    // Saves the current arrangement as a preset under name (trimmed); true
+    // when written. Asks before replacing one of the same name.
+    bool savePanelsPreset(const QString &name);
+    void loadPanelsPreset(const QString &name);
+    void deletePanelsPreset(const QString &name);
+
 public slots:
+    void onSavePanelsPreset();
+    void onCopy();
+    void onCut();
+    void onPaste();
+    void onPasteInPlace();
+    void updateClipboardActions();
     void onNewDocument();
     void onDocumentTabChanged(int index);
     void onDocumentTabCloseRequested(int index);
@@ -217,6 +247,14 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
+    QAction *copyAction = nullptr;
+    QAction *cutAction = nullptr;
+    QAction *pasteAction = nullptr;
+    QAction *pasteInPlaceAction = nullptr;
+    QMenu *recentMenu = nullptr;
+    QMenu *templateMenu = nullptr;
+    QMenu *loadPresetsMenu = nullptr;
+    QMenu *deletePresetsMenu = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;

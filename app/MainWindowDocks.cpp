@@ -1,6 +1,9 @@
 // The dock manager and the panels in their default places.
 #include "app/MainWindow.h"
 
+#include "app/DockLayouts.h"
+#include "app/StatusOverlay.h"
+
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
 #include "canvas/Canvas2DView.h"
@@ -203,8 +206,27 @@ void MainWindow::restoreDockLayout()
 void MainWindow::applyDefaultLayout()
 {
     ++defaultLayoutRuns;
-    if (dockManager && !defaultDockState.isEmpty())
+    if (!dockManager)
+        return;
+    QSize target(-1, -1);
+    if (dockManager->width() >= 200 && dockManager->height() >= 200)
+        target = dockManager->size();
+    else if (QScreen *primary = QGuiApplication::primaryScreen())
+        target = primary->availableSize();
+    else
+        target = dockManager->size();
+    const QByteArray layout = DockLayouts::fittedBuiltInLayout(target);
+    if (!layout.isEmpty() && dockManager->restoreState(layout, 0))
+        return;
+    if (!defaultDockState.isEmpty())
         dockManager->restoreState(defaultDockState, 0);
+}
+
+void MainWindow::restoreDefaultPanels()
+{
+    applyDefaultLayout();
+    if (overlay)
+        overlay->showInformation(tr("Restored the default panel layout."), 3000);
 }
 
 } // namespace VRO
