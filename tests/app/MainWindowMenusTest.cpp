@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,9 @@ void answerNext(QMessageBox::StandardButton button)
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
-            box->done(button);
+            // question() reads the clicked button, not the dialog result.
+            if (QAbstractButton *choice = box->button(button))
+                choice->click();
         }
     });
     timer->start();
