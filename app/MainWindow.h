@@ -183,6 +183,7 @@ public:
     void deletePanelsPreset(const QString &name);
 
 public slots:
+    void onOpenPreferences();
     void onSavePanelsPreset();
     void onCopy();
     void onCut();

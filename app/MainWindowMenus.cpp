@@ -4,6 +4,7 @@
 
 #include "app/FramelessTitleBar.h"
 #include "app/PanelPresets.h"
+#include "app/PreferencesDialog.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
@@ -12,6 +13,7 @@
 #include "platform/docking/DockManager.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneClipboard.h"
+#include "storage/DocumentStore.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/UiTheme.h"
 
@@ -95,6 +97,8 @@ void MainWindow::buildMenus()
     saveAction->setEnabled(false);
     file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
     file->addSeparator();
+    file->addAction(tr("&Preferences\u2026"), this, &MainWindow::onOpenPreferences);
+    file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu *edit = bar->addMenu(tr("&Edit"));
@@ -176,6 +180,16 @@ void MainWindow::rebuildOpenRecentMenu()
     }
     if (appConfig.recentFiles.isEmpty())
         recentMenu->addAction(tr("(No Recent Files)"))->setEnabled(false);
+}
+
+void MainWindow::onOpenPreferences()
+{
+    {
+        PreferencesDialog dialog(appConfig, this);
+        dialog.exec();
+    }
+    // Applied whatever the answer, so the running program matches the settings.
+    DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
 }
 
 // --- clipboard
