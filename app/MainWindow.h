@@ -34,6 +34,7 @@ class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
+class UpdateChecker;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -252,6 +253,7 @@ private:
     QAction *cutAction = nullptr;
     QAction *pasteAction = nullptr;
     QAction *pasteInPlaceAction = nullptr;
+    UpdateChecker *updateChecker = nullptr;
     QMenu *recentMenu = nullptr;
     QMenu *templateMenu = nullptr;
     QMenu *loadPresetsMenu = nullptr;

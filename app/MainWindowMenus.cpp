@@ -7,6 +7,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
+#include "app/UpdateCheck.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/DeletionOps.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace VRO {
 
@@ -136,6 +138,12 @@ void MainWindow::buildMenus()
     connect(loadPresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildLoadPanelsMenu);
     deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
     connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
+
+    QMenu *help = bar->addMenu(tr("&Help"));
+    updateChecker = new UpdateChecker(this);
+    help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
+    if (!benchMode)
+        QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, &UpdateChecker::checkOnStartup);
 
     connect(bar, &QMenuBar::triggered, this, [](QAction *action) {
         if (!telemetry::UsageMetrics::enabled())
