@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QTabBar;
 
 namespace ads {
@@ -184,6 +185,7 @@ public:
     void deletePanelsPreset(const QString &name);
 
 public slots:
+    void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
     void onCopy();
@@ -218,6 +220,7 @@ protected:
 
 private:
     void buildMenus();
+    void setupDebugMenu(QMenuBar *bar);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);

@@ -28,7 +28,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
 
 namespace VRO {
 
@@ -139,6 +142,8 @@ void MainWindow::buildMenus()
     deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
     connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
 
+    setupDebugMenu(bar);
+
     QMenu *help = bar->addMenu(tr("&Help"));
     updateChecker = new UpdateChecker(this);
     help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
@@ -152,6 +157,55 @@ void MainWindow::buildMenus()
         if (!key.isEmpty())
             telemetry::UsageMetrics::count(key);
     });
+}
+
+void MainWindow::setupDebugMenu(QMenuBar *bar)
+{
+    QMenu *debug = bar->addMenu(tr("&Debug"));
+    QMenu *status = debug->addMenu(tr("Status Indicator (Debug)"));
+    status->addAction(tr("Ready"), this, [this] { overlay->showReady(); });
+    status->addAction(tr("Information"), this, [this] {
+        overlay->showReady();
+        overlay->showInformation(tr("Information message"), 0);
+    });
+    status->addAction(tr("Warning"), this, [this] {
+        overlay->showReady();
+        overlay->showWarning(tr("Warning message"), 0);
+    });
+    status->addAction(tr("Error"), this, [this] {
+        overlay->showReady();
+        overlay->showError(tr("Error message"), 0);
+    });
+    QMenu *sentry = debug->addMenu(tr("Sentry"));
+    sentry->addAction(tr("Send Test Event"), this, &MainWindow::onSendTestEvent);
+    sentry->addSeparator();
+    sentry->addAction(tr("Force Native Crash (test crash capture)"), this, [this] {
+        if (QMessageBox::warning(this, tr("Force Crash"),
+                                 tr("This deliberately crashes VRO Quillet to test Sentry's crash capture. Any unsaved "
+                                    "work will be lost.\n\nContinue?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            std::raise(SIGSEGV); // the crash handler writes the report
+    });
+    sentry->addAction(tr("Force Hang (15 s, test hang watchdog)"), this, [this] {
+        if (QMessageBox::warning(this, tr("Force Hang"),
+                                 tr("This blocks the UI thread for 15 seconds to test the hang watchdog \u2014 it should "
+                                    "sample and report the stall at ~5 s, then the app recovers on its own.\n\nContinue?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            QThread::sleep(15);
+    });
+}
+
+void MainWindow::onSendTestEvent()
+{
+    overlay->showReady();
+    if (crashTestCallback) {
+        crashTestCallback();
+        overlay->showInformation(tr("Sentry test event sent \u2014 check your Sentry Issues feed."), 0);
+    } else {
+        overlay->showWarning(tr("Sentry is not active (no DSN configured, or built without it)."), 0);
+    }
 }
 
 void MainWindow::rebuildNewFromTemplateMenu()

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
+#include "app/StatusOverlay.h"
 #include "app/ShippedTemplates.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -124,4 +125,17 @@ TEST(MainWindowMenus, PasteGoesToTheOffsetAwayFromTheCanvas)
     const QPointF shift = pasted->worldBounds().topLeft() - source->worldBounds().topLeft();
     EXPECT_DOUBLE_EQ(shift.x(), 250.0);
     EXPECT_DOUBLE_EQ(shift.y(), 250.0);
+}
+
+TEST(MainWindowMenus, SendTestEventWarnsWithoutCrashReporting)
+{
+    MainWindow window;
+    int sent = 0;
+    for (const bool active : {false, true}) {
+        window.crashTestCallback = active ? std::function<void()>([&sent] { ++sent; }) : std::function<void()>();
+        window.onSendTestEvent();
+        EXPECT_EQ(window.statusOverlay()->shownStateValue(),
+                  active ? VRO::StatusOverlay::Information : VRO::StatusOverlay::Warning);
+        EXPECT_EQ(sent, active ? 1 : 0);
+    }
 }
