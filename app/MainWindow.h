@@ -90,6 +90,9 @@ public:
     ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
+    // Tools menu commands for a panel: a closed one floats, an open one is
+    // brought into view.
+    void showDockCommand(const QString &objectName);
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();

@@ -12,6 +12,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/DeletionOps.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneClipboard.h"
 #include "storage/DocumentStore.h"
@@ -120,6 +121,15 @@ void MainWindow::buildMenus()
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     updateClipboardActions();
 
+    QMenu *tools = bar->addMenu(tr("&Tools"));
+    QAction *browser = tools->addAction(tr("Library &Browser"), this, [this] { showDockCommand(QStringLiteral("dock-library")); });
+    browser->setShortcut(QKeySequence(QStringLiteral("Ctrl+Space")));
+    // Also from a floating panel window.
+    browser->setShortcutContext(Qt::ApplicationShortcut);
+    tools->addSeparator();
+    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
+    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+
     QMenu *view = bar->addMenu(tr("&View"));
     QMenu *theme = view->addMenu(tr("&Theme"));
     auto *themes = new QActionGroup(theme);
@@ -157,6 +167,20 @@ void MainWindow::buildMenus()
         if (!key.isEmpty())
             telemetry::UsageMetrics::count(key);
     });
+}
+
+void MainWindow::showDockCommand(const QString &objectName)
+{
+    ads::CDockWidget *panel = dock(objectName);
+    if (!panel)
+        return;
+    if (panel->isClosed())
+        showPanelFloating(panel);
+    else
+        panel->toggleView(true);
+    panel->raise();
+    if (QWidget *host = panel->window(); host && host != this)
+        host->raise();
 }
 
 void MainWindow::setupDebugMenu(QMenuBar *bar)

@@ -3,6 +3,7 @@
 #include "app/StatusOverlay.h"
 #include "app/ShippedTemplates.h"
 #include "canvas/Canvas2DView.h"
+#include "platform/docking/DockWidget.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneClipboard.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 using VRO::MainWindow;
@@ -138,4 +140,23 @@ TEST(MainWindowMenus, SendTestEventWarnsWithoutCrashReporting)
                   active ? VRO::StatusOverlay::Information : VRO::StatusOverlay::Warning);
         EXPECT_EQ(sent, active ? 1 : 0);
     }
+}
+
+TEST(MainWindowMenus, LibraryBrowserShortcutWorksFromAFloatingPanel)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *library = window.dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ASSERT_TRUE(library && undo);
+    library->toggleView(false);
+    ASSERT_TRUE(library->isClosed());
+    window.showPanelFloating(undo);
+    QWidget *floating = undo->window();
+    ASSERT_NE(floating, &window);
+    floating->activateWindow();
+    QApplication::setActiveWindow(floating);
+    QTest::keyClick(floating, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(library->isClosed());
 }
