@@ -30,6 +30,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A just-opened file would otherwise be written with empty undo tables,
     // and a half-made gesture would be saved.
     flushPostOpenInit();
+    // A gesture may preview without holding a transaction (a click-click
+    // scale): it is ended too, as Undo ends it.
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->cancelActiveToolGesture();
     settleTransientState();
     if (benchMode) {
         QMainWindow::closeEvent(event);
