@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
 #include "app/StatusOverlay.h"
+#include "diagnostics/usage/UsageMetrics.h"
 #include "app/ShippedTemplates.h"
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockWidget.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -159,4 +161,34 @@ TEST(MainWindowMenus, LibraryBrowserShortcutWorksFromAFloatingPanel)
     QApplication::setActiveWindow(floating);
     QTest::keyClick(floating, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_FALSE(library->isClosed());
+}
+
+TEST(MainWindowMenus, EachCommandCountsOnceAndUserNamesNever)
+{
+    using VRO::telemetry::UsageMetrics;
+    ASSERT_TRUE(UsageMetrics::enabled()); // tests run with counting on
+    MainWindow window;
+    window.appConfig.recentFiles = {QStringLiteral("/nowhere/Secret Client.VRO")};
+    emit window.openRecentMenu()->aboutToShow();
+    UsageMetrics::take();
+    // The missing file's "Open Failed" box is dismissed.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    closer.start();
+    window.openRecentMenu()->actions().value(0)->trigger();
+    QAction *newAction = nullptr;
+    for (QAction *menu : window.findChild<QMenuBar *>()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&File"))
+            newAction = menu->menu()->actions().value(0);
+    ASSERT_TRUE(newAction);
+    newAction->trigger();
+    const UsageMetrics::Counts counts = UsageMetrics::take();
+    EXPECT_EQ(counts.value(QStringLiteral("menu.file.open-recent")), 1u);
+    EXPECT_EQ(counts.value(QStringLiteral("menu.file.new")), 1u);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        EXPECT_FALSE(it.key().contains(QStringLiteral("secret"))) << it.key().toStdString();
 }
