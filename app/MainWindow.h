@@ -179,6 +179,9 @@ public:
     void rebuildNewFromTemplateMenu();
     void rebuildLoadPanelsMenu();
     void rebuildDeletePanelsMenu();
+    // Every panel by title, checked when open; picking one floats it.
+    void rebuildWindowsMenu();
+    QMenu *panelListMenu() const { return windowsMenu; }
     // The usage key a menu command counts, or empty when it counts nothing.
     static QString menuUsageKey(const QAction *action);
     // Saves the current arrangement as a preset under name (trimmed); true
@@ -264,6 +267,7 @@ private:
     QMenu *templateMenu = nullptr;
     QMenu *loadPresetsMenu = nullptr;
     QMenu *deletePresetsMenu = nullptr;
+    QMenu *windowsMenu = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;

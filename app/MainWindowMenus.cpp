@@ -4,6 +4,8 @@
 
 #include "app/FramelessTitleBar.h"
 #include "app/PanelPresets.h"
+#include "app/panels/PanelBase.h"
+#include "app/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
@@ -151,6 +153,9 @@ void MainWindow::buildMenus()
     connect(loadPresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildLoadPanelsMenu);
     deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
     connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
+    panels->addSeparator();
+    windowsMenu = panels->addMenu(tr("&Panels"));
+    connect(windowsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowsMenu);
 
     setupDebugMenu(bar);
 
@@ -167,6 +172,33 @@ void MainWindow::buildMenus()
         if (!key.isEmpty())
             telemetry::UsageMetrics::count(key);
     });
+}
+
+void MainWindow::rebuildWindowsMenu()
+{
+    if (!windowsMenu || !dockManager)
+        return;
+    windowsMenu->clear();
+    QList<ads::CDockWidget *> kept;
+    const auto all = dockManager->dockWidgetsMap();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes"))
+            kept << it.value();
+    std::sort(kept.begin(), kept.end(), [](const ads::CDockWidget *a, const ads::CDockWidget *b) {
+        return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;
+    });
+    for (ads::CDockWidget *panel : kept) {
+        QAction *action = windowsMenu->addAction(panel->windowTitle().isEmpty() ? panel->objectName() : panel->windowTitle());
+        action->setCheckable(true);
+        action->setChecked(!panel->isClosed());
+        QPointer<ads::CDockWidget> guard(panel);
+        connect(action, &QAction::triggered, this, [this, guard] {
+            if (guard)
+                showPanelFloating(guard);
+        });
+    }
+    if (kept.isEmpty())
+        windowsMenu->addAction(tr("No panels"))->setEnabled(false);
 }
 
 void MainWindow::showDockCommand(const QString &objectName)

@@ -192,3 +192,24 @@ TEST(MainWindowMenus, EachCommandCountsOnceAndUserNamesNever)
     for (auto it = counts.begin(); it != counts.end(); ++it)
         EXPECT_FALSE(it.key().contains(QStringLiteral("secret"))) << it.key().toStdString();
 }
+
+TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
+{
+    MainWindow window;
+    const QStringList shown = texts(window.panelListMenu());
+    ASSERT_FALSE(shown.isEmpty());
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    EXPECT_EQ(shown, sorted);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Attributes")));
+    // The design and paper views are no panels of the list.
+    EXPECT_FALSE(shown.contains(QStringLiteral("Design View")));
+    const QList<QAction *> actions = window.panelListMenu()->actions();
+    const auto library = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == QStringLiteral("Library"); });
+    ASSERT_NE(library, actions.end());
+    ads::CDockWidget *dock = window.dock(QStringLiteral("dock-library"));
+    EXPECT_EQ((*library)->isChecked(), !dock->isClosed());
+    (*library)->trigger();
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_FALSE(dock->isClosed());
+}
