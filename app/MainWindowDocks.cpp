@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockLayouts.h"
+#include "app/DockStyleSheet.h"
 #include "app/StatusOverlay.h"
 
 #include "app/panels/PanelBase.h"
@@ -11,6 +12,7 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -174,6 +176,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
     restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-stack"), sheets));
 
     defaultDockState = dockManager->saveState(0);
+    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
+        dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+    });
 }
 
 void MainWindow::showPanelFloating(ads::CDockWidget *panel)

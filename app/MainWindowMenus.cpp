@@ -162,8 +162,11 @@ void MainWindow::buildMenus()
     QMenu *help = bar->addMenu(tr("&Help"));
     updateChecker = new UpdateChecker(this);
     help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
-    if (!benchMode)
-        QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, &UpdateChecker::checkOnStartup);
+    // Bench mode is set after construction: decided when the timer fires.
+    QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, [this] {
+        if (!benchMode)
+            updateChecker->checkOnStartup();
+    });
 
     connect(bar, &QMenuBar::triggered, this, [](QAction *action) {
         if (!telemetry::UsageMetrics::enabled())

@@ -1,4 +1,7 @@
 #include "app/MainWindow.h"
+#include "app/DockStyleSheet.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/theme/UiTheme.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -136,4 +139,20 @@ TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
     QApplication::processEvents();
     EXPECT_EQ(window.defaultLayoutApplications(), 0);
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+}
+
+TEST(MainWindowDocks, DockStyleSheetFollowsTheTheme)
+{
+    MainWindow window;
+    VRO::ThemeManager &themes = VRO::ThemeManager::instance();
+    for (const auto &palette : VRO::UiTheme::k_themes) {
+        themes.setTheme(palette.name);
+        const QString sheet = window.docks()->styleSheet();
+        EXPECT_EQ(sheet, VRO::buildAdsStyleSheet(palette));
+        EXPECT_TRUE(sheet.startsWith(QStringLiteral("ads--CDockContainerWidget { background: ") + VRO::UiTheme::rgba(palette.background) + QStringLiteral("; }")));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("border-top: 2px solid ") + VRO::UiTheme::rgba(palette.highlight)));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("ads--CTitleBarButton:hover { background: ") + VRO::UiTheme::rgba(palette.hover) + QStringLiteral("; }")));
+        EXPECT_FALSE(sheet.contains(QLatin1Char('%')));
+    }
+    themes.setTheme(VRO::UiTheme::k_themes[0].name);
 }
