@@ -96,6 +96,10 @@ public:
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();
+    // Sizing when no built-in layout could be restored.
+    void applyDefaultDockSizing();
+    // Left, centre and right widths of the design column row.
+    static QList<int> defaultColumnSizes(int width, int charWidth);
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
     bool isDefaultLayoutPending() const { return defaultLayoutPending; }

@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QSettings>
 #include <QTimer>
 
@@ -226,6 +227,54 @@ void MainWindow::applyDefaultLayout()
         return;
     if (!defaultDockState.isEmpty())
         dockManager->restoreState(defaultDockState, 0);
+    applyDefaultDockSizing();
+}
+
+QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
+{
+    const int w = std::max(width, 640);
+    int left = std::max(w * 8 / 100, 26 * charWidth);
+    int right = std::max(w / 5, 44 * charWidth);
+    int centre = w - left - right;
+    const int m = w * 45 / 100;
+    if (centre < m) {
+        if (w - m < 0) {
+            left = right = 0;
+            centre = w;
+        } else {
+            left = left * (w - m) / (left + right);
+            right = w - m - left;
+            centre = m;
+        }
+    }
+    return {left, centre, right};
+}
+
+void MainWindow::applyDefaultDockSizing()
+{
+    if (!dockManager)
+        return;
+    if (ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view")); design && design->dockAreaWidget()) {
+        QSplitter *outer = nullptr;
+        for (QWidget *w = design->dockAreaWidget()->parentWidget(); w; w = w->parentWidget())
+            if (auto *splitter = qobject_cast<QSplitter *>(w))
+                outer = splitter;
+        if (outer && outer->orientation() == Qt::Horizontal && outer->count() == 3)
+            outer->setSizes(defaultColumnSizes(outer->width(), fontMetrics().averageCharWidth()));
+    }
+    if (ads::CDockWidget *library = dock(QStringLiteral("dock-library")); library && library->dockAreaWidget()) {
+        if (dockManager->splitterSizes(library->dockAreaWidget()).size() == 3)
+            dockManager->setSplitterSizes(library->dockAreaWidget(), {4, 80, 16});
+    }
+    if (ads::CDockWidget *tools = dock(QStringLiteral("dock-basic-tools")); tools && tools->dockAreaWidget()) {
+        QList<int> sizes = dockManager->splitterSizes(tools->dockAreaWidget());
+        if (sizes.size() == 4) {
+            const int half = sizes[2] / 2;
+            sizes[2] -= half;
+            sizes[0] += half;
+            dockManager->setSplitterSizes(tools->dockAreaWidget(), sizes);
+        }
+    }
 }
 
 void MainWindow::restoreDefaultPanels()

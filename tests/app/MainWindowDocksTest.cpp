@@ -156,3 +156,15 @@ TEST(MainWindowDocks, DockStyleSheetFollowsTheTheme)
     }
     themes.setTheme(VRO::UiTheme::k_themes[0].name);
 }
+
+TEST(MainWindowDocks, FallbackColumnSizes)
+{
+    const struct { int width, charWidth; QList<int> sizes; } cases[] = {
+        {2000, 7, {182, 1418, 400}}, // 26 characters beat 8 %, 20 % beats 44 characters
+        {1000, 7, {182, 510, 308}},  // character minimums on both sides
+        {100, 7, {130, 288, 222}},   // taken as 640; the centre keeps 45 %, sides shrink in proportion
+        {1000, 1, {80, 720, 200}},   // plain 8 % and 20 %
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
+}
