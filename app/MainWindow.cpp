@@ -2,6 +2,7 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
+#include "app/PanelPresets.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
@@ -49,6 +50,9 @@ MainWindow::MainWindow(QWidget *parent)
     windowAgent->setTitleBar(frameTitleBar);
     frameTitleBar->registerWithAgent(windowAgent);
     buildMenus();
+    // A first start moves presets kept in the settings into their files.
+    if (!benchMode)
+        PanelPresets::readPanelPresets();
 
     overlay = new StatusOverlay(this);
     statusBar()->addPermanentWidget(overlay, 0);
@@ -117,24 +121,6 @@ void MainWindow::applySnapSettings()
         engine.midpointStrength = appConfig.midpointStrength;
         engine.onLineStrength = appConfig.onLineStrength;
     }
-}
-
-void MainWindow::buildMenus()
-{
-    QMenuBar *bar = frameTitleBar->windowMenuBar();
-    QMenu *file = bar->addMenu(tr("&File"));
-    file->addAction(tr("&New"), QKeySequence::New, this, &MainWindow::onNewDocument);
-    file->addAction(tr("&Open\u2026"), QKeySequence::Open, this, &MainWindow::onOpenDocument);
-    saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
-    saveAction->setEnabled(false);
-    file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
-    file->addAction(tr("Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
-
-    QMenu *edit = bar->addMenu(tr("&Edit"));
-    undoAction = edit->addAction(tr("&Undo"), QKeySequence::Undo, this, &MainWindow::onUndo);
-    redoAction = edit->addAction(tr("&Redo"), QKeySequence::Redo, this, &MainWindow::onRedo);
-    undoAction->setEnabled(false);
-    redoAction->setEnabled(false);
 }
 
 void MainWindow::buildDocumentTabBar()
@@ -282,21 +268,6 @@ void MainWindow::showEvent(QShowEvent *event)
         defaultLayoutPending = false;
         QTimer::singleShot(0, this, &MainWindow::applyDefaultLayout);
     }
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    flushPostOpenInit();
-    if (benchMode) {
-        QMainWindow::closeEvent(event);
-        return;
-    }
-    appConfig.save();
-    QSettings settings;
-    settings.setValue(QStringLiteral("mainWindow/geometry"), saveGeometry());
-    if (dockManager)
-        settings.setValue(QStringLiteral("mainWindow/state-v3"), dockManager->saveState(0));
-    QMainWindow::closeEvent(event);
 }
 
 } // namespace VRO

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QAction;
+class QMenu;
+class QMenuBar;
 class QTabBar;
 
 namespace ads {
@@ -33,6 +35,7 @@ class DesignWorkbench;
 class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
+class UpdateChecker;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -87,9 +90,18 @@ public:
     ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
+    // Tools menu commands for a panel: a closed one floats, an open one is
+    // brought into view.
+    void showDockCommand(const QString &objectName);
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();
+    // Sizing when no built-in layout could be restored.
+    void applyDefaultDockSizing();
+    // Left, centre and right widths of the design column row.
+    static QList<int> defaultColumnSizes(int width, int charWidth);
+    // The default layout again, with a note in the status overlay.
+    void restoreDefaultPanels();
     bool isDefaultLayoutPending() const { return defaultLayoutPending; }
     int defaultLayoutApplications() const { return defaultLayoutRuns; }
 
@@ -152,10 +164,45 @@ public:
     bool benchMode = false;
 
     AppConfig appConfig;
+    // Per-user settings keys of the window's geometry and dock arrangement.
+    static QString windowGeometryKey();
+    static QString windowStateKey();
     // Store ms, view ms, commit us, paint us, post us of the last open.
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
+    // --- menus
+    QMenu *openRecentMenu() const { return recentMenu; }
+    QMenu *newFromTemplateMenu() const { return templateMenu; }
+    QMenu *loadPanelsPresetMenu() const { return loadPresetsMenu; }
+    QMenu *deletePanelsPresetMenu() const { return deletePresetsMenu; }
+    QAction *copyActionItem() const { return copyAction; }
+    QAction *cutActionItem() const { return cutAction; }
+    QAction *pasteActionItem() const { return pasteAction; }
+    QAction *pasteInPlaceActionItem() const { return pasteInPlaceAction; }
+    void rebuildOpenRecentMenu();
+    void rebuildNewFromTemplateMenu();
+    void rebuildLoadPanelsMenu();
+    void rebuildDeletePanelsMenu();
+    // Every panel by title, checked when open; picking one floats it.
+    void rebuildWindowsMenu();
+    QMenu *panelListMenu() const { return windowsMenu; }
+    // The usage key a menu command counts, or empty when it counts nothing.
+    static QString menuUsageKey(const QAction *action);
+    // Saves the current arrangement as a preset under name (trimmed); true
+    // when written. Asks before replacing one of the same name.
+    bool savePanelsPreset(const QString &name);
+    void loadPanelsPreset(const QString &name);
+    void deletePanelsPreset(const QString &name);
+
 public slots:
+    void onSendTestEvent();
+    void onOpenPreferences();
+    void onSavePanelsPreset();
+    void onCopy();
+    void onCut();
+    void onPaste();
+    void onPasteInPlace();
+    void updateClipboardActions();
     void onNewDocument();
     void onDocumentTabChanged(int index);
     void onDocumentTabCloseRequested(int index);
@@ -183,6 +230,7 @@ protected:
 
 private:
     void buildMenus();
+    void setupDebugMenu(QMenuBar *bar);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
@@ -200,7 +248,9 @@ private:
     void showActiveFile(const QString &path);
     // Saves a closing session's document when configured; false only when
     // neither its own file nor a fresh scratch file could take it.
-    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath);
+    // savedTo receives the file that took it.
+    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath,
+                          QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
 
@@ -212,6 +262,16 @@ private:
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
+    QAction *copyAction = nullptr;
+    QAction *cutAction = nullptr;
+    QAction *pasteAction = nullptr;
+    QAction *pasteInPlaceAction = nullptr;
+    UpdateChecker *updateChecker = nullptr;
+    QMenu *recentMenu = nullptr;
+    QMenu *templateMenu = nullptr;
+    QMenu *loadPresetsMenu = nullptr;
+    QMenu *deletePresetsMenu = nullptr;
+    QMenu *windowsMenu = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;

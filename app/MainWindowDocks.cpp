@@ -1,6 +1,10 @@
 // The dock manager and the panels in their default places.
 #include "app/MainWindow.h"
 
+#include "app/DockLayouts.h"
+#include "app/DockStyleSheet.h"
+#include "app/StatusOverlay.h"
+
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
 #include "canvas/Canvas2DView.h"
@@ -8,9 +12,11 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QSettings>
 #include <QTimer>
 
@@ -171,6 +177,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
     restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-stack"), sheets));
 
     defaultDockState = dockManager->saveState(0);
+    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
+        dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+    });
 }
 
 void MainWindow::showPanelFloating(ads::CDockWidget *panel)
@@ -195,7 +205,7 @@ void MainWindow::showPanelFloating(ads::CDockWidget *panel)
 
 void MainWindow::restoreDockLayout()
 {
-    const QByteArray state = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
+    const QByteArray state = QSettings().value(windowStateKey()).toByteArray();
     if (state.isEmpty() || !dockManager->restoreState(state, 0))
         defaultLayoutPending = true;
 }
@@ -203,8 +213,75 @@ void MainWindow::restoreDockLayout()
 void MainWindow::applyDefaultLayout()
 {
     ++defaultLayoutRuns;
-    if (dockManager && !defaultDockState.isEmpty())
+    if (!dockManager)
+        return;
+    QSize target(-1, -1);
+    if (dockManager->width() >= 200 && dockManager->height() >= 200)
+        target = dockManager->size();
+    else if (QScreen *primary = QGuiApplication::primaryScreen())
+        target = primary->availableSize();
+    else
+        target = dockManager->size();
+    const QByteArray layout = DockLayouts::fittedBuiltInLayout(target);
+    if (!layout.isEmpty() && dockManager->restoreState(layout, 0))
+        return;
+    if (!defaultDockState.isEmpty())
         dockManager->restoreState(defaultDockState, 0);
+    applyDefaultDockSizing();
+}
+
+QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
+{
+    const int w = std::max(width, 640);
+    int left = std::max(w * 8 / 100, 26 * charWidth);
+    int right = std::max(w / 5, 44 * charWidth);
+    int centre = w - left - right;
+    const int m = w * 45 / 100;
+    if (centre < m) {
+        if (w - m < 0) {
+            left = right = 0;
+            centre = w;
+        } else {
+            left = left * (w - m) / (left + right);
+            right = w - m - left;
+            centre = m;
+        }
+    }
+    return {left, centre, right};
+}
+
+void MainWindow::applyDefaultDockSizing()
+{
+    if (!dockManager)
+        return;
+    if (ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view")); design && design->dockAreaWidget()) {
+        QSplitter *outer = nullptr;
+        for (QWidget *w = design->dockAreaWidget()->parentWidget(); w; w = w->parentWidget())
+            if (auto *splitter = qobject_cast<QSplitter *>(w))
+                outer = splitter;
+        if (outer && outer->orientation() == Qt::Horizontal && outer->count() == 3)
+            outer->setSizes(defaultColumnSizes(outer->width(), fontMetrics().averageCharWidth()));
+    }
+    if (ads::CDockWidget *library = dock(QStringLiteral("dock-library")); library && library->dockAreaWidget()) {
+        if (dockManager->splitterSizes(library->dockAreaWidget()).size() == 3)
+            dockManager->setSplitterSizes(library->dockAreaWidget(), {4, 80, 16});
+    }
+    if (ads::CDockWidget *tools = dock(QStringLiteral("dock-basic-tools")); tools && tools->dockAreaWidget()) {
+        QList<int> sizes = dockManager->splitterSizes(tools->dockAreaWidget());
+        if (sizes.size() == 4) {
+            const int half = sizes[2] / 2;
+            sizes[2] -= half;
+            sizes[0] += half;
+            dockManager->setSplitterSizes(tools->dockAreaWidget(), sizes);
+        }
+    }
+}
+
+void MainWindow::restoreDefaultPanels()
+{
+    applyDefaultLayout();
+    if (overlay)
+        overlay->showInformation(tr("Restored the default panel layout."), 3000);
 }
 
 } // namespace VRO

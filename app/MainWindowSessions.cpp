@@ -193,7 +193,7 @@ void MainWindow::onDocumentTabCloseRequested(int index)
     closeSession(index);
 }
 
-bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QString &scratchPath)
+bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QString &scratchPath, QString *savedTo)
 {
     if (!doc || !appConfig.autosaveOnClose || !doc->isModified())
         return true;
@@ -201,6 +201,8 @@ bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QSt
     if (store && store->isOpen()) {
         if (store->save(doc)) {
             doc->setModified(false);
+            if (savedTo)
+                *savedTo = store->path();
             return true;
         }
         error = store->lastError();
@@ -213,6 +215,8 @@ bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QSt
         if (into.create(target) && into.save(doc)) {
             doc->setModified(false);
             appConfig.pushRecentFile(target);
+            if (savedTo)
+                *savedTo = target;
             return true;
         }
         error = into.lastError();
@@ -226,6 +230,8 @@ bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QSt
         rescue.close();
         doc->setModified(false);
         appConfig.pushRecentFile(fallback.scratchPath);
+        if (savedTo)
+            *savedTo = fallback.scratchPath;
         overlay->showWarning(tr("Saved to %1 instead: %2").arg(fallback.scratchPath, error), 10000);
         return true;
     }

@@ -1,4 +1,7 @@
 #include "app/MainWindow.h"
+#include "app/DockStyleSheet.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/theme/UiTheme.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -136,4 +139,32 @@ TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
     QApplication::processEvents();
     EXPECT_EQ(window.defaultLayoutApplications(), 0);
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+}
+
+TEST(MainWindowDocks, DockStyleSheetFollowsTheTheme)
+{
+    MainWindow window;
+    VRO::ThemeManager &themes = VRO::ThemeManager::instance();
+    for (const auto &palette : VRO::UiTheme::k_themes) {
+        themes.setTheme(palette.name);
+        const QString sheet = window.docks()->styleSheet();
+        EXPECT_EQ(sheet, VRO::buildAdsStyleSheet(palette));
+        EXPECT_TRUE(sheet.startsWith(QStringLiteral("ads--CDockContainerWidget { background: ") + VRO::UiTheme::rgba(palette.background) + QStringLiteral("; }")));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("border-top: 2px solid ") + VRO::UiTheme::rgba(palette.highlight)));
+        EXPECT_TRUE(sheet.contains(QStringLiteral("ads--CTitleBarButton:hover { background: ") + VRO::UiTheme::rgba(palette.hover) + QStringLiteral("; }")));
+        EXPECT_FALSE(sheet.contains(QLatin1Char('%')));
+    }
+    themes.setTheme(VRO::UiTheme::k_themes[0].name);
+}
+
+TEST(MainWindowDocks, FallbackColumnSizes)
+{
+    const struct { int width, charWidth; QList<int> sizes; } cases[] = {
+        {2000, 7, {182, 1418, 400}}, // 26 characters beat 8 %, 20 % beats 44 characters
+        {1000, 7, {182, 510, 308}},  // character minimums on both sides
+        {100, 7, {130, 288, 222}},   // taken as 640; the centre keeps 45 %, sides shrink in proportion
+        {1000, 1, {80, 720, 200}},   // plain 8 % and 20 %
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MainWindow::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
 }

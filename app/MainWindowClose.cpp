@@ -1,0 +1,106 @@
+// Closing the window: every drawing is kept, then the settings are written.
+#include "app/MainWindow.h"
+
+#include "canvas/Canvas2DView.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "platform/docking/DockManager.h"
+#include "scene/data/Document.h"
+#include "storage/DocumentStore.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace VRO {
+
+QString MainWindow::windowGeometryKey()
+{
+    return QStringLiteral("mainWindow/geometry");
+}
+
+QString MainWindow::windowStateKey()
+{
+    return QStringLiteral("mainWindow/state-v3");
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    lifecycle::Span span(QStringLiteral("shutdown closeEvent"));
+    // A just-opened file would otherwise be written with empty undo tables,
+    // and a half-made gesture would be saved.
+    flushPostOpenInit();
+    // A gesture may preview without holding a transaction (a click-click
+    // scale): it is ended too, as Undo ends it.
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->cancelActiveToolGesture();
+    settleTransientState();
+    if (benchMode) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+
+    QStringList lost;
+    if (appConfig.autosaveOnClose && activeDocument) {
+        syncCanvasViewToDocument();
+        {
+            lifecycle::Span activeSpan(QStringLiteral("close save active"));
+            const DocumentSession *session = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size())
+                                                 ? sessions[activeSessionIndex].get()
+                                                 : nullptr;
+            QString scratch;
+            if (session)
+                scratch = !session->scratchPath.isEmpty() ? session->scratchPath
+                          : !session->tabTitle.isEmpty()  ? AppConfig::untitledScratchPath(session->tabTitle)
+                                                          : QString();
+            QString savedTo;
+            if (!autosaveForClose(activeDocument.get(), documentStore.get(), scratch, &savedTo))
+                lost << (session ? session->tabTitle : tr("Untitled"));
+            else if (!savedTo.isEmpty())
+                appConfig.lastFilePath = savedTo;
+            else if (documentStore && documentStore->isOpen())
+                appConfig.lastFilePath = documentStore->path();
+        }
+        lifecycle::Span parkedSpan(QStringLiteral("close save parked"), QString::number(sessions.size()));
+        for (int i = 0; i < int(sessions.size()); ++i) {
+            DocumentSession &session = *sessions[i];
+            if (i == activeSessionIndex || !session.parkedDocument)
+                continue;
+            const QString scratch = !session.scratchPath.isEmpty() ? session.scratchPath
+                                    : !session.tabTitle.isEmpty()  ? AppConfig::untitledScratchPath(session.tabTitle)
+                                                                   : QString();
+            if (!autosaveForClose(session.parkedDocument.get(), session.parkedStore.get(), scratch))
+                lost << session.tabTitle;
+        }
+    }
+
+    // Saves that failed everywhere are told once; closing never asks.
+    if (!lost.isEmpty())
+        QMessageBox::warning(this, tr("Not Saved"),
+                             tr("These drawings could not be saved anywhere and are lost:\n%1").arg(lost.join(QLatin1Char('\n'))));
+
+    if (designCanvas) {
+        const SnapEngine &engine = designCanvas->snapEngine;
+        appConfig.snappingEnabled = engine.enabled;
+        appConfig.snapEndpoints = engine.endpoints;
+        appConfig.snapIntersections = engine.intersections;
+        appConfig.snapMidpoints = engine.midpoints;
+        appConfig.snapOnLine = engine.onLine;
+        appConfig.endpointStrength = engine.endpointStrength;
+        appConfig.intersectionStrength = engine.intersectionStrength;
+        appConfig.midpointStrength = engine.midpointStrength;
+        appConfig.onLineStrength = engine.onLineStrength;
+    }
+    appConfig.save();
+    {
+        lifecycle::Span layoutSpan(QStringLiteral("close save dock layout"));
+        QSettings settings;
+        settings.setValue(windowGeometryKey(), saveGeometry());
+        if (dockManager)
+            settings.setValue(windowStateKey(), dockManager->saveState(0));
+    }
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace VRO

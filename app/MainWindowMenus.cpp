@@ -1,0 +1,488 @@
+// The menu bar: File, Edit, View and Panels, the clipboard commands and the
+// usage counting of menu commands.
+#include "app/MainWindow.h"
+
+#include "app/FramelessTitleBar.h"
+#include "app/PanelPresets.h"
+#include "app/panels/PanelBase.h"
+#include "app/panels/PanelHelpButton.h"
+#include "app/PreferencesDialog.h"
+#include "app/ShippedTemplates.h"
+#include "app/StatusOverlay.h"
+#include "app/UpdateCheck.h"
+#include "canvas/Canvas2DView.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "ops/DeletionOps.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneClipboard.h"
+#include "storage/DocumentStore.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/theme/UiTheme.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+
+namespace VRO {
+
+namespace {
+
+const char *const kNoTelemetry = "vroNoTelemetry";
+
+// Entries made from the user's own names (files, presets) must not carry
+// those names into the counters: they count one fixed key instead.
+QAction *addPrivateEntry(QMenu *menu, const QString &text, const QString &usageKey)
+{
+    QAction *action = menu->addAction(text);
+    action->setProperty(kNoTelemetry, true);
+    QObject::connect(action, &QAction::triggered, action, [usageKey] {
+        if (telemetry::UsageMetrics::enabled())
+            telemetry::UsageMetrics::count(usageKey);
+    });
+    return action;
+}
+
+bool isDefaultName(const QString &name)
+{
+    return name.compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0;
+}
+
+QList<PanelPresets::PanelPreset> userPresets()
+{
+    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
+    presets.erase(std::remove_if(presets.begin(), presets.end(),
+                                 [](const PanelPresets::PanelPreset &p) { return isDefaultName(p.name); }),
+                  presets.end());
+    return presets;
+}
+
+} // namespace
+
+QString MainWindow::menuUsageKey(const QAction *action)
+{
+    if (!action || action->property(kNoTelemetry).toBool())
+        return {};
+    QStringList path;
+    const QString own = telemetry::UsageMetrics::sanitize(action->text());
+    if (!own.isEmpty())
+        path << own;
+    for (QObject *parent = action->parent(); auto *menu = qobject_cast<QMenu *>(parent); parent = parent->parent()) {
+        const QString title = telemetry::UsageMetrics::sanitize(menu->title());
+        if (!title.isEmpty())
+            path.prepend(title);
+    }
+    if (path.isEmpty() || path.first().isEmpty())
+        return {};
+    return QStringLiteral("menu.") + path.join(QLatin1Char('.'));
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = frameTitleBar->windowMenuBar();
+    QMenu *file = bar->addMenu(tr("&File"));
+    file->addAction(tr("&New"), QKeySequence::New, this, &MainWindow::onNewDocument);
+    file->addAction(tr("&Open\u2026"), QKeySequence::Open, this, &MainWindow::onOpenDocument);
+    templateMenu = file->addMenu(tr("New from &Template"));
+    connect(templateMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildNewFromTemplateMenu);
+    recentMenu = file->addMenu(tr("Open &Recent"));
+    connect(recentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildOpenRecentMenu);
+    file->addAction(tr("&Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
+    file->addSeparator();
+    saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
+    saveAction->setEnabled(false);
+    file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
+    file->addSeparator();
+    file->addAction(tr("&Preferences\u2026"), this, &MainWindow::onOpenPreferences);
+    file->addSeparator();
+    file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *edit = bar->addMenu(tr("&Edit"));
+    undoAction = edit->addAction(tr("&Undo"), QKeySequence::Undo, this, &MainWindow::onUndo);
+    redoAction = edit->addAction(tr("&Redo"), QKeySequence::Redo, this, &MainWindow::onRedo);
+    undoAction->setEnabled(false);
+    redoAction->setEnabled(false);
+    edit->addSeparator();
+    copyAction = edit->addAction(tr("&Copy"), QKeySequence::Copy, this, &MainWindow::onCopy);
+    cutAction = edit->addAction(tr("Cu&t"), QKeySequence::Cut, this, &MainWindow::onCut);
+    pasteAction = edit->addAction(tr("&Paste"), QKeySequence::Paste, this, &MainWindow::onPaste);
+    pasteInPlaceAction = edit->addAction(tr("Paste in &Place"), QKeySequence(QStringLiteral("Ctrl+Shift+V")), this,
+                                         &MainWindow::onPasteInPlace);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
+    updateClipboardActions();
+
+    QMenu *tools = bar->addMenu(tr("&Tools"));
+    QAction *browser = tools->addAction(tr("Library &Browser"), this, [this] { showDockCommand(QStringLiteral("dock-library")); });
+    browser->setShortcut(QKeySequence(QStringLiteral("Ctrl+Space")));
+    // Also from a floating panel window.
+    browser->setShortcutContext(Qt::ApplicationShortcut);
+    tools->addSeparator();
+    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
+    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+
+    QMenu *view = bar->addMenu(tr("&View"));
+    QMenu *theme = view->addMenu(tr("&Theme"));
+    auto *themes = new QActionGroup(theme);
+    themes->setExclusive(true);
+    const QString current = QString::fromUtf8(ThemeManager::instance().palette().name.data(),
+                                              qsizetype(ThemeManager::instance().palette().name.size()));
+    for (const UiTheme::Palette &palette : UiTheme::k_themes) {
+        const std::string_view name = palette.name;
+        QAction *action = theme->addAction(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        action->setCheckable(true);
+        action->setChecked(action->text() == current);
+        themes->addAction(action);
+        connect(action, &QAction::triggered, this, [name] { ThemeManager::instance().setTheme(name); });
+    }
+
+    QMenu *panels = bar->addMenu(tr("&Panels"));
+    panels->addAction(tr("&Save Panels Preset\u2026"), this, &MainWindow::onSavePanelsPreset);
+    loadPresetsMenu = panels->addMenu(tr("&Load Panels Preset"));
+    connect(loadPresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildLoadPanelsMenu);
+    deletePresetsMenu = panels->addMenu(tr("&Delete Panels Preset"));
+    connect(deletePresetsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildDeletePanelsMenu);
+    panels->addSeparator();
+    windowsMenu = panels->addMenu(tr("&Panels"));
+    connect(windowsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowsMenu);
+
+    setupDebugMenu(bar);
+
+    QMenu *help = bar->addMenu(tr("&Help"));
+    updateChecker = new UpdateChecker(this);
+    help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
+    // Bench mode is set after construction: decided when the timer fires.
+    QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, [this] {
+        if (!benchMode)
+            updateChecker->checkOnStartup();
+    });
+
+    connect(bar, &QMenuBar::triggered, this, [](QAction *action) {
+        if (!telemetry::UsageMetrics::enabled())
+            return;
+        const QString key = menuUsageKey(action);
+        if (!key.isEmpty())
+            telemetry::UsageMetrics::count(key);
+    });
+}
+
+void MainWindow::rebuildWindowsMenu()
+{
+    if (!windowsMenu || !dockManager)
+        return;
+    windowsMenu->clear();
+    QList<ads::CDockWidget *> kept;
+    const auto all = dockManager->dockWidgetsMap();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes"))
+            kept << it.value();
+    std::sort(kept.begin(), kept.end(), [](const ads::CDockWidget *a, const ads::CDockWidget *b) {
+        return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;
+    });
+    for (ads::CDockWidget *panel : kept) {
+        QAction *action = windowsMenu->addAction(panel->windowTitle().isEmpty() ? panel->objectName() : panel->windowTitle());
+        action->setCheckable(true);
+        action->setChecked(!panel->isClosed());
+        QPointer<ads::CDockWidget> guard(panel);
+        connect(action, &QAction::triggered, this, [this, guard] {
+            if (guard)
+                showPanelFloating(guard);
+        });
+    }
+    if (kept.isEmpty())
+        windowsMenu->addAction(tr("No panels"))->setEnabled(false);
+}
+
+void MainWindow::showDockCommand(const QString &objectName)
+{
+    ads::CDockWidget *panel = dock(objectName);
+    if (!panel)
+        return;
+    if (panel->isClosed())
+        showPanelFloating(panel);
+    else
+        panel->toggleView(true);
+    panel->raise();
+    if (QWidget *host = panel->window(); host && host != this)
+        host->raise();
+}
+
+void MainWindow::setupDebugMenu(QMenuBar *bar)
+{
+    QMenu *debug = bar->addMenu(tr("&Debug"));
+    QMenu *status = debug->addMenu(tr("Status Indicator (Debug)"));
+    status->addAction(tr("Ready"), this, [this] { overlay->showReady(); });
+    status->addAction(tr("Information"), this, [this] {
+        overlay->showReady();
+        overlay->showInformation(tr("Information message"), 0);
+    });
+    status->addAction(tr("Warning"), this, [this] {
+        overlay->showReady();
+        overlay->showWarning(tr("Warning message"), 0);
+    });
+    status->addAction(tr("Error"), this, [this] {
+        overlay->showReady();
+        overlay->showError(tr("Error message"), 0);
+    });
+    QMenu *sentry = debug->addMenu(tr("Sentry"));
+    sentry->addAction(tr("Send Test Event"), this, &MainWindow::onSendTestEvent);
+    sentry->addSeparator();
+    sentry->addAction(tr("Force Native Crash (test crash capture)"), this, [this] {
+        if (QMessageBox::warning(this, tr("Force Crash"),
+                                 tr("This deliberately crashes VRO Quillet to test Sentry's crash capture. Any unsaved "
+                                    "work will be lost.\n\nContinue?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            std::raise(SIGSEGV); // the crash handler writes the report
+    });
+    sentry->addAction(tr("Force Hang (15 s, test hang watchdog)"), this, [this] {
+        if (QMessageBox::warning(this, tr("Force Hang"),
+                                 tr("This blocks the UI thread for 15 seconds to test the hang watchdog \u2014 it should "
+                                    "sample and report the stall at ~5 s, then the app recovers on its own.\n\nContinue?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes)
+            QThread::sleep(15);
+    });
+}
+
+void MainWindow::onSendTestEvent()
+{
+    overlay->showReady();
+    if (crashTestCallback) {
+        crashTestCallback();
+        overlay->showInformation(tr("Sentry test event sent \u2014 check your Sentry Issues feed."), 0);
+    } else {
+        overlay->showWarning(tr("Sentry is not active (no DSN configured, or built without it)."), 0);
+    }
+}
+
+void MainWindow::rebuildNewFromTemplateMenu()
+{
+    templateMenu->clear();
+    const QStringList paths = ShippedTemplates::templatePaths();
+    if (paths.isEmpty()) {
+        templateMenu->addAction(tr("(no templates installed)"))->setEnabled(false);
+        return;
+    }
+    const QString example = ShippedTemplates::examplePath();
+    for (const QString &path : paths) {
+        const bool isExample = path == example;
+        QAction *action = templateMenu->addAction(isExample ? tr("Example Project") : ShippedTemplates::displayName(path));
+        connect(action, &QAction::triggered, this, [this, path, isExample] {
+            const QString copy = ShippedTemplates::makeUserCopy(path, isExample);
+            if (copy.isEmpty())
+                QMessageBox::warning(this, tr("New from Template"),
+                                     tr("Could not copy the template into Documents\\VRO Quillet."));
+            else
+                openFile(copy, true);
+        });
+    }
+}
+
+void MainWindow::rebuildOpenRecentMenu()
+{
+    recentMenu->clear();
+    for (const QString &path : appConfig.recentFiles) {
+        QAction *action = addPrivateEntry(recentMenu, QFileInfo(path).fileName(), QStringLiteral("menu.file.open-recent"));
+        action->setToolTip(path);
+        action->setStatusTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
+    }
+    if (appConfig.recentFiles.isEmpty())
+        recentMenu->addAction(tr("(No Recent Files)"))->setEnabled(false);
+}
+
+void MainWindow::onOpenPreferences()
+{
+    {
+        PreferencesDialog dialog(appConfig, this);
+        dialog.exec();
+    }
+    // Applied whatever the answer, so the running program matches the settings.
+    DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+}
+
+// --- clipboard
+
+void MainWindow::updateClipboardActions()
+{
+    if (!copyAction)
+        return;
+    const bool haveDocument = boundDocument != nullptr;
+    const bool canPaste = haveDocument && SceneClipboard::hasObjects();
+    copyAction->setEnabled(haveDocument);
+    cutAction->setEnabled(haveDocument);
+    pasteAction->setEnabled(canPaste);
+    pasteInPlaceAction->setEnabled(canPaste);
+}
+
+void MainWindow::onCopy()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!canvas || !boundDocument)
+        return;
+    const QList<DocumentObject *> selected = canvas->selectedObjects();
+    if (!selected.isEmpty())
+        SceneClipboard::copy(selected);
+}
+
+void MainWindow::onCut()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!canvas || !boundDocument)
+        return;
+    const QList<DocumentObject *> selected = canvas->selectedObjects();
+    if (selected.isEmpty())
+        return;
+    SceneClipboard::copy(selected);
+    QList<UniqueId> ids;
+    for (DocumentObject *object : selected)
+        ids << object->id();
+    canvas->setSelectedObjects({});
+    boundDocument->openTransaction(tr("Cut"));
+    Ops::deleteObjects(boundDocument, ids);
+    boundDocument->commitTransaction();
+}
+
+void MainWindow::onPaste()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!boundDocument)
+        return;
+    // Under the pointer when it is over the canvas, else the usual offset.
+    QList<DocumentObject *> pasted;
+    if (canvas && canvas->isVisible() && canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
+        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::AtPoint,
+                                       canvas->camera.screenToWorld(QPointF(canvas->mapFromGlobal(QCursor::pos()))));
+    else
+        pasted = SceneClipboard::paste(boundDocument, SceneClipboard::Offset);
+    if (canvas && !pasted.isEmpty())
+        canvas->setSelectedObjects(pasted);
+}
+
+void MainWindow::onPasteInPlace()
+{
+    if (!boundDocument)
+        return;
+    const QList<DocumentObject *> pasted = SceneClipboard::paste(boundDocument, SceneClipboard::InPlace);
+    if (Canvas2DView *canvas = activeCanvas(); canvas && !pasted.isEmpty())
+        canvas->setSelectedObjects(pasted);
+}
+
+// --- panel presets
+
+void MainWindow::rebuildLoadPanelsMenu()
+{
+    loadPresetsMenu->clear();
+    loadPresetsMenu->addAction(tr("&Default"), this, &MainWindow::restoreDefaultPanels);
+    const auto presets = userPresets();
+    if (!presets.isEmpty())
+        loadPresetsMenu->addSeparator();
+    for (const auto &preset : presets) {
+        QAction *action = addPrivateEntry(loadPresetsMenu, preset.name, QStringLiteral("menu.panels.load-preset"));
+        const QString name = preset.name;
+        connect(action, &QAction::triggered, this, [this, name] { loadPanelsPreset(name); });
+    }
+}
+
+void MainWindow::rebuildDeletePanelsMenu()
+{
+    deletePresetsMenu->clear();
+    const auto presets = userPresets();
+    for (const auto &preset : presets) {
+        QAction *action = addPrivateEntry(deletePresetsMenu, preset.name, QStringLiteral("menu.panels.delete-preset"));
+        const QString name = preset.name;
+        connect(action, &QAction::triggered, this, [this, name] { deletePanelsPreset(name); });
+    }
+    if (presets.isEmpty())
+        deletePresetsMenu->addAction(tr("(No saved presets)"))->setEnabled(false);
+}
+
+void MainWindow::loadPanelsPreset(const QString &name)
+{
+    for (const auto &preset : PanelPresets::readPanelPresets()) {
+        if (preset.name != name)
+            continue;
+        if (!preset.geometry.isEmpty() && !preset.state.isEmpty() && dockManager) {
+            restoreGeometry(preset.geometry);
+            dockManager->restoreState(preset.state, 0);
+            return;
+        }
+        break;
+    }
+    if (overlay)
+        overlay->showWarning(tr("Panels preset \"%1\" is missing or empty.").arg(name), 4000);
+}
+
+void MainWindow::onSavePanelsPreset()
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, tr("Save Panels Preset"), tr("Preset name:"), QLineEdit::Normal,
+                                               QString(), &ok);
+    if (ok)
+        savePanelsPreset(name);
+}
+
+bool MainWindow::savePanelsPreset(const QString &rawName)
+{
+    const QString name = rawName.trimmed();
+    if (name.isEmpty() || !dockManager)
+        return false;
+    if (isDefaultName(name)) {
+        if (overlay)
+            overlay->showWarning(tr("\"Default\" is the built-in layout \u2014 choose another name."), 4000);
+        return false;
+    }
+    const PanelPresets::PanelPreset fresh{name, saveGeometry(), dockManager->saveState(0)};
+    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
+    auto same = std::find_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; });
+    if (same != presets.end()) {
+        if (QMessageBox::question(this, tr("Save Panels Preset"),
+                                  tr("A preset named \"%1\" already exists. Overwrite it?").arg(name),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return false;
+        *same = fresh;
+    } else {
+        presets << fresh;
+    }
+    if (!PanelPresets::writePanelPresets(presets)) {
+        if (overlay)
+            overlay->showError(tr("Could not save panels preset \"%1\".").arg(name));
+        return false;
+    }
+    if (overlay)
+        overlay->showInformation(tr("Saved panels preset \"%1\".").arg(name), 3000);
+    return true;
+}
+
+void MainWindow::deletePanelsPreset(const QString &name)
+{
+    if (isDefaultName(name))
+        return;
+    if (QMessageBox::question(this, tr("Delete Panels Preset"), tr("Delete the panels preset \"%1\"?").arg(name),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QList<PanelPresets::PanelPreset> presets = PanelPresets::readPanelPresets();
+    const qsizetype before = presets.size();
+    presets.erase(std::remove_if(presets.begin(), presets.end(), [&](const auto &p) { return p.name == name; }),
+                  presets.end());
+    if (presets.size() == before)
+        return;
+    if (PanelPresets::writePanelPresets(presets) && overlay)
+        overlay->showInformation(tr("Deleted panels preset \"%1\".").arg(name), 3000);
+}
+
+} // namespace VRO

@@ -1,0 +1,143 @@
+#include "app/PreferencesDialog.h"
+
+#include "app/config/AppConfig.h"
+#include "scene/data/SceneUnits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace VRO {
+
+namespace {
+const QString kWorkgroupKey = QStringLiteral("Library/workgroupDir");
+}
+
+PreferencesDialog::PreferencesDialog(AppConfig &cfg, QWidget *parent) : ThemedDialog(parent), config(&cfg)
+{
+    setWindowTitle(tr("Preferences"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto *files = new QGroupBox(tr("Files"), this);
+    auto *filesLayout = new QVBoxLayout(files);
+    filesLayout->setContentsMargins(12, 12, 12, 12);
+    filesLayout->setSpacing(6);
+    reopenLastFileCheck = new QCheckBox(tr("Reopen last file on startup"), files);
+    reopenLastFileCheck->setChecked(cfg.autoloadLastFile);
+    autoSaveCheck = new QCheckBox(tr("Auto-save on close"), files);
+    autoSaveCheck->setChecked(cfg.autosaveOnClose);
+    auto *undoRow = new QHBoxLayout();
+    undoRow->setContentsMargins(0, 0, 0, 0);
+    undoRow->setSpacing(6);
+    undoStepsSpin = new QSpinBox(files);
+    undoStepsSpin->setRange(0, 10000);
+    undoStepsSpin->setValue(std::clamp(cfg.maxSavedUndoSteps, 0, 10000));
+    undoStepsSpin->setToolTip(tr("How many undo steps are stored in the file when it is saved, so they can still be "
+                                 "undone after reopening. Fewer steps make saving faster. Your undo history while the "
+                                 "file is open is never trimmed by this setting."));
+    undoRow->addWidget(new QLabel(tr("Undo steps saved in file"), files));
+    undoRow->addWidget(undoStepsSpin);
+    undoRow->addStretch();
+    filesLayout->addWidget(reopenLastFileCheck);
+    filesLayout->addWidget(autoSaveCheck);
+    filesLayout->addLayout(undoRow);
+    layout->addWidget(files);
+
+    auto *units = new QGroupBox(tr("Units"), this);
+    auto *unitsLayout = new QFormLayout(units);
+    unitsCombo = new QComboBox(units);
+    unitsCombo->addItems(SceneUnits::allUnitNames());
+    unitsCombo->setCurrentIndex(int(SceneUnits::instance()->unit()));
+    unitsCombo->setToolTip(tr("How lengths are shown and how typed move distances are interpreted. Scene geometry is "
+                              "unchanged \u2014 this is a display/entry preference only."));
+    unitsLayout->addRow(tr("Scene units"), unitsCombo);
+    layout->addWidget(units);
+
+    auto *library = new QGroupBox(tr("Library"), this);
+    auto *libraryLayout = new QFormLayout(library);
+    auto *dirRow = new QHBoxLayout();
+    dirRow->setContentsMargins(0, 0, 0, 0);
+    dirRow->setSpacing(6);
+    workgroupDirEdit = new QLineEdit(QSettings().value(kWorkgroupKey).toString(), library);
+    workgroupDirEdit->setPlaceholderText(tr("(none)"));
+    workgroupDirEdit->setToolTip(tr("A shared folder of .kwz library files (e.g. on a network drive). It is mounted "
+                                    "read-only in the Library browser as \"Workgroup Library\" so a team can share symbols."));
+    auto *browse = new QPushButton(tr("Browse\u2026"), library);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, tr("Choose Workgroup Library Folder"),
+                                                              workgroupDirEdit->text(), QFileDialog::ShowDirsOnly);
+        if (!dir.isEmpty())
+            workgroupDirEdit->setText(dir);
+    });
+    dirRow->addWidget(workgroupDirEdit, 1);
+    dirRow->addWidget(browse);
+    libraryLayout->addRow(tr("Workgroup library folder"), dirRow);
+    layout->addWidget(library);
+
+    auto *automation = new QGroupBox(tr("AI / Automation (MCP)"), this);
+    auto *automationLayout = new QVBoxLayout(automation);
+    mcpEnabledCheck = new QCheckBox(tr("Enable MCP server (loopback, for AI clients)"), automation);
+    mcpEnabledCheck->setChecked(cfg.mcpServerEnabled);
+    mcpEnabledCheck->setToolTip(tr("Lets an AI client (e.g. Claude Code) drive this app over the Model Context Protocol "
+                                   "on 127.0.0.1, guarded by a per-run token. On by default."));
+    automationLayout->addWidget(mcpEnabledCheck);
+    layout->addWidget(automation);
+
+    auto *advanced = new QGroupBox(tr("Advanced"), this);
+    auto *advancedLayout = new QFormLayout(advanced);
+    backendCombo = new QComboBox(advanced);
+    backendCombo->addItems({tr("Direct3D 11 (default)"), tr("Direct3D 12")});
+    if (!d3d12BackendAvailable()) {
+        backendCombo->setItemText(1, tr("Direct3D 12 (unavailable in this build)"));
+        if (auto *model = qobject_cast<QStandardItemModel *>(backendCombo->model()))
+            model->item(1)->setEnabled(false);
+    }
+    backendCombo->setCurrentIndex(int(cfg.rhiBackend));
+    backendCombo->setToolTip(tr("GPU rendering backend for the canvas. Direct3D 11 is the default; switching to "
+                                "Direct3D 12 can sidestep driver-specific rendering issues (only available when Qt was "
+                                "built with D3D12 support). Takes effect after restarting the application."));
+    advancedLayout->addRow(tr("Graphics backend"), backendCombo);
+    auto *note = new QLabel(tr("Graphics backend changes take effect after restart."), advanced);
+    note->setObjectName(QStringLiteral("vro-small-label"));
+    note->setWordWrap(true);
+    advancedLayout->addRow(note);
+    layout->addWidget(advanced);
+
+    layout->addStretch();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PreferencesDialog::onAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void PreferencesDialog::onAccepted()
+{
+    config->autoloadLastFile = reopenLastFileCheck->isChecked();
+    config->autosaveOnClose = autoSaveCheck->isChecked();
+    config->maxSavedUndoSteps = undoStepsSpin->value();
+    config->rhiBackend = backendCombo->currentIndex() == 1 ? AppConfig::RhiBackend::Direct3D12
+                                                           : AppConfig::RhiBackend::Direct3D11;
+    config->mcpServerEnabled = mcpEnabledCheck->isChecked();
+    config->save();
+    const int unit = unitsCombo->currentIndex();
+    if (unit >= 0 && unit <= 7)
+        SceneUnits::instance()->setUnit(SceneUnits::Unit(unit));
+    QSettings().setValue(kWorkgroupKey, workgroupDirEdit->text().trimmed());
+    accept();
+}
+
+} // namespace VRO

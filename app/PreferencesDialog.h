@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/theme/ThemedDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace VRO {
+
+struct AppConfig;
+
+// Application preferences; nothing is written before OK.
+class PreferencesDialog : public ThemedDialog
+{
+    Q_OBJECT
+public:
+    PreferencesDialog(AppConfig &config, QWidget *parent);
+
+    QCheckBox *reopenLastFileCheck = nullptr;
+    QCheckBox *autoSaveCheck = nullptr;
+    QSpinBox *undoStepsSpin = nullptr;
+    QComboBox *unitsCombo = nullptr;
+    QComboBox *backendCombo = nullptr;
+    QLineEdit *workgroupDirEdit = nullptr;
+    QCheckBox *mcpEnabledCheck = nullptr;
+
+public slots:
+    void onAccepted();
+
+private:
+    AppConfig *config = nullptr;
+};
+
+} // namespace VRO

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkAccessManager;
+class QUrl;
+class QWidget;
+
+namespace VRO {
+
+// Asks the release feed for a newer version, downloads the installer and
+// runs it only when its SHA-256 digest matches the feed's.
+class UpdateChecker : public QObject
+{
+    Q_OBJECT
+public:
+    // feedUrl empty: the configured one (VRO_UPDATE_URL, else the build
+    // setting); still empty means no update server.
+    explicit UpdateChecker(QWidget *parent, const QString &feedUrl = QString());
+
+    static QString configuredFeedUrl();
+    // HTTPS anywhere; plain HTTP only to this machine.
+    static bool isAllowedUrl(const QUrl &url);
+    static bool isNewer(const QString &feedVersion, const QString &runningVersion);
+    // "12.3 MB" for 12345678 bytes.
+    static QString sizeText(long long bytes);
+
+    void checkOnStartup();
+    void checkInteractive();
+    void requestFeed(bool interactive);
+    void onFeedReply(bool interactive, const QByteArray &body, const QString &networkError);
+    void offerUpdate(bool interactive, const QString &version, const QString &url, const QString &sha256,
+                     long long sizeBytes);
+    void downloadAndRun(const QString &version, const QString &url, const QString &sha256);
+
+    bool isBusy() const { return busy; }
+    // Where installers are written; the system's temporary folder by default.
+    QString downloadDir;
+
+private:
+    QPointer<QWidget> window;
+    QNetworkAccessManager *network = nullptr;
+    QString feed;
+    bool busy = false;
+};
+
+} // namespace VRO

@@ -1,0 +1,110 @@
+#include "app/PreferencesDialog.h"
+#include "app/SnapSensitivityDialog.h"
+#include "app/config/AppConfig.h"
+#include "scene/data/SceneUnits.h"
+#include "tools/SnapEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+
+using namespace VRO;
+
+TEST(SnapSensitivityDialog, ShownValuesFollowTheEngineAndItsLimits)
+{
+    const struct { double strength; int slider; double box; } cases[] = {
+        {2.0, 20, 2.0}, {0.05, 1, 0.1}, {100.0, 1000, 100.0}, {500.0, 2000, 200.0},
+    };
+    for (const auto &c : cases) {
+        SnapEngine engine;
+        engine.onLineStrength = c.strength;
+        SnapSensitivityDialog dialog(&engine, nullptr);
+        EXPECT_EQ(dialog.onLineSlider->value(), c.slider) << c.strength;
+        EXPECT_DOUBLE_EQ(dialog.onLineSpin->value(), c.box) << c.strength;
+        dialog.onAccepted();
+        EXPECT_DOUBLE_EQ(engine.onLineStrength, c.box) << c.strength;
+    }
+}
+
+TEST(SnapSensitivityDialog, SliderAndBoxFollowEachOther)
+{
+    SnapEngine engine;
+    SnapSensitivityDialog dialog(&engine, nullptr);
+    dialog.endpointSlider->setValue(1234);
+    EXPECT_DOUBLE_EQ(dialog.endpointSpin->value(), 123.4);
+    dialog.endpointSpin->setValue(55.5);
+    EXPECT_EQ(dialog.endpointSlider->value(), 555);
+}
+
+TEST(SnapSensitivityDialog, ResetWritesOnlyOnOk)
+{
+    for (const bool ok : {false, true}) {
+        SnapEngine engine;
+        engine.enabled = true;
+        engine.midpoints = false;
+        engine.endpointStrength = 7;
+        engine.intersectionStrength = 8;
+        engine.midpointStrength = 9;
+        engine.onLineStrength = 10;
+        SnapSensitivityDialog dialog(&engine, nullptr);
+        dialog.onReset();
+        if (ok)
+            dialog.onAccepted();
+        else
+            dialog.reject();
+        const double expected[] = {ok ? 100.0 : 7.0, ok ? 80.0 : 8.0, ok ? 100.0 : 9.0, ok ? 5.0 : 10.0};
+        EXPECT_DOUBLE_EQ(engine.endpointStrength, expected[0]);
+        EXPECT_DOUBLE_EQ(engine.intersectionStrength, expected[1]);
+        EXPECT_DOUBLE_EQ(engine.midpointStrength, expected[2]);
+        EXPECT_DOUBLE_EQ(engine.onLineStrength, expected[3]);
+        EXPECT_TRUE(engine.enabled);
+        EXPECT_FALSE(engine.midpoints);
+    }
+}
+
+TEST(PreferencesDialog, UndoStepsClampAndOkStoresWhatIsShown)
+{
+    const struct { int stored; int shown; } cases[] = {{25000, 10000}, {-5, 0}, {100, 100}};
+    for (const auto &c : cases) {
+        AppConfig config;
+        config.maxSavedUndoSteps = c.stored;
+        PreferencesDialog dialog(config, nullptr);
+        EXPECT_EQ(dialog.undoStepsSpin->value(), c.shown);
+        dialog.onAccepted();
+        EXPECT_EQ(config.maxSavedUndoSteps, c.shown);
+        EXPECT_EQ(AppConfig::load().maxSavedUndoSteps, c.shown);
+    }
+}
+
+TEST(PreferencesDialog, CancelWritesNothingAndOkTrimsTheWorkgroupFolder)
+{
+    QSettings().setValue(QStringLiteral("Library/workgroupDir"), QStringLiteral("/before"));
+    AppConfig config;
+    config.autosaveOnClose = true;
+    {
+        PreferencesDialog dialog(config, nullptr);
+        dialog.autoSaveCheck->setChecked(false);
+        dialog.workgroupDirEdit->setText(QStringLiteral("  /shared/lib  "));
+        dialog.reject();
+    }
+    EXPECT_TRUE(config.autosaveOnClose);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/workgroupDir")).toString(), QStringLiteral("/before"));
+    {
+        PreferencesDialog dialog(config, nullptr);
+        EXPECT_EQ(dialog.workgroupDirEdit->text(), QStringLiteral("/before"));
+        dialog.autoSaveCheck->setChecked(false);
+        dialog.workgroupDirEdit->setText(QStringLiteral("  /shared/lib  "));
+        dialog.unitsCombo->setCurrentIndex(2);
+        dialog.onAccepted();
+    }
+    EXPECT_FALSE(config.autosaveOnClose);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/workgroupDir")).toString(), QStringLiteral("/shared/lib"));
+    EXPECT_EQ(int(SceneUnits::instance()->unit()), 2);
+    SceneUnits::instance()->setUnit(SceneUnits::Unit(0));
+}

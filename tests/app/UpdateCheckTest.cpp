@@ -1,0 +1,268 @@
+#include "app/UpdateCheck.h"
+
+#include "../support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+using VRO::UpdateChecker;
+
+namespace {
+
+QByteArray httpReply(const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QString feedJson(const QString &version, const QString &url, const QString &sha, const QString &extra = QString())
+{
+    return QStringLiteral("{\"version\":\"%1\",\"url\":\"%2\",\"sha256\":\"%3\"%4}").arg(version, url, sha, extra);
+}
+
+// Records every message box and answers it: the offer with `offerChoice`.
+struct Boxes
+{
+    QStringList seen; // "title|text|buttons"
+    QString offerChoice = QStringLiteral("Later");
+    QTimer timer;
+    Boxes()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            QAbstractButton *choice = nullptr;
+            for (QAbstractButton *b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == offerChoice)
+                    choice = b;
+            }
+            seen << box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + buttons.join(QLatin1Char(','));
+            if (choice)
+                choice->click();
+            else
+                box->done(0);
+        });
+        timer.start();
+    }
+};
+
+void waitIdle(UpdateChecker &checker, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (checker.isBusy() && clock.elapsed() < ms);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(UpdateCheck, VersionsSizesAndAddresses)
+{
+    EXPECT_TRUE(UpdateChecker::isNewer(QStringLiteral("2.0"), QStringLiteral("1.9.12+build.7")));
+    EXPECT_FALSE(UpdateChecker::isNewer(QStringLiteral("1.9.12"), QStringLiteral("1.9.12+build.7")));
+    EXPECT_TRUE(UpdateChecker::isNewer(QStringLiteral("1.9.12.1"), QStringLiteral("1.9.12")));
+    EXPECT_FALSE(UpdateChecker::isNewer(QStringLiteral("1.10"), QStringLiteral("1.10.0")));
+    EXPECT_EQ(UpdateChecker::sizeText(12345678), QStringLiteral("12.3 MB"));
+    const struct { const char *url; bool allowed; } urls[] = {
+        {"https://updates.example.net/releases/latest.json", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://updates.example.net/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///tmp/setup", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto &u : urls)
+        EXPECT_EQ(UpdateChecker::isAllowedUrl(QUrl(QString::fromLatin1(u.url))), u.allowed) << u.url;
+}
+
+TEST(UpdateCheck, FeedOutcomes)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.9.12+build.7"));
+    const QString digest = QString(64, QLatin1Char('a'));
+    const QString url = QStringLiteral("https://updates.example.net/setup.bin");
+    QSettings().remove(QStringLiteral("Updates/SkippedVersion"));
+    const struct { const char *name; QByteArray body; bool interactive; QString expect; } cases[] = {
+        {"up to date", feedJson("1.9.12", url, digest).toUtf8(), true, "Check for Updates|You're up to date (v1.9.12).|OK"},
+        {"up to date quiet", feedJson("1.9.12", url, digest).toUtf8(), false, ""},
+        {"newer", feedJson("2.0", url, digest, ",\"sizeBytes\":12345678").toUtf8(), true,
+         "Update Available|VRO Quillet v2.0 is available (you have v1.9.12).\n\nDownload size: 12.3 MB\n\nUpdate now? "
+         "VRO Quillet will close and the installer will run.|Update Now,Later"},
+        {"newer at start-up offers skip", feedJson("2.0", url, digest).toUtf8(), false,
+         "Update Available|VRO Quillet v2.0 is available (you have v1.9.12).\n\nUpdate now? VRO Quillet will close and "
+         "the installer will run.|Update Now,Later,Skip This Version"},
+        {"not json", "<html>", true, "Check for Updates|The update feed could not be read.|OK"},
+        {"array", "[1,2]", true, "Check for Updates|The update feed could not be read.|OK"},
+        {"no version", feedJson("beta", url, digest).toUtf8(), true, "Check for Updates|The update feed could not be read.|OK"},
+        {"short digest", feedJson("2.0", url, "abc").toUtf8(), true, "Check for Updates|The update feed could not be read.|OK"},
+        {"plain http installer", feedJson("2.0", "http://updates.example.net/s", digest).toUtf8(), true,
+         "Check for Updates|The update feed could not be read.|OK"},
+        {"broken quietly", "{", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
+        Boxes boxes;
+        checker.onFeedReply(c.interactive, c.body, QString());
+        waitIdle(checker);
+        EXPECT_EQ(boxes.seen, c.expect.isEmpty() ? QStringList() : QStringList{c.expect});
+    }
+}
+
+TEST(UpdateCheck, SkippedVersionIsSilentOnlyAtStartup)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    const QString digest = QString(64, QLatin1Char('b'));
+    const QByteArray feed = feedJson("3.1", "https://updates.example.net/s.bin", digest).toUtf8();
+    QSettings().remove(QStringLiteral("Updates/SkippedVersion"));
+    QWidget window;
+    UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
+    {
+        Boxes boxes;
+        boxes.offerChoice = QStringLiteral("Skip This Version");
+        checker.onFeedReply(false, feed, QString());
+        waitIdle(checker);
+        ASSERT_EQ(boxes.seen.size(), 1);
+    }
+    EXPECT_EQ(QSettings().value(QStringLiteral("Updates/SkippedVersion")).toString(), QStringLiteral("3.1"));
+    Boxes boxes;
+    checker.onFeedReply(false, feed, QString());
+    waitIdle(checker);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+    checker.onFeedReply(true, feed, QString());
+    waitIdle(checker);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_TRUE(boxes.seen[0].endsWith(QStringLiteral("|Update Now,Later")));
+    checker.onFeedReply(false, feedJson("3.1.1", "https://updates.example.net/s.bin", digest).toUtf8(), QString());
+    waitIdle(checker);
+    EXPECT_EQ(boxes.seen.size(), 2);
+}
+
+TEST(UpdateCheck, LoopbackFeedAndNoServerConfigured)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    {
+        // Nothing configured: the interactive check says so.
+        qunsetenv("VRO_UPDATE_URL");
+        QWidget window;
+        UpdateChecker checker(&window);
+        Boxes boxes;
+        checker.checkInteractive();
+        waitIdle(checker);
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("Check for Updates|Could not reach the update server.\n\n")));
+        checker.checkOnStartup();
+        waitIdle(checker);
+        EXPECT_EQ(boxes.seen.size(), 1);
+    }
+    LoopbackHttpServer server(200, 20000);
+    ASSERT_TRUE(server.isListening());
+    server.setMode(LoopbackHttpServer::Mode::RawReply);
+    server.setRawReply(httpReply(feedJson("1.0", "https://updates.example.net/s", QString(64, QLatin1Char('c'))).toUtf8()));
+    QWidget window;
+    UpdateChecker checker(&window, server.baseUrl());
+    Boxes boxes;
+    checker.checkInteractive();
+    EXPECT_TRUE(checker.isBusy());
+    checker.checkInteractive(); // ignored while the first one runs
+    waitIdle(checker);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Check for Updates|You're up to date (v1.0).|OK")});
+}
+
+TEST(UpdateCheck, InstallerRunsOnlyWhenItsDigestMatches)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    const QByteArray installer = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    const struct { const char *name; QString sha; bool runs; } cases[] = {
+        {"wrong digest", QString(64, QLatin1Char('0')), false},
+        {"upper-case digest", digest.toUpper(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(200, 20000);
+        server.setMode(LoopbackHttpServer::Mode::RawReply);
+        server.setRawReply(httpReply(installer));
+        QWidget window;
+        window.show();
+        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
+        checker.downloadDir = dir.path();
+        Boxes boxes;
+        checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/setup.sh"), c.sha.toLower());
+        EXPECT_TRUE(checker.isBusy());
+        waitIdle(checker);
+        const QString saved = dir.filePath(QStringLiteral("setup.sh"));
+        EXPECT_EQ(QFileInfo::exists(saved), c.runs);
+        if (c.runs) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!QFileInfo::exists(marker) && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(QFileInfo::exists(marker));
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_TRUE(boxes.seen.isEmpty());
+        } else {
+            EXPECT_EQ(boxes.seen,
+                      QStringList{QStringLiteral("Update|The downloaded installer failed verification. Please try again.|OK")});
+        }
+    }
+}
+
+TEST(UpdateCheck, CancelledOrFailedDownloadLeavesNoFile)
+{
+    QTemporaryDir dir;
+    {
+        // The server never answers; the user cancels.
+        LoopbackHttpServer server(200, 20000);
+        server.setMode(LoopbackHttpServer::Mode::Silent);
+        QWidget window;
+        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
+        checker.downloadDir = dir.path();
+        Boxes boxes;
+        checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/"), QString(64, QLatin1Char('d')));
+        QTimer::singleShot(300, [&window] {
+            for (auto *progress : window.findChildren<QProgressDialog *>())
+                emit progress->canceled(); // what its Cancel button sends
+        });
+        waitIdle(checker);
+        EXPECT_FALSE(checker.isBusy());
+        EXPECT_TRUE(boxes.seen.isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+    {
+        // Refused by the server: one message, no file.
+        LoopbackHttpServer server(404, 20000);
+        QWidget window;
+        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
+        checker.downloadDir = dir.path();
+        Boxes boxes;
+        checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/x/setup.bin"), QString(64, QLatin1Char('d')));
+        waitIdle(checker);
+        ASSERT_EQ(boxes.seen.size(), 1);
+        EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("Update|Download failed.")));
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+}
