@@ -1,5 +1,6 @@
 #include "tools/Workbench.h"
 
+#include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
 #include "tools/DraftingTools.h"
 #include "tools/MirrorTool.h"
@@ -7,75 +8,15 @@
 #include "tools/PaperworkTools.h"
 #include "tools/PlaceholderTools.h"
 #include "tools/PlacementTools.h"
+#include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
+#include "tools/VertexEditTool.h"
 
 namespace VRO {
 
 namespace {
-
-void setIdentity(Tool &tool, const QString &text, const QString &icon)
-{
-    tool.setText(text);
-    tool.setIconPath(icon);
-    tool.buildTooltip();
-}
-
-const QList<double> kLengthSteps = {10, 50, 100, 500, 1000, 2500, 5000, 10000, 20000, 50000};
-
-// Stand-ins for the selection and editing tools until their own classes
-// land: they carry the identity and constant answers the sets show.
-class WorkbenchSelectTool : public SelectTool
-{
-public:
-    WorkbenchSelectTool() { setIdentity(*this, QStringLiteral("Select"), QStringLiteral(":/icons/tools/design/Select.svg")); }
-    int surface() const override { return SurfaceBoth; }
-    bool needsMouseTracking() const override { return true; }
-    int typedValueMaxFields() const override { return 3; }
-    QString snapLabel() const override { return QStringLiteral("Snapping"); }
-    QList<double> snapValueList() const override { return kLengthSteps; }
-    QStringList snapValueLabels() const override { return {}; }
-    double defaultSnapIncrement() const override { return 1000.0; }
-};
-
-class WorkbenchVertexEditTool : public TransformTool
-{
-public:
-    WorkbenchVertexEditTool()
-    {
-        setIdentity(*this, QStringLiteral("Vertex Edit"), QStringLiteral(":/icons/tools/drawing/VertexEdit.svg"));
-    }
-    bool needsMouseTracking() const override { return true; }
-    int typedValueMaxFields() const override { return 3; }
-    QString snapLabel() const override { return QStringLiteral("Snapping"); }
-    QList<double> snapValueList() const override { return kLengthSteps; }
-    QStringList snapValueLabels() const override { return {}; }
-    double defaultSnapIncrement() const override { return 1000.0; }
-};
-
-class WorkbenchRotateTool : public TransformTool
-{
-public:
-    WorkbenchRotateTool() { setIdentity(*this, QStringLiteral("Rotate"), QStringLiteral(":/icons/tools/drawing/Rotate.svg")); }
-    int surface() const override { return SurfaceBoth; }
-    int gizmoMode() const override { return int(GizmoMode::Rotate); }
-    bool needsMouseTracking() const override { return true; }
-    QString snapLabel() const override { return QStringLiteral("Snapping"); }
-    QList<double> snapValueList() const override { return {5, 15, 30, 45, 90}; }
-    QStringList snapValueLabels() const override { return {}; }
-    double defaultSnapIncrement() const override { return 15.0; }
-};
-
-class WorkbenchBoolean2DTool : public Tool
-{
-public:
-    WorkbenchBoolean2DTool()
-    {
-        setIdentity(*this, QStringLiteral("Boolean 2D"), QStringLiteral(":/icons/tools/drawing/Boolean2D.svg"));
-    }
-    int surface() const override { return SurfaceBoth; }
-};
 
 template <typename T> void add(ToolSet *set)
 {
@@ -110,11 +51,11 @@ ToolSet *Workbench::addSet(const QString &name)
 void Workbench::buildSharedSets()
 {
     ToolSet *general = addSet(QStringLiteral("General"));
-    add<WorkbenchSelectTool>(general);
+    add<SelectTool>(general);
     add<MoveNudgeTool>(general);
-    add<WorkbenchRotateTool>(general);
+    add<RotateTool>(general);
     add<ScaleTool>(general);
-    add<WorkbenchVertexEditTool>(general);
+    add<VertexEditTool>(general);
 
     ToolSet *drawing = addSet(QStringLiteral("Drawing"));
     add<LineTool>(drawing);
@@ -142,7 +83,7 @@ void Workbench::addControlsSet(bool withBoolean3D)
     add<DuplicateTool>(controls);
     add<GroupTool>(controls);
     add<SetOrigin2DTool>(controls);
-    add<WorkbenchBoolean2DTool>(controls);
+    add<Boolean2DTool>(controls);
     if (withBoolean3D)
         add<Boolean3DTool>(controls);
     add<SmartGuidesTool>(controls);
