@@ -143,7 +143,7 @@ TEST_F(PlotsiftProgram, DocumentOnStandardOutputProgressOnStandardError)
         }
     }
     EXPECT_EQ(lines[14], "");
-    EXPECT_EQ(doc["entities"].toArray().size(), 1);
+    EXPECT_EQ(doc["entities"].toArray().size(), 2);
 }
 
 TEST_F(PlotsiftProgram, VerboseSwitch)
