@@ -8,6 +8,10 @@
                                               <file.dxf>.expected.json beside it
   make_dxf_fixtures.py bench <file> <count>   one drawing of <count> lines, arcs,
                                               polylines and texts (benchmarks)
+  make_dxf_fixtures.py bench-annotations <file> <count>
+                                              one drawing of <count> multi-line
+                                              texts, hatches with arc edges,
+                                              splines and inserts (benchmarks)
 
 Run with Debian's interpreter (python3-ezdxf); the expectations come from
 reading each file back with ezdxf, not from the values put in.
@@ -438,6 +442,30 @@ def bench(path, count):
     doc.saveas(path)
 
 
+def bench_annotations(path, count):
+    doc = ezdxf.new("R2018")
+    seat = doc.blocks.new("Seat")
+    seat.add_circle((0, 0), 0.5)
+    msp = doc.modelspace()
+    for i in range(count):
+        x, y = (i % 1000) * 3.0, (i // 1000) * 3.0
+        kind = i % 4
+        if kind == 0:
+            msp.add_mtext("{\\fArial|b1;Row %d}\\P\\W0.8;seat {\\H2x;%d}\\S1/2;" % (i, i),
+                          dxfattribs={"insert": (x, y), "char_height": 0.25, "width": 2})
+        elif kind == 1:
+            hatch = msp.add_hatch(color=3)
+            edges = hatch.paths.add_edge_path()
+            edges.add_line((x, y), (x + 2, y))
+            edges.add_arc((x + 1, y), 1, 0, 180)
+            edges.add_line((x, y), (x, y))
+        elif kind == 2:
+            msp.add_open_spline([(x, y), (x + 0.5, y + 1), (x + 1, y), (x + 1.5, y + 1), (x + 2, y), (x + 2.5, y + 1)])
+        else:
+            msp.add_blockref("Seat", (x, y), dxfattribs={"rotation": i % 360})
+    doc.saveas(path)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "oracle":
         oracle(sys.argv[2])
@@ -446,5 +474,7 @@ if __name__ == "__main__":
             json.dump(expectations(sys.argv[2]), f, ensure_ascii=False, indent=1, sort_keys=True)
     elif len(sys.argv) == 4 and sys.argv[1] == "bench":
         bench(sys.argv[2], int(sys.argv[3]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "bench-annotations":
+        bench_annotations(sys.argv[2], int(sys.argv[3]))
     else:
         sys.exit(__doc__)
