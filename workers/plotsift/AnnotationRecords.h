@@ -6,9 +6,19 @@
 #include "workers/plotsift/EntityConversion.h"
 #include "workers/plotsift/EntityRecords.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace VRO::worker {
+
+inline uint64_t handleOf(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
+
+// ,"key":"value" and ,"key":integer, as appendNumberKey writes numbers.
+void appendStringKey(std::string &out, const char *key, std::string_view value);
+void appendIntKey(std::string &out, const char *key, long long value);
+// One [x,y] item of a point array, with the comma before all but the first.
+void appendPointItem(std::string &out, bool &first, double x, double y);
 
 struct RecordTables {
     const HandleTextTable &blockNames;

@@ -17,18 +17,6 @@ namespace {
 
 constexpr double kTenDegrees = 0.17453292519943295;
 
-void appendPoint(std::string &out, bool &first, double x, double y)
-{
-    if (!first)
-        out.push_back(',');
-    first = false;
-    out.push_back('[');
-    appendNumber(out, x);
-    out.push_back(',');
-    appendNumber(out, y);
-    out.push_back(']');
-}
-
 std::string splineStart(const EntityInput &in, bool closed)
 {
     std::string out = startRecord("SPLINE", in.layer);
@@ -106,9 +94,9 @@ std::string sampledSpline(const EntityInput &in, const Dwg_Entity_SPLINE &s)
             Y += b * cp.y;
         }
         if (W != 0)
-            appendPoint(out, first, X / W, Y / W);
+            appendPointItem(out, first, X / W, Y / W);
         else
-            appendPoint(out, first, X, Y);
+            appendPointItem(out, first, X, Y);
     }
     out += "]}";
     return out;
@@ -259,7 +247,7 @@ std::string writeSplineRecord(const EntityInput &in, const RecordTables &t)
         std::string out = splineStart(in, s->closed_b);
         bool first = true;
         for (uint16_t i = 0; i < s->num_fit_pts; ++i)
-            appendPoint(out, first, s->fit_pts[i].x, s->fit_pts[i].y);
+            appendPointItem(out, first, s->fit_pts[i].x, s->fit_pts[i].y);
         out.push_back(']');
         appendTangent(out, "beg_tan", s->beg_tan_vec);
         appendTangent(out, "end_tan", s->end_tan_vec);

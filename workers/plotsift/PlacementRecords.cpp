@@ -10,40 +10,6 @@
 
 namespace VRO::worker {
 
-namespace {
-
-uint64_t handleOf(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
-
-void appendXY(std::string &out, bool &first, double x, double y)
-{
-    if (!first)
-        out.push_back(',');
-    first = false;
-    out.push_back('[');
-    appendNumber(out, x);
-    out.push_back(',');
-    appendNumber(out, y);
-    out.push_back(']');
-}
-
-void appendStringKey(std::string &out, const char *key, std::string_view value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    appendJsonStringTo(out, value);
-}
-
-void appendIntKey(std::string &out, const char *key, long long value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
-}
-
-} // namespace
-
 std::string writeInsertRecord(const EntityInput &in, const RecordTables &t)
 {
     const Dwg_Entity_INSERT *e = in.entity.tio.INSERT;
@@ -151,7 +117,7 @@ std::string writeLeaderRecord(const EntityInput &in, const RecordTables &)
     out += ",\"points\":[";
     bool first = true;
     for (uint32_t i = 0; i < e->num_points; ++i)
-        appendXY(out, first, e->points[i].x, e->points[i].y);
+        appendPointItem(out, first, e->points[i].x, e->points[i].y);
     out.push_back(']');
     out += e->arrowhead_on ? ",\"arrowOn\":true" : ",\"arrowOn\":false";
     appendNumberKey(out, "arrowSize", e->dimasz);
@@ -252,7 +218,7 @@ std::string writeWipeoutRecord(const EntityInput &in, const RecordTables &)
     for (uint32_t i = 0; i < e->num_clip_verts; ++i) {
         // Clip vertices live in the unit square about 0 with v pointing down.
         const double u = e->clip_verts[i].x + 0.5, w = 0.5 - e->clip_verts[i].y;
-        appendXY(out, first, e->pt0.x + e->uvec.x * u + e->vvec.x * w, e->pt0.y + e->uvec.y * u + e->vvec.y * w);
+        appendPointItem(out, first, e->pt0.x + e->uvec.x * u + e->vvec.x * w, e->pt0.y + e->uvec.y * u + e->vvec.y * w);
     }
     out += "]}";
     return out;

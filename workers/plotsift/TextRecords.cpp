@@ -14,8 +14,6 @@ namespace VRO::worker {
 
 namespace {
 
-uint64_t handleOf(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
-
 // A style's fixed height stands in for a height of exactly 0; its font
 // family is taken whenever the style has one.
 void applyTextStyle(const Dwg_Object_Ref *style, const RecordTables &t, double &height, std::string &family)
@@ -31,22 +29,6 @@ void applyTextStyle(const Dwg_Object_Ref *style, const RecordTables &t, double &
     const auto font = t.styleFonts.find(h);
     if (font != t.styleFonts.end())
         family = font->second;
-}
-
-void appendStringKey(std::string &out, const char *key, std::string_view value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    appendJsonStringTo(out, value);
-}
-
-void appendIntKey(std::string &out, const char *key, long long value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
 }
 
 std::string paragraphHtml(std::string_view text) { return "<p>" + textToHtml(text) + "</p>"; }
@@ -101,6 +83,34 @@ void writeRuns(std::string &out, const MtextParseResult &r)
 }
 
 } // namespace
+
+void appendStringKey(std::string &out, const char *key, std::string_view value)
+{
+    out += ",\"";
+    out += key;
+    out += "\":";
+    appendJsonStringTo(out, value);
+}
+
+void appendIntKey(std::string &out, const char *key, long long value)
+{
+    out += ",\"";
+    out += key;
+    out += "\":";
+    out += std::to_string(value);
+}
+
+void appendPointItem(std::string &out, bool &first, double x, double y)
+{
+    if (!first)
+        out.push_back(',');
+    first = false;
+    out.push_back('[');
+    appendNumber(out, x);
+    out.push_back(',');
+    appendNumber(out, y);
+    out.push_back(']');
+}
 
 bool writeAnnotationRecord(std::string &result, const EntityInput &in, const RecordTables &t)
 {

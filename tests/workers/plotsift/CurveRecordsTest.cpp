@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 using namespace VRO::test;
@@ -121,6 +122,7 @@ TEST(SplineRecords, DamagedSplines)
 {
     const std::vector<std::array<double, 2>> six = {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}};
     const std::vector<std::array<double, 2>> three = {{0, 0}, {1, 1}, {2, 0}};
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char *what;
         Groups entity;
@@ -133,7 +135,7 @@ TEST(SplineRecords, DamagedSplines)
         {"all knots equal", spline(0, 2, {1, 1, 1, 1, 1, 1}, three), {}},
         {"fewer points than degree + 1", spline(0, 3, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}, {{0, 0}, {1, 1}}), {kMalformed}},
         {"decreasing knots", spline(0, 2, {0, 0, 10, 0, 0, 0}, three), {kMalformed}},
-        {"infinite domain end", spline(0, 2, {0, 0, 0, 1e999, 1e999, 1e999}, three), {kMalformed}},
+        {"infinite domain end", spline(0, 2, {0, 0, 0, inf, inf, inf}, three), {kMalformed}},
         {"not-a-number knot", spline(0, 2, {0, 0, 0, NAN, 1, 1}, three), {kMalformed}},
         {"huge degree", spline(0, 65535, {0, 1}, three), {kMalformed}},
     };

@@ -91,8 +91,9 @@ TEST(MtextHtml, WorkedCases)
     for (const Case &c : cases) {
         MtextParseResult r;
         const std::string html = mtextToHtml(c.text, c.base, r);
-        if (c.html)
+        if (c.html) {
             EXPECT_EQ(html, c.html) << c.text;
+        }
         EXPECT_TRUE(validUtf8(withoutQuotes(html))) << c.text;
     }
     // A huge height is written cut, never beyond the 63 characters of its number.
@@ -183,12 +184,14 @@ TEST(MtextHtml, HostileTexts)
         const std::string html = mtextToHtml(text, 1, r);
         EXPECT_EQ(html.rfind("<p>", 0), 0u);
         EXPECT_EQ(html.substr(html.size() - 4), "</p>");
-        for (size_t i = 0; i < html.size(); ++i)
-            if (html[i] == '&')
+        for (size_t i = 0; i < html.size(); ++i) {
+            if (html[i] == '&') {
                 EXPECT_TRUE(html.compare(i, 4, "&lt;") == 0 || html.compare(i, 4, "&gt;") == 0 ||
                             html.compare(i, 5, "&amp;") == 0 || html.compare(i, 6, "&nbsp;") == 0 ||
                             html.compare(i, 6, "&#123;") == 0 || html.compare(i, 6, "&#125;") == 0)
                     << text.substr(0, 40);
+            }
+        }
     }
     MtextParseResult r;
     const std::string html = mtextToHtml(deep, 1, r);
