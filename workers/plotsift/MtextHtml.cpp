@@ -118,6 +118,16 @@ int32_t percent(double value)
     return static_cast<int32_t>(d);
 }
 
+// The first character with all its bytes: one byte of a longer one would
+// not be text.
+std::string_view firstCharacter(std::string_view s)
+{
+    size_t n = 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        ++n;
+    return s.substr(0, n);
+}
+
 std::vector<std::string_view> split(std::string_view s, char sep)
 {
     std::vector<std::string_view> parts;
@@ -433,7 +443,7 @@ private:
             const std::string_view rest = item.substr(1);
             double d;
             switch (item[0]) {
-            case 'q': if (!rest.empty()) block.alignment = std::string(1, rest[0]); break;
+            case 'q': if (!rest.empty()) block.alignment = std::string(firstCharacter(rest)); break;
             case 'i': if (!rest.empty() && readDouble(rest, d)) block.textIndent = d; break;
             case 'l': if (!rest.empty() && readDouble(rest, d)) block.leftMargin = d; break;
             case 'r': if (!rest.empty() && readDouble(rest, d)) block.rightMargin = d; break;

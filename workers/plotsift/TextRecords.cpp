@@ -202,6 +202,8 @@ std::string writeMtextRecord(const EntityInput &in, const RecordTables &t)
     if (!e)
         return {};
     const std::string text = drawingTextToUtf8(t.wideText, e->text);
+    // The reader keeps group 40 as the height and 41 as the width in every
+    // release, so a height of 0 needs no swap with the frame values.
     double h = e->text_height;
     if (h == 0) {
         const uint64_t style = handleOf(e->style);

@@ -132,6 +132,7 @@ TEST(MtextHtml, RunsBlocksCharsetAndOblique)
         {"\\Qabc", {}, {}, false, 1},
         {"\\Q10;a\\Q-5;b", {}, {}, false, 2},
         {"\\pqc;", {}, {{0, "c", 0, 0, 0, {}}}, false, 0},
+        {"\\pq\xC3\xA9x;", {}, {{0, "\xC3\xA9", 0, 0, 0, {}}}, false, 0},
         {"\\pxqc;", {}, {}, false, 0},
         {"A\\P\\pqr;B", {}, {{1, "r", 0, 0, 0, {}}}, false, 0},
         {"\\pi-2,l2,t4,8,12;", {}, {{0, "", -2, 2, 0, {4, 8, 12}}}, false, 0},
