@@ -117,6 +117,7 @@ def add_annotations(doc, msp, sheet, release):
     ds.dxf.dimlfac = 0.5
     ds.dxf.dimdec = 3
     ds.dxf.dimclrt = 1
+    doc.blocks.get("Chair").add_attdef("MAKER", (1, 1), text="Acme & Co", dxfattribs={"flags": 2})
     msp.add_text("fixed <height> & style", dxfattribs={"insert": (3, 4), "height": 0, "style": "Fixed",
                                                       "rotation": 30})
     centred = msp.add_text("centred", dxfattribs={"height": 1.25, "halign": 1, "valign": 2})
@@ -211,8 +212,11 @@ def record_of(e):
         plain = d.text
         if plain.isascii() and "%%" not in plain:
             r["html"] = "<p>" + html.escape(plain, quote=False) + "</p>"
+        style = e.doc.styles.get(d.style) if e.doc and e.doc.styles.has_entry(d.style) else None
         if d.height != 0:
             r["height"] = d.height
+        elif style is not None:
+            r["height"] = style.dxf.height
         if d.get("halign", 0) or d.get("valign", 0):
             r.update({"halign": d.get("halign", 0), "valign": d.get("valign", 0),
                       "ax": d.align_point.x, "ay": d.align_point.y})
