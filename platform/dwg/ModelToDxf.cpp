@@ -223,11 +223,15 @@ private:
             flag |= 4;
         w_.integer(70, flag);
         long long color = static_cast<long long>(e["colorIndex"].number(7));
-        if (color == 0 || color > 256 || color < -256)
+        // Index 256 on a layer means the colour is only the true colour.
+        const bool trueColor = (color == 256 || color == 257) && e["color"].present();
+        if (color == 0 || color > 255 || color < -255)
             color = 7;
         if (color < 0)
             color = -color;
         w_.integer(62, e["off"].boolean() ? -color : color);
+        if (trueColor)
+            w_.integer(420, static_cast<long long>(e["color"].number()) & 0xFFFFFF);
         w_.integer(370, lineweightValue(e["lineweight"].number(31)));
         const long long transparency = static_cast<long long>(e["transparency"].number());
         if (transparency > 0) {
@@ -315,15 +319,17 @@ private:
         if (paper)
             w_.integer(67, 1);
         w_.text(8, e["layer"]);
+        // A true colour comes with the nearest index, as DXF stores both.
         const long long color = static_cast<long long>(e["colorIndex"].number(256));
         if (color >= 0 && color <= 256)
             w_.integer(62, color);
-        else if (e["color"].present())
+        if (e["color"].present())
             w_.integer(420, static_cast<long long>(e["color"].number()) & 0xFFFFFF);
         w_.integer(370, lineweightValue(e["lineweight"].number(29)));
         const long long transparency = static_cast<long long>(e["transparency"].number());
         const long long transparencyType = static_cast<long long>(e["transparencyType"].number());
-        if (transparencyType != 0)
+        // Only an explicit opacity has a DXF form the readers agree on.
+        if (transparencyType == 2)
             w_.integer(440, ((transparencyType & 0xFF) << 24) | (transparency & 0xFF));
         if (e["isVisible"].present() && !e["isVisible"].boolean())
             w_.integer(60, 1);
@@ -400,7 +406,9 @@ private:
             begin("LWPOLYLINE", e, paper);
             const auto &vertices = e["vertices"].items();
             w_.integer(90, static_cast<long long>(vertices.size()));
-            w_.integer(70, static_cast<long long>(e["flag"].number()));
+            // The model keeps the DWG flag word: 512 closed, 256 linetype generation.
+            const long long flag = static_cast<long long>(e["flag"].number());
+            w_.integer(70, ((flag & 512) ? 1 : 0) | ((flag & 256) ? 128 : 0));
             w_.real(43, e["constantWidth"].number());
             w_.real(38, e["elevation"].number());
             w_.real(39, e["thickness"].number());
