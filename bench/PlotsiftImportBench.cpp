@@ -1,6 +1,7 @@
-// Reading and converting a 100 000-entity DXF drawing (lines, arcs,
-// lightweight polylines, texts), as plotsift does for one import. The drawing
-// is made by ezdxf on first run, beside this program.
+// Reading and converting 100 000-entity DXF drawings (lines, arcs,
+// lightweight polylines, texts; multi-line texts, hatches with arc edges,
+// splines, inserts), as plotsift does for one import. The drawings are made
+// by ezdxf on first run, beside this program.
 #include "platform/dwg/dwg.h"
 #include "workers/plotsift/ImportDocument.h"
 
@@ -15,20 +16,31 @@
 
 namespace {
 
+// The drawing of 100 000 entities that the generator's `mode` makes.
+std::string makeDrawing(const char *name, const char *mode)
+{
+    const std::string file = std::string(VRO_BENCH_OUTPUT_DIR "/") + name;
+    if (!std::filesystem::exists(file)) {
+        const std::string command = std::string("'" VRO_PYTHON "' '" VRO_FIXTURE_SCRIPT "' ") + mode + " '" + file +
+                                    "' 100000";
+        if (std::system(command.c_str()) != 0 || !std::filesystem::exists(file)) {
+            std::fprintf(stderr, "could not make %s with ezdxf\n", file.c_str());
+            std::exit(1);
+        }
+    }
+    return file;
+}
+
 const std::string &drawingPath()
 {
-    static const std::string path = [] {
-        const std::string file = VRO_BENCH_OUTPUT_DIR "/plotsift_100k.dxf";
-        if (!std::filesystem::exists(file)) {
-            const std::string command = std::string("'" VRO_PYTHON "' '" VRO_FIXTURE_SCRIPT "' bench '") + file +
-                                        "' 100000";
-            if (std::system(command.c_str()) != 0 || !std::filesystem::exists(file)) {
-                std::fprintf(stderr, "could not make %s with ezdxf\n", file.c_str());
-                std::exit(1);
-            }
-        }
-        return file;
-    }();
+    static const std::string path = makeDrawing("plotsift_100k.dxf", "bench");
+    return path;
+}
+
+// Multi-line texts, hatches with arc edges, splines and inserts.
+const std::string &annotationDrawingPath()
+{
+    static const std::string path = makeDrawing("plotsift_annotations_100k.dxf", "bench-annotations");
     return path;
 }
 
@@ -54,9 +66,8 @@ void BM_ReadDxf(benchmark::State &state)
 }
 BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ReadAndConvertDxf(benchmark::State &state)
+void readAndConvert(benchmark::State &state, const std::string &path)
 {
-    const std::string &path = drawingPath();
     size_t bytes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -73,6 +84,10 @@ void BM_ReadAndConvertDxf(benchmark::State &state)
     state.counters["document_MB"] = static_cast<double>(bytes) / 1e6;
     setPeakMemory(state);
 }
+void BM_ReadAndConvertDxf(benchmark::State &state) { readAndConvert(state, drawingPath()); }
 BENCHMARK(BM_ReadAndConvertDxf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadAndConvertAnnotations(benchmark::State &state) { readAndConvert(state, annotationDrawingPath()); }
+BENCHMARK(BM_ReadAndConvertAnnotations)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1087,12 +1087,21 @@ private:
             // Group 70 is the attribute flag word only in the attribute's own part.
             const bool subclasses = hasSubclasses();
             bool own = false;
+            bool embedded = false;
             forEachGroup([&](const Group &g) {
+                if (g.code == 101)
+                    embedded = true; // an embedded multi-line text follows; its groups are not ours
+                if (embedded)
+                    return;
                 if (g.code == 100)
                     own = trimmed(g.value) == "AcDbAttributeDefinition" || trimmed(g.value) == "AcDbAttribute";
                 else if (g.code == 70 && (own || !subclasses))
                     r->flags = static_cast<uint8_t>(u16(g.value));
+                else
+                    attributeGroup(g, *r, type == DWG_TYPE_ATTDEF);
             });
+            textStyleRef(&r->style, std::any_of(record_.begin(), record_.end(),
+                                                [](const Group &g) { return g.code == 7; }));
             break;
         }
         case DWG_TYPE_BLOCK: {
@@ -1122,10 +1131,30 @@ private:
             });
             break;
         }
+        case DWG_TYPE_TEXT: fillText(ent); break;
+        case DWG_TYPE_MTEXT: fillMtext(ent); break;
+        case DWG_TYPE_SPLINE: fillSpline(ent); break;
+        case DWG_TYPE_DIMENSION_ORDINATE:
+        case DWG_TYPE_DIMENSION_LINEAR:
+        case DWG_TYPE_DIMENSION_ALIGNED:
+        case DWG_TYPE_DIMENSION_ANG3PT:
+        case DWG_TYPE_DIMENSION_ANG2LN:
+        case DWG_TYPE_DIMENSION_RADIUS:
+        case DWG_TYPE_DIMENSION_DIAMETER: fillDimension(ent); break;
+        case DWG_TYPE_HATCH: fillHatch(ent); break;
+        case DWG_TYPE_LEADER: fillLeader(ent); break;
+        case DWG_TYPE_MULTILEADER: fillMultileader(ent); break;
+        case DWG_TYPE_IMAGE:
+        case DWG_TYPE_WIPEOUT: fillImage(ent); break;
+        case DWG_TYPE_PDFUNDERLAY: fillUnderlay(ent); break;
         default:
             break;
         }
+        if (type == DWG_TYPE_VIEWPORT)
+            fillViewportView(*ent->tio.VIEWPORT);
     }
+
+#include "platform/dwg/DxfAnnotationReader.inc"
 
     bool hasSubclasses() const
     {
@@ -1420,6 +1449,7 @@ private:
         for (const HandleRef &r : handleRefs_)
             if (r.value != 0)
                 *r.slot = sharedRef(r.value);
+        settleTableNameRefs();
         settleMeshCounts();
         if (!sawRelease_) {
             // A file without a release in its header is read as release 12.

@@ -272,6 +272,152 @@ struct Dwg_Entity_INSERT { // also MINSERT
 };
 struct Dwg_Entity_ATTDEF { // also ATTRIB
     uint8_t flags = 0; // 70: 1 invisible, 2 constant, 4 verify, 8 preset
+    dwg_point_2d ins_pt;       // 10 20
+    double height = 0;         // 40
+    double rotation = 0;       // 50, radians in memory
+    char *default_value = nullptr; // 1: the value (ATTRIB) or the default (ATTDEF)
+    char *tag = nullptr;       // 2
+    char *prompt = nullptr;    // 3, ATTDEF only
+    Dwg_Object_Ref *style = nullptr; // 7, by name
+};
+struct Dwg_Entity_TEXT {
+    dwg_point_2d ins_pt;       // 10 20
+    dwg_point_2d alignment_pt; // 11 21
+    double height = 0;         // 40
+    double rotation = 0;       // 50, radians in memory
+    char *text_value = nullptr; // 1
+    uint16_t horiz_alignment = 0; // 72
+    uint16_t vert_alignment = 0;  // 73
+    Dwg_Object_Ref *style = nullptr; // 7, by name
+};
+struct Dwg_Entity_MTEXT {
+    dwg_point_3d ins_pt;               // 10 20 30
+    dwg_point_3d x_axis_dir{1, 0, 0};  // 11 21 31 (from 50 when only the angle is given)
+    double text_height = 0;            // 40
+    double rect_width = 0;             // 41
+    double rect_height = 0;            // 46
+    uint16_t attachment = 1;           // 71
+    char *text = nullptr;              // the 3 groups, then the 1
+    Dwg_Object_Ref *style = nullptr;   // 7, by name
+};
+struct Dwg_SPLINE_control_point {
+    double x = 0, y = 0, z = 0, w = 1; // 10 20 30, 41
+};
+struct Dwg_Entity_SPLINE {
+    uint16_t flag = 0;      // 70
+    uint8_t closed_b = 0;   // bit 1 of 70
+    uint8_t rational = 0;   // bit 4 of 70
+    uint8_t weighted = 0;   // some control point carries a 41
+    uint16_t degree = 0;    // 71
+    dwg_point_3d beg_tan_vec; // 12 22 32
+    dwg_point_3d end_tan_vec; // 13 23 33
+    uint16_t num_fit_pts = 0;
+    dwg_point_3d *fit_pts = nullptr;   // 11 21 31
+    uint32_t num_knots = 0;
+    double *knots = nullptr;           // 40
+    uint32_t num_ctrl_pts = 0;
+    Dwg_SPLINE_control_point *ctrl_pts = nullptr;
+};
+// One record for every dimension kind; each kind reads the fields it has.
+struct Dwg_Entity_DIMENSION {
+    dwg_point_3d def_pt;        // 10 20 30
+    dwg_point_2d text_midpt;    // 11 21
+    char *user_text = nullptr;  // 1
+    double act_measurement = 0; // 42
+    Dwg_Object_Ref *dimstyle = nullptr; // 3, by name
+    dwg_point_3d xline1_pt;     // 13 23 33
+    dwg_point_3d xline2_pt;     // 14 24 34
+    double dim_rotation = 0;    // 50, radians in memory
+    dwg_point_3d first_arc_pt;  // 15 25 35
+    double leader_len = 0;      // 40
+};
+struct Dwg_HATCH_PolylinePath {
+    dwg_point_2d point; // 10 20
+    double bulge = 0;   // 42
+};
+struct Dwg_HATCH_ControlPoint {
+    dwg_point_2d point; // 10 20
+    double weight = 0;  // 42
+};
+struct Dwg_HATCH_PathSeg {
+    uint8_t curve_type = 0;     // 72: 1 line, 2 arc, 3 elliptic arc, 4 spline
+    dwg_point_2d first_endpoint;  // 10 20: line start, arc centre
+    dwg_point_2d second_endpoint; // 11 21: line end, major axis end
+    double radius = 0;          // 40: radius, or minor to major ratio
+    double start_angle = 0;     // 50, radians in memory
+    double end_angle = 0;       // 51, radians in memory
+    uint8_t is_ccw = 0;         // 73
+    uint32_t num_control_points = 0;
+    Dwg_HATCH_ControlPoint *control_points = nullptr;
+    uint32_t num_fitpts = 0;
+    dwg_point_2d *fitpts = nullptr; // 11 21
+};
+struct Dwg_HATCH_Path {
+    uint32_t flag = 0;            // 92: 2 polyline path
+    uint32_t num_segs_or_paths = 0; // edges or vertices stored
+    Dwg_HATCH_PathSeg *segs = nullptr;
+    uint8_t bulges_present = 0;   // 72
+    uint8_t closed = 0;           // 73
+    Dwg_HATCH_PolylinePath *polyline_paths = nullptr;
+};
+struct Dwg_Entity_HATCH {
+    uint8_t is_solid_fill = 0;  // 70
+    uint32_t is_gradient_fill = 0; // 450
+    dwg_point_3d extrusion{0, 0, 1}; // 210
+    uint32_t num_paths = 0;
+    Dwg_HATCH_Path *paths = nullptr;
+};
+struct Dwg_Entity_LEADER {
+    uint8_t arrowhead_on = 0;   // 71
+    uint32_t num_points = 0;
+    dwg_point_3d *points = nullptr; // 10 20 30
+    double dimasz = 0;          // the leader's own arrow size, when it stores one
+};
+struct Dwg_LEADER_Line {
+    uint32_t num_points = 0;
+    dwg_point_3d *points = nullptr; // 10 20 30
+};
+struct Dwg_LEADER_Node { // one leader root of a multileader
+    uint8_t has_dogleg = 0;          // 291
+    dwg_point_3d lastleaderlinept;   // 10 20 30
+    dwg_point_3d dogleg_vector;      // 11 21 31
+    double landing_distance = 0;     // 40, the dogleg length
+    uint32_t num_lines = 0;
+    Dwg_LEADER_Line *lines = nullptr;
+};
+struct Dwg_MLEADER_Content {
+    char *default_text = nullptr;    // 304
+    dwg_point_3d text_location;      // 12 22 32
+    double text_rotation = 0;        // 42, radians
+    double text_height = 0;          // the content's own height; 0 when it stores none
+};
+struct Dwg_MLEADER_AnnotContext {
+    uint32_t num_leaders = 0;
+    Dwg_LEADER_Node *leaders = nullptr;
+    double text_height = 0;  // 41
+    double arrow_size = 0;   // 140
+    uint8_t has_content_txt = 0; // 290
+    Dwg_MLEADER_Content content;
+};
+struct Dwg_Entity_MULTILEADER {
+    Dwg_MLEADER_AnnotContext ctx;
+    double arrow_size = 0; // 42 of the entity
+};
+struct Dwg_Entity_IMAGE { // also WIPEOUT
+    dwg_point_3d pt0;    // 10 20 30
+    dwg_point_3d uvec;   // 11 21 31
+    dwg_point_3d vvec;   // 12 22 32
+    dwg_point_2d image_size; // 13 23, pixels
+    uint16_t display_props = 0; // 70: 1 show image
+    uint32_t num_clip_verts = 0;
+    dwg_point_2d *clip_verts = nullptr; // 14 24
+    Dwg_Object_Ref *imagedef = nullptr; // 340
+};
+struct Dwg_Entity_UNDERLAY { // PDFUNDERLAY
+    dwg_point_3d ins_pt;          // 10 20 30
+    dwg_point_3d scale{1, 1, 1};  // 41 42 43
+    double angle = 0;             // 50, radians in memory
+    Dwg_Object_Ref *definition_id = nullptr; // 340
 };
 struct Dwg_Entity_BLOCK {
     char *name = nullptr; // 2
@@ -279,6 +425,16 @@ struct Dwg_Entity_BLOCK {
 struct Dwg_Entity_VIEWPORT {
     uint32_t status_flag = 0;                 // 90
     Dwg_Object_Ref *clip_boundary = nullptr;  // 340
+    dwg_point_3d center;                      // 10 20 30
+    double width = 0, height = 0;             // 40 41
+    int16_t id = 0;                           // 69
+    dwg_point_2d VIEWCTR;                     // 12 22
+    double VIEWSIZE = 0;                      // 45
+    dwg_point_3d view_target;                 // 17 27 37
+    dwg_point_3d VIEWDIR{0, 0, 1};            // 16 26 36
+    double twist_angle = 0;                   // 51, radians in memory
+    uint32_t num_frozen_layers = 0;
+    Dwg_Object_Ref **frozen_layers = nullptr; // 331
 };
 
 // ---- non-graphical records ----
@@ -387,6 +543,16 @@ struct Dwg_Object_Entity {
         Dwg_Entity_ATTDEF *ATTRIB;
         Dwg_Entity_BLOCK *BLOCK;
         Dwg_Entity_VIEWPORT *VIEWPORT;
+        Dwg_Entity_TEXT *TEXT;
+        Dwg_Entity_MTEXT *MTEXT;
+        Dwg_Entity_SPLINE *SPLINE;
+        Dwg_Entity_DIMENSION *DIMENSION;
+        Dwg_Entity_HATCH *HATCH;
+        Dwg_Entity_LEADER *LEADER;
+        Dwg_Entity_MULTILEADER *MULTILEADER;
+        Dwg_Entity_IMAGE *IMAGE;
+        Dwg_Entity_IMAGE *WIPEOUT;
+        Dwg_Entity_UNDERLAY *PDFUNDERLAY;
     } tio{nullptr};
 };
 

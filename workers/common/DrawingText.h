@@ -20,6 +20,8 @@ std::string utf16ToUtf8(const uint16_t *units);
 // under narrowTextIsUtf8, else Windows-1252.
 std::string narrowToUtf8(const char *bytes);
 
+// One code point as UTF-8 (1 to 4 bytes), written as given.
+void appendCodePoint(std::string &out, uint32_t cp);
 std::string htmlEscapeChar(char c);
 // Font family that stands in for a font file (shape fonts map to TrueType
 // families); other names come back unchanged.

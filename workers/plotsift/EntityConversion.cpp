@@ -1,6 +1,7 @@
 #include "workers/plotsift/EntityConversion.h"
 
 #include "workers/common/DrawingJson.h"
+#include "workers/plotsift/AnnotationRecords.h"
 #include "workers/plotsift/EntityRecords.h"
 
 #include <array>
@@ -59,7 +60,12 @@ void emitEntity(std::string &result, const Dwg_Object &object, const Dwg_Data &d
             layer = &it->second;
     }
 
-    // Kinds above 78 are classes of variable kind; none of them has a converter yet.
+    const EntityInput input{object, entity, drawing, *layer};
+    const RecordTables tables{blockNames,      layerNames, styleHeights, styleFonts,       imagePaths,
+                              pdfDefinitions, dimensionStyles, wideText, warnings, skippedTypeCounts};
+    if (writeAnnotationRecord(result, input, tables))
+        return;
+
     const Converter converter = object.type <= 78 ? fixedKindConverters()[object.type] : nullptr;
 
     if (!converter) {
@@ -70,7 +76,6 @@ void emitEntity(std::string &result, const Dwg_Object &object, const Dwg_Data &d
         ++skippedTypeCounts[name];
         return;
     }
-    const EntityInput input{object, entity, drawing, *layer};
     result = converter(input);
 }
 

@@ -46,6 +46,11 @@ void expectValue(const QJsonValue &ours, const QJsonValue &theirs, const QString
         ASSERT_EQ(a.size(), b.size()) << what.toStdString();
         for (qsizetype i = 0; i < a.size(); ++i)
             expectValue(a[i], b[i], what + "[" + QString::number(i) + "]");
+    } else if (theirs.isObject()) {
+        ASSERT_TRUE(ours.isObject()) << what.toStdString();
+        const QJsonObject b = theirs.toObject();
+        for (auto it = b.begin(); it != b.end(); ++it)
+            expectValue(ours.toObject()[it.key()], it.value(), what + "." + it.key());
     } else if (theirs.isDouble()) {
         expectNumber(ours, theirs, what);
     } else {
@@ -165,6 +170,11 @@ void expectAsEzdxfReadsIt(const QByteArray &dxf, const QJsonObject &theirs, cons
     for (auto it = skipped.begin(); it != skipped.end(); ++it)
         theirSkipped[it.key()] = it.value().toInt();
     EXPECT_EQ(skippedCounts(ours["warnings"].toArray()), theirSkipped);
+
+    // Grid inserts and underlays whose PDF is missing, as ezdxf names them.
+    const QJsonArray ourWarnings = ours["warnings"].toArray();
+    for (const QJsonValue &w : theirs["warnings"].toArray())
+        EXPECT_TRUE(ourWarnings.contains(w)) << w.toString().toStdString();
 }
 
 } // namespace

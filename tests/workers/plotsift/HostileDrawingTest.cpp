@@ -68,7 +68,7 @@ TEST(HostileDrawing, ErrorDocumentOrValidDocument)
         {"dangling owners and layers", drawing(section("ENTITIES", {{0, "LINE"}, {5, "A"}, {330, "BEEF"}, {0, "INSERT"}, {5, "B"}, {330, "C0FFEE"}, {2, "nothing"}})), false, "\"entities\":[]"},
         {"cyclic owners", drawing(section("ENTITIES", {{0, "INSERT"}, {5, "A"}, {330, "B"}, {0, "INSERT"}, {5, "B"}, {330, "A"}, {0, "LINE"}, {5, "C"}, {330, "C"}})), false, "\"entities\":[]"},
         {"insert owning itself in model space", drawing(section("TABLES", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"}}) +
-                                                        section("ENTITIES", {{0, "INSERT"}, {5, "1F"}, {330, "1F"}, {66, "1"}, {0, "ATTRIB"}, {330, "1F"}})), false, "Skipped 1 INSERT entity"},
+                                                        section("ENTITIES", {{0, "INSERT"}, {5, "1F"}, {330, "1F"}, {66, "1"}, {0, "ATTRIB"}, {330, "1F"}})), false, "\"kind\":\"attrib\""},
         {"block cycle", drawing(section("BLOCKS", {{0, "BLOCK"}, {2, "A"}, {0, "INSERT"}, {2, "A"}, {0, "ENDBLK"}}) + section("ENTITIES", {{0, "INSERT"}, {2, "A"}})), false, "\"name\":\"A\""},
         {"viewport clipped by itself", drawing(section("ENTITIES", {{0, "VIEWPORT"}, {5, "9"}, {67, "1"}, {90, "65536"}, {340, "9"}})), false, "\"layouts\":[]"},
         {"huge string", drawing(section("TABLES", {{0, "LAYER"}, {2, std::string(4 << 20, 'x')}})), false, "\"layers\":[{\"name\":\"xxxx"},

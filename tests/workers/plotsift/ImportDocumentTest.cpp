@@ -164,17 +164,27 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
     EXPECT_EQ(seat["name"].toString(), "Seat");
     EXPECT_EQ(seat["baseX"].toDouble(), 0);
     EXPECT_EQ(seat["baseY"].toDouble(), 5);
-    ASSERT_EQ(seat["entities"].toArray().size(), 1);
-    EXPECT_EQ(seat["entities"][0]["type"].toString(), "CIRCLE");
+    // Only the constant attribute definition is drawn; the insert of
+    // another block stays a reference.
+    ASSERT_EQ(seat["entities"].toArray().size(), 3);
+    EXPECT_EQ(seat["entities"][0]["type"].toString(), "DYNTEXT");
+    EXPECT_EQ(seat["entities"][0]["kind"].toString(), "attdef");
+    EXPECT_EQ(seat["entities"][1]["type"].toString(), "CIRCLE");
+    EXPECT_EQ(seat["entities"][2]["blockName"].toString(), "Origin");
     const QJsonObject origin = assets[1].toObject();
     EXPECT_FALSE(origin.contains("baseX")) << "a base point at 0,0 (whatever its Z) is left out";
     EXPECT_FALSE(origin.contains("baseY"));
 
     // Owned entities first, then the ownerless ones.
+    // An insert's attributes follow its record.
     const QJsonArray entities = doc["entities"].toArray();
-    ASSERT_EQ(entities.size(), 2);
+    ASSERT_EQ(entities.size(), 5);
     EXPECT_EQ(entities[0]["layer"].toString(), "Q\"\tT");
-    EXPECT_EQ(entities[1]["startX"].toDouble(), -1);
+    EXPECT_EQ(entities[1]["type"].toString(), "INSERT");
+    EXPECT_EQ(entities[1]["blockName"].toString(), "Seat");
+    EXPECT_EQ(entities[2]["kind"].toString(), "attrib");
+    EXPECT_EQ(entities[3]["kind"].toString(), "attrib");
+    EXPECT_EQ(entities[4]["startX"].toDouble(), -1);
 
     const QJsonArray layouts = doc["layouts"].toArray();
     ASSERT_EQ(layouts.size(), 2) << "an empty paper-space block gives no layout";
@@ -199,10 +209,6 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
 
     EXPECT_EQ(strings(doc["warnings"].toArray()),
               QStringList({"Skipped 1 3DFACE entity (not yet supported)",
-                           "Skipped 1 ATTDEF entity (not yet supported)",
-                           "Skipped 2 ATTRIB entities (not yet supported)",
-                           "Skipped 2 INSERT entities (not yet supported)",
-                           "Skipped 1 VIEWPORT entity (not yet supported)",
                            "Skipped 1 myThing entity (not yet supported)"}));
 }
 
@@ -256,9 +262,8 @@ TEST(ImportDocument, InsertWithoutHandleOwnsNothing)
     std::string document;
     ASSERT_EQ(writeImportDocument(d.data(), 0, {}, std::chrono::steady_clock::now(), 0, nullptr, document), 0);
     const QJsonObject doc = parsed(document);
-    EXPECT_EQ(doc["entities"].toArray().size(), 1);
-    EXPECT_EQ(strings(doc["warnings"].toArray()),
-              QStringList({"Skipped 1 INSERT entity (not yet supported)", "Skipped 1 MINSERT entity (not yet supported)"}));
+    EXPECT_EQ(doc["entities"].toArray().size(), 1) << "inserts of no block give no record";
+    EXPECT_EQ(strings(doc["warnings"].toArray()), QStringList());
 }
 
 TEST(ImportDocument, SkippedKindsInByteOrder)

@@ -143,7 +143,7 @@ TEST_F(PlotsiftProgram, DocumentOnStandardOutputProgressOnStandardError)
         }
     }
     EXPECT_EQ(lines[14], "");
-    EXPECT_EQ(doc["entities"].toArray().size(), 1);
+    EXPECT_EQ(doc["entities"].toArray().size(), 2);
 }
 
 TEST_F(PlotsiftProgram, VerboseSwitch)
@@ -178,4 +178,38 @@ TEST_F(PlotsiftProgram, CrashReportingSettingsLeaveOutputAlone)
     const ProgramRun usage = plotsift({}, configured);
     EXPECT_EQ(usage.exitCode, 1);
     EXPECT_EQ(usage.out, "{\"error\":\"Usage: plotsift <file.dwg> [--verbose]\"}\n");
+}
+
+// The hatch trace goes to standard error only; the document stays one valid
+// line, and "0" or an empty value keep the trace off.
+TEST_F(PlotsiftProgram, HatchTraceOnStandardErrorOnly)
+{
+    const QString path =
+        write("hatch.dxf", drawing(section("ENTITIES", {{0, "HATCH"}, {70, "1"}, {91, "2"},
+                                                        {92, "2"}, {72, "1"}, {73, "1"}, {93, "3"}, {10, "0"},
+                                                        {20, "0"}, {42, "0.5"}, {10, "4"}, {20, "0"}, {10, "4"}, {20, "3"},
+                                                        {92, "1"}, {93, "2"}, {72, "1"}, {10, "0"}, {20, "0"}, {11, "1"},
+                                                        {21, "0"}, {72, "2"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"},
+                                                        {51, "90"}, {73, "1"}, {75, "1"}})));
+    const std::pair<const char *, bool> settings[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}};
+    for (const auto &[value, traced] : settings) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VRO_DWG_HATCH_DEBUG", value);
+        const ProgramRun r = plotsift({path}, env);
+        ASSERT_EQ(r.exitCode, 0) << value;
+        EXPECT_EQ(r.out.count('\n'), 1) << value;
+        EXPECT_FALSE(r.out.contains("hatch-debug")) << value;
+        QJsonParseError error;
+        const QJsonObject doc = QJsonDocument::fromJson(r.out.chopped(1), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << value;
+        EXPECT_EQ(doc["entities"][0]["type"].toString(), "HATCH") << value;
+        EXPECT_EQ(r.err.contains("[hatch-debug] HATCH num_paths=2 solid=1 extrusion=(0,0,1)\n"), traced) << value;
+        if (traced) {
+            EXPECT_TRUE(r.err.contains("  path 0: flag=0x2 n=3 closed=1 bulges=1\n"
+                                       "    v00 (0.000000, 0.000000) bulge=0.5\n"));
+            EXPECT_TRUE(r.err.contains("  path 1: flag=0x1 n=2 closed=0 bulges=0\n"
+                                       "    seg00 LINE (0.000000,0.000000)->(1.000000,0.000000)\n"
+                                       "    seg01 ARC c=(0.000000,0.000000) r=1.000000 a0=0.000000 a1=1.570796 ccw=1\n"));
+        }
+    }
 }
