@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string_view>
 
 namespace VRO::DwgModel {
@@ -54,10 +55,10 @@ public:
                 return;
         group(code, h);
     }
-    // One DXF line per value: line breaks become the paragraph code in
-    // paragraph text and spaces elsewhere; before release 2007 characters
+    // One DXF line per value: a line break is written ^J, as DXF files
+    // carry it; before release 2007 characters
     // beyond ASCII travel as \U+XXXX, which the reader maps back.
-    void text(int code, const Value &v, bool paragraph = false)
+    void text(int code, const Value &v)
     {
         const std::string &s = v.string();
         std::string t;
@@ -69,7 +70,7 @@ public:
                 continue;
             }
             if (c == '\n' || c == '\r') {
-                t += paragraph ? "\\P" : " ";
+                t += "^J";
                 ++i;
                 continue;
             }
@@ -120,6 +121,9 @@ public:
 
     std::string run()
     {
+        for (const Value &l : model_["objects"]["LAYOUT"].items())
+            if (!l["viewportId"].string().empty())
+                sheetViewports_.insert(l["viewportId"].string());
         header();
         tables();
         blocks();
@@ -133,6 +137,7 @@ private:
     const Value &doc_;
     const Value &model_;
     Writer w_;
+    std::set<std::string> sheetViewports_;
 
     static bool unicodeFor(const std::string &release) { return release >= "AC1021"; }
 
@@ -499,7 +504,7 @@ private:
             w_.real(41, e["rectWidth"].number());
             w_.integer(71, static_cast<long long>(e["attachmentPoint"].number(1)));
             w_.integer(72, static_cast<long long>(e["drawingDirection"].number(1)));
-            w_.text(1, e["text"], true);
+            w_.text(1, e["text"]);
             w_.text(7, e["styleName"]);
             w_.point(11, e["direction"]);
             w_.real(44, e["lineSpacing"].number(1));
@@ -510,7 +515,14 @@ private:
             w_.real(40, e["width"].number());
             w_.real(41, e["height"].number());
             w_.integer(68, static_cast<long long>(e["status"].number()));
-            w_.integer(69, static_cast<long long>(e["viewportId"].number()));
+            // Number 1 marks a layout's own sheet viewport; the model numbers
+            // viewports its own way, the layout names that one by handle.
+            long long id = static_cast<long long>(e["viewportId"].number());
+            if (sheetViewports_.count(e["handle"].string()))
+                id = 1;
+            else if (id == 1)
+                id = 2;
+            w_.integer(69, id);
             w_.point(12, e["displayCenter"], false);
             w_.point(16, e["viewDirection"]);
             w_.point(17, e["targetPoint"]);
@@ -518,6 +530,37 @@ private:
             w_.real(51, e["viewTwistAngle"].number() * kDegreesPerRadian);
             w_.integer(90, static_cast<long long>(e["statusBitFlags"].number()));
             w_.handle(340, e["clippingBoundaryId"]);
+        } else if (type == "SPLINE") {
+            begin("SPLINE", e, paper);
+            w_.integer(70, static_cast<long long>(e["flag"].number()));
+            w_.integer(71, static_cast<long long>(e["degree"].number(3)));
+            const auto &knots = e["knots"].items();
+            const auto &control = e["controlPoints"].items();
+            const auto &fit = e["fitPoints"].items();
+            w_.integer(72, static_cast<long long>(knots.size()));
+            w_.integer(73, static_cast<long long>(control.size()));
+            w_.integer(74, static_cast<long long>(fit.size()));
+            for (const Value &k : knots)
+                w_.real(40, k.number());
+            for (const Value &c : control) {
+                if (c["weight"].present())
+                    w_.real(41, c["weight"].number(1));
+                w_.point(10, c);
+            }
+            for (const Value &f : fit)
+                w_.point(11, f);
+            if (!fit.empty()) {
+                w_.point(12, e["startTangent"]);
+                w_.point(13, e["endTangent"]);
+            }
+        } else if (type == "LEADER") {
+            begin("LEADER", e, paper);
+            w_.integer(71, e["isArrowheadEnabled"].boolean(true) ? 1 : 0);
+            w_.integer(72, e["isSpline"].boolean() ? 1 : 0);
+            const auto &vertices = e["vertices"].items();
+            w_.integer(76, static_cast<long long>(vertices.size()));
+            for (const Value &v : vertices)
+                w_.point(10, v);
         }
         // Other kinds are left out: an empty record of a kind the converters
         // read would come out as a shape at the origin.
