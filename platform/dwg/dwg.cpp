@@ -25,6 +25,8 @@ bool equalsIgnoringAsciiCase(const char *a, const char *b)
     return *a == *b;
 }
 
+// Internal errors alone are not critical; a helper that gave no model is.
+constexpr int kHelperFailed = DWG_ERR_INTERNALERROR | DWG_ERR_INVALIDDWG;
 const char *const kHelperMissing = "DWG reading needs node and the DWG helper: run scripts/deps.sh";
 
 DWG_VERSION_TYPE versionFromRelease(const std::string &name)
@@ -66,24 +68,24 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     }
     if (run.status == HelperRun::Status::TimedOut) {
         dwg->error_detail = "Failed to read DWG: the DWG helper took too long";
-        return DWG_ERR_INTERNALERROR;
+        return kHelperFailed;
     }
     if (run.status != HelperRun::Status::Ok) {
         dwg->error_detail = "Failed to read DWG: the DWG helper's output is too large";
-        return DWG_ERR_OUTOFMEM;
+        return DWG_ERR_OUTOFMEM | DWG_ERR_INVALIDDWG;
     }
     Value document;
     std::string parseError;
     if (!parse(run.output, document, parseError) || !document.isObject()) {
         // Node itself failed (out of heap, a trap in the WebAssembly).
         dwg->error_detail = "Failed to read DWG: the DWG helper stopped without a result";
-        return DWG_ERR_INTERNALERROR;
+        return kHelperFailed;
     }
     const double code = document["error"].number(-1);
     const int libraryCode = code >= 0 && code <= 0xFFFF ? static_cast<int>(code) : -1;
     if (libraryCode < 0) {
         dwg->error_detail = "Failed to read DWG: the DWG helper stopped without a result";
-        return DWG_ERR_INTERNALERROR;
+        return kHelperFailed;
     }
     if (libraryCode & DWG_ERR_CRITICAL || run.exitCode != 0 || !document["model"].isObject())
         return libraryCode & DWG_ERR_CRITICAL ? libraryCode : (libraryCode | DWG_ERR_INVALIDDWG);
