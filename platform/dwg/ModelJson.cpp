@@ -1,5 +1,7 @@
 #include "platform/dwg/ModelJson.h"
 
+#include "platform/dwg/Utf8.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,25 +167,6 @@ private:
         }
     }
 
-    static void appendUtf8(std::string &out, unsigned cp)
-    {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     bool hex4(unsigned &cp)
     {
         if (pos_ + 4 > s_.size())
@@ -243,7 +226,7 @@ private:
                 } else if (cp >= 0xD800 && cp < 0xE000) {
                     cp = 0xFFFD; // a lone surrogate
                 }
-                appendUtf8(out, cp);
+                VRO::dwg::appendUtf8(out, cp);
                 break;
             }
             default: return fail("bad escape");
