@@ -38,5 +38,13 @@ if (result.error >= CRITICAL) {
 const version = libredwg.dwg_get_version_type(result.data);
 const model = libredwg.convert(result.data);
 libredwg.dwg_free(result.data);
+// The worker reads entities through their block records; the flat list,
+// the preview picture, the class list and the application records would
+// only multiply the output.
+delete model.entities;
+delete model.thumbnailImage;
+delete model.classes;
+if (model.objects)
+    delete model.objects.XRECORD;
 process.stdout.write(JSON.stringify({ error: result.error, version, model }, bigints));
 process.stdout.write('\n');
