@@ -63,7 +63,8 @@ void BM_DwgRead(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["helperPeakMB"] = childPeakMegabytes();
 }
-BENCHMARK(BM_DwgRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall time: the work happens in the helper process.
+BENCHMARK(BM_DwgRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_DxfReadSameDrawing(benchmark::State &state)
 {
