@@ -36,13 +36,22 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# plotsift reads DWG through LibreDWG's WebAssembly build, run under node by
+# the helper in platform/dwg/node; its library comes from the committed
+# lockfile, installed again only when the lockfile changes.
+dwg_helper="$(cd "$(dirname "$0")/.." && pwd)/platform/dwg/node"
+stamp="$dwg_helper/node_modules/.lockfile.sha256"
+want="$(sha256sum "$dwg_helper/package-lock.json" | cut -d' ' -f1)"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+  (cd "$dwg_helper" && npm ci --no-audit --no-fund --ignore-scripts)
+  echo "$want" > "$stamp"
+fi

@@ -1,10 +1,15 @@
 #include "platform/dwg/dwg.h"
 
+#include "platform/dwg/DwgHelper.h"
 #include "platform/dwg/DwgStorage.h"
+#include "platform/dwg/ModelJson.h"
+#include "platform/dwg/ModelToDxf.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -20,6 +25,22 @@ bool equalsIgnoringAsciiCase(const char *a, const char *b)
     return *a == *b;
 }
 
+// Internal errors alone are not critical; a helper that gave no model is.
+constexpr int kHelperFailed = DWG_ERR_INTERNALERROR | DWG_ERR_INVALIDDWG;
+const char *const kHelperMissing = "DWG reading needs node and the DWG helper: run scripts/deps.sh";
+
+DWG_VERSION_TYPE versionFromRelease(const std::string &name)
+{
+    static const std::pair<const char *, DWG_VERSION_TYPE> table[] = {
+        {"AC1012", R_13},   {"AC1014", R_14},   {"AC1015", R_2000}, {"AC1018", R_2004},
+        {"AC1021", R_2007}, {"AC1024", R_2010}, {"AC1027", R_2013}, {"AC1032", R_2018},
+    };
+    for (const auto &[text, version] : table)
+        if (name == text)
+            return version;
+    return R_INVALID;
+}
+
 } // namespace
 
 int dwg_read_file(const char *path, Dwg_Data *dwg)
@@ -32,10 +53,53 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     if (!file)
         return DWG_ERR_IOERROR;
     std::fclose(file);
-    // DWG files are read by a separate helper program that this build does not
-    // ship yet; its model will be filled in here.
-    dwg->error_detail = "DWG files are not supported in this build. Save the drawing as DXF and import that.";
-    return DWG_ERR_NOTYETSUPPORTED | DWG_ERR_INVALIDDWG;
+
+    using namespace VRO::DwgModel;
+    const std::string node = findNode();
+    const std::string script = findHelperScript();
+    if (node.empty() || script.empty()) {
+        dwg->error_detail = kHelperMissing;
+        return DWG_ERR_IOERROR;
+    }
+    const HelperRun run = runHelper(node, script, path);
+    if (run.status == HelperRun::Status::Missing) {
+        dwg->error_detail = kHelperMissing;
+        return DWG_ERR_IOERROR;
+    }
+    if (run.status == HelperRun::Status::TimedOut) {
+        dwg->error_detail = "Failed to read DWG: the DWG helper took too long";
+        return kHelperFailed;
+    }
+    if (run.status != HelperRun::Status::Ok) {
+        dwg->error_detail = "Failed to read DWG: the DWG helper's output is too large";
+        return DWG_ERR_OUTOFMEM | DWG_ERR_INVALIDDWG;
+    }
+    Value document;
+    std::string parseError;
+    if (!parse(run.output, document, parseError) || !document.isObject()) {
+        // Node itself failed (out of heap, a trap in the WebAssembly).
+        dwg->error_detail = "Failed to read DWG: the DWG helper stopped without a result";
+        return kHelperFailed;
+    }
+    const double code = document["error"].number(-1);
+    const int libraryCode = code >= 0 && code <= 0xFFFF ? static_cast<int>(code) : -1;
+    if (libraryCode < 0) {
+        dwg->error_detail = "Failed to read DWG: the DWG helper stopped without a result";
+        return kHelperFailed;
+    }
+    if (libraryCode & DWG_ERR_CRITICAL || run.exitCode != 0 || !document["model"].isObject())
+        return libraryCode & DWG_ERR_CRITICAL ? libraryCode : (libraryCode | DWG_ERR_INVALIDDWG);
+    const DWG_VERSION_TYPE release = versionFromRelease(releaseName(document));
+    if (release == R_INVALID)
+        return libraryCode | DWG_ERR_INVALIDDWG;
+    const std::string dxf = toDxf(document);
+    // Release the document before the model is built: both are as large as the drawing.
+    document = Value();
+    int result = dxf_read_memory(dxf.data(), dxf.size(), dwg);
+    dwg->opts = opts;
+    dwg->header.version = release;
+    dwg->header.from_version = release;
+    return result | libraryCode;
 }
 
 void dwg_free(Dwg_Data *dwg)

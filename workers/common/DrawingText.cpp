@@ -1,5 +1,6 @@
 #include "workers/common/DrawingText.h"
 
+#include "platform/dwg/Utf8.h"
 #include "platform/dwg/Windows1252.h"
 
 #include <cstring>
@@ -55,24 +56,7 @@ void copyCheckedUtf8(std::string &out, const unsigned char *s)
 
 } // namespace
 
-void appendCodePoint(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+void appendCodePoint(std::string &out, uint32_t cp) { VRO::dwg::appendUtf8(out, cp); }
 
 std::string utf16ToUtf8(const uint16_t *units)
 {

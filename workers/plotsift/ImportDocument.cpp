@@ -338,8 +338,10 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     if (readCode != 0)
         warnings.push_back("LibreDWG parse warnings: " + readErrorNames(readCode));
 
-    const bool wideText = !settings.dxf && dwg.header.version > 33;
-    narrowTextIsUtf8 = settings.dxf && dwg.header.from_version > 33;
+    // Both readers keep text narrow: UTF-8 from release 2007 on, the file's
+    // code page before.
+    const bool wideText = false;
+    narrowTextIsUtf8 = dwg.header.from_version > 33;
 
     progressLine(progress, "[DWG worker] Pre-pass: building lookup tables (%u objects)...\n", dwg.num_objects);
     const PrePassTables tables = runPrePass(dwg, settings.path, wideText);

@@ -69,12 +69,13 @@ TEST_F(PlotsiftProgram, UsageWithoutArguments)
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(PlotsiftProgram, DwgFilesGetAClearError)
+TEST_F(PlotsiftProgram, DamagedDwgFilesGetAClearError)
 {
     const QString path = write("plan.dwg", "AC1032 and more bytes");
     const ProgramRun r = plotsift({path});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "{\"error\":\"DWG files are not supported in this build. Save the drawing as DXF and import that.\"}\n");
+    EXPECT_TRUE(r.out.startsWith("{\"error\":\"Failed to read DWG: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\"}\n")) << r.out.toStdString();
     const QList<QByteArray> lines = r.err.split('\n');
     ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
     EXPECT_EQ(lines[0], "[DWG worker] Starting import of: " + path.toUtf8());

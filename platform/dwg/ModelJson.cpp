@@ -1,0 +1,266 @@
+#include "platform/dwg/ModelJson.h"
+
+#include "platform/dwg/Utf8.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace VRO::DwgModel {
+
+const Value &Value::operator[](std::string_view key) const
+{
+    static const Value null;
+    if (kind_ == Kind::Object)
+        for (const auto &[k, v] : members_)
+            if (k == key)
+                return v;
+    return null;
+}
+
+double Value::number(double fallback) const
+{
+    if (kind_ == Kind::Number)
+        return number_;
+    if (kind_ == Kind::Bool)
+        return bool_ ? 1 : 0;
+    return fallback;
+}
+
+bool Value::boolean(bool fallback) const
+{
+    if (kind_ == Kind::Bool)
+        return bool_;
+    if (kind_ == Kind::Number)
+        return number_ != 0;
+    return fallback;
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, const Limits &limits) : s_(text), limits_(limits) {}
+
+    bool run(Value &out, std::string &error)
+    {
+        skipSpace();
+        if (!value(out, 0))
+            return report(error);
+        skipSpace();
+        if (pos_ != s_.size()) {
+            fail("text after the document");
+            return report(error);
+        }
+        return true;
+    }
+
+private:
+    std::string_view s_;
+    const Limits &limits_;
+    size_t pos_ = 0;
+    size_t values_ = 0;
+    const char *why_ = nullptr;
+
+    bool report(std::string &error)
+    {
+        error = std::string(why_ ? why_ : "malformed") + " at byte " + std::to_string(pos_);
+        return false;
+    }
+    bool fail(const char *why)
+    {
+        if (!why_)
+            why_ = why;
+        return false;
+    }
+    void skipSpace()
+    {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+            ++pos_;
+    }
+    bool literal(std::string_view word)
+    {
+        if (s_.substr(pos_, word.size()) != word)
+            return fail("unknown literal");
+        pos_ += word.size();
+        return true;
+    }
+
+    bool value(Value &v, size_t depth)
+    {
+        if (++values_ > limits_.maxValues)
+            return fail("too many values");
+        if (pos_ >= s_.size())
+            return fail("unexpected end");
+        switch (s_[pos_]) {
+        case '{': return object(v, depth + 1);
+        case '[': return array(v, depth + 1);
+        case '"': v.kind_ = Value::Kind::String; return string(v.text_);
+        case 't': v.kind_ = Value::Kind::Bool; v.bool_ = true; return literal("true");
+        case 'f': v.kind_ = Value::Kind::Bool; v.bool_ = false; return literal("false");
+        case 'n': v.kind_ = Value::Kind::Null; return literal("null");
+        default: return number(v);
+        }
+    }
+
+    bool object(Value &v, size_t depth)
+    {
+        if (depth > limits_.maxDepth)
+            return fail("nested too deeply");
+        v.kind_ = Value::Kind::Object;
+        ++pos_;
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == '}') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            std::string key;
+            if (pos_ >= s_.size() || s_[pos_] != '"' || !string(key))
+                return fail("expected a key");
+            skipSpace();
+            if (pos_ >= s_.size() || s_[pos_] != ':')
+                return fail("expected ':'");
+            ++pos_;
+            skipSpace();
+            v.members_.emplace_back(std::move(key), Value());
+            if (!value(v.members_.back().second, depth))
+                return false;
+            skipSpace();
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (pos_ < s_.size() && s_[pos_] == '}') {
+                ++pos_;
+                return true;
+            }
+            return fail("expected ',' or '}'");
+        }
+    }
+
+    bool array(Value &v, size_t depth)
+    {
+        if (depth > limits_.maxDepth)
+            return fail("nested too deeply");
+        v.kind_ = Value::Kind::Array;
+        ++pos_;
+        skipSpace();
+        if (pos_ < s_.size() && s_[pos_] == ']') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            v.items_.emplace_back();
+            if (!value(v.items_.back(), depth))
+                return false;
+            skipSpace();
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (pos_ < s_.size() && s_[pos_] == ']') {
+                ++pos_;
+                return true;
+            }
+            return fail("expected ',' or ']'");
+        }
+    }
+
+    bool hex4(unsigned &cp)
+    {
+        if (pos_ + 4 > s_.size())
+            return fail("short escape");
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = s_[pos_++];
+            cp <<= 4;
+            if (c >= '0' && c <= '9') cp |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') cp |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') cp |= static_cast<unsigned>(c - 'A' + 10);
+            else return fail("bad escape");
+        }
+        return true;
+    }
+
+    bool string(std::string &out)
+    {
+        ++pos_; // opening quote
+        for (;;) {
+            if (pos_ >= s_.size())
+                return fail("unterminated string");
+            const char c = s_[pos_++];
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return fail("control character in a string");
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (pos_ >= s_.size())
+                return fail("unterminated string");
+            const char e = s_[pos_++];
+            switch (e) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'u': {
+                unsigned cp = 0;
+                if (!hex4(cp))
+                    return false;
+                if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(pos_, 2) == "\\u") {
+                    pos_ += 2;
+                    unsigned low = 0;
+                    if (!hex4(low))
+                        return false;
+                    if (low >= 0xDC00 && low < 0xE000)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        cp = 0xFFFD;
+                } else if (cp >= 0xD800 && cp < 0xE000) {
+                    cp = 0xFFFD; // a lone surrogate
+                }
+                VRO::dwg::appendUtf8(out, cp);
+                break;
+            }
+            default: return fail("bad escape");
+            }
+        }
+    }
+
+    bool number(Value &v)
+    {
+        const size_t start = pos_;
+        while (pos_ < s_.size() && std::strchr("+-0123456789.eE", s_[pos_]) && s_[pos_] != '\0')
+            ++pos_;
+        if (pos_ == start || pos_ - start > 64)
+            return fail("expected a value");
+        const std::string digits(s_.substr(start, pos_ - start));
+        char *end = nullptr;
+        errno = 0;
+        const double d = std::strtod(digits.c_str(), &end);
+        if (end != digits.c_str() + digits.size())
+            return fail("bad number");
+        v.kind_ = Value::Kind::Number;
+        v.number_ = d;
+        return true;
+    }
+};
+
+bool parse(std::string_view text, Value &out, std::string &error, const Limits &limits)
+{
+    out = Value();
+    Parser p(text, limits);
+    if (p.run(out, error))
+        return true;
+    out = Value();
+    return false;
+}
+
+} // namespace VRO::DwgModel

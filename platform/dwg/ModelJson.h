@@ -1,0 +1,49 @@
+// A small JSON reader for the DWG helper's output. The output is outside data
+// (it mirrors whatever the drawing holds), so size, depth and element counts
+// are bounded and a document that breaks a bound is refused, not truncated.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace VRO::DwgModel {
+
+struct Limits {
+    size_t maxDepth = 64;
+    size_t maxValues = 50'000'000;
+};
+
+class Value {
+public:
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+
+    Kind kind() const { return kind_; }
+    bool isObject() const { return kind_ == Kind::Object; }
+    bool isArray() const { return kind_ == Kind::Array; }
+    // Member by key, or a shared null value.
+    const Value &operator[](std::string_view key) const;
+    const std::vector<Value> &items() const { return items_; }
+    const std::vector<std::pair<std::string, Value>> &members() const { return members_; }
+    double number(double fallback = 0) const;
+    bool boolean(bool fallback = false) const;
+    // Strings as stored; numbers as their text would be lost, so only strings.
+    const std::string &string() const { return text_; }
+    bool present() const { return kind_ != Kind::Null; }
+
+private:
+    friend class Parser;
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    double number_ = 0;
+    std::string text_;
+    std::vector<Value> items_;
+    std::vector<std::pair<std::string, Value>> members_;
+};
+
+// Parses `text` into `out`; on failure returns false and sets `error`.
+bool parse(std::string_view text, Value &out, std::string &error, const Limits &limits = {});
+
+} // namespace VRO::DwgModel

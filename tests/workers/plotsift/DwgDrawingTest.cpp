@@ -1,0 +1,321 @@
+// plotsift on real DWG files, read through the node helper: each release of
+// the fixture drawing against the DXF of the same release, and the damaged
+// files and missing pieces that must end in a clear error.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kData = QStringLiteral(VRO_TEST_DATA_DIR "/dwg/");
+
+struct PlotsiftRun {
+    int exitCode = -1;
+    QJsonObject document;
+    QByteArray out;
+};
+
+PlotsiftRun plotsift(const QString &file, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VRO_PLOTSIFT_PATH), {file});
+    EXPECT_TRUE(p.waitForFinished(120000)) << file.toStdString();
+    PlotsiftRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.document = QJsonDocument::fromJson(r.out).object();
+    return r;
+}
+
+// CI installs node and the helper (scripts/deps.sh): their absence is a
+// failure with the reason, not a skip.
+::testing::AssertionResult helperInstalled()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        return ::testing::AssertionFailure() << "node is not on PATH: run scripts/deps.sh";
+    if (!QFile::exists(QStringLiteral(VRO_DWG_HELPER_DIR "/node_modules/@mlightcad/libredwg-web/package.json")))
+        return ::testing::AssertionFailure() << "the DWG helper's library is not installed in " VRO_DWG_HELPER_DIR
+                                                ": run scripts/deps.sh";
+    return ::testing::AssertionSuccess();
+}
+
+QString unpackDxf(const QTemporaryDir &dir, const QString &release)
+{
+    QFile packed(kData + QStringLiteral("sample_%1_ascii.dxf.qz").arg(release));
+    if (!packed.open(QIODevice::ReadOnly))
+        return {};
+    const QString path = dir.filePath(QStringLiteral("sample_%1.dxf").arg(release));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(qUncompress(packed.readAll())) <= 0)
+        return {};
+    return path;
+}
+
+// Differences the DXF form and LibreDWG's model cannot agree on, by release
+// ("" for every release), path pattern and reason. Anything else fails.
+struct KnownDifference {
+    const char *release;
+    const char *path;
+    const char *reason;
+};
+const KnownDifference kKnownDifferences[] = {
+    {"", R"(^/layouts/[^/]+/(paperW|paperH|marginL|marginB|marginR|marginT|rotation)$)",
+     "a layout's page set-up is not in the model"},
+    {"", R"(^/layers/Layer_transp_70/alpha$)", "layer transparency is extended data the model does not carry"},
+    {"", R"(^/assets/my-dynamic-block$)",
+     "a dynamic block's definition: DWG keeps it by name, DXF only as its anonymous copies"},
+    {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:CIRCLE\]/color/[rgb]$)",
+     "a colour-book colour: the model gives its index colour, DXF the book's RGB"},
+    {"AC1015", R"(^/entities\[\d+:POLYLINE_3D\]/points$)", "the model of a release 2000 file drops a 3D polyline's last vertex"},
+    {"", R"(^/entities\[\d+:LEADER\]/(points|points\[\d+\]\[\d\]|arrowOn)$)",
+     "a leader's hook line: DXF stores its end as one more vertex, the model does not"},
+    {"", R"(^/entities\[\d+:SPLINE\]/(closed|fit_pts|fit_pts\[\d+\]\[\d\]|beg_tan|end_tan)$)",
+     "a spline drawn through fit points: the model keeps only the fit points"},
+    {"AC1032", R"(^/entities\[\d+:DYNTEXT\]/flags$)", "one text's flags as the 2018 model gives them (104, DXF 0)"},
+    {"", R"(^/entities\[\d+:(TEXT|MTEXT|ATTRIB|DYNTEXT)\]/fontFamily$)", "a style's font: the model gives the family name, DXF the font file"},
+};
+
+// Kinds the translation of the model leaves out for now: compared by
+// nothing, listed here so the gap stays visible.
+const char *const kKindsNotTranslated[] = {"DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_RADIUS",
+                                           "DIMENSION_DIAMETER", "DIMENSION_ANG3PT", "DIMENSION_ANG2LN",
+                                           "DIMENSION_ORDINATE", "HATCH", "IMAGE", "WIPEOUT", "MULTILEADER"};
+
+QJsonArray withoutUntranslated(const QJsonArray &entities)
+{
+    QJsonArray out;
+    for (const QJsonValue &e : entities) {
+        bool skip = false;
+        for (const char *kind : kKindsNotTranslated)
+            skip |= e["type"].toString() == QLatin1String(kind);
+        if (!skip)
+            out.append(e);
+    }
+    return out;
+}
+
+class Comparison {
+public:
+    explicit Comparison(double tolerance) : tolerance_(tolerance) {}
+    QStringList differences;
+
+    void value(const QJsonValue &dwg, const QJsonValue &dxf, const QString &path)
+    {
+        if (dwg.isDouble() && dxf.isDouble()) {
+            const double a = dwg.toDouble(), b = dxf.toDouble();
+            if (std::abs(a - b) > tolerance_ * std::max({1.0, std::abs(a), std::abs(b)}))
+                differences << path + QStringLiteral(": %1 vs %2").arg(a, 0, 'g', 12).arg(b, 0, 'g', 12);
+        } else if (dwg.isObject() && dxf.isObject()) {
+            object(dwg.toObject(), dxf.toObject(), path);
+        } else if (dwg.isArray() && dxf.isArray()) {
+            const QJsonArray a = dwg.toArray(), b = dxf.toArray();
+            if (a.size() != b.size()) {
+                differences << path + QStringLiteral(": %1 vs %2 elements").arg(a.size()).arg(b.size());
+                return;
+            }
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                // Entities carry their kind in the path, for the listed differences.
+                const QString kind = a[i]["type"].toString();
+                value(a[i], b[i], path + QStringLiteral("[%1%2]").arg(i).arg(kind.isEmpty() ? QString() : ":" + kind));
+            }
+        } else if (dwg != dxf) {
+            differences << path + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(QJsonArray{dwg, dxf}).toJson(QJsonDocument::Compact));
+        }
+    }
+
+    void object(const QJsonObject &a, const QJsonObject &b, const QString &path)
+    {
+        QStringList keys = a.keys();
+        for (const QString &k : b.keys())
+            if (!keys.contains(k))
+                keys << k;
+        for (const QString &k : keys) {
+            if (!a.contains(k) || !b.contains(k))
+                differences << path + "/" + k + (a.contains(k) ? ": only from DWG" : ": only from DXF");
+            else
+                value(a[k], b[k], path + "/" + k);
+        }
+    }
+
+    // Named lists (layers, blocks, layouts) by name: the two files keep them
+    // in their own orders.
+    void byName(const QJsonArray &a, const QJsonArray &b, const QString &path, bool skipAnonymous)
+    {
+        std::map<QString, QJsonObject> left, right;
+        for (const QJsonValue &v : a)
+            if (!skipAnonymous || !v["name"].toString().startsWith('*'))
+                left[v["name"].toString()] = v.toObject();
+        for (const QJsonValue &v : b)
+            if (!skipAnonymous || !v["name"].toString().startsWith('*'))
+                right[v["name"].toString()] = v.toObject();
+        for (const auto &[name, obj] : left) {
+            const auto it = right.find(name);
+            if (it == right.end())
+                differences << path + "/" + name;
+            else
+                object(obj, it->second, path + "/" + name);
+        }
+        for (const auto &[name, obj] : right)
+            if (!left.count(name))
+                differences << path + "/" + name;
+    }
+
+private:
+    double tolerance_;
+};
+
+int anonymousCount(const QJsonArray &assets)
+{
+    int n = 0;
+    for (const QJsonValue &v : assets)
+        n += v["name"].toString().startsWith('*');
+    return n;
+}
+
+class DwgFixtures : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
+{
+    ASSERT_TRUE(helperInstalled());
+    const QString release = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    const QString dxfPath = unpackDxf(dir, release);
+    ASSERT_FALSE(dxfPath.isEmpty());
+    const PlotsiftRun dwg = plotsift(kData + QStringLiteral("sample_%1.dwg").arg(release));
+    const PlotsiftRun dxf = plotsift(dxfPath);
+    ASSERT_EQ(dwg.exitCode, 0) << dwg.out.left(400).toStdString();
+    ASSERT_EQ(dxf.exitCode, 0);
+    EXPECT_EQ(dwg.document["dwgVersion"], dxf.document["dwgVersion"]);
+    EXPECT_EQ(dwg.document["insunits"], dxf.document["insunits"]);
+    ASSERT_FALSE(dwg.document["entities"].toArray().isEmpty());
+
+    Comparison c(1e-6);
+    c.byName(dwg.document["layers"].toArray(), dxf.document["layers"].toArray(), "/layers", false);
+    // Anonymous blocks (dimension pictures, dynamic copies) are rebuilt by
+    // every save, so the two files differ in their names and contents.
+    c.byName(dwg.document["assets"].toArray(), dxf.document["assets"].toArray(), "/assets", true);
+    c.value(withoutUntranslated(dwg.document["entities"].toArray()),
+            withoutUntranslated(dxf.document["entities"].toArray()), "/entities");
+    c.byName(dwg.document["layouts"].toArray(), dxf.document["layouts"].toArray(), "/layouts", false);
+    // Entities in layouts too.
+    for (QString &d : c.differences)
+        d.replace(QRegularExpression(QStringLiteral("^/layouts/[^/]+/entities")), QStringLiteral("/entities"));
+    EXPECT_GT(anonymousCount(dwg.document["assets"].toArray()), 0);
+
+    QStringList unexplained;
+    for (const QString &d : c.differences) {
+        const QString path = d.section(QStringLiteral(": "), 0, 0);
+        bool known = false;
+        for (const KnownDifference &k : kKnownDifferences)
+            known |= (!*k.release || QRegularExpression(QStringLiteral("^(%1)$").arg(k.release)).match(release).hasMatch()) &&
+                     QRegularExpression(QString::fromLatin1(k.path)).match(path).hasMatch();
+        if (!known)
+            unexplained << d;
+    }
+    EXPECT_TRUE(unexplained.isEmpty()) << unexplained.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DwgFixtures,
+                         ::testing::Values("AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"));
+
+TEST(DwgRelease14, ReadsWithItsReleaseAndTheDrawingsLayers)
+{
+    ASSERT_TRUE(helperInstalled());
+    const PlotsiftRun r = plotsift(kData + QStringLiteral("sample_AC1014.dwg"));
+    ASSERT_EQ(r.exitCode, 0) << r.out.left(400).toStdString();
+    EXPECT_EQ(r.document["dwgVersion"].toString(), QStringLiteral("R14"));
+    QStringList layers;
+    for (const QJsonValue &l : r.document["layers"].toArray())
+        layers << l["name"].toString();
+    // Release 14 keeps names in capitals; the layer that is off stays off.
+    EXPECT_TRUE(layers.contains(QStringLiteral("LAYER1"))) << layers.join(',').toStdString();
+    EXPECT_FALSE(r.document["entities"].toArray().isEmpty());
+}
+
+struct HostileCase {
+    const char *name;
+    const char *expectedPrefix;
+};
+
+QString writeHostile(const QTemporaryDir &dir, const QString &name)
+{
+    QByteArray bytes;
+    if (name == "truncated") {
+        QFile f(kData + "sample_AC1018.dwg");
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.read(f.size() / 2);
+    } else if (name == "dxf-renamed") {
+        QFile f(kData + "sample_AC1018_ascii.dxf.qz");
+        if (f.open(QIODevice::ReadOnly))
+            bytes = qUncompress(f.readAll());
+    } else if (name == "header-only") {
+        bytes = QByteArray("AC1018") + QByteArray(44, '\0');
+    }
+    const QString path = dir.filePath(name + ".dwg");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+TEST(DwgHostileFiles, EndInTheErrorObjectWithTheReadingLibrarysErrorNames)
+{
+    ASSERT_TRUE(helperInstalled());
+    const HostileCase cases[] = {
+        {"truncated", "Failed to read DWG: "},
+        {"dxf-renamed", "Failed to read DWG: "},
+        {"header-only", "Failed to read DWG: "},
+    };
+    QTemporaryDir dir;
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeHostile(dir, QString::fromLatin1(c.name));
+        ASSERT_FALSE(path.isEmpty());
+        const PlotsiftRun r = plotsift(path);
+        EXPECT_EQ(r.exitCode, 1);
+        const QString error = r.document["error"].toString();
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(c.expectedPrefix))) << error.toStdString();
+        // The library's error names follow, in capitals.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Failed to read DWG: [A-Z]+(, [A-Z]+)*$")).match(error).hasMatch())
+            << error.toStdString();
+    }
+}
+
+TEST(DwgMissingPieces, SayWhatToRun)
+{
+    QTemporaryDir dir;
+    const QString path = writeHostile(dir, QStringLiteral("header-only"));
+    struct Case {
+        const char *name, *variable;
+        QString value;
+    };
+    const Case cases[] = {
+        {"missing helper", "VRO_DWG_HELPER", dir.filePath("no-helper")},
+        {"missing node", "VRO_DWG_NODE", dir.filePath("no-node/node")},
+        {"no node on PATH", "PATH", dir.filePath("empty-path")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(c.variable), c.value);
+        const PlotsiftRun r = plotsift(path, env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.document["error"].toString(),
+                  QStringLiteral("DWG reading needs node and the DWG helper: run scripts/deps.sh"));
+    }
+}
+
+} // namespace
