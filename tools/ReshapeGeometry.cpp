@@ -1,5 +1,7 @@
 #include "tools/ReshapeGeometry.h"
 
+#include "scene/data/SceneObject2D.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +59,42 @@ void addEdgeGuide(QPainterPath &path, const QLineF &edgeWorld, const QPointF &of
     const QPointF mid = edgeWorld.center();
     path.moveTo(mid - r * n);
     path.lineTo(mid + r * n);
+}
+
+void DragState::pressReshapeEdge(SceneObject2D *object, int index, const QLineF &local, const QLineF &world)
+{
+    reshapeObject = object;
+    reshapeIndex = index;
+    edgeLocal = local;
+    edgeWorld = world;
+    edgeOffsetPerpendicular = false;
+    edgeOffset = QPointF();
+}
+
+void DragState::moveReshapeVertex(const QPointF &world)
+{
+    reshapeObject->moveEditVertex(reshapeIndex, reshapeObject->worldToLocal(world));
+}
+
+void DragState::moveReshapeEdge(const QPointF &offset)
+{
+    edgeOffset = offset;
+    reshapeObject->moveEditEdge(reshapeIndex, reshapeObject->worldToLocal(edgeWorld.p1() + edgeOffset),
+                                reshapeObject->worldToLocal(edgeWorld.p2() + edgeOffset));
+}
+
+void DragState::slideReshapeEdge(const QPointF &d, bool free, double slide, const std::function<double(double)> &snap)
+{
+    edgeOffsetPerpendicular = false;
+    moveReshapeEdge(free ? d : Reshape::edgeOffset(d, edgeWorld, slide, snap, &edgeOffsetPerpendicular));
+}
+
+void DragState::releaseReshape()
+{
+    reshapeObject = nullptr;
+    reshapeIndex = -1;
+    edgeOffsetPerpendicular = false;
+    edgeOffset = QPointF();
 }
 
 } // namespace VRO::Reshape

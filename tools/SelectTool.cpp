@@ -322,17 +322,10 @@ void SelectTool::driveReshape(const QPointF &world, Document *document)
     QPointF typed;
     const bool isTyped = typedEntryActive() && typedAxisDelta(typed);
     if (gesture == VertexDrag) {
-        const QPointF position = vertexStart + (isTyped ? typed : snapped(d));
-        reshapeObject->moveEditVertex(reshapeIndex, reshapeObject->worldToLocal(position));
+        moveReshapeVertex(vertexStart + (isTyped ? typed : snapped(d)));
     } else {
-        edgeOffsetPerpendicular = false;
-        if (isTyped)
-            edgeOffset = typed;
-        else
-            edgeOffset = Reshape::edgeOffset(d, edgeWorld, kEdgeSlidePx / viewScale,
-                                             [this](double v) { return snapLinear(v); }, &edgeOffsetPerpendicular);
-        reshapeObject->moveEditEdge(reshapeIndex, reshapeObject->worldToLocal(edgeWorld.p1() + edgeOffset),
-                                    reshapeObject->worldToLocal(edgeWorld.p2() + edgeOffset));
+        slideReshapeEdge(isTyped ? typed : d, isTyped, kEdgeSlidePx / viewScale,
+                         [this](double v) { return snapLinear(v); });
     }
     emit previewChanged();
 }
@@ -342,11 +335,8 @@ void SelectTool::finishReshape(Document *document)
     if (transforming && reshapeObject)
         reshapeObject->normalizeAfterEdit();
     commitTransform(document);
-    edgeOffsetPerpendicular = false;
     gesture = Idle;
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
-    edgeOffset = QPointF();
+    releaseReshape();
 }
 
 void SelectTool::applyTypedLive(Document *document)
@@ -369,11 +359,8 @@ void SelectTool::applyTypedLive(Document *document)
             }
             if (transforming && reshapeObject) {
                 QPointF typed;
-                edgeOffset = typedEntryActive() && typedAxisDelta(typed) ? typed : pointerPoint - pressPoint;
                 edgeOffsetPerpendicular = false;
-                reshapeObject->moveEditEdge(reshapeIndex,
-                                            reshapeObject->worldToLocal(edgeWorld.p1() + edgeOffset),
-                                            reshapeObject->worldToLocal(edgeWorld.p2() + edgeOffset));
+                moveReshapeEdge(typedEntryActive() && typedAxisDelta(typed) ? typed : pointerPoint - pressPoint);
             }
         } else {
             driveReshape(pointerPoint, document);
@@ -432,12 +419,9 @@ void SelectTool::beginMovePress(QMouseEvent *event, const QPointF &raw, const QP
 void SelectTool::cancelVertex(Document *document)
 {
     cancelTransform(document);
-    edgeOffsetPerpendicular = false;
     gesture = Idle;
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
+    releaseReshape();
     setAwaitingConfirm(false);
-    edgeOffset = QPointF();
     clearTypedValue();
     emit previewChanged();
 }
@@ -554,9 +538,7 @@ void SelectTool::clearHoverAndCurrent()
 void SelectTool::resetTransientState()
 {
     clearHoverAndCurrent();
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
-    edgeOffsetPerpendicular = false;
+    releaseReshape();
     textDimension = nullptr;
     softGoods = nullptr;
     softGoodsEnd = -1;
@@ -566,7 +548,6 @@ void SelectTool::resetTransientState()
     hoverRigPointIndex = -1;
     hasAxisAnchor = false;
     rigPressArmed = false;
-    edgeOffset = QPointF();
     rigGrabOffset = QPointF();
     leaderObject = UniqueId::createNull();
     hoverLeaderObject = UniqueId::createNull();
@@ -767,13 +748,9 @@ bool SelectTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docum
         setAwaitingConfirm(false);
         clearTypedValue();
         gesture = EdgePressed;
-        reshapeObject = edge->object;
-        reshapeIndex = edge->index;
-        edgeLocal = edge->local;
-        edgeWorld = QLineF(edge->object->localToWorldPlan(edge->local.p1()),
-                           edge->object->localToWorldPlan(edge->local.p2()));
-        edgeOffsetPerpendicular = false;
-        edgeOffset = QPointF();
+        pressReshapeEdge(edge->object, edge->index, edge->local,
+                         QLineF(edge->object->localToWorldPlan(edge->local.p1()),
+                                edge->object->localToWorldPlan(edge->local.p2())));
         pressPoint = world;
         pointerPoint = world;
         hasAxisAnchor = false;

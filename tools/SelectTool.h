@@ -3,6 +3,7 @@
 #include "scene/data/RigConnectable.h"
 #include "scene/data/rig/ChordSnapRecord.h"
 #include "scene/data/rig/RigMemberCache.h"
+#include "tools/ReshapeGeometry.h"
 #include "tools/TransformTool.h"
 
 #include <QLineF>
@@ -20,7 +21,7 @@ class SoftGoodsObject;
 // reshapes a single selected 2D object by its vertices and edges; drags
 // the text of selected dimensions. Every gesture is one undo step that a
 // cancel restores exactly.
-class SelectTool : public TransformTool, public ChordSnapProvider
+class SelectTool : public TransformTool, public ChordSnapProvider, public Reshape::DragState
 {
     Q_OBJECT
 
@@ -96,15 +97,8 @@ public:
     SceneObject2D *currentVertexObject = nullptr;
     int currentVertexIndex = -1;
     bool currentVertexRemovable = false;
-    SceneObject2D *reshapeObject = nullptr;
-    int reshapeIndex = -1;
     QPointF pressPoint;
     QPointF pointerPoint;
-    QPointF vertexStart;
-    QLineF edgeLocal;
-    QLineF edgeWorld;
-    QPointF edgeOffset;
-    bool edgeOffsetPerpendicular = false;
     int moveState = MoveNone;
     QPointF moveAnchor;
     QPointF moveGrabOffset;

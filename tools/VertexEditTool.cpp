@@ -100,21 +100,15 @@ void VertexEditTool::resetTransientState()
     currentVertexObject = nullptr;
     currentVertexIndex = -1;
     currentVertexRemovable = false;
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
-    edgeOffsetPerpendicular = false;
-    edgeOffset = QPointF();
+    releaseReshape();
 }
 
 void VertexEditTool::cancelOperation(Document *doc)
 {
     cancelTransform(doc);
     gesture = Idle;
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
-    edgeOffsetPerpendicular = false;
+    releaseReshape();
     awaitingTypedConfirm = false;
-    edgeOffset = QPointF();
     clearTypedValue();
     emit previewChanged();
 }
@@ -136,16 +130,9 @@ void VertexEditTool::drive(const QPointF &d, bool typed, bool lockToNormal)
         return;
     const auto snap = [this](double v) { return snapLinear(v); };
     if (gesture == VertexDrag) {
-        const QPointF position = vertexStart + (typed ? d : QPointF(snap(d.x()), snap(d.y())));
-        reshapeObject->moveEditVertex(reshapeIndex, reshapeObject->worldToLocal(position));
+        moveReshapeVertex(vertexStart + (typed ? d : QPointF(snap(d.x()), snap(d.y()))));
     } else if (gesture == EdgeDrag) {
-        edgeOffsetPerpendicular = false;
-        if (typed || !lockToNormal)
-            edgeOffset = d;
-        else
-            edgeOffset = Reshape::edgeOffset(d, edgeWorld, kEdgeSlidePx / viewScale, snap, &edgeOffsetPerpendicular);
-        reshapeObject->moveEditEdge(reshapeIndex, reshapeObject->worldToLocal(edgeWorld.p1() + edgeOffset),
-                                    reshapeObject->worldToLocal(edgeWorld.p2() + edgeOffset));
+        slideReshapeEdge(d, typed || !lockToNormal, kEdgeSlidePx / viewScale, snap);
     }
     emit previewChanged();
 }
@@ -155,11 +142,8 @@ void VertexEditTool::finishDrag(Document *doc)
     if (transforming && reshapeObject)
         reshapeObject->normalizeAfterEdit();
     commitTransform(doc);
-    edgeOffsetPerpendicular = false;
     gesture = Idle;
-    reshapeObject = nullptr;
-    reshapeIndex = -1;
-    edgeOffset = QPointF();
+    releaseReshape();
 }
 
 void VertexEditTool::applyTypedLive(Document *doc)
@@ -213,12 +197,8 @@ bool VertexEditTool::mousePressEvent(QMouseEvent *event, const QPointF &world, D
         clearTypedValue();
         gesture = EdgePressed;
         pressPoint = pointerPoint = world;
-        reshapeObject = object;
-        reshapeIndex = index;
-        edgeLocal = local;
-        edgeWorld = QLineF(object->localToWorld(local.p1()), object->localToWorld(local.p2()));
-        edgeOffsetPerpendicular = false;
-        edgeOffset = QPointF();
+        pressReshapeEdge(object, index, local,
+                         QLineF(object->localToWorld(local.p1()), object->localToWorld(local.p2())));
         emit previewChanged();
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ReshapeGeometry.h"
 #include "tools/TransformTool.h"
 
 #include <QLineF>
@@ -11,7 +12,7 @@ class SceneObject2D;
 // Reshapes every selected 2D object by its vertices and edges: drag,
 // slide an edge along its normal, insert, remove, typed displacements.
 // It neither moves nor selects objects.
-class VertexEditTool : public TransformTool
+class VertexEditTool : public TransformTool, public Reshape::DragState
 {
     Q_OBJECT
 
@@ -61,15 +62,8 @@ public:
     SceneObject2D *currentVertexObject = nullptr;
     int currentVertexIndex = -1;
     bool currentVertexRemovable = false;
-    SceneObject2D *reshapeObject = nullptr;
-    int reshapeIndex = -1;
     QPointF pressPoint;
     QPointF pointerPoint;
-    QPointF vertexStart;
-    QLineF edgeLocal;
-    QLineF edgeWorld;
-    QPointF edgeOffset;
-    bool edgeOffsetPerpendicular = false;
     bool awaitingTypedConfirm = false;
 
 private:
