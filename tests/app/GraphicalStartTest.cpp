@@ -408,7 +408,7 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
     // The Scripts menu stands right before Help, or last while there is none.
     const qsizetype help = menusWhenUp.lastIndexOf(QStringLiteral("&Help"));
     const qsizetype scriptsMenu = menusWhenUp.indexOf(QStringLiteral("&Scripts"));
-    ASSERT_GE(scriptsMenu, 0) << menusWhenUp.join(QLatin1Char(' ')).toStdString();
+    ASSERT_NE(scriptsMenu, -1) << menusWhenUp.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(scriptsMenu, help >= 0 ? help - 1 : menusWhenUp.size() - 1) << menusWhenUp.join(QLatin1Char(' ')).toStdString();
 
     // Scripting starts with the window, before the last file opens; the last
@@ -419,7 +419,7 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
     qsizetype from = 0;
     for (const QByteArray &mark : order) {
         const qsizetype at = text.indexOf(mark, from);
-        ASSERT_GE(at, 0) << mark.toStdString() << " missing or out of order:\n" << text.toStdString();
+        ASSERT_NE(at, -1) << mark.toStdString() << " missing or out of order:\n" << text.toStdString();
         from = at + mark.size();
     }
     EXPECT_FALSE(QSettings().value(QStringLiteral("FileOpen/loading")).toBool());

@@ -214,8 +214,9 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
     EXPECT_EQ(countType(window.document(), QStringLiteral("LineObject")), 3);
     EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(path));
     EXPECT_TRUE(window.saveActionItem()->isEnabled());
+    // Every phase was timed: none keeps the unset mark.
     for (qint64 t : window.lastOpenTimings)
-        EXPECT_GE(t, 0);
+        EXPECT_NE(t, -1);
 
     window.onNewDocument();
     ASSERT_EQ(window.documentSessions().size(), 2u);
@@ -537,8 +538,8 @@ TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
     const QString log = QString::fromUtf8(out.take());
     const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
     const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));
-    ASSERT_GE(idle, 0) << log.toStdString();
-    ASSERT_GE(painted, 0) << log.toStdString();
+    ASSERT_NE(idle, -1) << log.toStdString();
+    ASSERT_NE(painted, -1) << log.toStdString();
     EXPECT_LT(idle, painted);
     EXPECT_LT(log.indexOf(QStringLiteral("store ")), idle);
 }

@@ -22,7 +22,7 @@ QByteArray replaced(const char *from, const char *to)
 {
     QByteArray copy = kValid;
     const qsizetype at = copy.indexOf(from);
-    EXPECT_GE(at, 0) << from;
+    EXPECT_NE(at, -1) << from;
     return copy.replace(at, qsizetype(qstrlen(from)), to);
 }
 

@@ -283,7 +283,7 @@ TEST(EquipmentGlyphs, GlyphsFollowTheTypeAndFootprint)
     const QList<QPointF> chain = {{0, -225},     {300, -15.625}, {0, 193.75},   {-300, 403.125}, {0, 612.5},
                                   {300, 821.875}, {0, 1031.25},  {-300, 1240.625}, {0, 1450}};
     const qsizetype at = hp.indexOf(chain.first());
-    ASSERT_GE(at, 0);
+    ASSERT_NE(at, -1);
     EXPECT_EQ(hp.mid(at, chain.size()), chain);
     EXPECT_TRUE(hp.contains(QPointF(-1250, -1237.5)));
     EXPECT_TRUE(hp.contains(QPointF(1250, -1237.5)));

@@ -150,7 +150,7 @@ TEST_F(PlotsiftCrashReport, CrashLeavesATaggedReportThatTheNextRunSends)
         if (writer < 0)
             QThread::msleep(10);
     }
-    ASSERT_GE(writer, 0) << "the worker never opened its input";
+    ASSERT_NE(writer, -1) << "the worker never opened its input";
     ::write(writer, "0\nSECTION\n", 10);
     ::kill(pid_t(worker.processId()), SIGSEGV);
     const WorkerRun crashed = collect(worker);
