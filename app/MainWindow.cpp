@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/SnapSettingsSync.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
@@ -110,16 +111,7 @@ void MainWindow::applySnapSettings()
     for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
         if (!canvas)
             continue;
-        SnapEngine &engine = canvas->snapEngine;
-        engine.enabled = appConfig.snappingEnabled;
-        engine.endpoints = appConfig.snapEndpoints;
-        engine.intersections = appConfig.snapIntersections;
-        engine.midpoints = appConfig.snapMidpoints;
-        engine.onLine = appConfig.snapOnLine;
-        engine.endpointStrength = appConfig.endpointStrength;
-        engine.intersectionStrength = appConfig.intersectionStrength;
-        engine.midpointStrength = appConfig.midpointStrength;
-        engine.onLineStrength = appConfig.onLineStrength;
+        forEachSnapSetting(appConfig, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
     }
 }
 

@@ -1,5 +1,6 @@
 // Closing the window: every drawing is kept, then the settings are written.
 #include "app/MainWindow.h"
+#include "app/SnapSettingsSync.h"
 
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -80,18 +81,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         QMessageBox::warning(this, tr("Not Saved"),
                              tr("These drawings could not be saved anywhere and are lost:\n%1").arg(lost.join(QLatin1Char('\n'))));
 
-    if (designCanvas) {
-        const SnapEngine &engine = designCanvas->snapEngine;
-        appConfig.snappingEnabled = engine.enabled;
-        appConfig.snapEndpoints = engine.endpoints;
-        appConfig.snapIntersections = engine.intersections;
-        appConfig.snapMidpoints = engine.midpoints;
-        appConfig.snapOnLine = engine.onLine;
-        appConfig.endpointStrength = engine.endpointStrength;
-        appConfig.intersectionStrength = engine.intersectionStrength;
-        appConfig.midpointStrength = engine.midpointStrength;
-        appConfig.onLineStrength = engine.onLineStrength;
-    }
+    if (designCanvas)
+        forEachSnapSetting(appConfig, designCanvas->snapEngine, [](auto &stored, const auto &live) { stored = live; });
     appConfig.save();
     {
         lifecycle::Span layoutSpan(QStringLiteral("close save dock layout"));

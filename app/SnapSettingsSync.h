@@ -1,0 +1,26 @@
+#pragma once
+
+// The snap switches and strengths live twice: in the settings record and in
+// each canvas's snap engine. One list of the pairs serves both directions.
+
+#include "app/config/AppConfig.h"
+#include "tools/SnapEngine.h"
+
+namespace VRO {
+
+// Calls `pair(settingsField, engineField)` for every snap setting.
+template <typename Config, typename Engine, typename Pair>
+void forEachSnapSetting(Config &config, Engine &engine, Pair &&pair)
+{
+    pair(config.snappingEnabled, engine.enabled);
+    pair(config.snapEndpoints, engine.endpoints);
+    pair(config.snapIntersections, engine.intersections);
+    pair(config.snapMidpoints, engine.midpoints);
+    pair(config.snapOnLine, engine.onLine);
+    pair(config.endpointStrength, engine.endpointStrength);
+    pair(config.intersectionStrength, engine.intersectionStrength);
+    pair(config.midpointStrength, engine.midpointStrength);
+    pair(config.onLineStrength, engine.onLineStrength);
+}
+
+} // namespace VRO
