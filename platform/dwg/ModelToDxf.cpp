@@ -1,5 +1,8 @@
 #include "platform/dwg/ModelToDxf.h"
 
+#include "platform/dwg/DxfGroupWriter.h"
+#include "platform/dwg/ModelAnnotationsToDxf.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,8 +11,6 @@
 
 namespace VRO::DwgModel {
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // Lineweight index to hundredths of a millimetre, as DXF stores it.
 int lineweightValue(double index)
@@ -22,98 +23,24 @@ int lineweightValue(double index)
     return i == 30 ? -2 : i == 31 ? -3 : -1;
 }
 
-class Writer {
-public:
-    explicit Writer(bool unicodeText) : unicodeText_(unicodeText) {}
-
-    std::string out;
-
-    void group(int code, std::string_view value)
-    {
-        out += std::to_string(code);
-        out.push_back('\n');
-        out.append(value);
-        out.push_back('\n');
+// A dimension style's colour as the index DXF stores. The model gives a
+// colour record whose method byte says what it holds: 0xC3 an index colour
+// in the low byte, 0xC2 a true colour, which a dimension style keeps in DXF
+// only as its nearest index (and the converters take only by index), so it
+// stays unset, as by-block and by-layer do.
+long long dimensionColorIndex(const Value &color)
+{
+    if (color.kind() == Value::Kind::Number) {
+        const long long index = static_cast<long long>(color.number());
+        return index >= 1 && index <= 255 ? index : 0;
     }
-    void integer(int code, long long v) { group(code, std::to_string(v)); }
-    void real(int code, double v)
-    {
-        if (!std::isfinite(v))
-            v = 0;
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", v);
-        group(code, buf);
-    }
-    // Handles come as hexadecimal text; anything else is left out.
-    void handle(int code, const Value &v)
-    {
-        const std::string &h = v.string();
-        if (h.empty() || h.size() > 16 || h == "0")
-            return;
-        for (char c : h)
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return;
-        group(code, h);
-    }
-    // One DXF line per value: a line break is written ^J, as DXF files
-    // carry it; before release 2007 characters
-    // beyond ASCII travel as \U+XXXX, which the reader maps back.
-    void text(int code, const Value &v)
-    {
-        const std::string &s = v.string();
-        std::string t;
-        t.reserve(s.size());
-        for (size_t i = 0; i < s.size();) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-                ++i;
-                continue;
-            }
-            if (c == '\n' || c == '\r') {
-                t += "^J";
-                ++i;
-                continue;
-            }
-            if (c < 0x80 || unicodeText_) {
-                t.push_back(static_cast<char>(c));
-                ++i;
-                continue;
-            }
-            unsigned cp = 0;
-            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (i + n > s.size())
-                n = s.size() - i;
-            cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0xFFFD;
-            for (size_t k = 1; k < n; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-            i += n;
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\U+%04X", cp > 0xFFFF ? 0xFFFDu : cp);
-            t += buf;
-        }
-        group(code, t);
-    }
-    void point(int code, const Value &p, bool withZ = true)
-    {
-        real(code, p["x"].number());
-        real(code + 10, p["y"].number());
-        if (withZ)
-            real(code + 20, p["z"].number());
-    }
-    void extrusion(const Value &p)
-    {
-        const double x = p["x"].number(), y = p["y"].number(), z = p["z"].number(1);
-        // The model gives a zero vector where the file stores the default.
-        if ((x == 0 && y == 0 && z == 0) || (x == 0 && y == 0 && z == 1))
-            return;
-        real(210, x);
-        real(220, y);
-        real(230, z);
-    }
-
-private:
-    bool unicodeText_;
-};
+    const long long method = static_cast<long long>(color["method"].number());
+    const long long rgb = static_cast<long long>(color["rgb"].number());
+    if (method == 0xC3 && (rgb & 0xFF) >= 1 && (rgb & 0xFF) <= 255)
+        return rgb & 0xFF;
+    const long long index = static_cast<long long>(color["index"].number());
+    return method != 0xC2 && index >= 1 && index <= 255 ? index : 0;
+}
 
 class Converter {
 public:
@@ -136,7 +63,7 @@ public:
 private:
     const Value &doc_;
     const Value &model_;
-    Writer w_;
+    DxfGroupWriter w_;
     std::set<std::string> sheetViewports_;
 
     static bool unicodeFor(const std::string &release) { return release >= "AC1021"; }
@@ -187,11 +114,14 @@ private:
             for (const auto &[key, code] : reals)
                 if (e[key].present())
                     w_.real(code, e[key].number());
-            static const std::pair<const char *, int> ints[] = {
-                {"DIMZIN", 78}, {"DIMCLRD", 176}, {"DIMCLRT", 178}, {"DIMDEC", 271}, {"DIMLUNIT", 277}};
+            static const std::pair<const char *, int> ints[] = {{"DIMZIN", 78}, {"DIMDEC", 271}, {"DIMLUNIT", 277}};
             for (const auto &[key, code] : ints)
                 if (e[key].present())
                     w_.integer(code, static_cast<long long>(e[key].number()));
+            static const std::pair<const char *, int> colors[] = {{"DIMCLRD", 176}, {"DIMCLRT", 178}};
+            for (const auto &[key, code] : colors)
+                if (const long long index = dimensionColorIndex(e[key]); index > 0)
+                    w_.integer(code, index);
             w_.handle(340, e["DIMTXSTY"]);
         });
         table("BLOCK_RECORD", [this](const Value &e) {
@@ -561,6 +491,9 @@ private:
             w_.integer(76, static_cast<long long>(vertices.size()));
             for (const Value &v : vertices)
                 w_.point(10, v);
+        } else if (const std::string_view kind = annotationKind(e); !kind.empty()) {
+            begin(kind, e, paper);
+            writeAnnotationGroups(w_, kind, e);
         }
         // Other kinds are left out: an empty record of a kind the converters
         // read would come out as a shape at the origin.

@@ -309,6 +309,30 @@ TEST(DxfReader, DimensionStylesTakeTheirHandleFrom105)
     EXPECT_STREQ(styles[0]->tio.object->tio.DIMSTYLE->DIMPOST, "mm");
 }
 
+TEST(DxfReader, DimensionStyleValuesLeftOutAreTheFormatsDefaults)
+{
+    const Drawing d(drawing(section("TABLES", {{0, "DIMSTYLE"}, {105, "30"}, {2, "Bare"},
+                                               {0, "DIMSTYLE"}, {105, "31"}, {2, "Set"}, {40, "0"}, {41, "2.5"},
+                                               {140, "3.5"}, {144, "0"}, {271, "0"}, {277, "6"}})));
+    ASSERT_EQ(d.code, 0);
+    const auto styles = d.ofType(DWG_TYPE_DIMSTYLE);
+    ASSERT_EQ(styles.size(), 2u);
+    const struct {
+        double scale, arrow, text, factor;
+        int decimals, units;
+    } expected[] = {{1, 0.18, 0.18, 1, 4, 2}, {0, 2.5, 3.5, 0, 0, 6}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Dwg_Object_DIMSTYLE &s = *styles[i]->tio.object->tio.DIMSTYLE;
+        EXPECT_DOUBLE_EQ(s.DIMSCALE, expected[i].scale);
+        EXPECT_DOUBLE_EQ(s.DIMASZ, expected[i].arrow);
+        EXPECT_DOUBLE_EQ(s.DIMTXT, expected[i].text);
+        EXPECT_DOUBLE_EQ(s.DIMLFAC, expected[i].factor);
+        EXPECT_EQ(s.DIMDEC, expected[i].decimals);
+        EXPECT_EQ(s.DIMLUNIT, expected[i].units);
+    }
+}
+
 TEST(DxfReader, VersionsFromTheHeader)
 {
     const struct {

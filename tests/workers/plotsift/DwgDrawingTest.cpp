@@ -86,26 +86,48 @@ const KnownDifference kKnownDifferences[] = {
      "a spline drawn through fit points: the model keeps only the fit points"},
     {"AC1032", R"(^/entities\[\d+:DYNTEXT\]/flags$)", "one text's flags as the 2018 model gives them (104, DXF 0)"},
     {"", R"(^/entities\[\d+:(TEXT|MTEXT|ATTRIB|DYNTEXT)\]/fontFamily$)", "a style's font: the model gives the family name, DXF the font file"},
+    {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:DIMENSION_(LINEAR|ALIGNED)\]/(lineColorRgb|textColorRgb)$)",
+     "a dimension style's true colour: DXF keeps its nearest index colour, the converters take a style's colour only by index"},
 };
 
-// Kinds the translation of the model leaves out for now: compared by
-// nothing, listed here so the gap stays visible.
-const char *const kKindsNotTranslated[] = {"DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_RADIUS",
-                                           "DIMENSION_DIAMETER", "DIMENSION_ANG3PT", "DIMENSION_ANG2LN",
-                                           "DIMENSION_ORDINATE", "HATCH", "IMAGE", "WIPEOUT", "MULTILEADER"};
+// Kinds the library's model drops from a file of one release: left out of
+// both sides, listed here so the gap stays visible.
+struct DroppedKind {
+    const char *release;
+    const char *kind;
+    const char *reason;
+};
+const DroppedKind kDroppedKinds[] = {
+    {"AC1018", "IMAGE", "the library reads no image from this 2004 file"},
+    {"AC1018", "WIPEOUT", "the library reads no wipeout from this 2004 file"},
+    {"AC1018", "MULTILEADER", "the library reads no multileader from this 2004 file"},
+};
 
-QJsonArray withoutUntranslated(const QJsonArray &entities)
+QJsonArray withoutDropped(const QJsonArray &entities, const QString &release)
 {
     QJsonArray out;
     for (const QJsonValue &e : entities) {
         bool skip = false;
-        for (const char *kind : kKindsNotTranslated)
-            skip |= e["type"].toString() == QLatin1String(kind);
+        for (const DroppedKind &d : kDroppedKinds)
+            skip |= release == QLatin1String(d.release) && e["type"].toString() == QLatin1String(d.kind);
         if (!skip)
             out.append(e);
     }
     return out;
 }
+
+int countOfKind(const QJsonArray &entities, const QString &kind)
+{
+    int n = 0;
+    for (const QJsonValue &e : entities)
+        n += e["type"].toString() == kind;
+    return n;
+}
+
+// Kinds read from the model by fields of their own: each must reach the
+// comparison from both files, or the comparison would pass without them.
+const char *const kKindsCompared[] = {"DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_RADIUS", "HATCH",
+                                      "IMAGE", "WIPEOUT", "MULTILEADER"};
 
 class Comparison {
 public:
@@ -207,13 +229,25 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
     // Anonymous blocks (dimension pictures, dynamic copies) are rebuilt by
     // every save, so the two files differ in their names and contents.
     c.byName(dwg.document["assets"].toArray(), dxf.document["assets"].toArray(), "/assets", true);
-    c.value(withoutUntranslated(dwg.document["entities"].toArray()),
-            withoutUntranslated(dxf.document["entities"].toArray()), "/entities");
+    c.value(withoutDropped(dwg.document["entities"].toArray(), release),
+            withoutDropped(dxf.document["entities"].toArray(), release), "/entities");
     c.byName(dwg.document["layouts"].toArray(), dxf.document["layouts"].toArray(), "/layouts", false);
     // Entities in layouts too.
     for (QString &d : c.differences)
         d.replace(QRegularExpression(QStringLiteral("^/layouts/[^/]+/entities")), QStringLiteral("/entities"));
     EXPECT_GT(anonymousCount(dwg.document["assets"].toArray()), 0);
+    const QJsonArray dwgEntities = dwg.document["entities"].toArray(), dxfEntities = dxf.document["entities"].toArray();
+    for (const char *kind : kKindsCompared) {
+        bool dropped = false;
+        for (const DroppedKind &d : kDroppedKinds)
+            dropped |= release == QLatin1String(d.release) && QLatin1String(kind) == QLatin1String(d.kind);
+        const QString name = QString::fromLatin1(kind);
+        EXPECT_GT(countOfKind(dxfEntities, name), 0) << kind;
+        if (dropped)
+            EXPECT_EQ(countOfKind(dwgEntities, name), 0) << kind << " is read now: take it off the dropped list";
+        else
+            EXPECT_GT(countOfKind(dwgEntities, name), 0) << kind;
+    }
 
     QStringList unexplained;
     for (const QString &d : c.differences) {
