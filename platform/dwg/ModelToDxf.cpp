@@ -494,9 +494,21 @@ private:
         } else if (const std::string_view kind = annotationKind(e); !kind.empty()) {
             begin(kind, e, paper);
             writeAnnotationGroups(w_, kind, e);
+        } else if (unconverted(type)) {
+            // The import names what it skipped: a bare record carries the kind.
+            begin(type, e, paper);
         }
         // Other kinds are left out: an empty record of a kind the converters
         // read would come out as a shape at the origin.
+    }
+
+    // Kinds no converter reads, by the name DXF gives them too.
+    static bool unconverted(const std::string &type)
+    {
+        static const std::set<std::string, std::less<>> kinds = {
+            "3DSOLID", "ACAD_PROXY_ENTITY", "ACAD_TABLE", "ARCALIGNEDTEXT", "MLINE",
+            "OLE2FRAME", "OLEFRAME", "SHAPE", "TOLERANCE"};
+        return kinds.count(type) != 0;
     }
 
     void begin(std::string_view kind, const Value &e, bool paper)

@@ -68,7 +68,7 @@ QString unpackDxf(const QTemporaryDir &dir, const QString &release)
 // ("" for every release), path pattern and reason. Anything else fails.
 struct KnownDifference {
     const char *release;
-    const char *path;
+    const char *path; // or the text, for warnings
     const char *reason;
 };
 const KnownDifference kKnownDifferences[] = {
@@ -89,6 +89,31 @@ const KnownDifference kKnownDifferences[] = {
     {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:DIMENSION_(LINEAR|ALIGNED)\]/(lineColorRgb|textColorRgb)$)",
      "a dimension style's true colour: DXF keeps its nearest index colour, the converters take a style's colour only by index"},
 };
+
+// Warnings of one form only, by release and text pattern.
+const KnownDifference kWarningDifferences[] = {
+    {"", R"(^LibreDWG parse warnings: )", "the reading library's own warnings come with a DWG only"},
+    {"", R"(^Skipped 1 PDFUNDERLAY: )", "the library's model has no underlays"},
+    {"", R"(^Skipped \d+ (MESH|REGION|POLYLINE_PFACE) entit)", "the library's model has no meshes, regions or polyface meshes"},
+    {"AC1018", R"(^Skipped \d+ ACAD_TABLE entit)", "the library reads no table from this 2004 file"},
+};
+
+template <size_t N> bool known(const KnownDifference (&table)[N], const QString &release, const QString &what)
+{
+    for (const KnownDifference &k : table)
+        if ((!*k.release || QRegularExpression(QStringLiteral("^(%1)$").arg(k.release)).match(release).hasMatch()) &&
+            QRegularExpression(QString::fromLatin1(k.path)).match(what).hasMatch())
+            return true;
+    return false;
+}
+
+QStringList strings(const QJsonArray &array)
+{
+    QStringList out;
+    for (const QJsonValue &v : array)
+        out << v.toString();
+    return out;
+}
 
 // Kinds the library's model drops from a file of one release: left out of
 // both sides, listed here so the gap stays visible.
@@ -250,16 +275,22 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
     }
 
     QStringList unexplained;
-    for (const QString &d : c.differences) {
-        const QString path = d.section(QStringLiteral(": "), 0, 0);
-        bool known = false;
-        for (const KnownDifference &k : kKnownDifferences)
-            known |= (!*k.release || QRegularExpression(QStringLiteral("^(%1)$").arg(k.release)).match(release).hasMatch()) &&
-                     QRegularExpression(QString::fromLatin1(k.path)).match(path).hasMatch();
-        if (!known)
+    for (const QString &d : c.differences)
+        if (!known(kKnownDifferences, release, d.section(QStringLiteral(": "), 0, 0)))
             unexplained << d;
-    }
     EXPECT_TRUE(unexplained.isEmpty()) << unexplained.join('\n').toStdString();
+
+    // The same kinds skipped, so the same warnings, but for what the library drops.
+    const QStringList dwgWarnings = strings(dwg.document["warnings"].toArray());
+    const QStringList dxfWarnings = strings(dxf.document["warnings"].toArray());
+    QStringList unexplainedWarnings;
+    for (const QString &w : dwgWarnings)
+        if (!dxfWarnings.contains(w) && !known(kWarningDifferences, release, w))
+            unexplainedWarnings << "only from DWG: " + w;
+    for (const QString &w : dxfWarnings)
+        if (!dwgWarnings.contains(w) && !known(kWarningDifferences, release, w))
+            unexplainedWarnings << "only from DXF: " + w;
+    EXPECT_TRUE(unexplainedWarnings.isEmpty()) << unexplainedWarnings.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DwgFixtures,
