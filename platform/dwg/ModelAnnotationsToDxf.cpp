@@ -6,8 +6,6 @@
 namespace VRO::DwgModel {
 namespace {
 
-long long integer(const Value &v, double fallback = 0) { return static_cast<long long>(v.number(fallback)); }
-
 // The model names a dimension's sort by its subclass; linear and aligned
 // share one, told apart by the low bits of the stored flag.
 int dimensionSort(const Value &e)
@@ -18,7 +16,7 @@ int dimensionSort(const Value &e)
     };
     const std::string &marker = e["subclassMarker"].string();
     if (marker == "AcDbAlignedDimension")
-        return (integer(e["dimensionType"]) & 7) == 1 ? 1 : 0;
+        return (e["dimensionType"].integer() & 7) == 1 ? 1 : 0;
     for (const auto &[name, sort] : sorts)
         if (marker == name)
             return sort;
@@ -31,7 +29,7 @@ void dimension(DxfGroupWriter &w, const Value &e)
     w.text(2, e["name"]);
     w.point(10, e["definitionPoint"]);
     w.point(11, e["textPoint"]);
-    w.integer(70, (integer(e["dimensionType"]) & 0xF8) | sort);
+    w.integer(70, (e["dimensionType"].integer() & 0xF8) | sort);
     if (!e["text"].string().empty())
         w.text(1, e["text"]);
     w.real(42, e["measurement"].number());
@@ -68,13 +66,13 @@ void point2(DxfGroupWriter &w, int code, const Value &p) { w.point(code, p, fals
 
 bool knownEdge(const Value &edge)
 {
-    const long long type = integer(edge["type"]);
+    const long long type = edge["type"].integer();
     return edge.isObject() && type >= 1 && type <= 4;
 }
 
 void hatchEdge(DxfGroupWriter &w, const Value &edge)
 {
-    const long long type = integer(edge["type"]);
+    const long long type = edge["type"].integer();
     w.integer(72, type);
     switch (type) {
     case 1:
@@ -96,7 +94,7 @@ void hatchEdge(DxfGroupWriter &w, const Value &edge)
         const auto &knots = edge["knots"].items();
         const auto &control = edge["controlPoints"].items();
         const auto &fit = edge["fitDatum"].items();
-        w.integer(94, integer(edge["degree"], 3));
+        w.integer(94, edge["degree"].integer(3));
         w.integer(73, rational ? 1 : 0);
         w.integer(74, edge["isPeriodic"].boolean() ? 1 : 0);
         w.integer(95, static_cast<long long>(knots.size()));
@@ -123,15 +121,15 @@ void hatch(DxfGroupWriter &w, const Value &e)
     w.real(30, 0);
     w.extrusion(e["extrusionDirection"]);
     w.text(2, e["patternName"]);
-    w.integer(70, integer(e["solidFill"]) != 0 ? 1 : 0);
-    w.integer(71, integer(e["associativity"]) != 0 ? 1 : 0);
+    w.integer(70, e["solidFill"].integer() != 0 ? 1 : 0);
+    w.integer(71, e["associativity"].integer() != 0 ? 1 : 0);
     std::vector<const Value *> paths;
     for (const Value &p : e["boundaryPaths"].items())
         if (p.isObject())
             paths.push_back(&p);
     w.integer(91, static_cast<long long>(paths.size()));
     for (const Value *p : paths) {
-        const long long flag = integer((*p)["boundaryPathTypeFlag"]);
+        const long long flag = (*p)["boundaryPathTypeFlag"].integer();
         w.integer(92, flag);
         if (flag & 2) {
             const bool bulges = (*p)["hasBulge"].boolean();
@@ -155,13 +153,13 @@ void hatch(DxfGroupWriter &w, const Value &e)
         }
         w.integer(97, 0);
     }
-    w.integer(75, integer(e["hatchStyle"]));
-    w.integer(76, integer(e["patternType"], 1));
-    if (integer(e["solidFill"]) == 0) {
+    w.integer(75, e["hatchStyle"].integer());
+    w.integer(76, e["patternType"].integer(1));
+    if (e["solidFill"].integer() == 0) {
         w.real(52, e["patternAngle"].number() * kDegreesPerRadian);
         w.real(41, e["patternScale"].number(1));
     }
-    if (integer(e["gradientFlag"]) != 0)
+    if (e["gradientFlag"].integer() != 0)
         w.integer(450, 1);
 }
 
@@ -173,18 +171,18 @@ void image(DxfGroupWriter &w, const Value &e, bool wipeout)
     point2(w, 13, e["imageSize"]);
     if (!wipeout)
         w.handle(340, e["imageDefHandle"]);
-    w.integer(70, integer(e["flags"]));
-    w.integer(280, integer(e["clipping"]));
-    w.integer(281, integer(e["brightness"], 50));
-    w.integer(282, integer(e["contrast"], 50));
-    w.integer(283, integer(e["fade"]));
+    w.integer(70, e["flags"].integer());
+    w.integer(280, e["clipping"].integer());
+    w.integer(281, e["brightness"].integer(50));
+    w.integer(282, e["contrast"].integer(50));
+    w.integer(283, e["fade"].integer());
     // An image's clip outline comes out of the library's model unreadable
     // (its two-value points read as three), and the converters draw an image
     // by its frame: only a wipeout's outline is carried.
     if (!wipeout)
         return;
     const auto &outline = e["clippingBoundaryPath"].items();
-    const long long boundaryType = integer(e["clippingBoundaryType"], 1);
+    const long long boundaryType = e["clippingBoundaryType"].integer(1);
     // DXF repeats a polygon's first vertex at its end; the DWG form does not.
     const bool closing = boundaryType == 2 && outline.size() >= 3 &&
                          (outline.front()["x"].number() != outline.back()["x"].number() ||
@@ -206,7 +204,7 @@ void leaderSection(DxfGroupWriter &w, const Value &s)
         w.point(10, s["lastLeaderLinePoint"]);
     if (s["doglegVector"].isObject())
         w.point(11, s["doglegVector"]);
-    w.integer(90, integer(s["leaderBranchIndex"]));
+    w.integer(90, s["leaderBranchIndex"].integer());
     w.real(40, s["doglegLength"].number());
     for (const Value &line : s["leaderLines"].items()) {
         if (!line.isObject())
@@ -214,7 +212,7 @@ void leaderSection(DxfGroupWriter &w, const Value &s)
         w.group(304, "LEADER_LINE{");
         for (const Value &v : line["vertices"].items())
             w.point(10, v);
-        w.integer(91, integer(line["leaderLineIndex"]));
+        w.integer(91, line["leaderLineIndex"].integer());
         w.group(305, "}");
     }
     w.group(303, "}");
@@ -247,12 +245,12 @@ void multileader(DxfGroupWriter &w, const Value &e)
         if (s.isObject())
             leaderSection(w, s);
     w.group(301, "}");
-    w.integer(170, integer(e["leaderLineType"], 1));
+    w.integer(170, e["leaderLineType"].integer(1));
     w.integer(290, e["landingEnabled"].boolean() ? 1 : 0);
     w.integer(291, e["doglegEnabled"].boolean() ? 1 : 0);
     w.real(41, e["doglegLength"].number());
     w.real(42, e["arrowheadSize"].number());
-    w.integer(172, integer(e["contentType"]));
+    w.integer(172, e["contentType"].integer());
 }
 
 } // namespace
