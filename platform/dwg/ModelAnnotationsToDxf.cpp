@@ -50,6 +50,13 @@ void dimension(DxfGroupWriter &w, const Value &e)
         w.real(40, e["leaderLength"].number());
         break;
     case 2:
+        // The model's two-line angle holds the first line's start, the
+        // second line's start and the arc's point; the first line's end
+        // (group 14) is not in it.
+        w.point(13, e["subDefinitionPoint1"]);
+        w.point(15, e["subDefinitionPoint2"]);
+        w.point(16, e["centerPoint"]);
+        break;
     case 5:
         w.point(13, e["subDefinitionPoint1"]);
         w.point(14, e["subDefinitionPoint2"]);

@@ -140,10 +140,26 @@ TEST(ModelToDxf, EachAnnotationKindCarriesTheFieldsTheConvertersRead)
         {"ordinate dimension, flag bits beyond the sort", dimension(R"("subclassMarker":"AcDbOrdinateDimension",
            "dimensionType":166)"),
          DWG_TYPE_DIMENSION_ORDINATE, [](const Dwg_Object &) {}},
-        {"three-point angle", dimension(R"("subclassMarker":"AcDb3PointAngularDimension","dimensionType":37)"),
-         DWG_TYPE_DIMENSION_ANG3PT, [](const Dwg_Object &) {}},
-        {"two-line angle", dimension(R"("subclassMarker":"AcDb2LineAngularDimension","dimensionType":34)"),
-         DWG_TYPE_DIMENSION_ANG2LN, [](const Dwg_Object &) {}},
+        {"three-point angle", dimension(R"("subclassMarker":"AcDb3PointAngularDimension","dimensionType":37,
+           "subDefinitionPoint1":{"x":1,"y":2,"z":0},"subDefinitionPoint2":{"x":3,"y":4,"z":0},
+           "centerPoint":{"x":5,"y":6,"z":0})"),
+         DWG_TYPE_DIMENSION_ANG3PT,
+         [](const Dwg_Object &o) {
+             const Dwg_Entity_DIMENSION &d = *o.tio.entity->tio.DIMENSION;
+             expectPoint(d.xline1_pt, 1, 2);
+             expectPoint(d.xline2_pt, 3, 4);
+             expectPoint(d.first_arc_pt, 5, 6);
+         }},
+        {"two-line angle: the second line's start is group 15", dimension(R"("subclassMarker":"AcDb2LineAngularDimension",
+           "dimensionType":34,"subDefinitionPoint1":{"x":1,"y":2,"z":0},"subDefinitionPoint2":{"x":3,"y":4,"z":0},
+           "centerPoint":{"x":5,"y":6,"z":0})"),
+         DWG_TYPE_DIMENSION_ANG2LN,
+         [](const Dwg_Object &o) {
+             const Dwg_Entity_DIMENSION &d = *o.tio.entity->tio.DIMENSION;
+             expectPoint(d.xline1_pt, 1, 2);
+             expectPoint(d.xline2_pt, 0, 0);
+             expectPoint(d.first_arc_pt, 3, 4);
+         }},
         {"hatch of a bulged polyline, a pattern",
          R"({"type":"HATCH","handle":"51","layer":"0","patternName":"ANSI31","solidFill":0,"associativity":1,
             "patternAngle":0.7853981633974483,"patternScale":2,"boundaryPaths":[
