@@ -311,6 +311,22 @@ QString DrawingTool::typedEchoText() const
     return lines.join(QLatin1Char('\n'));
 }
 
+QList<DrawingTool::TypedField> DrawingTool::boxTypedFields()
+{
+    return {TypedField{QStringLiteral("W"), true, QString()}, TypedField{QStringLiteral("H"), true, QString()}};
+}
+
+QPointF DrawingTool::typedBoxEnd(const QPointF &corner, const QPointF &reference) const
+{
+    const double dx = reference.x() - corner.x();
+    const double dy = reference.y() - corner.y();
+    double w = std::abs(dx);
+    double h = std::abs(dy);
+    typedFieldValue(0, w, true);
+    typedFieldValue(1, h, true);
+    return corner + QPointF(dx < 0.0 ? -w : w, dy < 0.0 ? -h : h);
+}
+
 const InputMap &DrawingTool::drawingInputs()
 {
     static const InputMap inputs = [] {
@@ -364,14 +380,6 @@ EquipmentPlacementTool::EquipmentPlacementTool(const QString &displayName, QObje
     , m_displayName(displayName)
 {
     setText(displayName);
-}
-
-TextTool::TextTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Text"));
-    setIconPath(QStringLiteral(":/icons/tools/drawing/Text.svg"));
-    buildTooltip();
 }
 
 } // namespace VRO

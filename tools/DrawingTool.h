@@ -68,6 +68,10 @@ public:
     // The tool defaults for a new object; the closed flag only on request.
     void applyDefaults(SceneObject2D *object, bool applyClosed);
     QString typedEchoText() const;
+    // Box tools: the "W" and "H" length fields, and the far corner from
+    // `corner` with typed sizes in the quadrant `reference` points into.
+    static QList<TypedField> boxTypedFields();
+    QPointF typedBoxEnd(const QPointF &corner, const QPointF &reference) const;
 
     static const InputMap &drawingInputs();
     // In the display unit: whole millimetres, feet and inches, else 2 decimals.
@@ -151,7 +155,8 @@ public:
     QLineF previewLine() const override { return QLineF(); }
 };
 
-// The text tool counts its placed points; none means idle.
+// A text box spanned by two corners ("Draw Text"); warns when the zoom makes
+// text of the default size unreadable.
 class TextTool : public DrawingTool
 {
     Q_OBJECT
@@ -160,8 +165,16 @@ public:
     explicit TextTool(QObject *parent = nullptr);
 
     int surface() const override { return SurfaceBoth; }
+    QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath() const override;
+    QString warningForView(double viewScale, const QSize &viewSize) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QList<TypedField> typedFields() const override;
+    QPointF typedEnd(const QPointF &reference) const override;
+    void onDrawingCancelled() override { hasCorner = false; }
 
-    int placedPoints = 0;
+    bool hasCorner = false;
+    QPointF corner;
 };
 
 } // namespace VRO
