@@ -85,7 +85,10 @@ bool ArcTool::computeMode1(const QPointF &p, double &cx, double &cy, double &r, 
     double sweep = screenAngle(o, p) - s;
     if (sweep <= 0.0)
         sweep += kTwoPi;
-    const double cross = (o.x() - a.x()) * (p.y() - a.y()) - (o.y() - a.y()) * (p.x() - a.x());
+    // The same turn as Center-Start-End: toward the end the short way. The
+    // cross product is taken from the centre; taken from the start its sign
+    // flips and every arc would run the long way round.
+    const double cross = (a.x() - o.x()) * (p.y() - o.y()) - (a.y() - o.y()) * (p.x() - o.x());
     e = cross > 0.0 ? s + sweep - kTwoPi : s + sweep;
     return true;
 }
