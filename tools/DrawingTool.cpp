@@ -71,10 +71,7 @@ QString DrawingTool::creationReadoutText() const
     const double d = line.length();
     if (!(d >= 1e-9))
         return {};
-    double bearing = std::round(bearingDegFromVector(line.dx(), line.dy()) * 10.0) / 10.0;
-    if (bearing >= 360.0)
-        bearing = 0.0;
-    return formatLength(d) + QStringLiteral("  \u2220 ") + QString::number(bearing, 'f', 1) + QStringLiteral("\u00b0");
+    return formatLength(d) + QStringLiteral("  \u2220 ") + formatBearing(bearingDegFromVector(line.dx(), line.dy()));
 }
 
 QString DrawingTool::placeHintLabel() const
@@ -356,6 +353,14 @@ double DrawingTool::bearingDegFromVector(double dx, double dy)
     if (deg >= 360.0)
         deg -= 360.0;
     return deg;
+}
+
+QString DrawingTool::formatBearing(double degrees)
+{
+    double rounded = std::round(degrees * 10.0) / 10.0;
+    if (rounded >= 360.0)
+        rounded = 0.0;
+    return QString::number(rounded, 'f', 1) + QStringLiteral("\u00b0");
 }
 
 void DrawingTool::continueFrom(const QPointF &point)
