@@ -26,6 +26,11 @@ int roundedPixel(double v)
     return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
 QPoint pixelOf(const QMouseEvent *event)
 {
     const QPointF p = event->position();
@@ -109,6 +114,8 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         return true;
     case Placing: {
         const QPointF point = typing() ? current : world;
+        if (!finitePoint(point))
+            return true;
         clearTypedValue();
         onPointPlaced(point, doc);
         continueFrom(point);
@@ -246,6 +253,10 @@ void DrawingTool::commitTypedValue(Document *doc)
         return;
     }
     const QPointF end = typedEnd(typedCursor);
+    // Typed values can be finite yet give no point (a huge radius); the
+    // value stays for the user to correct.
+    if (!finitePoint(end))
+        return;
     clearTypedValue();
     dragPlacing = false;
     current = end;
