@@ -32,6 +32,28 @@ double wrapDeg(double d)
     return d < 0.0 ? d + 360.0 : d;
 }
 
+// The arc around o from `start` toward the direction of p, turning the short
+// way (a full turn when p lies in the start's direction); none for a start
+// on the centre. Whichever point the user placed first, the turn is decided
+// from the centre: decided from the start, its sign would flip and every arc
+// would run the long way round.
+bool centredArc(const QPointF &o, const QPointF &start, const QPointF &p, double &cx, double &cy, double &r,
+                double &s, double &e)
+{
+    r = QLineF(start, o).length();
+    if (r < 1e-6)
+        return false;
+    cx = o.x();
+    cy = o.y();
+    s = screenAngle(o, start);
+    double sweep = screenAngle(o, p) - s;
+    if (sweep <= 0.0)
+        sweep += kTwoPi;
+    const double cross = (start.x() - o.x()) * (p.y() - o.y()) - (start.y() - o.y()) * (p.x() - o.x());
+    e = cross > 0.0 ? s + sweep - kTwoPi : s + sweep;
+    return true;
+}
+
 } // namespace
 
 ArcTool::ArcTool(QObject *parent)
@@ -75,39 +97,12 @@ bool ArcTool::computeMode0(const QPointF &p, double &cx, double &cy, double &r, 
 
 bool ArcTool::computeMode1(const QPointF &p, double &cx, double &cy, double &r, double &s, double &e) const
 {
-    const QPointF a = firstPoint, o = secondPoint;
-    r = QLineF(a, o).length();
-    if (r < 1e-6)
-        return false;
-    cx = o.x();
-    cy = o.y();
-    s = screenAngle(o, a);
-    double sweep = screenAngle(o, p) - s;
-    if (sweep <= 0.0)
-        sweep += kTwoPi;
-    // The same turn as Center-Start-End: toward the end the short way. The
-    // cross product is taken from the centre; taken from the start its sign
-    // flips and every arc would run the long way round.
-    const double cross = (a.x() - o.x()) * (p.y() - o.y()) - (a.y() - o.y()) * (p.x() - o.x());
-    e = cross > 0.0 ? s + sweep - kTwoPi : s + sweep;
-    return true;
+    return centredArc(secondPoint, firstPoint, p, cx, cy, r, s, e);
 }
 
 bool ArcTool::computeMode2(const QPointF &p, double &cx, double &cy, double &r, double &s, double &e) const
 {
-    const QPointF o = firstPoint, b = secondPoint;
-    r = QLineF(b, o).length();
-    if (r < 1e-6)
-        return false;
-    cx = o.x();
-    cy = o.y();
-    s = screenAngle(o, b);
-    double sweep = screenAngle(o, p) - s;
-    if (sweep <= 0.0)
-        sweep += kTwoPi;
-    const double cross = (b.x() - o.x()) * (p.y() - o.y()) - (b.y() - o.y()) * (p.x() - o.x());
-    e = cross > 0.0 ? s + sweep - kTwoPi : s + sweep;
-    return true;
+    return centredArc(firstPoint, secondPoint, p, cx, cy, r, s, e);
 }
 
 bool ArcTool::computeMode4(const QPointF &p, double &cx, double &cy, double &r, double &s, double &e) const

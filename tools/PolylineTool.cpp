@@ -4,6 +4,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/PolylineObject.h"
 #include "tools/DrawingPreviewPaths.h"
+#include "tools/LiveObject.h"
 
 #include <QKeyEvent>
 #include <QLineF>
@@ -13,21 +14,6 @@
 #include <numbers>
 
 namespace VRO {
-
-namespace {
-
-// Undo and redo may recreate the object: it is always looked up by its id.
-PolylineObject *polylineById(Document *doc, const UniqueId &id)
-{
-    return doc && !id.isNull() ? qobject_cast<PolylineObject *>(doc->objectById(id)) : nullptr;
-}
-
-glm::dvec3 localVertex(const QPointF &p, const glm::dvec3 &location)
-{
-    return {p.x() - location.x, p.y() - location.y, 0.0};
-}
-
-} // namespace
 
 PolylineTool::PolylineTool(QObject *parent)
     : DrawingTool(parent)
@@ -88,7 +74,7 @@ void PolylineTool::onPointPlaced(const QPointF &point, Document *doc)
     if (!doc)
         return;
     const double bulge = arcMode ? kArcBulge : 0.0;
-    PolylineObject *polyline = polylineById(doc, livePolylineId);
+    PolylineObject *polyline = liveObjectById<PolylineObject>(doc, livePolylineId);
     if (!polyline) {
         {
             Ops::OperationTransaction transaction(doc, QStringLiteral("Draw Polyline"));
@@ -97,7 +83,7 @@ void PolylineTool::onPointPlaced(const QPointF &point, Document *doc)
             const QPointF mid = (anchor + point) / 2.0;
             const glm::dvec3 location(mid.x(), mid.y(), 0.0);
             polyline->setLocation(location);
-            polyline->setPoints({localVertex(anchor, location), localVertex(point, location)});
+            polyline->setPoints({relativePlanPoint(anchor, location), relativePlanPoint(point, location)});
             bulges = {bulge};
             polyline->setBulges(bulges);
         }
@@ -121,7 +107,7 @@ void PolylineTool::onPointPlaced(const QPointF &point, Document *doc)
         }
     }
     Ops::OperationTransaction transaction(doc, QStringLiteral("Extend Polyline"));
-    points.push_back(localVertex(point, location));
+    points.push_back(relativePlanPoint(point, location));
     std::vector<double> nextBulges = polyline->bulges();
     nextBulges.push_back(bulge);
     polyline->setPoints(points);
@@ -136,7 +122,7 @@ bool PolylineTool::keyPressEvent(QKeyEvent *event, Document *doc)
         return true;
     }
     if (event->key() == Qt::Key_Delete && doc) {
-        PolylineObject *polyline = polylineById(doc, livePolylineId);
+        PolylineObject *polyline = liveObjectById<PolylineObject>(doc, livePolylineId);
         if (polyline) {
             const UniqueId id = livePolylineId;
             endPolyline();

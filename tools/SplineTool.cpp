@@ -4,26 +4,12 @@
 #include "scene/data/Document.h"
 #include "scene/data/SplineObject.h"
 #include "tools/DrawingPreviewPaths.h"
+#include "tools/LiveObject.h"
 
 #include <QKeyEvent>
 #include <QLineF>
 
 namespace VRO {
-
-namespace {
-
-// Undo and redo may recreate the object: it is always looked up by its id.
-SplineObject *splineById(Document *doc, const UniqueId &id)
-{
-    return doc && !id.isNull() ? qobject_cast<SplineObject *>(doc->objectById(id)) : nullptr;
-}
-
-glm::dvec3 localPoint(const QPointF &p, const glm::dvec3 &location)
-{
-    return {p.x() - location.x, p.y() - location.y, 0.0};
-}
-
-} // namespace
 
 SplineTool::SplineTool(QObject *parent)
     : DrawingTool(parent)
@@ -60,7 +46,7 @@ void SplineTool::onPointPlaced(const QPointF &point, Document *doc)
     }
     if (!doc)
         return;
-    SplineObject *spline = splineById(doc, liveSplineId);
+    SplineObject *spline = liveObjectById<SplineObject>(doc, liveSplineId);
     if (!spline) {
         {
             Ops::OperationTransaction transaction(doc, QStringLiteral("Draw Spline"));
@@ -69,7 +55,7 @@ void SplineTool::onPointPlaced(const QPointF &point, Document *doc)
             const QPointF mid = (anchor + point) / 2.0;
             const glm::dvec3 location(mid.x(), mid.y(), 0.0);
             spline->setLocation(location);
-            spline->setFitPoints({localPoint(anchor, location), localPoint(point, location)});
+            spline->setFitPoints({relativePlanPoint(anchor, location), relativePlanPoint(point, location)});
         }
         liveSpline = spline;
         liveSplineId = spline->id();
@@ -91,7 +77,7 @@ void SplineTool::onPointPlaced(const QPointF &point, Document *doc)
         }
     }
     Ops::OperationTransaction transaction(doc, QStringLiteral("Extend Spline"));
-    fit.push_back(localPoint(point, location));
+    fit.push_back(relativePlanPoint(point, location));
     spline->setFitPoints(fit);
 }
 
@@ -124,7 +110,7 @@ QPainterPath SplineTool::previewPath() const
         return {};
     QList<QPointF> points;
     bool closed = false;
-    if (const SplineObject *spline = splineById(document, liveSplineId)) {
+    if (const SplineObject *spline = liveObjectById<SplineObject>(document, liveSplineId)) {
         const glm::dvec3 location = spline->location();
         for (const glm::dvec3 &p : spline->fitPoints())
             points.append(QPointF(p.x + location.x, p.y + location.y));
