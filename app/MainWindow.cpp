@@ -85,6 +85,7 @@ MainWindow::MainWindow(QWidget *parent)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+    setupFileDrop();
 }
 
 MainWindow::~MainWindow()

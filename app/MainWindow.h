@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -29,6 +30,11 @@ namespace VRO {
 class Document;
 class DocumentObject;
 class DocumentStore;
+class FileDropRouter;
+class Importer;
+class PaperProperties;
+struct ImportContext;
+struct ImportReport;
 class FramelessTitleBar;
 class Canvas2DView;
 class DesignWorkbench;
@@ -194,6 +200,29 @@ public:
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
+    // --- imports (MainWindowImport*.cpp)
+    // Imports one file with the importer of its suffix; false when there is
+    // no document or no importer.
+    bool importFileAtPath(const QString &path);
+    void runImport(std::unique_ptr<Importer> importer);
+    void runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
+                           std::optional<QPointF> dropPoint = std::nullopt);
+    // Adds the image to the document's assets; false on failure.
+    bool importImageFile(const QString &path);
+    FileDropRouter *fileDropRouter() const { return dropRouter; }
+    // Context of an import step from the window's state now.
+    ImportContext importContext(std::optional<QPointF> dropPoint) const;
+    // A script's import, run after the script has finished.
+    void scriptImportFileConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    // The tool's action, or null when it was not registered.
+    QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
+    void unregisterScriptedTool(Tool *tool);
+    const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
+    // Error text, empty on success.
+    QString exportToUserLibrary(const QString &objectId);
+    // A null image when the sheet has no container (none is created).
+    QImage captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size, const QColor &background);
+
 public slots:
     void onSendTestEvent();
     void onOpenPreferences();
@@ -216,6 +245,17 @@ public slots:
     void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
     void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
     void onSelectToolRequested();
+    void onImportFile();
+    void onImportDwg();
+    void onImportPdf();
+    void onImportSvg();
+    void onImportGdtf();
+    void onImportMvr();
+    void onImportModel3d();
+    void onImportImage();
+    void onBatchConvertDwg();
+    void onMergeFromFile();
+    void onUnsupportedFilesDropped(const QList<QString> &files);
 
 signals:
     // After the first painted frame.
@@ -253,6 +293,9 @@ private:
                           QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
+    void setupFileDrop();
+    void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
+                        std::optional<QPointF> dropPoint, const ImportReport &report);
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
     FramelessTitleBar *frameTitleBar = nullptr;
@@ -302,6 +345,9 @@ private:
 
     QStringList pendingPaintedMarks;
     bool readySignalled = false;
+
+    FileDropRouter *dropRouter = nullptr;
+    QList<QAction *> scriptedToolShortcutActions;
 };
 
 } // namespace VRO
