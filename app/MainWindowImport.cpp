@@ -224,10 +224,13 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     importer->reviewOnGuiThread(report, importContext(dropPoint));
     const QList<ImportOption> options = importer->options(report);
     ImportParams params;
+    // A document closed or switched away while the review is open ends the
+    // import: it was reviewed for that document only.
+    QPointer<Document> reviewed(activeDocument.get());
     {
         ImportReviewDialog review(path, report, options, this);
         const int result = review.exec();
-        if (result != QDialog::Accepted || !activeDocument)
+        if (result != QDialog::Accepted || !activeDocument || activeDocument.get() != reviewed)
             return;
         params = review.selectedParams();
     }
