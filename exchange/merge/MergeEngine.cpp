@@ -15,6 +15,9 @@ QStringList differingAttributes(const DocumentObject &mine, const DocumentObject
 {
     QStringList names;
     for (const Attribute *attribute : theirs.attributes()) {
+        // When an object was last touched is bookkeeping, not content.
+        if (attribute->name() == QLatin1String("ModifiedAt"))
+            continue;
         const Attribute *own = mine.attributeByName(attribute->name());
         if (!own || own->toVariant() != attribute->toVariant())
             names << attribute->name();

@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "canvas/Canvas2DView.h"
+#include "scene/data/PaperProperties.h"
 #include "scene/data/SceneObject3D.h"
 
 #include <gtest/gtest.h>
@@ -54,3 +55,22 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     EXPECT_NEAR(placed->location().y, expected.y(), 1e-6);
 }
 
+
+TEST(MainWindowImportCanvas, CapturingASheetWithoutItsSpaceCreatesNothing)
+{
+    QTemporaryDir dir;
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(dir.filePath("sheets.VRO"), &error)) << error.toStdString();
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Sheet"));
+    auto *sheet = document->addObject<PaperProperties>();
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+    const QStringList undoBefore = document->undoStackNames();
+    EXPECT_TRUE(window.captureSheetImage(sheet, QRectF(), QSize(64, 64), Qt::white).isNull());
+    EXPECT_TRUE(window.captureSheetImage(nullptr, QRectF(), QSize(64, 64), Qt::white).isNull());
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+}

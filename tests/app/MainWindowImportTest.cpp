@@ -575,3 +575,61 @@ TEST(MainWindowImport, BatchConversionAsksTwoFoldersAndShowsWhatTheProgramPrinte
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("No output captured.")));
     results->close();
 }
+
+// --- library export and merge
+
+TEST(MainWindowImport, OnlyAssetsAndLayoutsGoToTheLibrary)
+{
+    ShownWindow shown;
+    Document *document = shown.window.document();
+    document->openTransaction(QStringLiteral("t"));
+    auto *actor = document->addObject<Actor>();
+    document->commitTransaction();
+    for (const QString &id : {actor->id().toString(), QStringLiteral("not-an-id"), QString()})
+        EXPECT_EQ(shown.window.exportToUserLibrary(id), QStringLiteral("Not an asset or title block layout."));
+}
+
+TEST(MainWindowImport, MergingACopyOfTheOpenFileFindsNoDifferences)
+{
+    QTemporaryDir dir;
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("t"));
+    document->addObject<Actor>()->setLabel(QStringLiteral("Spot 1"));
+    document->commitTransaction();
+    QString error;
+    const QString original = dir.filePath("show.VRO");
+    ASSERT_TRUE(window.saveDocumentAs(original, &error)) << error.toStdString();
+    const QString copy = dir.filePath("copy.VRO");
+    ASSERT_TRUE(QFile::copy(original, copy));
+
+    QStringList titles;
+    QString boxText;
+    QPointer<QWidget> last;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == last)
+            return;
+        last = modal;
+        titles << modal->windowTitle();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            files->selectFile(copy);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxText = box->text();
+            box->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+        }
+    });
+    answer.start(10);
+    const size_t objectsBefore = document->objects().size();
+    window.onMergeFromFile();
+    answer.stop();
+    EXPECT_EQ(titles, QStringList({"Merge from File", "Merge from File"}));
+    EXPECT_EQ(boxText, QStringLiteral("The selected file has no differences to merge."));
+    EXPECT_EQ(window.document()->objects().size(), objectsBefore);
+    EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kOpenProject), dir.path());
+}
