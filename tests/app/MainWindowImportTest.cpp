@@ -633,3 +633,89 @@ TEST(MainWindowImport, MergingACopyOfTheOpenFileFindsNoDifferences)
     EXPECT_EQ(window.document()->objects().size(), objectsBefore);
     EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kOpenProject), dir.path());
 }
+
+// --- images, the generic command and the undo history of a fresh open
+
+TEST(MainWindowImport, ImagesNeedAReadablePicture)
+{
+    QTemporaryDir dir;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString good = dir.filePath("logo.png");
+    ASSERT_TRUE(picture.save(good));
+    const QString garbage = writeFile(dir, "broken.png", QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+    const QString empty = writeFile(dir, "empty.jpg", "");
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+
+    QString error;
+    ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath("pictures.VRO"), &error)) << error.toStdString();
+    for (const QString &bad : {garbage, empty, dir.filePath("missing.png")}) {
+        overlay->showInformation(QStringLiteral("marker"), 0);
+        EXPECT_FALSE(shown.window.importImageFile(bad)) << bad.toStdString();
+        EXPECT_TRUE(overlay->shownTextValue().startsWith(QStringLiteral("Image import failed: ")));
+        EXPECT_EQ(overlay->shownDetailKeyValue(), QStringLiteral("image-import-failed"));
+    }
+    const int assetsBefore = int(shown.window.activeStore()->assetStore().allAssets().size());
+    EXPECT_TRUE(shown.window.importImageFile(good));
+    EXPECT_EQ(int(shown.window.activeStore()->assetStore().allAssets().size()), assetsBefore + 1);
+}
+
+TEST(MainWindowImport, ImportFileCommandNamesAnUnsupportedSuffix)
+{
+    QTemporaryDir dir;
+    const QString odd = writeFile(dir, "plan.Abc", "x");
+    ShownWindow shown;
+    QStringList titles;
+    QString boxText;
+    QPointer<QWidget> last;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == last)
+            return;
+        last = modal;
+        titles << modal->windowTitle();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            files->selectFile(odd);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxText = box->text();
+            box->reject();
+        }
+    });
+    answer.start(10);
+    shown.window.onImportFile();
+    answer.stop();
+    EXPECT_EQ(titles, QStringList({"Import File", "Unsupported File"}));
+    EXPECT_EQ(boxText, QStringLiteral("There is no importer for \".Abc\" files."));
+    EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kImportAny), dir.path());
+}
+
+TEST(MainWindowImport, ScriptImportRightAfterAnOpenLandsAboveTheStoredHistory)
+{
+    QTemporaryDir dir;
+    const QString svg = writeFile(
+        dir, "mark.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect x="0" y="0" width="4" height="4"/></svg>)");
+    const QString path = dir.filePath("history.VRO");
+    {
+        MainWindow author;
+        Document *document = author.document();
+        document->openTransaction(QStringLiteral("Place one"));
+        document->addObject<Actor>();
+        document->commitTransaction();
+        QString error;
+        ASSERT_TRUE(author.saveDocumentAs(path, &error)) << error.toStdString();
+    }
+    ShownWindow shown;
+    ASSERT_TRUE(shown.window.openFile(path, false));
+    // No event loop turn between the open and the script's import.
+    shown.window.scriptImportFileConfigured(svg, false, {});
+    Document *document = shown.window.document();
+    EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
+    EXPECT_TRUE(document->undoStackNames().contains(QStringLiteral("Place one")));
+    QTest::qWait(20);
+    EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
+    document->undo();
+    EXPECT_EQ(document->undoText(), QStringLiteral("Place one"));
+}
