@@ -13,6 +13,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -136,6 +138,40 @@ struct ModalAnswer
                 dialog->reject();
         });
         timer.start();
+    }
+};
+
+// Answers file dialogs with the given paths in turn and rejects every other
+// modal window, keeping the titles of all and the texts of message boxes.
+struct DialogScript
+{
+    QStringList picks;
+    QStringList titles;
+    QStringList boxTexts;
+    QPointer<QWidget> last;
+    QTimer timer;
+
+    explicit DialogScript(QStringList paths) : picks(std::move(paths))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == last || qobject_cast<QProgressDialog *>(modal))
+                return;
+            last = modal;
+            titles << modal->windowTitle();
+            if (auto *files = qobject_cast<QFileDialog *>(modal); files && !picks.isEmpty()) {
+                const QString pick = picks.takeFirst();
+                files->setDirectory(QFileInfo(pick).isDir() ? pick : QFileInfo(pick).absolutePath());
+                files->selectFile(pick);
+                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                return;
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                boxTexts << box->text();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        timer.start(10);
     }
 };
 

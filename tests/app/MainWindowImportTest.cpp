@@ -546,24 +546,11 @@ TEST(MainWindowImport, BatchConversionAsksTwoFoldersAndShowsWhatTheProgramPrinte
     EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertInput), inputBefore);
     EXPECT_FALSE(shown.window.findChild<QDialog *>(QStringLiteral("batchConvertResults")));
 
-    QStringList titles;
-    QTimer chooser;
-    QPointer<QWidget> last;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == last)
-            return;
-        last = dialog;
-        titles << dialog->windowTitle();
-        const QString folder = titles.size() == 1 ? input.path() : output.path();
-        dialog->setDirectory(folder);
-        dialog->selectFile(folder);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
-    chooser.start(10);
-    shown.window.onBatchConvertDwg();
-    chooser.stop();
-    EXPECT_EQ(titles, QStringList({"Select DWG Input Folder", "Select DXF Output Folder"}));
+    {
+        DialogScript script({input.path(), output.path()});
+        shown.window.onBatchConvertDwg();
+        EXPECT_EQ(script.titles, QStringList({"Select DWG Input Folder", "Select DXF Output Folder"}));
+    }
     EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertInput), input.path());
     EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertOutput), output.path());
     auto *results = shown.window.findChild<QDialog *>(QStringLiteral("batchConvertResults"));
@@ -604,32 +591,11 @@ TEST(MainWindowImport, MergingACopyOfTheOpenFileFindsNoDifferences)
     const QString copy = dir.filePath("copy.VRO");
     ASSERT_TRUE(QFile::copy(original, copy));
 
-    QStringList titles;
-    QString boxText;
-    QPointer<QWidget> last;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == last)
-            return;
-        last = modal;
-        titles << modal->windowTitle();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->selectFile(copy);
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxText = box->text();
-            box->reject();
-        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            dialog->reject();
-        }
-    });
-    answer.start(10);
+    DialogScript script({copy});
     const size_t objectsBefore = document->objects().size();
     window.onMergeFromFile();
-    answer.stop();
-    EXPECT_EQ(titles, QStringList({"Merge from File", "Merge from File"}));
-    EXPECT_EQ(boxText, QStringLiteral("The selected file has no differences to merge."));
+    EXPECT_EQ(script.titles, QStringList({"Merge from File", "Merge from File"}));
+    EXPECT_EQ(script.boxTexts, QStringList({"The selected file has no differences to merge."}));
     EXPECT_EQ(window.document()->objects().size(), objectsBefore);
     EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kOpenProject), dir.path());
 }
@@ -666,29 +632,10 @@ TEST(MainWindowImport, ImportFileCommandNamesAnUnsupportedSuffix)
     QTemporaryDir dir;
     const QString odd = writeFile(dir, "plan.Abc", "x");
     ShownWindow shown;
-    QStringList titles;
-    QString boxText;
-    QPointer<QWidget> last;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == last)
-            return;
-        last = modal;
-        titles << modal->windowTitle();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->selectFile(odd);
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxText = box->text();
-            box->reject();
-        }
-    });
-    answer.start(10);
+    DialogScript script({odd});
     shown.window.onImportFile();
-    answer.stop();
-    EXPECT_EQ(titles, QStringList({"Import File", "Unsupported File"}));
-    EXPECT_EQ(boxText, QStringLiteral("There is no importer for \".Abc\" files."));
+    EXPECT_EQ(script.titles, QStringList({"Import File", "Unsupported File"}));
+    EXPECT_EQ(script.boxTexts, QStringList({"There is no importer for \".Abc\" files."}));
     EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kImportAny), dir.path());
 }
 
