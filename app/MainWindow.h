@@ -33,6 +33,8 @@ class DocumentStore;
 class FileDropRouter;
 class Importer;
 class PaperProperties;
+class PlaceActorTool;
+class Asset;
 struct ImportContext;
 struct ImportReport;
 class FramelessTitleBar;
@@ -218,6 +220,7 @@ public:
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
     void unregisterScriptedTool(Tool *tool);
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
+    PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
     // Error text, empty on success.
     QString exportToUserLibrary(const QString &objectId);
     // A null image when the sheet has no container (none is created).
@@ -256,6 +259,9 @@ public slots:
     void onBatchConvertDwg();
     void onMergeFromFile();
     void onUnsupportedFilesDropped(const QList<QString> &files);
+    // A double click on a library asset: a data tag style, a GDTF fixture
+    // or any other symbol (armed in Place Actor).
+    void onActorDoubleClicked(VRO::Asset *asset);
 
 signals:
     // After the first painted frame.
@@ -348,6 +354,8 @@ private:
 
     FileDropRouter *dropRouter = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
+    // Kept for the window's life; in no tool set.
+    PlaceActorTool *placeActorTool = nullptr;
 };
 
 } // namespace VRO

@@ -105,6 +105,12 @@ class DataTagsTool : public DrawingTool
 public:
     explicit DataTagsTool(QObject *parent = nullptr);
     QLineF previewLine() const override { return QLineF(); }
+    // The style (asset id) new tags take.
+    void setActiveStyle(const QString &styleId) { activeStyleId = styleId; }
+    QString activeStyle() const { return activeStyleId; }
+
+private:
+    QString activeStyleId;
 };
 
 // One scale bar per click, metric or imperial after the display unit.

@@ -17,6 +17,8 @@
 #include "scene/data/Document.h"
 #include "scene/data/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "tools/DraftingTools.h"
+#include "tools/PaperworkTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -665,4 +667,88 @@ TEST(MainWindowImport, ScriptImportRightAfterAnOpenLandsAboveTheStoredHistory)
     EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
     document->undo();
     EXPECT_EQ(document->undoText(), QStringLiteral("Place one"));
+}
+
+// --- double clicks on library assets
+
+TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Symbol"));
+    auto *symbol = document->addObject<Asset>();
+    document->commitTransaction();
+
+    window.onActorDoubleClicked(symbol);
+    PlaceActorTool *tool = window.placeActorToolItem();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->asset(), symbol);
+    EXPECT_EQ(window.activeDesignTool(), tool);
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        EXPECT_FALSE(set->tools().contains(tool));
+
+    const QStringList undoBefore = document->undoStackNames();
+    tool->onPointPlaced(QPointF(5, 6), document);
+    EXPECT_EQ(document->undoStackNames().size(), undoBefore.size() + 1);
+    Actor *placed = nullptr;
+    for (const auto &object : document->objects())
+        if (auto *actor = dynamic_cast<Actor *>(object.get()))
+            placed = actor;
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->assetDef().linkedId(), symbol->id());
+    EXPECT_EQ(placed->location(), glm::dvec3(5, 6, 0));
+
+    // The same tool serves the next symbol.
+    window.onActorDoubleClicked(nullptr);
+    EXPECT_EQ(window.placeActorToolItem(), tool);
+    EXPECT_EQ(tool->asset(), nullptr);
+}
+
+TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Style"));
+    auto *style = document->addObject<Asset>();
+    style->setDataTagStyle(true);
+    style->setLabel(QStringLiteral("Channel tag"));
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+
+    window.onActorDoubleClicked(style);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Data tag style \"Channel tag\" is active for the Data Tags tool."));
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Information);
+    DataTagsTool *tags = nullptr;
+    ToolSet *tagsSet = nullptr;
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (!tags && (tags = qobject_cast<DataTagsTool *>(tool)))
+                tagsSet = set;
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->activeStyle(), style->id().toString());
+    EXPECT_EQ(tagsSet->activeTool(), tags);
+    EXPECT_EQ(window.placeActorToolItem(), nullptr);
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+}
+
+TEST(MainWindowImport, FixtureWhoseArchiveIsMissingPlacesNothingAndLeavesNoStep)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Fixture"));
+    auto *fixture = document->addObject<Asset>();
+    dynamic_cast<AttributeString *>(fixture->attributeByName(QStringLiteral("GdtfArchiveId")))
+        ->setValue(QStringLiteral("no-such-archive"));
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+    const QStringList undoBefore = document->undoStackNames();
+    window.onActorDoubleClicked(fixture);
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+    EXPECT_FALSE(document->hasActiveTransaction());
+    EXPECT_EQ(window.placeActorToolItem(), nullptr);
 }
