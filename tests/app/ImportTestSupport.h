@@ -42,6 +42,11 @@ struct StandInState
     bool failApply = false;
     int contentCount = 1;
     ImportParams lastParams;
+    // Reports progress inside and outside the transaction and notes whether
+    // a queued call ran during each report.
+    bool probeProgress = false;
+    bool ranInsideTransaction = false;
+    bool ranOutsideTransaction = false;
 };
 
 class StandInImporter : public Importer
@@ -79,6 +84,19 @@ public:
         state->lastParams = params;
         Document *document = context.document;
         document->openTransaction(QStringLiteral("Stand-in import"));
+        if (state->probeProgress && context.progress) {
+            bool ran = false;
+            context.progress(QStringLiteral("Reading"), 0.0, false);
+            QThread::msleep(300);
+            QTimer::singleShot(0, [&ran] { ran = true; });
+            context.progress(QStringLiteral("Building"), 0.5, false);
+            state->ranInsideTransaction = ran;
+            document->commitTransaction();
+            QThread::msleep(300);
+            context.progress(QStringLiteral("Finishing"), 0.9, false);
+            state->ranOutsideTransaction = ran;
+            document->openTransaction(QStringLiteral("Stand-in import"));
+        }
         auto *asset = document->addObject<Asset>();
         auto *actor = document->addObject<Actor>();
         actor->assetDef().setLink(asset);

@@ -310,6 +310,21 @@ TEST(MainWindowImport, AcceptedReviewAppliesOnceTagsSceneObjectsAndSelectsThem)
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Stand-in done."));
 }
 
+TEST(MainWindowImport, LargeImportsYieldToEventsOnlyOutsideTransactions)
+{
+    ShownWindow shown;
+    StandInState state;
+    state.guiScan = true;
+    state.probeProgress = true;
+    state.contentCount = 201;
+    ModalAnswer review(acceptDialog);
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/big.sti"));
+    ASSERT_EQ(state.applies, 1);
+    EXPECT_FALSE(state.ranInsideTransaction);
+    EXPECT_TRUE(state.ranOutsideTransaction);
+    EXPECT_FALSE(shown.window.statusProgressBar()->isActive());
+}
+
 TEST(MainWindowImport, FailedApplyIsReportedAndLeavesTheDocumentAsItWas)
 {
     ShownWindow shown;
