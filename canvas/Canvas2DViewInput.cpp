@@ -408,7 +408,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
         bool hasAnchor = false;
         if (axesOn) {
             if (drawing && drawing->state == DrawingTool::Placing) {
-                anchor = drawing->lastPoint;
+                anchor = drawing->anchor;
                 hasAnchor = true;
             } else if (select) {
                 hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);

@@ -93,7 +93,7 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
         axisLock = -1;
         return world;
     }
-    const QPointF anchor = drawing->lastPoint;
+    const QPointF anchor = drawing->anchor;
     const QPointF locked = axisLock == 0 ? QPointF(world.x(), anchor.y()) : QPointF(anchor.x(), world.y());
     if (commit) {
         // The locked axis goes in the first axis slot, which the overlay
@@ -214,7 +214,7 @@ void Canvas2DView::refreshSnapPreviewAfterSettingChange()
         return;
     const QPointF world = camera.screenToWorld(QPointF(lastCursorPos));
     if (snapEngine.enabled && snapEngine.axisExtensions) {
-        snapEngine.axisFrom = drawing->lastPoint;
+        snapEngine.axisFrom = drawing->anchor;
         snapEngine.axisFromWeight = snapEngine.endpointStrength;
         snapEngine.axisFromActive = true;
     } else {

@@ -3,49 +3,97 @@
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 
+#include <QElapsedTimer>
+#include <QPoint>
+
 #include <optional>
 
 namespace VRO {
 
 class EquipmentObject;
+class SceneObject2D;
 
-// Base of point-by-point drawing tools. The canvas anchors the axis lock
-// and the anchor axis lines at the point placed last.
+// Base of point-by-point drawing tools: turns clicks, drags and typed
+// length-and-bearing values into placed points for the subclass, with the
+// rubber band, the readout and the input hints. The canvas anchors the axis
+// lock and the anchor axis lines at `anchor`.
 class DrawingTool : public Tool
 {
     Q_OBJECT
 
 public:
     enum State : int { Idle = 0, Pressed = 1, Placing = 2 };
+    enum DrawingAction : int { PlacePointAction = 100, CancelAction = 101 };
 
     // One comma-separated field of typed entry, as the tool labels it.
     struct TypedField
     {
         QString label;
         bool isLength = true;
+        // Shown after the value; empty on a length means the unit's suffix.
+        QString suffix;
     };
 
-    using Tool::Tool;
+    explicit DrawingTool(QObject *parent = nullptr);
 
     // Each concrete drawing tool places its own points; the canvas's own
     // recording tools rely on the empty answer.
     virtual void onPointPlaced(const QPointF &point, Document *document);
-    virtual QList<TypedField> typedFields() const { return {}; }
-    virtual QPointF typedEnd(const QPointF &from) const { return from; }
-    virtual QString creationReadoutText() const { return QString(); }
-    virtual QString placeHintLabel() const { return QString(); }
+    virtual QList<TypedField> typedFields() const;
+    virtual QPointF typedEnd(const QPointF &reference) const;
+    virtual QString creationReadoutText() const;
+    virtual QString placeHintLabel() const;
     virtual void onDrawingCancelled() {}
 
-    bool typedValueAllowsChar(QChar c) const override;
-    int typedValueMaxFields() const override;
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseDoubleClickEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    QLineF previewLine() const override;
+    QString previewText() const override;
+    QPointF previewTextPos() const override;
     bool needsMouseTracking() const override { return state == Placing; }
     void cancelGesture(Document *document) override;
+    void commitTypedValue(Document *document) override;
+    int typedValueMaxFields() const override;
+    bool typedValueAllowsChar(QChar c) const override;
 
+    // Ends a completed drawing without calling onDrawingCancelled().
+    void finishDrawing();
     // Clears typed entry; an unfinished drawing goes back to idle.
     void cancel();
+    // The tool defaults for a new object; the closed flag only on request.
+    void applyDefaults(SceneObject2D *object, bool applyClosed);
+    QString typedEchoText() const;
+
+    static const InputMap &drawingInputs();
+    // In the display unit: whole millimetres, feet and inches, else 2 decimals.
+    static QString formatLength(double su);
+    // Degrees in [0, 360): 0 toward the top of the canvas, 90 to the right.
+    static double bearingDegFromVector(double dx, double dy);
+
+    // A drag released this long after its press places the next point.
+    static constexpr qint64 kDragPlaceMs = 200;
+    // Farther than this from the press (view pixels) a press is a drag.
+    static constexpr double kDragThresholdPx = 6.0;
 
     int state = Idle;
-    QPointF lastPoint;
+    bool dragPlacing = false;
+    QPointF anchor;
+    QPointF current;
+    QPointF typedCursor;
+    QPoint pressPos;
+    QElapsedTimer pressTimer;
+
+private:
+    bool typing() const { return typedEntryActive(); }
+    // After onPointPlaced: goes on from `point` unless the subclass finished.
+    void continueFrom(const QPointF &point);
+    // Back to Idle through a cancel: the subclass hears of it.
+    void returnToIdle();
 };
 
 // Single-click equipment placement; constructed as a base with a display name.
