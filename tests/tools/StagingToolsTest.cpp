@@ -453,6 +453,10 @@ TEST_F(StagePlugToolTest, ShapesThatCannotBecomeStagesAreRefused)
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors.first().first().toString(), refusal);
         tool.setHoverObject(nullptr);
+        // Gone before the canvas is torn down: a text's view provider must
+        // not outlive the canvas's render records.
+        const UniqueId id = shape->id();
+        setUpStep([&] { doc.removeObjects({id}); });
     }
 }
 
