@@ -457,3 +457,27 @@ TEST_F(PushPullToolTest, ValidityRejectsCollapsedReversedCrossingAndFlippedOutli
     }
     tool.clearRunState();
 }
+
+TEST_F(PushPullToolTest, APolylineRectangleMovesOneSideAlone)
+{
+    PolylineObject *poly = nullptr;
+    setUpStep([&] {
+        poly = doc.addObject<PolylineObject>();
+        poly->setPoints({{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}});
+        poly->setClosed(true);
+        poly->setExtrudeHeight(2000);
+    });
+    tool.setSelection({poly});
+    setSnap(false);
+    const QList<QLineF> edges = poly->editEdgesLocal();
+    ASSERT_EQ(edges.size(), 4);
+    expectStep("Push/Pull", [&] {
+        ASSERT_TRUE(tool.beginEdgeDrag(poly, 1, edges.at(1).p1(), edges.at(1).p2(), {1, 0}, &doc));
+        EXPECT_TRUE(tool.runEdges.isEmpty()) << "every corner turns 90°: no run";
+        tool.updateFaceDrag(1500);
+        EXPECT_TRUE(tool.gizmoReadout.startsWith(QStringLiteral("edge ")));
+        tool.endFaceDrag(&doc);
+    });
+    EXPECT_NEAR(poly->worldBounds().width(), 21500, 1e-6);
+    EXPECT_NEAR(poly->worldBounds().height(), 10000, 1e-6);
+}
