@@ -104,11 +104,16 @@ private:
 };
 
 // Single-click equipment placement; constructed as a base with a display name.
+// Ctrl and the wheel turn the next placement in 15° steps (5° with Shift);
+// the default placement is an equipment object of the type named after the
+// tool, one "Place <name>" step.
 class EquipmentPlacementTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
+    enum PlacementAction : int { RotateCoarseAction = 200, RotateFineAction = 201 };
+
     explicit EquipmentPlacementTool(const QString &displayName, QObject *parent = nullptr);
 
     QString displayName() const { return m_displayName; }
@@ -116,6 +121,24 @@ public:
     bool wantsPlacementHover() const override { return true; }
     virtual bool supportsPlacementRotation() const { return true; }
     virtual void onPlacementRotationChanged() {}
+
+    void deactivate() override;
+    QPainterPath previewPath() const override;
+    bool toolWheelEvent(double notches, Qt::KeyboardModifiers modifiers, Document *document) override;
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QString creationReadoutText() const override;
+    QString placeHintLabel() const override;
+
+    // A point of the tool's local frame turned by the placement rotation.
+    QPointF rotatedLocal(const QPointF &p) const;
+    // The rotation readout's marker, centred on `at` (su, 100 mm across).
+    QPainterPath placementMarker(const QPointF &at) const;
+
+    static const InputMap &placementInputs();
+
+    // Radians, kept in (-pi, pi].
+    double placementRotation = 0.0;
 
 private:
     QString m_displayName;
