@@ -1,6 +1,6 @@
 #include "tools/CanvasTextEditor.h"
 
-#include "paperwork/model/FieldResolver.h"
+#include "scene/data/FieldResolver.h"
 #include "scene/data/Asset.h"
 #include "scene/data/DataTagStyle.h"
 #include "tools/FieldOptionsPopup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paperwork/model/FieldResolver.h"
+#include "scene/data/FieldResolver.h"
 #include "scene/data/AttributeDefinition.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "paperwork/model/FieldResolver.h"
+#include "scene/data/FieldResolver.h"
 
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
