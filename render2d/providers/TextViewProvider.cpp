@@ -1,5 +1,6 @@
 #include "render2d/providers/TextViewProvider.h"
 
+#include "paperwork/model/DataTagDisplay.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -299,7 +300,7 @@ double TextViewProvider::buildDocument(double pt)
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(alignment);
     doc.setDefaultTextOption(option);
-    doc.setHtml(t->richText());
+    doc.setHtml(DataTagDisplay::displayHtml(t, t->richText()));
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);
     TextLayout::mergeObjectCharFormat(doc, *t);
 

@@ -148,6 +148,133 @@ QString rawValue(const DocumentObject *object, const QString &key, QuantityKind 
     return attributeDisplayText(host, name);
 }
 
+namespace {
+
+const QString &hideLineMarker()
+{
+    static const QString marker = QChar(0x0001) + QStringLiteral("HIDELINE") + QChar(0x0001);
+    return marker;
+}
+
+// Calls `token(content)` for every "{...}" and `plain(c)` for the rest.
+template <typename Plain, typename Token>
+void scanTokens(const QString &text, Plain plain, Token token)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close >= 0) {
+                token(QStringView(text).mid(i + 1, close - i - 1));
+                i = close + 1;
+                continue;
+            }
+        }
+        plain(text.at(i));
+        ++i;
+    }
+}
+
+QString dropMarkedParagraphs(const QString &text)
+{
+    const QString &marker = hideLineMarker();
+    QString out;
+    out.reserve(text.size());
+    qsizetype g = 0;
+    while (g < text.size()) {
+        const qsizetype start = text.indexOf(QLatin1String("<p"), g, Qt::CaseInsensitive);
+        const qsizetype end = start < 0 ? -1 : text.indexOf(QLatin1String("</p>"), start, Qt::CaseInsensitive);
+        if (end < 0) {
+            out += QStringView(text).mid(g);
+            break;
+        }
+        const qsizetype stop = end + 4;
+        out += QStringView(text).mid(g, start - g);
+        const QStringView paragraph = QStringView(text).mid(start, stop - start);
+        if (!paragraph.contains(marker))
+            out += paragraph;
+        g = stop;
+    }
+    out.remove(marker);
+    return out;
+}
+
+} // namespace
+
+ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
+{
+    ResolvedHtml result;
+    if (!html.contains(QLatin1Char('{'))) {
+        result.html = html;
+        return result;
+    }
+    QString out;
+    out.reserve(html.size());
+    const auto emptyRule = [&](int whenEmpty) {
+        if (whenEmpty == 1)
+            out += QChar(0x2014);
+        else if (whenEmpty == 2)
+            out += hideLineMarker();
+        else if (whenEmpty == 3)
+            result.emptyShape = true;
+    };
+    scanTokens(
+        html, [&](QChar c) { out += c; },
+        [&](QStringView content) {
+            if (inputs.showTokens) {
+                out += QLatin1Char('{');
+                out += content;
+                out += QLatin1Char('}');
+                return;
+            }
+            const ParsedToken token = FieldResolver::parseToken(content);
+            if (token.key.isEmpty())
+                return;
+            const bool objectToken = token.key.startsWith(QLatin1String("object."));
+            const QString fieldKey = objectToken ? token.key.mid(7) : token.key;
+            if (inputs.overrides) {
+                const auto found = inputs.overrides->constFind(fieldKey);
+                if (found != inputs.overrides->constEnd()) {
+                    if (found.value().isEmpty())
+                        emptyRule(token.options.whenEmpty);
+                    else
+                        out += found.value().toHtmlEscaped();
+                    return;
+                }
+            }
+            if (inputs.hiddenFields && inputs.hiddenFields->contains(fieldKey)) {
+                emptyRule(token.options.whenEmpty);
+                return;
+            }
+            QuantityKind kind = QuantityKind::None;
+            const QString raw = objectToken ? rawValue(inputs.context.object, fieldKey, &kind)
+                                            : FieldResolver::resolveToken(token.key, inputs.context, FieldMode::Blank);
+            const QString value = FieldResolver::applyOptions(raw, token.options, kind);
+            if (!value.isEmpty()) {
+                out += value.toHtmlEscaped();
+            } else if (objectToken && !inputs.context.object && inputs.mode == FieldMode::Placeholder) {
+                out += FieldResolver::displayNameForKey(token.key, inputs.context.document).toHtmlEscaped();
+            } else {
+                emptyRule(token.options.whenEmpty);
+            }
+        });
+    result.html = out.contains(hideLineMarker()) ? dropMarkedParagraphs(out) : out;
+    return result;
+}
+
+QList<QString> tokenKeys(const QString &text)
+{
+    QList<QString> keys;
+    scanTokens(
+        text, [](QChar) {},
+        [&](QStringView content) {
+            const QString key = FieldResolver::parseToken(content).key;
+            if (!key.isEmpty() && !keys.contains(key))
+                keys.append(key);
+        });
+    return keys;
+}
+
 quint64 fieldEpoch(const Document *document)
 {
     return document ? epochStore().value(document, 0) : 0;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "scene/data/AttributeDefinition.h"
+#include "scene/data/FieldResolver.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +41,30 @@ QList<ObjectField> objectFields(const DocumentObject *object);
 // exactly is matched ignoring "_" and letter case. `kind` (optional) gets
 // the field's quantity.
 QString rawValue(const DocumentObject *object, const QString &key, QuantityKind *kind = nullptr);
+
+// What a tag text's resolution reads; the maps are the tag's own, keyed by
+// field key ("channel" for "{object.channel}", the whole key otherwise).
+struct ResolveInputs
+{
+    FieldContext context;
+    FieldMode mode = FieldMode::Placeholder;
+    const QHash<QString, QString> *overrides = nullptr;
+    const QSet<QString> *hiddenFields = nullptr;
+    bool showTokens = false;
+};
+
+struct ResolvedHtml
+{
+    QString html;
+    // A field with the empty rule "shape" came out empty.
+    bool emptyShape = false;
+};
+
+// The tokens of a tag's rich text replaced by overrides or values, with the
+// empty rules applied ("line" drops the whole paragraph).
+ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs);
+// The distinct token keys of a text, options stripped, in order.
+QList<QString> tokenKeys(const QString &text);
 
 // 0 for a document that was never bumped, and for null.
 quint64 fieldEpoch(const Document *document);

@@ -223,4 +223,26 @@ void DataTagInstance::recompute()
                            viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value())));
 }
 
+QHash<QString, QString> DataTagInstance::overrideMap() const
+{
+    QHash<QString, QString> map;
+    const auto &keys = m_overrideKeys.value();
+    const auto &values = m_overrideValues.value();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].isEmpty())
+            map.insert(keys[i], i < values.size() ? values[i] : QString());
+    }
+    return map;
+}
+
+QSet<QString> DataTagInstance::hiddenSet() const
+{
+    QSet<QString> set;
+    for (const QString &key : m_hiddenFields.value()) {
+        if (!key.isEmpty())
+            set.insert(key);
+    }
+    return set;
+}
+
 } // namespace VRO
