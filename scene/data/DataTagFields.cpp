@@ -156,25 +156,6 @@ const QString &hideLineMarker()
     return marker;
 }
 
-// Calls `token(content)` for every "{...}" and `plain(c)` for the rest.
-template <typename Plain, typename Token>
-void scanTokens(const QString &text, Plain plain, Token token)
-{
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) == QLatin1Char('{')) {
-            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
-            if (close >= 0) {
-                token(QStringView(text).mid(i + 1, close - i - 1));
-                i = close + 1;
-                continue;
-            }
-        }
-        plain(text.at(i));
-        ++i;
-    }
-}
-
 QString dropMarkedParagraphs(const QString &text)
 {
     const QString &marker = hideLineMarker();
@@ -218,8 +199,8 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
         else if (whenEmpty == 3)
             result.emptyShape = true;
     };
-    scanTokens(
-        html, [&](QChar c) { out += c; },
+    forEachFieldToken(
+        html, [&](QStringView run) { out += run; },
         [&](QStringView content) {
             if (inputs.showTokens) {
                 out += QLatin1Char('{');
@@ -265,8 +246,8 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
 QList<QString> tokenKeys(const QString &text)
 {
     QList<QString> keys;
-    scanTokens(
-        text, [](QChar) {},
+    forEachFieldToken(
+        text, [](QStringView) {},
         [&](QStringView content) {
             const QString key = FieldResolver::parseToken(content).key;
             if (!key.isEmpty() && !keys.contains(key))

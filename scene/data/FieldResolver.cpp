@@ -301,20 +301,9 @@ QString FieldResolver::resolve(const QString &text, const FieldContext &context,
         return text;
     QString out;
     out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) != QLatin1Char('{')) {
-            out += text.at(i++);
-            continue;
-        }
-        const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
-        if (close < 0) {
-            out += text.mid(i);
-            break;
-        }
-        out += resolveToken(text.mid(i + 1, close - i - 1), context, mode);
-        i = close + 1;
-    }
+    forEachFieldToken(
+        text, [&](QStringView run) { out += run; },
+        [&](QStringView content) { out += resolveToken(content.toString(), context, mode); });
     return out;
 }
 

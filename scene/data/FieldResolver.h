@@ -67,4 +67,26 @@ public:
     static QList<FieldToken> knownTokens(const Document *document);
 };
 
+// Walks a text as every field token reader does: a "{" closed by the first
+// "}" after it is a token (its content may be empty or hold "{"); a "{"
+// without one is ordinary text. `plain(QStringView)` gets the runs between
+// tokens, `token(QStringView)` each token's content.
+template <typename Plain, typename Token>
+void forEachFieldToken(QStringView text, Plain plain, Token token)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0) {
+            plain(text.mid(i));
+            return;
+        }
+        if (open > i)
+            plain(text.mid(i, open - i));
+        token(text.mid(open + 1, close - open - 1));
+        i = close + 1;
+    }
+}
+
 } // namespace VRO

@@ -120,16 +120,12 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
 // Tokens of a raw text in order of first appearance, empty ones left out.
 void collectTokens(const QString &text, QStringList &tokens)
 {
-    qsizetype i = text.indexOf(QLatin1Char('{'));
-    while (i >= 0) {
-        const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
-        if (close < 0)
-            return;
-        const QString token = text.mid(i + 1, close - i - 1);
-        if (!token.isEmpty() && !tokens.contains(token))
-            tokens.append(token);
-        i = text.indexOf(QLatin1Char('{'), close + 1);
-    }
+    forEachFieldToken(
+        text, [](QStringView) {},
+        [&tokens](QStringView content) {
+            if (!content.isEmpty() && !tokens.contains(content))
+                tokens.append(content.toString());
+        });
 }
 
 std::vector<QString> toVector(const QStringList &list)
@@ -244,22 +240,15 @@ QString TitleBlockInstance::resolveText(const QString &text, const FieldContext 
         overrides.insert(tokens[i], i < values.size() ? values[i] : QString());
     QString out;
     out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
-        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
-        if (close < 0) {
-            out += QStringView(text).mid(i);
-            break;
-        }
-        out += QStringView(text).mid(i, open - i);
-        const QString token = text.mid(open + 1, close - open - 1);
-        const auto found = overrides.constFind(token);
-        const QString value =
-            found != overrides.constEnd() ? found.value() : FieldResolver::resolveToken(token, context, mode);
-        out += value.toHtmlEscaped();
-        i = close + 1;
-    }
+    forEachFieldToken(
+        text, [&](QStringView run) { out += run; },
+        [&](QStringView content) {
+            const QString token = content.toString();
+            const auto found = overrides.constFind(token);
+            const QString value =
+                found != overrides.constEnd() ? found.value() : FieldResolver::resolveToken(token, context, mode);
+            out += value.toHtmlEscaped();
+        });
     return out;
 }
 
