@@ -65,4 +65,19 @@ QRectF Asset::localContentBounds() const
     return bounds;
 }
 
+SceneObject *copyOutOfAsset(const SceneObject *content, Document *document, DocumentObject *designLayer,
+                            DocumentObject *objectType)
+{
+    SceneObject *copy = content ? content->duplicateOutsideAsset(document) : nullptr;
+    if (!copy)
+        return nullptr;
+    copy->parentAssetLink().clearLink();
+    if (designLayer)
+        copy->designLayerLink().setLink(designLayer);
+    if (objectType)
+        copy->objectTypeLink().setLink(objectType);
+    copy->onAssignedToContainer();
+    return copy;
+}
+
 } // namespace VRO

@@ -93,4 +93,12 @@ protected:
     AttributeInt m_tagStyleRevision;
 };
 
+class SceneObject;
+
+// A copy of one content object placed in the document as a drawing object of
+// its own: no asset link, on the given layer and type (kept when null), its
+// container hook run. Null when the object cannot be copied.
+SceneObject *copyOutOfAsset(const SceneObject *content, Document *document, DocumentObject *designLayer,
+                            DocumentObject *objectType);
+
 } // namespace VRO

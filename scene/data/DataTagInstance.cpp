@@ -184,19 +184,8 @@ void DataTagInstance::buildFromStyle(Document *document)
     DocumentObject *layer = m_designLayer.linkedObject();
     DocumentObject *type = m_objectType.linkedObject();
     for (DocumentObject *child : source->childObjects().linkedObjects()) {
-        const auto *part = qobject_cast<const SceneObject *>(child);
-        if (!part)
-            continue;
-        SceneObject *copy = part->duplicateOutsideAsset(document);
-        if (!copy)
-            continue;
-        copy->parentAssetLink().clearLink();
-        if (layer)
-            copy->designLayerLink().setLink(layer);
-        if (type)
-            copy->objectTypeLink().setLink(type);
-        copy->onAssignedToContainer();
-        addChild(copy);
+        if (SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(child), document, layer, type))
+            addChild(copy);
     }
     if (space)
         document->setActiveContainer(previous);

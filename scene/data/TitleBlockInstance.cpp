@@ -380,18 +380,9 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
         // The list may change while copies are made; walk a snapshot.
         const std::vector<DocumentObject *> content = part->childObjects().linkedObjects();
         for (DocumentObject *entry : content) {
-            const auto *source = qobject_cast<const SceneObject *>(entry);
-            if (!source)
-                continue;
-            SceneObject *copy = source->duplicateOutsideAsset(doc);
+            SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(entry), doc, layer, type);
             if (!copy)
                 continue;
-            copy->parentAssetLink().clearLink();
-            if (layer)
-                copy->designLayerLink().setLink(layer);
-            if (type)
-                copy->objectTypeLink().setLink(type);
-            copy->onAssignedToContainer();
             moveAlong(copy, 0, dx);
             moveAlong(copy, 1, dy);
             if (auto *text = qobject_cast<TextObject *>(copy)) {
