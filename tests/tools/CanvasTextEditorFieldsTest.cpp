@@ -236,9 +236,9 @@ TEST_F(CanvasTextEditorFieldsTest, UnitsBoxOnlyForLengthsAndAngles)
         ASSERT_TRUE(editor.maybeOpenFieldOptions());
         FieldOptionsPopup *popup = openPopup();
         ASSERT_NE(popup, nullptr);
-        EXPECT_EQ(popup->unitsBox != nullptr, c.unitsBox);
-        if (popup->unitsBox) {
-            popup->unitsBox->toggle();
+        EXPECT_EQ(popup->unitsCheck != nullptr, c.unitsBox);
+        if (popup->unitsCheck) {
+            popup->unitsCheck->toggle();
             EXPECT_EQ(edit()->toPlainText(), QString::fromUtf8(c.afterToggle));
         }
         delete popup;
