@@ -142,7 +142,8 @@ QString rawValue(const DocumentObject *object, const QString &key, QuantityKind 
         }
     }
     if (kind && !name.startsWith(QLatin1Char('@'))) {
-        if (const AttributeDefinition *definition = findDef(host->attributeDescriptions(), name))
+        const std::vector<AttributeDefinition> descriptions = host->attributeDescriptions();
+        if (const AttributeDefinition *definition = findDef(descriptions, name))
             *kind = definition->quantity;
     }
     return attributeDisplayText(host, name);
