@@ -431,7 +431,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
         font.setFamily(t->fontFamily());
     font.setPixelSize(std::max(1, int(su)));
     const QFontMetricsF metrics(font);
-    const QString &rich = t->richText();
+    const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));
     height = lines * metrics.lineSpacing();
     QTextDocument plain;
