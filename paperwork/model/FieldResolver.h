@@ -1,5 +1,5 @@
 #pragma once
 
-// The field services moved beside the document model, which title blocks
-// need them in; includes written against this name keep working.
+// The field services live beside the document model, where title blocks
+// reach them; includes of this path keep working.
 #include "scene/data/FieldResolver.h"
