@@ -1,5 +1,6 @@
 #include "render2d/providers/TextViewProvider.h"
 
+#include "paperwork/model/DataTagDisplay.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -299,7 +300,7 @@ double TextViewProvider::buildDocument(double pt)
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(alignment);
     doc.setDefaultTextOption(option);
-    doc.setHtml(t->richText());
+    doc.setHtml(DataTagDisplay::displayHtml(t, t->richText()));
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);
     TextLayout::mergeObjectCharFormat(doc, *t);
 
@@ -430,7 +431,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
         font.setFamily(t->fontFamily());
     font.setPixelSize(std::max(1, int(su)));
     const QFontMetricsF metrics(font);
-    const QString &rich = t->richText();
+    const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));
     height = lines * metrics.lineSpacing();
     QTextDocument plain;
