@@ -490,6 +490,11 @@ private:
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    // Sheet viewport snapping: the footprints of a 3D viewport's last
+    // render, then the model behind any viewport.
+    bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
+    bool snapViewportSource(Viewport *viewport, const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
+                            QPointF *out);
     // Shows or hides the marker when committing; the snapped or the raw point.
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -127,6 +128,8 @@ public:
 
     QRectF sourceWorldRect() const;
     QPointF sourceToPaperWorld(const QPointF &source) const;
+    // The inverse: the source world point that a sheet point shows.
+    QPointF paperToSourceWorld(const QPointF &paper) const;
 
     bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
     ScopeSnapshot scopeSnapshot() const;
@@ -137,6 +140,9 @@ public:
     QList<UniqueId> visibleObjectIdList() const;
     // False for a null id and without a completed scope snapshot.
     bool scopeContains(const UniqueId &id) const;
+    // The objects the last completed render drew, with the owners and
+    // instances they were drawn for; empty without a snapshot.
+    QSet<UniqueId> scopeCandidateIds() const;
 
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;

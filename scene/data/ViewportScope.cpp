@@ -199,6 +199,14 @@ QPointF Viewport::sourceToPaperWorld(const QPointF &source) const
     return PlanFrame(*this).map((source.x() - c.x) / s, (source.y() - c.y) / s);
 }
 
+QPointF Viewport::paperToSourceWorld(const QPointF &paper) const
+{
+    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
+    const glm::dvec3 &c = m_sourceCenter.value();
+    const QPointF local = worldToLocal(paper);
+    return QPointF(local.x() * s + c.x, local.y() * s + c.y);
+}
+
 Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
 {
     ScopeSnapshot snapshot;
@@ -290,6 +298,18 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
 bool Viewport::scopeContains(const UniqueId &id) const
 {
     return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
+}
+
+QSet<UniqueId> Viewport::scopeCandidateIds() const
+{
+    QSet<UniqueId> ids;
+    if (!hasCompletedScopeSnapshot())
+        return ids;
+    for (const ScopeRecord &r : scopeSnapshot().records)
+        for (const UniqueId &id : {r.objectId, r.ownerId, r.instanceId})
+            if (!id.isNull())
+                ids.insert(id);
+    return ids;
 }
 
 } // namespace VRO
