@@ -3,6 +3,7 @@
 
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
+#include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/Rhi.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -16,6 +17,7 @@
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneUnits.h"
+#include "scene/data/TextObject.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
@@ -84,6 +86,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     acquireDwellTimer->setInterval(kAcquireDwellMs);
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
 
+    createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (moveReadout && !moveReadout->isHidden())
             updateMoveReadout();
@@ -143,6 +146,8 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
+    if (isTextEditing())
+        textEditor->finish(false);
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document) {
@@ -297,6 +302,8 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 {
     if (activeTool)
         activeTool->onObjectAboutToBeRemoved(object);
+    if (auto *viewport = object ? qobject_cast<ViewportViewProvider *>(viewProviders.value(object->id())) : nullptr)
+        viewport->detachFromSource();
 }
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
@@ -308,6 +315,8 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
+    if (isTextEditing() && textEditor->editedObject()->id() == id)
+        textEditor->finish(false);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();
@@ -413,6 +422,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
 void Canvas2DView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    positionSnapOverlay();
     if (!viewInitialized) {
         viewInitialized = true;
         camera.viewportSize = size();

@@ -49,8 +49,13 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class ViewportCapture3D;
 class ViewportSourceCanvas;
 class ViewportViewProvider;
+class CanvasTextEditor;
+class ChromeHoverForwarder;
+class SnapSettingsOverlay;
+class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
 
@@ -174,6 +179,7 @@ public:
     QRectF selectionWorldBounds() const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
+    void selectDetachedDataTags();
     void warnIfFilteredByObjectType(DocumentObject *object);
     void reportViewModeBlockedClick(const UniqueId &id);
     QTransform activePreviewTransform() const;
@@ -184,6 +190,8 @@ public:
     void updateMoveReadout();
     void refreshOverlayWidgetPositions();
     void setOverlayWidgetHost(QWidget *host);
+    void positionSnapOverlay();
+    void setSnapOverlayHoverRedirect(std::function<bool(const QPoint &)> redirect);
     QList<OverlayItem> buildGridBatch();
     QList<OverlayItem> buildOverlay();
     void setTileDebugOverlay(bool on);
@@ -213,8 +221,16 @@ public:
     UniqueId paperRecordId;
 
     // Overlay widgets.
+    CanvasTextEditor *textEditor = nullptr;
+    SnapSettingsOverlay *snapOverlay = nullptr;
+    ChromeHoverForwarder *chromeHoverForwarder = nullptr;
     QLabel *moveReadout = nullptr;
     QWidget *overlayHost = nullptr;
+
+    // In-place text editing.
+    bool isTextEditing() const;
+    void startTextEditing(TextViewProvider *provider, const QPointF *world);
+    TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
     // Providers.
     bool rebuildingProviders = false;
@@ -369,6 +385,7 @@ public:
     // Sheet viewport renders: this canvas renders the viewports of the sheet
     // canvases that use it as their source.
     void setViewportSourceCanvas(Canvas2DView *source);
+    void setViewportSource3D(ViewportCapture3D *source);
     ViewportSourceCanvas *viewportSourceInterface();
     void registerViewportConsumer(ViewportViewProvider *provider);
     void unregisterViewportConsumer(ViewportViewProvider *provider);
@@ -386,6 +403,7 @@ public:
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
+    ViewportCapture3D *viewportSource3D = nullptr;
     QSet<ViewportViewProvider *> viewportConsumers;
     QSet<ViewportViewProvider *> viewportCycleRendered;
     QTimer *viewportIdleFlushTimer = nullptr;
@@ -440,11 +458,13 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
+    void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);
     void selectionChanged(QList<VRO::DocumentObject *> objects);
     void editDone();
     void selectToolRequested();
+    void textEditingStarted(VRO::TextViewProvider *provider);
     void toolWarningChanged(const QString &warning);
     void newObjectFilteredByObjectType(const QString &warning);
     void selectionBlockedByViewMode(const QString &message);
@@ -480,6 +500,10 @@ protected:
 private:
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
+    void createOverlayWidgets();
+    void attachSnapOverlayTool();
+    bool pressTextEditing(QMouseEvent *event, const QPointF &world);
+    void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
     void installAssetWatcher(DocumentObject *object);

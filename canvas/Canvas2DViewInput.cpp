@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
@@ -118,6 +119,7 @@ void Canvas2DView::setActiveTool(Tool *tool)
         }
     }
     applyToolCursor();
+    attachSnapOverlayTool();
     updateMoveReadout();
     pushSelectionPreviewTransform();
     refreshToolWarning();
@@ -138,10 +140,14 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
         axisLock = -1;
         update();
     }
-    warnIfFilteredByObjectType(object);
     adoptIntoEditContainer({object}, false);
-    if (viewProviders.contains(object->id()))
+    warnIfFilteredByObjectType(object);
+    if (ViewProvider *provider = viewProviders.value(object->id())) {
         setSelectedObjects({object});
+        auto *text = qobject_cast<TextViewProvider *>(provider);
+        if (text && isVisible())
+            startTextEditing(text, nullptr);
+    }
     update();
 }
 
@@ -204,6 +210,8 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (pressTextEditing(event, world))
+        return;
     // Toggles combine (Shift+Control removes), so each modifier counts on
     // its own rather than through the exact chords of the hint map.
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
@@ -343,6 +351,11 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
     if (document && inSelectMode() && event->button() == Qt::LeftButton) {
         const UniqueId hit = hitTest(world);
         if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
+            event->accept();
+            return;
+        }
+        if (auto *text = qobject_cast<TextViewProvider *>(viewProviders.value(hit))) {
+            startTextEditing(text, &world);
             event->accept();
             return;
         }

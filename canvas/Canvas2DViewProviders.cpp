@@ -80,8 +80,11 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     // reach every canvas without a change here.
     ViewportViewProvider::s_constructionSourceCanvas =
         viewportSourceCanvas ? viewportSourceCanvas->viewportSourceInterface() : nullptr;
+    ViewportViewProvider::s_constructionSource3D = viewportSource3D;
     ViewProvider *provider = makeViewProvider(object, &renderer, assetStore);
     ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+    ViewportViewProvider::s_constructionSource3D = nullptr;
+    prepareNewProvider(provider);
     auto *groupProvider = qobject_cast<GroupViewProvider *>(provider);
     auto *group = qobject_cast<SceneGroup *>(object);
     if (!groupProvider || !group)
