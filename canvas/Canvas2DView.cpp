@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
+#include "app/config/AppConfig.h"
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
 #include "tools/CanvasTextEditor.h"
@@ -19,7 +20,9 @@
 #include "scene/data/SceneUnits.h"
 #include "scene/data/TextObject.h"
 #include "scene/data/Viewport.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -60,6 +63,9 @@ bool isOrganisationObject(const DocumentObject *object)
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
+    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
+    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     setSampleCount(qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4);
     traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
@@ -178,6 +184,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
+    if (offscreenRenderHost && !viewportConsumers.isEmpty())
+        invalidateViewportRenders(true);
 
     if (document) {
         for (const auto &object : document->objects())

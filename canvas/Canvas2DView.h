@@ -145,6 +145,9 @@ public:
     void refreshToolWarning();
     QList<QPointF> benchDenseProbePoints(int count) const;
     InteractionProbe benchProbeInteraction(const QPointF &world);
+    // The canvas panel forwards its bench buttons here; they add nothing.
+    void insertBenchmarkObjects(int count, const QString &kind);
+    void clearBenchmarkObjects();
 
     // Picking.
     UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr);
@@ -444,6 +447,7 @@ public Q_SLOTS:
     void onSharedSelectionChanged();
     void syncSharedSelectionNow();
     void onToolObjectInserted(VRO::DocumentObject *object);
+    void onToolSelectionReplaced(const QList<VRO::DocumentObject *> &objects);
     void onBulkRenderSuppress(bool on);
     void onBulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
     void onPreviewLiftBegan(const QList<VRO::UniqueId> &ids);

@@ -3,6 +3,7 @@
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
@@ -124,6 +125,19 @@ void Canvas2DView::setActiveTool(Tool *tool)
     pushSelectionPreviewTransform();
     refreshToolWarning();
     publishInputHints();
+}
+
+void Canvas2DView::onToolSelectionReplaced(const QList<DocumentObject *> &objects)
+{
+    setSelectedObjects(objects);
+}
+
+void Canvas2DView::insertBenchmarkObjects(int, const QString &)
+{
+}
+
+void Canvas2DView::clearBenchmarkObjects()
+{
 }
 
 void Canvas2DView::cancelActiveToolGesture()
@@ -873,7 +887,16 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
 
 void Canvas2DView::refreshToolWarning()
 {
-    const QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    if (paperworkMode && document && lastCursorValid) {
+        const UniqueId hit = hitTest(camera.screenToWorld(QPointF(lastCursorPos)));
+        auto *provider = qobject_cast<Viewport *>(document->objectById(hit))
+                             ? qobject_cast<ViewportViewProvider *>(viewProviders.value(hit))
+                             : nullptr;
+        if (provider && provider->isStale())
+            warning = tr("Viewport is out of date \u2014 move away and back, or wait for its source render to "
+                         "finish.");
+    }
     if (warning != lastToolWarning) {
         lastToolWarning = warning;
         Q_EMIT toolWarningChanged(warning);

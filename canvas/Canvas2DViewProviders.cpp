@@ -2,6 +2,7 @@
 
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
@@ -151,6 +152,7 @@ void Canvas2DView::rebuildViewProviders()
     clearSharedModel();
     renderer.clear();
     deleteProviders(old);
+    ActorViewProvider::invalidateGeometryCache();
     if (!document) {
         update();
         return;
@@ -209,10 +211,10 @@ void Canvas2DView::rebuildViewProviders()
 
 void Canvas2DView::refreshCategoryVisibility()
 {
-    invalidateViewportRenders(true);
     // The edit envelope's overrides win while a container is edited.
     if (!editStack.isEmpty())
         return;
+    invalidateViewportRenders(true);
     for (ViewProvider *p : std::as_const(viewProviders))
         p->refreshVisibilityFilter();
     // Every record is re-baked, projected ones included: touch marks both.

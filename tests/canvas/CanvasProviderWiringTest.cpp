@@ -199,3 +199,46 @@ TEST(CanvasProviderWiring, DetachedTagsBecomeTheSelection)
     t.view->selectDetachedDataTags();
     EXPECT_TRUE(t.view->selection.isEmpty());
 }
+
+TEST(CanvasProviderWiring, AStaleViewportUnderTheCursorWarns)
+{
+    Sheet t;
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setLocation({2000.0, 1500.0, 0.0});
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    processEvents();
+    t.sheet->resize(400, 300);
+    t.sheet->camera.viewportSize = QSizeF(400, 300);
+    t.sheet->camera.center = QPointF(2000, 1500);
+    t.sheet->camera.zoom = 0.1;
+    ViewportViewProvider *provider = t.providerOf(viewport);
+    ASSERT_TRUE(provider);
+    ASSERT_TRUE(provider->isStale());
+    QSignalSpy warned(t.sheet.get(), &Canvas2DView::toolWarningChanged);
+    const QString stale =
+        QStringLiteral("Viewport is out of date \u2014 move away and back, or wait for its source render to finish.");
+    struct Step
+    {
+        const char *name;
+        QPointF cursor;
+        bool paperwork;
+        QString warning;
+        int signalsSoFar;
+    };
+    const Step steps[] = {
+        {"over the stale viewport", {2000, 1500}, true, stale, 1},
+        {"the same warning again", {2010, 1500}, true, stale, 1},
+        {"away from it", {-5000, -5000}, true, QString(), 2},
+        {"over it outside paperwork mode", {2000, 1500}, false, QString(), 2},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        t.sheet->paperworkMode = s.paperwork;
+        t.sheet->lastCursorPos = t.sheet->camera.worldToScreen(s.cursor).toPoint();
+        t.sheet->lastCursorValid = true;
+        t.sheet->refreshToolWarning();
+        EXPECT_EQ(t.sheet->lastToolWarning, s.warning);
+        EXPECT_EQ(warned.count(), s.signalsSoFar);
+    }
+}
