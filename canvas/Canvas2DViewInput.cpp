@@ -14,6 +14,7 @@
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RescaleTool.h"
+#include "tools/RotateTool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 #include "ui/theme/ThemeManager.h"
@@ -437,6 +438,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
             if (drawing && drawing->state == DrawingTool::Placing) {
                 anchor = drawing->lastPoint;
                 hasAnchor = true;
+            } else if (auto *rotate = qobject_cast<RotateTool *>(activeTool)) {
+                hasAnchor = rotate->axisGuidePivot(&anchor);
             } else if (select) {
                 hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);
             }
