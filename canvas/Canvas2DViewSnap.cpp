@@ -21,12 +21,6 @@ constexpr int kSnapRadiusPx = 12;
 constexpr double kSnapBudgetMs = 6.0;
 constexpr int kDwellJitterPx2 = 9;
 
-bool acquirableKind(int kind)
-{
-    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Center
-           || kind == SnapEngine::Intersection;
-}
-
 } // namespace
 
 QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit)

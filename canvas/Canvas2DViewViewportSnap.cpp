@@ -45,7 +45,8 @@ bool Canvas2DView::snapViewportFootprints(Viewport *viewport, const QPointF &wor
     double best = std::numeric_limits<double>::infinity();
     QPointF bestPoint;
     bool found = false;
-    for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
+    const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+    for (const Viewport::ScopeRecord &record : snapshot.records) {
         for (const QPointF &vertex : record.footprint) {
             const QPointF d = vertex - local;
             const double dist = d.x() * d.x() + d.y() * d.y();

@@ -148,6 +148,16 @@ public:
     bool visibleIndexBuilt = false;
     bool visibleIndexStale = true;
     bool writingVisibleIds = false;
+
+private:
+    // The last decoded snapshot with the text it came from. The text is held
+    // shared, so an unchanged attribute is recognised by its buffer without
+    // comparing it: snapping reads the snapshot on every pointer move.
+    const ScopeSnapshot &decodedScopeSnapshot() const;
+    mutable QString m_decodedFrom;
+    mutable ScopeSnapshot m_decoded;
+    mutable QSet<UniqueId> m_decodedCandidates;
+    mutable bool m_decodedValid = false;
 };
 
 } // namespace VRO

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "scene/data/Attribute.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
 
@@ -108,6 +109,26 @@ TEST(CanvasViewportSnap, CandidateIdsComeFromTheCompletedSnapshot)
     snapshot.records.append(r);
     t.viewport->setScopeSnapshot(snapshot);
     EXPECT_EQ(t.viewport->scopeCandidateIds(), (QSet<UniqueId>{r.objectId, r.ownerId}));
+    // A later render replaces what was read before.
+    Viewport::ScopeRecord next;
+    next.objectId = UniqueId();
+    next.instanceId = UniqueId();
+    next.footprint = {QPointF(1, 2)};
+    t.viewport->setScopeSnapshot(Viewport::ScopeSnapshot{1, {}, {}, 0, 0, {next}});
+    EXPECT_EQ(t.viewport->scopeCandidateIds(), (QSet<UniqueId>{next.objectId, next.instanceId}));
+    ASSERT_EQ(t.viewport->scopeSnapshot().records.size(), 1);
+    EXPECT_EQ(t.viewport->scopeSnapshot().records.first().footprint, QList<QPointF>{QPointF(1, 2)});
+    // So does a snapshot written back as text, as loading and undo do.
+    Attribute *text = t.viewport->attributeByName(QStringLiteral("CompletedScopeSnapshot"));
+    ASSERT_TRUE(text);
+    const QVariant saved = text->toVariant();
+    t.viewport->setScopeSnapshot(snapshot);
+    text->fromVariant(saved);
+    EXPECT_EQ(t.viewport->scopeCandidateIds(), (QSet<UniqueId>{next.objectId, next.instanceId}));
+    // Text that is not a snapshot gives none.
+    text->fromVariant(QStringLiteral("{broken"));
+    EXPECT_TRUE(t.viewport->scopeCandidateIds().isEmpty());
+    EXPECT_TRUE(t.viewport->scopeSnapshot().records.isEmpty());
 }
 
 TEST(CanvasViewportSnap, TheModelBehindAViewportIsSnapped)
