@@ -107,7 +107,9 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
-    exitContainerEdit();
+    // Group and asset edits belong to model space.
+    if (on)
+        exitContainerEdit();
     paperworkMode = on;
     updatePaperBoundary();
     for (ViewProvider *p : std::as_const(viewProviders))

@@ -242,3 +242,28 @@ TEST(CanvasProviderWiring, AStaleViewportUnderTheCursorWarns)
         EXPECT_EQ(warned.count(), s.signalsSoFar);
     }
 }
+
+TEST(CanvasProviderWiring, OnlySwitchingIntoPaperworkEndsAGroupEdit)
+{
+    struct Case
+    {
+        const char *name;
+        bool startInPaperwork;
+        bool editSurvives;
+    };
+    const Case cases[] = {{"switching on", false, false}, {"switching off", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        t.view->paperworkMode = c.startInPaperwork;
+        RectangleObject *a = t.rect(QRectF(0, 0, 10, 10));
+        auto *g = static_cast<SceneGroup *>(t.add(std::make_unique<SceneGroup>()));
+        g->childrenLink().addLink(a);
+        a->parentGroupLink().setLink(g);
+        t.view->adoptGroupChildren({g});
+        t.view->enterGroupEditMode(g);
+        ASSERT_EQ(t.view->editStack.size(), 1);
+        t.view->setPaperworkMode(!c.startInPaperwork);
+        EXPECT_EQ(t.view->editStack.size(), c.editSurvives ? 1 : 0);
+    }
+}
