@@ -5,7 +5,6 @@
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Actor.h"
 #include "scene/data/DataTagInstance.h"
-#include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 
@@ -34,32 +33,8 @@ public:
     QList<const Viewport *> captured;
 };
 
-// A sheet canvas in paperwork mode whose viewports render through a host.
-struct Sheet : CanvasDoc
+struct Sheet : VRO::test::SheetCanvasDoc
 {
-    Sheet()
-    {
-        host.setDocument(&doc);
-        host.setContentContainer(space);
-        auto *paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
-        sheetSpace =
-            static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
-        sheetSpace->paperSetupLink().setLink(paper);
-        sheet = std::make_unique<Canvas2DView>();
-        sheet->setViewportSourceCanvas(&hostRef());
-        sheet->setDocument(&doc);
-        sheet->setContentContainer(sheetSpace);
-        sheet->setPaperworkMode(true);
-    }
-
-    ~Sheet()
-    {
-        sheet.reset();
-        hostCanvas.reset();
-    }
-
-    Canvas2DView &hostRef() { return host; }
-
     Viewport *viewport3D()
     {
         auto vp = std::make_unique<Viewport>();
@@ -73,11 +48,6 @@ struct Sheet : CanvasDoc
     {
         return qobject_cast<ViewportViewProvider *>(sheet->viewProviders.value(v->id()));
     }
-
-    std::unique_ptr<Canvas2DView> hostCanvas = std::make_unique<Canvas2DView>();
-    Canvas2DView &host = *hostCanvas;
-    GeneralSceneDescription *sheetSpace = nullptr;
-    std::unique_ptr<Canvas2DView> sheet;
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "CanvasTestSupport.h"
 
 #include "scene/data/Attribute.h"
-#include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +13,20 @@ using VRO::test::processEvents;
 
 namespace {
 
-// Model space on the render host; a sheet canvas in paperwork mode with one
-// viewport centred on the sheet point (2000, 1500), showing the model about
-// its origin at 1:10. A sheet point p shows the model point (p - centre) x 10.
-struct SheetSnap : CanvasDoc
+// A viewport centred on the sheet point (2000, 1500) showing the model about
+// its origin at 1:10: a sheet point p shows the model point (p - centre) x 10.
+struct SheetSnap : VRO::test::SheetCanvasDoc
 {
     SheetSnap()
     {
-        host.offscreenRenderHost = true;
-        host.setDocument(&doc);
-        host.setContentContainer(space);
         host.snapEngine.enabled = true;
-        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
-        paper->setCustomSize(420.0, 297.0);
-        sheetSpace =
-            static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
-        sheetSpace->paperSetupLink().setLink(paper);
-        sheet = std::make_unique<Canvas2DView>();
-        sheet->resize(400, 300);
-        sheet->camera.viewportSize = QSizeF(400, 300);
         sheet->camera.center = QPointF(2000, 1500);
         sheet->camera.zoom = 1.0;
-        sheet->setViewportSourceCanvas(&host);
-        sheet->setDocument(&doc);
-        sheet->setContentContainer(sheetSpace);
-        sheet->setPaperworkMode(true);
         auto vp = std::make_unique<Viewport>();
         vp->setSourceKind(QStringLiteral("2d"));
         vp->setSourceScale(10.0);
         vp->setLocation({2000.0, 1500.0, 0.0});
         viewport = add(std::move(vp), sheetSpace);
-    }
-
-    ~SheetSnap()
-    {
-        sheet.reset();
-        hostCanvas.reset();
     }
 
     // Records what a finished render showed; the index is then current.
@@ -66,11 +43,6 @@ struct SheetSnap : CanvasDoc
         viewport->setScopeSnapshot(snapshot);
     }
 
-    std::unique_ptr<Canvas2DView> hostCanvas = std::make_unique<Canvas2DView>();
-    Canvas2DView &host = *hostCanvas;
-    PaperProperties *paper = nullptr;
-    GeneralSceneDescription *sheetSpace = nullptr;
-    std::unique_ptr<Canvas2DView> sheet;
     Viewport *viewport = nullptr;
 };
 
