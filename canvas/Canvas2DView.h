@@ -507,6 +507,8 @@ private:
     void createOverlayWidgets();
     void attachSnapOverlayTool();
     bool pressTextEditing(QMouseEvent *event, const QPointF &world);
+    bool finishEditsByKey(QKeyEvent *event);
+    bool runKeyboardCommand(QKeyEvent *event);
     void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);

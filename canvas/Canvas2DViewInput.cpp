@@ -618,8 +618,9 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
-    if (inputMap.matches(ActDelete, event) && inSelectMode()) {
-        deleteSelection();
+    if (finishEditsByKey(event) || runKeyboardCommand(event))
+        return;
+    if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
         event->accept();
         return;
     }
@@ -628,10 +629,10 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         if (bandActive) {
             bandActive = false;
             update();
+        } else if (!editStack.isEmpty() && inSelectMode()) {
+            popEditContext();
         } else if (activeTool && !isSelectTool(activeTool)) {
             Q_EMIT selectToolRequested();
-        } else if (!editStack.isEmpty()) {
-            popEditContext();
         } else {
             setSelectedObjects({});
         }
