@@ -258,6 +258,12 @@ public:
     bool traceInteract = false;
     InterStat overlayTraceStats;
 
+    // Attachment repair: the armed tag or dimension (null when nothing is
+    // armed) and which attachment; 0 a data tag, 1 or 2 a dimension end.
+    bool repairAttachmentAt(const QPointF &paper);
+    UniqueId pendingRepairId = UniqueId::createNull();
+    int pendingRepairKind = 0;
+
     // Wheel and hints.
     QString lastToolWarning;
 

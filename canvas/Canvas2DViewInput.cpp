@@ -184,6 +184,12 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && !pendingRepairId.isNull() && document) {
+        // Consumed whether or not a candidate was found; a miss stays armed.
+        repairAttachmentAt(world);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
         draggedGuide = guideAt(world);
         if (draggedGuide >= 0) {
