@@ -17,6 +17,7 @@
 #include "tools/RotateTool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
+#include "tools/VertexEditTool.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/ThemedIcon.h"
 
@@ -247,7 +248,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             reportViewModeBlockedClick(blocked);
         DocumentObject *target = id.isNull() ? nullptr : selectionTargetFor(document->objectById(id));
         if (shift || control) {
-            if (target) {
+            if (target && !outsideEditScope(target->id())) {
                 QList<DocumentObject *> list = selectedObjects();
                 const bool selected = selection.contains(target->id());
                 list.removeAll(target);
@@ -259,8 +260,13 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
-        if (target && !selection.contains(target->id())) {
-            if (auto *mover = qobject_cast<MoveNudgeTool *>(transform)) {
+        const bool inScope = target && !outsideEditScope(target->id());
+        const bool selected = target && selection.contains(target->id());
+        auto *mover = qobject_cast<MoveNudgeTool *>(transform);
+        auto *vertex = qobject_cast<VertexEditTool *>(transform);
+        bool selectAlone = false;
+        if (mover) {
+            if (target && inScope && !selected) {
                 setSelectedObjects({target});
                 if (camera.zoom > 0.0)
                     mover->viewScale = camera.zoom;
@@ -269,12 +275,21 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 event->accept();
                 return;
             }
-            if (transform->targets.isEmpty()) {
-                setSelectedObjects({target});
-                update();
-                event->accept();
-                return;
-            }
+        } else if (vertex) {
+            if (camera.zoom > 0.0)
+                vertex->viewScale = camera.zoom;
+            // A press on the edited shape, or while its last drag is open
+            // for typing, belongs to the tool.
+            const bool editOpen = vertex->awaitingTypedConfirm || vertex->typedWindowOpen();
+            selectAlone = target && !editOpen && !vertex->hitsCurrentTarget(world) && !selected && inScope;
+        } else {
+            selectAlone = target && inScope && transform->targets.isEmpty();
+        }
+        if (selectAlone) {
+            setSelectedObjects({target});
+            update();
+            event->accept();
+            return;
         }
     }
 
