@@ -154,6 +154,7 @@ TEST(CanvasKeys, DeleteIsTakenOnlyWhenSomethingWasDeleted)
 {
     CanvasDoc t;
     RectangleObject *a = t.rect(QRectF(0, 0, 10, 10));
+    const UniqueId id = a->id();
     // With a drawing tool active the selection is still deleted.
     DrawingTool drawing;
     t.view->setActiveTool(&drawing);
@@ -161,7 +162,7 @@ TEST(CanvasKeys, DeleteIsTakenOnlyWhenSomethingWasDeleted)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &press);
     EXPECT_TRUE(press.isAccepted());
-    EXPECT_EQ(t.doc.objectById(a->id()), nullptr);
+    EXPECT_EQ(t.doc.objectById(id), nullptr);
     EXPECT_EQ(t.doc.undoText(), QStringLiteral("Delete Objects"));
     // Nothing selected: the key is left to the widget.
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
