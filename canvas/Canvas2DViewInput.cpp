@@ -191,7 +191,9 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
+    // Guides are grabbed in select mode only: a drawing tool pressed near one
+    // draws.
+    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
         draggedGuide = guideAt(world);
         if (draggedGuide >= 0) {
             event->accept();

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "tools/DrawingTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/VertexEditTool.h"
@@ -108,6 +109,32 @@ TEST(CanvasToolClick, ClickSelectionOnBehalfOfAToolStaysInsideAGroupEdit)
         // Inside the edit the same click selects.
         t.click(t.a, c.modifiers);
         EXPECT_TRUE(t.view->selection.contains(t.a->id()));
+        t.view->setActiveTool(nullptr);
+    }
+}
+
+TEST(CanvasToolClick, GuidesAreGrabbedOnlyInSelectMode)
+{
+    struct Case
+    {
+        const char *name;
+        bool drawing;
+        int dragged;
+        int presses;
+    };
+    const Case cases[] = {{"select mode grabs the guide", false, 0, 0}, {"a drawing tool draws", true, -1, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        t.view->paperworkMode = true;
+        t.view->guides.append({Qt::Vertical, 150.0});
+        Counting<DrawingTool> tool;
+        if (c.drawing)
+            t.view->setActiveTool(&tool);
+        QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier,
+                          t.view->camera.worldToScreen(QPointF(151, 40)).toPoint());
+        EXPECT_EQ(t.view->draggedGuide, c.dragged);
+        EXPECT_EQ(tool.presses, c.presses);
         t.view->setActiveTool(nullptr);
     }
 }
