@@ -91,8 +91,10 @@ TextViewProvider::TextViewProvider(TextObject *text, Scene2DRenderer *renderer, 
 
 TextViewProvider::~TextViewProvider()
 {
-    // A pending texture request must not reach a destroyed provider.
-    if (m_primaryRecord)
+    // A pending texture request must not reach a destroyed provider. The
+    // canvas clears its renderer before it deletes its providers, so the
+    // record is only touched while the renderer still holds it.
+    if (m_primaryRecord && m_renderer && m_renderer->records.value(m_objectId) == m_primaryRecord)
         m_primaryRecord->rasterCallback = nullptr;
     delete m_layoutDocument;
     m_layoutDocument = nullptr;
