@@ -31,10 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QThread>
 #include <QTimer>
-
-#include <csignal>
 
 namespace VRO {
 
@@ -104,6 +101,9 @@ void MainWindow::buildMenus()
     saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
     saveAction->setEnabled(false);
     file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
+    file->addAction(tr("&Merge from file\u2026"), this, &MainWindow::onMergeFromFile);
+    file->addSeparator();
+    addImportExportMenus(file);
     file->addSeparator();
     file->addAction(tr("&Preferences\u2026"), this, &MainWindow::onOpenPreferences);
     file->addSeparator();
@@ -123,14 +123,7 @@ void MainWindow::buildMenus()
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     updateClipboardActions();
 
-    QMenu *tools = bar->addMenu(tr("&Tools"));
-    QAction *browser = tools->addAction(tr("Library &Browser"), this, [this] { showDockCommand(QStringLiteral("dock-library")); });
-    browser->setShortcut(QKeySequence(QStringLiteral("Ctrl+Space")));
-    // Also from a floating panel window.
-    browser->setShortcutContext(Qt::ApplicationShortcut);
-    tools->addSeparator();
-    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
-    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+    setupToolsMenu(bar);
 
     QMenu *view = bar->addMenu(tr("&View"));
     QMenu *theme = view->addMenu(tr("&Theme"));
@@ -216,55 +209,6 @@ void MainWindow::showDockCommand(const QString &objectName)
     panel->raise();
     if (QWidget *host = panel->window(); host && host != this)
         host->raise();
-}
-
-void MainWindow::setupDebugMenu(QMenuBar *bar)
-{
-    QMenu *debug = bar->addMenu(tr("&Debug"));
-    QMenu *status = debug->addMenu(tr("Status Indicator (Debug)"));
-    status->addAction(tr("Ready"), this, [this] { overlay->showReady(); });
-    status->addAction(tr("Information"), this, [this] {
-        overlay->showReady();
-        overlay->showInformation(tr("Information message"), 0);
-    });
-    status->addAction(tr("Warning"), this, [this] {
-        overlay->showReady();
-        overlay->showWarning(tr("Warning message"), 0);
-    });
-    status->addAction(tr("Error"), this, [this] {
-        overlay->showReady();
-        overlay->showError(tr("Error message"), 0);
-    });
-    QMenu *sentry = debug->addMenu(tr("Sentry"));
-    sentry->addAction(tr("Send Test Event"), this, &MainWindow::onSendTestEvent);
-    sentry->addSeparator();
-    sentry->addAction(tr("Force Native Crash (test crash capture)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Crash"),
-                                 tr("This deliberately crashes VRO Quillet to test Sentry's crash capture. Any unsaved "
-                                    "work will be lost.\n\nContinue?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
-            std::raise(SIGSEGV); // the crash handler writes the report
-    });
-    sentry->addAction(tr("Force Hang (15 s, test hang watchdog)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Hang"),
-                                 tr("This blocks the UI thread for 15 seconds to test the hang watchdog \u2014 it should "
-                                    "sample and report the stall at ~5 s, then the app recovers on its own.\n\nContinue?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
-            QThread::sleep(15);
-    });
-}
-
-void MainWindow::onSendTestEvent()
-{
-    overlay->showReady();
-    if (crashTestCallback) {
-        crashTestCallback();
-        overlay->showInformation(tr("Sentry test event sent \u2014 check your Sentry Issues feed."), 0);
-    } else {
-        overlay->showWarning(tr("Sentry is not active (no DSN configured, or built without it)."), 0);
-    }
 }
 
 void MainWindow::rebuildNewFromTemplateMenu()
