@@ -1,6 +1,9 @@
 #include "ui/schema/SchemaEditorDialog.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,6 +18,8 @@
 namespace VRO {
 
 namespace {
+
+constexpr qint64 kMaxCatalogBytes = 64 * 1024 * 1024;
 
 void addDefinitions(QTreeWidgetItem *parent, QTreeWidget *tree, const std::vector<AttributeDefinition> &definitions)
 {
@@ -98,14 +103,27 @@ void SchemaEditorDialog::setCatalog(const SchemaCatalog &catalog)
 
 bool SchemaEditorDialog::loadFile(const QString &path, QString *error)
 {
-    QString failure;
-    SchemaCatalog loaded = SchemaCatalog::loadFromFile(path, &failure);
-    if (!failure.isEmpty()) {
+    auto fail = [error](const QString &text) {
         if (error)
-            *error = failure;
+            *error = text;
         return false;
-    }
-    setCatalog(loaded);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(tr("Could not open %1: %2").arg(path, file.errorString()));
+    // A catalogue is small; anything far larger is no catalogue.
+    if (file.size() > kMaxCatalogBytes)
+        return fail(tr("%1 is too large for a schema catalogue.").arg(path));
+    const QByteArray bytes = file.readAll();
+    // The catalogue reader reads anything as some catalogue: a file that is
+    // no catalogue must not replace the one being edited.
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return fail(tr("%1 is not valid JSON: %2").arg(path, parse.errorString()));
+    if (!document.isObject() || !document.object().value(QStringLiteral("types")).isArray())
+        return fail(tr("%1 holds no schema catalogue.").arg(path));
+    setCatalog(SchemaCatalog::fromJson(QString::fromUtf8(bytes)));
     m_status->setText(tr("%1 types.").arg(m_catalog.types.size()));
     return true;
 }
