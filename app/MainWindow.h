@@ -208,6 +208,7 @@ public:
     QMenu *debugMenu() const { return debugMenuItem; }
     QMenu *importMenu() const { return importMenuItem; }
     QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *helpMenu() const { return helpMenuItem; }
     AlignDistributePanel *alignDistributePanel() const;
     DuplicateArrayDialog *duplicateArrayDialog() const;
     GpuDrawCallPanel *gpuDrawCallPanel() const;
@@ -295,6 +296,7 @@ private:
     void buildMenus();
     void setupDebugMenu(QMenuBar *bar);
     void setupToolsMenu(QMenuBar *bar);
+    void setupHelpMenu(QMenuBar *bar);
     void addImportExportMenus(QMenu *file);
     // Asks for one file of the kind and hands it to the import; the kind's
     // title names the dialog.
@@ -349,6 +351,7 @@ private:
     QMenu *debugMenuItem = nullptr;
     QMenu *importMenuItem = nullptr;
     QMenu *exportMenuItem = nullptr;
+    QMenu *helpMenuItem = nullptr;
     QPointer<AlignDistributePanel> alignPanel;
     QPointer<DuplicateArrayDialog> arrayDialog;
     QPointer<GpuDrawCallPanel> gpuInspector;

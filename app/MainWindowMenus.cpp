@@ -9,7 +9,6 @@
 #include "app/PreferencesDialog.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
-#include "app/UpdateCheck.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/DeletionOps.h"
@@ -31,7 +30,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace VRO {
 
@@ -152,14 +150,7 @@ void MainWindow::buildMenus()
 
     setupDebugMenu(bar);
 
-    QMenu *help = bar->addMenu(tr("&Help"));
-    updateChecker = new UpdateChecker(this);
-    help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
-    // Bench mode is set after construction: decided when the timer fires.
-    QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, [this] {
-        if (!benchMode)
-            updateChecker->checkOnStartup();
-    });
+    setupHelpMenu(bar);
 
     connect(bar, &QMenuBar::triggered, this, [](QAction *action) {
         if (!telemetry::UsageMetrics::enabled())
