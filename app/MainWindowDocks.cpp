@@ -127,6 +127,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
         designCanvas = new Canvas2DView;
         paperCanvas = new Canvas2DView;
         paperCanvas->setPaperworkMode(true);
+        for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+            connect(canvas, &Canvas2DView::selectionChanged, this, &MainWindow::updateClipboardActions);
         designSurface = designCanvas;
         paperSurface = paperCanvas;
     } else {

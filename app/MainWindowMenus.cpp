@@ -11,7 +11,6 @@
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
-#include "ops/DeletionOps.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/Document.h"
@@ -252,24 +251,28 @@ void MainWindow::onOpenPreferences()
 
 void MainWindow::updateClipboardActions()
 {
-    if (!copyAction)
-        return;
-    const bool haveDocument = boundDocument != nullptr;
-    const bool canPaste = haveDocument && SceneClipboard::hasObjects();
-    copyAction->setEnabled(haveDocument);
-    cutAction->setEnabled(haveDocument);
-    pasteAction->setEnabled(canPaste);
-    pasteInPlaceAction->setEnabled(canPaste);
+    Canvas2DView *canvas = activeCanvas();
+    const bool haveSelection = canvas && !canvas->selectedObjects().isEmpty();
+    const bool canPaste = SceneClipboard::hasObjects();
+    if (copyAction)
+        copyAction->setEnabled(haveSelection);
+    if (cutAction)
+        cutAction->setEnabled(haveSelection);
+    if (pasteAction)
+        pasteAction->setEnabled(canPaste);
+    if (pasteInPlaceAction)
+        pasteInPlaceAction->setEnabled(canPaste);
 }
 
 void MainWindow::onCopy()
 {
     Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !boundDocument)
+    if (!canvas)
         return;
     const QList<DocumentObject *> selected = canvas->selectedObjects();
     if (!selected.isEmpty())
         SceneClipboard::copy(selected);
+    updateClipboardActions();
 }
 
 void MainWindow::onCut()
@@ -281,13 +284,9 @@ void MainWindow::onCut()
     if (selected.isEmpty())
         return;
     SceneClipboard::copy(selected);
-    QList<UniqueId> ids;
-    for (DocumentObject *object : selected)
-        ids << object->id();
-    canvas->setSelectedObjects({});
-    boundDocument->openTransaction(tr("Cut"));
-    Ops::deleteObjects(boundDocument, ids);
-    boundDocument->commitTransaction();
+    canvas->deleteSelection();
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 void MainWindow::onPaste()
@@ -295,24 +294,41 @@ void MainWindow::onPaste()
     Canvas2DView *canvas = activeCanvas();
     if (!boundDocument)
         return;
-    // Under the pointer when it is over the canvas, else the usual offset.
+    // Under the pointer when it is over the canvas, else the usual offset. A
+    // window without a canvas (no GPU) still pastes, at the offset.
     QList<DocumentObject *> pasted;
-    if (canvas && canvas->isVisible() && canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
+    const QPoint local = canvas ? canvas->mapFromGlobal(QCursor::pos()) : QPoint();
+    if (canvas && canvas->isVisible() && canvas->rect().contains(local))
         pasted = SceneClipboard::paste(boundDocument, SceneClipboard::AtPoint,
-                                       canvas->camera.screenToWorld(QPointF(canvas->mapFromGlobal(QCursor::pos()))));
+                                       canvas->camera.screenToWorld(QPointF(local)));
     else
         pasted = SceneClipboard::paste(boundDocument, SceneClipboard::Offset);
-    if (canvas && !pasted.isEmpty())
+    if (canvas && !pasted.isEmpty()) {
+        // Pasted while editing inside a group, they join that group.
+        canvas->adoptIntoEditContainer(pasted, true);
         canvas->setSelectedObjects(pasted);
+    }
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 void MainWindow::onPasteInPlace()
 {
+    Canvas2DView *canvas = activeCanvas();
     if (!boundDocument)
         return;
-    const QList<DocumentObject *> pasted = SceneClipboard::paste(boundDocument, SceneClipboard::InPlace);
-    if (Canvas2DView *canvas = activeCanvas(); canvas && !pasted.isEmpty())
+    bool fromOther = false;
+    const QList<DocumentObject *> pasted =
+        SceneClipboard::paste(boundDocument, SceneClipboard::InPlace, QPointF(), &fromOther);
+    if (canvas && !pasted.isEmpty()) {
+        canvas->adoptIntoEditContainer(pasted, true);
         canvas->setSelectedObjects(pasted);
+        // Copied elsewhere, they may lie off screen.
+        if (fromOther)
+            canvas->frameSelection();
+    }
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 // --- panel presets
