@@ -240,6 +240,9 @@ public slots:
     void onOpenAssetPicker();
     void onPopOutAssetEditor();
     void onEditAssetRequested(VRO::Asset *asset);
+    // Replaces the active canvas's selection with every span connected to
+    // its selected truss and pipe members; nothing without such members.
+    void selectConnectedSpans();
     void onNewTitleBlockPart();
     void onShowGpuDrawCallInspector();
     void onShowTileInspector();

@@ -168,7 +168,9 @@ void MainWindow::rebuildWindowsMenu()
     QList<ads::CDockWidget *> kept;
     const auto all = dockManager->dockWidgetsMap();
     for (auto it = all.begin(); it != all.end(); ++it)
-        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes"))
+        // The FAQ dock stays out while no FAQ entries are built in.
+        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes")
+            && it.key() != QLatin1String("dock-faq"))
             kept << it.value();
     std::sort(kept.begin(), kept.end(), [](const ads::CDockWidget *a, const ads::CDockWidget *b) {
         return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;

@@ -13,6 +13,7 @@
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
+#include "scene/data/RigMemberObject.h"
 #include "scene/data/SceneObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/AlignDistributePanel.h"
@@ -294,6 +295,26 @@ void MainWindow::onNewTitleBlockPart()
         return;
     if (Asset *part = createEmptyTitleBlockPart(boundDocument))
         openAssetEditorWindow(part);
+}
+
+void MainWindow::selectConnectedSpans()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!canvas || !boundDocument)
+        return;
+    QList<UniqueId> ids;
+    for (DocumentObject *object : canvas->selectedObjects())
+        if (auto *member = qobject_cast<RigMemberObject *>(object))
+            for (const UniqueId &id : connectedSpanIds(boundDocument, member->id(), true))
+                if (!ids.contains(id))
+                    ids << id;
+    if (ids.isEmpty())
+        return;
+    QList<DocumentObject *> spans;
+    for (const UniqueId &id : ids)
+        if (DocumentObject *object = boundDocument->objectById(id))
+            spans << object;
+    canvas->setSelectedObjects(spans);
 }
 
 } // namespace VRO

@@ -15,6 +15,8 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
+#include "scene/data/RigMemberObject.h"
+#include "tests/scene/data/RigTestFixtures.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneUnits.h"
 #include "storage/Sqlite.h"
@@ -453,4 +455,39 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Seed Failed|Could not seed the generic truss library:\n")));
     EXPECT_TRUE(shown.contains(QStringLiteral("disk is full"))) << shown.toStdString();
     EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
+}
+
+TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    VRO::RigMemberObject *run[3];
+    for (int i = 0; i < 3; ++i)
+        run[i] = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 10000, {i * 10000.0, 0, 0});
+    VRO::RigMemberObject::connect(run[0], 1, run[1], 0);
+    VRO::RigMemberObject::connect(run[1], 1, run[2], 0);
+    VRO::RigMemberObject *apart = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 10000, {0, 50000, 0});
+    VRO::DocumentObject *rect = addRect(doc, 0, 90000);
+    doc->commitTransaction();
+    VRO::Canvas2DView *canvas = window.designCanvasView();
+
+    struct Case
+    {
+        QList<VRO::DocumentObject *> selected;
+        QSet<VRO::DocumentObject *> after;
+    };
+    const Case cases[] = {
+        {{rect}, {rect}},
+        {{}, {}},
+        {{run[1]}, {run[0], run[1], run[2]}},
+        {{apart}, {apart}},
+        {{run[2], apart}, {run[0], run[1], run[2], apart}},
+    };
+    for (const Case &c : cases) {
+        canvas->setSelectedObjects(c.selected);
+        window.selectConnectedSpans();
+        const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
+        EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
+    }
 }
