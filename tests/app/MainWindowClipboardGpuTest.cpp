@@ -6,6 +6,7 @@
 #include "scene/data/SceneClipboard.h"
 
 #include "RegisteredTypes.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@
 #include <QTest>
 
 using VRO::MainWindow;
-
-namespace {
-
-VRO::DocumentObject *addRect(VRO::Document *doc, double x, double y)
-{
-    VRO::Ops::drawRectangle(doc, QPointF(x, y), QPointF(x + 100, y + 100));
-    return doc->objects().back().get();
-}
-
-} // namespace
 
 TEST(MainWindowClipboard, EnablingFollowsSelectionAndClipboard)
 {

@@ -31,6 +31,7 @@
 #include "ui/widgets/Vec3Editor.h"
 
 #include "RegisteredTypes.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,11 +97,6 @@ struct ModalWatcher
     std::function<void(QDialog *)> finish;
 };
 
-VRO::DocumentObject *addRect(VRO::Document *doc, double x, double y)
-{
-    VRO::Ops::drawRectangle(doc, QPointF(x, y), QPointF(x + 100, y + 100));
-    return doc->objects().back().get();
-}
 
 } // namespace
 
