@@ -45,6 +45,7 @@ class ProjectObjectsPanel;
 class ProjectionDebugDialog;
 class RescaleTool;
 class TileDebugPanel;
+class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -240,6 +241,9 @@ public slots:
     void onOpenAssetPicker();
     void onPopOutAssetEditor();
     void onEditAssetRequested(VRO::Asset *asset);
+    // Edits how layers, types and departments show in a sheet viewport of
+    // the active document; one undo step "Viewport Setup".
+    void onViewportSetupRequested(VRO::Viewport *viewport);
     // Replaces the active canvas's selection with every span connected to
     // its selected truss and pipe members; nothing without such members.
     void selectConnectedSpans();

@@ -8,6 +8,7 @@
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
 #include "paperwork/model/TitleBlockParts.h"
+#include "paperwork/ui/CreateViewportDialog.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/Actor.h"
@@ -15,6 +16,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/RigMemberObject.h"
 #include "scene/data/SceneObject.h"
+#include "scene/data/Viewport.h"
 #include "storage/DocumentStore.h"
 #include "tools/AlignDistributePanel.h"
 #include "tools/DuplicateArrayDialog.h"
@@ -315,6 +317,21 @@ void MainWindow::selectConnectedSpans()
         if (DocumentObject *object = boundDocument->objectById(id))
             spans << object;
     canvas->setSelectedObjects(spans);
+}
+
+void MainWindow::onViewportSetupRequested(Viewport *viewport)
+{
+    if (!boundDocument || !sceneRegistry || !viewport || viewport->document() != boundDocument)
+        return;
+    const QPointer<Viewport> guard(viewport);
+    CreateViewportDialog dialog(sceneRegistry, viewport, this);
+    if (dialog.exec() != QDialog::Accepted || !guard || guard->document() != boundDocument)
+        return;
+    boundDocument->openTransaction(tr("Viewport Setup"));
+    guard->setDesignLayerVisibility(dialog.designLayerVisibilityJson());
+    guard->setObjectTypeVisibility(dialog.objectTypeVisibilityJson());
+    guard->setDepartmentVisibility(dialog.departmentVisibilityJson());
+    boundDocument->commitTransaction();
 }
 
 } // namespace VRO
