@@ -13,6 +13,7 @@
 #include "render2d/providers/ProjectionDebugDialog.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
+#include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/RigMemberObject.h"
@@ -486,4 +487,29 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
         const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
         EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
     }
+}
+
+TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Place"));
+    auto *asset = doc->addObject<VRO::Asset>();
+    asset->setName(QStringLiteral("Lectern"));
+    auto *actor = doc->addObject<VRO::Actor>();
+    actor->assetDef().setLink(asset);
+    doc->commitTransaction();
+
+    // A double click on the placed asset asks the window to edit it.
+    window.designCanvasView()->enterContainerFromDoubleClick(actor);
+    ASSERT_TRUE(window.assetEditorWindow());
+    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), asset);
+    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
+    window.assetEditorWindow()->hide();
+
+    // "Edit Asset in Window" takes the selected placement's asset.
+    window.designCanvasView()->setSelectedObjects({actor});
+    entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
+    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
+    EXPECT_EQ(window.assetEditorWindow()->nameField()->text(), QStringLiteral("Lectern"));
 }
