@@ -79,15 +79,17 @@ std::optional<ConnectionFace> LinearMemberPlacementTool::findSnapFace(const QPoi
     RigMemberObject *nearest = nullptr;
     double best = 1e18;
     for (RigMemberObject *member : memberCache.members(doc)) {
-        if (!member || member->kind() != RigMemberObject::Truss)
+        if (!member || (!payloadId.isNull() && member->id() == payloadId))
             continue;
-        if (!payloadId.isNull() && member->id() == payloadId)
+        // Sizes read once per member: this runs on every mouse move.
+        const RigMemberObject::Profile profile = member->profile();
+        if (profile.kind != RigMemberObject::Truss)
             continue;
         const std::vector<glm::dvec3> line = member->centreLineWorld();
         if (line.size() < 2)
             continue;
         const double distance = planDistanceToSegment(point, line[0], line[1]);
-        if (member->memberWidth() / 2.0 + 5000.0 > distance && distance < best) {
+        if (profile.width / 2.0 + 5000.0 > distance && distance < best) {
             best = distance;
             nearest = member;
         }
