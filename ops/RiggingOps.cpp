@@ -78,20 +78,25 @@ double planSegmentDistance(const QPointF &p, const glm::dvec3 &a, const glm::dve
 
 } // namespace
 
-std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache)
+std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache,
+                                                const UniqueId &excluded)
 {
     if (!document || !allFinite({point.x(), point.y()}))
         return std::nullopt;
     RigMemberObject *nearest = nullptr;
     double best = 1e18;
     for (RigMemberObject *member : cache.members(document)) {
-        if (member->kind() != RigMemberObject::Truss)
+        if (!member || (!excluded.isNull() && member->id() == excluded))
+            continue;
+        // Sizes read once per member: this runs on every mouse move.
+        const RigMemberObject::Profile profile = member->profile();
+        if (profile.kind != RigMemberObject::Truss)
             continue;
         const std::vector<glm::dvec3> line = member->centreLineWorld();
         if (line.size() < 2)
             continue;
         const double distance = planSegmentDistance(point, line[0], line[1]);
-        if (member->memberWidth() / 2.0 + 5000.0 > distance && distance < best) {
+        if (profile.width / 2.0 + 5000.0 > distance && distance < best) {
             best = distance;
             nearest = member;
         }

@@ -1,5 +1,6 @@
 #include "tools/DrawingTool.h"
 
+#include "ops/RiggingOps.h"
 #include "ops/TrussOverlapConnections.h"
 #include "scene/data/Document.h"
 #include "scene/data/EquipmentObject.h"
@@ -21,18 +22,6 @@ const QString k_insertConnectionsKey = QStringLiteral("insertConnections");
 double planDistance(const QPointF &a, double x, double y)
 {
     return std::hypot(a.x() - x, a.y() - y);
-}
-
-// Plan distance from the point to the segment a–b (a alone when degenerate).
-double planDistanceToSegment(const QPointF &p, const glm::dvec3 &a, const glm::dvec3 &b)
-{
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double lengthSq = dx * dx + dy * dy;
-    if (lengthSq < 1e-18)
-        return planDistance(p, a.x, a.y);
-    const double t = std::clamp(((p.x() - a.x) * dx + (p.y() - a.y) * dy) / lengthSq, 0.0, 1.0);
-    return planDistance(p, a.x + t * dx, a.y + t * dy);
 }
 
 } // namespace
@@ -74,38 +63,8 @@ void LinearMemberPlacementTool::seedGeneratedGeometry(EquipmentObject *) const {
 
 std::optional<ConnectionFace> LinearMemberPlacementTool::findSnapFace(const QPointF &point, Document *doc) const
 {
-    if (!doc)
-        return std::nullopt;
-    RigMemberObject *nearest = nullptr;
-    double best = 1e18;
-    for (RigMemberObject *member : memberCache.members(doc)) {
-        if (!member || (!payloadId.isNull() && member->id() == payloadId))
-            continue;
-        // Sizes read once per member: this runs on every mouse move.
-        const RigMemberObject::Profile profile = member->profile();
-        if (profile.kind != RigMemberObject::Truss)
-            continue;
-        const std::vector<glm::dvec3> line = member->centreLineWorld();
-        if (line.size() < 2)
-            continue;
-        const double distance = planDistanceToSegment(point, line[0], line[1]);
-        if (profile.width / 2.0 + 5000.0 > distance && distance < best) {
-            best = distance;
-            nearest = member;
-        }
-    }
-    if (!nearest)
-        return std::nullopt;
-    std::optional<ConnectionFace> found;
-    double bestFace = 1e18;
-    for (const ConnectionFace &face : freeConnectionFacesInSpan(doc, nearest->id())) {
-        const double distance = planDistance(point, face.centre.x, face.centre.y);
-        if (distance < bestFace) {
-            bestFace = distance;
-            found = face;
-        }
-    }
-    return found;
+    // Pipes offer no faces; the payload never docks onto itself.
+    return Ops::findTrussSnapFace(doc, point, memberCache, payloadId);
 }
 
 QPointF LinearMemberPlacementTool::snappedPlacementPoint(const QPointF &point) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ops/RiggingOps.h"
 #include "scene/data/RigConnectable.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMesh.h"
@@ -131,15 +132,8 @@ class TrussTool : public LinearMemberPlacementTool
 
 public:
     // A truss cross-section and piece length, as the library stores it.
-    struct Profile
+    struct Profile : Ops::TrussProfile
     {
-        QString name;
-        RigMesh::Shape shape = RigMesh::Square;
-        double width = 3000.0;
-        double height = 3000.0;
-        double chordDiameter = 500.0;
-        double length = 20000.0;
-
         static QString toGeometryJson(const Profile &profile);
         // Empty for text that is not a JSON object of kind "truss-profile".
         static std::optional<Profile> fromGeometryJson(const QString &text);

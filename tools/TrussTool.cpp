@@ -195,17 +195,10 @@ double TrussTool::libraryLength() const
 
 RigMemberObject *TrussTool::commitLibraryPiece(const ConnectionFace *face, const QPointF &point, Document *document)
 {
-    Ops::TrussProfile ops;
-    ops.name = profile.name;
-    ops.shape = profile.shape;
-    ops.width = profile.width;
-    ops.height = profile.height;
-    ops.chordDiameter = profile.chordDiameter;
-    ops.length = profile.length;
     std::optional<ConnectionFace> joined;
     if (face)
         joined = *face;
-    return Ops::placeTruss(document, ops, libraryLength(), joined, point, 0.0,
+    return Ops::placeTruss(document, profile, libraryLength(), joined, point, 0.0,
                            boolOption(QStringLiteral("insertConnections")), placementRotation);
 }
 

@@ -4,6 +4,7 @@
 #include "scene/data/EquipmentObject.h"
 #include "scene/data/SceneObject3D.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "tools/RigDrop.h"
 
 #include "tests/tools/CanvasToolFixture.h"
 
@@ -16,17 +17,6 @@ using namespace VRO::testing;
 using namespace VRO::drawtest;
 
 namespace {
-
-template <typename T>
-QList<T *> all(const Document &doc)
-{
-    QList<T *> out;
-    for (const auto &object : doc.objects()) {
-        if (auto *t = qobject_cast<T *>(object.get()))
-            out.append(t);
-    }
-    return out;
-}
 
 // Ids of the objects a tool reports; undo and redo recreate objects, so
 // pointers are looked up again.
@@ -98,7 +88,7 @@ TEST_F(RigPlacementTest, ASecondClickPlacesAMemberOnlyFrom500Apart)
         LightingPipeTool tool;
         use(tool);
         Inserted inserted(tool);
-        const int before = all<RigMemberObject>(doc).size();
+        const int before = countOf(QStringLiteral("RigMemberObject"));
         const auto gesture = [&] {
             click(*view, px({0, 0}));
             EXPECT_TRUE(tool.hasStart);
@@ -108,7 +98,7 @@ TEST_F(RigPlacementTest, ASecondClickPlacesAMemberOnlyFrom500Apart)
         };
         expectStep(c.placed ? "Place Lighting Position (Pipe)" : nullptr, gesture);
         EXPECT_EQ(inserted.count(), c.placed ? 1 : 0);
-        EXPECT_EQ(all<RigMemberObject>(doc).size(), before + (c.placed ? 1 : 0));
+        EXPECT_EQ(countOf(QStringLiteral("RigMemberObject")), before + (c.placed ? 1 : 0));
         if (c.placed) {
             auto *member = byId<RigMemberObject>(inserted.ids.first());
             ASSERT_NE(member, nullptr);
@@ -848,4 +838,40 @@ TEST_F(RigPlacementTest, SettingTheSameFixtureAgainStillReplacesTheGhost)
     tool.clearFixture();
     EXPECT_FALSE(tool.hasFixture());
     EXPECT_EQ(order.mid(6), QStringList({"changed", "discard"}));
+}
+
+// --- rig drops
+
+TEST_F(RigPlacementTest, RigDropsNeverLandOnOccupiedFacesOrTheDraggedObject)
+{
+    RigMemberObject *a = truss({-5000, 0, 0});
+    RigMemberObject *b = truss({5000, 0, 0});
+    RigMemberObject *c = truss({0, 0, 0}, 4000, M_PI / 2); // free faces at (0, ±2000)
+    setUpStep([&] { RigMemberObject::connect(a, 1, b, 0); });
+    RigMemberCache cache;
+    const glm::dvec3 farEnd = a->connectionFaces().front().centre;
+    const glm::dvec3 joint = a->connectionFaces().back().centre;
+    struct Case
+    {
+        const char *name;
+        glm::dvec3 at;
+        UniqueId excluded;
+        UniqueId expected;
+        int face;
+    };
+    const Case cases[] = {
+        {"the joint is occupied; c's face 2000 away wins", joint, UniqueId::createNull(), c->id(), 0},
+        {"nearest free face of c", joint + glm::dvec3(0, 1500, 0), UniqueId::createNull(), c->id(), 1},
+        {"c dragged: never onto itself", joint + glm::dvec3(0, 1500, 0), c->id(), UniqueId::createNull(), -1},
+        {"a's free far end", farEnd + glm::dvec3(0, 2999, 0), UniqueId::createNull(), a->id(), 0},
+        {"3000 from it is out of reach", farEnd + glm::dvec3(0, 3000, 0), UniqueId::createNull(), UniqueId::createNull(),
+         -1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const RigDropTarget got = resolveRigDrop(k.at, &doc, cache, 0, k.excluded, false);
+        EXPECT_EQ(got.targetId, k.expected);
+        EXPECT_EQ(got.face, k.face);
+        EXPECT_FALSE(got.chord.has_value());
+    }
 }
