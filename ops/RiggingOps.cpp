@@ -90,12 +90,14 @@ std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPoint
             continue;
         // Sizes read once per member: this runs on every mouse move.
         const RigMemberObject::Profile profile = member->profile();
-        if (profile.kind != RigMemberObject::Truss)
+        // The centre line runs along the member's X from -L/2 to L/2; built
+        // here from the one profile read rather than through centreLineWorld.
+        if (profile.kind != RigMemberObject::Truss || !(profile.length > 1e-9))
             continue;
-        const std::vector<glm::dvec3> line = member->centreLineWorld();
-        if (line.size() < 2)
-            continue;
-        const double distance = planSegmentDistance(point, line[0], line[1]);
+        const glm::dmat4 world = member->worldMatrix();
+        const glm::dvec3 start(world * glm::dvec4(-profile.length / 2.0, 0.0, 0.0, 1.0));
+        const glm::dvec3 end(world * glm::dvec4(profile.length / 2.0, 0.0, 0.0, 1.0));
+        const double distance = planSegmentDistance(point, start, end);
         if (profile.width / 2.0 + 5000.0 > distance && distance < best) {
             best = distance;
             nearest = member;
