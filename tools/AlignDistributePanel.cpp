@@ -1,6 +1,5 @@
 #include "tools/AlignDistributePanel.h"
 
-#include "canvas/Canvas2DView.h"
 #include "scene/data/Department.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
@@ -131,8 +130,6 @@ AlignDistributePanel::AlignDistributePanel(Canvas2DView *view, QWidget *parent)
     setMinimumWidth(60 * fontMetrics().averageCharWidth());
     buildUi();
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &AlignDistributePanel::onThemeChanged);
-    if (view)
-        connect(view, &Canvas2DView::selectionChanged, this, &AlignDistributePanel::onSelectionChanged);
     styleAll();
     update();
 }

@@ -78,6 +78,9 @@ public Q_SLOTS:
     void onApply();
     void onCancel();
     void onThemeChanged();
+    // Any change of the canvas selection cancels an open panel. The canvas
+    // lives above the tools, so its owner connects selectionChanged here.
+    void onSelectionChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -105,7 +108,6 @@ private:
     void resyncAfterExternalEdit();
     void onTargetChanged();
     void onTargetDestroyed(QObject *object);
-    void onSelectionChanged();
     void finish();
     void loadPosition();
     void savePosition();

@@ -148,6 +148,8 @@ TEST_F(AlignPanelTest, LivePreviewMovesWithoutAStepAndEveryWayOutRestores)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         AlignDistributePanel panel(view.get());
+        QObject::connect(view.get(), &Canvas2DView::selectionChanged, &panel,
+                         &AlignDistributePanel::onSelectionChanged);
         ASSERT_TRUE(panel.open(&doc, three()));
         const QStringList stack = doc.undoStackNames();
         panel.operationButton(0, Ops::AlignOp::MinEdge)->click();
