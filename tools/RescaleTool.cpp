@@ -9,6 +9,7 @@
 #include "scene/data/TextObject.h"
 
 #include <QKeyEvent>
+#include <QSet>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -183,8 +184,12 @@ void RescaleTool::applyRescale(double factor, Scope scope, bool scaleTextSizes, 
     QList<SceneObject *> planObjects;
     QList<UniqueId> planIds;
     QList<SceneObject *> others;
+    // An object placed in the frame of another one in the set (a hung
+    // fixture and its truss, a member and its group) moves with that one;
+    // scaling it as well would move it twice.
+    const QSet<const SceneObject *> inSet(objects.cbegin(), objects.cend());
     for (SceneObject *object : objects) {
-        if (!object)
+        if (!object || inSet.contains(object->placementParent()))
             continue;
         if (auto *dimension = dynamic_cast<DimensionObject *>(object))
             dimensions << dimension;

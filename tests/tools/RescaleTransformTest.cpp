@@ -2,6 +2,8 @@
 #include "tools/RescaleTool.h"
 #include "tools/TransformDialog.h"
 
+#include "ops/RiggingOps.h"
+
 #include "scene/data/DimensionLinearObject.h"
 #include "scene/data/TextObject.h"
 #include "ui/widgets/Vec3Editor.h"
@@ -294,4 +296,28 @@ TEST_F(RescaleTransformTest, RescaleDialogWithoutSelectionAppliesToTheDocument)
     RescaleDialog picked(20000.0, true);
     EXPECT_EQ(picked.oldDistanceEdit()->text(), SceneUnits::instance()->format(20000.0));
     EXPECT_TRUE(picked.selectionButton()->isEnabled());
+}
+
+TEST_F(RescaleTransformTest, AHungFixtureMovesOnceWithItsTruss)
+{
+    RigMemberObject *bar = nullptr;
+    LightingDevice *fixture = nullptr;
+    setUpStep([&] {
+        bar = makeTruss(&doc, QStringLiteral("Square"), 4000, {1000, 0, 5000});
+        fixture = makeFixture(&doc, {0, 0, 0});
+        ASSERT_TRUE(Ops::hangAt(&doc, fixture, snapOn(bar, 0.25)));
+    });
+    ASSERT_EQ(fixture->placementParent(), bar);
+    const glm::dvec3 before = worldLocation(fixture);
+    const glm::dvec3 barBefore = worldLocation(bar);
+    RescaleTool tool;
+    tool.setSelection({fixture, bar});
+    tool.applyRescale(2.0, RescaleTool::Scope::Selection, false, &doc, {0, 0});
+    expectVec(worldLocation(bar), {2 * barBefore.x, 2 * barBefore.y, barBefore.z}, 1e-6);
+    // The fixture is carried by the truss alone: its offset from the truss grows
+    // with the truss's scale, never a second time.
+    const glm::dvec3 offset = before - barBefore;
+    const glm::dvec3 expected = worldLocation(bar) + glm::dvec3(2 * offset.x, 2 * offset.y, 2 * offset.z);
+    expectVec(worldLocation(fixture), expected, 1e-6);
+    expectVec(fixture->scale(), {1, 1, 1});
 }
