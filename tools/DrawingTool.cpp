@@ -26,6 +26,11 @@ int roundedPixel(double v)
     return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
 QPoint pixelOf(const QMouseEvent *event)
 {
     const QPointF p = event->position();
@@ -71,10 +76,7 @@ QString DrawingTool::creationReadoutText() const
     const double d = line.length();
     if (!(d >= 1e-9))
         return {};
-    double bearing = std::round(bearingDegFromVector(line.dx(), line.dy()) * 10.0) / 10.0;
-    if (bearing >= 360.0)
-        bearing = 0.0;
-    return formatLength(d) + QStringLiteral("  \u2220 ") + QString::number(bearing, 'f', 1) + QStringLiteral("\u00b0");
+    return formatLength(d) + QStringLiteral("  \u2220 ") + formatBearing(bearingDegFromVector(line.dx(), line.dy()));
 }
 
 QString DrawingTool::placeHintLabel() const
@@ -112,6 +114,8 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         return true;
     case Placing: {
         const QPointF point = typing() ? current : world;
+        if (!finitePoint(point))
+            return true;
         clearTypedValue();
         onPointPlaced(point, doc);
         continueFrom(point);
@@ -249,6 +253,10 @@ void DrawingTool::commitTypedValue(Document *doc)
         return;
     }
     const QPointF end = typedEnd(typedCursor);
+    // Typed values can be finite yet give no point (a huge radius); the
+    // value stays for the user to correct.
+    if (!finitePoint(end))
+        return;
     clearTypedValue();
     dragPlacing = false;
     current = end;
@@ -311,6 +319,22 @@ QString DrawingTool::typedEchoText() const
     return lines.join(QLatin1Char('\n'));
 }
 
+QList<DrawingTool::TypedField> DrawingTool::boxTypedFields()
+{
+    return {TypedField{QStringLiteral("W"), true, QString()}, TypedField{QStringLiteral("H"), true, QString()}};
+}
+
+QPointF DrawingTool::typedBoxEnd(const QPointF &corner, const QPointF &reference) const
+{
+    const double dx = reference.x() - corner.x();
+    const double dy = reference.y() - corner.y();
+    double w = std::abs(dx);
+    double h = std::abs(dy);
+    typedFieldValue(0, w, true);
+    typedFieldValue(1, h, true);
+    return corner + QPointF(dx < 0.0 ? -w : w, dy < 0.0 ? -h : h);
+}
+
 const InputMap &DrawingTool::drawingInputs()
 {
     static const InputMap inputs = [] {
@@ -342,6 +366,14 @@ double DrawingTool::bearingDegFromVector(double dx, double dy)
     return deg;
 }
 
+QString DrawingTool::formatBearing(double degrees)
+{
+    double rounded = std::round(degrees * 10.0) / 10.0;
+    if (rounded >= 360.0)
+        rounded = 0.0;
+    return QString::number(rounded, 'f', 1) + QStringLiteral("\u00b0");
+}
+
 void DrawingTool::continueFrom(const QPointF &point)
 {
     if (state == Idle)
@@ -364,14 +396,6 @@ EquipmentPlacementTool::EquipmentPlacementTool(const QString &displayName, QObje
     , m_displayName(displayName)
 {
     setText(displayName);
-}
-
-TextTool::TextTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Text"));
-    setIconPath(QStringLiteral(":/icons/tools/drawing/Text.svg"));
-    buildTooltip();
 }
 
 } // namespace VRO

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paperwork/model/PaperViewportAttachment.h"
 #include "scene/data/RigConnectable.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/rig/ChordSnap.h"
@@ -73,12 +74,18 @@ public:
     // The tool defaults for a new object; the closed flag only on request.
     void applyDefaults(SceneObject2D *object, bool applyClosed);
     QString typedEchoText() const;
+    // Box tools: the "W" and "H" length fields, and the far corner from
+    // `corner` with typed sizes in the quadrant `reference` points into.
+    static QList<TypedField> boxTypedFields();
+    QPointF typedBoxEnd(const QPointF &corner, const QPointF &reference) const;
 
     static const InputMap &drawingInputs();
     // In the display unit: whole millimetres, feet and inches, else 2 decimals.
     static QString formatLength(double su);
     // Degrees in [0, 360): 0 toward the top of the canvas, 90 to the right.
     static double bearingDegFromVector(double dx, double dy);
+    // A bearing to one decimal with the degree sign; 359.96 reads 0.0°.
+    static QString formatBearing(double degrees);
 
     // A drag released this long after its press places the next point.
     static constexpr qint64 kDragPlaceMs = 200;
@@ -216,7 +223,9 @@ protected:
 // across the face, `halfLength` to each side.
 void appendConnectionMarker(QPainterPath &path, const ConnectionFace &face, double viewScale, double halfLength);
 
-// Dimensions placed by two points and an offset; draws no rubber band.
+// Dimensions placed by two measured points and an offset point that sets
+// where the dimension line stands; each point records what a sheet viewport
+// shows under it. Draws no rubber band.
 class TwoPointOffsetDimensionTool : public DrawingTool
 {
     Q_OBJECT
@@ -224,13 +233,25 @@ class TwoPointOffsetDimensionTool : public DrawingTool
 public:
     using DrawingTool::DrawingTool;
 
+    // Radians along which the distance from a to b is measured.
     virtual double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const = 0;
     virtual void commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *document) = 0;
 
+    using Tool::previewPath;
     QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath(double viewScale) const override;
+    QPointF previewTextPos() const override;
+    QString creationReadoutText() const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    void onDrawingCancelled() override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+
+    QList<QPointF> points;
+    QList<PaperViewportAttachment> attachments;
 };
 
-// The text tool counts its placed points; none means idle.
+// A text box spanned by two corners ("Draw Text"); warns when the zoom makes
+// text of the default size unreadable.
 class TextTool : public DrawingTool
 {
     Q_OBJECT
@@ -239,8 +260,16 @@ public:
     explicit TextTool(QObject *parent = nullptr);
 
     int surface() const override { return SurfaceBoth; }
+    QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath() const override;
+    QString warningForView(double viewScale, const QSize &viewSize) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QList<TypedField> typedFields() const override;
+    QPointF typedEnd(const QPointF &reference) const override;
+    void onDrawingCancelled() override { hasCorner = false; }
 
-    int placedPoints = 0;
+    bool hasCorner = false;
+    QPointF corner;
 };
 
 } // namespace VRO

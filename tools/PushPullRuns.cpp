@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace VRO {
 
@@ -410,12 +411,11 @@ bool PushPullTool::runPolygonValid(const QList<QPointF> &points, const QList<boo
     if (closedOutline ? p < 3 : p < 2)
         return false;
     const int segments = closedOutline ? p : p - 1;
+    const auto touchesMoved = [&](int j) { return moved.at(j) || moved.at((j + 1) % p); };
     for (int j = 0; j < segments; ++j) {
-        const int j1 = (j + 1) % p;
-        if (!moved.at(j) && !moved.at(j1))
+        if (!touchesMoved(j))
             continue;
-        const QPointF a = points.at(j);
-        const QPointF v = points.at(j1) - a;
+        const QPointF v = points.at((j + 1) % p) - points.at(j);
         const double length = norm(v);
         const QPointF &ref = directions.at(j);
         if (!ref.isNull()) {
@@ -424,11 +424,42 @@ bool PushPullTool::runPolygonValid(const QList<QPointF> &points, const QList<boo
         } else if (length < 1e-6) {
             return false;
         }
-        for (int s = 0; s < segments; ++s) {
-            if (s == j || (s + 1) % p == j || s == j1)
+    }
+
+    // Crossings, by a sweep over the segments' boxes along x: only pairs
+    // whose boxes overlap can cross, and a pair counts when either side
+    // has a moved end.
+    struct Box
+    {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes(static_cast<std::size_t>(segments));
+    std::vector<int> order(static_cast<std::size_t>(segments));
+    for (int j = 0; j < segments; ++j) {
+        const QPointF &a = points.at(j);
+        const QPointF &b = points.at((j + 1) % p);
+        boxes[std::size_t(j)] = {std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()),
+                                 std::max(a.y(), b.y())};
+        order[std::size_t(j)] = j;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return boxes[std::size_t(a)].x0 < boxes[std::size_t(b)].x0; });
+    for (std::size_t m = 0; m < order.size(); ++m) {
+        const int j = order[m];
+        const Box &bj = boxes[std::size_t(j)];
+        for (std::size_t n = m + 1; n < order.size(); ++n) {
+            const int k = order[n];
+            const Box &bk = boxes[std::size_t(k)];
+            if (bk.x0 > bj.x1)
+                break;
+            if (bk.y0 > bj.y1 || bj.y0 > bk.y1 || (!touchesMoved(j) && !touchesMoved(k)))
                 continue;
-            const QPointF b = points.at(s);
-            const QPointF w = points.at((s + 1) % p) - b;
+            if ((k + 1) % p == j || (j + 1) % p == k)
+                continue;
+            const QPointF a = points.at(j);
+            const QPointF v = points.at((j + 1) % p) - a;
+            const QPointF b = points.at(k);
+            const QPointF w = points.at((k + 1) % p) - b;
             const double denom = cross(v, w);
             if (std::abs(denom) < 1e-12)
                 continue;

@@ -1,12 +1,12 @@
 #include "tools/ScaleTool.h"
 
+#include "tools/EventPixel.h"
 #include "tools/RescaleTool.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace VRO {
@@ -14,22 +14,6 @@ namespace VRO {
 namespace {
 
 const QList<double> kScaleSteps = {0.10, 0.20, 0.25, 0.50, 1.00};
-
-// Half away from zero, clamped to the int range.
-int pixel(double v)
-{
-    const double r = std::round(v);
-    if (!(r > double(INT_MIN)))
-        return INT_MIN;
-    if (!(r < double(INT_MAX)))
-        return INT_MAX;
-    return int(r);
-}
-
-QPoint pixelOf(const QMouseEvent *event)
-{
-    return event ? QPoint(pixel(event->position().x()), pixel(event->position().y())) : QPoint();
-}
 
 // The whole text as a plain number; false unless it is one above zero.
 bool positiveNumber(const QString &text, double &value)
@@ -69,10 +53,7 @@ void ScaleTool::deactivate()
 {
     if (transforming)
         cancelTransform(document);
-    state = 0;
-    awaitingSecondClick = false;
-    startedByTyping = false;
-    clearTypedValue();
+    endGesture();
     Tool::deactivate();
 }
 
@@ -100,11 +81,8 @@ void ScaleTool::updateFromCursor(Document *doc)
     emit previewChanged();
 }
 
-// Commits while the gesture is still running, so that lifted objects are
-// written by the reapply of the commit.
-void ScaleTool::finish(Document *doc)
+void ScaleTool::endGesture()
 {
-    commitTransform(doc);
     state = 0;
     awaitingSecondClick = false;
     startedByTyping = false;
@@ -112,14 +90,18 @@ void ScaleTool::finish(Document *doc)
     emit previewChanged();
 }
 
+// Commits while the gesture is still running, so that lifted objects are
+// written by the reapply of the commit.
+void ScaleTool::finish(Document *doc)
+{
+    commitTransform(doc);
+    endGesture();
+}
+
 void ScaleTool::cancelOperation(Document *doc)
 {
     cancelTransform(doc);
-    state = 0;
-    awaitingSecondClick = false;
-    startedByTyping = false;
-    clearTypedValue();
-    emit previewChanged();
+    endGesture();
 }
 
 bool ScaleTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *doc)
@@ -151,7 +133,7 @@ bool ScaleTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docume
     pivot = selectionCenter();
     factor = 1.0;
     cursor = world;
-    pressPos = pixelOf(event);
+    pressPos = eventPixel(event);
     dragged = false;
     awaitingSecondClick = false;
     referenceDistance = std::max(10.0, std::hypot(world.x() - pivot.x(), world.y() - pivot.y()));
@@ -170,7 +152,7 @@ bool ScaleTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Documen
     if (state == 0)
         return false;
     if (!awaitingSecondClick && event) {
-        const QPoint d = pixelOf(event) - pressPos;
+        const QPoint d = eventPixel(event) - pressPos;
         if (std::hypot(double(d.x()), double(d.y())) > 6.0)
             dragged = true;
     }

@@ -52,6 +52,7 @@ private:
     void applyFactor(double f, Document *document, bool snap);
     void updateFromCursor(Document *document);
     void finish(Document *document);
+    void endGesture();
 };
 
 } // namespace VRO

@@ -34,19 +34,59 @@ void StageObjectCache::bind(Document *doc)
     });
     connect(doc, &Document::bulkObjectsAdded, this, [this] { dirty = true; });
     connect(doc, &Document::objectRemoved, this, [this] { dirty = true; });
+    for (auto signal : {&Document::transactionCommitted, &Document::transactionAborted})
+        connect(doc, signal, this, &StageObjectCache::forgetOutlines);
+    for (auto signal : {&Document::undone, &Document::redone})
+        connect(doc, signal, this, &StageObjectCache::forgetOutlines);
     dirty = true;
+}
+
+void StageObjectCache::forgetOutlines()
+{
+    for (Outline &outline : outlines)
+        outline.valid = false;
 }
 
 void StageObjectCache::rebuild(Document *doc)
 {
+    for (const QMetaObject::Connection &c : std::as_const(stageConnections))
+        QObject::disconnect(c);
+    stageConnections.clear();
     ids.clear();
     if (doc) {
         for (const auto &object : doc->objects()) {
-            if (qobject_cast<const StageObject *>(object.get()))
-                ids.push_back(object->id());
+            if (!qobject_cast<const StageObject *>(object.get()))
+                continue;
+            const std::size_t index = ids.size();
+            ids.push_back(object->id());
+            stageConnections.append(connect(object.get(), &DocumentObject::objectChanged, this, [this, index] {
+                if (index < outlines.size())
+                    outlines[index].valid = false;
+            }));
         }
     }
+    outlines.assign(ids.size(), Outline{});
     dirty = false;
+}
+
+const StageObjectCache::Outline &StageObjectCache::outlineOf(std::size_t index, const StageObject *stage)
+{
+    Outline &entry = outlines[index];
+    if (entry.valid)
+        return entry;
+    entry = Outline{};
+    entry.valid = true;
+    const EquipmentObject *plan = stage->plan();
+    if (!plan)
+        return entry;
+    const QList<QPointF> local = plan->stageOutlineLocal(64);
+    if (local.size() <= 2)
+        return entry;
+    entry.world.reserve(local.size());
+    for (const QPointF &p : local)
+        entry.world.append(plan->localToWorld(p));
+    entry.bounds = entry.world.boundingRect();
+    return entry;
 }
 
 QList<QPolygonF> StageObjectCache::outlinesNear(Document *doc, const QRectF &rect, double margin)
@@ -59,27 +99,24 @@ QList<QPolygonF> StageObjectCache::outlinesNear(Document *doc, const QRectF &rec
     if (dirty)
         rebuild(doc);
 
-    for (const UniqueId &id : ids) {
-        auto *stage = qobject_cast<StageObject *>(doc->objectById(id));
-        if (!stage || !stage->isEffectivelyVisible())
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto *stage = qobject_cast<StageObject *>(doc->objectById(ids[i]));
+        if (!stage)
             continue;
-        const QRectF bounds = stage->worldBounds();
-        if (!(bounds.width() == 0.0 && bounds.height() == 0.0)) {
-            const double grow = 0.35 * std::min(bounds.width(), bounds.height()) + margin;
-            if (!meets(bounds.adjusted(-grow, -grow, grow, grow), rect))
+        const Outline &outline = outlineOf(i, stage);
+        if (outline.world.isEmpty())
+            continue;
+        // The deck's plan bounds stand for its world bounds.
+        const QRectF &b = outline.bounds;
+        if (!(b.width() == 0.0 && b.height() == 0.0)) {
+            const double grow = 0.35 * std::min(b.width(), b.height()) + margin;
+            if (!meets(b.adjusted(-grow, -grow, grow, grow), rect))
                 continue;
         }
-        const EquipmentObject *plan = stage->plan();
-        if (!plan)
+        // Visibility is asked last: it walks the parents, the test above does not.
+        if (!stage->isEffectivelyVisible())
             continue;
-        const QList<QPointF> local = plan->stageOutlineLocal(64);
-        if (local.size() <= 2)
-            continue;
-        QPolygonF world;
-        world.reserve(local.size());
-        for (const QPointF &p : local)
-            world.append(plan->localToWorld(p));
-        out.append(world);
+        out.append(outline.world);
     }
     return out;
 }

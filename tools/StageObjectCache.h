@@ -3,6 +3,7 @@
 #include "scene/data/UniqueId.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QPolygonF>
@@ -13,9 +14,14 @@
 namespace VRO {
 
 class Document;
+class StageObject;
 
 // The stage decks of one document, kept as ids so that a mouse move does not
 // walk every object; the list is rebuilt lazily after additions and removals.
+// Each deck's world outline is kept too, until the document commits, undoes,
+// redoes or aborts anything or the deck itself changes: a deck's full bounds
+// walk every vertex of its meshes, far too slow for thousands of decks on
+// every mouse move.
 class StageObjectCache : public QObject
 {
     Q_OBJECT
@@ -32,11 +38,22 @@ public:
     const std::vector<UniqueId> &stageIds() const { return ids; }
 
 private:
+    struct Outline
+    {
+        bool valid = false;
+        QPolygonF world;
+        QRectF bounds;
+    };
+
     void bind(Document *document);
+    void forgetOutlines();
+    const Outline &outlineOf(std::size_t index, const StageObject *stage);
 
     QPointer<Document> document;
     bool dirty = true;
     std::vector<UniqueId> ids;
+    std::vector<Outline> outlines;
+    QList<QMetaObject::Connection> stageConnections;
 };
 
 } // namespace VRO

@@ -8,20 +8,6 @@
 
 namespace VRO {
 
-namespace {
-
-// The source world point under a sheet point: the inverse of the viewport's
-// source-to-sheet mapping.
-QPointF paperToSourceWorld(const Viewport &viewport, const QPointF &point)
-{
-    const double s = viewport.sourceScale() > 0.0 ? viewport.sourceScale() : 1.0;
-    const glm::dvec3 &c = viewport.sourceCenter();
-    const QPointF local = viewport.worldToLocal(point);
-    return {local.x() * s + c.x, local.y() * s + c.y};
-}
-
-} // namespace
-
 PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const QPointF &point,
                                                        Document *document)
 {
@@ -37,7 +23,7 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
         // No camera ray can be cast from a sheet point here yet: nothing is hit.
         return attachment;
     }
-    attachment.sourceCoordinate = paperToSourceWorld(*viewport, point);
+    attachment.sourceCoordinate = viewport->paperToSourceWorld(point);
     const double scale = viewport->sourceScale();
     const double tolerance = scale > 1.0 ? 2.0 * scale : 2.0;
 

@@ -127,6 +127,8 @@ public:
 
     QRectF sourceWorldRect() const;
     QPointF sourceToPaperWorld(const QPointF &source) const;
+    // The source (model) world point under a sheet point: the inverse.
+    QPointF paperToSourceWorld(const QPointF &paperPoint) const;
 
     bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
     ScopeSnapshot scopeSnapshot() const;

@@ -199,6 +199,14 @@ QPointF Viewport::sourceToPaperWorld(const QPointF &source) const
     return PlanFrame(*this).map((source.x() - c.x) / s, (source.y() - c.y) / s);
 }
 
+QPointF Viewport::paperToSourceWorld(const QPointF &paperPoint) const
+{
+    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
+    const glm::dvec3 &c = m_sourceCenter.value();
+    const QPointF local = worldToLocal(paperPoint);
+    return {local.x() * s + c.x, local.y() * s + c.y};
+}
+
 Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
 {
     ScopeSnapshot snapshot;

@@ -9,6 +9,7 @@
 #include "tests/ops/OpsTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace VRO;
@@ -153,8 +154,8 @@ protected:
 
 TEST_F(StageObjectCacheTest, OutlinesOfVisibleDecksNearTheRectangle)
 {
-    StageObject *a = deck({0, 0});
-    StageObject *turned = deck({10000, 0}, std::numbers::pi / 2);
+    deck({0, 0});
+    deck({10000, 0}, std::numbers::pi / 2);
     StageObject *hidden = deck({0, 5000});
     hidden->setVisible(false);
     StageObject *grouped = deck({5000, 5000});
@@ -187,8 +188,6 @@ TEST_F(StageObjectCacheTest, OutlinesOfVisibleDecksNearTheRectangle)
     for (const auto &q : queries)
         EXPECT_EQ(cache.outlinesNear(&doc, q.rect, q.margin).size(), q.count) << q.rect.x() << " margin " << q.margin;
     EXPECT_TRUE(cache.outlinesNear(nullptr, QRectF(-1e6, -1e6, 2e6, 2e6), 0).isEmpty());
-    (void)a;
-    (void)turned;
 }
 
 TEST_F(StageObjectCacheTest, RebuildsAfterAdditionsOfDecksAndAnyRemoval)
@@ -219,4 +218,44 @@ TEST_F(StageObjectCacheTest, RebuildsAfterAdditionsOfDecksAndAnyRemoval)
     EXPECT_FALSE(cache.isDirty());
     deck({9000, 0});
     EXPECT_FALSE(cache.isDirty());
+}
+
+TEST_F(StageObjectCacheTest, KeptOutlinesFollowEditsOfTheDecks)
+{
+    StageObject *stage = deck({0, 0});
+    const UniqueId id = stage->id();
+    const QRectF everywhere(-1e6, -1e6, 2e6, 2e6);
+    const auto bounds = [&] {
+        const QList<QPolygonF> outlines = cache.outlinesNear(&doc, everywhere, 0);
+        return outlines.size() == 1 ? outlines.first().boundingRect() : QRectF();
+    };
+    ASSERT_EQ(bounds(), QRectF(-1000, -500, 2000, 1000));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"deck moved in a step", [&] { setUpStep([&] { byId<StageObject>(id)->setLocation({5000, 0, 0}); }); },
+         QRectF(4000, -500, 2000, 1000)},
+        {"deck widened through its plan",
+         [&] {
+             setUpStep([&] { byId<StageObject>(id)->plan()->setSchemaFloat(QStringLiteral("width"), 4000); });
+         },
+         QRectF(3000, -500, 4000, 1000)},
+        {"undone", [&] { doc.undo(); }, QRectF(4000, -500, 2000, 1000)},
+        {"redone", [&] { doc.redo(); }, QRectF(3000, -500, 4000, 1000)},
+        {"moved outside any step", [&] { byId<StageObject>(id)->setLocation({0, 0, 0}); },
+         QRectF(-2000, -500, 4000, 1000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QRectF b = bounds();
+        EXPECT_NEAR(b.x(), c.expected.x(), 1e-6);
+        EXPECT_NEAR(b.y(), c.expected.y(), 1e-6);
+        EXPECT_NEAR(b.width(), c.expected.width(), 1e-6);
+        EXPECT_NEAR(b.height(), c.expected.height(), 1e-6);
+    }
 }

@@ -6,7 +6,10 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/ops/OpsTestSupport.h"
 
+#include "scene/data/SceneUnits.h"
 #include "tools/Tool.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -76,6 +79,87 @@ inline bool sendKey(Tool &tool, int key, Qt::KeyboardModifiers modifiers = Qt::N
 {
     QKeyEvent event(QEvent::KeyPress, key, modifiers, text, autoRepeat);
     return tool.keyPressEvent(&event, tool.document);
+}
+
+// A canvas over a model space with a drawing tool active, and checks of the
+// undo steps a gesture leaves.
+class DrawingCanvasTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+
+    void SetUp() override
+    {
+        SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+        t.doc.setActiveContainer(t.space);
+    }
+    void TearDown() override
+    {
+        if (active)
+            active->deactivate();
+        t.view->setActiveTool(nullptr);
+    }
+
+    template <typename T>
+    T &use(T &tool)
+    {
+        if (active)
+            active->deactivate();
+        active = &tool;
+        tool.activate(&t.doc);
+        t.view->setActiveTool(&tool);
+        return tool;
+    }
+
+    // Runs the gesture; it must add exactly these undo steps, undoing them
+    // all restores the document and redoing them all restores the result.
+    template <typename F>
+    void expectSteps(const QStringList &labels, F &&gesture)
+    {
+        const testing::DocumentSnapshot before = testing::snapshotOf(t.doc);
+        const QStringList stackBefore = t.doc.undoStackNames();
+        gesture();
+        EXPECT_FALSE(t.doc.hasActiveTransaction());
+        ASSERT_EQ(t.doc.undoStackNames(), stackBefore + labels);
+        const testing::DocumentSnapshot after = testing::snapshotOf(t.doc);
+        if (active)
+            active->cancelGesture(&t.doc);
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            t.doc.undo();
+        const testing::DocumentSnapshot undone = testing::snapshotOf(t.doc);
+        EXPECT_TRUE(undone == before) << "undo left changes: " << testing::firstDifference(before, undone);
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            t.doc.redo();
+        const testing::DocumentSnapshot redone = testing::snapshotOf(t.doc);
+        EXPECT_TRUE(redone == after) << "redo differs: " << testing::firstDifference(after, redone);
+    }
+
+    template <typename T>
+    QList<T *> objectsOf() const
+    {
+        QList<T *> out;
+        for (const auto &object : t.doc.objects()) {
+            if (auto *typed = qobject_cast<T *>(object.get()))
+                out.append(typed);
+        }
+        return out;
+    }
+
+    template <typename T>
+    T *only()
+    {
+        const QList<T *> all = objectsOf<T>();
+        EXPECT_EQ(all.size(), 1);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    test::CanvasDoc t;
+    Tool *active = nullptr;
+};
+
+inline QPointF planOf(const glm::dvec3 &v)
+{
+    return {v.x, v.y};
 }
 
 } // namespace VRO::drawtest

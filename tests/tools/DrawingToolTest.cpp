@@ -372,3 +372,56 @@ TEST_F(DrawingToolTest, PressPixelsRoundHalfAwayFromZeroAndClamp)
     EXPECT_TRUE(tool.mouseMoveEvent(&move, QPointF(5, 5), &t.doc));
     EXPECT_EQ(tool.state, int(DrawingTool::Placing));
 }
+
+TEST_F(DrawingToolTest, HostileTypedValuesNeverPlaceANonFinitePoint)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        bool places;
+        QPointF end;
+    };
+    // Anchor (0, 0), cursor (0, -1000) when typing began.
+    const Case cases[] = {
+        {"308 digits overflow once in su: the length is ignored", QString(308, QLatin1Char('9')), true,
+         {0, -1000}},
+        {"a 400-digit bearing keeps the cursor bearing", QStringLiteral("1,") + QString(400, QLatin1Char('9')), true, {0, -10}},
+        {"a lone minus", QStringLiteral("-"), true, {0, -1000}},
+        {"a lone point and comma", QStringLiteral(".,"), true, {0, -1000}},
+        {"feet marks outside feet and inches", QStringLiteral("5' 6\""), true, {0, -1000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.placed.clear();
+        tool.state = DrawingTool::Placing;
+        tool.anchor = QPointF(0, 0);
+        tool.current = QPointF(0, -1000);
+        tool.typedCursor = tool.current;
+        tool.typedText = c.typed;
+        tool.typedEntryArmed = true;
+        tool.commitTypedValue(&t.doc);
+        ASSERT_EQ(tool.placed.size(), c.places ? 1 : 0);
+        if (c.places) {
+            EXPECT_NEAR(tool.placed.first().x(), c.end.x(), 1e-6);
+            EXPECT_NEAR(tool.placed.first().y(), c.end.y(), 1e-6);
+        }
+        tool.cancel();
+    }
+
+    // A subclass whose typed end overflows places nothing; the value stays.
+    class Overflowing : public PointRecorder
+    {
+    public:
+        QPointF typedEnd(const QPointF &) const override { return {std::numeric_limits<double>::infinity(), 0}; }
+    } overflow;
+    overflow.state = DrawingTool::Placing;
+    overflow.typedText = QStringLiteral("1");
+    overflow.commitTypedValue(&t.doc);
+    EXPECT_TRUE(overflow.placed.isEmpty());
+    EXPECT_EQ(overflow.typedText, QStringLiteral("1"));
+    overflow.current = {std::nan(""), 0};
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(overflow.mousePressEvent(&press, QPointF(1, 1), &t.doc));
+    EXPECT_TRUE(overflow.placed.isEmpty());
+}

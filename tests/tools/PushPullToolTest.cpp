@@ -415,3 +415,69 @@ TEST_F(PushPullToolTest, AnOpenRunThatReachesTheFirstVertexMovesItByThePlainOffs
         << "the vertex beyond the wall stays";
     tool.cancelFaceDrag(&doc);
 }
+
+TEST_F(PushPullToolTest, ValidityRejectsCollapsedReversedCrossingAndFlippedOutlines)
+{
+    using P = QList<QPointF>;
+    const P square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const P crossed{{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    const P noRefs(4, QPointF());
+    const P squareRefs{{10, 0}, {0, 10}, {-10, 0}, {0, -10}};
+    struct Case
+    {
+        const char *name;
+        P points;
+        QList<bool> moved;
+        P directions;
+        bool closed;
+        double area2;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a moved square", square, {true, true, true, true}, squareRefs, true, 200, true},
+        {"a bow tie crosses itself", crossed, {true, true, true, true}, noRefs, true, 200, false},
+        {"a crossing of segments that did not move is not looked at", crossed, {false, false, false, false}, noRefs,
+         true, 0, true},
+        {"a crossing with one moved end", crossed, {true, false, false, false}, noRefs, true, 0, false},
+        {"turned the other way round", square, {true, true, true, true}, squareRefs, true, -200, false},
+        {"shrunk below 0.1 % of the area", {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0, 0.1}}, {true, true, true, true},
+         noRefs, true, 200000, false},
+        {"a segment turned back against its former direction", square, {true, true, true, true},
+         {{-10, 0}, {0, 10}, {-10, 0}, {0, -10}}, true, 200, false},
+        {"a collapsed segment", {{0, 0}, {0, 0}, {10, 10}, {0, 10}}, {true, true, true, true}, noRefs, true, 200,
+         false},
+        {"an open chain of two points", {{0, 0}, {5, 0}}, {true, true}, {QPointF(), QPointF()}, false, 0, true},
+        {"a closed outline of two points", {{0, 0}, {5, 0}}, {true, true}, {QPointF(), QPointF()}, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.closedOutline = c.closed;
+        tool.initialArea2 = c.area2;
+        EXPECT_EQ(tool.runPolygonValid(c.points, c.moved, c.directions), c.valid);
+    }
+    tool.clearRunState();
+}
+
+TEST_F(PushPullToolTest, APolylineRectangleMovesOneSideAlone)
+{
+    PolylineObject *poly = nullptr;
+    setUpStep([&] {
+        poly = doc.addObject<PolylineObject>();
+        poly->setPoints({{0, 0, 0}, {20000, 0, 0}, {20000, 10000, 0}, {0, 10000, 0}});
+        poly->setClosed(true);
+        poly->setExtrudeHeight(2000);
+    });
+    tool.setSelection({poly});
+    setSnap(false);
+    const QList<QLineF> edges = poly->editEdgesLocal();
+    ASSERT_EQ(edges.size(), 4);
+    expectStep("Push/Pull", [&] {
+        ASSERT_TRUE(tool.beginEdgeDrag(poly, 1, edges.at(1).p1(), edges.at(1).p2(), {1, 0}, &doc));
+        EXPECT_TRUE(tool.runEdges.isEmpty()) << "every corner turns 90°: no run";
+        tool.updateFaceDrag(1500);
+        EXPECT_TRUE(tool.gizmoReadout.startsWith(QStringLiteral("edge ")));
+        tool.endFaceDrag(&doc);
+    });
+    EXPECT_NEAR(poly->worldBounds().width(), 21500, 1e-6);
+    EXPECT_NEAR(poly->worldBounds().height(), 10000, 1e-6);
+}

@@ -17,6 +17,7 @@
 #include "tests/tools/CanvasToolFixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <numbers>
@@ -211,6 +212,22 @@ TEST_F(SoftGoodsToolTest, TwoEndsMakeARunOfAtLeastFiftyMillimetres)
         EXPECT_EQ(run()->label(), QStringLiteral("Soft Goods"));
         EXPECT_DOUBLE_EQ(run()->fullness(), 50);
     }
+}
+
+TEST_F(SoftGoodsToolTest, ATypedLengthAndBearingPlacesTheSecondEnd)
+{
+    click(*view, px({1000, 2000}));
+    ASSERT_TRUE(tool.firstEndPlaced);
+    expectStep("Place Soft Goods", [&] {
+        // Lengths are typed in the display unit: 300 mm.
+        QTest::keyClicks(view.get(), QStringLiteral("300,180"));
+        QTest::keyClick(view.get(), Qt::Key_Return);
+    });
+    ASSERT_NE(run(), nullptr);
+    EXPECT_NEAR(run()->goodsWidth(), 3000, 1e-6);
+    // Bearing 180° points down the screen (+y).
+    expectVec(run()->location(), {1000, 3500, 0}, 1e-6);
+    EXPECT_NEAR(run()->rotation().z, kPi / 2, 1e-9);
 }
 
 TEST_F(SoftGoodsToolTest, DropAndFullnessOptions)
@@ -453,6 +470,10 @@ TEST_F(StagePlugToolTest, ShapesThatCannotBecomeStagesAreRefused)
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors.first().first().toString(), refusal);
         tool.setHoverObject(nullptr);
+        // Gone before the canvas is torn down: a text's view provider must
+        // not outlive the canvas's render records.
+        const UniqueId id = shape->id();
+        setUpStep([&] { doc.removeObjects({id}); });
     }
 }
 
