@@ -18,6 +18,21 @@ using namespace VRO::drawtest;
 
 namespace {
 
+// Runs `make` the way the host makes previews and duplicates: in a
+// transaction that it then drops, so what is made exists without an undo
+// record. Appends the ids of every object added meanwhile.
+template <typename F>
+auto madeUnrecorded(Document &doc, const QString &label, QList<UniqueId> &ids, F &&make)
+{
+    auto connection = QObject::connect(&doc, &Document::objectAdded, &doc,
+                                       [&ids](DocumentObject *o) { ids.append(o->id()); });
+    doc.openTransaction(label);
+    auto made = make();
+    doc.discardTransaction();
+    QObject::disconnect(connection);
+    return made;
+}
+
 // Ids of the objects a tool reports; undo and redo recreate objects, so
 // pointers are looked up again.
 struct Inserted
@@ -54,13 +69,8 @@ protected:
     // transaction it drops, so the copy exists without an undo record.
     RigMemberObject *duplicateOf(RigMemberObject *source, QList<UniqueId> &ids)
     {
-        auto connection = QObject::connect(&doc, &Document::objectAdded, &doc,
-                                           [&ids](DocumentObject *o) { ids.append(o->id()); });
-        doc.openTransaction(QStringLiteral("Duplicate Preview"));
-        auto *copy = qobject_cast<RigMemberObject *>(source->duplicate(&doc));
-        doc.discardTransaction();
-        QObject::disconnect(connection);
-        return copy;
+        return madeUnrecorded(doc, QStringLiteral("Duplicate Preview"), ids,
+                              [&] { return qobject_cast<RigMemberObject *>(source->duplicate(&doc)); });
     }
 
     RigMemberObject *truss(const glm::dvec3 &at, double length = 10000, double rotation = 0.0)
@@ -656,12 +666,8 @@ struct FixtureHost
         if (!ghostIds.isEmpty() || doc.hasActiveTransaction())
             return;
         QList<UniqueId> added;
-        auto c = QObject::connect(&doc, &Document::objectAdded, &doc,
-                                  [&added](DocumentObject *o) { added << o->id(); });
-        doc.openTransaction(QStringLiteral("Fixture Preview"));
-        LightingDevice *ghost = makeFixture(&doc, {cursor.x(), cursor.y(), 0});
-        doc.discardTransaction();
-        QObject::disconnect(c);
+        LightingDevice *ghost = madeUnrecorded(doc, QStringLiteral("Fixture Preview"), added,
+                                               [&] { return makeFixture(&doc, {cursor.x(), cursor.y(), 0}); });
         ghostIds = added;
         tool.setGhost(ghost, cursor);
     }
@@ -795,11 +801,8 @@ TEST_F(RigPlacementTest, InPayloadModeTheTimerNeverAsksAndARightClickDropsTheCop
     EXPECT_FALSE(tool.idleTimer.isActive());
 
     QList<UniqueId> ids;
-    auto c = QObject::connect(&doc, &Document::objectAdded, &doc, [&ids](DocumentObject *o) { ids << o->id(); });
-    doc.openTransaction(QStringLiteral("Duplicate Preview"));
-    SceneObject *copy = source->duplicate(&doc);
-    doc.discardTransaction();
-    QObject::disconnect(c);
+    SceneObject *copy =
+        madeUnrecorded(doc, QStringLiteral("Duplicate Preview"), ids, [&] { return source->duplicate(&doc); });
     ASSERT_NE(copy, nullptr);
     host.ghostIds = ids;
     tool.setGhost(copy, {0, 0});
