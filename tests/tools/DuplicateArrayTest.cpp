@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -303,6 +304,29 @@ TEST_F(DuplicateArrayTest, DialogParamsFollowTheWidgetsAndRefuseNonFiniteValues)
         EXPECT_TRUE(std::isfinite(p.radius));
     }
     SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(DuplicateArrayTest, TheEngineIsCallableByName)
+{
+    PointObject *source = point({0, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    Params p;
+    p.mode = 1;
+    p.columns = 4;
+    p.rows = 2;
+    int copies = 0;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "copyCount", Q_RETURN_ARG(int, copies),
+                                          Q_ARG(VRO::DuplicateArrayDialog::Params, p)));
+    EXPECT_EQ(copies, 7);
+    QList<SceneObject *> made;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "apply", Q_RETURN_ARG(QList<VRO::SceneObject *>, made),
+                                          Q_ARG(QList<VRO::DocumentObject *>, {source}),
+                                          Q_ARG(VRO::DuplicateArrayDialog::Params, p), Q_ARG(VRO::Document *, &doc)));
+    EXPECT_EQ(made.size(), 7);
+    const QMetaObject *meta = dialog.metaObject();
+    const QMetaMethod apply = meta->method(meta->indexOfMethod(
+        "apply(QList<VRO::DocumentObject*>,VRO::DuplicateArrayDialog::Params,VRO::Document*)"));
+    EXPECT_EQ(apply.parameterNames(), (QList<QByteArray>{"selection", "params", "doc"}));
 }
 
 TEST_F(DuplicateArrayTest, UniformScaleTakesTheMostChangedComponent)
