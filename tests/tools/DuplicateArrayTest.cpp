@@ -15,7 +15,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaMethod>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -452,4 +454,49 @@ TEST_F(DuplicateArrayTest, ADestroyedDocumentEmptiesTheSelection)
     dialog.refreshPreview();
     EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty());
     EXPECT_TRUE(DuplicateArrayDialog::apply(dialog.selection(), dialog.params(), nullptr).isEmpty());
+}
+
+TEST_F(DuplicateArrayTest, CreatingMoreThan10000ObjectsAsksFirst)
+{
+    PointObject *source = point({0, 0, 0});
+    struct Case
+    {
+        const char *name;
+        int count;
+        std::optional<QMessageBox::StandardButton> answer; // no question expected without one
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"10 000 new objects: no question", 10001, std::nullopt, true},
+        {"one more, cancelled", 10002, QMessageBox::Cancel, false},
+        {"one more, confirmed", 10002, QMessageBox::Yes, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateArrayDialog dialog({source}, &doc);
+        dialog.countBox()->setValue(c.count);
+        QString asked;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // Answers a question if one comes; an unexpected one is cancelled,
+        // so a fault cannot hang the test.
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(c.answer.value_or(QMessageBox::Cancel))->click();
+        });
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.createButton()->click();
+        EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(asked.isEmpty(), !c.answer.has_value());
+        if (c.answer) {
+            EXPECT_TRUE(asked.startsWith(QStringLiteral("This will create "))) << asked.toStdString();
+            EXPECT_TRUE(asked.endsWith(QStringLiteral("\n\nCreate them anyway?")));
+            EXPECT_EQ(defaultButton, QMessageBox::Cancel);
+        }
+        EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty() || !c.accepted)
+            << "finishing clears the preview";
+    }
 }
