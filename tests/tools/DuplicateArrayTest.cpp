@@ -479,7 +479,8 @@ TEST_F(DuplicateArrayTest, CreatingMoreThan10000ObjectsAsksFirst)
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         // Answers a question if one comes; an unexpected one is cancelled,
         // so a fault cannot hang the test.
-        QTimer::singleShot(0, [&] {
+        QObject iteration; // the answer belongs to this case alone
+        QTimer::singleShot(0, &iteration, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
@@ -489,6 +490,7 @@ TEST_F(DuplicateArrayTest, CreatingMoreThan10000ObjectsAsksFirst)
         });
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         dialog.createButton()->click();
+        QCoreApplication::processEvents();
         EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0);
         EXPECT_EQ(asked.isEmpty(), !c.answer.has_value());
         if (c.answer) {
