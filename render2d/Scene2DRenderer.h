@@ -228,6 +228,11 @@ public:
     void remove(const UniqueId &id);
     void setTileKey(Renderable2D &r, qint64 key);
     void rerank();
+    // The depth of the record ranked n of count, and its depth-table pair.
+    void setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step);
+    // Puts records whose z changed at their new place in the rank tree. True
+    // when it re-sorted the whole tree and ranked it as rerank does.
+    bool resortRankTree();
     QRectF contentBounds() const;
     void ensureKnobs();
     ProjectionDepthKnobs projectionDepthKnobs();

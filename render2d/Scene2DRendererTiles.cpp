@@ -302,17 +302,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     resetTransPool();
 
     // Records whose z changed since their last touch are re-sorted first.
-    std::vector<Renderable2D *> moved;
-    for (Renderable2D *r : rankTree) {
-        if (!(r->z == r->rankZ))
-            moved.push_back(r);
-    }
-    for (Renderable2D *r : moved) {
-        rankTree.erase(r);
-        r->rankZ = r->z;
-        rankTree.insert(r);
-    }
-    rerank();
+    if (!resortRankTree())
+        rerank();
     const qint32 n = rankCount;
 
     tileMembers.clear();
