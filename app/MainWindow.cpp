@@ -3,7 +3,9 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
+#include "app/Canvas2DPanel.h"
 #include "app/PanelPresets.h"
+#include "app/panels/WindowPanels.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
@@ -56,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
         PanelPresets::readPanelPresets();
 
     overlay = new StatusOverlay(this);
+    setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
@@ -64,6 +67,9 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
+    if (documentControls)
+        documentControls->setModeSwitch(modeSwitchWidget);
+    connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
     auto session = std::make_unique<DocumentSession>();
@@ -225,11 +231,36 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    QTimer::singleShot(0, this, [what] { lifecycle::mark(what + QStringLiteral(": ready (idle)")); });
-    if (firstPaint) {
-        pendingPaintedMarks << what;
-        update();
+    const qint64 t0 = lifecycle::sinceStartMs();
+    QTimer::singleShot(0, this, [what, t0] {
+        lifecycle::mark(what + QStringLiteral(": ready (idle)"),
+                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - t0));
+    });
+    if (!firstPaint)
+        return;
+    if (designPanel && designPanel->canvasView()) {
+        // Each call keeps its own start and its own one-shot connection.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [what, t0, connection](qint64) {
+            disconnect(*connection);
+            lifecycle::mark(what + QStringLiteral(": ready (painted)"),
+                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - t0));
+        });
+        designPanel->repaintViewport();
+        return;
     }
+    // Without a canvas (no GPU composition) the window's own frame stands in.
+    pendingPaintedMarks << PendingMark{what, t0};
+    update();
+}
+
+void MainWindow::onFirstDesignFrame()
+{
+    if (readySignalled || !isVisible())
+        return;
+    readySignalled = true;
+    // This build has no 3D view to warm up.
+    emit ready();
 }
 
 bool MainWindow::event(QEvent *e)
@@ -238,16 +269,16 @@ bool MainWindow::event(QEvent *e)
     if (e->type() == QEvent::Paint) {
         // Reported after the frame is out, not while it is being painted.
         if (!pendingPaintedMarks.isEmpty()) {
-            const QStringList marks = std::exchange(pendingPaintedMarks, {});
+            const QList<PendingMark> marks = std::exchange(pendingPaintedMarks, {});
             QTimer::singleShot(0, this, [marks] {
-                for (const QString &what : marks)
-                    lifecycle::mark(what + QStringLiteral(": ready (painted)"));
+                for (const PendingMark &pending : marks)
+                    lifecycle::mark(pending.what + QStringLiteral(": ready (painted)"),
+                                    QStringLiteral("first frame +%1ms after work")
+                                        .arg(lifecycle::sinceStartMs() - pending.t0));
             });
         }
-        if (!readySignalled) {
-            readySignalled = true;
-            QTimer::singleShot(0, this, &MainWindow::ready);
-        }
+        if (!readySignalled && !(designPanel && designPanel->canvasView()))
+            QTimer::singleShot(0, this, &MainWindow::onFirstDesignFrame);
     }
     return handled;
 }
