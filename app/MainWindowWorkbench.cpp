@@ -117,14 +117,23 @@ void MainWindow::onToolSetSelected(ToolSet *set)
 
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
 {
-    for (const QMetaObject::Connection &connection : std::as_const(toolStatusConnections))
-        disconnect(connection);
-    toolStatusConnections.clear();
     if (!tool) {
+        for (const QMetaObject::Connection &connection : std::as_const(toolStatusConnections))
+            disconnect(connection);
+        toolStatusConnections.clear();
         applyActiveDesignTool(nullptr);
         updateToolStatusMessage();
         return;
     }
+
+    // At most one tool of the three panels is active at a time.
+    for (ToolSet *other : {generalToolSet, drawingToolSet, toolboxToolSet})
+        if (other && other != set && other->activeTool())
+            other->setActiveTool(nullptr, nullptr);
+    // Connected after the other sets let go: their reports clear the list.
+    for (const QMetaObject::Connection &connection : std::as_const(toolStatusConnections))
+        disconnect(connection);
+    toolStatusConnections.clear();
     toolStatusConnections << connect(tool, &Tool::insertionModeChanged, this, &MainWindow::updateToolStatusMessage);
     if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool))
         toolStatusConnections << connect(fixtureTool, &LightingDeviceTool::fixtureChanged, this,
@@ -132,10 +141,6 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     if (auto *truss = qobject_cast<TrussTool *>(tool))
         toolStatusConnections << connect(truss, &TrussTool::trussProfileChanged, this,
                                          &MainWindow::updateToolStatusMessage);
-    // At most one tool of the three panels is active at a time.
-    for (ToolSet *other : {generalToolSet, drawingToolSet, toolboxToolSet})
-        if (other && other != set && other->activeTool())
-            other->setActiveTool(nullptr, nullptr);
     tool->setChecked(true);
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
@@ -150,6 +155,8 @@ void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
     // fresh activation.
     if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool)
         return;
+    if (set != toolboxToolSet && set != generalToolSet && set != drawingToolSet && toolbox)
+        toolbox->selectToolSet(set);
     set->setActiveTool(tool, nullptr);
 }
 
