@@ -362,6 +362,8 @@ private:
     HelpFaqPanel *faq = nullptr;
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
+    // Counts setDocument calls: deferred work checks it still applies.
+    quint64 documentBindings = 0;
     QByteArray defaultDockState;
     bool defaultLayoutPending = false;
     int defaultLayoutRuns = 0;

@@ -161,6 +161,7 @@ void MainWindow::setDocument(Document *doc)
         disconnect(connection);
     documentConnections.clear();
     boundDocument = doc;
+    ++documentBindings;
     connectDocumentSignals();
     // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);

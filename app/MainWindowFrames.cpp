@@ -171,9 +171,11 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
     }
     frame->applyFrameView(view);
     if (!stored.valid && frame->canvasPanel()) {
+        // Runs after the current event: only while the same document is shown.
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
-        QTimer::singleShot(0, this, [panel] {
-            if (panel)
+        const quint64 binding = documentBindings;
+        QTimer::singleShot(0, this, [this, panel, binding] {
+            if (panel && binding == documentBindings)
                 panel->frameContent();
         });
     }
