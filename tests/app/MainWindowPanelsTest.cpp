@@ -387,3 +387,63 @@ TEST(MainWindowPanels, DocumentControlsSplitButtons)
     }
     EXPECT_TRUE(requested.isEmpty());
 }
+
+TEST(MainWindowPanels, ToolOfAnotherSetBringsItsSetIntoTheToolbox)
+{
+    MainWindow window;
+    ToolboxPanel *toolbox = window.toolboxPanel();
+    ASSERT_GE(toolbox->setButtons().size(), 2);
+    ToolSet *shown = toolbox->selectedToolSet();
+    ToolSet *other = nullptr;
+    for (ToolSetWidget *button : toolbox->setButtons())
+        if (button->toolSet() != shown)
+            other = button->toolSet();
+    ASSERT_NE(other, nullptr);
+    Tool *tool = nullptr;
+    for (Tool *candidate : other->tools())
+        if (candidate->surface() != Tool::Surface3D)
+            tool = candidate;
+    ASSERT_NE(tool, nullptr);
+    // As a shortcut would: the set shows in the toolbox and the tool is active.
+    tool->trigger();
+    EXPECT_EQ(toolbox->selectedToolSet(), other);
+    EXPECT_EQ(other->activeTool(), tool);
+    EXPECT_EQ(window.activeDesignTool(), tool);
+    // A tool of the Drawing set stays in its panel: the toolbox keeps its set.
+    Tool *drawn = window.drawingSet()->tools().value(0);
+    ASSERT_NE(drawn, nullptr);
+    drawn->trigger();
+    EXPECT_EQ(toolbox->selectedToolSet(), other);
+    EXPECT_EQ(other->activeTool(), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), drawn);
+}
+
+TEST(MainWindowPanels, StraySplitterCursorsAreDropped)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Qt::CursorShape> stack; // bottom first
+        int left;                     // overrides left afterwards
+    };
+    const Case cases[] = {
+        {"resize on top of an arrow", {Qt::ArrowCursor, Qt::SizeVerCursor}, 1},
+        {"two splitter cursors", {Qt::SplitVCursor, Qt::SplitHCursor}, 0},
+        {"diagonal and size-all", {Qt::SizeFDiagCursor, Qt::SizeAllCursor}, 0},
+        {"a wait cursor stays", {Qt::SizeHorCursor, Qt::WaitCursor}, 2},
+        {"nothing set", {}, 0},
+    };
+    MainWindow window;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Qt::CursorShape shape : c.stack)
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+        window.resetStrayDockCursor();
+        int left = 0;
+        while (QGuiApplication::overrideCursor()) {
+            QGuiApplication::restoreOverrideCursor();
+            ++left;
+        }
+        EXPECT_EQ(left, c.left);
+    }
+}
