@@ -123,6 +123,10 @@ public:
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
     // Drops splitter cursors a dock drag left behind.
     void resetStrayDockCursor();
+    // Puts Sheets below Object Attributes with Stack beside it when an older
+    // layout keeps them in the left column, tabbed with Object Organization
+    // or stacked in the right column; any other arrangement stays.
+    void migrateLegacyPaperworkDocks();
 
     // --- panels
     ToolSelectionPanel *basicToolsPanel() const { return basicTools; }

@@ -298,4 +298,32 @@ void MainWindow::restoreDefaultPanels()
         overlay->showInformation(tr("Restored the default panel layout."), 3000);
 }
 
+void MainWindow::migrateLegacyPaperworkDocks()
+{
+    if (!dockManager || !objectStack || !sheets || !objectAttributes || !objectAttributes->dockAreaWidget())
+        return;
+    ads::CDockAreaWidget *attributesArea = objectAttributes->dockAreaWidget();
+    ads::CDockAreaWidget *stackArea = objectStack->dockAreaWidget();
+    ads::CDockAreaWidget *sheetsArea = sheets->dockAreaWidget();
+    bool migrate = !stackArea || !sheetsArea;
+    if (!migrate && objectOrganization && objectOrganization->dockAreaWidget() == stackArea)
+        migrate = true;
+    if (!migrate && basicTools && basicTools->dockAreaWidget()) {
+        // The Stack in the left column, beside the tools.
+        QWidget *leftColumn = basicTools->dockAreaWidget()->parentWidget();
+        migrate = leftColumn && stackArea->parentWidget() == leftColumn;
+    }
+    if (!migrate && stackArea != sheetsArea) {
+        // Stack and Sheets stacked in the Object Attributes column.
+        auto *column = qobject_cast<QSplitter *>(attributesArea->parentWidget());
+        migrate = column && column->orientation() == Qt::Vertical && stackArea->parentWidget() == column
+            && sheetsArea->parentWidget() == column;
+    }
+    if (!migrate)
+        return;
+    ads::CDockAreaWidget *sheetsRow = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, attributesArea);
+    restrict(sheetsRow);
+    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheets->dockAreaWidget()));
+}
+
 } // namespace VRO

@@ -25,7 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockWidget.h"
+
 #include <QAbstractButton>
+#include <QSplitter>
+#include <functional>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -395,14 +400,17 @@ TEST(MainWindowPanels, ToolOfAnotherSetBringsItsSetIntoTheToolbox)
     ASSERT_GE(toolbox->setButtons().size(), 2);
     ToolSet *shown = toolbox->selectedToolSet();
     ToolSet *other = nullptr;
-    for (ToolSetWidget *button : toolbox->setButtons())
-        if (button->toolSet() != shown)
-            other = button->toolSet();
-    ASSERT_NE(other, nullptr);
     Tool *tool = nullptr;
-    for (Tool *candidate : other->tools())
-        if (candidate->surface() != Tool::Surface3D)
-            tool = candidate;
+    for (ToolSetWidget *button : toolbox->setButtons()) {
+        if (button->toolSet() == shown || other)
+            continue;
+        for (Tool *candidate : button->toolSet()->tools())
+            if (candidate->surface() != Tool::Surface3D && !tool) {
+                tool = candidate;
+                other = button->toolSet();
+            }
+    }
+    ASSERT_NE(other, nullptr);
     ASSERT_NE(tool, nullptr);
     // As a shortcut would: the set shows in the toolbox and the tool is active.
     tool->trigger();
@@ -445,5 +453,65 @@ TEST(MainWindowPanels, StraySplitterCursorsAreDropped)
             ++left;
         }
         EXPECT_EQ(left, c.left);
+    }
+}
+
+TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MainWindow &)> arrange;
+        bool moves;
+    };
+    auto area = [](ads::CDockWidget *d) { return d->dockAreaWidget(); };
+    const Case cases[] = {
+        {"current default", [](MainWindow &) {}, false},
+        {"stack tabbed with object organization",
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.objectOrganizationPanel())); },
+         true},
+        {"stack in the left column",
+         [&](MainWindow &w) {
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.basicToolsPanel()));
+         },
+         true},
+        {"stack and sheets stacked on the right",
+         [&](MainWindow &w) {
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sheetsPanel(), area(w.objectAttributesPanel()));
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.sheetsPanel()));
+         },
+         true},
+        {"sheets and stack tabbed together on the right",
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.sheetsPanel())); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        c.arrange(window);
+        ads::CDockAreaWidget *stackBefore = area(window.objectStackPanel());
+        ads::CDockAreaWidget *sheetsBefore = area(window.sheetsPanel());
+        const QByteArray before = window.docks()->saveState(0);
+        window.migrateLegacyPaperworkDocks();
+        if (!c.moves) {
+            EXPECT_EQ(window.docks()->saveState(0), before);
+            EXPECT_EQ(area(window.objectStackPanel()), stackBefore);
+            EXPECT_EQ(area(window.sheetsPanel()), sheetsBefore);
+            continue;
+        }
+        ads::CDockAreaWidget *sheets = area(window.sheetsPanel());
+        ads::CDockAreaWidget *stack = area(window.objectStackPanel());
+        ASSERT_NE(sheets, nullptr);
+        ASSERT_NE(stack, nullptr);
+        EXPECT_NE(sheets, stack);
+        EXPECT_NE(stack, area(window.objectOrganizationPanel()));
+        // Stack beside Sheets in a row of their own.
+        auto *row = qobject_cast<QSplitter *>(stack->parentWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->orientation(), Qt::Horizontal);
+        EXPECT_EQ(sheets->parentWidget(), row);
+        // A second pass finds nothing to do.
+        const QByteArray after = window.docks()->saveState(0);
+        window.migrateLegacyPaperworkDocks();
+        EXPECT_EQ(window.docks()->saveState(0), after);
     }
 }
