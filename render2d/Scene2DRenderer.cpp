@@ -482,11 +482,11 @@ bool Scene2DRenderer::resortRankTree()
     std::vector<RankKey> keys;
     keys.reserve(rankTree.size());
     std::vector<Renderable2D *> moved;
-    for (Renderable2D *r : rankTree) {
+    forEachRanked([&](Renderable2D *r) {
         keys.push_back({r->z, r->sequence, keys.size()});
         if (!(r->z == r->rankZ))
             moved.push_back(r);
-    }
+    });
     if (moved.size() * 4 <= keys.size()) {
         for (Renderable2D *r : moved) {
             rankTree.erase(r);
@@ -511,7 +511,10 @@ bool Scene2DRenderer::resortRankTree()
     const float step = 0.4f / float(std::max(count, 1));
     depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
     qint32 n = 0;
-    for (const RankKey &key : keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const RankKey &key = keys[i];
+        if (i + 8 < keys.size())
+            __builtin_prefetch(&nodes[keys[i + 8].node].value()->rankZ, 1);
         Renderable2D *r = nodes[key.node].value();
         r->rankZ = key.z;
         setRankDepth(r, n++, count, step);
@@ -530,8 +533,7 @@ void Scene2DRenderer::rerank()
     const float step = 0.4f / float(std::max(count, 1));
     depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
     qint32 n = 0;
-    for (Renderable2D *r : rankTree)
-        setRankDepth(r, n++, count, step);
+    forEachRanked([&](Renderable2D *r) { setRankDepth(r, n++, count, step); });
     ++transGeneration;
     rankDirty = false;
     depthTableDirty = true;
