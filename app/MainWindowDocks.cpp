@@ -172,9 +172,12 @@ void MainWindow::setupDockWidgets(QWidget *host)
     hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, schedule, hidden);
     restrict(hidden);
     schedule->toggleView(false);
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
-        if (canvas)
-            connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+        if (!canvas)
+            continue;
+        connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
+        connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
+    }
     faq = new HelpFaqPanel(this);
     hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, faq, hidden);
     restrict(hidden);

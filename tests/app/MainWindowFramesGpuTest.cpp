@@ -5,8 +5,10 @@
 #include "app/MainWindow.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
+#include "scene/data/LineObject.h"
 #include "scene/data/Document.h"
 #include "storage/DocumentStore.h"
 #include "tools/Tool.h"
@@ -299,4 +301,23 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     EXPECT_NE(log.indexOf(QStringLiteral("file-save: ready (idle)")), -1);
     EXPECT_EQ(log.indexOf(QStringLiteral("file-save: ready (painted)")), -1);
     EXPECT_EQ(readyCount, 1);
+}
+
+TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    DocumentObject *line = Ops::drawLine(doc, QPointF(0, 0), QPointF(10, 0));
+    ASSERT_NE(line, nullptr);
+    for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
+        ASSERT_NE(canvas, nullptr);
+        emit canvas->selectionChanged({line});
+        EXPECT_EQ(window.objectAttributesPanel()->objects(), QList<DocumentObject *>{line});
+        EXPECT_EQ(window.schedulePanel()->selectedObjects(), QList<DocumentObject *>{line});
+        emit canvas->selectionChanged({});
+        EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
+        EXPECT_TRUE(window.schedulePanel()->selectedObjects().isEmpty());
+    }
 }
