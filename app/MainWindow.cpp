@@ -98,6 +98,10 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
+    disconnect(viewportSourceWatch);
+    if (paperCanvas)
+        paperCanvas->setViewportSourceCanvas(nullptr);
+    viewportSource.reset();
     sessions.clear();
 }
 

@@ -109,6 +109,8 @@ public:
 
     // --- frames
     Canvas2DPanel *designCanvasPanel() const { return designPanel; }
+    // The hidden canvas sheet viewports render from; never shown.
+    Canvas2DView *viewportSourceCanvas() const { return viewportSource.get(); }
     Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
     UnifiedViewport *primaryViewport() const { return primaryFrame; }
     ViewportSplitHost *viewportSplitHost() const { return splitHost; }
@@ -299,6 +301,10 @@ private:
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     void setupDesignFrames();
+    // Gives the hidden viewport source the bound document once it holds a
+    // sheet viewport: until then nothing renders from it, and its providers
+    // would double the cost of every open.
+    void bindViewportSource();
     void setupStatusBarHints();
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
@@ -366,6 +372,8 @@ private:
     HelpFaqPanel *faq = nullptr;
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
+    std::unique_ptr<Canvas2DView> viewportSource;
+    QMetaObject::Connection viewportSourceWatch;
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
     QByteArray defaultDockState;

@@ -137,6 +137,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
     if (objectStack)
         objectStack->setContainer(sheetContainer);
+    bindViewportSource();
     restoreDesignViewState();
 
     emit sceneChanged(sceneRegistry);
@@ -160,6 +161,10 @@ void MainWindow::setDocument(Document *doc)
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     documentConnections.clear();
+    // The hidden viewport source lets go before the document can go.
+    disconnect(viewportSourceWatch);
+    if (viewportSource && viewportSource->document && viewportSource->document != doc)
+        viewportSource->setDocument(nullptr);
     boundDocument = doc;
     ++documentBindings;
     connectDocumentSignals();

@@ -13,6 +13,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "scene/data/Document.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
 #include "scene/data/ProjectInfo.h"
 #include "scene/data/SceneUnits.h"
 #include "storage/DocumentStore.h"
@@ -63,6 +64,18 @@ void MainWindow::setupDesignFrames()
     paperCanvas = paperPanel->canvasView();
     if (paperCanvas)
         paperCanvas->setPaperworkMode(true);
+    if (designCanvas && paperCanvas) {
+        viewportSource = std::make_unique<Canvas2DView>();
+        viewportSource->setObjectName(QStringLiteral("viewport-source-canvas"));
+        viewportSource->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        viewportSource->setAttribute(Qt::WA_DontShowOnScreen, true);
+        viewportSource->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        viewportSource->setAttribute(Qt::WA_QuitOnClose, false);
+        viewportSource->offscreenRenderHost = true;
+        connect(designCanvas, &Canvas2DView::viewTransformChanged, viewportSource.get(),
+                &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
+        paperCanvas->setViewportSourceCanvas(viewportSource.get());
+    }
     sharedSelection = new SelectionModel(this);
     if (designCanvas) {
         designCanvas->setSelectionModel(sharedSelection);
@@ -197,6 +210,35 @@ void MainWindow::restoreDesignViewState()
     applyFrameViewState(primaryFrame, 0);
     if (UnifiedViewport *active = splitHost->activeFrame())
         active->activateWorkPlane();
+}
+
+void MainWindow::bindViewportSource()
+{
+    disconnect(viewportSourceWatch);
+    if (!viewportSource)
+        return;
+    Document *doc = boundDocument;
+    bool hasViewport = false;
+    if (doc)
+        for (const auto &object : doc->objects())
+            if (qobject_cast<const Viewport *>(object.get())) {
+                hasViewport = true;
+                break;
+            }
+    if (!hasViewport) {
+        viewportSource->setDocument(nullptr);
+        if (doc)
+            viewportSourceWatch = connect(doc, &Document::objectAdded, this, [this](DocumentObject *object) {
+                if (qobject_cast<Viewport *>(object))
+                    QTimer::singleShot(0, this, &MainWindow::bindViewportSource);
+            });
+        return;
+    }
+    if (viewportSource->document == doc && viewportSource->contentContainer == designContainerObject)
+        return;
+    viewportSource->setDocument(doc);
+    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+    viewportSource->setContentContainer(designContainerObject);
 }
 
 void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)

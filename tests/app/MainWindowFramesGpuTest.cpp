@@ -9,6 +9,7 @@
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/Viewport.h"
 #include "scene/data/Document.h"
 #include "storage/DocumentStore.h"
 #include "tools/Tool.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -285,8 +287,10 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     QTRY_COMPARE(readyCount, 1);
     StdoutCapture out;
     ASSERT_TRUE(window.openFile(path, false));
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(30);
+    // The painted mark is written by the first frame's own report.
+    QSignalSpy frames(window.designCanvasPanel(), &Canvas2DPanel::framePainted);
+    EXPECT_TRUE(frames.wait(10000));
+    QTest::qWait(30);
     window.saveActiveDocument(nullptr);
     for (int i = 0; i < 5; ++i)
         QTest::qWait(30);
@@ -320,4 +324,43 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
         EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
         EXPECT_TRUE(window.schedulePanel()->selectedObjects().isEmpty());
     }
+}
+
+TEST(MainWindowFrames, HiddenViewportSourceServesSheetsOnceTheyHaveViewports)
+{
+    QTemporaryDir dir;
+    const QString plain = writeDocument(dir.filePath(QStringLiteral("plain.VRO")), 0, false);
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Canvas2DView *source = window.viewportSourceCanvas();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->offscreenRenderHost);
+    EXPECT_FALSE(source->isVisible());
+    EXPECT_EQ(source->parentWidget(), nullptr);
+    EXPECT_TRUE(source->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_FALSE(source->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(int(source->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)),
+              int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(window.paperCanvasView()->viewportSourceCanvas, source);
+
+    // Without sheet viewports nothing is built for it.
+    ASSERT_TRUE(window.openFile(plain, false));
+    EXPECT_EQ(source->document, nullptr);
+    // The first viewport binds it to the model space.
+    auto viewport = std::make_unique<Viewport>();
+    window.document()->addObject(std::move(viewport));
+    QApplication::processEvents();
+    EXPECT_EQ(source->document, window.document());
+    EXPECT_EQ(source->contentContainer, window.designContainer());
+
+    // Another tab without viewports: it lets go; back again: bound again.
+    window.onNewDocument();
+    EXPECT_EQ(source->document, nullptr);
+    window.activateSession(0);
+    EXPECT_EQ(source->document, window.document());
+    // Closing the bound document leaves the source without it.
+    ASSERT_TRUE(window.closeSession(0));
+    EXPECT_EQ(source->document, nullptr);
 }
