@@ -235,26 +235,33 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    const qint64 t0 = lifecycle::sinceStartMs();
-    QTimer::singleShot(0, this, [what, t0] {
-        lifecycle::mark(what + QStringLiteral(": ready (idle)"),
-                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - t0));
+    // Each call keeps its own start, and its painted mark waits for a frame
+    // after its idle mark: a frame already on its way shows older work.
+    auto state = std::make_shared<ReadyMarkState>();
+    state->what = what;
+    state->t0 = lifecycle::sinceStartMs();
+    const bool viaCanvas = firstPaint && designPanel && designPanel->canvasView();
+    QTimer::singleShot(0, this, [this, state, viaCanvas] {
+        lifecycle::mark(state->what + QStringLiteral(": ready (idle)"),
+                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - state->t0));
+        state->idleDone = true;
+        if (viaCanvas && designPanel)
+            designPanel->repaintViewport();
     });
     if (!firstPaint)
         return;
-    if (designPanel && designPanel->canvasView()) {
-        // Each call keeps its own start and its own one-shot connection.
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [what, t0, connection](qint64) {
-            disconnect(*connection);
-            lifecycle::mark(what + QStringLiteral(": ready (painted)"),
-                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - t0));
+    if (viaCanvas) {
+        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [state](qint64) {
+            if (!state->idleDone)
+                return;
+            disconnect(state->connection);
+            lifecycle::mark(state->what + QStringLiteral(": ready (painted)"),
+                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state->t0));
         });
-        designPanel->repaintViewport();
         return;
     }
     // Without a canvas (no GPU composition) the window's own frame stands in.
-    pendingPaintedMarks << PendingMark{what, t0};
+    pendingPaintedMarks << state;
     update();
 }
 
@@ -273,12 +280,17 @@ bool MainWindow::event(QEvent *e)
     if (e->type() == QEvent::Paint) {
         // Reported after the frame is out, not while it is being painted.
         if (!pendingPaintedMarks.isEmpty()) {
-            const QList<PendingMark> marks = std::exchange(pendingPaintedMarks, {});
-            QTimer::singleShot(0, this, [marks] {
-                for (const PendingMark &pending : marks)
-                    lifecycle::mark(pending.what + QStringLiteral(": ready (painted)"),
+            QList<std::shared_ptr<ReadyMarkState>> due;
+            for (qsizetype i = pendingPaintedMarks.size() - 1; i >= 0; --i)
+                if (pendingPaintedMarks[i]->idleDone)
+                    due.prepend(pendingPaintedMarks.takeAt(i));
+            if (!pendingPaintedMarks.isEmpty())
+                update();
+            QTimer::singleShot(0, this, [due] {
+                for (const auto &pending : due)
+                    lifecycle::mark(pending->what + QStringLiteral(": ready (painted)"),
                                     QStringLiteral("first frame +%1ms after work")
-                                        .arg(lifecycle::sinceStartMs() - pending.t0));
+                                        .arg(lifecycle::sinceStartMs() - pending->t0));
             });
         }
         if (!readySignalled && !(designPanel && designPanel->canvasView()))

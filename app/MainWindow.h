@@ -401,12 +401,14 @@ private:
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;
 
-    struct PendingMark
+    struct ReadyMarkState
     {
         QString what;
         qint64 t0 = 0;
+        bool idleDone = false;
+        QMetaObject::Connection connection;
     };
-    QList<PendingMark> pendingPaintedMarks;
+    QList<std::shared_ptr<ReadyMarkState>> pendingPaintedMarks;
     bool readySignalled = false;
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();

@@ -290,6 +290,8 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     // The painted mark is written by the first frame's own report.
     QSignalSpy frames(window.designCanvasPanel(), &Canvas2DPanel::framePainted);
     EXPECT_TRUE(frames.wait(10000));
+    // A frame already on its way may precede the idle mark; the next one counts.
+    frames.wait(2000);
     QTest::qWait(30);
     window.saveActiveDocument(nullptr);
     for (int i = 0; i < 5; ++i)
