@@ -18,6 +18,7 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/FloatingDockContainer.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
@@ -88,6 +89,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
     ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
     dockManager = new ads::CDockManager(host);
 
+    // A floating window made mid-drag can leave the splitter cursor behind.
+    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor); });
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget *added) {
         connect(added, &ads::CDockWidget::viewToggled, this, [this, added](bool open) {
             if (!open || !isVisible() || !telemetry::UsageMetrics::enabled())

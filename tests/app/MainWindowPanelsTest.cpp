@@ -515,3 +515,11 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
         EXPECT_EQ(window.docks()->saveState(0), after);
     }
 }
+
+TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
+{
+    MainWindow window;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
+    window.showPanelFloating(window.undoRedoPanel());
+    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
