@@ -66,6 +66,17 @@ Tool *toolOf(ToolSet *set, const QString &text)
     return nullptr;
 }
 
+// The Designer Controls set and its 2D boolean, a tool with insertion modes.
+std::pair<ToolSet *, Tool *> booleanTool(MainWindow &window)
+{
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        if (set->name() == QLatin1String("Designer Controls"))
+            for (Tool *tool : set->tools())
+                if (qobject_cast<Boolean2DTool *>(tool))
+                    return {set, tool};
+    return {nullptr, nullptr};
+}
+
 } // namespace
 
 TEST(MainWindowPanels, DocksHoldTheirPanels)
@@ -194,15 +205,7 @@ TEST(MainWindowPanels, ToolboxSelectsSetsAndActivatesTheirTools)
 TEST(MainWindowPanels, OptionsBarAndModeStripFollowTheActiveTool)
 {
     MainWindow window;
-    ToolSet *controls = nullptr;
-    for (ToolSet *set : window.designWorkbench->toolSets())
-        if (set->name() == QLatin1String("Designer Controls"))
-            controls = set;
-    ASSERT_NE(controls, nullptr);
-    Tool *boolean = nullptr;
-    for (Tool *tool : controls->tools())
-        if (qobject_cast<Boolean2DTool *>(tool))
-            boolean = tool;
+    auto [controls, boolean] = booleanTool(window);
     ASSERT_NE(boolean, nullptr);
     window.toolboxPanel()->selectToolSet(controls);
     boolean->trigger();
@@ -232,15 +235,7 @@ TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
         want += QStringLiteral("  (%1)").arg(select->shortcut().toString(QKeySequence::PortableText));
     EXPECT_EQ(bar->prefixText(), want);
 
-    ToolSet *controls = nullptr;
-    for (ToolSet *set : window.designWorkbench->toolSets())
-        if (set->name() == QLatin1String("Designer Controls"))
-            controls = set;
-    ASSERT_NE(controls, nullptr);
-    Tool *boolean = nullptr;
-    for (Tool *tool : controls->tools())
-        if (qobject_cast<Boolean2DTool *>(tool))
-            boolean = tool;
+    auto [controls, boolean] = booleanTool(window);
     ASSERT_NE(boolean, nullptr);
     boolean->trigger();
     const QList<Tool::InsertionMode> modes = boolean->insertionModes();

@@ -89,16 +89,7 @@ void ToolboxPanel::rebuildTools()
 
 void ToolboxPanel::updateOptionsWidget()
 {
-    if (optionsWidget) {
-        optionsLayout->removeWidget(optionsWidget);
-        delete optionsWidget;
-        optionsWidget = nullptr;
-    }
-    Tool *active = selected ? selected->activeTool() : nullptr;
-    optionsWidget = buildToolOptionsWidget(active, optionsHost);
-    if (optionsWidget)
-        optionsLayout->addWidget(optionsWidget);
-    optionsHost->setVisible(optionsWidget != nullptr);
+    optionsWidget = replaceToolOptionsWidget(optionsHost, optionsWidget, selected ? selected->activeTool() : nullptr);
 }
 
 } // namespace VRO
