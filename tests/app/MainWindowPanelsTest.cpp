@@ -331,10 +331,11 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
     };
     MainWindow window;
     ViewportSplitHost *host = window.viewportSplitHost();
-    QList<int> shownIndices;
+    // Plain vectors: comparing two empty QLists trips the sanitizer in Qt.
+    std::vector<int> shownIndices;
     const auto previous = host->onFrameView;
     host->onFrameView = [&](UnifiedViewport *frame, int index) {
-        shownIndices << index;
+        shownIndices.push_back(index);
         previous(frame, index);
     };
     for (const Case &c : cases) {
@@ -345,9 +346,9 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
         ASSERT_EQ(host->frames().size(), c.frames);
         EXPECT_EQ(host->frames().first(), window.primaryViewport());
         // Only frames made now are shown their stored view, by their place.
-        QList<int> made;
+        std::vector<int> made;
         for (int i = before; i < c.frames; ++i)
-            made << i;
+            made.push_back(i);
         EXPECT_EQ(shownIndices, made);
         window.captureFrameViewStates();
         EXPECT_EQ(window.document()->splitLayout(), c.stored);
