@@ -34,6 +34,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -518,4 +520,26 @@ TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
     QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
     window.showPanelFloating(window.undoRedoPanel());
     QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)
+{
+    MainWindow window;
+    QTabBar *tabs = window.documentTabBar();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->objectName(), QStringLiteral("document-tabs"));
+    auto *strip = qobject_cast<QToolBar *>(tabs->parentWidget());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->objectName(), QStringLiteral("document-tab-toolbar"));
+    EXPECT_EQ(strip->windowTitle(), QStringLiteral("Documents"));
+    EXPECT_FALSE(strip->isMovable());
+    EXPECT_FALSE(strip->isFloatable());
+    EXPECT_EQ(window.toolBarArea(strip), Qt::TopToolBarArea);
+    EXPECT_TRUE(tabs->tabsClosable());
+    EXPECT_FALSE(tabs->isMovable());
+    EXPECT_FALSE(tabs->expanding());
+    EXPECT_FALSE(tabs->drawBase());
+    EXPECT_TRUE(tabs->documentMode());
+    EXPECT_EQ(tabs->elideMode(), Qt::ElideRight);
+    EXPECT_TRUE(tabs->usesScrollButtons());
 }
