@@ -120,6 +120,7 @@ public:
     void applyFrameViewState(UnifiedViewport *frame, int index);
     // Split layout and primary frame view of the bound document.
     void restoreDesignViewState();
+    bool isDesignViewRestorePending() const { return designViewRestorePending; }
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
@@ -374,6 +375,8 @@ private:
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
     QMetaObject::Connection viewportSourceWatch;
+    // The design frames wait for the design to show again (set in paperwork).
+    bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
     QByteArray defaultDockState;

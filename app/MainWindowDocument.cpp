@@ -19,6 +19,9 @@
 #include "storage/DocumentStore.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace VRO {
 
@@ -63,11 +66,27 @@ GeneralSceneDescription *ensureSheetContainer(Document *document, PaperPropertie
 void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 {
     Q_ASSERT(incoming);
+    // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
+    const bool tracePhases = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC") != 0;
+    QElapsedTimer phaseClock;
+    phaseClock.start();
+    auto phaseEnd = [&](const char *name) {
+        if (!tracePhases)
+            return;
+        std::printf("  applydoc %s %.1f ms\n", name, double(phaseClock.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        phaseClock.restart();
+    };
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->setSelectedObjects({});
     emit sceneChanged(nullptr);
     delete sceneRegistry;
     sceneRegistry = new Scene();
     sceneRegistry->setParent(this);
     designContainerObject = nullptr;
+
+    phaseEnd("scene-teardown");
 
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
@@ -81,14 +100,17 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     activeDocument = std::move(incoming);
     Document *doc = activeDocument.get();
     setDocument(doc);
+    phaseEnd("set-document");
 
     for (const auto &object : doc->objects())
         onDocumentObjectAdded(object.get());
+    phaseEnd("vp-create(registry)");
 
     const bool undoWas = doc->isUndoSuppressed();
     doc->setUndoSuppressed(true);
     designContainerObject = ensureDesignContainer(doc);
     doc->setActiveContainer(designContainerObject);
+    phaseEnd("gsd-setup(design VPs)");
 
     if (wasEmpty) {
         doc->addDesignLayer(QStringLiteral("None"));
@@ -116,6 +138,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
+    phaseEnd("layer-sheet-setup(paper VPs)");
 
     DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
     if (designCanvas) {
@@ -138,9 +161,15 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     if (objectStack)
         objectStack->setContainer(sheetContainer);
     bindViewportSource();
-    restoreDesignViewState();
+    if (viewportSource && viewportSource->document == doc)
+        viewportSource->activateLoadedViewportRenders();
+    // In paperwork the design frames are restored when the design shows again.
+    designViewRestorePending = isPaperworkMode();
+    if (!designViewRestorePending)
+        restoreDesignViewState();
 
     emit sceneChanged(sceneRegistry);
+    phaseEnd("post-wiring");
 }
 
 void MainWindow::settleTransientState()

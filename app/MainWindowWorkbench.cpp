@@ -96,6 +96,11 @@ void MainWindow::setWorkbench(Workbench *workbench)
     if (documentControls)
         documentControls->setPaperworkMode(isPaperworkMode());
 
+    if (!isPaperworkMode() && designViewRestorePending) {
+        designViewRestorePending = false;
+        restoreDesignViewState();
+    }
+
     if (isPaperworkMode() && overlay)
         overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."), 7000, -1,
                                  QStringLiteral("paperwork-mode-wip"));
