@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+
+#include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 
 #include "app/ApplicationIdentity.h"
@@ -92,6 +94,9 @@ MainWindow::MainWindow(QWidget *parent)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+
+    automationService = new McpService(this);
+    automationService->setEnabled(appConfig.mcpServerEnabled);
 }
 
 MainWindow::~MainWindow()

@@ -34,6 +34,7 @@ class DocumentControlsPanel;
 class HelpFaqPanel;
 class InputHintBar;
 class LibraryPanel;
+class McpService;
 class ModeSwitchWidget;
 class ObjectAttributesPanel;
 class ObjectOrganizationPanel;
@@ -157,6 +158,7 @@ public:
     DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
     SchedulePanel *schedulePanel() const { return schedule; }
     LibraryPanel *libraryPanel() const { return library; }
+    McpService *mcpService() const { return automationService; }
     HelpFaqPanel *faqPanel() const { return faq; }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
@@ -314,6 +316,8 @@ public slots:
     // Replaces the active canvas's selection with every span connected to
     // its selected truss and pipe members; nothing without such members.
     void selectConnectedSpans();
+    // Selects the detached data tags on the active canvas.
+    void selectDetachedDataTags();
     void onNewTitleBlockPart();
     void onShowGpuDrawCallInspector();
     void onShowTileInspector();
@@ -368,6 +372,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
     void setupDebugMenu(QMenuBar *bar);
     void setupToolsMenu(QMenuBar *bar);
@@ -465,6 +470,7 @@ private:
     DmxPatchPanel *dmxPatch = nullptr;
     SchedulePanel *schedule = nullptr;
     LibraryPanel *library = nullptr;
+    McpService *automationService = nullptr;
     HelpFaqPanel *faq = nullptr;
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
