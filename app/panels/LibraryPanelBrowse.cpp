@@ -50,6 +50,18 @@ void LibraryPanel::ensureBrowser()
         setWorkgroupDir(folder);
 }
 
+QLineEdit *LibraryPanel::searchField()
+{
+    ensureBrowser();
+    return search;
+}
+
+QListWidget *LibraryPanel::itemList()
+{
+    ensureBrowser();
+    return list;
+}
+
 DocumentSource *LibraryPanel::documentSource()
 {
     if (!docSource) {

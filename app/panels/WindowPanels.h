@@ -186,8 +186,9 @@ public:
     void focusSearch();
     void refreshAssets();
     void refreshUserLibrary();
-    QLineEdit *searchField() const { return search; }
-    QListWidget *itemList() const { return list; }
+    // Built on first use, like the rest of the listing.
+    QLineEdit *searchField();
+    QListWidget *itemList();
 signals:
     void placementFailed(const QString &message);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
