@@ -41,6 +41,11 @@ void LibraryPanel::ensureBrowser()
     });
     bodyLayout->addWidget(search);
     bodyLayout->addWidget(list, 1);
+    // Another document may have been bound while the panel was hidden.
+    connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            rebuildList();
+    });
 
     // The panel's own order: the document first, then the workgroup folder
     // the user chose last session.

@@ -132,3 +132,20 @@ TEST(LibraryPanelBrowse, WorkgroupFromTheSettingsAtFirstUse)
     EXPECT_EQ(panel.workgroupSource()->folder(), dir.path());
     QSettings().remove(QStringLiteral("Library/workgroupDir"));
 }
+
+TEST(LibraryPanelBrowse, ListingFollowsTheBoundDocumentWhenShown)
+{
+    Document first;
+    Document second;
+    addAsset(first, QStringLiteral("Chair"));
+    addAsset(second, QStringLiteral("Truss"));
+    addAsset(second, QStringLiteral("Deck"));
+    LibraryPanel panel;
+    panel.setDocument(&first);
+    panel.refreshAssets();
+    ASSERT_EQ(panel.itemList()->count(), 1);
+    panel.setDocument(&second);
+    emit panel.visibilityChanged(true);
+    ASSERT_EQ(panel.itemList()->count(), 2);
+    EXPECT_EQ(panel.itemList()->item(0)->text(), QStringLiteral("Truss"));
+}
