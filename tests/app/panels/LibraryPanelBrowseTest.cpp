@@ -69,10 +69,10 @@ TEST(LibraryPanelBrowse, RevealFindsDocumentAssetsEvenBehindASearch)
         EXPECT_FALSE(panel.revealItem(QString::fromLatin1(c.source), c.item)) << c.source;
 
     // An asset removed from the document is no longer found.
+    const QString chairId = chair->id().toString();
     doc.openTransaction(QStringLiteral("remove"));
     doc.removeObject(chair->id());
     doc.commitTransaction();
-    const QString chairId = chair->id().toString();
     EXPECT_FALSE(panel.revealItem(QStringLiteral("document"), chairId));
 }
 
