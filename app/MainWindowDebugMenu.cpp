@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "devtools/GpuDrawCallPanel.h"
 #include "devtools/TileDebugPanel.h"
@@ -233,6 +234,8 @@ bool MainWindow::seedGenericTrussLibraryCommand()
         return false;
     }
     generateGenericTrussThumbnails(store, 256);
+    if (library)
+        library->refreshUserLibrary();
     if (overlay)
         overlay->showInformation(tr("Seeded %1 generic truss library entries.").arg(written), 4000);
     return true;

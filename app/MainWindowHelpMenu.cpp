@@ -3,7 +3,9 @@
 
 #include "app/ContactDialog.h"
 #include "app/UpdateCheck.h"
+#include "platform/docking/DockWidget.h"
 #include "ui/help/AboutDialog.h"
+#include "ui/help/FaqEntries.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -16,6 +18,13 @@ void MainWindow::setupHelpMenu(QMenuBar *bar)
 {
     QMenu *help = bar->addMenu(tr("&Help"));
     helpMenuItem = help;
+    if (!faqEntries().isEmpty()) {
+        help->addAction(tr("&FAQ…"), this, [this] {
+            if (ads::CDockWidget *faq = dock(QStringLiteral("dock-faq")))
+                showPanelFloating(faq);
+        });
+        help->addSeparator();
+    }
     help->addAction(tr("&Email me\u2026"), this, [] {
         const QUrl mail = SupportContacts::builtIn().mailUrl();
         if (!mail.isEmpty())

@@ -7,6 +7,8 @@
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
+#include "app/panels/WindowPanels.h"
+#include "automation/McpService.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
@@ -16,6 +18,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/SceneClipboard.h"
 #include "storage/DocumentStore.h"
+#include "ui/help/FaqEntries.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/UiTheme.h"
 
@@ -29,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace VRO {
 
@@ -117,6 +121,8 @@ void MainWindow::buildMenus()
     pasteAction = edit->addAction(tr("&Paste"), QKeySequence::Paste, this, &MainWindow::onPaste);
     pasteInPlaceAction = edit->addAction(tr("Paste in &Place"), QKeySequence(QStringLiteral("Ctrl+Shift+V")), this,
                                          &MainWindow::onPasteInPlace);
+    edit->addSeparator();
+    edit->addAction(tr("Select Detached Tags"), this, &MainWindow::selectDetachedDataTags);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     updateClipboardActions();
 
@@ -170,7 +176,7 @@ void MainWindow::rebuildWindowsMenu()
     for (auto it = all.begin(); it != all.end(); ++it)
         // The FAQ dock stays out while no FAQ entries are built in.
         if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes")
-            && it.key() != QLatin1String("dock-faq"))
+            && (it.key() != QLatin1String("dock-faq") || !faqEntries().isEmpty()))
             kept << it.value();
     std::sort(kept.begin(), kept.end(), [](const ads::CDockWidget *a, const ads::CDockWidget *b) {
         return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;
@@ -247,6 +253,10 @@ void MainWindow::onOpenPreferences()
     }
     // Applied whatever the answer, so the running program matches the settings.
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+    if (automationService)
+        automationService->setEnabled(appConfig.mcpServerEnabled);
+    if (library)
+        library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
 
 // --- clipboard

@@ -4,9 +4,13 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
 #include "app/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
+#include "library/DocumentSource.h"
+#include "library/LibraryPickerDialog.h"
+#include "library/LibrarySource.h"
 #include "paperwork/model/TitleBlockParts.h"
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
@@ -56,7 +60,13 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
     connect(addApplicationShortcut(tools, tr("&Open Asset\u2026"), "Ctrl+P"), &QAction::triggered, this,
             &MainWindow::onOpenAssetPicker);
     connect(addApplicationShortcut(tools, tr("Library &Browser"), "Ctrl+Space"), &QAction::triggered, this,
-            [this] { showDockCommand(QStringLiteral("dock-library")); });
+            [this] {
+                if (!dock(QStringLiteral("dock-library")))
+                    return;
+                showDockCommand(QStringLiteral("dock-library"));
+                if (library)
+                    library->focusSearch();
+            });
     tools->addSeparator();
     tools->addAction(tr("Project &Info\u2026"), this, &MainWindow::onOpenProjectInfo);
     tools->addAction(tr("Align && Distribute\u2026"), this, &MainWindow::onOpenAlignDistribute);
@@ -243,31 +253,77 @@ void MainWindow::onFindInLibraryShortcut()
 
 void MainWindow::onFindInLibrary(const QString &assetId)
 {
-    if (assetId.isEmpty())
-        return;
-    ads::CDockWidget *library = dock(QStringLiteral("dock-library"));
-    if (!library)
+    if (assetId.isEmpty() || !dock(QStringLiteral("dock-library")))
         return;
     showDockCommand(QStringLiteral("dock-library"));
-    // The library's "document" source lists the document's assets.
-    const UniqueId id = UniqueId::fromString(assetId);
-    const bool listed = boundDocument && !id.isNull() && qobject_cast<Asset *>(boundDocument->objectById(id));
-    if (!listed && overlay)
+    const bool found = library && library->revealItem(QStringLiteral("document"), assetId);
+    if (!found && overlay)
         overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
 }
 
 void MainWindow::onOpenAssetPicker()
 {
-    // The picker lists the library panel's sources; there is no picker
-    // without them.
+    if (!library || !boundDocument)
+        return;
+    // The picker lists what the panel lists: make sure its own sources are in.
+    library->documentSource();
+    userLibraryStore(); // a real use: the library file may now appear
+    library->userLibrarySource();
+    LibraryPickerDialog picker(library->librarySources(), QString(), tr("Open Asset"), this);
+    if (picker.exec() != QDialog::Accepted || !library || !boundDocument)
+        return;
+    const QString sourceId = picker.selectedSourceId();
+    const QString itemId = picker.selectedItemId();
+    if (sourceId.isEmpty() || itemId.isEmpty())
+        return;
+    if (sourceId == QLatin1String("document")) {
+        if (Asset *asset = library->documentSource()->assetById(itemId))
+            openAssetEditorWindow(asset);
+        else
+            library->revealItem(sourceId, itemId);
+        return;
+    }
+    for (LibrarySource *source : library->librarySources()) {
+        if (source->sourceId() != sourceId || !source->canImport())
+            continue;
+        if (source->importItem(itemId, boundDocument)) {
+            library->documentSource()->refresh();
+            library->refreshAssets();
+        } else if (overlay) {
+            overlay->showWarning(tr("Couldn't bring the item into the document."), 4000);
+        }
+        return;
+    }
+    if (overlay)
+        overlay->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
+                             4000);
+}
+
+QString MainWindow::sourceDisplayName(const QString &sourceId) const
+{
+    if (library)
+        if (LibrarySource *source = library->librarySource(sourceId))
+            return source->displayName();
+    return sourceId;
+}
+
+void MainWindow::selectDetachedDataTags()
+{
+    if (Canvas2DView *canvas = activeCanvas())
+        canvas->selectDetachedDataTags();
 }
 
 void MainWindow::openAssetEditorWindow(Asset *asset)
 {
     if (!asset || !boundDocument || !documentStore)
         return;
-    if (!assetEditor)
+    if (!assetEditor) {
         assetEditor = new AssetEditorWindow(this);
+        connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
+            if (library)
+                library->refreshAssets();
+        });
+    }
     assetEditor->openForAsset(asset, boundDocument, &documentStore->assetStore());
 }
 
@@ -295,8 +351,11 @@ void MainWindow::onNewTitleBlockPart()
 {
     if (!boundDocument)
         return;
-    if (Asset *part = createEmptyTitleBlockPart(boundDocument))
+    if (Asset *part = createEmptyTitleBlockPart(boundDocument)) {
+        if (library)
+            library->refreshAssets();
         openAssetEditorWindow(part);
+    }
 }
 
 void MainWindow::selectConnectedSpans()

@@ -1,6 +1,9 @@
 #include "app/ContactDialog.h"
 #include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "platform/docking/DockWidget.h"
 #include "ui/help/AboutDialog.h"
+#include "ui/help/FaqEntries.h"
 #include "ui/theme/BrandIcon.h"
 
 #include "RegisteredTypes.h"
@@ -17,13 +20,22 @@
 
 using namespace VRO;
 
-TEST(HelpMenu, EntriesWithoutFaqStartWithEmail)
+TEST(HelpMenu, EntriesStartWithTheFaqWhichShowsItsPanelFloating)
 {
+    ASSERT_FALSE(faqEntries().isEmpty());
     MainWindow window;
     QStringList texts;
     for (QAction *action : window.helpMenu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
-    EXPECT_EQ(texts, (QStringList{"&Email me\u2026", "&Call me\u2026", "--", "Check for &Updates\u2026", "&About\u2026"}));
+    EXPECT_EQ(texts, (QStringList{"&FAQ…", "--", "&Email me…", "&Call me…", "--",
+                                  "Check for &Updates…", "&About…"}));
+    ads::CDockWidget *faq = window.dock(QStringLiteral("dock-faq"));
+    ASSERT_TRUE(faq);
+    EXPECT_TRUE(faq->isClosed());
+    window.helpMenu()->actions().value(0)->trigger();
+    EXPECT_FALSE(faq->isClosed());
+    EXPECT_TRUE(faq->isFloating());
+    EXPECT_TRUE(qobject_cast<HelpFaqPanel *>(faq));
 }
 
 TEST(HelpMenu, SupportLinksTakeOnlyPlainValues)

@@ -7,6 +7,8 @@
 #include "devtools/GpuDrawCallPanel.h"
 #include "devtools/TileDebugPanel.h"
 #include "library/AssetEditorWindow.h"
+#include "library/LibraryPickerDialog.h"
+#include "app/panels/WindowPanels.h"
 #include "ops/DrawingOps.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "platform/docking/DockWidget.h"
@@ -41,6 +43,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -260,6 +263,7 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
                           {"Find in &Library", Qt::Key_B},
                           {"&Open Asset\u2026", Qt::Key_P},
                           {"Library &Browser", Qt::Key_Space}};
+    ModalWatcher watcher; // the asset picker is answered with Cancel
     for (const Case &c : cases) {
         QAction *action = entry(window.toolsMenu(), QString::fromUtf8(c.text));
         ASSERT_TRUE(action) << c.text;
@@ -433,6 +437,8 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
     EXPECT_TRUE(window.seedGenericTrussLibraryCommand());
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
     EXPECT_FALSE(window.userLibraryStore()->thumbnail(QStringLiteral("generic-truss-curved-3m")).isEmpty());
+    // The library panel lists the new rows at once.
+    EXPECT_TRUE(window.libraryPanel()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
 
     // A store that refuses a row part way: the warning names the reason.
     {
@@ -512,4 +518,86 @@ TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
     entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
     EXPECT_TRUE(window.assetEditorWindow()->isVisible());
     EXPECT_EQ(window.assetEditorWindow()->nameField()->text(), QStringLiteral("Lectern"));
+}
+
+TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Assets"));
+    auto *chair = doc->addObject<VRO::Asset>();
+    chair->setName(QStringLiteral("Chair"));
+    doc->addObject<VRO::Asset>()->setName(QStringLiteral("Table"));
+    doc->commitTransaction();
+    ASSERT_TRUE(window.userLibraryStore()->exportAsset(QStringLiteral("row-1"), QStringLiteral("Riser"),
+                                                       QStringLiteral("{}"), {}, QStringLiteral("2d-object"),
+                                                       QString(), {}, {}));
+
+    // Picks the tile of (source, item) in the picker that comes up.
+    auto pick = [](const QString &source, const QString &item, QStringList *listed) {
+        return [source, item, listed](QDialog *dialog) {
+            auto *picker = qobject_cast<VRO::LibraryPickerDialog *>(dialog);
+            if (!picker) {
+                dialog->reject();
+                return;
+            }
+            if (listed)
+                for (const auto &entry : picker->entries())
+                    *listed << entry.item.sourceId + QLatin1Char('/') + entry.item.name;
+            for (int i = 0; i < picker->grid()->count(); ++i)
+                if (picker->grid()->item(i)->data(Qt::UserRole + 2).toString() == source
+                    && picker->grid()->item(i)->data(Qt::UserRole + 1).toString() == item)
+                    picker->grid()->setCurrentRow(i);
+            picker->onAccept();
+        };
+    };
+    QStringList listed;
+    {
+        ModalWatcher watcher(pick(QStringLiteral("document"), chair->id().toString(), &listed));
+        entry(window.toolsMenu(), QStringLiteral("&Open Asset\u2026"))->trigger();
+        EXPECT_EQ(watcher.seen, QStringList{"VRO::LibraryPickerDialog"});
+    }
+    EXPECT_EQ(listed, (QStringList{"document/Chair", "global/Riser", "document/Table"}));
+    ASSERT_TRUE(window.assetEditorWindow());
+    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), chair);
+    window.assetEditorWindow()->hide();
+
+    // A user library row cannot come into the document yet: said, not hidden.
+    window.statusOverlay()->showReady();
+    const int steps = int(doc->undoStackNames().size());
+    {
+        ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
+        window.onOpenAssetPicker();
+    }
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Items of \"User Library\" cannot be opened in the document yet."));
+    EXPECT_EQ(int(doc->undoStackNames().size()), steps);
+
+    // Cancelled: nothing opens, nothing changes.
+    window.statusOverlay()->showReady();
+    {
+        ModalWatcher watcher;
+        window.onOpenAssetPicker();
+        EXPECT_EQ(watcher.seen.size(), 1);
+    }
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_FALSE(window.assetEditorWindow()->isVisible());
+}
+
+TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Assets"));
+    auto *asset = doc->addObject<VRO::Asset>();
+    asset->setName(QStringLiteral("Lectern"));
+    doc->addObject<VRO::Asset>()->setName(QStringLiteral("Podium"));
+    doc->commitTransaction();
+    window.libraryPanel()->searchField()->setText(QStringLiteral("podium"));
+    window.onFindInLibrary(asset->id().toString());
+    QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
+    EXPECT_FALSE(current->isHidden());
+    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
 }
