@@ -10,12 +10,14 @@
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/Department.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneUnits.h"
+#include "scene/data/TextObject.h"
 #include "scene/data/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
@@ -89,6 +91,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
             updateMoveReadout();
     });
     registerInputActions();
+    installPreviewConnections();
+    connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
 }
 
 Canvas2DView::~Canvas2DView()
@@ -386,13 +390,15 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
+        if (tileDebugEnabled)
+            updateTileRebuildFade();
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     Q_EMIT framePainted(timer.nsecsElapsed());
-    if (renderer.moreFramesWanted || renderer.deferredTilesPending)
+    if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
         update();
 }
 

@@ -12,6 +12,7 @@
 #include "tools/SnapEngine.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -41,6 +42,11 @@ class DesignLayer;
 class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
+class GradientSpec;
+class DataTagInstance;
+class TagFieldEditPopup;
+class TextViewProvider;
+class TextObject;
 class PaperProperties;
 class SceneGroup;
 class SceneObject;
@@ -60,6 +66,11 @@ struct ChordSnap;
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/Actor.h")
+    Q_MOC_INCLUDE("scene/data/DataTagInstance.h")
+    Q_MOC_INCLUDE("scene/data/TextObject.h")
+    Q_MOC_INCLUDE("scene/data/Viewport.h")
+    Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
 public:
     using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
@@ -404,6 +415,69 @@ public:
     QString dragPreviewKey;
     QPointF dragPreviewWorldPos;
 
+    // Overlay sources: tile debug, key vertices, crop outline, previews and
+    // gradient handles.
+    struct TileFade
+    {
+        int framesLeft = 0;
+        bool fullRebuild = false;
+    };
+    void installPreviewConnections();
+    void updateTileRebuildFade();
+    void appendTileDebugOverlay(QList<OverlayItem> &items);
+    bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
+    int gradientHandleHitTest(const QPointF &world) const;
+    void gradientHandleDrag(int handle, const QPointF &world);
+    void appendGradientHandleOverlay(QList<OverlayItem> &items);
+    void setNumberingPreview(const QList<DocumentObject *> &objects);
+    void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
+    void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
+    void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
+    QHash<qint64, TileFade> tileFades;
+    int oversizedFadeFrames = 0;
+    bool oversizedFadeFull = false;
+    bool tileFadeAnimating = false;
+    QList<UniqueId> numberingPreviewIds;
+    int gradientDragHandle = -1;
+
+    // Sheet viewport crop and camera editing.
+    bool beginViewportCameraEdit(Viewport *viewport);
+    bool beginViewportViewEdit(Viewport *viewport);
+    void finishViewportCameraEdit(bool commit);
+    bool beginViewportCropEdit(Viewport *viewport);
+    void finishViewportCropEdit(bool commit);
+    void cancelViewportViewEdit();
+    void ensureViewportEditSelection();
+    void updateViewportEditHint();
+    void ensureViewportEditHint();
+    void positionViewportEditHint();
+    void toggleViewportEditMode();
+    // Whether the banner offers switching between crop and camera editing.
+    bool viewportEditToggleAvailable() const;
+    UniqueId cropEditViewportId = UniqueId::createNull();
+    bool cropEditSavedValid = false;
+    double cropEditSavedScale = 1.0;
+    double cropEditSavedCenter[3] = {0.0, 0.0, 0.0};
+    QMetaObject::Connection cropEditConnections[2];
+    UniqueId cameraEditViewportId = UniqueId::createNull();
+    bool cameraEditTransactionOpen = false;
+    QLabel *viewportEditHint = nullptr;
+
+    // Data tag field editing and scripted text editing.
+    bool maybeRouteTagFieldEdit(TextViewProvider *provider);
+    DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
+    QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
+    void beginScriptedTextEdit(DocumentObject *object);
+    QPointer<TagFieldEditPopup> tagFieldPopup;
+
+    // Selection context menu.
+    bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
+    // Repairs the armed attachment with the object under a sheet point;
+    // false (and still armed) when nothing qualifies.
+    bool repairPendingAttachment(const QPointF &sheetPoint);
+    UniqueId pendingRepairId = UniqueId::createNull();
+    int pendingRepairKind = 0;
+
 public Q_SLOTS:
     void stackBringToFront();
     void stackBringForward();
@@ -432,6 +506,7 @@ public Q_SLOTS:
     void onPreviewLiftEnded();
     void pushSelectionHighlight();
     void clipSelectionToTopShape();
+    void openTagFieldEditPopup(VRO::DataTagInstance *tag, VRO::TextObject *text);
     void applyToolCursor();
     void publishInputHints();
 
@@ -454,6 +529,13 @@ Q_SIGNALS:
     void editAssetRequested(VRO::Asset *asset);
     void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
     void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
+    void numberingPreviewChanged();
+    void tagFieldEditRequested(VRO::DataTagInstance *tag, VRO::TextObject *text);
+    void textEditingStarted(VRO::TextViewProvider *provider);
+    void viewportSetupRequested(VRO::Viewport *viewport);
+    void findInLibraryRequested(const QString &key);
+    void replaceSymbolRequested(const QList<VRO::Actor *> &actors);
+    void createViewportRequested(const QPainterPath &outline, const QList<VRO::DocumentObject *> &objects);
 
 protected:
     bool event(QEvent *event) override;
@@ -472,6 +554,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;

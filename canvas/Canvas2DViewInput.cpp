@@ -163,6 +163,21 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && document && !pendingRepairId.isNull()) {
+        repairPendingAttachment(world);
+        update();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && document && inSelectMode()) {
+        const int handle = gradientHandleHitTest(world);
+        if (handle >= 0) {
+            gradientDragHandle = handle;
+            document->openTransaction(QStringLiteral("Edit Gradient Fill"));
+            event->accept();
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
         draggedGuide = guideAt(world);
         if (draggedGuide >= 0) {
@@ -267,6 +282,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (!activeTool)
         Q_EMIT selectToolRequested();
+    ensureViewportEditSelection();
     auto *select = qobject_cast<SelectTool *>(activeTool);
     if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
         update();
@@ -282,6 +298,11 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
+    }
+    if (!cropEditViewportId.isNull()) {
+        update();
+        event->accept();
+        return;
     }
     UniqueId blocked;
     const UniqueId id = hitTest(world, &blocked);
@@ -340,6 +361,16 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
+    if (document && inSelectMode() && !cropEditViewportId.isNull()) {
+        event->accept();
+        return;
+    }
+    if (document && inSelectMode() && paperworkMode && event->button() == Qt::LeftButton) {
+        if (Viewport *viewport = viewportAtPaperPoint(world); viewport && beginViewportCameraEdit(viewport)) {
+            event->accept();
+            return;
+        }
+    }
     if (document && inSelectMode() && event->button() == Qt::LeftButton) {
         const UniqueId hit = hitTest(world);
         if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
@@ -358,6 +389,12 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     lastCursorValid = true;
     if (quickDuplicateActive) {
         updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(gradientDragHandle, world);
+        update();
         event->accept();
         return;
     }
@@ -472,6 +509,15 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (gradientDragHandle >= 0 && event->button() == Qt::LeftButton) {
+        gradientHandleDrag(gradientDragHandle, camera.screenToWorld(event->position()));
+        if (document)
+            document->commitTransaction();
+        gradientDragHandle = -1;
+        update();
+        event->accept();
+        return;
+    }
     if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
         // A guide let go outside the canvas is removed.
         if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
@@ -558,6 +604,14 @@ void Canvas2DView::resolveBandSelection()
 
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
+    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    if (viewEdit)
+        updateViewportEditHint();
+    if (!cameraEditViewportId.isNull() && event->key() == Qt::Key_Escape) {
+        finishViewportCameraEdit(false);
+        event->accept();
+        return;
+    }
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
     if (drawing && drawing->state == DrawingTool::Placing && document) {
         const int key = event->key();
@@ -588,6 +642,23 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
+    if (event->key() == Qt::Key_Escape && !cropEditViewportId.isNull()) {
+        cancelViewportViewEdit();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (viewEdit || !editStack.isEmpty())) {
+        if (!cameraEditViewportId.isNull())
+            finishViewportCameraEdit(true);
+        else if (!cropEditViewportId.isNull())
+            finishViewportCropEdit(true);
+        else
+            exitContainerEdit();
+        Q_EMIT editDone();
+        event->accept();
+        return;
+    }
     if (inputMap.matches(ActDelete, event) && inSelectMode()) {
         deleteSelection();
         event->accept();
@@ -613,6 +684,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
 
 void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
 {
+    if (!cropEditViewportId.isNull() || !cameraEditViewportId.isNull())
+        updateViewportEditHint();
     if (activeTool && document && activeTool->keyReleaseEvent(event, document))
         return;
     QRhiWidget::keyReleaseEvent(event);

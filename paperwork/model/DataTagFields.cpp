@@ -1,5 +1,7 @@
 #include "paperwork/model/DataTagFields.h"
 
+#include "paperwork/model/FieldResolver.h"
+
 #include <QHash>
 
 namespace VRO::DataTagFields {
@@ -24,6 +26,31 @@ void bumpFieldEpoch(Document *document)
 {
     if (document)
         ++epochStore()[document];
+}
+
+QStringList tokenKeys(const QString &text)
+{
+    QStringList keys;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), from);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        const qsizetype nested = text.indexOf(QLatin1Char('{'), open + 1);
+        if (nested >= 0 && nested < close) {
+            // An unmatched brace: the token starts at the inner one.
+            from = nested;
+            continue;
+        }
+        const QString key = FieldResolver::parseToken(QStringView(text).sliced(open + 1, close - open - 1)).key;
+        if (!key.isEmpty() && !keys.contains(key))
+            keys.append(key);
+        from = close + 1;
+    }
+    return keys;
 }
 
 } // namespace VRO::DataTagFields

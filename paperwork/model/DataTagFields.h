@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace VRO {
@@ -14,6 +16,10 @@ namespace DataTagFields {
 quint64 fieldEpoch(const Document *document);
 // Nothing for null; the first bump makes the epoch 1.
 void bumpFieldEpoch(Document *document);
+
+// The distinct keys of the "{key|options}" tokens of a text, in order of
+// first appearance; empty when the text has none.
+QStringList tokenKeys(const QString &text);
 
 } // namespace DataTagFields
 

@@ -106,7 +106,7 @@ Viewport::CropPath Viewport::cropPath() const
 
 Viewport::CropPath Viewport::cropEditPath() const
 {
-    return cropPath();
+    return m_cropEditActive ? m_cropEditBuffer : cropPath();
 }
 
 QPainterPath Viewport::cropOutline(const CropPath &crop)
