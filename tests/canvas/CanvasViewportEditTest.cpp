@@ -1,0 +1,225 @@
+#include "CanvasTestSupport.h"
+
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+namespace {
+
+struct SheetDoc : CanvasDoc
+{
+    SheetDoc()
+    {
+        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
+        space->paperSetupLink().setLink(paper);
+        view->setContentContainer(nullptr);
+        view->setContentContainer(space);
+        view->setPaperworkMode(true);
+        auto v = std::make_unique<Viewport>();
+        v->setWidth(200);
+        v->setHeight(100);
+        v->setLocation({200, 150, 0});
+        viewport = add(std::move(v));
+        doc.clearUndos();
+    }
+
+    QPoint centrePx() const { return view->camera.worldToScreen(QPointF(200, 150)).toPoint(); }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(view.get(), &press);
+    }
+
+    PaperProperties *paper = nullptr;
+    Viewport *viewport = nullptr;
+};
+
+Viewport::CropPath triangle()
+{
+    Viewport::CropPath path;
+    path.kind = 1;
+    path.points = {QPointF(-80, -40), QPointF(80, -40), QPointF(0, 45)};
+    return path;
+}
+
+} // namespace
+
+TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
+{
+    SheetDoc t;
+    QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
+    QTest::mouseDClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centrePx());
+    ASSERT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    EXPECT_EQ(modeChanged.count(), 1);
+    EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
+    EXPECT_TRUE(t.viewport->cropEditActive());
+    ASSERT_TRUE(t.view->editBreadcrumb);
+    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View"));
+    EXPECT_TRUE(t.view->editModeToggle->isHidden());
+    ASSERT_TRUE(t.view->viewportEditHint);
+    EXPECT_FALSE(t.view->viewportEditHint->isHidden());
+    EXPECT_TRUE(t.view->viewportEditHint->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(t.view->viewportEditHint->y(), t.view->editBanner->y() + t.view->editBanner->height() + 6);
+    const QString hint = t.view->viewportEditHint->text();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral(
+        "<span style=\"color:#fff;font-weight:600;\">Drag handle or edge: reshape crop</span>")));
+    EXPECT_TRUE(hint.contains(QStringLiteral("<span style=\"color:#aaa;\">Scroll: zoom</span>")));
+    EXPECT_EQ(hint.count(QStringLiteral("&nbsp;&nbsp;•&nbsp;&nbsp;")), 5);
+    // A press elsewhere keeps the viewport selected.
+    RectangleObject *other = t.rect(QRectF(500, 500, 20, 20));
+    t.view->setSelectedObjects({other});
+    t.view->ensureViewportEditSelection();
+    EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
+    t.view->finishViewportCropEdit(false);
+    EXPECT_TRUE(t.view->editBanner->isHidden());
+    EXPECT_TRUE(t.view->viewportEditHint->isHidden());
+}
+
+TEST(CanvasViewportEdit, EscapeRestoresTheSourceViewAsOneStep)
+{
+    struct Case
+    {
+        const char *name;
+        bool zoomed;
+    };
+    for (const Case c : {Case{"after a zoom", true}, Case{"without changes", false}}) {
+        SCOPED_TRACE(c.name);
+        SheetDoc t;
+        t.viewport->setSourceScale(50);
+        t.viewport->setSourceCenter({10, 20, 0});
+        t.doc.clearUndos();
+        ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
+        if (c.zoomed) {
+            t.doc.openTransaction(QStringLiteral("Zoom Viewport Source"));
+            t.viewport->setSourceScale(25);
+            t.viewport->setSourceCenter({15, 20, 0});
+            t.doc.commitTransaction();
+        }
+        const QStringList before = t.doc.undoStackNames();
+        t.key(Qt::Key_Escape);
+        EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+        EXPECT_FALSE(t.viewport->cropEditActive());
+        EXPECT_EQ(t.viewport->sourceScale(), 50.0);
+        EXPECT_EQ(t.viewport->sourceCenter(), glm::dvec3(10, 20, 0));
+        QStringList expected = before;
+        if (c.zoomed)
+            expected << QStringLiteral("Cancel Viewport View Edit");
+        EXPECT_EQ(t.doc.undoStackNames(), expected);
+    }
+}
+
+TEST(CanvasViewportEdit, EnterCommitsTheEditedCropAsOneStep)
+{
+    SheetDoc t;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    QString reason;
+    ASSERT_TRUE(t.viewport->updateCropEdit(triangle(), &reason)) << reason.toStdString();
+    EXPECT_TRUE(t.viewport->cropShape().isEmpty()) << "the stored crop waits for the commit";
+    QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
+    const int revision = t.viewport->attributeByName(QStringLiteral("CropRevision"))->toVariant().toInt();
+    t.key(Qt::Key_Return);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
+    const Viewport::CropPath stored = t.viewport->cropPath();
+    EXPECT_EQ(stored.kind, 1);
+    EXPECT_EQ(stored.points, triangle().points);
+    EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("CropRevision"))->toVariant().toInt(), revision + 1);
+    t.doc.undo();
+    EXPECT_EQ(t.viewport->cropPath().kind, 0);
+}
+
+TEST(CanvasViewportEdit, RejectedCropsRaiseTheReasonAndLeaveNoStep)
+{
+    SheetDoc t;
+    QSignalSpy errors(t.view.get(), &Canvas2DView::toolErrorRaised);
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    // While dragging: the viewport refuses and says why.
+    Viewport::CropPath flat;
+    flat.kind = 1;
+    flat.points = {QPointF(0, 0), QPointF(10, 0), QPointF(20, 0)};
+    QString reason;
+    EXPECT_FALSE(t.viewport->updateCropEdit(flat, &reason));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toString(), reason);
+    t.view->finishViewportCropEdit(false);
+
+    // On Enter: a crop that cannot be stored ends the edit without a step.
+    t.viewport->setWidth(0);
+    t.doc.clearUndos();
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    errors.clear();
+    t.key(Qt::Key_Enter);
+    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_FALSE(errors.first().first().toString().isEmpty());
+}
+
+TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
+{
+    SheetDoc t;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"model space", [&] { t.view->setPaperworkMode(false); }, [&] { t.view->setPaperworkMode(true); }},
+        {"3d viewport without a 3D view source",
+         [&] { t.viewport->setSourceKind(QStringLiteral("3D")); },
+         [&] { t.viewport->setSourceKind(QStringLiteral("2d")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        t.doc.clearUndos();
+        QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
+        EXPECT_FALSE(t.view->beginViewportCameraEdit(t.viewport));
+        EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+        EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+        EXPECT_FALSE(t.view->cameraEditTransactionOpen);
+        EXPECT_FALSE(t.doc.hasActiveTransaction());
+        EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
+        EXPECT_EQ(modeChanged.count(), 0);
+        c.undo();
+    }
+    EXPECT_FALSE(t.view->beginViewportCameraEdit(nullptr));
+    // A 3D viewport's crop can still be edited directly, and says so.
+    t.viewport->setSourceKind(QStringLiteral("3d"));
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (crop)"));
+    EXPECT_TRUE(t.view->viewportEditHint->text().contains(QStringLiteral("Camera button: orbit view")));
+    // Done ends it with commit and reports the end of the session.
+    QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
+    t.view->finishEditSession();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    t.view->finishEditSession();
+    EXPECT_EQ(done.count(), 1) << "nothing being edited sends nothing";
+}
+
+TEST(CanvasViewportEdit, HintEmphasisFollowsAlt)
+{
+    SheetDoc t;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    const QString primaryZoom = QStringLiteral("<span style=\"color:#fff;font-weight:600;\">Scroll: zoom</span>");
+    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+    QTest::keyPress(t.view.get(), Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(t.view->viewportEditHint->text().contains(primaryZoom));
+    EXPECT_TRUE(t.view->viewportEditHint->text().contains(
+        QStringLiteral("<span style=\"color:#aaa;\">Drag handle or edge: reshape crop</span>")));
+    QTest::keyRelease(t.view.get(), Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+}
