@@ -3,6 +3,7 @@
 #include "paperwork/model/FieldResolver.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace VRO::DataTagFields {
 
@@ -31,6 +32,7 @@ void bumpFieldEpoch(Document *document)
 QStringList tokenKeys(const QString &text)
 {
     QStringList keys;
+    QSet<QString> seen;
     qsizetype from = 0;
     while (true) {
         const qsizetype open = text.indexOf(QLatin1Char('{'), from);
@@ -39,15 +41,13 @@ QStringList tokenKeys(const QString &text)
         const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
         if (close < 0)
             break;
-        const qsizetype nested = text.indexOf(QLatin1Char('{'), open + 1);
-        if (nested >= 0 && nested < close) {
-            // An unmatched brace: the token starts at the inner one.
-            from = nested;
-            continue;
-        }
-        const QString key = FieldResolver::parseToken(QStringView(text).sliced(open + 1, close - open - 1)).key;
-        if (!key.isEmpty() && !keys.contains(key))
+        // Unmatched opening braces before the token are plain text.
+        const qsizetype start = text.lastIndexOf(QLatin1Char('{'), close);
+        const QString key = FieldResolver::parseToken(QStringView(text).sliced(start + 1, close - start - 1)).key;
+        if (!key.isEmpty() && !seen.contains(key)) {
+            seen.insert(key);
             keys.append(key);
+        }
         from = close + 1;
     }
     return keys;
