@@ -211,6 +211,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
 {
     if (!object)
         return;
+    dataTagHighlightDirty = true;
     if (qobject_cast<Viewport *>(object))
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
@@ -305,6 +306,7 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
+    dataTagHighlightDirty = true;
     // The open "Duplicate" step stays for its owner to close.
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();

@@ -12,6 +12,7 @@
 #include "tools/SnapEngine.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QHash>
 #include <QList>
@@ -439,6 +440,15 @@ public:
     bool tileFadeAnimating = false;
     QList<UniqueId> numberingPreviewIds;
     int gradientDragHandle = -1;
+
+    // Data-tag highlights of the data tag tool.
+    void appendDataTagHighlights(QList<OverlayItem> &items);
+    QPainterPath dataTagHighlightPath;
+    UniqueId dataTagHighlightStyle = UniqueId::createNull();
+    QRectF dataTagHighlightArea;
+    QElapsedTimer dataTagHighlightTimer;
+    bool dataTagHighlightDirty = true;
+    int dataTagHighlightBuilds = 0;
 
     // Sheet viewport crop and camera editing.
     bool beginViewportCameraEdit(Viewport *viewport);

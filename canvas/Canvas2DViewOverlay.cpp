@@ -11,6 +11,7 @@
 #include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
 #include "tools/DuplicateArrayPreview.h"
+#include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
@@ -175,6 +176,8 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
             if (chord && chord->has_value())
                 appendChordSnapChrome(items, **chord, px, kMarkerOrange);
         }
+        if (qobject_cast<DataTagsTool *>(activeTool))
+            appendDataTagHighlights(items);
     }
 
     // The ghost of a library item dragged over the canvas.

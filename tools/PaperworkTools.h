@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/data/UniqueId.h"
+
 #include "tools/DrawingTool.h"
 
 namespace VRO {
@@ -58,6 +60,10 @@ class DataTagsTool : public DrawingTool
 public:
     explicit DataTagsTool(QObject *parent = nullptr);
     QLineF previewLine() const override { return QLineF(); }
+
+    // The tag style the tool places next, process-wide; null when none.
+    static UniqueId activeStyle();
+    static void setActiveStyle(const UniqueId &style);
 };
 
 class ScaleBarTool : public DrawingTool

@@ -5,6 +5,8 @@
 #include "tools/AlignDistributePreview.h"
 #include "tools/DuplicateArrayPreview.h"
 #include "tools/MoveNudgeTool.h"
+#include "tools/PaperworkTools.h"
+#include "scene/data/Asset.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -276,4 +278,81 @@ TEST(CanvasPreviewOverlay, GhostPreviewsShowOnlyForTheirDocument)
         }
         array.clear();
     }
+}
+
+TEST(CanvasPreviewOverlay, DataTagHighlightsAreCachedAndCapped)
+{
+    CanvasDoc t;
+    auto *style = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    QList<RectangleObject *> rects;
+    for (int i = 0; i < 3; ++i)
+        rects.append(t.rect(QRectF(50 + i * 60, 50, 20, 20)));
+    DataTagsTool tool;
+    t.view->activeTool = &tool;
+    auto boxes = [&] {
+        QList<OverlayItem> items;
+        t.view->appendDataTagHighlights(items);
+        return items;
+    };
+    DataTagsTool::setActiveStyle(style->id());
+    EXPECT_TRUE(boxes().isEmpty()) << "an asset that is no tag style";
+    style->setDataTagStyle(true);
+    const QList<OverlayItem> items = boxes();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_DOUBLE_EQ(items[0].fillOpacity, 0.12);
+    EXPECT_EQ(items[1].color.alpha(), 110);
+    EXPECT_EQ(items[0].path.elementCount(), 3 * 5);
+    EXPECT_EQ(items[0].path.fillRule(), Qt::WindingFill);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a small pan", [&] { t.view->camera.center += QPointF(20, 0); }, false},
+        {"an object added", [&] { rects.append(t.rect(QRectF(50, 120, 20, 20))); }, true},
+        {"zoomed far out", [&] { t.view->camera.zoom /= 8.0; }, true},
+        {"the cache aged", [&] { t.view->dataTagHighlightTimer.invalidate(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = t.view->dataTagHighlightBuilds;
+        c.change();
+        boxes();
+        EXPECT_EQ(t.view->dataTagHighlightBuilds, before + (c.rebuilds ? 1 : 0));
+    }
+    EXPECT_EQ(boxes()[0].path.elementCount(), 4 * 5);
+
+    // Another tool shows none; without an active style neither.
+    t.view->activeTool = nullptr;
+    EXPECT_TRUE(boxes().isEmpty());
+    t.view->activeTool = &tool;
+    DataTagsTool::setActiveStyle(UniqueId::createNull());
+    EXPECT_TRUE(boxes().isEmpty());
+    t.view->activeTool = nullptr;
+}
+
+TEST(CanvasPreviewOverlay, DataTagHighlightsStopAtFourThousandBoxes)
+{
+    CanvasDoc t;
+    auto *style = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    style->setDataTagStyle(true);
+    t.doc.beginBulkAdd();
+    for (int i = 0; i < 4001; ++i)
+        t.rect(QRectF((i % 80) * 5, (i / 80) * 5, 2, 2));
+    t.doc.endBulkAdd();
+    DataTagsTool tool;
+    t.view->activeTool = &tool;
+    t.view->camera.center = QPointF(200, 125);
+    t.view->camera.zoom = 1.0;
+    DataTagsTool::setActiveStyle(style->id());
+    QList<OverlayItem> items;
+    t.view->appendDataTagHighlights(items);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].path.elementCount(), 4000 * 5);
+    DataTagsTool::setActiveStyle(UniqueId::createNull());
+    t.view->activeTool = nullptr;
 }
