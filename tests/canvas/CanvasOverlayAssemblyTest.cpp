@@ -299,3 +299,36 @@ TEST(CanvasOverlayAssembly, CropOutlineOfTheViewportBeingCropped)
     t.view->finishViewportCropEdit(false);
     EXPECT_TRUE(itemsOfColour(t.view->buildOverlay(), blue).isEmpty());
 }
+
+namespace {
+
+QStringList g_logged;
+
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged.append(message);
+}
+
+} // namespace
+
+TEST(CanvasOverlayAssembly, TracingWritesOneLinePerThirtyOverlays)
+{
+    CanvasDoc t;
+    t.view->traceInteract = true;
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    for (int i = 0; i < 29; ++i)
+        t.view->buildOverlay();
+    const qsizetype before = g_logged.size();
+    t.view->buildOverlay();
+    for (int i = 0; i < 30; ++i)
+        t.view->buildOverlay();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(before, 0);
+    ASSERT_EQ(g_logged.size(), 2);
+    for (const QString &line : std::as_const(g_logged)) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("[interact] overlay avg "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("(30 samples, "))) << line.toStdString();
+    }
+    t.view->traceInteract = false;
+}
