@@ -147,6 +147,7 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
+    endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document) {
@@ -310,6 +311,10 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     // The open "Duplicate" step stays for its owner to close.
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();
+    if (id == cropEditViewportId)
+        finishViewportCropEdit(false);
+    if (id == cameraEditViewportId)
+        finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
@@ -415,6 +420,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
     camera.viewportSize = size();
     refreshOverlayWidgetPositions();
     positionEditBanner();
+    positionViewportCameraEditor();
     update();
 }
 

@@ -44,6 +44,8 @@ class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
 class GradientSpec;
+class Viewport3D;
+class ViewportCapture3D;
 class DataTagInstance;
 class TagFieldEditPopup;
 class TextViewProvider;
@@ -472,6 +474,14 @@ public:
     UniqueId cameraEditViewportId = UniqueId::createNull();
     bool cameraEditTransactionOpen = false;
     QLabel *viewportEditHint = nullptr;
+    void positionViewportCameraEditor();
+    void syncCameraViewport();
+    // Ends a crop and a camera edit without keeping them.
+    void endViewportViewEdits();
+    Viewport3D *cameraEditor = nullptr;
+    QMetaObject::Connection cameraEditConnections[2];
+    // The 3D source of this canvas's "3d" viewports; not owned.
+    ViewportCapture3D *viewportSource3D = nullptr;
 
     // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);

@@ -54,6 +54,7 @@ void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
     setPaperProperties(paper);
     if (container == contentContainer)
         return;
+    finishViewportCameraEdit(false);
     contentContainer = container;
     rebuildViewProviders();
 }
@@ -62,6 +63,7 @@ void Canvas2DView::setPaperProperties(PaperProperties *paper)
 {
     if (paper == paperProperties)
         return;
+    finishViewportCameraEdit(false);
     disconnect(paperConnection);
     paperProperties = paper;
     if (paper)
@@ -73,6 +75,7 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
+    endViewportViewEdits();
     exitContainerEdit();
     paperworkMode = on;
     updatePaperBoundary();

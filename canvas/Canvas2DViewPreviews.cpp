@@ -304,6 +304,7 @@ void Canvas2DView::installPreviewConnections()
 {
     connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
     connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::positionViewportCameraEditor);
 }
 
 } // namespace VRO

@@ -140,6 +140,7 @@ void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 
 void Canvas2DView::rebuildViewProviders()
 {
+    endViewportViewEdits();
     exitContainerEdit();
     clearAcquiredPoints();
     QList<ViewProvider *> old = viewProviders.values();

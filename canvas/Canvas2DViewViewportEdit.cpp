@@ -4,10 +4,16 @@
 
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Document.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Viewport.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegion>
+
+#include <cmath>
 
 namespace VRO {
 
@@ -19,6 +25,30 @@ const QString kHintStyle = QStringLiteral(
 const QString kPrimary = QStringLiteral("color:#fff;font-weight:600;");
 const QString kSecondary = QStringLiteral("color:#aaa;");
 const QString kHintSeparator = QStringLiteral("<span style=\"color:#666;\">&nbsp;&nbsp;•&nbsp;&nbsp;</span>");
+
+QVariant attributeValue(const DocumentObject *object, const char *name)
+{
+    const Attribute *attribute = object->attributeByName(QLatin1String(name));
+    return attribute ? attribute->toVariant() : QVariant();
+}
+
+glm::dvec3 vectorAttribute(const DocumentObject *object, const char *name)
+{
+    const auto *vector = dynamic_cast<const AttributeVector *>(object->attributeByName(QLatin1String(name)));
+    return vector ? vector->value() : glm::dvec3(0.0);
+}
+
+// Through the typed setters, so that the open transaction records it.
+void writeAttribute(DocumentObject *object, const char *name, const QVariant &value)
+{
+    Attribute *attribute = object->attributeByName(QLatin1String(name));
+    if (auto *real = dynamic_cast<AttributeFloat *>(attribute))
+        real->setValue(value.toDouble());
+    else if (auto *integer = dynamic_cast<AttributeInt *>(attribute))
+        integer->setValue(value.toInt());
+    else if (auto *text = dynamic_cast<AttributeString *>(attribute))
+        text->setValue(value.toString());
+}
 
 bool is3D(const Viewport *viewport)
 {
@@ -43,18 +73,82 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
     document->openTransaction(QStringLiteral("Edit Viewport Camera"));
     cameraEditTransactionOpen = true;
     cameraEditViewportId = viewport->id();
-    // The live camera editor is a 3D view of this canvas's 3D view source;
-    // a canvas without one cannot edit a camera.
-    document->abortTransaction();
-    cameraEditTransactionOpen = false;
-    cameraEditViewportId = UniqueId::createNull();
-    return false;
+    auto *source = dynamic_cast<Viewport3DSource *>(viewportSource3D);
+    Viewport3D *view = source ? source->view() : nullptr;
+    if (!view) {
+        document->abortTransaction();
+        cameraEditTransactionOpen = false;
+        cameraEditViewportId = UniqueId::createNull();
+        return false;
+    }
+    cameraEditor = new Viewport3D(this);
+    cameraEditor->setSceneSource(view->sceneSource() ? view->sceneSource() : viewportSourceCanvas.data());
+    cameraEditor->setDocument(document);
+    cameraEditor->setAssetStore(assetStore);
+    cameraEditor->setAttribute(Qt::WA_NativeWindow);
+    cameraEditor->setFocusPolicy(Qt::StrongFocus);
+    cameraEditor->setActiveTool(nullptr);
+    cameraEditor->forceRebuildNow();
+    const bool orthographic =
+        attributeValue(viewport, "Projection").toString().compare(QLatin1String("perspective"), Qt::CaseInsensitive)
+        != 0;
+    const glm::dvec3 target = vectorAttribute(viewport, "CameraTarget");
+    cameraEditor->applyDocCamera(attributeValue(viewport, "CameraYaw").toDouble(),
+                                 attributeValue(viewport, "CameraPitch").toDouble(),
+                                 attributeValue(viewport, "CameraDistance").toDouble(), target, orthographic);
+    cameraEditor->setCameraEditMode(true);
+    const UniqueId id = viewport->id();
+    cameraEditConnections[0] =
+        connect(cameraEditor, &Viewport3D::cameraEdited, this,
+                [this, id](double yaw, double pitch, double distance, QVector3D baked, bool ortho) {
+                    auto *edited = document && cameraEditViewportId == id
+                                       ? qobject_cast<Viewport *>(document->objectById(id))
+                                       : nullptr;
+                    if (!edited || !cameraEditor)
+                        return;
+                    writeAttribute(edited, "CameraYaw", yaw);
+                    writeAttribute(edited, "CameraPitch", pitch);
+                    writeAttribute(edited, "CameraDistance", distance);
+                    if (auto *t = dynamic_cast<AttributeVector *>(edited->attributeByName(QStringLiteral("CameraTarget"))))
+                        t->setValue(cameraEditor->bakedCameraTargetToDoc(baked));
+                    writeAttribute(edited, "Projection",
+                                 ortho ? QStringLiteral("orthographic") : QStringLiteral("perspective"));
+                    writeAttribute(edited, "CameraRevision", attributeValue(edited, "CameraRevision").toInt() + 1);
+                    scheduleContentChanged();
+                    if (auto *provider = qobject_cast<ViewportViewProvider *>(viewProviders.value(id)))
+                        provider->markSourceDirty();
+                    positionViewportCameraEditor();
+                });
+    connect(cameraEditor, &Viewport3D::cameraEditDoneRequested, this, [this] { finishViewportCameraEdit(true); });
+    connect(cameraEditor, &Viewport3D::cameraEditEscapeRequested, this, [this] { finishViewportCameraEdit(false); });
+    cameraEditConnections[1] =
+        connect(viewport, &DocumentObject::objectChanged, this, &Canvas2DView::positionViewportCameraEditor);
+    setSelectedObjects({viewport});
+    cameraEditor->show();
+    positionViewportCameraEditor();
+    cameraEditor->raise();
+    cameraEditor->setFocus(Qt::OtherFocusReason);
+    updateEditBanner();
+    Q_EMIT containerEditModeChanged();
+    update();
+    return true;
 }
 
 void Canvas2DView::finishViewportCameraEdit(bool commit)
 {
     if (cameraEditViewportId.isNull() && !cameraEditTransactionOpen)
         return;
+    for (QMetaObject::Connection &c : cameraEditConnections) {
+        if (c)
+            disconnect(c);
+        c = QMetaObject::Connection();
+    }
+    if (cameraEditor) {
+        cameraEditor->setCameraEditMode(false);
+        cameraEditor->hide();
+        cameraEditor->deleteLater();
+        cameraEditor = nullptr;
+    }
     if (cameraEditTransactionOpen && document) {
         if (commit)
             document->commitTransaction();
@@ -68,6 +162,57 @@ void Canvas2DView::finishViewportCameraEdit(bool commit)
     updateEditBanner();
     Q_EMIT containerEditModeChanged();
     update();
+}
+
+void Canvas2DView::endViewportViewEdits()
+{
+    finishViewportCropEdit(false);
+    finishViewportCameraEdit(false);
+}
+
+void Canvas2DView::syncCameraViewport()
+{
+    camera.viewportSize = size();
+    positionViewportCameraEditor();
+}
+
+void Canvas2DView::positionViewportCameraEditor()
+{
+    if (!cameraEditor || !document)
+        return;
+    auto *viewport = qobject_cast<Viewport *>(document->objectById(cameraEditViewportId));
+    if (!viewport)
+        return;
+    QPolygonF outline = viewport->cropPolygonLocal();
+    if (outline.size() < 3) {
+        const QRectF r = viewport->cropLocalBoundingRect();
+        outline = QPolygonF({r.topLeft(), QPointF(r.x() + r.width(), r.y()), r.bottomRight(),
+                             QPointF(r.x(), r.y() + r.height())});
+    }
+    QList<QPointF> pixels;
+    QRectF bounds;
+    for (const QPointF &p : std::as_const(outline)) {
+        const QPointF px = camera.worldToScreen(viewport->localToWorld(p));
+        pixels.append(px);
+        bounds = bounds.isNull() ? QRectF(px, QSizeF(1, 1)) : bounds.united(QRectF(px, QSizeF(1, 1)));
+    }
+    if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0))
+        return;
+    const QRect rect = bounds.adjusted(-1, -1, 1, 1).toAlignedRect().intersected(QRect(0, 0, width(), height()));
+    if (rect.width() <= 1 || rect.height() <= 1)
+        return;
+    cameraEditor->setGeometry(rect);
+    QPolygon mask;
+    for (const QPointF &p : std::as_const(pixels)) {
+        const QPointF local = p - QPointF(rect.topLeft());
+        // Half away from zero, as std::lround does.
+        mask.append(QPoint(int(std::lround(local.x())), int(std::lround(local.y()))));
+    }
+    if (mask.size() >= 3)
+        cameraEditor->setMask(QRegion(mask, Qt::OddEvenFill));
+    else
+        cameraEditor->clearMask();
+    cameraEditor->raise();
 }
 
 bool Canvas2DView::beginViewportCropEdit(Viewport *viewport)
@@ -178,9 +323,10 @@ void Canvas2DView::toggleViewportEditMode()
 
 bool Canvas2DView::viewportEditToggleAvailable() const
 {
-    // Switching to the camera needs a 3D view source, which this canvas
-    // does not hold; the toggle therefore stays hidden.
-    return false;
+    if (!document || !viewportSource3D)
+        return false;
+    const UniqueId id = cameraEditViewportId.isNull() ? cropEditViewportId : cameraEditViewportId;
+    return is3D(qobject_cast<Viewport *>(document->objectById(id)));
 }
 
 void Canvas2DView::ensureViewportEditSelection()

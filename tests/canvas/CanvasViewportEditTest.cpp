@@ -1,7 +1,10 @@
 #include "CanvasTestSupport.h"
 
 #include "scene/data/PaperProperties.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Viewport.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -222,4 +225,129 @@ TEST(CanvasViewportEdit, HintEmphasisFollowsAlt)
         QStringLiteral("<span style=\"color:#aaa;\">Drag handle or edge: reshape crop</span>")));
     QTest::keyRelease(t.view.get(), Qt::Key_Alt, Qt::NoModifier);
     EXPECT_FALSE(t.view->viewportEditHint->text().contains(primaryZoom));
+}
+
+namespace {
+
+struct CameraSheet : SheetDoc
+{
+    CameraSheet()
+    {
+        source.setView(&hidden);
+        view->viewportSource3D = &source;
+        viewport->setSourceKind(QStringLiteral("3d"));
+        viewport->attributeByName(QStringLiteral("CameraYaw"))->fromVariant(30.0);
+        viewport->attributeByName(QStringLiteral("CameraPitch"))->fromVariant(-20.0);
+        viewport->attributeByName(QStringLiteral("CameraDistance"))->fromVariant(5000.0);
+        doc.clearUndos();
+    }
+
+    ~CameraSheet() { view->viewportSource3D = nullptr; }
+
+    double number(const char *name) const
+    {
+        return viewport->attributeByName(QLatin1String(name))->toVariant().toDouble();
+    }
+
+    Viewport3D hidden;
+    Viewport3DSource source;
+};
+
+} // namespace
+
+TEST(CanvasViewportCameraEdit, LiveChangesBecomeOneStepOrNone)
+{
+    struct Case
+    {
+        const char *name;
+        int key;
+        bool kept;
+    };
+    for (const Case c : {Case{"Enter", Qt::Key_Return, true}, Case{"Escape", Qt::Key_Escape, false}}) {
+        SCOPED_TRACE(c.name);
+        CameraSheet t;
+        ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
+        ASSERT_TRUE(t.view->cameraEditor);
+        EXPECT_EQ(t.view->cameraEditor->parentWidget(), t.view.get());
+        EXPECT_TRUE(t.view->cameraEditor->cameraEditMode());
+        EXPECT_DOUBLE_EQ(t.view->cameraEditor->yaw(), 30.0);
+        EXPECT_TRUE(t.doc.hasActiveTransaction());
+        EXPECT_EQ(t.view->editBreadcrumb->text(), QStringLiteral("Editing: Viewport View (camera)"));
+        EXPECT_FALSE(t.view->editModeToggle->isHidden());
+        EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Crop"));
+        EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
+        const int revision = t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt();
+        for (int i = 1; i <= 3; ++i)
+            Q_EMIT t.view->cameraEditor->cameraEdited(30.0 + i, -25.0, 4000.0, QVector3D(1, 2, 3), false);
+        EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 33.0);
+        EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt(), revision + 3);
+        EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("Projection"))->toVariant().toString(),
+                  QStringLiteral("perspective"));
+        t.key(c.key);
+        EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+        EXPECT_FALSE(t.doc.hasActiveTransaction());
+        EXPECT_EQ(t.doc.undoStackNames(),
+                  c.kept ? QStringList{QStringLiteral("Edit Viewport Camera")} : QStringList{});
+        EXPECT_DOUBLE_EQ(t.number("CameraYaw"), c.kept ? 33.0 : 30.0);
+        EXPECT_DOUBLE_EQ(t.number("CameraDistance"), c.kept ? 4000.0 : 5000.0);
+        QPointer<Viewport3D> editor = t.view->cameraEditor;
+        EXPECT_TRUE(editor.isNull()) << "forgotten at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(CanvasViewportCameraEdit, TargetIsStoredInDocumentCoordinates)
+{
+    CameraSheet t;
+    ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
+    t.view->cameraEditor->bakeOrigin = QPointF(100, 200);
+    Q_EMIT t.view->cameraEditor->cameraEdited(10.0, -30.0, 3000.0, QVector3D(1, 2, 3), true);
+    auto *target = dynamic_cast<AttributeVector *>(t.viewport->attributeByName(QStringLiteral("CameraTarget")));
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->value(), glm::dvec3(101, 203, 2));
+    EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("Projection"))->toVariant().toString(),
+              QStringLiteral("orthographic"));
+    t.view->finishViewportCameraEdit(false);
+    EXPECT_EQ(target->value(), glm::dvec3(0, 0, 0));
+}
+
+TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
+{
+    CameraSheet t;
+    Viewport::CropPath triangle;
+    triangle.kind = 1;
+    triangle.points = {QPointF(-80, -40), QPointF(80, -40), QPointF(0, 45)};
+    ASSERT_TRUE(t.viewport->setCropPath(triangle, nullptr));
+    t.doc.clearUndos();
+    ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
+    const QRect expected = QRectF(t.view->camera.worldToScreen(QPointF(120, 110)),
+                                  t.view->camera.worldToScreen(QPointF(280, 195)))
+                               .normalized()
+                               .toAlignedRect();
+    const QRect geometry = t.view->cameraEditor->geometry();
+    EXPECT_LE(std::abs(geometry.left() - expected.left()), 2);
+    EXPECT_LE(std::abs(geometry.right() - expected.right()), 3);
+    EXPECT_FALSE(t.view->cameraEditor->mask().isEmpty()) << "a polygon crop masks the editor";
+    EXPECT_FALSE(t.view->cameraEditor->mask().contains(QPoint(2, geometry.height() - 3)));
+
+    // Scrolled out of view: the editor stays where it was.
+    t.view->camera.center += QPointF(100000, 0);
+    t.view->positionViewportCameraEditor();
+    EXPECT_EQ(t.view->cameraEditor->geometry(), geometry);
+    t.view->camera.center -= QPointF(100000, 0);
+
+    // The toggle commits the camera and starts a crop edit on the same viewport.
+    Q_EMIT t.view->cameraEditor->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
+    t.view->editModeToggle->click();
+    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+    EXPECT_EQ(t.view->cropEditViewportId, t.viewport->id());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Camera")});
+    EXPECT_EQ(t.view->editModeToggle->text(), QStringLiteral("Camera"));
+    t.view->editModeToggle->click();
+    EXPECT_EQ(t.view->cameraEditViewportId, t.viewport->id());
+    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    // Leaving paperwork mode ends it without keeping it.
+    t.view->setPaperworkMode(false);
+    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+    EXPECT_FALSE(t.doc.hasActiveTransaction());
 }
