@@ -590,6 +590,9 @@ private:
     void clearSharedModel();
     void prepareToolContext(const QPointF &world);
     void resolveBandSelection();
+    // The sheet viewport whose source a wheel or middle drag moves, or null
+    // when the view itself zooms or pans.
+    Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();

@@ -202,7 +202,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (inputMap.matches(ActPan, event)) {
-        Viewport *viewport = (event->modifiers() & Qt::AltModifier) && document ? selectedViewportAt(world) : nullptr;
+        Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
         if (viewport) {
             sourcePanActive = true;
             sourcePanViewportId = viewport->id();
@@ -726,9 +726,10 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         return;
     }
     const double factor = std::pow(kWheelZoomStep, notches);
-    if ((event->modifiers() & Qt::AltModifier) && document) {
-        if (Viewport *viewport = selectedViewportAt(camera.screenToWorld(event->position()))) {
-            zoomViewportSource(viewport, camera.screenToWorld(event->position()), factor);
+    {
+        const QPointF world = camera.screenToWorld(event->position());
+        if (Viewport *viewport = viewportForSourceGesture(event->modifiers(), world)) {
+            zoomViewportSource(viewport, world, factor);
             update();
             event->accept();
             return;
@@ -753,6 +754,23 @@ AttributeVector *sourceCenterOf(Viewport *viewport)
 }
 
 } // namespace
+
+Viewport *Canvas2DView::viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world)
+{
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    if (!document || (!alt && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+        return nullptr;
+    ensureViewportEditSelection();
+    Viewport *viewport = selectedViewportAt(world);
+    if (!viewport)
+        return nullptr;
+    const bool is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
+    if (viewport->id() == cameraEditViewportId)
+        return !is3D || alt ? viewport : nullptr;
+    if ((!is3D && viewport->id() == cropEditViewportId) || alt)
+        return viewport;
+    return nullptr;
+}
 
 void Canvas2DView::zoomViewportSource(Viewport *viewport, const QPointF &world, double factor)
 {

@@ -351,3 +351,42 @@ TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
     EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
     EXPECT_FALSE(t.doc.hasActiveTransaction());
 }
+
+TEST(CanvasViewportEdit, WheelAndMiddleDragMoveTheCroppedSource)
+{
+    SheetDoc t;
+    t.viewport->setSourceScale(50);
+    t.viewport->setSourceCenter({0, 0, 0});
+    t.doc.clearUndos();
+    const QPoint at = t.centrePx();
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(at), QPointF(t.view->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(t.view.get(), &event);
+    };
+    // Not editing and no Alt: the view zooms.
+    const double zoom = t.view->camera.zoom;
+    wheel(Qt::NoModifier);
+    EXPECT_GT(t.view->camera.zoom, zoom);
+    EXPECT_EQ(t.viewport->sourceScale(), 50.0);
+    // During a crop edit the wheel zooms the source, one step each.
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    const double viewZoom = t.view->camera.zoom;
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(t.view->camera.zoom, viewZoom);
+    EXPECT_NEAR(t.viewport->sourceScale(), 50.0 / 1.2, 1e-9);
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Zoom Viewport Source")});
+    // A middle drag pans it.
+    QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(10, 0)), QPointF(t.view->mapToGlobal(at + QPoint(10, 0))),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(t.view.get(), &move);
+    QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, at + QPoint(10, 0));
+    EXPECT_LT(t.viewport->sourceCenter().x, 0.0);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Pan Viewport Source"));
+    // Escape puts the source view back as one more step.
+    t.key(Qt::Key_Escape);
+    EXPECT_EQ(t.viewport->sourceScale(), 50.0);
+    EXPECT_EQ(t.viewport->sourceCenter(), glm::dvec3(0, 0, 0));
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Cancel Viewport View Edit"));
+}
