@@ -1,4 +1,4 @@
-#include "CanvasTestSupport.h"
+#include "CanvasSheetSupport.h"
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Renderable2D.h"
@@ -96,27 +96,9 @@ struct MenuProbe
     }
 };
 
-struct SheetDoc : CanvasDoc
+struct SheetDoc : VRO::test::SheetCanvas
 {
-    SheetDoc()
-    {
-        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
-        space->paperSetupLink().setLink(paper);
-        view->setContentContainer(nullptr);
-        view->setContentContainer(space);
-        view->setPaperworkMode(true);
-    }
-
-    Viewport *viewport(const QRectF &r)
-    {
-        auto v = std::make_unique<Viewport>();
-        v->setWidth(r.width());
-        v->setHeight(r.height());
-        v->setLocation({r.center().x(), r.center().y(), 0});
-        return add(std::move(v));
-    }
-
-    PaperProperties *paper = nullptr;
+    Viewport *viewport(const QRectF &r) { return addViewport(r); }
 };
 
 Actor *symbol(CanvasDoc &t, Asset *asset, double x)

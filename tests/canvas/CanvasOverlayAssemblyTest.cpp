@@ -1,4 +1,4 @@
-#include "CanvasTestSupport.h"
+#include "CanvasSheetSupport.h"
 
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
@@ -267,18 +267,8 @@ TEST(CanvasOverlayAssembly, ToolChromeDrawsEachPathOnce)
 
 TEST(CanvasOverlayAssembly, CropOutlineOfTheViewportBeingCropped)
 {
-    CanvasDoc t;
-    auto paper = std::make_unique<PaperProperties>();
-    PaperProperties *sheet = static_cast<PaperProperties *>(t.doc.addObject(std::move(paper)));
-    t.space->paperSetupLink().setLink(sheet);
-    t.view->setContentContainer(nullptr);
-    t.view->setContentContainer(t.space);
-    t.view->setPaperworkMode(true);
-    auto v = std::make_unique<Viewport>();
-    v->setWidth(200);
-    v->setHeight(100);
-    v->setLocation({300, 200, 0});
-    Viewport *viewport = t.add(std::move(v));
+    VRO::test::SheetCanvas t;
+    Viewport *viewport = t.addViewport(QRectF(200, 150, 200, 100));
     ASSERT_TRUE(t.provider(viewport));
     const QColor blue(75, 190, 255);
     EXPECT_TRUE(itemsOfColour(t.view->buildOverlay(), blue).isEmpty());

@@ -1,4 +1,4 @@
-#include "CanvasTestSupport.h"
+#include "CanvasSheetSupport.h"
 
 #include "scene/data/PaperProperties.h"
 #include "scene/data/AttributeKinds.h"
@@ -18,20 +18,11 @@ using VRO::test::CanvasDoc;
 
 namespace {
 
-struct SheetDoc : CanvasDoc
+struct SheetDoc : VRO::test::SheetCanvas
 {
     SheetDoc()
     {
-        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
-        space->paperSetupLink().setLink(paper);
-        view->setContentContainer(nullptr);
-        view->setContentContainer(space);
-        view->setPaperworkMode(true);
-        auto v = std::make_unique<Viewport>();
-        v->setWidth(200);
-        v->setHeight(100);
-        v->setLocation({200, 150, 0});
-        viewport = add(std::move(v));
+        viewport = addViewport(QRectF(100, 100, 200, 100));
         doc.clearUndos();
     }
 
@@ -43,7 +34,6 @@ struct SheetDoc : CanvasDoc
         QCoreApplication::sendEvent(view.get(), &press);
     }
 
-    PaperProperties *paper = nullptr;
     Viewport *viewport = nullptr;
 };
 
