@@ -387,6 +387,7 @@ void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
     camera.viewportSize = size();
     renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
+    positionViewportCameraEditor();
 }
 
 void Canvas2DView::render(QRhiCommandBuffer *cb)
