@@ -114,10 +114,12 @@ Canvas2DView::~Canvas2DView()
         disconnect(c);
     {
         lifecycle::Span span(QStringLiteral("shutdown canvas teardown"), QString::number(viewProviders.size()));
-        renderer.clear();
+        // Providers first: some let go of their render records as they go,
+        // which must still exist then.
         QList<ViewProvider *> providers = viewProviders.values();
         viewProviders.clear();
         deleteProviders(providers);
+        renderer.clear();
     }
     renderer.releaseResources();
 }
@@ -166,10 +168,10 @@ void Canvas2DView::setDocument(Document *newDocument)
     objectChangeConnections.clear();
     sheetViewportsStale = true;
     sheetViewportIds.clear();
-    renderer.clear();
     QList<ViewProvider *> providers = viewProviders.values();
     viewProviders.clear();
     deleteProviders(providers);
+    renderer.clear();
     selection.clear();
     clearSharedModel();
     hideSnapIndicator();

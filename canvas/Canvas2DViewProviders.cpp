@@ -147,8 +147,8 @@ void Canvas2DView::rebuildViewProviders()
     viewProviders.clear();
     selection.clear();
     clearSharedModel();
-    renderer.clear();
     deleteProviders(old);
+    renderer.clear();
     if (!document) {
         update();
         return;
