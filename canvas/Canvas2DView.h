@@ -478,6 +478,9 @@ public:
     void syncCameraViewport();
     // Ends a crop and a camera edit without keeping them.
     void endViewportViewEdits();
+    // During a crop edit a drawn closed shape proposes the new outline; true
+    // when the object was taken for that (and removed).
+    bool proposeDrawnCropOutline(DocumentObject *object);
     Viewport3D *cameraEditor = nullptr;
     QMetaObject::Connection cameraEditConnections[2];
     // The 3D source of this canvas's "3d" viewports; not owned.

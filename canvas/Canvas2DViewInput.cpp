@@ -134,6 +134,8 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
 {
     if (!object)
         return;
+    if (proposeDrawnCropOutline(object))
+        return;
     if (axisLock != -1) {
         axisLock = -1;
         update();

@@ -2,8 +2,11 @@
 // "3d" viewport, its camera.
 #include "canvas/Canvas2DView.h"
 
+#include "paperwork/model/PaperViewportAttachment.h"
+#include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/Document.h"
+#include "scene/data/SceneObject2D.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Viewport.h"
 #include "view3d/Viewport3D.h"
@@ -327,6 +330,40 @@ bool Canvas2DView::viewportEditToggleAvailable() const
         return false;
     const UniqueId id = cameraEditViewportId.isNull() ? cropEditViewportId : cameraEditViewportId;
     return is3D(qobject_cast<Viewport *>(document->objectById(id)));
+}
+
+bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
+{
+    if (cropEditViewportId.isNull() || !document || !object)
+        return false;
+    auto *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId));
+    auto *shape = qobject_cast<SceneObject2D *>(object);
+    QString reason;
+    bool accepted = false;
+    if (viewport && shape && isFillableShape(shape)) {
+        const QPainterPath world = toQTransform(shape->worldTransform()).map(buildPathForObject(shape));
+        const QPainterPath local = toQTransform(viewport->worldTransform()).inverted().map(world);
+        const QList<QPolygonF> polygons = local.toSubpathPolygons();
+        if (polygons.size() == 1 && polygons.first().size() > 2) {
+            QPolygonF points = polygons.first();
+            if (points.size() > 3 && points.isClosed())
+                points.removeLast(); // the closing point repeats the first
+            Viewport::CropPath path;
+            path.kind = 1;
+            path.points = QList<QPointF>(points.cbegin(), points.cend());
+            accepted = viewport->updateCropEdit(path, &reason);
+        }
+    }
+    if (!accepted) {
+        if (!reason.isEmpty())
+            Q_EMIT toolErrorRaised(reason);
+        Q_EMIT toolErrorRaised(tr("Viewport crop must be one closed, contiguous filled shape without holes."));
+    }
+    document->removeObject(object->id());
+    if (viewport)
+        setSelectedObjects({viewport});
+    update();
+    return true;
 }
 
 void Canvas2DView::ensureViewportEditSelection()

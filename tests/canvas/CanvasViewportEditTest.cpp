@@ -380,3 +380,46 @@ TEST(CanvasViewportEdit, WheelAndMiddleDragMoveTheCroppedSource)
     EXPECT_EQ(t.viewport->sourceCenter(), glm::dvec3(0, 0, 0));
     EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Cancel Viewport View Edit"));
 }
+
+TEST(CanvasViewportEdit, ADrawnClosedShapeProposesTheCrop)
+{
+    SheetDoc t;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    QSignalSpy errors(t.view.get(), &Canvas2DView::toolErrorRaised);
+    struct Case
+    {
+        const char *name;
+        std::function<DocumentObject *()> draw;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a rectangle inside the viewport", [&] { return t.rect(QRectF(150, 120, 60, 40)); }, true},
+        {"an open line", [&] { return t.line(QPointF(150, 120), QPointF(200, 160)); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        DocumentObject *drawn = c.draw();
+        const UniqueId id = drawn->id();
+        t.view->onToolObjectInserted(drawn);
+        EXPECT_EQ(t.doc.objectById(id), nullptr) << "the drawn outline never stays";
+        EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
+        EXPECT_EQ(errors.isEmpty(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(errors.last().first().toString(),
+                      QStringLiteral("Viewport crop must be one closed, contiguous filled shape without holes."));
+            continue;
+        }
+        const Viewport::CropPath edited = t.viewport->cropEditPath();
+        ASSERT_EQ(edited.kind, 1);
+        ASSERT_EQ(edited.points.size(), 4);
+        // Local to the viewport centred at (200, 150).
+        const QRectF box = QPolygonF(edited.points).boundingRect();
+        EXPECT_NEAR(box.left(), -50, 1e-9);
+        EXPECT_NEAR(box.top(), -30, 1e-9);
+        EXPECT_NEAR(box.width(), 60, 1e-9);
+        EXPECT_NEAR(box.height(), 40, 1e-9);
+    }
+    t.key(Qt::Key_Return);
+    EXPECT_EQ(t.viewport->cropPath().points.size(), 4);
+}
