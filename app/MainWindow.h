@@ -36,6 +36,16 @@ class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
 class UpdateChecker;
+class AlignDistributePanel;
+class Asset;
+class AssetEditorWindow;
+class DuplicateArrayDialog;
+class GpuDrawCallPanel;
+class ProjectObjectsPanel;
+class ProjectionDebugDialog;
+class RescaleTool;
+class TileDebugPanel;
+class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -194,7 +204,68 @@ public:
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
+    // --- Tools, Debug, Import and Export menu commands
+    QMenu *toolsMenu() const { return toolsMenuItem; }
+    QMenu *debugMenu() const { return debugMenuItem; }
+    QMenu *importMenu() const { return importMenuItem; }
+    QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *helpMenu() const { return helpMenuItem; }
+    AlignDistributePanel *alignDistributePanel() const;
+    DuplicateArrayDialog *duplicateArrayDialog() const;
+    GpuDrawCallPanel *gpuDrawCallPanel() const;
+    TileDebugPanel *tileDebugPanel() const;
+    ProjectObjectsPanel *projectObjectsPanel() const;
+    ProjectionDebugDialog *projectionDebugDialog() const;
+    RescaleTool *rescaleTool();
+    AssetEditorWindow *assetEditorWindow() const { return assetEditor; }
+    // Opens the asset in the asset editor window (created on first use).
+    void openAssetEditorWindow(Asset *asset);
+    // Closes the align panel, putting previewed objects back first.
+    void discardAlignPanel();
+    // Seeds the user library's generic truss rows and reports the outcome;
+    // true when every row was written.
+    bool seedGenericTrussLibraryCommand();
+    // The Debug menu's two rendering switches.
+    void setTextGreekingDisabled(bool disabled);
+    void setDraftingProjection(bool on);
+
 public slots:
+    void onOpenTransformDialog();
+    void onOpenRescaleDialog();
+    void onOpenDuplicateArrayDialog();
+    void onOpenAlignDistribute();
+    void onOpenProjectInfo();
+    void onToolSearchRequested();
+    void onFindInLibraryShortcut();
+    void onFindInLibrary(const QString &assetId);
+    void onOpenAssetPicker();
+    void onPopOutAssetEditor();
+    void onEditAssetRequested(VRO::Asset *asset);
+    // Edits how layers, types and departments show in a sheet viewport of
+    // the active document; one undo step "Viewport Setup".
+    void onViewportSetupRequested(VRO::Viewport *viewport);
+    // Replaces the active canvas's selection with every span connected to
+    // its selected truss and pipe members; nothing without such members.
+    void selectConnectedSpans();
+    void onNewTitleBlockPart();
+    void onShowGpuDrawCallInspector();
+    void onShowTileInspector();
+    void onShowSceneObjectsPanel();
+    void onShowProjectionDebugDialog();
+    void onOpenSchemaEditor();
+    void onBatchConvertDwg();
+    void onMergeFromFile();
+    void onImportFile();
+    void onImportImage();
+    void onImportDwg();
+    void onImportPdf();
+    void onImportSvg();
+    void onImportGdtf();
+    void onImportMvr();
+    void onImportModel3d();
+    void onExportSheets(int format);
+    void onExportDxf();
+    void onExportMvr();
     void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
@@ -231,6 +302,17 @@ protected:
 private:
     void buildMenus();
     void setupDebugMenu(QMenuBar *bar);
+    void setupToolsMenu(QMenuBar *bar);
+    void setupHelpMenu(QMenuBar *bar);
+    void addImportExportMenus(QMenu *file);
+    // Asks for one file of the kind and hands it to the import; the kind's
+    // title names the dialog.
+    void importWithDialog(const QString &title, const QString &filter, const QString &lastDirKey);
+    void runImportWithPath(const QString &path);
+    // Opens a renderer inspector the first time, then binds it to the
+    // active canvas and brings it up.
+    template <typename Panel>
+    void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
@@ -272,6 +354,19 @@ private:
     QMenu *loadPresetsMenu = nullptr;
     QMenu *deletePresetsMenu = nullptr;
     QMenu *windowsMenu = nullptr;
+    QMenu *toolsMenuItem = nullptr;
+    QMenu *debugMenuItem = nullptr;
+    QMenu *importMenuItem = nullptr;
+    QMenu *exportMenuItem = nullptr;
+    QMenu *helpMenuItem = nullptr;
+    QPointer<AlignDistributePanel> alignPanel;
+    QPointer<DuplicateArrayDialog> arrayDialog;
+    QPointer<GpuDrawCallPanel> gpuInspector;
+    QPointer<TileDebugPanel> tileInspector;
+    QPointer<ProjectObjectsPanel> sceneObjectsPanel;
+    QPointer<ProjectionDebugDialog> projectionDialog;
+    RescaleTool *rescaler = nullptr;
+    AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "scene/data/Asset.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
@@ -127,6 +128,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
         designCanvas = new Canvas2DView;
         paperCanvas = new Canvas2DView;
         paperCanvas->setPaperworkMode(true);
+        for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+            connect(canvas, &Canvas2DView::selectionChanged, this, &MainWindow::updateClipboardActions);
+            connect(canvas, &Canvas2DView::editAssetRequested, this, &MainWindow::onEditAssetRequested);
+        }
         designSurface = designCanvas;
         paperSurface = paperCanvas;
     } else {

@@ -15,6 +15,7 @@
 #include "scene/data/TextScale.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
+#include "tools/AlignDistributePanel.h"
 
 #include <QAction>
 
@@ -134,6 +135,9 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 
 void MainWindow::settleTransientState()
 {
+    // Previewed align positions are no edit: they never reach a file.
+    if (alignPanel)
+        alignPanel->clearPreview();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
     if (!boundDocument || !boundDocument->hasActiveTransaction())

@@ -24,6 +24,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
     if (workbench == activeWorkbench)
         return;
     lifecycle::Span span(QStringLiteral("mode-switch"), QString());
+    // The align panel belongs to the canvas of the mode being left.
+    discardAlignPanel();
 
     for (QAction *action : std::as_const(workbenchToolActions))
         removeAction(action);

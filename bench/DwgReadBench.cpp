@@ -1,6 +1,7 @@
 // DWG read of the seven fixture releases through the node helper, next to
-// the DXF read of the same drawings: bytes per second, and the helper's peak
-// resident memory (the largest child this program has waited for).
+// the DXF read of the same drawings: bytes per second, and the peak resident
+// memory of the helper for each file.
+#include "platform/dwg/DwgHelper.h"
 #include "platform/dwg/dwg.h"
 
 #include <benchmark/benchmark.h>
@@ -37,11 +38,12 @@ std::string unpack(const std::string &packed)
     return out;
 }
 
-double childPeakMegabytes()
+// One more helper run of the file, alone, for its own peak memory.
+double helperPeakMegabytes(const std::string &path)
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss / 1024.0;
+    using namespace VRO::DwgModel;
+    const HelperRun run = runHelper(findNode(), findHelperScript(), path);
+    return run.status == HelperRun::Status::Ok ? run.peakKilobytes / 1024.0 : -1;
 }
 
 void BM_DwgRead(benchmark::State &state)
@@ -61,7 +63,7 @@ void BM_DwgRead(benchmark::State &state)
         dwg_free(&dwg);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["helperPeakMB"] = childPeakMegabytes();
+    state.counters["helperPeakMB"] = helperPeakMegabytes(path);
 }
 // Wall time: the work happens in the helper process.
 BENCHMARK(BM_DwgRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

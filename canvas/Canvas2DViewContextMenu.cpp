@@ -1,12 +1,15 @@
 // The context menu of the selection.
 #include "canvas/Canvas2DView.h"
 
+#include "paperwork/model/DataTagPreviewState.h"
 #include "paperwork/model/PaperViewportAttachment.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/DataTag.h"
 #include "scene/data/DataTagInstance.h"
+#include "scene/data/DataTagRegistry.h"
 #include "scene/data/DimensionObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
@@ -276,6 +279,34 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
         }
     }
 
+    // Data tag styles.
+    if (document) {
+        DataTagInstance *instance = nullptr;
+        for (DocumentObject *o : selected)
+            if ((instance = ancestorDataTagInstance(o)))
+                break;
+        if (instance) {
+            const DataTagRegistry *registry = DataTagRegistry::forDocument(document);
+            const bool detached = registry && !registry->detachedTags().isEmpty();
+            Asset *style = instance->style();
+            if (style || detached)
+                separatorIfNeeded();
+            if (style) {
+                QPointer<Asset> guardedStyle(style);
+                const UniqueId target =
+                    instance->target() ? instance->target()->id() : UniqueId::createNull();
+                menu->addAction(tr("Edit Style"), this, [this, guardedStyle, target] {
+                    if (!guardedStyle)
+                        return;
+                    DataTagPreviewState::instance()->setPreviewObject(guardedStyle->id(), target);
+                    Q_EMIT editAssetRequested(guardedStyle);
+                });
+            }
+            if (detached)
+                menu->addAction(tr("Select Detached Tags"), this, &Canvas2DView::selectDetachedDataTags);
+        }
+    }
+
     // Library entries: model space only.
     if (!paperworkMode && document) {
         const QString key = libraryKeyOf(selected);
@@ -349,97 +380,3 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
 
 } // namespace VRO
 
-namespace VRO {
-
-namespace {
-
-void setLinkAttr(DocumentObject *object, const char *name, DocumentObject *value)
-{
-    if (auto *link = dynamic_cast<AttributeLink *>(object->attributeByName(QLatin1String(name))))
-        link->setLink(value);
-}
-
-void setTextAttr(DocumentObject *object, const char *name, const QString &value)
-{
-    if (auto *text = dynamic_cast<AttributeString *>(object->attributeByName(QLatin1String(name))))
-        text->setValue(value);
-}
-
-void setVectorAttr(DocumentObject *object, const char *name, const glm::dvec3 &value)
-{
-    if (auto *vector = dynamic_cast<AttributeVector *>(object->attributeByName(QLatin1String(name))))
-        vector->setValue(value);
-}
-
-void setFlagAttr(DocumentObject *object, const char *name, bool value)
-{
-    if (auto *flag = dynamic_cast<AttributeBool *>(object->attributeByName(QLatin1String(name))))
-        flag->setValue(value);
-}
-
-} // namespace
-
-bool Canvas2DView::repairPendingAttachment(const QPointF &sheetPoint)
-{
-    if (!document || pendingRepairId.isNull())
-        return false;
-    Viewport *viewport = viewportAtPaperPoint(sheetPoint);
-    if (!viewport || !viewport->visibleIndexBuilt || viewport->visibleIndexStale)
-        return false;
-    const QPointF source = viewport->paperToSourceWorld(sheetPoint);
-    const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
-    const Viewport::ScopeRecord *best = nullptr;
-    SceneObject *winner = nullptr;
-    double bestScore = 0.0;
-    for (const Viewport::ScopeRecord &record : snapshot.records) {
-        auto *object = qobject_cast<SceneObject *>(document->objectById(record.objectId));
-        if (!object)
-            continue;
-        const QRectF bounds = object->worldBounds();
-        if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0) || !bounds.contains(source))
-            continue;
-        const double score = std::max(1.0, bounds.width() * bounds.height());
-        if (!best || score < bestScore) {
-            best = &record;
-            winner = object;
-            bestScore = score;
-        }
-    }
-    if (!best)
-        return false;
-    DocumentObject *armed = document->objectById(pendingRepairId);
-    const bool legacy = qobject_cast<DataTag *>(armed);
-    const bool instance = qobject_cast<DataTagInstance *>(armed);
-    if (legacy || instance) {
-        document->openTransaction(QStringLiteral("Repair Data Tag Attachment"));
-        setLinkAttr(armed, "TargetObject", winner);
-        setLinkAttr(armed, "Viewport", viewport);
-        setTextAttr(armed, "SourceObjectId", best->objectId.toString());
-        setTextAttr(armed, "SourceInstanceId", best->instanceId.toString());
-        setTextAttr(armed, "FeatureId", best->featureId);
-        if (legacy) {
-            setVectorAttr(armed, "SourceCoordinate", {source.x(), source.y(), 0.0});
-        } else {
-            const QPointF local = winner->worldToLocal(source);
-            setVectorAttr(armed, "AttachLocal", {local.x(), local.y(), 0.0});
-        }
-        setFlagAttr(armed, "AttachmentValid", true);
-        document->commitTransaction();
-    } else if (qobject_cast<DimensionObject *>(armed)) {
-        const QString end = pendingRepairKind == 2 ? QStringLiteral("Endpoint2") : QStringLiteral("Endpoint1");
-        auto name = [&end](const char *suffix) { return (end + QLatin1String(suffix)).toLatin1(); };
-        document->openTransaction(QStringLiteral("Repair Dimension Attachment"));
-        setLinkAttr(armed, name("Viewport").constData(), viewport);
-        setTextAttr(armed, name("SourceObjectId").constData(), best->objectId.toString());
-        setTextAttr(armed, name("SourceInstanceId").constData(), best->instanceId.toString());
-        setTextAttr(armed, name("FeatureId").constData(), best->featureId);
-        setVectorAttr(armed, name("SourceCoordinate").constData(), {source.x(), source.y(), 0.0});
-        setFlagAttr(armed, name("Valid").constData(), true);
-        document->commitTransaction();
-    }
-    pendingRepairId = UniqueId::createNull();
-    pendingRepairKind = 0;
-    return true;
-}
-
-} // namespace VRO

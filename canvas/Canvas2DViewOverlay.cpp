@@ -264,7 +264,7 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     } else if (axisLock != -1) {
         auto *drawing = qobject_cast<DrawingTool *>(activeTool);
         if (drawing && drawing->state == DrawingTool::Placing)
-            items.append(strokeItem(starPath(drawing->lastPoint, 5.0 * px), kMarkerOrange, 1.0));
+            items.append(strokeItem(starPath(drawing->anchor, 5.0 * px), kMarkerOrange, 1.0));
     }
 
     // Key vertices of the selection, where no select or vertex tool shows

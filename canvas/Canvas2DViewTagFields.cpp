@@ -98,11 +98,7 @@ void Canvas2DView::beginScriptedTextEdit(DocumentObject *object)
     auto *provider = qobject_cast<TextViewProvider *>(viewProviders.value(object->id()));
     if (!provider)
         return;
-    if (!maybeRouteTagFieldEdit(provider)) {
-        setSelectedObjects({object});
-        provider->beginEditing();
-        Q_EMIT textEditingStarted(provider);
-    }
+    startTextEditing(provider, nullptr);
     update();
 }
 

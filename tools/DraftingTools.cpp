@@ -1,5 +1,15 @@
 #include "tools/DraftingTools.h"
 
+#include "ops/DrawingOps.h"
+#include "ops/OperationTransaction.h"
+#include "scene/data/Document.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/RectangleObject.h"
+#include "tools/DrawingPreviewPaths.h"
+
+#include <cmath>
+
 namespace VRO {
 
 LineTool::LineTool(QObject *parent)
@@ -7,22 +17,6 @@ LineTool::LineTool(QObject *parent)
 {
     setText(QStringLiteral("Line"));
     setIconPath(QStringLiteral(":/icons/tools/design/Line.svg"));
-    buildTooltip();
-}
-
-PolylineTool::PolylineTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Polyline"));
-    setIconPath(QStringLiteral(":/icons/tools/design/Polyline.svg"));
-    buildTooltip();
-}
-
-CircleTool::CircleTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Circle"));
-    setIconPath(QStringLiteral(":/icons/tools/design/Circle.svg"));
     buildTooltip();
 }
 
@@ -34,35 +28,11 @@ RectangleTool::RectangleTool(QObject *parent)
     buildTooltip();
 }
 
-ArcTool::ArcTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Arc"));
-    setIconPath(QStringLiteral(":/icons/tools/design/Arc.svg"));
-    buildTooltip();
-}
-
-SplineTool::SplineTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Spline"));
-    setIconPath(QStringLiteral(":/icons/tools/design/Spline.svg"));
-    buildTooltip();
-}
-
 PointTool::PointTool(QObject *parent)
     : DrawingTool(parent)
 {
     setText(QStringLiteral("Point"));
     setIconPath(QStringLiteral(":/icons/tools/design/Point.svg"));
-    buildTooltip();
-}
-
-FreehandTool::FreehandTool(QObject *parent)
-    : Tool(parent)
-{
-    setText(QStringLiteral("Freehand"));
-    setIconPath(QStringLiteral(":/icons/tools/design/Freehand.svg"));
     buildTooltip();
 }
 
@@ -80,6 +50,85 @@ Primitives3DTool::Primitives3DTool(QObject *parent)
     setText(QStringLiteral("3D Primitives"));
     setIconPath(QStringLiteral(":/icons/tools/threed/Primitives3D.svg"));
     buildTooltip();
+}
+
+void LineTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    if (!hasStart) {
+        hasStart = true;
+        return;
+    }
+    if (LineObject *line = Ops::drawLine(doc, anchor, point)) {
+        emit objectInserted(line);
+        finishDrawing();
+        hasStart = false;
+    }
+}
+
+QLineF RectangleTool::previewLine() const
+{
+    return hasCorner ? QLineF() : DrawingTool::previewLine();
+}
+
+QPainterPath RectangleTool::previewPath() const
+{
+    QPainterPath path;
+    if (hasCorner)
+        path.addRect(spannedRect(corner, current));
+    return path;
+}
+
+QPointF RectangleTool::previewTextPos() const
+{
+    return readoutPos(current);
+}
+
+void RectangleTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    if (!hasCorner) {
+        corner = point;
+        hasCorner = true;
+        return;
+    }
+    if (RectangleObject *rectangle = Ops::drawRectangle(doc, corner, point)) {
+        emit objectInserted(rectangle);
+        hasCorner = false;
+        finishDrawing();
+    }
+}
+
+QList<DrawingTool::TypedField> RectangleTool::typedFields() const
+{
+    return hasCorner ? boxTypedFields() : DrawingTool::typedFields();
+}
+
+QPointF RectangleTool::typedEnd(const QPointF &reference) const
+{
+    return hasCorner ? typedBoxEnd(corner, reference) : DrawingTool::typedEnd(reference);
+}
+
+QString RectangleTool::creationReadoutText() const
+{
+    if (!hasCorner)
+        return {};
+    const double w = std::abs(current.x() - corner.x());
+    const double h = std::abs(current.y() - corner.y());
+    if (w < 1e-9 && h < 1e-9)
+        return {};
+    return formatLength(w) + QStringLiteral(" \u00d7 ") + formatLength(h);
+}
+
+void PointTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    PointObject *marker = nullptr;
+    if (doc) {
+        Ops::OperationTransaction transaction(doc, QStringLiteral("Draw Point"));
+        marker = doc->addObject<PointObject>();
+        marker->setLocation({point.x(), point.y(), 0.0});
+    }
+    if (marker)
+        emit objectInserted(marker);
+    finishDrawing();
 }
 
 } // namespace VRO

@@ -1,59 +1,119 @@
 #pragma once
 
+#include "paperwork/model/PaperViewportAttachment.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
+
+#include <QElapsedTimer>
+#include <QPoint>
 
 #include <optional>
 
 namespace VRO {
 
 class EquipmentObject;
+class SceneObject2D;
 
-// Base of point-by-point drawing tools. The canvas anchors the axis lock
-// and the anchor axis lines at the point placed last.
+// Base of point-by-point drawing tools: turns clicks, drags and typed
+// length-and-bearing values into placed points for the subclass, with the
+// rubber band, the readout and the input hints. The canvas anchors the axis
+// lock and the anchor axis lines at `anchor`.
 class DrawingTool : public Tool
 {
     Q_OBJECT
 
 public:
     enum State : int { Idle = 0, Pressed = 1, Placing = 2 };
+    enum DrawingAction : int { PlacePointAction = 100, CancelAction = 101 };
 
     // One comma-separated field of typed entry, as the tool labels it.
     struct TypedField
     {
         QString label;
         bool isLength = true;
+        // Shown after the value; empty on a length means the unit's suffix.
+        QString suffix;
     };
 
-    using Tool::Tool;
+    explicit DrawingTool(QObject *parent = nullptr);
 
     // Each concrete drawing tool places its own points; the canvas's own
     // recording tools rely on the empty answer.
     virtual void onPointPlaced(const QPointF &point, Document *document);
-    virtual QList<TypedField> typedFields() const { return {}; }
-    virtual QPointF typedEnd(const QPointF &from) const { return from; }
-    virtual QString creationReadoutText() const { return QString(); }
-    virtual QString placeHintLabel() const { return QString(); }
+    virtual QList<TypedField> typedFields() const;
+    virtual QPointF typedEnd(const QPointF &reference) const;
+    virtual QString creationReadoutText() const;
+    virtual QString placeHintLabel() const;
     virtual void onDrawingCancelled() {}
 
-    bool typedValueAllowsChar(QChar c) const override;
-    int typedValueMaxFields() const override;
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseDoubleClickEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    QLineF previewLine() const override;
+    QString previewText() const override;
+    QPointF previewTextPos() const override;
     bool needsMouseTracking() const override { return state == Placing; }
     void cancelGesture(Document *document) override;
+    void commitTypedValue(Document *document) override;
+    int typedValueMaxFields() const override;
+    bool typedValueAllowsChar(QChar c) const override;
 
+    // Ends a completed drawing without calling onDrawingCancelled().
+    void finishDrawing();
     // Clears typed entry; an unfinished drawing goes back to idle.
     void cancel();
+    // The tool defaults for a new object; the closed flag only on request.
+    void applyDefaults(SceneObject2D *object, bool applyClosed);
+    QString typedEchoText() const;
+    // Box tools: the "W" and "H" length fields, and the far corner from
+    // `corner` with typed sizes in the quadrant `reference` points into.
+    static QList<TypedField> boxTypedFields();
+    QPointF typedBoxEnd(const QPointF &corner, const QPointF &reference) const;
+
+    static const InputMap &drawingInputs();
+    // In the display unit: whole millimetres, feet and inches, else 2 decimals.
+    static QString formatLength(double su);
+    // Degrees in [0, 360): 0 toward the top of the canvas, 90 to the right.
+    static double bearingDegFromVector(double dx, double dy);
+    // A bearing to one decimal with the degree sign; 359.96 reads 0.0°.
+    static QString formatBearing(double degrees);
+
+    // A drag released this long after its press places the next point.
+    static constexpr qint64 kDragPlaceMs = 200;
+    // Farther than this from the press (view pixels) a press is a drag.
+    static constexpr double kDragThresholdPx = 6.0;
 
     int state = Idle;
-    QPointF lastPoint;
+    bool dragPlacing = false;
+    QPointF anchor;
+    QPointF current;
+    QPointF typedCursor;
+    QPoint pressPos;
+    QElapsedTimer pressTimer;
+
+private:
+    bool typing() const { return typedEntryActive(); }
+    // After onPointPlaced: goes on from `point` unless the subclass finished.
+    void continueFrom(const QPointF &point);
+    // Back to Idle through a cancel: the subclass hears of it.
+    void returnToIdle();
 };
 
 // Single-click equipment placement; constructed as a base with a display name.
+// Ctrl and the wheel turn the next placement in 15° steps (5° with Shift);
+// the default placement is an equipment object of the type named after the
+// tool, one "Place <name>" step.
 class EquipmentPlacementTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
+    enum PlacementAction : int { RotateCoarseAction = 200, RotateFineAction = 201 };
+
     explicit EquipmentPlacementTool(const QString &displayName, QObject *parent = nullptr);
 
     QString displayName() const { return m_displayName; }
@@ -61,6 +121,24 @@ public:
     bool wantsPlacementHover() const override { return true; }
     virtual bool supportsPlacementRotation() const { return true; }
     virtual void onPlacementRotationChanged() {}
+
+    void deactivate() override;
+    QPainterPath previewPath() const override;
+    bool toolWheelEvent(double notches, Qt::KeyboardModifiers modifiers, Document *document) override;
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QString creationReadoutText() const override;
+    QString placeHintLabel() const override;
+
+    // A point of the tool's local frame turned by the placement rotation.
+    QPointF rotatedLocal(const QPointF &p) const;
+    // The rotation readout's marker, centred on `at` (su, 100 mm across).
+    QPainterPath placementMarker(const QPointF &at) const;
+
+    static const InputMap &placementInputs();
+
+    // Radians, kept in (-pi, pi].
+    double placementRotation = 0.0;
 
 private:
     QString m_displayName;
@@ -89,7 +167,9 @@ protected:
     std::optional<ChordSnap> m_chordSnap;
 };
 
-// Dimensions placed by two points and an offset; draws no rubber band.
+// Dimensions placed by two measured points and an offset point that sets
+// where the dimension line stands; each point records what a sheet viewport
+// shows under it. Draws no rubber band.
 class TwoPointOffsetDimensionTool : public DrawingTool
 {
     Q_OBJECT
@@ -97,13 +177,25 @@ class TwoPointOffsetDimensionTool : public DrawingTool
 public:
     using DrawingTool::DrawingTool;
 
+    // Radians along which the distance from a to b is measured.
     virtual double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const = 0;
     virtual void commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *document) = 0;
 
+    using Tool::previewPath;
     QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath(double viewScale) const override;
+    QPointF previewTextPos() const override;
+    QString creationReadoutText() const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    void onDrawingCancelled() override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+
+    QList<QPointF> points;
+    QList<PaperViewportAttachment> attachments;
 };
 
-// The text tool counts its placed points; none means idle.
+// A text box spanned by two corners ("Draw Text"); warns when the zoom makes
+// text of the default size unreadable.
 class TextTool : public DrawingTool
 {
     Q_OBJECT
@@ -112,8 +204,16 @@ public:
     explicit TextTool(QObject *parent = nullptr);
 
     int surface() const override { return SurfaceBoth; }
+    QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath() const override;
+    QString warningForView(double viewScale, const QSize &viewSize) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QList<TypedField> typedFields() const override;
+    QPointF typedEnd(const QPointF &reference) const override;
+    void onDrawingCancelled() override { hasCorner = false; }
 
-    int placedPoints = 0;
+    bool hasCorner = false;
+    QPointF corner;
 };
 
 } // namespace VRO

@@ -1,8 +1,24 @@
 #include "tools/PaperworkTools.h"
 
+#include "ops/DimensionOps.h"
+#include "ops/OperationTransaction.h"
+#include "scene/data/Annotation.h"
+#include "scene/data/DimensionAlignedObject.h"
+#include "scene/data/DimensionLinearObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ScaleBar.h"
+#include "scene/data/SceneUnits.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
+
+#include <QCoreApplication>
 #include <QLineF>
+#include <QMouseEvent>
 
 #include <cmath>
+#include <numbers>
 
 namespace VRO {
 
@@ -22,27 +38,12 @@ AlignedDimensionTool::AlignedDimensionTool(QObject *parent)
     buildTooltip();
 }
 
-RadiusDimensionTool::RadiusDimensionTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Radius Dimension"));
-    setIconPath(QStringLiteral(":/icons/tools/paperwork/RadiusDimension.svg"));
-    buildTooltip();
-}
-
-TapeMeasureTool::TapeMeasureTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Tape Measure"));
-    setIconPath(QStringLiteral(":/icons/tools/paperwork/TapeMeasure.svg"));
-    buildTooltip();
-}
-
 AnnotationTool::AnnotationTool(QObject *parent)
     : DrawingTool(parent)
 {
     setText(QStringLiteral("Annotation"));
     setIconPath(QStringLiteral(":/icons/tools/paperwork/Annotation.svg"));
+    setInsertionMode(BoxShape);
     buildTooltip();
 }
 
@@ -90,18 +91,128 @@ TitleBlockTool::TitleBlockTool(QObject *parent)
     buildTooltip();
 }
 
-// A linear dimension measures along the axis its offset points away from.
+// Horizontal (0) unless the offset point stands farther off in X than in Y
+// from the middle of the two points: then vertical (π/2).
 double LinearDimensionTool::measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const
 {
     const QPointF mid = (a + b) / 2.0;
-    const QPointF away = offset - mid;
-    return std::abs(away.x()) > std::abs(away.y()) ? 90.0 : 0.0;
+    return std::abs(offset.y() - mid.y()) >= std::abs(offset.x() - mid.x()) ? 0.0 : std::numbers::pi / 2.0;
 }
 
-// An aligned dimension follows its two points.
+void LinearDimensionTool::commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *doc)
+{
+    const bool both = attachments.size() >= 2;
+    const PaperViewportAttachment first = both ? attachments.at(0) : PaperViewportAttachment();
+    const PaperViewportAttachment second = both ? attachments.at(1) : PaperViewportAttachment();
+    if (DocumentObject *dimension =
+            Ops::placeLinearDimension(doc, a, b, offset, measureAngle(a, b, offset), first, second))
+        emit objectInserted(dimension);
+}
+
 double AlignedDimensionTool::measureAngle(const QPointF &a, const QPointF &b, const QPointF &) const
 {
-    return QLineF(a, b).angle();
+    return std::atan2(b.y() - a.y(), b.x() - a.x());
+}
+
+void AlignedDimensionTool::commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *doc)
+{
+    const bool both = attachments.size() >= 2;
+    const PaperViewportAttachment first = both ? attachments.at(0) : PaperViewportAttachment();
+    const PaperViewportAttachment second = both ? attachments.at(1) : PaperViewportAttachment();
+    if (DocumentObject *dimension = Ops::placeAlignedDimension(doc, a, b, offset, first, second))
+        emit objectInserted(dimension);
+}
+
+QList<Tool::InsertionMode> AnnotationTool::insertionModes() const
+{
+    const QString icon = QStringLiteral(":/icons/tools/paperwork/Annotation.svg");
+    return {{QStringLiteral("Text"), icon},
+            {QStringLiteral("Box"), icon},
+            {QStringLiteral("Bubble"), icon},
+            {QStringLiteral("Arrow"), icon}};
+}
+
+void AnnotationTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    if (!doc) {
+        finishDrawing();
+        return;
+    }
+    if (awaitingTarget) {
+        auto *annotation = qobject_cast<Annotation *>(doc->objectById(pendingCallout));
+        if (annotation) {
+            {
+                Ops::OperationTransaction transaction(doc, QStringLiteral("Set Callout Target"));
+                const QPointF local = annotation->worldToLocal(point);
+                annotation->setLeaderTarget({local.x(), local.y(), 0.0});
+            }
+            emit objectInserted(annotation);
+        }
+        awaitingTarget = false;
+        pendingCallout = UniqueId::createNull();
+        finishDrawing();
+        return;
+    }
+    const int mode = insertionMode();
+    Annotation *annotation = nullptr;
+    {
+        Ops::OperationTransaction transaction(doc, QStringLiteral("Insert Annotation"));
+        annotation = doc->addObject<Annotation>();
+        annotation->setLocation({point.x(), point.y(), 0.0});
+        annotation->setShape(mode);
+        annotation->buildChildren(doc);
+    }
+    if (mode == BubbleShape || mode == ArrowShape) {
+        pendingCallout = annotation->id();
+        awaitingTarget = true;
+        return;
+    }
+    emit objectInserted(annotation);
+    finishDrawing();
+}
+
+void AnnotationTool::onDrawingCancelled()
+{
+    awaitingTarget = false;
+    pendingCallout = UniqueId::createNull();
+}
+
+void ScaleBarTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    ScaleBar *bar = nullptr;
+    if (doc) {
+        Ops::OperationTransaction transaction(doc, QStringLiteral("Insert Scale Bar"));
+        bar = doc->addObject<ScaleBar>();
+        bar->setLocation({point.x(), point.y(), 0.0});
+        const bool imperial = SceneUnits::isImperial(SceneUnits::instance()->unit());
+        bar->setUnitFormat(imperial ? QStringLiteral("Imperial") : QStringLiteral("Metric"));
+        bar->buildChildren(doc);
+    }
+    if (bar)
+        emit objectInserted(bar);
+    finishDrawing();
+}
+
+bool TitleBlockTool::mousePressEvent(QMouseEvent *event, const QPointF &, Document *doc)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    if (!doc)
+        return true;
+    auto *space = qobject_cast<GeneralSceneDescription *>(doc->activeContainer());
+    auto *sheet = space ? qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()) : nullptr;
+    if (!sheet) {
+        emit errorRaised(QCoreApplication::translate("QObject", "Title Block: click on a sheet."));
+        return true;
+    }
+    if (!layoutProvider) {
+        emit errorRaised(QCoreApplication::translate("QObject", "Title Block: pick a layout in the Title Block window."));
+        return true;
+    }
+    Ops::OperationTransaction transaction(doc, QStringLiteral("Sheet Title Block"));
+    sheet->titleBlockLayout().setLink(layoutProvider(doc));
+    syncSheetTitleBlock(doc, sheet, QString());
+    return true;
 }
 
 } // namespace VRO

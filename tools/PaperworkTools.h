@@ -1,12 +1,16 @@
 #pragma once
 
 #include "scene/data/UniqueId.h"
-
 #include "tools/DrawingTool.h"
+
+#include <functional>
 
 namespace VRO {
 
-// Dimension and annotation tools; placing lands with the paperwork tools.
+class TitleBlockLayout;
+
+// Measures the horizontal or vertical distance, whichever the offset point
+// stands away along ("Linear Dimension").
 class LinearDimensionTool : public TwoPointOffsetDimensionTool
 {
     Q_OBJECT
@@ -14,9 +18,10 @@ class LinearDimensionTool : public TwoPointOffsetDimensionTool
 public:
     explicit LinearDimensionTool(QObject *parent = nullptr);
     double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const override;
-    void commitDimension(const QPointF &, const QPointF &, const QPointF &, Document *) override {}
+    void commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *document) override;
 };
 
+// Measures the true distance along its two points ("Aligned Dimension").
 class AlignedDimensionTool : public TwoPointOffsetDimensionTool
 {
     Q_OBJECT
@@ -24,33 +29,73 @@ class AlignedDimensionTool : public TwoPointOffsetDimensionTool
 public:
     explicit AlignedDimensionTool(QObject *parent = nullptr);
     double measureAngle(const QPointF &a, const QPointF &b, const QPointF &offset) const override;
-    void commitDimension(const QPointF &, const QPointF &, const QPointF &, Document *) override {}
+    void commitDimension(const QPointF &a, const QPointF &b, const QPointF &offset, Document *document) override;
 };
 
+// A radius dimension from the centre and a point on the circle.
 class RadiusDimensionTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
     explicit RadiusDimensionTool(QObject *parent = nullptr);
+
+    using Tool::previewPath;
     QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath(double viewScale) const override;
+    QPointF previewTextPos() const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QString creationReadoutText() const override;
+    void onDrawingCancelled() override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+
+    QList<QPointF> points;
+    QList<PaperViewportAttachment> attachments;
 };
 
+// Measures distance and bearing without touching the document; inside a
+// sheet viewport it measures the model the viewport shows.
 class TapeMeasureTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
     explicit TapeMeasureTool(QObject *parent = nullptr);
+
+    using Tool::previewPath;
     QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath(double viewScale) const override;
+    QPointF previewTextPos() const override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QString creationReadoutText() const override;
+    void onDrawingCancelled() override;
+
+    QString readout(const QPointF &start, const QPointF &end) const;
+
+    QList<QPointF> points;
+    QList<PaperViewportAttachment> attachments;
+
+private:
+    QPointF measurementEnd() const;
 };
 
+// A note in one of four shapes; the callout shapes take a second click for
+// the point they refer to.
 class AnnotationTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
+    enum Shape : int { TextShape = 0, BoxShape = 1, BubbleShape = 2, ArrowShape = 3 };
+
     explicit AnnotationTool(QObject *parent = nullptr);
+    QList<InsertionMode> insertionModes() const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    void onDrawingCancelled() override;
+
+    UniqueId pendingCallout = UniqueId::createNull();
+    bool awaitingTarget = false;
 };
 
 class DataTagsTool : public DrawingTool
@@ -66,20 +111,28 @@ public:
     static void setActiveStyle(const UniqueId &style);
 };
 
+// One scale bar per click, metric or imperial after the display unit.
 class ScaleBarTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
     explicit ScaleBarTool(QObject *parent = nullptr);
+    void onPointPlaced(const QPointF &point, Document *document) override;
 };
 
+// Applies the layout chosen in the Title Block window to the active sheet.
 class TitleBlockTool : public Tool
 {
     Q_OBJECT
 
 public:
     explicit TitleBlockTool(QObject *parent = nullptr);
+    int surface() const override { return Surface2D; }
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+
+    // Installed by the main window while the tool is active.
+    std::function<TitleBlockLayout *(Document *)> layoutProvider;
 };
 
 } // namespace VRO

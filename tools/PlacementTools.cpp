@@ -1,5 +1,12 @@
 #include "tools/PlacementTools.h"
 
+#include "ops/RiggingOps.h"
+#include "scene/data/HoistObject.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "tools/defaults/HoistBuilder.h"
+
+#include <QMouseEvent>
+
 namespace VRO {
 
 LightingDeviceTool::LightingDeviceTool(QObject *parent)
@@ -12,15 +19,46 @@ LightingDeviceTool::LightingDeviceTool(QObject *parent)
 HoistTool::HoistTool(QObject *parent)
     : EquipmentPlacementTool(QStringLiteral("Hoist"), parent)
 {
+    setText(QStringLiteral("Hoist"));
     setIconPath(QStringLiteral(":/icons/tools/rigging/Hoist.svg"));
     buildTooltip();
 }
 
-StageDeckTool::StageDeckTool(QObject *parent)
-    : EquipmentPlacementTool(QStringLiteral("Stage Deck"), parent)
+QList<Tool::NumericOption> HoistTool::numericOptions() const
 {
-    setIconPath(QStringLiteral(":/icons/tools/staging/StageDeck.svg"));
-    buildTooltip();
+    return {{QStringLiteral("insertHeight"), QStringLiteral("Insert Height"), 10000.0, true,
+             QStringLiteral("World elevation of the hoist body; the chain spans down to the truss it lifts (or the "
+                            "ground).")}};
+}
+
+HoistObject *HoistTool::buildHoist(Document *document, ObjectType *type, const glm::dvec3 &position,
+                                   double chainLength)
+{
+    return VRO::buildHoist(document, type, position, chainLength);
+}
+
+bool HoistTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    m_chordSnap = findChordSnap(world, doc, rigCache, RigMemberObject::Top);
+    const bool consumed = EquipmentPlacementTool::mouseMoveEvent(event, world, doc);
+    emit previewChanged();
+    return consumed || m_chordSnap.has_value();
+}
+
+bool HoistTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    const QPointF at = m_chordSnap ? QPointF(m_chordSnap->point.x, m_chordSnap->point.y) : world;
+    return EquipmentPlacementTool::mousePressEvent(event, at, doc);
+}
+
+void HoistTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    if (doc) {
+        if (HoistObject *hoist = Ops::placeHoist(doc, point, numericOption(QStringLiteral("insertHeight")),
+                                                 m_chordSnap, placementRotation))
+            emit objectInserted(hoist);
+    }
+    finishDrawing();
 }
 
 TrussTool::TrussTool(QObject *parent)
@@ -36,22 +74,6 @@ LightingPipeTool::LightingPipeTool(QObject *parent)
 {
     setText(QStringLiteral("Lighting Pipe"));
     setIconPath(QStringLiteral(":/icons/tools/lighting/LightingPipe.svg"));
-    buildTooltip();
-}
-
-SoftGoodsTool::SoftGoodsTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Soft Goods"));
-    setIconPath(QStringLiteral(":/icons/tools/staging/SoftGoods.svg"));
-    buildTooltip();
-}
-
-StagePlugTool::StagePlugTool(QObject *parent)
-    : DrawingTool(parent)
-{
-    setText(QStringLiteral("Stage Plug"));
-    setIconPath(QStringLiteral(":/icons/tools/staging/StagePlug.svg"));
     buildTooltip();
 }
 

@@ -2,7 +2,11 @@
 
 #include "tools/TransformTool.h"
 
+#include <QPointF>
+
 namespace VRO {
+
+class DimensionObject;
 
 // Rescales the drawing to a picked reference distance; no snap increments.
 class RescaleTool : public TransformTool
@@ -10,7 +14,17 @@ class RescaleTool : public TransformTool
     Q_OBJECT
 
 public:
+    enum class Scope : int { Selection = 0, WholeDocument = 1 };
+
     explicit RescaleTool(QObject *parent = nullptr);
+
+    // Scales the targets (Selection, set with setSelection) or the design
+    // space's top-level objects about `centre`, as one undo step. A factor
+    // that is 1, not above 0 or not finite changes nothing; texts keep their
+    // size and dimensions their text and arrows unless scaleTextSizes.
+    void applyRescale(double factor, Scope scope, bool scaleTextSizes, Document *document, const QPointF &centre);
+    static void rescaleDimension(DimensionObject *dimension, double factor, double centreX, double centreY,
+                                 bool scaleTextSizes);
 
     bool needsMouseTracking() const override { return true; }
     QString snapLabel() const override { return QStringLiteral("Snapping"); }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VRO {
 
@@ -260,11 +261,14 @@ bool Tool::typedFieldValue(int index, double &value, bool withUnits) const
     const QString field = typedFieldText(index).trimmed();
     if (field.isEmpty())
         return false;
-    if (withUnits)
-        return SceneUnits::instance()->parse(field, value);
+    double parsed = 0.0;
     bool ok = false;
-    const double parsed = field.toDouble(&ok);
-    if (!ok)
+    if (withUnits)
+        ok = SceneUnits::instance()->parse(field, parsed);
+    else
+        parsed = field.toDouble(&ok);
+    // A length too long for a double once converted is no value either.
+    if (!ok || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

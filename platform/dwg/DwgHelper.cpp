@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,8 +155,10 @@ HelperRun runHelper(const std::string &node, const std::string &script, const st
     if (timedOut || tooLarge)
         ::kill(-pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.peakKilobytes = usage.ru_maxrss;
     if (timedOut) {
         run.status = HelperRun::Status::TimedOut;
         run.output.clear();

@@ -17,6 +17,7 @@ struct HelperRun {
     Status status = Status::Failed;
     int exitCode = -1;
     std::string output; // standard output, complete only when status is Ok
+    long peakKilobytes = 0; // the helper's peak resident memory, once it has ended
 };
 
 struct HelperLimits {

@@ -615,6 +615,14 @@ private:
         st_.objects[index].tio.object->tio.DIMSTYLE = ds;
         ds->DIMCLRT.index = 0;
         ds->DIMCLRD.index = 0;
+        // A style record leaves out every value equal to the format's
+        // default; those defaults are not zero.
+        ds->DIMSCALE = 1;
+        ds->DIMASZ = 0.18;
+        ds->DIMTXT = 0.18;
+        ds->DIMLFAC = 1;
+        ds->DIMDEC = 4;
+        ds->DIMLUNIT = 2;
         forEachGroup([&](const Group &g) {
             switch (g.code) {
             case 2: ds->name = str(g.value); break;

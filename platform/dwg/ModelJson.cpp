@@ -2,7 +2,10 @@
 
 #include "platform/dwg/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +28,15 @@ double Value::number(double fallback) const
     if (kind_ == Kind::Bool)
         return bool_ ? 1 : 0;
     return fallback;
+}
+
+long long Value::integer(long long fallback) const
+{
+    constexpr double kBound = 4611686018427387904.0; // 2^62
+    const double n = number(std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(n))
+        return fallback;
+    return static_cast<long long>(std::clamp(n, -kBound, kBound));
 }
 
 bool Value::boolean(bool fallback) const

@@ -28,6 +28,9 @@ public:
     const std::vector<Value> &items() const { return items_; }
     const std::vector<std::pair<std::string, Value>> &members() const { return members_; }
     double number(double fallback = 0) const;
+    // The number cut to an integer, clamped to what a 64-bit integer holds
+    // with room to spare; `fallback` for anything else.
+    long long integer(long long fallback = 0) const;
     bool boolean(bool fallback = false) const;
     // Strings as stored; numbers as their text would be lost, so only strings.
     const std::string &string() const { return text_; }

@@ -1,5 +1,8 @@
 #include "platform/dwg/ModelToDxf.h"
 
+#include "platform/dwg/DxfGroupWriter.h"
+#include "platform/dwg/ModelAnnotationsToDxf.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,111 +12,34 @@
 namespace VRO::DwgModel {
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
 // Lineweight index to hundredths of a millimetre, as DXF stores it.
-int lineweightValue(double index)
+int lineweightValue(long long i)
 {
     static const int kWeights[24] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
                                      53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
-    const int i = static_cast<int>(index);
     if (i >= 0 && i < 24)
         return kWeights[i];
     return i == 30 ? -2 : i == 31 ? -3 : -1;
 }
 
-class Writer {
-public:
-    explicit Writer(bool unicodeText) : unicodeText_(unicodeText) {}
-
-    std::string out;
-
-    void group(int code, std::string_view value)
-    {
-        out += std::to_string(code);
-        out.push_back('\n');
-        out.append(value);
-        out.push_back('\n');
+// A dimension style's colour as the index DXF stores. The model gives a
+// colour record whose method byte says what it holds: 0xC3 an index colour
+// in the low byte, 0xC2 a true colour, which a dimension style keeps in DXF
+// only as its nearest index (and the converters take only by index), so it
+// stays unset, as by-block and by-layer do.
+long long dimensionColorIndex(const Value &color)
+{
+    if (color.kind() == Value::Kind::Number) {
+        const long long index = color.integer();
+        return index >= 1 && index <= 255 ? index : 0;
     }
-    void integer(int code, long long v) { group(code, std::to_string(v)); }
-    void real(int code, double v)
-    {
-        if (!std::isfinite(v))
-            v = 0;
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", v);
-        group(code, buf);
-    }
-    // Handles come as hexadecimal text; anything else is left out.
-    void handle(int code, const Value &v)
-    {
-        const std::string &h = v.string();
-        if (h.empty() || h.size() > 16 || h == "0")
-            return;
-        for (char c : h)
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return;
-        group(code, h);
-    }
-    // One DXF line per value: a line break is written ^J, as DXF files
-    // carry it; before release 2007 characters
-    // beyond ASCII travel as \U+XXXX, which the reader maps back.
-    void text(int code, const Value &v)
-    {
-        const std::string &s = v.string();
-        std::string t;
-        t.reserve(s.size());
-        for (size_t i = 0; i < s.size();) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-                ++i;
-                continue;
-            }
-            if (c == '\n' || c == '\r') {
-                t += "^J";
-                ++i;
-                continue;
-            }
-            if (c < 0x80 || unicodeText_) {
-                t.push_back(static_cast<char>(c));
-                ++i;
-                continue;
-            }
-            unsigned cp = 0;
-            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (i + n > s.size())
-                n = s.size() - i;
-            cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0xFFFD;
-            for (size_t k = 1; k < n; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-            i += n;
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\U+%04X", cp > 0xFFFF ? 0xFFFDu : cp);
-            t += buf;
-        }
-        group(code, t);
-    }
-    void point(int code, const Value &p, bool withZ = true)
-    {
-        real(code, p["x"].number());
-        real(code + 10, p["y"].number());
-        if (withZ)
-            real(code + 20, p["z"].number());
-    }
-    void extrusion(const Value &p)
-    {
-        const double x = p["x"].number(), y = p["y"].number(), z = p["z"].number(1);
-        // The model gives a zero vector where the file stores the default.
-        if ((x == 0 && y == 0 && z == 0) || (x == 0 && y == 0 && z == 1))
-            return;
-        real(210, x);
-        real(220, y);
-        real(230, z);
-    }
-
-private:
-    bool unicodeText_;
-};
+    const long long method = color["method"].integer();
+    const long long rgb = color["rgb"].integer();
+    if (method == 0xC3 && (rgb & 0xFF) >= 1 && (rgb & 0xFF) <= 255)
+        return rgb & 0xFF;
+    const long long index = color["index"].integer();
+    return method != 0xC2 && index >= 1 && index <= 255 ? index : 0;
+}
 
 class Converter {
 public:
@@ -136,7 +62,7 @@ public:
 private:
     const Value &doc_;
     const Value &model_;
-    Writer w_;
+    DxfGroupWriter w_;
     std::set<std::string> sheetViewports_;
 
     static bool unicodeFor(const std::string &release) { return release >= "AC1021"; }
@@ -161,7 +87,7 @@ private:
         const Value &units = model_["header"]["INSUNITS"];
         if (units.present()) {
             w_.group(9, "$INSUNITS");
-            w_.integer(70, static_cast<long long>(units.number()));
+            w_.integer(70, units.integer());
         }
         w_.group(0, "ENDSEC");
     }
@@ -173,7 +99,7 @@ private:
         table("LAYER", [this](const Value &e) { layer(e); });
         table("STYLE", [this](const Value &e) {
             w_.text(2, e["name"]);
-            w_.integer(70, static_cast<long long>(e["standardFlag"].number()));
+            w_.integer(70, e["standardFlag"].integer());
             w_.real(40, e["fixedTextHeight"].number());
             w_.real(41, e["widthFactor"].number(1));
             w_.text(3, e["font"]);
@@ -187,11 +113,14 @@ private:
             for (const auto &[key, code] : reals)
                 if (e[key].present())
                     w_.real(code, e[key].number());
-            static const std::pair<const char *, int> ints[] = {
-                {"DIMZIN", 78}, {"DIMCLRD", 176}, {"DIMCLRT", 178}, {"DIMDEC", 271}, {"DIMLUNIT", 277}};
+            static const std::pair<const char *, int> ints[] = {{"DIMZIN", 78}, {"DIMDEC", 271}, {"DIMLUNIT", 277}};
             for (const auto &[key, code] : ints)
                 if (e[key].present())
-                    w_.integer(code, static_cast<long long>(e[key].number()));
+                    w_.integer(code, e[key].integer());
+            static const std::pair<const char *, int> colors[] = {{"DIMCLRD", 176}, {"DIMCLRT", 178}};
+            for (const auto &[key, code] : colors)
+                if (const long long index = dimensionColorIndex(e[key]); index > 0)
+                    w_.integer(code, index);
             w_.handle(340, e["DIMTXSTY"]);
         });
         table("BLOCK_RECORD", [this](const Value &e) {
@@ -220,14 +149,14 @@ private:
     {
         w_.text(2, e["name"]);
         // The model's own `locked` is always set; the stored flag bit is the truth.
-        const long long stored = static_cast<long long>(e["standardFlag"].number());
+        const long long stored = e["standardFlag"].integer();
         long long flag = stored & ~1LL & ~4LL;
         if (e["frozen"].boolean())
             flag |= 1;
         if (stored & 4)
             flag |= 4;
         w_.integer(70, flag);
-        long long color = static_cast<long long>(e["colorIndex"].number(7));
+        long long color = e["colorIndex"].integer(7);
         // Index 256 on a layer means the colour is only the true colour.
         const bool trueColor = (color == 256 || color == 257) && e["color"].present();
         if (color == 0 || color > 255 || color < -255)
@@ -236,9 +165,9 @@ private:
             color = -color;
         w_.integer(62, e["off"].boolean() ? -color : color);
         if (trueColor)
-            w_.integer(420, static_cast<long long>(e["color"].number()) & 0xFFFFFF);
-        w_.integer(370, lineweightValue(e["lineweight"].number(31)));
-        const long long transparency = static_cast<long long>(e["transparency"].number());
+            w_.integer(420, e["color"].integer() & 0xFFFFFF);
+        w_.integer(370, lineweightValue(e["lineweight"].integer(31)));
+        const long long transparency = e["transparency"].integer();
         if (transparency > 0) {
             w_.group(1001, "AcCmTransparency");
             w_.integer(1071, 0x02000000LL | (transparency & 0xFF));
@@ -258,7 +187,7 @@ private:
             w_.handle(330, b["handle"]);
             w_.group(8, "0");
             w_.text(2, b["name"]);
-            w_.integer(70, static_cast<long long>(b["flags"].number()) & 0x7F & ~0x40);
+            w_.integer(70, b["flags"].integer() & 0x7F & ~0x40);
             w_.point(10, b["basePoint"]);
             if (!space)
                 for (const Value &e : b["entities"].items())
@@ -296,8 +225,8 @@ private:
             w_.group(100, "AcDbPlotSettings");
             w_.group(100, "AcDbLayout");
             w_.text(1, l["layoutName"]);
-            w_.integer(70, static_cast<long long>(l["controlFlag"].number()));
-            w_.integer(71, static_cast<long long>(l["tabOrder"].number()));
+            w_.integer(70, l["controlFlag"].integer());
+            w_.integer(71, l["tabOrder"].integer());
             w_.point(10, l["minLimit"], false);
             w_.point(11, l["maxLimit"], false);
             w_.point(12, l["insertionPoint"]);
@@ -325,14 +254,14 @@ private:
             w_.integer(67, 1);
         w_.text(8, e["layer"]);
         // A true colour comes with the nearest index, as DXF stores both.
-        const long long color = static_cast<long long>(e["colorIndex"].number(256));
+        const long long color = e["colorIndex"].integer(256);
         if (color >= 0 && color <= 256)
             w_.integer(62, color);
         if (e["color"].present())
-            w_.integer(420, static_cast<long long>(e["color"].number()) & 0xFFFFFF);
-        w_.integer(370, lineweightValue(e["lineweight"].number(29)));
-        const long long transparency = static_cast<long long>(e["transparency"].number());
-        const long long transparencyType = static_cast<long long>(e["transparencyType"].number());
+            w_.integer(420, e["color"].integer() & 0xFFFFFF);
+        w_.integer(370, lineweightValue(e["lineweight"].integer(29)));
+        const long long transparency = e["transparency"].integer();
+        const long long transparencyType = e["transparencyType"].integer();
         // Only an explicit opacity has a DXF form the readers agree on.
         if (transparencyType == 2)
             w_.integer(440, ((transparencyType & 0xFF) << 24) | (transparency & 0xFF));
@@ -348,8 +277,8 @@ private:
         w_.real(41, t["xScale"].number(1));
         w_.real(51, t["obliqueAngle"].number() * kDegreesPerRadian);
         w_.text(7, t["styleName"]);
-        w_.integer(71, static_cast<long long>(t["generationFlag"].number()));
-        w_.integer(72, static_cast<long long>(t["halign"].number()));
+        w_.integer(71, t["generationFlag"].integer());
+        w_.integer(72, t["halign"].integer());
         if (t["halign"].number() != 0 || t["valign"].number() != 0)
             w_.point(11, t["endPoint"], false);
         w_.extrusion(t["extrusionDirection"]);
@@ -406,13 +335,13 @@ private:
             static const char *corners[4] = {"corner1", "corner2", "corner3", "corner4"};
             for (int i = 0; i < 4; ++i)
                 w_.point(10 + i, e[corners[i]]);
-            w_.integer(70, static_cast<long long>(e["flag"].number()));
+            w_.integer(70, e["flag"].integer());
         } else if (type == "LWPOLYLINE") {
             begin("LWPOLYLINE", e, paper);
             const auto &vertices = e["vertices"].items();
             w_.integer(90, static_cast<long long>(vertices.size()));
             // The model keeps the DWG flag word: 512 closed, 256 linetype generation.
-            const long long flag = static_cast<long long>(e["flag"].number());
+            const long long flag = e["flag"].integer();
             w_.integer(70, ((flag & 512) ? 1 : 0) | ((flag & 256) ? 128 : 0));
             w_.real(43, e["constantWidth"].number());
             w_.real(38, e["elevation"].number());
@@ -435,8 +364,8 @@ private:
             w_.real(10, 0);
             w_.real(20, 0);
             w_.real(30, e["elevation"].number());
-            w_.integer(70, (static_cast<long long>(e["flag"].number()) & ~8LL & 0xFFFF) | (three ? 8 : 0));
-            w_.integer(75, static_cast<long long>(e["smoothType"].number()));
+            w_.integer(70, (e["flag"].integer() & ~8LL & 0xFFFF) | (three ? 8 : 0));
+            w_.integer(75, e["smoothType"].integer());
             w_.real(40, e["startWidth"].number());
             w_.real(41, e["endWidth"].number());
             w_.real(39, e["thickness"].number());
@@ -446,7 +375,7 @@ private:
                 w_.handle(330, e["handle"]);
                 w_.text(8, e["layer"]);
                 w_.point(10, v);
-                w_.integer(70, (static_cast<long long>(v["flag"].number()) & 0xFFFF) | (three ? 32 : 0));
+                w_.integer(70, (v["flag"].integer() & 0xFFFF) | (three ? 32 : 0));
                 if (!three) {
                     w_.real(40, v["startWidth"].number());
                     w_.real(41, v["endWidth"].number());
@@ -465,8 +394,8 @@ private:
             w_.real(42, e["yScale"].number(1));
             w_.real(43, e["zScale"].number(1));
             w_.real(50, e["rotation"].number() * kDegreesPerRadian);
-            const long long cols = static_cast<long long>(e["columnCount"].number());
-            const long long rows = static_cast<long long>(e["rowCount"].number());
+            const long long cols = e["columnCount"].integer();
+            const long long rows = e["rowCount"].integer();
             if (cols > 1 || rows > 1) {
                 w_.integer(70, cols > 1 ? cols : 1);
                 w_.integer(71, rows > 1 ? rows : 1);
@@ -481,7 +410,7 @@ private:
                         textFields(a["text"]);
                         w_.text(1, a["text"]["text"]);
                         w_.text(2, a["tag"]);
-                        w_.integer(70, static_cast<long long>(a["flags"].number()));
+                        w_.integer(70, a["flags"].integer());
                     }
                 seqend(e);
             }
@@ -491,19 +420,19 @@ private:
             w_.text(1, e["text"]["text"]);
             w_.text(3, e["prompt"]);
             w_.text(2, e["tag"]);
-            w_.integer(70, static_cast<long long>(e["flags"].number()));
+            w_.integer(70, e["flags"].integer());
         } else if (type == "TEXT") {
             begin("TEXT", e, paper);
             textFields(e);
             w_.text(1, e["text"]);
-            w_.integer(73, static_cast<long long>(e["valign"].number()));
+            w_.integer(73, e["valign"].integer());
         } else if (type == "MTEXT") {
             begin("MTEXT", e, paper);
             w_.point(10, e["insertionPoint"]);
             w_.real(40, e["textHeight"].number());
             w_.real(41, e["rectWidth"].number());
-            w_.integer(71, static_cast<long long>(e["attachmentPoint"].number(1)));
-            w_.integer(72, static_cast<long long>(e["drawingDirection"].number(1)));
+            w_.integer(71, e["attachmentPoint"].integer(1));
+            w_.integer(72, e["drawingDirection"].integer(1));
             w_.text(1, e["text"]);
             w_.text(7, e["styleName"]);
             w_.point(11, e["direction"]);
@@ -514,10 +443,10 @@ private:
             w_.point(10, e["viewportCenter"]);
             w_.real(40, e["width"].number());
             w_.real(41, e["height"].number());
-            w_.integer(68, static_cast<long long>(e["status"].number()));
+            w_.integer(68, e["status"].integer());
             // Number 1 marks a layout's own sheet viewport; the model numbers
             // viewports its own way, the layout names that one by handle.
-            long long id = static_cast<long long>(e["viewportId"].number());
+            long long id = e["viewportId"].integer();
             if (sheetViewports_.count(e["handle"].string()))
                 id = 1;
             else if (id == 1)
@@ -528,12 +457,12 @@ private:
             w_.point(17, e["targetPoint"]);
             w_.real(45, e["viewHeight"].number());
             w_.real(51, e["viewTwistAngle"].number() * kDegreesPerRadian);
-            w_.integer(90, static_cast<long long>(e["statusBitFlags"].number()));
+            w_.integer(90, e["statusBitFlags"].integer());
             w_.handle(340, e["clippingBoundaryId"]);
         } else if (type == "SPLINE") {
             begin("SPLINE", e, paper);
-            w_.integer(70, static_cast<long long>(e["flag"].number()));
-            w_.integer(71, static_cast<long long>(e["degree"].number(3)));
+            w_.integer(70, e["flag"].integer());
+            w_.integer(71, e["degree"].integer(3));
             const auto &knots = e["knots"].items();
             const auto &control = e["controlPoints"].items();
             const auto &fit = e["fitPoints"].items();
@@ -561,9 +490,24 @@ private:
             w_.integer(76, static_cast<long long>(vertices.size()));
             for (const Value &v : vertices)
                 w_.point(10, v);
+        } else if (const std::string_view kind = annotationKind(e); !kind.empty()) {
+            begin(kind, e, paper);
+            writeAnnotationGroups(w_, kind, e);
+        } else if (unconverted(type)) {
+            // The import names what it skipped: a bare record carries the kind.
+            begin(type, e, paper);
         }
         // Other kinds are left out: an empty record of a kind the converters
         // read would come out as a shape at the origin.
+    }
+
+    // Kinds no converter reads, by the name DXF gives them too.
+    static bool unconverted(const std::string &type)
+    {
+        static const std::set<std::string, std::less<>> kinds = {
+            "3DSOLID", "ACAD_PROXY_ENTITY", "ACAD_TABLE", "ARCALIGNEDTEXT", "MLINE",
+            "OLE2FRAME", "OLEFRAME", "SHAPE", "TOLERANCE"};
+        return kinds.count(type) != 0;
     }
 
     void begin(std::string_view kind, const Value &e, bool paper)

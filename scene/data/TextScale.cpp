@@ -113,6 +113,14 @@ double suPerPt(const DocumentObject *object)
     return isPaperText(object) ? kPaperSuPerPt : kDesignSuPerPt;
 }
 
+double suPerPtForContainer(const DocumentObject *container)
+{
+    const auto *space = qobject_cast<const GeneralSceneDescription *>(container);
+    if (space && !space->paperSetupLink().linkedId().isNull())
+        return kPaperSuPerPt;
+    return kDesignSuPerPt;
+}
+
 double designToCanvasFactor(const DocumentObject *object)
 {
     return isPaperText(object) ? 1.0 / 72.0 : 1.0;

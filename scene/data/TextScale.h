@@ -16,6 +16,10 @@ inline constexpr double kDesignSuPerPt = 254.0;
 bool isPaperText(const DocumentObject *object);
 // Scene units per point for the text of `object` (254 for null).
 double suPerPt(const DocumentObject *object);
+// Scene units per point for text placed in `container` itself: paper points
+// in a space that is a sheet (its "PaperSetup" is set), else 254 (also for
+// null).
+double suPerPtForContainer(const DocumentObject *container);
 // Scene units of one text layout unit: 1/72 for paper text, else 1.
 double designToCanvasFactor(const DocumentObject *object);
 // Rescales a text object's or dimension's font sizes from the design scale

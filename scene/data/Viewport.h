@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -128,6 +129,8 @@ public:
 
     QRectF sourceWorldRect() const;
     QPointF sourceToPaperWorld(const QPointF &source) const;
+    // The source (model) world point under a sheet point: the inverse.
+    QPointF paperToSourceWorld(const QPointF &paperPoint) const;
 
     bool hasCompletedScopeSnapshot() const { return !m_completedScopeSnapshot.value().isEmpty(); }
     ScopeSnapshot scopeSnapshot() const;
@@ -138,6 +141,9 @@ public:
     QList<UniqueId> visibleObjectIdList() const;
     // False for a null id and without a completed scope snapshot.
     bool scopeContains(const UniqueId &id) const;
+    // The objects the last completed render drew, with the owners and
+    // instances they were drawn for; empty without a snapshot.
+    QSet<UniqueId> scopeCandidateIds() const;
 
     // The camera ray through a sheet point for a "3d" viewport: the crop's
     // bounding box spans the camera's view, yaw and pitch in degrees.
@@ -148,7 +154,6 @@ public:
         bool valid = false;
     };
     CameraRay paperToCameraRay(const QPointF &sheetPoint) const;
-    QPointF paperToSourceWorld(const QPointF &sheetPoint) const;
 
     // Crop editing works on a buffer; the stored crop changes only when a
     // committed outline is accepted.
@@ -168,6 +173,14 @@ public:
 private:
     bool m_cropEditActive = false;
     CropPath m_cropEditBuffer;
+    // The last decoded snapshot with the text it came from. The text is held
+    // shared, so an unchanged attribute is recognised by its buffer without
+    // comparing it: snapping reads the snapshot on every pointer move.
+    const ScopeSnapshot &decodedScopeSnapshot() const;
+    mutable QString m_decodedFrom;
+    mutable ScopeSnapshot m_decoded;
+    mutable QSet<UniqueId> m_decodedCandidates;
+    mutable bool m_decodedValid = false;
 };
 
 } // namespace VRO

@@ -226,10 +226,30 @@ QPointF Viewport::sourceToPaperWorld(const QPointF &source) const
     return PlanFrame(*this).map((source.x() - c.x) / s, (source.y() - c.y) / s);
 }
 
+QPointF Viewport::paperToSourceWorld(const QPointF &paperPoint) const
+{
+    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
+    const glm::dvec3 &c = m_sourceCenter.value();
+    const QPointF local = worldToLocal(paperPoint);
+    return {local.x() * s + c.x, local.y() * s + c.y};
+}
+
 Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
 {
-    ScopeSnapshot snapshot;
-    const QJsonDocument doc = QJsonDocument::fromJson(m_completedScopeSnapshot.value().toUtf8());
+    return decodedScopeSnapshot();
+}
+
+const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
+{
+    const QString &text = m_completedScopeSnapshot.value();
+    if (m_decodedValid && text.constData() == m_decodedFrom.constData() && text.size() == m_decodedFrom.size())
+        return m_decoded;
+    m_decodedFrom = text;
+    m_decodedValid = true;
+    m_decoded = ScopeSnapshot();
+    m_decodedCandidates.clear();
+    ScopeSnapshot &snapshot = m_decoded;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
         return snapshot;
     const QJsonObject o = doc.object();
@@ -253,6 +273,9 @@ Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
         if (readPoints(r.value(QStringLiteral("footprint")), footprint))
             record.footprint = footprint;
         snapshot.records.append(record);
+        for (const UniqueId &id : {record.objectId, record.ownerId, record.instanceId})
+            if (!id.isNull())
+                m_decodedCandidates.insert(id);
     }
     return snapshot;
 }
@@ -317,14 +340,6 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
 bool Viewport::scopeContains(const UniqueId &id) const
 {
     return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
-}
-
-QPointF Viewport::paperToSourceWorld(const QPointF &sheetPoint) const
-{
-    const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
-    const glm::dvec3 &c = m_sourceCenter.value();
-    const QPointF local = worldToLocal(sheetPoint);
-    return {local.x() * s + c.x, local.y() * s + c.y};
 }
 
 Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
@@ -485,6 +500,12 @@ bool Viewport::setCropPath(const CropPath &path, QString *error)
     if (changed)
         m_cropRevision.setValue(m_cropRevision.value() + 1);
     return true;
+}
+
+QSet<UniqueId> Viewport::scopeCandidateIds() const
+{
+    decodedScopeSnapshot();
+    return m_decodedCandidates;
 }
 
 } // namespace VRO

@@ -202,6 +202,8 @@ TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     EXPECT_EQ(shown, sorted);
     EXPECT_FALSE(shown.contains(QStringLiteral("Attributes")));
+    // No FAQ entries are built in: the FAQ dock is no choice.
+    EXPECT_FALSE(shown.contains(QStringLiteral("FAQ")));
     // The design and paper views are no panels of the list.
     EXPECT_FALSE(shown.contains(QStringLiteral("Design View")));
     const QList<QAction *> actions = window.panelListMenu()->actions();

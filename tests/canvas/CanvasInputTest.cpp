@@ -252,7 +252,7 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
     CanvasDoc t;
     RecordingTool tool;
     tool.state = DrawingTool::Placing;
-    tool.lastPoint = QPointF(100, 100);
+    tool.anchor = QPointF(100, 100);
     t.view->setActiveTool(&tool);
     hover(*t.view, px(*t.view, QPointF(160, 130)));
 

@@ -180,7 +180,7 @@ TEST(CanvasOverlayAssembly, AcquiredPointsAndAnchorAreStars)
     t.view->snapEngine.axisFromActive = false;
     DrawingTool drawing;
     drawing.state = DrawingTool::Placing;
-    drawing.lastPoint = QPointF(30, 30);
+    drawing.anchor = QPointF(30, 30);
     t.view->activeTool = &drawing;
     EXPECT_TRUE(itemsOfColour(t.view->buildOverlay(), kOrange).isEmpty());
     t.view->axisLock = 0;

@@ -171,7 +171,8 @@ TEST(ToolCatalogue, EveryClassCarriesItsIdentityAndConstantAnswers)
             EXPECT_TRUE(drawing->typedValueAllowsChar(QLatin1Char('\'')));
             EXPECT_TRUE(drawing->typedValueAllowsChar(QLatin1Char('"')));
             EXPECT_FALSE(drawing->typedValueAllowsChar(QLatin1Char('x')));
-            EXPECT_EQ(drawing->typedValueMaxFields(), 1); // no fields still takes one
+            // Idle, each types the base's length and bearing.
+            EXPECT_EQ(drawing->typedValueMaxFields(), 2);
         }
     }
     EXPECT_EQ(placeholders, 34);

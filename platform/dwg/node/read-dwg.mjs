@@ -6,7 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { LibreDwg } from '@mlightcad/libredwg-web';
+import { Dwg_Object_Type, LibreDwg } from '@mlightcad/libredwg-web';
 
 const CRITICAL = 128;
 
@@ -18,6 +18,58 @@ function bigints(key, value) {
 function fail(status, message) {
     process.stdout.write(JSON.stringify({ error: -1, message }) + '\n');
     process.exit(status);
+}
+
+// The text of a multileader in a drawing before release 2007: the library's
+// model reads its 8-bit text as UTF-16, so it is read here from the record,
+// in the drawing's code page. Null where there is none.
+function multileaderText(entity) {
+    const ctx = entity + libredwg.dwg_dynapi_entity_field_offset(entity, 'ctx');
+    // The content is a text or a block in one place: only a text is read.
+    if (!libredwg.dwg_dynapi_subclass_data(ctx, 'MLEADER_AnnotContext', 'has_content_txt'))
+        return null;
+    const content = ctx + libredwg.dwg_dynapi_subclass_field_offset('MLEADER_AnnotContext', 'content');
+    const slot = content + libredwg.dwg_dynapi_subclass_field_offset('MLEADER_Content_MText', 'default_text');
+    const heap = libredwg.HEAPU8;
+    if (slot <= 0 || slot + 4 > heap.length)
+        return null;
+    const start = libredwg.HEAPU32[slot >> 2];
+    if (start <= 0 || start >= heap.length)
+        return null;
+    let end = start;
+    while (end < heap.length && heap[end] !== 0)
+        end++;
+    return libredwg.decoder.decode(heap.subarray(start, end));
+}
+
+// Fields the worker reads that the library's model leaves out or misreads,
+// by entity handle (as the model writes handles: upper-case hexadecimal).
+function fieldsTheModelLeavesOut(data, eightBitText) {
+    const additions = new Map();
+    const count = libredwg.dwg_get_num_objects(data);
+    for (let i = 0; i < count; i++) {
+        const object = libredwg.dwg_get_object(data, i);
+        if (!object)
+            continue;
+        const type = libredwg.dwg_object_get_fixedtype(object);
+        const linearDimension = type === Dwg_Object_Type.DWG_TYPE_DIMENSION_LINEAR;
+        const oldMultileader = eightBitText && type === Dwg_Object_Type.DWG_TYPE_MULTILEADER;
+        if (!linearDimension && !oldMultileader)
+            continue;
+        const entity = libredwg.dwg_object_to_entity_tio(object);
+        const handle = libredwg.dwg_object_get_handle_object(object);
+        if (!entity || !handle)
+            continue;
+        const key = handle.value.toString(16).toUpperCase();
+        if (linearDimension) {
+            additions.set(key, { dimRotation: libredwg.dwg_dynapi_entity_data(entity, 'dim_rotation') });
+        } else {
+            const text = multileaderText(entity);
+            if (text !== null)
+                additions.set(key, { textContent: text });
+        }
+    }
+    return additions;
 }
 
 if (process.argv.length !== 3)
@@ -37,7 +89,12 @@ if (result.error >= CRITICAL) {
 }
 const version = libredwg.dwg_get_version_type(result.data);
 const model = libredwg.convert(result.data);
+const additions = fieldsTheModelLeavesOut(result.data, version.hdr < 'AC1021');
 libredwg.dwg_free(result.data);
+for (const block of model.tables?.BLOCK_RECORD?.entries ?? [])
+    for (const entity of block.entities ?? [])
+        if (additions.has(entity.handle))
+            Object.assign(entity, additions.get(entity.handle));
 // The worker reads entities through their block records; the flat list,
 // the preview picture, the class list and the application records would
 // only multiply the output.

@@ -1,5 +1,6 @@
 #include "platform/dwg/dwg.h"
 
+#include "platform/dwg/DrawingChecks.h"
 #include "platform/dwg/DxfTestText.h"
 
 #include <gtest/gtest.h>
@@ -17,72 +18,6 @@
 namespace {
 
 using namespace VRO::test;
-
-struct Drawing {
-    Dwg_Data dwg;
-    int code = 0;
-    explicit Drawing(const std::string &bytes) { code = dxf_read_memory(bytes.data(), bytes.size(), &dwg); }
-    ~Drawing() { dwg_free(&dwg); }
-
-    std::vector<Dwg_Object *> ofType(uint32_t type) const
-    {
-        std::vector<Dwg_Object *> out;
-        for (uint32_t i = 0; i < dwg.num_objects; ++i)
-            if (dwg.object[i].type == type)
-                out.push_back(&dwg.object[i]);
-        return out;
-    }
-    Dwg_Object *blockHeader(const char *name) const
-    {
-        for (Dwg_Object *o : ofType(DWG_TYPE_BLOCK_HEADER))
-            if (std::string(o->tio.object->tio.BLOCK_HEADER->name) == name)
-                return o;
-        return nullptr;
-    }
-    static uint64_t owner(const Dwg_Object *o)
-    {
-        const Dwg_Object_Ref *ref = o->supertype == DWG_SUPERTYPE_ENTITY ? o->tio.entity->ownerhandle
-                                                                          : o->tio.object->ownerhandle;
-        return ref ? ref->absolute_ref : 0;
-    }
-};
-
-// What must hold for any model the reader returns, whatever the input.
-void expectConsistentModel(const Dwg_Data &dwg)
-{
-    std::set<uint64_t> handles;
-    auto checkRef = [&](const Dwg_Object_Ref *ref) {
-        if (!ref)
-            return;
-        EXPECT_EQ(ref->obj, dwg_resolve_handle(&dwg, ref->absolute_ref));
-        if (ref->obj) {
-            EXPECT_EQ(ref->obj->handle.value, ref->absolute_ref);
-        }
-    };
-    for (uint32_t i = 0; i < dwg.num_objects; ++i) {
-        const Dwg_Object &o = dwg.object[i];
-        EXPECT_EQ(o.index, i);
-        EXPECT_NE(o.handle.value, 0u);
-        EXPECT_TRUE(handles.insert(o.handle.value).second) << "duplicate handle " << o.handle.value;
-        EXPECT_EQ(dwg_resolve_handle(&dwg, o.handle.value), &o);
-        ASSERT_NE(o.name, nullptr);
-        if (o.supertype == DWG_SUPERTYPE_ENTITY) {
-            ASSERT_NE(o.tio.entity, nullptr);
-            checkRef(o.tio.entity->ownerhandle);
-            checkRef(o.tio.entity->layer);
-            ASSERT_NE(o.tio.entity->layer, nullptr) << "every entity names a layer";
-            if (o.type == DWG_TYPE_LWPOLYLINE && o.tio.entity->tio.LWPOLYLINE) {
-                const Dwg_Entity_LWPOLYLINE &p = *o.tio.entity->tio.LWPOLYLINE;
-                EXPECT_LE(p.num_bulges, p.num_points);
-                EXPECT_LE(p.num_widths, p.num_points);
-                EXPECT_EQ(p.points == nullptr, p.num_points == 0);
-            }
-        } else {
-            ASSERT_NE(o.tio.object, nullptr);
-            checkRef(o.tio.object->ownerhandle);
-        }
-    }
-}
 
 } // namespace
 
@@ -307,6 +242,30 @@ TEST(DxfReader, DimensionStylesTakeTheirHandleFrom105)
     ASSERT_EQ(styles.size(), 2u);
     EXPECT_EQ(styles[0]->handle.value, 0x2Fu);
     EXPECT_STREQ(styles[0]->tio.object->tio.DIMSTYLE->DIMPOST, "mm");
+}
+
+TEST(DxfReader, DimensionStyleValuesLeftOutAreTheFormatsDefaults)
+{
+    const Drawing d(drawing(section("TABLES", {{0, "DIMSTYLE"}, {105, "30"}, {2, "Bare"},
+                                               {0, "DIMSTYLE"}, {105, "31"}, {2, "Set"}, {40, "0"}, {41, "2.5"},
+                                               {140, "3.5"}, {144, "0"}, {271, "0"}, {277, "6"}})));
+    ASSERT_EQ(d.code, 0);
+    const auto styles = d.ofType(DWG_TYPE_DIMSTYLE);
+    ASSERT_EQ(styles.size(), 2u);
+    const struct {
+        double scale, arrow, text, factor;
+        int decimals, units;
+    } expected[] = {{1, 0.18, 0.18, 1, 4, 2}, {0, 2.5, 3.5, 0, 0, 6}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Dwg_Object_DIMSTYLE &s = *styles[i]->tio.object->tio.DIMSTYLE;
+        EXPECT_DOUBLE_EQ(s.DIMSCALE, expected[i].scale);
+        EXPECT_DOUBLE_EQ(s.DIMASZ, expected[i].arrow);
+        EXPECT_DOUBLE_EQ(s.DIMTXT, expected[i].text);
+        EXPECT_DOUBLE_EQ(s.DIMLFAC, expected[i].factor);
+        EXPECT_EQ(s.DIMDEC, expected[i].decimals);
+        EXPECT_EQ(s.DIMLUNIT, expected[i].units);
+    }
 }
 
 TEST(DxfReader, VersionsFromTheHeader)

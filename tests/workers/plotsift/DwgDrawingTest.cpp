@@ -68,7 +68,7 @@ QString unpackDxf(const QTemporaryDir &dir, const QString &release)
 // ("" for every release), path pattern and reason. Anything else fails.
 struct KnownDifference {
     const char *release;
-    const char *path;
+    const char *path; // or the text, for warnings
     const char *reason;
 };
 const KnownDifference kKnownDifferences[] = {
@@ -86,26 +86,73 @@ const KnownDifference kKnownDifferences[] = {
      "a spline drawn through fit points: the model keeps only the fit points"},
     {"AC1032", R"(^/entities\[\d+:DYNTEXT\]/flags$)", "one text's flags as the 2018 model gives them (104, DXF 0)"},
     {"", R"(^/entities\[\d+:(TEXT|MTEXT|ATTRIB|DYNTEXT)\]/fontFamily$)", "a style's font: the model gives the family name, DXF the font file"},
+    {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:DIMENSION_(LINEAR|ALIGNED)\]/(lineColorRgb|textColorRgb)$)",
+     "a dimension style's true colour: DXF keeps its nearest index colour, the converters take a style's colour only by index"},
 };
 
-// Kinds the translation of the model leaves out for now: compared by
-// nothing, listed here so the gap stays visible.
-const char *const kKindsNotTranslated[] = {"DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_RADIUS",
-                                           "DIMENSION_DIAMETER", "DIMENSION_ANG3PT", "DIMENSION_ANG2LN",
-                                           "DIMENSION_ORDINATE", "HATCH", "IMAGE", "WIPEOUT", "MULTILEADER"};
+// Warnings of one form only, by release and text pattern.
+const KnownDifference kWarningDifferences[] = {
+    {"", R"(^LibreDWG parse warnings: )", "the reading library's own warnings come with a DWG only"},
+    {"", R"(^Skipped 1 PDFUNDERLAY: )", "the library's model has no underlays"},
+    {"", R"(^Skipped \d+ (MESH|REGION|POLYLINE_PFACE) entit)", "the library's model has no meshes, regions or polyface meshes"},
+    {"AC1018", R"(^Skipped \d+ ACAD_TABLE entit)", "the library reads no table from this 2004 file"},
+};
 
-QJsonArray withoutUntranslated(const QJsonArray &entities)
+template <size_t N> bool known(const KnownDifference (&table)[N], const QString &release, const QString &what)
+{
+    for (const KnownDifference &k : table)
+        if ((!*k.release || QRegularExpression(QStringLiteral("^(%1)$").arg(k.release)).match(release).hasMatch()) &&
+            QRegularExpression(QString::fromLatin1(k.path)).match(what).hasMatch())
+            return true;
+    return false;
+}
+
+QStringList strings(const QJsonArray &array)
+{
+    QStringList out;
+    for (const QJsonValue &v : array)
+        out << v.toString();
+    return out;
+}
+
+// Kinds the library's model drops from a file of one release: left out of
+// both sides, listed here so the gap stays visible.
+struct DroppedKind {
+    const char *release;
+    const char *kind;
+    const char *reason;
+};
+const DroppedKind kDroppedKinds[] = {
+    {"AC1018", "IMAGE", "the library reads no image from this 2004 file"},
+    {"AC1018", "WIPEOUT", "the library reads no wipeout from this 2004 file"},
+    {"AC1018", "MULTILEADER", "the library reads no multileader from this 2004 file"},
+};
+
+QJsonArray withoutDropped(const QJsonArray &entities, const QString &release)
 {
     QJsonArray out;
     for (const QJsonValue &e : entities) {
         bool skip = false;
-        for (const char *kind : kKindsNotTranslated)
-            skip |= e["type"].toString() == QLatin1String(kind);
+        for (const DroppedKind &d : kDroppedKinds)
+            skip |= release == QLatin1String(d.release) && e["type"].toString() == QLatin1String(d.kind);
         if (!skip)
             out.append(e);
     }
     return out;
 }
+
+int countOfKind(const QJsonArray &entities, const QString &kind)
+{
+    int n = 0;
+    for (const QJsonValue &e : entities)
+        n += e["type"].toString() == kind;
+    return n;
+}
+
+// Kinds read from the model by fields of their own: each must reach the
+// comparison from both files, or the comparison would pass without them.
+const char *const kKindsCompared[] = {"DIMENSION_LINEAR", "DIMENSION_ALIGNED", "DIMENSION_RADIUS", "HATCH",
+                                      "IMAGE", "WIPEOUT", "MULTILEADER"};
 
 class Comparison {
 public:
@@ -207,25 +254,43 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
     // Anonymous blocks (dimension pictures, dynamic copies) are rebuilt by
     // every save, so the two files differ in their names and contents.
     c.byName(dwg.document["assets"].toArray(), dxf.document["assets"].toArray(), "/assets", true);
-    c.value(withoutUntranslated(dwg.document["entities"].toArray()),
-            withoutUntranslated(dxf.document["entities"].toArray()), "/entities");
+    c.value(withoutDropped(dwg.document["entities"].toArray(), release),
+            withoutDropped(dxf.document["entities"].toArray(), release), "/entities");
     c.byName(dwg.document["layouts"].toArray(), dxf.document["layouts"].toArray(), "/layouts", false);
     // Entities in layouts too.
     for (QString &d : c.differences)
         d.replace(QRegularExpression(QStringLiteral("^/layouts/[^/]+/entities")), QStringLiteral("/entities"));
     EXPECT_GT(anonymousCount(dwg.document["assets"].toArray()), 0);
+    const QJsonArray dwgEntities = dwg.document["entities"].toArray(), dxfEntities = dxf.document["entities"].toArray();
+    for (const char *kind : kKindsCompared) {
+        bool dropped = false;
+        for (const DroppedKind &d : kDroppedKinds)
+            dropped |= release == QLatin1String(d.release) && QLatin1String(kind) == QLatin1String(d.kind);
+        const QString name = QString::fromLatin1(kind);
+        EXPECT_GT(countOfKind(dxfEntities, name), 0) << kind;
+        if (dropped)
+            EXPECT_EQ(countOfKind(dwgEntities, name), 0) << kind << " is read now: take it off the dropped list";
+        else
+            EXPECT_GT(countOfKind(dwgEntities, name), 0) << kind;
+    }
 
     QStringList unexplained;
-    for (const QString &d : c.differences) {
-        const QString path = d.section(QStringLiteral(": "), 0, 0);
-        bool known = false;
-        for (const KnownDifference &k : kKnownDifferences)
-            known |= (!*k.release || QRegularExpression(QStringLiteral("^(%1)$").arg(k.release)).match(release).hasMatch()) &&
-                     QRegularExpression(QString::fromLatin1(k.path)).match(path).hasMatch();
-        if (!known)
+    for (const QString &d : c.differences)
+        if (!known(kKnownDifferences, release, d.section(QStringLiteral(": "), 0, 0)))
             unexplained << d;
-    }
     EXPECT_TRUE(unexplained.isEmpty()) << unexplained.join('\n').toStdString();
+
+    // The same kinds skipped, so the same warnings, but for what the library drops.
+    const QStringList dwgWarnings = strings(dwg.document["warnings"].toArray());
+    const QStringList dxfWarnings = strings(dxf.document["warnings"].toArray());
+    QStringList unexplainedWarnings;
+    for (const QString &w : dwgWarnings)
+        if (!dxfWarnings.contains(w) && !known(kWarningDifferences, release, w))
+            unexplainedWarnings << "only from DWG: " + w;
+    for (const QString &w : dxfWarnings)
+        if (!dwgWarnings.contains(w) && !known(kWarningDifferences, release, w))
+            unexplainedWarnings << "only from DXF: " + w;
+    EXPECT_TRUE(unexplainedWarnings.isEmpty()) << unexplainedWarnings.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, DwgFixtures,

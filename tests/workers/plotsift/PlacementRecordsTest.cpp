@@ -70,7 +70,7 @@ TEST(PlacementRecords, Dimensions)
                    {271, "0"}, {178, "1"}, {176, "256"}, {3, "mm"}, {340, "11"}, {78, "8"}, {277, "4"}, {45, "0.25"},
                    {0, "DIMSTYLE"}, {105, "21"}, {2, "Plain"}, {140, "2.5"}, {40, "0"}, {144, "1"}, {271, "2"},
                    {176, "0"}, {178, "0"}, {277, "0"},
-                   {0, "DIMSTYLE"}, {105, "22"}, {2, "Zero"}, {140, "0"}, {144, "0"}, {277, "0"}});
+                   {0, "DIMSTYLE"}, {105, "22"}, {2, "Zero"}, {140, "0"}, {41, "0"}, {144, "0"}, {271, "0"}, {277, "0"}});
     const Groups linear = {{0, "DIMENSION"}, {3, "Big"}, {70, "32"}, {10, "0"}, {20, "5"}, {11, "5"}, {21, "6"},
                            {13, "0"}, {23, "0"}, {14, "10"}, {24, "0"}, {50, "90"}, {42, "10"}, {1, "<> mm"}};
     expectCases(
@@ -81,10 +81,12 @@ TEST(PlacementRecords, Dimensions)
              "\"textHeight\":25,\"arrowSize\":2.5,\"fontFamily\":\"Times New Roman\",\"textColorRgb\":{\"r\":255,\"g\":0,"
              "\"b\":0},\"dimDec\":0,\"dimLFac\":0.5,\"dimRnd\":0.25,\"dimZin\":8,\"dimLUnit\":4,\"dimPost\":\"mm\"}",
              {}},
+            // The arrow size the style leaves out is the format's default.
             {"aligned, scale 0, factor 1, inherited colours",
              {{0, "DIMENSION"}, {3, "plain"}, {70, "33"}, {13, "1"}, {14, "2"}, {50, "45"}},
              "{\"type\":\"DIMENSION_ALIGNED\",\"layer\":\"0\",\"x1\":1,\"y1\":0,\"x2\":2,\"y2\":0,\"defX\":0,\"defY\":0,"
-             "\"measurement\":0,\"userText\":\"\",\"textMidX\":0,\"textMidY\":0,\"textHeight\":2.5,\"dimDec\":2}",
+             "\"measurement\":0,\"userText\":\"\",\"textMidX\":0,\"textMidY\":0,\"textHeight\":2.5,\"arrowSize\":0.18,"
+             "\"dimDec\":2}",
              {}},
             {"radius, zero style values",
              {{0, "DIMENSION"}, {3, "Zero"}, {70, "4"}, {10, "20"}, {20, "20"}, {15, "23"}, {25, "24"}, {40, "1.5"},
