@@ -61,7 +61,7 @@ bool Canvas2DView::pressTextEditing(QMouseEvent *event, const QPointF &world)
     if (!document)
         return false;
     TextViewProvider *provider = nullptr;
-    if (auto *text = qobject_cast<TextTool *>(activeTool); text && text->placedPoints == 0)
+    if (auto *text = qobject_cast<TextTool *>(activeTool); text && !text->hasCorner)
         provider = textProviderAt(world, false);
     else if (auto *tags = qobject_cast<DataTagsTool *>(activeTool); tags && tags->state == DrawingTool::Idle)
         provider = textProviderAt(world, true);

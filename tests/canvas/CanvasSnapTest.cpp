@@ -153,7 +153,7 @@ TEST(CanvasSnap, PointerMovesSetTheAnchorAxisFromTheActiveTool)
          [] {
              auto tool = std::make_unique<DrawingTool>();
              tool->state = DrawingTool::Placing;
-             tool->lastPoint = QPointF(40, 50);
+             tool->anchor = QPointF(40, 50);
              return tool;
          },
          true, true, {40, 50}},

@@ -101,7 +101,7 @@ TEST(CanvasTextEditing, APressWithATextToolEditsTheTextUnderIt)
         {"text tool that placed a point",
          [] {
              auto tool = std::make_unique<Counting<TextTool>>();
-             tool->placedPoints = 1;
+             tool->hasCorner = true;
              return tool;
          },
          false, false},
@@ -148,7 +148,7 @@ TEST(CanvasTextEditing, ThePressThatStartsAnEditDoesNotReachTheTool)
     EXPECT_EQ(tool.presses, 0);
     // Away from any text the tool places as usual; the open edit is committed.
     t.editor()->finish(false);
-    tool.placedPoints = 0;
+    tool.hasCorner = false;
     QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(tool.presses, 1);
     t.view->setActiveTool(nullptr);
