@@ -181,8 +181,9 @@ TEST(CanvasContextMenu, GroupingEntriesFollowTheSelection)
         }
         EXPECT_EQ(probe.find(QStringLiteral("Ungroup")) != nullptr, c.ungroup);
         // A separator between stacking and grouping, never two in a row.
-        if (c.group || c.ungroup)
+        if (c.group || c.ungroup) {
             EXPECT_EQ(texts.value(4), QStringLiteral("-"));
+        }
         for (qsizetype i = 1; i < texts.size(); ++i)
             EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
         EXPECT_NE(texts.last(), QStringLiteral("-"));
@@ -304,7 +305,7 @@ TEST(CanvasContextMenu, RepairAttachmentArmsTheBrokenEnd)
     }
     // A press that finds no object keeps the repair armed and changes nothing.
     const QStringList stack = t.doc.undoStackNames();
-    EXPECT_FALSE(t.view->repairPendingAttachment(QPointF(150, 150)));
+    EXPECT_FALSE(t.view->repairAttachmentAt(QPointF(150, 150)));
     EXPECT_EQ(t.view->pendingRepairId, d->id());
     EXPECT_EQ(t.doc.undoStackNames(), stack);
 }

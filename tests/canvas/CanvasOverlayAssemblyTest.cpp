@@ -94,8 +94,9 @@ TEST(CanvasOverlayAssembly, SnapMarkerShapeFollowsTheKind)
         EXPECT_NEAR(box.top(), c.bounds.top(), 1e-9);
         EXPECT_NEAR(box.width(), c.bounds.width(), 1e-9);
         EXPECT_NEAR(box.height(), c.bounds.height(), 1e-9);
-        if (c.elements > 0)
+        if (c.elements > 0) {
             EXPECT_EQ(marks[0].path.elementCount(), c.elements);
+        }
     }
     // The diamond and the midpoint triangle are different shapes.
     t.view->lastSnap.kind = SnapEngine::Midpoint;
@@ -252,10 +253,12 @@ TEST(CanvasOverlayAssembly, ToolChromeDrawsEachPathOnce)
         tool.preview = c.preview;
         tool.line = c.line;
         const QList<OverlayItem> items = t.view->buildOverlay();
-        if (!c.hover.isEmpty())
+        if (!c.hover.isEmpty()) {
             EXPECT_EQ(countPath(items, c.hover), c.hoverItems + c.previewItems * (c.preview == c.hover ? 1 : 0));
-        if (c.preview != c.hover)
+        }
+        if (c.preview != c.hover) {
             EXPECT_EQ(countPath(items, c.preview), c.previewItems);
+        }
         int lines = 0;
         for (const OverlayItem &item : items)
             if (item.width == 1.5 && item.path.elementCount() == 2)
