@@ -4,6 +4,7 @@
 #include "render2d/Renderable2D.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
+#include "paperwork/model/DataTagPreviewState.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/DimensionLinearObject.h"
@@ -397,4 +398,41 @@ TEST(CanvasContextMenu, RightClickSelectsTheObjectUnlessAlreadySelected)
     EXPECT_EQ(t.view->selectedObjects().size(), 2) << "a member of the selection keeps it";
     rightClick(QPointF(220, 20));
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{c});
+}
+
+TEST(CanvasContextMenu, TagStyleEntriesForTagsAndTheirParts)
+{
+    CanvasDoc t;
+    auto *style = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    style->setDataTagStyle(true);
+    RectangleObject *target = t.rect(QRectF(0, 0, 20, 20));
+    DataTagInstance *tag = t.add(std::make_unique<DataTagInstance>());
+    tag->styleLink().setLink(style);
+    tag->targetLink().setLink(target);
+    RectangleObject *part = t.rect(QRectF(40, 0, 10, 10));
+    part->parentGroupLink().setLink(tag);
+    MenuProbe probe;
+
+    // A plain shape offers neither entry.
+    t.view->setSelectedObjects({target});
+    ASSERT_TRUE(probe.open(*t.view));
+    EXPECT_FALSE(probe.find(QStringLiteral("Edit Style")));
+    EXPECT_FALSE(probe.find(QStringLiteral("Select Detached Tags")));
+
+    // A part of a tag edits the tag's style with its target previewed.
+    QList<Asset *> edited;
+    QObject::connect(t.view.get(), &Canvas2DView::editAssetRequested, [&edited](Asset *a) { edited.append(a); });
+    t.view->setSelectedObjects({part});
+    ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Edit Style")));
+    EXPECT_FALSE(probe.find(QStringLiteral("Select Detached Tags"))) << "no tag is detached";
+    EXPECT_EQ(edited, QList<Asset *>{style});
+    EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), target->id());
+
+    // A tag without a target is detached: the entry selects all such tags.
+    DataTagInstance *lost = t.add(std::make_unique<DataTagInstance>());
+    lost->styleLink().setLink(style);
+    t.view->setSelectedObjects({tag});
+    ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Select Detached Tags")));
+    EXPECT_TRUE(probe.find(QStringLiteral("Edit Style")));
+    EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{lost});
 }

@@ -190,3 +190,20 @@ TEST(CanvasTagField, ScriptedEditsStartOnlyOnAVisibleCanvas)
     EXPECT_TRUE(t.view->tagFieldPopup);
     t.view->hide();
 }
+
+TEST(CanvasTagField, DoubleClickOnATagTextOpensThePopupInstead)
+{
+    CanvasDoc t;
+    TextObject *field = text(t, QStringLiteral("{object.Label}"));
+    DataTagInstance *tag = t.add(std::make_unique<DataTagInstance>());
+    nest(field, tag);
+    auto *provider = qobject_cast<TextViewProvider *>(t.provider(field));
+    ASSERT_TRUE(provider);
+    QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
+    QSignalSpy requested(t.view.get(), &Canvas2DView::tagFieldEditRequested);
+    t.view->startTextEditing(provider, nullptr);
+    EXPECT_EQ(requested.count(), 1);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_FALSE(provider->isEditing());
+    EXPECT_TRUE(t.view->tagFieldPopup);
+}
