@@ -1,11 +1,13 @@
 #include "paperwork/ui/TagFieldEditPopup.h"
 
+#include "paperwork/model/DataTagFields.h"
 #include "paperwork/model/FieldResolver.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
 
 #include <QGridLayout>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,20 +33,6 @@ Attribute *writableAttribute(DocumentObject *target, const QString &name)
         || dynamic_cast<AttributeString *>(attribute) || dynamic_cast<AttributeBool *>(attribute))
         return attribute;
     return nullptr;
-}
-
-QString rawValue(DocumentObject *target, const QString &name)
-{
-    if (!target || name.startsWith(QLatin1Char('@'))) {
-        if (target && name == QLatin1String("@type"))
-            return target->typeName();
-        return QString();
-    }
-    const Attribute *attribute = target->attributeByName(name);
-    if (!attribute || attribute->isLinkAttribute())
-        return QString();
-    const QVariant value = attribute->toVariant();
-    return value.canConvert<QString>() ? value.toString() : QString();
 }
 
 // Writes a typed text into an attribute; false with a message when the text
@@ -112,6 +100,13 @@ void TagFieldEditPopup::buildRows()
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     const bool detached = tag && tag->isDetached();
+    QHash<QString, DataTagFields::ObjectField> fields;
+    if (target)
+        for (const DataTagFields::ObjectField &field : DataTagFields::objectFields(target))
+            fields.insert(field.key, field);
+    FieldContext context;
+    context.document = document;
+    context.object = target;
     int line = 0;
     for (const QString &key : std::as_const(keys)) {
         if (key.isEmpty())
@@ -120,12 +115,18 @@ void TagFieldEditPopup::buildRows()
         row.key = key;
         const bool objectKey = key.startsWith(kObjectPrefix);
         row.attribute = objectKey ? key.mid(kObjectPrefix.size()) : key;
-        QString label = FieldResolver::displayNameForKey(key, document);
+        const auto field = fields.constFind(row.attribute);
+        QString label = field != fields.cend() ? field->displayName : QString();
+        if (label.isEmpty())
+            label = FieldResolver::displayNameForKey(key, document);
         if (label.isEmpty())
             label = row.attribute;
         if (objectKey) {
-            row.editable = !detached && writableAttribute(target, row.attribute);
-            row.initialValue = rawValue(target, row.attribute);
+            row.editable = !detached && target && field != fields.cend() && field->editable
+                           && writableAttribute(DataTagFields::fieldHost(target), row.attribute);
+            row.initialValue = target ? DataTagFields::rawValue(target, row.attribute) : QString();
+        } else {
+            row.initialValue = FieldResolver::resolveToken(key, context, FieldMode::Blank);
         }
         auto *name = new QLabel(label, this);
         name->setObjectName(QStringLiteral("vro-form-label"));
@@ -191,11 +192,20 @@ void TagFieldEditPopup::commit()
         close();
         return;
     }
-    const QString label = changes.size() == 1 ? tr("Edit %1").arg(changes.first().attribute) : tr("Edit Tag Fields");
+    QString label = tr("Edit Tag Fields");
+    if (changes.size() == 1) {
+        QString name = changes.first().attribute;
+        for (const DataTagFields::ObjectField &field : DataTagFields::objectFields(target))
+            if (field.key == changes.first().attribute) {
+                name = field.displayName;
+                break;
+            }
+        label = tr("Edit %1").arg(name);
+    }
     document->openTransaction(label);
     for (const Change &change : std::as_const(changes)) {
         QString error;
-        Attribute *attribute = writableAttribute(target, change.attribute);
+        Attribute *attribute = writableAttribute(DataTagFields::fieldHost(target), change.attribute);
         if (!attribute || !writeValue(attribute, change.text, &error)) {
             document->abortTransaction();
             hintLabel->setText(error.isEmpty() ? tr("This field is read-only.") : error);

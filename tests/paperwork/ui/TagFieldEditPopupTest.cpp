@@ -1,5 +1,7 @@
 #include "paperwork/ui/TagFieldEditPopup.h"
 
+#include "scene/data/AttributeDefinition.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
@@ -26,6 +28,17 @@ struct Tagged
         registerDocumentTypes();
         target = static_cast<RectangleObject *>(doc.addObject(std::make_unique<RectangleObject>()));
         target->setLabel(QStringLiteral("Spot 1"));
+        AttributeDefinition channel;
+        channel.key = QStringLiteral("channel");
+        channel.label = QStringLiteral("Channel");
+        channel.type = AttributeType::Int;
+        AttributeDefinition purpose;
+        purpose.key = QStringLiteral("purpose");
+        purpose.label = QStringLiteral("Purpose");
+        purpose.type = AttributeType::Text;
+        target->applySchema({channel, purpose});
+        dynamic_cast<AttributeInt *>(target->attributeByName(QStringLiteral("channel")))->setValue(101);
+        dynamic_cast<AttributeString *>(target->attributeByName(QStringLiteral("purpose")))->setValue(QStringLiteral("Wash"));
         tag = static_cast<DataTagInstance *>(doc.addObject(std::make_unique<DataTagInstance>()));
         tag->targetLink().setLink(target);
         doc.clearUndos();
@@ -52,8 +65,8 @@ void pressReturn(QLineEdit *editor)
 TEST(TagFieldEditPopup, RowsForEachKeyReadOnlyWhereTheyCannotWrite)
 {
     Tagged t;
-    auto p = t.popup({QStringLiteral("object.Label"), QString(), QStringLiteral("project.name"),
-                      QStringLiteral("object.@type"), QStringLiteral("object.Location")});
+    auto p = t.popup({QStringLiteral("object.channel"), QString(), QStringLiteral("project.name"),
+                      QStringLiteral("object.@name"), QStringLiteral("object.missing")});
     EXPECT_EQ(p->objectName(), QStringLiteral("vro-tag-field-edit-popup"));
     ASSERT_EQ(p->rows.size(), 4) << "the empty key takes no row";
     struct Expect
@@ -62,17 +75,16 @@ TEST(TagFieldEditPopup, RowsForEachKeyReadOnlyWhereTheyCannotWrite)
         bool editable;
         const char *value;
     };
-    const Expect expected[] = {{"Label", true, "Spot 1"},
+    const Expect expected[] = {{"channel", true, "101"},
                                {"project.name", false, ""},
-                               {"@type", false, "RectangleObject"},
-                               {"Location", false, nullptr}};
+                               {"@name", false, "Spot 1"},
+                               {"missing", false, ""}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(p->rows[i].attribute, QString::fromLatin1(expected[i].attribute));
         EXPECT_EQ(p->rows[i].editable, expected[i].editable);
         EXPECT_EQ(p->rows[i].editor->isEnabled(), expected[i].editable);
-        if (expected[i].value)
-            EXPECT_EQ(p->rows[i].initialValue, QString::fromUtf8(expected[i].value));
+        EXPECT_EQ(p->rows[i].initialValue, QString::fromUtf8(expected[i].value));
     }
     EXPECT_TRUE(p->anyEditable);
     EXPECT_TRUE(p->hintLabel->isHidden());
@@ -82,7 +94,7 @@ TEST(TagFieldEditPopup, RowsForEachKeyReadOnlyWhereTheyCannotWrite)
     EXPECT_EQ(readOnly->hintLabel->text(), QStringLiteral("These fields are read-only."));
 
     t.tag->targetLink().clearLink();
-    auto detached = t.popup({QStringLiteral("object.Label")});
+    auto detached = t.popup({QStringLiteral("object.channel")});
     EXPECT_FALSE(detached->anyEditable);
     EXPECT_TRUE(detached->rows.first().initialValue.isEmpty());
     EXPECT_EQ(detached->hintLabel->text(), QStringLiteral("This tag is detached — its object no longer exists."));
@@ -91,37 +103,41 @@ TEST(TagFieldEditPopup, RowsForEachKeyReadOnlyWhereTheyCannotWrite)
 TEST(TagFieldEditPopup, CommitsChangesAsOneStepOrNone)
 {
     Tagged t;
+    auto channel = [&] { return t.target->attributeByName(QStringLiteral("channel"))->toVariant().toInt(); };
+    auto purpose = [&] { return t.target->attributeByName(QStringLiteral("purpose"))->toVariant().toString(); };
     {
-        auto p = t.popup({QStringLiteral("object.Label")});
+        auto p = t.popup({QStringLiteral("object.channel")});
         p->popupAt(QPoint(20, 20));
         pressReturn(p->rows[0].editor);
         EXPECT_TRUE(t.doc.undoStackNames().isEmpty()) << "nothing changed, nothing written";
         EXPECT_FALSE(p->isVisible());
     }
     {
-        auto p = t.popup({QStringLiteral("object.Label")});
+        auto p = t.popup({QStringLiteral("object.channel")});
         p->popupAt(QPoint(20, 20));
-        p->rows[0].editor->setText(QStringLiteral("Spot 2"));
+        p->rows[0].editor->setText(QStringLiteral("102"));
         pressReturn(p->rows[0].editor);
-        EXPECT_EQ(t.target->label(), QStringLiteral("Spot 2"));
-        EXPECT_EQ(t.doc.undoStackNames().size(), 1);
+        EXPECT_EQ(channel(), 102);
+        EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Channel")});
         EXPECT_FALSE(p->isVisible());
     }
     {
-        auto p = t.popup({QStringLiteral("object.Label"), QStringLiteral("object.StretchBehavior")});
+        auto p = t.popup({QStringLiteral("object.purpose"), QStringLiteral("object.channel")});
         p->popupAt(QPoint(20, 20));
-        p->rows[0].editor->setText(QStringLiteral("Spot 3"));
+        p->rows[0].editor->setText(QStringLiteral("Spot"));
         p->rows[1].editor->setText(QStringLiteral("abc"));
         pressReturn(p->rows[0].editor);
-        EXPECT_EQ(t.target->label(), QStringLiteral("Spot 2")) << "the whole commit is rolled back";
+        EXPECT_EQ(purpose(), QStringLiteral("Wash")) << "the whole commit is rolled back";
+        EXPECT_EQ(channel(), 102);
         EXPECT_EQ(t.doc.undoStackNames().size(), 1);
         EXPECT_FALSE(p->hintLabel->isHidden());
         EXPECT_EQ(p->hintLabel->text(), QStringLiteral("Enter a whole number."));
         EXPECT_TRUE(p->isVisible());
-        p->rows[1].editor->setText(QStringLiteral("2"));
+        p->rows[1].editor->setText(QStringLiteral("7"));
         pressReturn(p->rows[1].editor);
-        EXPECT_EQ(t.target->label(), QStringLiteral("Spot 3"));
-        QStringList names = t.doc.undoStackNames();
+        EXPECT_EQ(purpose(), QStringLiteral("Spot"));
+        EXPECT_EQ(channel(), 7);
+        const QStringList names = t.doc.undoStackNames();
         ASSERT_EQ(names.size(), 2);
         EXPECT_EQ(names.last(), QStringLiteral("Edit Tag Fields"));
     }
