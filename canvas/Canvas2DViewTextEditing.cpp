@@ -95,6 +95,7 @@ void Canvas2DView::setViewportSource3D(ViewportCapture3D *source)
 {
     if (source == viewportSource3D)
         return;
+    finishViewportCameraEdit(false);
     viewportSource3D = source;
     for (ViewProvider *p : std::as_const(viewProviders))
         if (auto *vp = qobject_cast<ViewportViewProvider *>(p))

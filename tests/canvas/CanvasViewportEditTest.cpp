@@ -224,7 +224,7 @@ struct CameraSheet : SheetDoc
     CameraSheet()
     {
         source.setView(&hidden);
-        view->viewportSource3D = &source;
+        view->setViewportSource3D(&source);
         viewport->setSourceKind(QStringLiteral("3d"));
         viewport->attributeByName(QStringLiteral("CameraYaw"))->fromVariant(30.0);
         viewport->attributeByName(QStringLiteral("CameraPitch"))->fromVariant(-20.0);
@@ -232,7 +232,7 @@ struct CameraSheet : SheetDoc
         doc.clearUndos();
     }
 
-    ~CameraSheet() { view->viewportSource3D = nullptr; }
+    ~CameraSheet() { view->setViewportSource3D(nullptr); }
 
     double number(const char *name) const
     {
@@ -336,6 +336,14 @@ TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
     t.view->editModeToggle->click();
     EXPECT_EQ(t.view->cameraEditViewportId, t.viewport->id());
     EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    // Another 3D source ends it without keeping it.
+    Q_EMIT t.view->cameraEditor->cameraEdited(60.0, -20.0, 5000.0, QVector3D(), true);
+    Viewport3DSource other;
+    t.view->setViewportSource3D(&other);
+    EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
+    EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 45.0);
+    t.view->setViewportSource3D(&t.source);
+    ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
     // Leaving paperwork mode ends it without keeping it.
     t.view->setPaperworkMode(false);
     EXPECT_TRUE(t.view->cameraEditViewportId.isNull());
