@@ -9,13 +9,6 @@
 
 namespace VRO {
 
-LightingDeviceTool::LightingDeviceTool(QObject *parent)
-    : EquipmentPlacementTool(QStringLiteral("Lighting Device"), parent)
-{
-    setIconPath(QStringLiteral(":/icons/tools/lighting/LightingDevice.svg"));
-    buildTooltip();
-}
-
 HoistTool::HoistTool(QObject *parent)
     : EquipmentPlacementTool(QStringLiteral("Hoist"), parent)
 {
@@ -59,22 +52,6 @@ void HoistTool::onPointPlaced(const QPointF &point, Document *doc)
             emit objectInserted(hoist);
     }
     finishDrawing();
-}
-
-TrussTool::TrussTool(QObject *parent)
-    : LinearMemberPlacementTool(QStringLiteral("Straight Truss"), parent)
-{
-    setText(QStringLiteral("Truss"));
-    setIconPath(QStringLiteral(":/icons/tools/rigging/StraightTruss.svg"));
-    buildTooltip();
-}
-
-LightingPipeTool::LightingPipeTool(QObject *parent)
-    : LinearMemberPlacementTool(QStringLiteral("Lighting Position (Pipe)"), parent)
-{
-    setText(QStringLiteral("Lighting Pipe"));
-    setIconPath(QStringLiteral(":/icons/tools/lighting/LightingPipe.svg"));
-    buildTooltip();
 }
 
 } // namespace VRO

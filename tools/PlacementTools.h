@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ops/RiggingOps.h"
 #include "scene/data/RigConnectable.h"
 #include "scene/data/rig/RigMemberCache.h"
+#include "scene/data/rig/RigMesh.h"
 #include "tools/DrawingTool.h"
 #include "tools/StageObjectCache.h"
 
+#include <QPointer>
 #include <QPolygonF>
+#include <QTimer>
 
 #include <glm/vec3.hpp>
 
@@ -15,17 +19,49 @@ class HoistObject;
 class ObjectType;
 class SoftGoodsObject;
 
-// Equipment and staging placement; placing lands with the equipment tools.
+// Places library fixtures: a ghost of the chosen fixture follows the cursor,
+// snapping onto chords; the host creates, places and drops ghosts on request.
 class LightingDeviceTool : public EquipmentPlacementTool, public ChordSnapProvider
 {
     Q_OBJECT
 
 public:
     explicit LightingDeviceTool(QObject *parent = nullptr);
+
+    void activate(Document *document) override;
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    bool needsMouseTracking() const override;
     bool wantsPlacementHover() const override { return false; }
-    const std::optional<ChordSnap> *activeChordSnap() const override { return &m_chordSnap; }
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    void onDrawingCancelled() override;
+    void onPlacementRotationChanged() override;
+    const std::optional<ChordSnap> *activeChordSnap() const override { return &chordSnap; }
+
+    void setFixture(const QString &sourceId, const QString &itemId, const QString &displayName);
+    void clearFixture();
+    void setGhost(SceneObject *ghost, const QPointF &anchor);
+    void clearGhost();
+    void moveGhostTo(const QPointF &point);
+    void trackCursor(const QPointF &point, Document *document);
+    void resetIdleTimer();
+
+    bool hasFixture() const { return !itemId.isEmpty(); }
+    SceneObject *ghostObject() const { return ghost.data(); }
     // Empty while no fixture is chosen.
     QString fixtureName() const { return m_fixtureName; }
+
+    QString sourceId;
+    QString itemId;
+    QPointF ghostCursor;
+    Transform3D ghostStartTransform;
+    QPointF ghostAnchor;
+    QTimer idleTimer;
+    bool payloadMode = false;
+    RigMemberCache memberCache;
+    std::optional<ChordSnap> chordSnap;
 
 signals:
     void fixturePickerRequested();
@@ -36,9 +72,10 @@ signals:
 
 protected:
     QString m_fixtureName;
+    QPointer<SceneObject> ghost;
 
 private:
-    std::optional<ChordSnap> m_chordSnap;
+    void onIdleTimeout();
 };
 
 // Places chain hoists at the insert height; near a truss or pipe top chord
@@ -86,34 +123,83 @@ public:
     StageObjectCache stageCache;
 };
 
+// Places truss: in Library mode one piece of the chosen profile per click
+// (continuing a span from a free face near the cursor), in Straight mode a
+// generic square truss by two points.
 class TrussTool : public LinearMemberPlacementTool
 {
     Q_OBJECT
 
 public:
+    // A truss cross-section and piece length, as the library stores it.
+    struct Profile : Ops::TrussProfile
+    {
+        static QString toGeometryJson(const Profile &profile);
+        // Empty for text that is not a JSON object of kind "truss-profile".
+        static std::optional<Profile> fromGeometryJson(const QString &text);
+    };
+
     explicit TrussTool(QObject *parent = nullptr);
-    // Rotating a placement belongs to the straight mode, and not while a payload moves.
-    bool supportsPlacementRotation() const override { return insertionMode() == 0 && !movingPayload; }
+
+    QList<InsertionMode> insertionModes() const override;
+    QList<NumericOption> numericOptions() const override;
+    QList<BoolOption> boolOptions() const override;
+    void activate(Document *document) override;
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    QPainterPath previewPath() const override;
+    void onObjectRemoved(const UniqueId &id) override;
+    // Rotating a placement belongs to the library mode, and not while a payload moves.
+    bool supportsPlacementRotation() const override { return insertionMode() == 0 && !payloadMode; }
+    void seedGeneratedGeometry(EquipmentObject *equipment) const override;
+
+    void setProfile(const QString &sourceId, const QString &itemId, const Profile &profile);
+    void setProfile(const Profile &profile);
+    std::optional<ConnectionFace> findLibrarySnapFace(const QPointF &point, Document *document) const;
+    RigMemberObject *commitLibraryPiece(const ConnectionFace *face, const QPointF &point, Document *document);
+    QPainterPath libraryPreviewPath() const;
+    void resetIdleTimer();
 
     // Empty while no profile is chosen.
-    QString profileName() const { return m_profileName; }
+    QString profileName() const { return hasProfile ? profile.name : QString(); }
 
-    bool movingPayload = false;
+    Profile profile;
+    bool hasProfile = false;
+    QString sourceId;
+    QString itemId;
+    mutable RigMemberCache libraryCache;
+    std::optional<ConnectionFace> libraryFace;
+    QPointF libraryCursor;
+    QTimer idleTimer;
 
 signals:
     void trussPickerRequested();
     void trussProfileChanged();
 
-protected:
-    QString m_profileName;
+private:
+    double libraryLength() const;
+    void onModeChanged(int mode);
+    void onIdleTimeout();
 };
 
+// Draws lighting pipes; the diameter option sizes the preview band and is
+// written into every new pipe.
 class LightingPipeTool : public LinearMemberPlacementTool
 {
     Q_OBJECT
 
 public:
     explicit LightingPipeTool(QObject *parent = nullptr);
+    QList<NumericOption> numericOptions() const override;
+    double previewHalfWidth() const override;
+    void seedGeneratedGeometry(EquipmentObject *equipment) const override;
+
+    static constexpr double kDefaultDiameter = 483.0;
+
+private:
+    double diameter() const;
 };
 
 // Draws a drape run by its two ends; an end placed on a hoist's rigging

@@ -5,7 +5,14 @@
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/SceneUnits.h"
 #include "scene/data/TextObject.h"
+
+#include <QKeyEvent>
+#include <QSet>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -43,22 +50,146 @@ QList<SceneObject *> designTopLevel(Document *document)
 
 } // namespace
 
+double RescaleTool::referenceDistance() const
+{
+    return pickState == 2 ? QLineF(firstPoint, secondPoint).length() : 0.0;
+}
+
+void RescaleTool::resetPick()
+{
+    pickState = 0;
+    hasHover = false;
+    emit previewChanged();
+}
+
+void RescaleTool::deactivate()
+{
+    resetPick();
+    TransformTool::deactivate();
+}
+
+bool RescaleTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *)
+{
+    if (event->button() == Qt::RightButton) {
+        if (pickState == 0)
+            return false;
+        resetPick();
+        return true;
+    }
+    if (event->button() != Qt::LeftButton)
+        return false;
+    if (pickState == 0) {
+        firstPoint = world;
+        pickState = 1;
+        emit previewChanged();
+    } else if (pickState == 1 && QLineF(firstPoint, world).length() > 1e-9) {
+        secondPoint = world;
+        pickState = 2;
+        emit previewChanged();
+        const double distance = QLineF(firstPoint, secondPoint).length();
+        // Delivered from the event loop, never from inside the press.
+        QMetaObject::invokeMethod(
+            this, [this, distance] { emit referenceDistancePicked(distance); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool RescaleTool::mouseMoveEvent(QMouseEvent *, const QPointF &world, Document *)
+{
+    hoverPoint = world;
+    hasHover = true;
+    if (pickState != 1)
+        return false;
+    emit previewChanged();
+    return true;
+}
+
+bool RescaleTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &, Document *)
+{
+    return event->button() == Qt::LeftButton && pickState != 0;
+}
+
+bool RescaleTool::keyPressEvent(QKeyEvent *event, Document *)
+{
+    if (event->key() != Qt::Key_Escape || pickState == 0)
+        return false;
+    resetPick();
+    return true;
+}
+
+QPointF RescaleTool::pickEnd() const
+{
+    if (pickState == 2)
+        return secondPoint;
+    return hasHover ? hoverPoint : firstPoint;
+}
+
+QPainterPath RescaleTool::previewPath(double viewScale) const
+{
+    QPainterPath path;
+    if (pickState == 0)
+        return path;
+    const double s = viewScale > 0.0 ? viewScale : 1.0;
+    const double arm = 8.0 / s;
+    const QPointF a = firstPoint;
+    path.moveTo(a.x() - arm, a.y());
+    path.lineTo(a.x() + arm, a.y());
+    path.moveTo(a.x(), a.y() - arm);
+    path.lineTo(a.x(), a.y() + arm);
+    const QPointF b = pickEnd();
+    if (a == b) // QPointF compares fuzzily
+        return path;
+    path.moveTo(a);
+    path.lineTo(b);
+    const double length = QLineF(a, b).length();
+    if (length > 1e-12) {
+        const QPointF m(-(b.y() - a.y()) / length * 6.0 / s, (b.x() - a.x()) / length * 6.0 / s);
+        path.moveTo(a + m);
+        path.lineTo(a - m);
+        path.moveTo(b + m);
+        path.lineTo(b - m);
+    }
+    return path;
+}
+
+QString RescaleTool::previewText() const
+{
+    if (pickState == 1 && hasHover)
+        return SceneUnits::instance()->format(QLineF(firstPoint, hoverPoint).length());
+    if (pickState == 2)
+        return SceneUnits::instance()->format(referenceDistance());
+    return QString();
+}
+
+QPointF RescaleTool::previewTextPos() const
+{
+    return readoutPos(pickEnd());
+}
+
 void RescaleTool::applyRescale(double factor, Scope scope, bool scaleTextSizes, Document *document,
                                const QPointF &centre)
 {
-    if (!document || !std::isfinite(factor) || factor <= 0.0 || qFuzzyCompare(factor, 1.0))
+    if (!document || !std::isfinite(factor) || factor <= 0.0 || qFuzzyCompare(factor, 1.0)) {
+        resetPick();
         return;
+    }
     const QList<SceneObject *> objects = scope == Scope::WholeDocument ? designTopLevel(document) : targets;
-    if (objects.isEmpty())
+    if (objects.isEmpty()) {
+        resetPick();
         return;
+    }
 
     QList<DimensionObject *> dimensions;
     QList<SceneObject *> movedTexts;
     QList<SceneObject *> planObjects;
     QList<UniqueId> planIds;
     QList<SceneObject *> others;
+    // An object placed in the frame of another one in the set (a hung
+    // fixture and its truss, a member and its group) moves with that one;
+    // scaling it as well would move it twice.
+    const QSet<const SceneObject *> inSet(objects.cbegin(), objects.cend());
     for (SceneObject *object : objects) {
-        if (!object)
+        if (!object || inSet.contains(object->placementParent()))
             continue;
         if (auto *dimension = dynamic_cast<DimensionObject *>(object))
             dimensions << dimension;
@@ -92,6 +223,7 @@ void RescaleTool::applyRescale(double factor, Scope scope, bool scaleTextSizes, 
     for (DimensionObject *dimension : dimensions)
         rescaleDimension(dimension, factor, cx, cy, scaleTextSizes);
     document->commitTransaction();
+    resetPick();
 }
 
 void RescaleTool::rescaleDimension(DimensionObject *dimension, double factor, double centreX, double centreY,

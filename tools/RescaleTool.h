@@ -26,14 +26,37 @@ public:
     static void rescaleDimension(DimensionObject *dimension, double factor, double centreX, double centreY,
                                  bool scaleTextSizes);
 
+    // The distance between the two picked points once both are placed, else 0.
+    double referenceDistance() const;
+    void resetPick();
+
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    QPainterPath previewPath(double viewScale) const override;
+    QString previewText() const override;
+    QPointF previewTextPos() const override;
+
     bool needsMouseTracking() const override { return true; }
     QString snapLabel() const override { return QStringLiteral("Snapping"); }
     QList<double> snapValueList() const override { return {}; }
     QStringList snapValueLabels() const override { return {}; }
     double defaultSnapIncrement() const override { return 0.0; }
 
+    // 0 idle, 1 first point placed, 2 both placed.
+    int pickState = 0;
+    QPointF firstPoint;
+    QPointF secondPoint;
+    QPointF hoverPoint;
+    bool hasHover = false;
+
 signals:
     void referenceDistancePicked(double oldDistanceSu);
+
+private:
+    QPointF pickEnd() const;
 };
 
 } // namespace VRO

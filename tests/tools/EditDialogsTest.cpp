@@ -233,7 +233,7 @@ TEST_F(EditDialogs, DuplicateArrayLinearCopiesAsOneStep)
     params.count = 3;
     params.offset = {1000, 0, 0};
     QList<SceneObject *> copies;
-    expectStep("Array", [&] { copies = DuplicateArrayDialog::apply({source}, params, &doc); });
+    expectStep("Duplicate Array", [&] { copies = DuplicateArrayDialog::apply({source}, params, &doc); });
     // Undo and redo recreated them: found again by position.
     QList<double> xs;
     for (const auto &object : doc.objects())
@@ -242,9 +242,17 @@ TEST_F(EditDialogs, DuplicateArrayLinearCopiesAsOneStep)
     std::sort(xs.begin(), xs.end());
     EXPECT_EQ(xs, (QList<double>{1000, 2000}));
 
+    // A count of one still makes its one copy.
     DuplicateArrayDialog::Params single;
     single.count = 1;
-    expectStep(nullptr, [&] { DuplicateArrayDialog::apply({source}, single, &doc); });
+    single.offset = {0, 500, 0};
+    expectStep("Duplicate Array", [&] { copies = DuplicateArrayDialog::apply({source}, single, &doc); });
+    EXPECT_EQ(copies.size(), 1);
+    int atOffset = 0;
+    for (const auto &object : doc.objects())
+        if (auto *r = qobject_cast<RectangleObject *>(object.get()); r && r->location() == glm::dvec3(0, 500, 0))
+            ++atOffset;
+    EXPECT_EQ(atOffset, 1);
     expectStep(nullptr, [&] { DuplicateArrayDialog::apply({source}, params, nullptr); });
 }
 
@@ -308,6 +316,8 @@ TEST_F(EditDialogs, AlignPanelAppliesOneStepAndSkipsRemovedObjects)
     RectangleObject *c = rect({700, 20, 0});
     AlignDistributePanel panel(nullptr);
     ASSERT_TRUE(panel.open(&doc, {a, b, c}));
+    // The live preview has its own tests; here only Apply may move anything.
+    panel.livePreviewBox()->setChecked(false);
     panel.setAxisOp(1, Ops::AlignOp::MinEdge);
     EXPECT_EQ(panel.axisOpFor(0), Ops::AlignOp::None);
     EXPECT_EQ(panel.axisOpFor(1), Ops::AlignOp::MinEdge);
