@@ -1,5 +1,6 @@
 #include "app/ImportFinish.h"
 
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/import/ImportScheme.h"
 #include "scene/data/SceneObject.h"
@@ -31,6 +32,16 @@ void showCreatedObjects(Canvas2DView *canvas, const ImportOutcome &outcome)
         canvas->frameWorldRect(outcome.frameRect, 0.06);
     else
         canvas->frameSelection();
+}
+
+void refreshLibraryAfterImport(LibraryPanel *library, const ImportOutcome &outcome)
+{
+    if (!outcome.refreshLibrary || !library)
+        return;
+    library->refreshAssets();
+    library->refreshUserLibrary();
+    if (!outcome.revealItemId.isEmpty())
+        library->revealItem(outcome.revealSource, outcome.revealItemId);
 }
 
 void showOutcomeStatus(QStatusBar *bar, const ImportOutcome &outcome)

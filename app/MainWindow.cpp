@@ -1,9 +1,13 @@
 #include "app/MainWindow.h"
+
+#include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
+#include "app/Canvas2DPanel.h"
 #include "app/PanelPresets.h"
+#include "app/panels/WindowPanels.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
@@ -32,6 +36,7 @@
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent)
         PanelPresets::readPanelPresets();
 
     overlay = new StatusOverlay(this);
+    setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
@@ -64,6 +70,9 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
+    if (documentControls)
+        documentControls->setModeSwitch(modeSwitchWidget);
+    connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
     auto session = std::make_unique<DocumentSession>();
@@ -85,7 +94,11 @@ MainWindow::MainWindow(QWidget *parent)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+
+    automationService = new McpService(this);
+    automationService->setEnabled(appConfig.mcpServerEnabled);
     setupFileDrop();
+    connectLibraryActions();
 }
 
 MainWindow::~MainWindow()
@@ -93,6 +106,10 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
+    disconnect(viewportSourceWatch);
+    if (paperCanvas)
+        paperCanvas->setViewportSourceCanvas(nullptr);
+    viewportSource.reset();
     sessions.clear();
 }
 
@@ -122,15 +139,25 @@ void MainWindow::buildDocumentTabBar()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    documentTabs = new QTabBar(central);
-    documentTabs->setObjectName(QStringLiteral("document-tabs"));
-    documentTabs->setDocumentMode(true);
-    documentTabs->setExpanding(false);
-    documentTabs->setTabsClosable(true);
-    layout->addWidget(documentTabs);
     setupDockWidgets(central);
     layout->addWidget(dockManager, 1);
     setCentralWidget(central);
+
+    documentTabs = new QTabBar(this);
+    documentTabs->setObjectName(QStringLiteral("document-tabs"));
+    documentTabs->setTabsClosable(true);
+    documentTabs->setMovable(false);
+    documentTabs->setExpanding(false);
+    documentTabs->setDrawBase(false);
+    documentTabs->setDocumentMode(true);
+    documentTabs->setElideMode(Qt::ElideRight);
+    documentTabs->setUsesScrollButtons(true);
+    auto *tabStrip = new QToolBar(tr("Documents"), this);
+    tabStrip->setObjectName(QStringLiteral("document-tab-toolbar"));
+    tabStrip->setMovable(false);
+    tabStrip->setFloatable(false);
+    tabStrip->addWidget(documentTabs);
+    addToolBar(Qt::TopToolBarArea, tabStrip);
     connect(documentTabs, &QTabBar::currentChanged, this, &MainWindow::onDocumentTabChanged);
     connect(documentTabs, &QTabBar::tabCloseRequested, this, &MainWindow::onDocumentTabCloseRequested);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);
@@ -226,11 +253,43 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    QTimer::singleShot(0, this, [what] { lifecycle::mark(what + QStringLiteral(": ready (idle)")); });
-    if (firstPaint) {
-        pendingPaintedMarks << what;
-        update();
+    // Each call keeps its own start, and its painted mark waits for a frame
+    // after its idle mark: a frame already on its way shows older work.
+    auto state = std::make_shared<ReadyMarkState>();
+    state->what = what;
+    state->t0 = lifecycle::sinceStartMs();
+    const bool viaCanvas = firstPaint && designPanel && designPanel->canvasView();
+    QTimer::singleShot(0, this, [this, state, viaCanvas] {
+        lifecycle::mark(state->what + QStringLiteral(": ready (idle)"),
+                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - state->t0));
+        state->idleDone = true;
+        if (viaCanvas && designPanel)
+            designPanel->repaintViewport();
+    });
+    if (!firstPaint)
+        return;
+    if (viaCanvas) {
+        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [state](qint64) {
+            if (!state->idleDone)
+                return;
+            disconnect(state->connection);
+            lifecycle::mark(state->what + QStringLiteral(": ready (painted)"),
+                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state->t0));
+        });
+        return;
     }
+    // Without a canvas (no GPU composition) the window's own frame stands in.
+    pendingPaintedMarks << state;
+    update();
+}
+
+void MainWindow::onFirstDesignFrame()
+{
+    if (readySignalled || !isVisible())
+        return;
+    readySignalled = true;
+    // This build has no 3D view to warm up.
+    emit ready();
 }
 
 bool MainWindow::event(QEvent *e)
@@ -239,16 +298,21 @@ bool MainWindow::event(QEvent *e)
     if (e->type() == QEvent::Paint) {
         // Reported after the frame is out, not while it is being painted.
         if (!pendingPaintedMarks.isEmpty()) {
-            const QStringList marks = std::exchange(pendingPaintedMarks, {});
-            QTimer::singleShot(0, this, [marks] {
-                for (const QString &what : marks)
-                    lifecycle::mark(what + QStringLiteral(": ready (painted)"));
+            QList<std::shared_ptr<ReadyMarkState>> due;
+            for (qsizetype i = pendingPaintedMarks.size() - 1; i >= 0; --i)
+                if (pendingPaintedMarks[i]->idleDone)
+                    due.prepend(pendingPaintedMarks.takeAt(i));
+            if (!pendingPaintedMarks.isEmpty())
+                update();
+            QTimer::singleShot(0, this, [due] {
+                for (const auto &pending : due)
+                    lifecycle::mark(pending->what + QStringLiteral(": ready (painted)"),
+                                    QStringLiteral("first frame +%1ms after work")
+                                        .arg(lifecycle::sinceStartMs() - pending->t0));
             });
         }
-        if (!readySignalled) {
-            readySignalled = true;
-            QTimer::singleShot(0, this, &MainWindow::ready);
-        }
+        if (!readySignalled && !(designPanel && designPanel->canvasView()))
+            QTimer::singleShot(0, this, &MainWindow::onFirstDesignFrame);
     }
     return handled;
 }

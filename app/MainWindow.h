@@ -27,7 +27,27 @@ class WidgetWindowAgent;
 
 namespace VRO {
 
+class AttributesPanel;
+class Canvas2DPanel;
+class DmxPatchPanel;
 class Document;
+class DocumentControlsPanel;
+class HelpFaqPanel;
+class InputHintBar;
+class LibraryPanel;
+class McpService;
+class ModeSwitchWidget;
+class ObjectAttributesPanel;
+class ObjectOrganizationPanel;
+class ObjectStackPanel;
+class SchedulePanel;
+class SelectionModel;
+class SheetsPanel;
+class ToolboxPanel;
+class ToolSelectionPanel;
+class UndoRedoPanel;
+class UnifiedViewport;
+class ViewportSplitHost;
 class DocumentObject;
 class DocumentStore;
 class FileDropRouter;
@@ -44,6 +64,16 @@ class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
 class UpdateChecker;
+class AlignDistributePanel;
+class Asset;
+class AssetEditorWindow;
+class DuplicateArrayDialog;
+class GpuDrawCallPanel;
+class ProjectObjectsPanel;
+class ProjectionDebugDialog;
+class RescaleTool;
+class TileDebugPanel;
+class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -87,10 +117,59 @@ public:
     ads::CDockManager *docks() const { return dockManager; }
     Canvas2DView *designCanvasView() const { return designCanvas; }
     Canvas2DView *paperCanvasView() const { return paperCanvas; }
-    // The canvas that receives tools: the paper one in paperwork.
+    // The canvas that receives tools: the paper one in paperwork, else the
+    // active design frame's.
     Canvas2DView *activeCanvas() const;
-    // Copies the design view's camera into the document, so it reopens alike.
+    Canvas2DView *activeCanvasView() const { return activeCanvas(); }
+    Canvas2DPanel *activeCanvasPanel() const;
+    // Copies the design views' cameras and the split into the document, so
+    // it reopens alike.
     void syncCanvasViewToDocument();
+
+    // --- frames
+    Canvas2DPanel *designCanvasPanel() const { return designPanel; }
+    // The hidden canvas sheet viewports render from; never shown.
+    Canvas2DView *viewportSourceCanvas() const { return viewportSource.get(); }
+    Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
+    UnifiedViewport *primaryViewport() const { return primaryFrame; }
+    ViewportSplitHost *viewportSplitHost() const { return splitHost; }
+    // Split layout and every frame's view into the document.
+    void captureFrameViewStates();
+    // Shows the document's stored view of frame `index` in the frame.
+    void applyFrameViewState(UnifiedViewport *frame, int index);
+    // Split layout and primary frame view of the bound document.
+    void restoreDesignViewState();
+    bool isDesignViewRestorePending() const { return designViewRestorePending; }
+    // Wires a secondary frame's design canvas like the primary one.
+    void bindSecondaryDesignFrame(Canvas2DView *view);
+    Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
+    // Drops splitter cursors a dock drag left behind.
+    void resetStrayDockCursor();
+    // Puts Sheets below Object Attributes with Stack beside it when an older
+    // layout keeps them in the left column, tabbed with Object Organization
+    // or stacked in the right column; any other arrangement stays.
+    void migrateLegacyPaperworkDocks();
+
+    // --- panels
+    ToolSelectionPanel *basicToolsPanel() const { return basicTools; }
+    ToolSelectionPanel *drawingToolsPanel() const { return drawingTools; }
+    ToolboxPanel *toolboxPanel() const { return toolbox; }
+    InputHintBar *inputHintBar() const { return hintBar; }
+    ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
+    DocumentControlsPanel *documentControlsPanel() const { return documentControls; }
+    UndoRedoPanel *undoRedoPanel() const { return undoRedo; }
+    AttributesPanel *attributesPanel() const { return attributes; }
+    ObjectAttributesPanel *objectAttributesPanel() const { return objectAttributes; }
+    ObjectOrganizationPanel *objectOrganizationPanel() const { return objectOrganization; }
+    ObjectStackPanel *objectStackPanel() const { return objectStack; }
+    SheetsPanel *sheetsPanel() const { return sheets; }
+    DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
+    SchedulePanel *schedulePanel() const { return schedule; }
+    LibraryPanel *libraryPanel() const { return library; }
+    McpService *mcpService() const { return automationService; }
+    HelpFaqPanel *faqPanel() const { return faq; }
+    // The active tool's name, shortcut and mode before the input hints.
+    void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
     // snap engine of each canvas.
     void applySnapSettings();
@@ -226,7 +305,70 @@ public:
     // A null image when the sheet has no container (none is created).
     QImage captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size, const QColor &background);
 
+    // --- Tools, Debug, Import and Export menu commands
+    QMenu *toolsMenu() const { return toolsMenuItem; }
+    QMenu *debugMenu() const { return debugMenuItem; }
+    QMenu *importMenu() const { return importMenuItem; }
+    QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *helpMenu() const { return helpMenuItem; }
+    AlignDistributePanel *alignDistributePanel() const;
+    DuplicateArrayDialog *duplicateArrayDialog() const;
+    GpuDrawCallPanel *gpuDrawCallPanel() const;
+    TileDebugPanel *tileDebugPanel() const;
+    ProjectObjectsPanel *projectObjectsPanel() const;
+    ProjectionDebugDialog *projectionDebugDialog() const;
+    RescaleTool *rescaleTool();
+    AssetEditorWindow *assetEditorWindow() const { return assetEditor; }
+    // Opens the asset in the asset editor window (created on first use).
+    void openAssetEditorWindow(Asset *asset);
+    // Closes the align panel, putting previewed objects back first.
+    void discardAlignPanel();
+    // Seeds the user library's generic truss rows and reports the outcome;
+    // true when every row was written.
+    bool seedGenericTrussLibraryCommand();
+    // The Debug menu's two rendering switches.
+    void setTextGreekingDisabled(bool disabled);
+    void setDraftingProjection(bool on);
+
 public slots:
+    void onOpenTransformDialog();
+    void onOpenRescaleDialog();
+    void onOpenDuplicateArrayDialog();
+    void onOpenAlignDistribute();
+    void onOpenProjectInfo();
+    void onToolSearchRequested();
+    void onFindInLibraryShortcut();
+    void onFindInLibrary(const QString &assetId);
+    void onOpenAssetPicker();
+    void onPopOutAssetEditor();
+    void onEditAssetRequested(VRO::Asset *asset);
+    // Edits how layers, types and departments show in a sheet viewport of
+    // the active document; one undo step "Viewport Setup".
+    void onViewportSetupRequested(VRO::Viewport *viewport);
+    // Replaces the active canvas's selection with every span connected to
+    // its selected truss and pipe members; nothing without such members.
+    void selectConnectedSpans();
+    // Selects the detached data tags on the active canvas.
+    void selectDetachedDataTags();
+    void onNewTitleBlockPart();
+    void onShowGpuDrawCallInspector();
+    void onShowTileInspector();
+    void onShowSceneObjectsPanel();
+    void onShowProjectionDebugDialog();
+    void onOpenSchemaEditor();
+    void onBatchConvertDwg();
+    void onMergeFromFile();
+    void onImportFile();
+    void onImportImage();
+    void onImportDwg();
+    void onImportPdf();
+    void onImportSvg();
+    void onImportGdtf();
+    void onImportMvr();
+    void onImportModel3d();
+    void onExportSheets(int format);
+    void onExportDxf();
+    void onExportMvr();
     void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
@@ -248,16 +390,6 @@ public slots:
     void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
     void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
     void onSelectToolRequested();
-    void onImportFile();
-    void onImportDwg();
-    void onImportPdf();
-    void onImportSvg();
-    void onImportGdtf();
-    void onImportMvr();
-    void onImportModel3d();
-    void onImportImage();
-    void onBatchConvertDwg();
-    void onMergeFromFile();
     void onUnsupportedFilesDropped(const QList<QString> &files);
     // A double click on a library asset: a data tag style, a GDTF fixture
     // or any other symbol (armed in Place Actor).
@@ -271,14 +403,31 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
     void setupDebugMenu(QMenuBar *bar);
+    void setupToolsMenu(QMenuBar *bar);
+    void setupHelpMenu(QMenuBar *bar);
+    void addImportExportMenus(QMenu *file);
+    // Opens a renderer inspector the first time, then binds it to the
+    // active canvas and brings it up.
+    template <typename Panel>
+    void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
+    void setupDesignFrames();
+    // Gives the hidden viewport source the bound document once it holds a
+    // sheet viewport: until then nothing renders from it, and its providers
+    // would double the cost of every open.
+    void bindViewportSource();
+    void setupStatusBarHints();
+    // Hands every new document and scene registry to the views and panels.
+    void connectLifecycleObservers();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
     void connectDocumentSignals();
@@ -300,6 +449,7 @@ private:
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     void setupFileDrop();
+    void connectLibraryActions();
     void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
                         std::optional<QPointF> dropPoint, const ImportReport &report);
 
@@ -321,9 +471,51 @@ private:
     QMenu *loadPresetsMenu = nullptr;
     QMenu *deletePresetsMenu = nullptr;
     QMenu *windowsMenu = nullptr;
+    QMenu *toolsMenuItem = nullptr;
+    QMenu *debugMenuItem = nullptr;
+    QMenu *importMenuItem = nullptr;
+    QMenu *exportMenuItem = nullptr;
+    QMenu *helpMenuItem = nullptr;
+    QPointer<AlignDistributePanel> alignPanel;
+    QPointer<DuplicateArrayDialog> arrayDialog;
+    QPointer<GpuDrawCallPanel> gpuInspector;
+    QPointer<TileDebugPanel> tileInspector;
+    QPointer<ProjectObjectsPanel> sceneObjectsPanel;
+    QPointer<ProjectionDebugDialog> projectionDialog;
+    RescaleTool *rescaler = nullptr;
+    AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;
+    Canvas2DPanel *designPanel = nullptr;
+    Canvas2DPanel *paperPanel = nullptr;
+    UnifiedViewport *primaryFrame = nullptr;
+    ViewportSplitHost *splitHost = nullptr;
+    ToolSelectionPanel *basicTools = nullptr;
+    ToolSelectionPanel *drawingTools = nullptr;
+    ToolboxPanel *toolbox = nullptr;
+    InputHintBar *hintBar = nullptr;
+    ModeSwitchWidget *modeSwitchWidget = nullptr;
+    DocumentControlsPanel *documentControls = nullptr;
+    UndoRedoPanel *undoRedo = nullptr;
+    AttributesPanel *attributes = nullptr;
+    ObjectAttributesPanel *objectAttributes = nullptr;
+    ObjectOrganizationPanel *objectOrganization = nullptr;
+    ObjectStackPanel *objectStack = nullptr;
+    SheetsPanel *sheets = nullptr;
+    DmxPatchPanel *dmxPatch = nullptr;
+    SchedulePanel *schedule = nullptr;
+    LibraryPanel *library = nullptr;
+    McpService *automationService = nullptr;
+    HelpFaqPanel *faq = nullptr;
+    QList<QMetaObject::Connection> toolStatusConnections;
+    SelectionModel *sharedSelection = nullptr;
+    std::unique_ptr<Canvas2DView> viewportSource;
+    QMetaObject::Connection viewportSourceWatch;
+    // The design frames wait for the design to show again (set in paperwork).
+    bool designViewRestorePending = false;
+    // Counts setDocument calls: deferred work checks it still applies.
+    quint64 documentBindings = 0;
     QByteArray defaultDockState;
     bool defaultLayoutPending = false;
     int defaultLayoutRuns = 0;
@@ -349,8 +541,17 @@ private:
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;
 
-    QStringList pendingPaintedMarks;
+    struct ReadyMarkState
+    {
+        QString what;
+        qint64 t0 = 0;
+        bool idleDone = false;
+        QMetaObject::Connection connection;
+    };
+    QList<std::shared_ptr<ReadyMarkState>> pendingPaintedMarks;
     bool readySignalled = false;
+    // Emits ready() once, at the first design frame of the shown window.
+    void onFirstDesignFrame();
 
     FileDropRouter *dropRouter = nullptr;
     QList<QAction *> scriptedToolShortcutActions;

@@ -1,6 +1,8 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
 
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Connection.h"
@@ -15,8 +17,12 @@
 #include "scene/data/TextScale.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
+#include "tools/AlignDistributePanel.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace VRO {
 
@@ -61,11 +67,27 @@ GeneralSceneDescription *ensureSheetContainer(Document *document, PaperPropertie
 void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 {
     Q_ASSERT(incoming);
+    // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
+    const bool tracePhases = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC") != 0;
+    QElapsedTimer phaseClock;
+    phaseClock.start();
+    auto phaseEnd = [&](const char *name) {
+        if (!tracePhases)
+            return;
+        std::printf("  applydoc %s %.1f ms\n", name, double(phaseClock.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        phaseClock.restart();
+    };
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->setSelectedObjects({});
     emit sceneChanged(nullptr);
     delete sceneRegistry;
     sceneRegistry = new Scene();
     sceneRegistry->setParent(this);
     designContainerObject = nullptr;
+
+    phaseEnd("scene-teardown");
 
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
@@ -79,14 +101,17 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     activeDocument = std::move(incoming);
     Document *doc = activeDocument.get();
     setDocument(doc);
+    phaseEnd("set-document");
 
     for (const auto &object : doc->objects())
         onDocumentObjectAdded(object.get());
+    phaseEnd("vp-create(registry)");
 
     const bool undoWas = doc->isUndoSuppressed();
     doc->setUndoSuppressed(true);
     designContainerObject = ensureDesignContainer(doc);
     doc->setActiveContainer(designContainerObject);
+    phaseEnd("gsd-setup(design VPs)");
 
     if (wasEmpty) {
         doc->addDesignLayer(QStringLiteral("None"));
@@ -114,6 +139,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
+    phaseEnd("layer-sheet-setup(paper VPs)");
 
     DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
     if (designCanvas) {
@@ -123,17 +149,35 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         if (view.valid)
             designCanvas->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
     }
+    if (splitHost)
+        for (Canvas2DView *secondary : splitHost->secondaryCanvases()) {
+            secondary->setAssetStore(assets);
+            secondary->setContentContainer(designContainerObject);
+        }
     if (paperCanvas) {
         paperCanvas->setAssetStore(assets);
         paperCanvas->setPaperProperties(PaperProperties::find(doc));
         paperCanvas->setContentContainer(sheetContainer);
     }
+    if (objectStack)
+        objectStack->setContainer(sheetContainer);
+    bindViewportSource();
+    if (viewportSource && viewportSource->document == doc)
+        viewportSource->activateLoadedViewportRenders();
+    // In paperwork the design frames are restored when the design shows again.
+    designViewRestorePending = isPaperworkMode();
+    if (!designViewRestorePending)
+        restoreDesignViewState();
 
     emit sceneChanged(sceneRegistry);
+    phaseEnd("post-wiring");
 }
 
 void MainWindow::settleTransientState()
 {
+    // Previewed align positions are no edit: they never reach a file.
+    if (alignPanel)
+        alignPanel->clearPreview();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
     if (!boundDocument || !boundDocument->hasActiveTransaction())
@@ -144,31 +188,28 @@ void MainWindow::settleTransientState()
         boundDocument->rollbackTransaction();
 }
 
-void MainWindow::syncCanvasViewToDocument()
-{
-    if (!designCanvas || !activeDocument)
-        return;
-    Document::ViewState2D view;
-    view.centerX = designCanvas->camera.center.x();
-    view.centerY = designCanvas->camera.center.y();
-    view.zoom = designCanvas->camera.zoom;
-    view.rotation = designCanvas->camera.rotation;
-    view.valid = true;
-    activeDocument->setViewState2D(view);
-}
-
 void MainWindow::setDocument(Document *doc)
 {
     settleTransientState();
+    // The panel arranges objects of the drawing it was opened on: left open
+    // over another tab it would preview into a parked drawing, which a later
+    // tab close saves unsettled.
+    if (alignPanel && alignPanel->isVisible() && doc != boundDocument)
+        alignPanel->onCancel();
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     documentConnections.clear();
+    // The hidden viewport source lets go before the document can go.
+    disconnect(viewportSourceWatch);
+    if (viewportSource && viewportSource->document && viewportSource->document != doc)
+        viewportSource->setDocument(nullptr);
     boundDocument = doc;
+    ++documentBindings;
     connectDocumentSignals();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
-        if (canvas)
-            canvas->setDocument(doc);
+    // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);
+    if (paperCanvas && doc)
+        paperCanvas->setPaperProperties(PaperProperties::find(doc));
     updateUndoRedoActions();
 }
 

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/FileDropRouter.h"
@@ -261,6 +262,7 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
 
     tagSourceFile(outcome.createdObjects, path);
     showCreatedObjects(activeCanvas(), outcome);
+    refreshLibraryAfterImport(library, outcome);
     if (!outcome.notes.isEmpty()) {
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));
         if (!outcome.headline.isEmpty())
@@ -295,6 +297,9 @@ bool MainWindow::importImageFile(const QString &path)
                                QStringLiteral("image-import-failed"));
         return false;
     }
+    // The image is a document asset the user places from the library.
+    if (library)
+        library->refreshAssets();
     return true;
 }
 

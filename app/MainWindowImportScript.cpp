@@ -72,6 +72,7 @@ void MainWindow::scriptImportFileConfigured(const QString &path, bool interactiv
     }
     tagSourceFile(outcome.createdObjects, path);
     showCreatedObjects(activeCanvas(), outcome);
+    refreshLibraryAfterImport(library, outcome);
     showOutcomeStatus(statusBar(), outcome);
 }
 

@@ -1,6 +1,7 @@
 // What a double click on a library asset does in the window.
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/Asset.h"
@@ -14,10 +15,17 @@
 
 namespace VRO {
 
+void MainWindow::connectLibraryActions()
+{
+    if (library)
+        connect(library, &LibraryPanel::actorDoubleClicked, this, &MainWindow::onActorDoubleClicked);
+}
+
 void MainWindow::onActorDoubleClicked(Asset *asset)
 {
     // A data tag style becomes the Data Tags tool's style; nothing is placed.
     if (asset && asset->isDataTagStyle()) {
+        DataTagsTool::setActiveStyle(asset->id());
         DataTagsTool *tagsTool = nullptr;
         ToolSet *tagsSet = nullptr;
         if (activeWorkbench) {
@@ -34,7 +42,6 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
             }
         }
         if (tagsTool) {
-            tagsTool->setActiveStyle(asset->id().toString());
             onToolActivationRequested(tagsSet, tagsTool);
         }
         if (overlay)

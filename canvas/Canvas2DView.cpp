@@ -1,8 +1,10 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
+#include "app/config/AppConfig.h"
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
+#include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/Rhi.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -10,14 +12,18 @@
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/Department.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneUnits.h"
+#include "scene/data/TextObject.h"
 #include "scene/data/Viewport.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -58,6 +64,9 @@ bool isOrganisationObject(const DocumentObject *object)
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
+    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
+    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     setSampleCount(qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4);
     traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
@@ -84,11 +93,14 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     acquireDwellTimer->setInterval(kAcquireDwellMs);
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
 
+    createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (moveReadout && !moveReadout->isHidden())
             updateMoveReadout();
     });
     registerInputActions();
+    installPreviewConnections();
+    connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
 }
 
 Canvas2DView::~Canvas2DView()
@@ -145,6 +157,9 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
+    if (isTextEditing())
+        textEditor->finish(false);
+    endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document) {
@@ -175,6 +190,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
+    if (offscreenRenderHost && !viewportConsumers.isEmpty())
+        invalidateViewportRenders(true);
 
     if (document) {
         for (const auto &object : document->objects())
@@ -209,6 +226,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
 {
     if (!object)
         return;
+    dataTagHighlightDirty = true;
     if (qobject_cast<Viewport *>(object))
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
@@ -299,17 +317,26 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 {
     if (activeTool)
         activeTool->onObjectAboutToBeRemoved(object);
+    if (auto *viewport = object ? qobject_cast<ViewportViewProvider *>(viewProviders.value(object->id())) : nullptr)
+        viewport->detachFromSource();
 }
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
+    dataTagHighlightDirty = true;
     // The open "Duplicate" step stays for its owner to close.
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();
+    if (id == cropEditViewportId)
+        finishViewportCropEdit(false);
+    if (id == cameraEditViewportId)
+        finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
+    if (isTextEditing() && textEditor->editedObject()->id() == id)
+        textEditor->finish(false);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();
@@ -378,6 +405,7 @@ void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
     camera.viewportSize = size();
     renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
+    positionViewportCameraEditor();
 }
 
 void Canvas2DView::render(QRhiCommandBuffer *cb)
@@ -388,13 +416,15 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
+        if (tileDebugEnabled)
+            updateTileRebuildFade();
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     Q_EMIT framePainted(timer.nsecsElapsed());
-    if (renderer.moreFramesWanted || renderer.deferredTilesPending)
+    if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
         update();
 }
 
@@ -409,12 +439,14 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
     camera.viewportSize = size();
     refreshOverlayWidgetPositions();
     positionEditBanner();
+    positionViewportCameraEditor();
     update();
 }
 
 void Canvas2DView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    positionSnapOverlay();
     if (!viewInitialized) {
         viewInitialized = true;
         camera.viewportSize = size();

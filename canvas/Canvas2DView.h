@@ -12,6 +12,8 @@
 #include "tools/SnapEngine.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPainterPath>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -41,6 +43,13 @@ class DesignLayer;
 class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
+class GradientSpec;
+class Viewport3D;
+class ViewportCapture3D;
+class DataTagInstance;
+class TagFieldEditPopup;
+class TextViewProvider;
+class TextObject;
 class PaperProperties;
 class SceneGroup;
 class SceneObject;
@@ -49,8 +58,13 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class ViewportCapture3D;
 class ViewportSourceCanvas;
 class ViewportViewProvider;
+class CanvasTextEditor;
+class ChromeHoverForwarder;
+class SnapSettingsOverlay;
+class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
 
@@ -60,6 +74,11 @@ struct ChordSnap;
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/Actor.h")
+    Q_MOC_INCLUDE("scene/data/DataTagInstance.h")
+    Q_MOC_INCLUDE("scene/data/TextObject.h")
+    Q_MOC_INCLUDE("scene/data/Viewport.h")
+    Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
 public:
     using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
@@ -140,6 +159,9 @@ public:
     void refreshToolWarning();
     QList<QPointF> benchDenseProbePoints(int count) const;
     InteractionProbe benchProbeInteraction(const QPointF &world);
+    // The canvas panel forwards its bench buttons here; they add nothing.
+    void insertBenchmarkObjects(int count, const QString &kind);
+    void clearBenchmarkObjects();
 
     // Picking.
     UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr);
@@ -174,6 +196,7 @@ public:
     QRectF selectionWorldBounds() const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
+    void selectDetachedDataTags();
     void warnIfFilteredByObjectType(DocumentObject *object);
     void reportViewModeBlockedClick(const UniqueId &id);
     QTransform activePreviewTransform() const;
@@ -184,6 +207,8 @@ public:
     void updateMoveReadout();
     void refreshOverlayWidgetPositions();
     void setOverlayWidgetHost(QWidget *host);
+    void positionSnapOverlay();
+    void setSnapOverlayHoverRedirect(std::function<bool(const QPoint &)> redirect);
     QList<OverlayItem> buildGridBatch();
     QList<OverlayItem> buildOverlay();
     void setTileDebugOverlay(bool on);
@@ -213,8 +238,16 @@ public:
     UniqueId paperRecordId;
 
     // Overlay widgets.
+    CanvasTextEditor *textEditor = nullptr;
+    SnapSettingsOverlay *snapOverlay = nullptr;
+    ChromeHoverForwarder *chromeHoverForwarder = nullptr;
     QLabel *moveReadout = nullptr;
     QWidget *overlayHost = nullptr;
+
+    // In-place text editing.
+    bool isTextEditing() const;
+    void startTextEditing(TextViewProvider *provider, const QPointF *world);
+    TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
     // Providers.
     bool rebuildingProviders = false;
@@ -238,6 +271,12 @@ public:
     bool lastCursorValid = false;
     bool traceInteract = false;
     InterStat overlayTraceStats;
+
+    // Attachment repair: the armed tag or dimension (null when nothing is
+    // armed) and which attachment; 0 a data tag, 1 or 2 a dimension end.
+    bool repairAttachmentAt(const QPointF &paper);
+    UniqueId pendingRepairId = UniqueId::createNull();
+    int pendingRepairKind = 0;
 
     // Wheel and hints.
     QString lastToolWarning;
@@ -369,6 +408,7 @@ public:
     // Sheet viewport renders: this canvas renders the viewports of the sheet
     // canvases that use it as their source.
     void setViewportSourceCanvas(Canvas2DView *source);
+    void setViewportSource3D(ViewportCapture3D *source);
     ViewportSourceCanvas *viewportSourceInterface();
     void registerViewportConsumer(ViewportViewProvider *provider);
     void unregisterViewportConsumer(ViewportViewProvider *provider);
@@ -386,6 +426,7 @@ public:
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
+    ViewportCapture3D *viewportSource3D = nullptr;
     QSet<ViewportViewProvider *> viewportConsumers;
     QSet<ViewportViewProvider *> viewportCycleRendered;
     QTimer *viewportIdleFlushTimer = nullptr;
@@ -403,6 +444,82 @@ public:
     QList<AssetPreviewEntry> dragPreviewEntries;
     QString dragPreviewKey;
     QPointF dragPreviewWorldPos;
+
+    // Overlay sources: tile debug, key vertices, crop outline, previews and
+    // gradient handles.
+    struct TileFade
+    {
+        int framesLeft = 0;
+        bool fullRebuild = false;
+    };
+    void installPreviewConnections();
+    void updateTileRebuildFade();
+    void appendTileDebugOverlay(QList<OverlayItem> &items);
+    bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
+    int gradientHandleHitTest(const QPointF &world) const;
+    void gradientHandleDrag(int handle, const QPointF &world);
+    void appendGradientHandleOverlay(QList<OverlayItem> &items);
+    void setNumberingPreview(const QList<DocumentObject *> &objects);
+    void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
+    void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
+    void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
+    QHash<qint64, TileFade> tileFades;
+    int oversizedFadeFrames = 0;
+    bool oversizedFadeFull = false;
+    bool tileFadeAnimating = false;
+    QList<UniqueId> numberingPreviewIds;
+    int gradientDragHandle = -1;
+
+    // Data-tag highlights of the data tag tool.
+    void appendDataTagHighlights(QList<OverlayItem> &items);
+    QPainterPath dataTagHighlightPath;
+    UniqueId dataTagHighlightStyle = UniqueId::createNull();
+    QRectF dataTagHighlightArea;
+    QElapsedTimer dataTagHighlightTimer;
+    bool dataTagHighlightDirty = true;
+    int dataTagHighlightBuilds = 0;
+
+    // Sheet viewport crop and camera editing.
+    bool beginViewportCameraEdit(Viewport *viewport);
+    bool beginViewportViewEdit(Viewport *viewport);
+    void finishViewportCameraEdit(bool commit);
+    bool beginViewportCropEdit(Viewport *viewport);
+    void finishViewportCropEdit(bool commit);
+    void cancelViewportViewEdit();
+    void ensureViewportEditSelection();
+    void updateViewportEditHint();
+    void ensureViewportEditHint();
+    void positionViewportEditHint();
+    void toggleViewportEditMode();
+    // Whether the banner offers switching between crop and camera editing.
+    bool viewportEditToggleAvailable() const;
+    UniqueId cropEditViewportId = UniqueId::createNull();
+    bool cropEditSavedValid = false;
+    double cropEditSavedScale = 1.0;
+    double cropEditSavedCenter[3] = {0.0, 0.0, 0.0};
+    QMetaObject::Connection cropEditConnections[2];
+    UniqueId cameraEditViewportId = UniqueId::createNull();
+    bool cameraEditTransactionOpen = false;
+    QLabel *viewportEditHint = nullptr;
+    void positionViewportCameraEditor();
+    void syncCameraViewport();
+    // Ends a crop and a camera edit without keeping them.
+    void endViewportViewEdits();
+    // During a crop edit a drawn closed shape proposes the new outline; true
+    // when the object was taken for that (and removed).
+    bool proposeDrawnCropOutline(DocumentObject *object);
+    Viewport3D *cameraEditor = nullptr;
+    QMetaObject::Connection cameraEditConnections[2];
+
+    // Data tag field editing and scripted text editing.
+    bool maybeRouteTagFieldEdit(TextViewProvider *provider);
+    DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
+    QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
+    void beginScriptedTextEdit(DocumentObject *object);
+    QPointer<TagFieldEditPopup> tagFieldPopup;
+
+    // Selection context menu.
+    bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
 
 public Q_SLOTS:
     void stackBringToFront();
@@ -426,12 +543,14 @@ public Q_SLOTS:
     void onSharedSelectionChanged();
     void syncSharedSelectionNow();
     void onToolObjectInserted(VRO::DocumentObject *object);
+    void onToolSelectionReplaced(const QList<VRO::DocumentObject *> &objects);
     void onBulkRenderSuppress(bool on);
     void onBulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
     void onPreviewLiftBegan(const QList<VRO::UniqueId> &ids);
     void onPreviewLiftEnded();
     void pushSelectionHighlight();
     void clipSelectionToTopShape();
+    void openTagFieldEditPopup(VRO::DataTagInstance *tag, VRO::TextObject *text);
     void applyToolCursor();
     void publishInputHints();
 
@@ -440,11 +559,13 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
+    void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);
     void selectionChanged(QList<VRO::DocumentObject *> objects);
     void editDone();
     void selectToolRequested();
+    void textEditingStarted(VRO::TextViewProvider *provider);
     void toolWarningChanged(const QString &warning);
     void newObjectFilteredByObjectType(const QString &warning);
     void selectionBlockedByViewMode(const QString &message);
@@ -454,6 +575,12 @@ Q_SIGNALS:
     void editAssetRequested(VRO::Asset *asset);
     void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
     void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
+    void numberingPreviewChanged();
+    void tagFieldEditRequested(VRO::DataTagInstance *tag, VRO::TextObject *text);
+    void viewportSetupRequested(VRO::Viewport *viewport);
+    void findInLibraryRequested(const QString &key);
+    void replaceSymbolRequested(const QList<VRO::Actor *> &actors);
+    void createViewportRequested(const QPainterPath &outline, const QList<VRO::DocumentObject *> &objects);
 
 protected:
     bool event(QEvent *event) override;
@@ -472,6 +599,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
@@ -480,6 +608,12 @@ protected:
 private:
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
+    void createOverlayWidgets();
+    void attachSnapOverlayTool();
+    bool pressTextEditing(QMouseEvent *event, const QPointF &world);
+    bool finishEditsByKey(QKeyEvent *event);
+    bool runKeyboardCommand(QKeyEvent *event);
+    void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
     void installAssetWatcher(DocumentObject *object);
@@ -487,9 +621,17 @@ private:
     void clearSharedModel();
     void prepareToolContext(const QPointF &world);
     void resolveBandSelection();
+    // The sheet viewport whose source a wheel or middle drag moves, or null
+    // when the view itself zooms or pans.
+    Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    // Sheet viewport snapping: the footprints of a 3D viewport's last
+    // render, then the model behind any viewport.
+    bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
+    bool snapViewportSource(Viewport *viewport, const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
+                            QPointF *out);
     // Shows or hides the marker when committing; the snapped or the raw point.
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);

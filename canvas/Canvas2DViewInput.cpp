@@ -2,6 +2,8 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
@@ -12,8 +14,10 @@
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RescaleTool.h"
+#include "tools/RotateTool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
+#include "tools/VertexEditTool.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/ThemedIcon.h"
 
@@ -118,10 +122,24 @@ void Canvas2DView::setActiveTool(Tool *tool)
         }
     }
     applyToolCursor();
+    attachSnapOverlayTool();
     updateMoveReadout();
     pushSelectionPreviewTransform();
     refreshToolWarning();
     publishInputHints();
+}
+
+void Canvas2DView::onToolSelectionReplaced(const QList<DocumentObject *> &objects)
+{
+    setSelectedObjects(objects);
+}
+
+void Canvas2DView::insertBenchmarkObjects(int, const QString &)
+{
+}
+
+void Canvas2DView::clearBenchmarkObjects()
+{
 }
 
 void Canvas2DView::cancelActiveToolGesture()
@@ -134,14 +152,20 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
 {
     if (!object)
         return;
+    if (proposeDrawnCropOutline(object))
+        return;
     if (axisLock != -1) {
         axisLock = -1;
         update();
     }
-    warnIfFilteredByObjectType(object);
     adoptIntoEditContainer({object}, false);
-    if (viewProviders.contains(object->id()))
+    warnIfFilteredByObjectType(object);
+    if (ViewProvider *provider = viewProviders.value(object->id())) {
         setSelectedObjects({object});
+        auto *text = qobject_cast<TextViewProvider *>(provider);
+        if (text && isVisible())
+            startTextEditing(text, nullptr);
+    }
     update();
 }
 
@@ -163,7 +187,24 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
+    if (event->button() == Qt::LeftButton && !pendingRepairId.isNull() && document) {
+        // Consumed whether or not a candidate was found; a miss stays armed.
+        repairAttachmentAt(world);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && document && inSelectMode()) {
+        const int handle = gradientHandleHitTest(world);
+        if (handle >= 0) {
+            gradientDragHandle = handle;
+            document->openTransaction(QStringLiteral("Edit Gradient Fill"));
+            event->accept();
+            return;
+        }
+    }
+    // Guides are grabbed in select mode only: a drawing tool pressed near one
+    // draws.
+    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
         draggedGuide = guideAt(world);
         if (draggedGuide >= 0) {
             event->accept();
@@ -187,7 +228,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (inputMap.matches(ActPan, event)) {
-        Viewport *viewport = (event->modifiers() & Qt::AltModifier) && document ? selectedViewportAt(world) : nullptr;
+        Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
         if (viewport) {
             sourcePanActive = true;
             sourcePanViewportId = viewport->id();
@@ -204,6 +245,8 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (pressTextEditing(event, world))
+        return;
     // Toggles combine (Shift+Control removes), so each modifier counts on
     // its own rather than through the exact chords of the hint map.
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
@@ -218,7 +261,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             reportViewModeBlockedClick(blocked);
         DocumentObject *target = id.isNull() ? nullptr : selectionTargetFor(document->objectById(id));
         if (shift || control) {
-            if (target) {
+            if (target && !outsideEditScope(target->id())) {
                 QList<DocumentObject *> list = selectedObjects();
                 const bool selected = selection.contains(target->id());
                 list.removeAll(target);
@@ -230,8 +273,13 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
-        if (target && !selection.contains(target->id())) {
-            if (auto *mover = qobject_cast<MoveNudgeTool *>(transform)) {
+        const bool inScope = target && !outsideEditScope(target->id());
+        const bool selected = target && selection.contains(target->id());
+        auto *mover = qobject_cast<MoveNudgeTool *>(transform);
+        auto *vertex = qobject_cast<VertexEditTool *>(transform);
+        bool selectAlone = false;
+        if (mover) {
+            if (target && inScope && !selected) {
                 setSelectedObjects({target});
                 if (camera.zoom > 0.0)
                     mover->viewScale = camera.zoom;
@@ -240,12 +288,21 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 event->accept();
                 return;
             }
-            if (transform->targets.isEmpty()) {
-                setSelectedObjects({target});
-                update();
-                event->accept();
-                return;
-            }
+        } else if (vertex) {
+            if (camera.zoom > 0.0)
+                vertex->viewScale = camera.zoom;
+            // A press on the edited shape, or while its last drag is open
+            // for typing, belongs to the tool.
+            const bool editOpen = vertex->awaitingTypedConfirm || vertex->typedWindowOpen();
+            selectAlone = target && !editOpen && !vertex->hitsCurrentTarget(world) && !selected && inScope;
+        } else {
+            selectAlone = target && inScope && transform->targets.isEmpty();
+        }
+        if (selectAlone) {
+            setSelectedObjects({target});
+            update();
+            event->accept();
+            return;
         }
     }
 
@@ -267,6 +324,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (!activeTool)
         Q_EMIT selectToolRequested();
+    ensureViewportEditSelection();
     auto *select = qobject_cast<SelectTool *>(activeTool);
     if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
         update();
@@ -282,6 +340,11 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
+    }
+    if (!cropEditViewportId.isNull()) {
+        update();
+        event->accept();
+        return;
     }
     UniqueId blocked;
     const UniqueId id = hitTest(world, &blocked);
@@ -340,9 +403,24 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
+    if (document && inSelectMode() && !cropEditViewportId.isNull()) {
+        event->accept();
+        return;
+    }
+    if (document && inSelectMode() && paperworkMode && event->button() == Qt::LeftButton) {
+        if (Viewport *viewport = viewportAtPaperPoint(world); viewport && beginViewportCameraEdit(viewport)) {
+            event->accept();
+            return;
+        }
+    }
     if (document && inSelectMode() && event->button() == Qt::LeftButton) {
         const UniqueId hit = hitTest(world);
         if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
+            event->accept();
+            return;
+        }
+        if (auto *text = qobject_cast<TextViewProvider *>(viewProviders.value(hit))) {
+            startTextEditing(text, &world);
             event->accept();
             return;
         }
@@ -358,6 +436,12 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     lastCursorValid = true;
     if (quickDuplicateActive) {
         updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(gradientDragHandle, world);
+        update();
         event->accept();
         return;
     }
@@ -410,6 +494,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
             if (drawing && drawing->state == DrawingTool::Placing) {
                 anchor = drawing->anchor;
                 hasAnchor = true;
+            } else if (auto *rotate = qobject_cast<RotateTool *>(activeTool)) {
+                hasAnchor = rotate->axisGuidePivot(&anchor);
             } else if (select) {
                 hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);
             }
@@ -472,6 +558,15 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (gradientDragHandle >= 0 && event->button() == Qt::LeftButton) {
+        gradientHandleDrag(gradientDragHandle, camera.screenToWorld(event->position()));
+        if (document)
+            document->commitTransaction();
+        gradientDragHandle = -1;
+        update();
+        event->accept();
+        return;
+    }
     if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
         // A guide let go outside the canvas is removed.
         if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
@@ -558,6 +653,14 @@ void Canvas2DView::resolveBandSelection()
 
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
+    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    if (viewEdit)
+        updateViewportEditHint();
+    if (!cameraEditViewportId.isNull() && event->key() == Qt::Key_Escape) {
+        finishViewportCameraEdit(false);
+        event->accept();
+        return;
+    }
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
     if (drawing && drawing->state == DrawingTool::Placing && document) {
         const int key = event->key();
@@ -588,8 +691,23 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
-    if (inputMap.matches(ActDelete, event) && inSelectMode()) {
-        deleteSelection();
+    if (event->key() == Qt::Key_Escape && !cropEditViewportId.isNull()) {
+        cancelViewportViewEdit();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && viewEdit) {
+        if (!cameraEditViewportId.isNull())
+            finishViewportCameraEdit(true);
+        else
+            finishViewportCropEdit(true);
+        Q_EMIT editDone();
+        event->accept();
+        return;
+    }
+    if (finishEditsByKey(event) || runKeyboardCommand(event))
+        return;
+    if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
         event->accept();
         return;
     }
@@ -598,10 +716,10 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         if (bandActive) {
             bandActive = false;
             update();
+        } else if (!editStack.isEmpty() && inSelectMode()) {
+            popEditContext();
         } else if (activeTool && !isSelectTool(activeTool)) {
             Q_EMIT selectToolRequested();
-        } else if (!editStack.isEmpty()) {
-            popEditContext();
         } else {
             setSelectedObjects({});
         }
@@ -613,6 +731,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
 
 void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
 {
+    if (!cropEditViewportId.isNull() || !cameraEditViewportId.isNull())
+        updateViewportEditHint();
     if (activeTool && document && activeTool->keyReleaseEvent(event, document))
         return;
     QRhiWidget::keyReleaseEvent(event);
@@ -653,9 +773,10 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         return;
     }
     const double factor = std::pow(kWheelZoomStep, notches);
-    if ((event->modifiers() & Qt::AltModifier) && document) {
-        if (Viewport *viewport = selectedViewportAt(camera.screenToWorld(event->position()))) {
-            zoomViewportSource(viewport, camera.screenToWorld(event->position()), factor);
+    {
+        const QPointF world = camera.screenToWorld(event->position());
+        if (Viewport *viewport = viewportForSourceGesture(event->modifiers(), world)) {
+            zoomViewportSource(viewport, world, factor);
             update();
             event->accept();
             return;
@@ -680,6 +801,23 @@ AttributeVector *sourceCenterOf(Viewport *viewport)
 }
 
 } // namespace
+
+Viewport *Canvas2DView::viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world)
+{
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    if (!document || (!alt && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+        return nullptr;
+    ensureViewportEditSelection();
+    Viewport *viewport = selectedViewportAt(world);
+    if (!viewport)
+        return nullptr;
+    const bool is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
+    if (viewport->id() == cameraEditViewportId)
+        return !is3D || alt ? viewport : nullptr;
+    if ((!is3D && viewport->id() == cropEditViewportId) || alt)
+        return viewport;
+    return nullptr;
+}
 
 void Canvas2DView::zoomViewportSource(Viewport *viewport, const QPointF &world, double factor)
 {
@@ -860,7 +998,16 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
 
 void Canvas2DView::refreshToolWarning()
 {
-    const QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    if (paperworkMode && document && lastCursorValid) {
+        const UniqueId hit = hitTest(camera.screenToWorld(QPointF(lastCursorPos)));
+        auto *provider = qobject_cast<Viewport *>(document->objectById(hit))
+                             ? qobject_cast<ViewportViewProvider *>(viewProviders.value(hit))
+                             : nullptr;
+        if (provider && provider->isStale())
+            warning = tr("Viewport is out of date \u2014 move away and back, or wait for its source render to "
+                         "finish.");
+    }
     if (warning != lastToolWarning) {
         lastToolWarning = warning;
         Q_EMIT toolWarningChanged(warning);

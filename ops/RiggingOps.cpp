@@ -78,20 +78,27 @@ double planSegmentDistance(const QPointF &p, const glm::dvec3 &a, const glm::dve
 
 } // namespace
 
-std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache)
+std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache,
+                                                const UniqueId &excluded)
 {
     if (!document || !allFinite({point.x(), point.y()}))
         return std::nullopt;
     RigMemberObject *nearest = nullptr;
     double best = 1e18;
     for (RigMemberObject *member : cache.members(document)) {
-        if (member->kind() != RigMemberObject::Truss)
+        if (!member || (!excluded.isNull() && member->id() == excluded))
             continue;
-        const std::vector<glm::dvec3> line = member->centreLineWorld();
-        if (line.size() < 2)
+        // Sizes read once per member: this runs on every mouse move.
+        const RigMemberObject::Profile profile = member->profile();
+        // The centre line runs along the member's X from -L/2 to L/2; built
+        // here from the one profile read rather than through centreLineWorld.
+        if (profile.kind != RigMemberObject::Truss || !(profile.length > 1e-9))
             continue;
-        const double distance = planSegmentDistance(point, line[0], line[1]);
-        if (member->memberWidth() / 2.0 + 5000.0 > distance && distance < best) {
+        const glm::dmat4 world = member->worldMatrix();
+        const glm::dvec3 start(world * glm::dvec4(-profile.length / 2.0, 0.0, 0.0, 1.0));
+        const glm::dvec3 end(world * glm::dvec4(profile.length / 2.0, 0.0, 0.0, 1.0));
+        const double distance = planSegmentDistance(point, start, end);
+        if (profile.width / 2.0 + 5000.0 > distance && distance < best) {
             best = distance;
             nearest = member;
         }

@@ -57,7 +57,9 @@ struct TrussProfile
 
 // The free end face, in the run of the truss nearest to the plan point, that
 // lies nearest to it; empty when no truss is within half its width + 5000.
-std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache);
+// The excluded member (a member being moved) is never the nearest truss.
+std::optional<ConnectionFace> findTrussSnapFace(Document *document, const QPointF &point, RigMemberCache &cache,
+                                                const UniqueId &excluded = UniqueId::createNull());
 
 // The member under the run distance and the fraction along it from its end 0.
 bool spanLocate(const std::vector<SpanPiece> &run, double distance, RigMemberObject *&member, double &parameter);

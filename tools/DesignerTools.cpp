@@ -10,38 +10,6 @@ DuplicateTool::DuplicateTool(QObject *parent)
     buildTooltip();
 }
 
-SetOrigin2DTool::SetOrigin2DTool(QObject *parent)
-    : Tool(parent)
-{
-    setText(QStringLiteral("Set Origin"));
-    setIconPath(QStringLiteral(":/icons/tools/design/SetOrigin2D.svg"));
-    buildTooltip();
-}
-
-SetOriginTool::SetOriginTool(QObject *parent)
-    : Tool(parent)
-{
-    setText(QStringLiteral("Set Origin"));
-    setIconPath(QStringLiteral(":/icons/tools/threed/SetOrigin.svg"));
-    buildTooltip();
-}
-
-Boolean3DTool::Boolean3DTool(QObject *parent)
-    : Tool(parent)
-{
-    setText(QStringLiteral("Boolean 3D"));
-    setIconPath(QStringLiteral(":/icons/tools/drawing/Boolean2D.svg"));
-    buildTooltip();
-}
-
-ConnectionsTool::ConnectionsTool(QObject *parent)
-    : Tool(parent)
-{
-    setText(QStringLiteral("Connections"));
-    setIconPath(QStringLiteral(":/icons/tools/threed/Connections.svg"));
-    buildTooltip();
-}
-
 WorkingPlanesTool::WorkingPlanesTool(QObject *parent)
     : Tool(parent)
 {

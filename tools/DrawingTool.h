@@ -1,17 +1,22 @@
 #pragma once
 
 #include "paperwork/model/PaperViewportAttachment.h"
+#include "scene/data/RigConnectable.h"
+#include "scene/data/SceneObject.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/RigMemberCache.h"
 #include "tools/Tool.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QPointer>
 
 #include <optional>
 
 namespace VRO {
 
 class EquipmentObject;
+class RigMemberObject;
 class SceneObject2D;
 
 // Base of point-by-point drawing tools: turns clicks, drags and typed
@@ -104,11 +109,16 @@ private:
 };
 
 // Single-click equipment placement; constructed as a base with a display name.
+// Ctrl and the wheel turn the next placement in 15° steps (5° with Shift);
+// the default placement is an equipment object of the type named after the
+// tool, one "Place <name>" step.
 class EquipmentPlacementTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
+    enum PlacementAction : int { RotateCoarseAction = 200, RotateFineAction = 201 };
+
     explicit EquipmentPlacementTool(const QString &displayName, QObject *parent = nullptr);
 
     QString displayName() const { return m_displayName; }
@@ -117,32 +127,101 @@ public:
     virtual bool supportsPlacementRotation() const { return true; }
     virtual void onPlacementRotationChanged() {}
 
+    void deactivate() override;
+    QPainterPath previewPath() const override;
+    bool toolWheelEvent(double notches, Qt::KeyboardModifiers modifiers, Document *document) override;
+    QList<InputHint> inputHints(Qt::KeyboardModifiers held) const override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    QString creationReadoutText() const override;
+    QString placeHintLabel() const override;
+
+    // A point of the tool's local frame turned by the placement rotation.
+    QPointF rotatedLocal(const QPointF &p) const;
+    // The rotation readout's marker, centred on `at` (su, 100 mm across).
+    QPainterPath placementMarker(const QPointF &at) const;
+
+    static const InputMap &placementInputs();
+
+    // Radians, kept in (-pi, pi].
+    double placementRotation = 0.0;
+
 private:
     QString m_displayName;
 };
 
-// Two-point placement of linear rig members that snap onto chords.
+// Two-point placement of linear rig members (truss pieces, pipes) with
+// connection-face and chord snapping; also moves a duplicated member (the
+// payload) with the cursor until a click places it.
 class LinearMemberPlacementTool : public EquipmentPlacementTool, public ChordSnapProvider
 {
     Q_OBJECT
 
 public:
-    using EquipmentPlacementTool::EquipmentPlacementTool;
+    // The face of an existing member that an end of the new one joins.
+    struct PendingConnection
+    {
+        UniqueId memberId = UniqueId::createNull();
+        int faceIndex = -1;
+        bool isNone() const { return faceIndex < 0; }
+        void reset() { faceIndex = -1; }
+    };
 
-    const std::optional<ChordSnap> *activeChordSnap() const override { return &m_chordSnap; }
-    virtual double previewHalfWidth() const { return 1500.0; }
-    virtual void seedGeneratedGeometry(EquipmentObject *) const {}
+    explicit LinearMemberPlacementTool(const QString &equipmentTypeName, QObject *parent = nullptr);
 
+    QList<NumericOption> numericOptions() const override;
+    QList<BoolOption> boolOptions() const override;
+    void deactivate() override;
+    bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    QPainterPath previewPath() const override;
     bool needsMouseTracking() const override { return true; }
     bool wantsPlacementHover() const override { return false; }
+    void onObjectRemoved(const UniqueId &id) override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+    void onDrawingCancelled() override;
     bool supportsPlacementRotation() const override { return false; }
+
+    const std::optional<ChordSnap> *activeChordSnap() const override { return &chordSnap; }
+    virtual double previewHalfWidth() const { return 1500.0; }
+    virtual void seedGeneratedGeometry(EquipmentObject *equipment) const;
+
+    std::optional<ConnectionFace> findSnapFace(const QPointF &point, Document *document) const;
+    QPointF snappedPlacementPoint(const QPointF &point) const;
+    RigMemberObject *commitMember(const QPointF &start, const QPointF &end, Document *document,
+                                  const PendingConnection &startConnection, const PendingConnection &endConnection);
+    RigMemberObject *commitMember(const QPointF &start, const QPointF &end, Document *document);
+    void resetChordSnap();
+
+    void setPayload(RigMemberObject *member, const QList<UniqueId> &objectIds, Document *document);
+    void trackPayload(const QPointF &point, Document *document);
+    void placePayload(const QPointF &point, Document *document);
+    void discardPayload();
+
+    bool payloadMode = false;
+    UniqueId payloadId = UniqueId::createNull();
+    QList<UniqueId> payloadObjectIds;
+    Transform3D payloadStartTransform;
+    std::optional<ConnectionFace> payloadFace;
+    bool hasStart = false;
+    // Mutable: the index refreshes itself inside const snap searches.
+    mutable RigMemberCache memberCache;
+    std::optional<ConnectionFace> snapFace;
+    std::optional<ChordSnap> chordSnap;
+    PendingConnection startConnection;
 
 signals:
     void payloadFinished();
 
 protected:
-    std::optional<ChordSnap> m_chordSnap;
+    void clearPayloadState();
+    RigMemberObject *payloadMember() const;
+
+    QPointer<Document> payloadDocument;
 };
+
+// Appends a face marker: a diamond 8 pixels across the face point and a line
+// across the face, `halfLength` to each side.
+void appendConnectionMarker(QPainterPath &path, const ConnectionFace &face, double viewScale, double halfLength);
 
 // Dimensions placed by two measured points and an offset point that sets
 // where the dimension line stands; each point records what a sheet viewport

@@ -1,58 +1,57 @@
 #include "tools/PlacementTools.h"
 
-namespace VRO {
+#include "ops/RiggingOps.h"
+#include "scene/data/HoistObject.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "tools/defaults/HoistBuilder.h"
 
-LightingDeviceTool::LightingDeviceTool(QObject *parent)
-    : EquipmentPlacementTool(QStringLiteral("Lighting Device"), parent)
-{
-    setIconPath(QStringLiteral(":/icons/tools/lighting/LightingDevice.svg"));
-    buildTooltip();
-}
+#include <QMouseEvent>
+
+namespace VRO {
 
 HoistTool::HoistTool(QObject *parent)
     : EquipmentPlacementTool(QStringLiteral("Hoist"), parent)
 {
+    setText(QStringLiteral("Hoist"));
     setIconPath(QStringLiteral(":/icons/tools/rigging/Hoist.svg"));
     buildTooltip();
 }
 
-StageDeckTool::StageDeckTool(QObject *parent)
-    : EquipmentPlacementTool(QStringLiteral("Stage Deck"), parent)
+QList<Tool::NumericOption> HoistTool::numericOptions() const
 {
-    setIconPath(QStringLiteral(":/icons/tools/staging/StageDeck.svg"));
-    buildTooltip();
+    return {{QStringLiteral("insertHeight"), QStringLiteral("Insert Height"), 10000.0, true,
+             QStringLiteral("World elevation of the hoist body; the chain spans down to the truss it lifts (or the "
+                            "ground).")}};
 }
 
-TrussTool::TrussTool(QObject *parent)
-    : LinearMemberPlacementTool(QStringLiteral("Straight Truss"), parent)
+HoistObject *HoistTool::buildHoist(Document *document, ObjectType *type, const glm::dvec3 &position,
+                                   double chainLength)
 {
-    setText(QStringLiteral("Truss"));
-    setIconPath(QStringLiteral(":/icons/tools/rigging/StraightTruss.svg"));
-    buildTooltip();
+    return VRO::buildHoist(document, type, position, chainLength);
 }
 
-LightingPipeTool::LightingPipeTool(QObject *parent)
-    : LinearMemberPlacementTool(QStringLiteral("Lighting Position (Pipe)"), parent)
+bool HoistTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
 {
-    setText(QStringLiteral("Lighting Pipe"));
-    setIconPath(QStringLiteral(":/icons/tools/lighting/LightingPipe.svg"));
-    buildTooltip();
+    m_chordSnap = findChordSnap(world, doc, rigCache, RigMemberObject::Top);
+    const bool consumed = EquipmentPlacementTool::mouseMoveEvent(event, world, doc);
+    emit previewChanged();
+    return consumed || m_chordSnap.has_value();
 }
 
-SoftGoodsTool::SoftGoodsTool(QObject *parent)
-    : DrawingTool(parent)
+bool HoistTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *doc)
 {
-    setText(QStringLiteral("Soft Goods"));
-    setIconPath(QStringLiteral(":/icons/tools/staging/SoftGoods.svg"));
-    buildTooltip();
+    const QPointF at = m_chordSnap ? QPointF(m_chordSnap->point.x, m_chordSnap->point.y) : world;
+    return EquipmentPlacementTool::mousePressEvent(event, at, doc);
 }
 
-StagePlugTool::StagePlugTool(QObject *parent)
-    : DrawingTool(parent)
+void HoistTool::onPointPlaced(const QPointF &point, Document *doc)
 {
-    setText(QStringLiteral("Stage Plug"));
-    setIconPath(QStringLiteral(":/icons/tools/staging/StagePlug.svg"));
-    buildTooltip();
+    if (doc) {
+        if (HoistObject *hoist = Ops::placeHoist(doc, point, numericOption(QStringLiteral("insertHeight")),
+                                                 m_chordSnap, placementRotation))
+            emit objectInserted(hoist);
+    }
+    finishDrawing();
 }
 
 } // namespace VRO

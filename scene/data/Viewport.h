@@ -6,7 +6,9 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -139,11 +141,46 @@ public:
     QList<UniqueId> visibleObjectIdList() const;
     // False for a null id and without a completed scope snapshot.
     bool scopeContains(const UniqueId &id) const;
+    // The objects the last completed render drew, with the owners and
+    // instances they were drawn for; empty without a snapshot.
+    QSet<UniqueId> scopeCandidateIds() const;
+
+    // The camera ray through a sheet point for a "3d" viewport: the crop's
+    // bounding box spans the camera's view, yaw and pitch in degrees.
+    struct CameraRay
+    {
+        double origin[3] = {0.0, 0.0, 0.0};
+        double direction[3] = {0.0, 0.0, 0.0};
+        bool valid = false;
+    };
+    CameraRay paperToCameraRay(const QPointF &sheetPoint) const;
+
+    // Crop editing works on a buffer; the stored crop changes only when a
+    // committed outline is accepted.
+    QPolygonF cropPolygonLocal() const;
+    bool cropEditActive() const { return m_cropEditActive; }
+    void beginCropEdit();
+    bool updateCropEdit(const CropPath &path, QString *reason);
+    bool finishCropEdit(bool commit, QString *error);
+    bool setCropPath(const CropPath &path, QString *error);
+    static bool validateCropPath(const CropPath &path, QString *reason);
 
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;
     bool visibleIndexStale = true;
     bool writingVisibleIds = false;
+
+private:
+    bool m_cropEditActive = false;
+    CropPath m_cropEditBuffer;
+    // The last decoded snapshot with the text it came from. The text is held
+    // shared, so an unchanged attribute is recognised by its buffer without
+    // comparing it: snapping reads the snapshot on every pointer move.
+    const ScopeSnapshot &decodedScopeSnapshot() const;
+    mutable QString m_decodedFrom;
+    mutable ScopeSnapshot m_decoded;
+    mutable QSet<UniqueId> m_decodedCandidates;
+    mutable bool m_decodedValid = false;
 };
 
 } // namespace VRO

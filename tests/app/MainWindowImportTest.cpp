@@ -743,7 +743,7 @@ TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
             if (!tags && (tags = qobject_cast<DataTagsTool *>(tool)))
                 tagsSet = set;
     ASSERT_TRUE(tags);
-    EXPECT_EQ(tags->activeStyle(), style->id().toString());
+    EXPECT_EQ(DataTagsTool::activeStyle(), style->id());
     EXPECT_EQ(tagsSet->activeTool(), tags);
     EXPECT_EQ(window.placeActorToolItem(), nullptr);
     EXPECT_EQ(document->objects().size(), objectsBefore);

@@ -216,9 +216,9 @@ TEST(ToolCatalogue, PlacementRotationAndTracking)
 {
     TrussTool truss;
     EXPECT_TRUE(truss.supportsPlacementRotation());
-    truss.movingPayload = true;
+    truss.payloadMode = true;
     EXPECT_FALSE(truss.supportsPlacementRotation());
-    truss.movingPayload = false;
+    truss.payloadMode = false;
     truss.setInsertionMode(1);
     EXPECT_FALSE(truss.supportsPlacementRotation());
     EXPECT_EQ(truss.displayName(), QStringLiteral("Straight Truss"));
@@ -226,7 +226,7 @@ TEST(ToolCatalogue, PlacementRotationAndTracking)
     LightingPipeTool pipe;
     EXPECT_FALSE(pipe.supportsPlacementRotation());
     EXPECT_EQ(pipe.displayName(), QStringLiteral("Lighting Position (Pipe)"));
-    EXPECT_DOUBLE_EQ(pipe.previewHalfWidth(), 1500.0);
+    EXPECT_DOUBLE_EQ(pipe.previewHalfWidth(), 241.5) << "half the default diameter";
     EXPECT_TRUE(pipe.needsMouseTracking());
     EXPECT_FALSE(pipe.wantsPlacementHover());
 

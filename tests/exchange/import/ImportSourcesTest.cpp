@@ -194,10 +194,12 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
         context.applicationDir = programDir.path();
         const ImportReport report = importer.scan(drawing, context);
         EXPECT_EQ(report.ok, row.ok) << report.error.toStdString();
-        if (row.error && *row.error)
+        if (row.error && *row.error) {
             EXPECT_EQ(report.error, QString::fromUtf8(row.error));
-        if (!row.ok)
+        }
+        if (!row.ok) {
             EXPECT_FALSE(report.error.isEmpty());
+        }
         if (QByteArray(row.name) == "model") {
             ASSERT_EQ(report.categories.size(), 3);
             EXPECT_EQ(report.categories[0].count, 2);

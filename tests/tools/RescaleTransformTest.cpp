@@ -1,0 +1,367 @@
+#include "tools/RescaleDialog.h"
+#include "tools/RescaleTool.h"
+#include "tools/TransformDialog.h"
+
+#include "ops/RiggingOps.h"
+#include "ui/help/ToolButton.h"
+#include "ui/help/ToolDemoController.h"
+#include "ui/help/ToolDemos.h"
+
+#include "scene/data/DimensionLinearObject.h"
+#include "scene/data/TextObject.h"
+#include "ui/widgets/Vec3Editor.h"
+
+#include "tests/tools/CanvasToolFixture.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace VRO;
+using namespace VRO::testing;
+using namespace VRO::drawtest;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class RescaleTransformTest : public CanvasToolFixture
+{
+protected:
+    void TearDown() override
+    {
+        SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+        CanvasToolFixture::TearDown();
+    }
+};
+
+} // namespace
+
+// --- transform dialog
+
+TEST_F(RescaleTransformTest, TransformDialogValuesFollowTheOperationAndUnit)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Centimetres);
+    TransformDialog dialog(1);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Transform \u2014 Translate"));
+    EXPECT_EQ(dialog.noteLabel()->text(), QStringLiteral("Apply to 1 selected object."));
+    EXPECT_EQ(dialog.valueEditor()->field(0)->suffix(), QStringLiteral(" cm"));
+    dialog.valueEditor()->setValue(1.5, 0, -2);
+    EXPECT_EQ(dialog.values(), glm::dvec3(150, 0, -200));
+    EXPECT_EQ(dialog.applyMode(), TransformTool::ApplyMode::World);
+
+    dialog.operationBox()->setCurrentIndex(2);
+    EXPECT_EQ(dialog.kind(), TransformTool::NumericTransformKind::Scale);
+    EXPECT_EQ(dialog.values(), glm::dvec3(1, 1, 1));
+    EXPECT_EQ(dialog.valueEditor()->field(1)->decimals(), 3);
+    EXPECT_EQ(dialog.valueEditor()->field(1)->suffix(), QString());
+    dialog.operationBox()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.values(), glm::dvec3(0, 0, 0));
+    EXPECT_EQ(dialog.valueEditor()->field(2)->suffix(), QStringLiteral(" \u00b0"));
+    dialog.spaceBox()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.applyMode(), TransformTool::ApplyMode::Local);
+    for (int count : {0, 2, 7}) {
+        TransformDialog plural(count);
+        EXPECT_TRUE(plural.noteLabel()->text().endsWith(QStringLiteral("objects.")));
+    }
+}
+
+TEST_F(RescaleTransformTest, NumericRotationTurnsAboutTheCentroidOrEachOrigin)
+{
+    RectangleObject *a = rectAt(0, 0, 100, 100);
+    RectangleObject *b = rectAt(2000, 0, 100, 100);
+    const UniqueId aId = a->id();
+    const UniqueId bId = b->id();
+    struct Case
+    {
+        TransformTool::ApplyMode mode;
+        glm::dvec3 aAt;
+        glm::dvec3 bAt;
+    };
+    // Centroid of the two locations: (1000, 0).
+    const Case cases[] = {{TransformTool::ApplyMode::World, {1000, -1000, 0}, {1000, 1000, 0}},
+                          {TransformTool::ApplyMode::Local, {0, 0, 0}, {2000, 0, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        setUpStep([&] {
+            byId<SceneObject>(aId)->setLocation({0, 0, 0});
+            byId<SceneObject>(aId)->setRotation({0, 0, 0});
+            byId<SceneObject>(bId)->setLocation({2000, 0, 0});
+            byId<SceneObject>(bId)->setRotation({0, 0, 0});
+        });
+        const QList<DocumentObject *> both{byId<DocumentObject>(aId), byId<DocumentObject>(bId)};
+        ASSERT_TRUE(TransformTool::applyNumericTransform(both, TransformTool::NumericTransformKind::Rotate,
+                                                         {0, 0, 90}, c.mode, &doc));
+        expectVec(byId<SceneObject>(aId)->location(), c.aAt, 1e-6);
+        expectVec(byId<SceneObject>(bId)->location(), c.bAt, 1e-6);
+        EXPECT_NEAR(byId<SceneObject>(aId)->rotation().z, kPi / 2, 1e-12);
+        EXPECT_NEAR(byId<SceneObject>(bId)->rotation().z, kPi / 2, 1e-12);
+    }
+}
+
+// --- rescale tool
+
+TEST_F(RescaleTransformTest, RefusedFactorsChangeNothingAndResetThePick)
+{
+    RectangleObject *r = rectAt(100, 50, 10, 10);
+    RescaleTool tool;
+    tool.setSelection({r});
+    const double refused[] = {1.0, 1.0 + 1e-14, 0.0, -2.0, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double factor : refused) {
+        SCOPED_TRACE(factor);
+        tool.pickState = 2;
+        expectStep(nullptr, [&] { tool.applyRescale(factor, RescaleTool::Scope::Selection, true, &doc, {0, 0}); });
+        EXPECT_EQ(tool.pickState, 0);
+    }
+    expectStep(nullptr, [&] { tool.applyRescale(2.0, RescaleTool::Scope::Selection, true, nullptr, {0, 0}); });
+    RescaleTool empty;
+    expectStep(nullptr, [&] { empty.applyRescale(2.0, RescaleTool::Scope::Selection, true, &doc, {0, 0}); });
+}
+
+TEST_F(RescaleTransformTest, RescaleMovesShapesAndKeepsTextSizeUnlessAsked)
+{
+    RectangleObject *r = rectAt(100, 50, 10, 10);
+    TextObject *text = nullptr;
+    setUpStep([&] {
+        text = doc.addObject<TextObject>();
+        text->setLocation({100, 0, 0});
+        text->setFontSize(250);
+    });
+    const UniqueId rId = r->id();
+    const UniqueId tId = text->id();
+    for (const bool scaleText : {false, true}) {
+        SCOPED_TRACE(scaleText);
+        RescaleTool tool;
+        tool.setSelection({byId<DocumentObject>(rId), byId<DocumentObject>(tId)});
+        QSignalSpy bulk(&tool, &TransformTool::bulkRenderTransform);
+        const QStringList stack = doc.undoStackNames();
+        tool.applyRescale(2.0, RescaleTool::Scope::Selection, scaleText, &doc, {0, 0});
+        EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Rescale Selection"));
+        EXPECT_EQ(doc.undoStackNames().size(), stack.size() + 1);
+        expectVec(byId<SceneObject>(rId)->location(), {200, 100, 0});
+        expectVec(byId<SceneObject>(rId)->scale(), {2, 2, 2});
+        expectVec(byId<SceneObject>(tId)->location(), {200, 0, 0});
+        expectVec(byId<SceneObject>(tId)->scale(), scaleText ? glm::dvec3(2, 2, 2) : glm::dvec3(1, 1, 1));
+        EXPECT_EQ(byId<TextObject>(tId)->fontSize(), 250) << "the size attribute itself never changes";
+        ASSERT_EQ(bulk.count(), 1);
+        EXPECT_EQ(bulk.first().at(0).value<QTransform>().map(QPointF(3, 4)), QPointF(6, 8));
+        doc.undo();
+        expectVec(byId<SceneObject>(rId)->location(), {100, 50, 0});
+    }
+}
+
+TEST_F(RescaleTransformTest, WholeDocumentRescalesTheDesignSpaceAboutTheCentre)
+{
+    RectangleObject *r = rectAt(100, 50, 10, 10);
+    const UniqueId rId = r->id();
+    RescaleTool tool;
+    tool.applyRescale(0.5, RescaleTool::Scope::WholeDocument, false, &doc, {100, 0});
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Rescale Document"));
+    expectVec(byId<SceneObject>(rId)->location(), {100, 25, 0});
+    expectVec(byId<SceneObject>(rId)->scale(), {0.5, 0.5, 0.5});
+}
+
+TEST_F(RescaleTransformTest, PickingAReferenceDistanceOnTheCanvas)
+{
+    RescaleTool tool;
+    tool.activate(&doc);
+    view->setActiveTool(&tool);
+    QSignalSpy picked(&tool, &RescaleTool::referenceDistancePicked);
+
+    // A right click while idle is the canvas's.
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    EXPECT_FALSE(tool.mousePressEvent(&right, {0, 0}, &doc));
+    EXPECT_TRUE(tool.previewPath(1.0).isEmpty());
+
+    click(*view, px({0, 0}));
+    EXPECT_EQ(tool.pickState, 1);
+    click(*view, px({0, 0}));
+    EXPECT_EQ(tool.pickState, 1) << "the same spot again is ignored";
+    hover(*view, px({3000, 4000}));
+    EXPECT_EQ(tool.previewText(), SceneUnits::instance()->format(5000));
+    click(*view, px({3000, 4000}));
+    EXPECT_EQ(tool.pickState, 2);
+    EXPECT_EQ(picked.count(), 0) << "delivered from the event loop";
+    QTRY_COMPARE(picked.count(), 1);
+    EXPECT_DOUBLE_EQ(picked.first().first().toDouble(), 5000);
+    EXPECT_DOUBLE_EQ(tool.referenceDistance(), 5000);
+    click(*view, px({6000, 0}));
+    EXPECT_DOUBLE_EQ(tool.referenceDistance(), 5000) << "ignored until reset";
+
+    // Cross, line and two ticks; the text beside the second point.
+    const QRectF bounds = tool.previewPath(0.01).boundingRect();
+    EXPECT_NEAR(bounds.left(), -800, 1e-6);
+    EXPECT_NEAR(bounds.top(), -800, 1e-6);
+    EXPECT_EQ(tool.previewTextPos(), QPointF(3000, 4000) + QPointF(18, 18) / tool.viewScale);
+
+    EXPECT_TRUE(sendKey(tool, Qt::Key_Escape));
+    EXPECT_EQ(tool.pickState, 0);
+    EXPECT_FALSE(sendKey(tool, Qt::Key_Escape));
+    click(*view, px({0, 0}));
+    rightClick(*view, px({0, 0}));
+    EXPECT_EQ(tool.pickState, 0);
+    EXPECT_EQ(tool.referenceDistance(), 0.0);
+    view->setActiveTool(nullptr);
+}
+
+TEST_F(RescaleTransformTest, LinearDimensionsRescaleTheirPoints)
+{
+    DimensionLinearObject *dim = nullptr;
+    setUpStep([&] {
+        dim = doc.addObject<DimensionLinearObject>();
+        dim->setPoint1({0, 0, 0});
+        dim->setPoint2({1000, 0, 5});
+        dim->setLinePoint({500, 300, 0});
+        dim->setFontSize(0);
+        dim->setArrowSize(100);
+    });
+    for (const bool scaleText : {false, true}) {
+        SCOPED_TRACE(scaleText);
+        doc.openTransaction(QStringLiteral("Rescale"));
+        RescaleTool::rescaleDimension(dim, 0.5, 0, 0, scaleText);
+        doc.commitTransaction();
+        expectVec(dim->point2(), {500, 0, 5});
+        expectVec(dim->linePoint(), {250, 150, 0});
+        EXPECT_EQ(dim->fontSize(), 0) << "a size of 0 stays 0";
+        EXPECT_EQ(dim->arrowSize(), scaleText ? 50 : 100);
+        doc.undo();
+    }
+}
+
+// --- rescale dialog
+
+TEST_F(RescaleTransformTest, RescaleDialogReadsDistancesOrAFactor)
+{
+    struct Case
+    {
+        const char *name;
+        SceneUnits::Unit unit;
+        bool byFactor;
+        QString oldText;
+        QString newText;
+        QString factorText;
+        double factor; // 0: invalid
+        QString label;
+    };
+    const Case cases[] = {
+        {"old 1000 new 900", SceneUnits::Millimetres, false, "1000", "900", "", 0.9, QStringLiteral("\u00d7 0.9")},
+        {"suffix or none in metres", SceneUnits::Metres, false, "1", "2 m", "", 2, QStringLiteral("\u00d7 2")},
+        {"old 0", SceneUnits::Millimetres, false, "0", "900", "", 0, QStringLiteral("\u2014")},
+        {"negative", SceneUnits::Millimetres, false, "-10", "900", "", 0, QStringLiteral("\u2014")},
+        {"not a length", SceneUnits::Millimetres, false, "abc", "900", "", 0, QStringLiteral("\u2014")},
+        {"factor", SceneUnits::Millimetres, true, "", "", "0.5", 0.5, QStringLiteral("\u00d7 0.5")},
+        {"a third", SceneUnits::Millimetres, true, "", "", "0.3333333333", 0.3333333333,
+         QStringLiteral("\u00d7 0.333333")},
+        {"zero factor", SceneUnits::Millimetres, true, "", "", "0", 0, QStringLiteral("\u2014")},
+        {"negative factor", SceneUnits::Millimetres, true, "", "", "-2", 0, QStringLiteral("\u2014")},
+        {"inf", SceneUnits::Millimetres, true, "", "", "inf", 0, QStringLiteral("\u2014")},
+        {"nan", SceneUnits::Millimetres, true, "", "", "nan", 0, QStringLiteral("\u2014")},
+        {"text", SceneUnits::Millimetres, true, "", "", "twice", 0, QStringLiteral("\u2014")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneUnits::instance()->setUnit(c.unit);
+        RescaleDialog dialog(0.0, true);
+        if (c.byFactor) {
+            dialog.factorEdit()->setText(c.factorText);
+            emit dialog.factorEdit()->textEdited(c.factorText);
+            EXPECT_TRUE(dialog.byFactorButton()->isChecked());
+            EXPECT_FALSE(dialog.oldDistanceEdit()->isEnabled());
+        } else {
+            dialog.oldDistanceEdit()->setText(c.oldText);
+            dialog.newDistanceEdit()->setText(c.newText);
+        }
+        EXPECT_NEAR(dialog.factor, c.factor, 1e-12);
+        EXPECT_EQ(dialog.factorLabel()->text(), c.label);
+        EXPECT_EQ(dialog.okButton()->isEnabled(), c.factor > 0);
+    }
+}
+
+TEST_F(RescaleTransformTest, RescaleDialogWithoutSelectionAppliesToTheDocument)
+{
+    RescaleDialog dialog(0.0, false);
+    EXPECT_FALSE(dialog.selectionButton()->isEnabled());
+    EXPECT_EQ(dialog.selectionButton()->toolTip(), QStringLiteral("Nothing is selected."));
+    EXPECT_TRUE(dialog.wholeDocument());
+    EXPECT_TRUE(dialog.scaleTextSizes());
+    EXPECT_EQ(dialog.oldDistanceEdit()->placeholderText(), QStringLiteral("e.g. 1000 mm"));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    RescaleDialog picked(20000.0, true);
+    EXPECT_EQ(picked.oldDistanceEdit()->text(), SceneUnits::instance()->format(20000.0));
+    EXPECT_TRUE(picked.selectionButton()->isEnabled());
+}
+
+TEST_F(RescaleTransformTest, AHungFixtureMovesOnceWithItsTruss)
+{
+    RigMemberObject *bar = nullptr;
+    LightingDevice *fixture = nullptr;
+    setUpStep([&] {
+        bar = makeTruss(&doc, QStringLiteral("Square"), 4000, {1000, 0, 5000});
+        fixture = makeFixture(&doc, {0, 0, 0});
+        ASSERT_TRUE(Ops::hangAt(&doc, fixture, snapOn(bar, 0.25)));
+    });
+    ASSERT_EQ(fixture->placementParent(), bar);
+    const glm::dvec3 before = worldLocation(fixture);
+    const glm::dvec3 barBefore = worldLocation(bar);
+    RescaleTool tool;
+    tool.setSelection({fixture, bar});
+    tool.applyRescale(2.0, RescaleTool::Scope::Selection, false, &doc, {0, 0});
+    expectVec(worldLocation(bar), {2 * barBefore.x, 2 * barBefore.y, barBefore.z}, 1e-6);
+    // The fixture is carried by the truss alone: its offset from the truss grows
+    // with the truss's scale, never a second time.
+    const glm::dvec3 offset = before - barBefore;
+    const glm::dvec3 expected = worldLocation(bar) + glm::dvec3(2 * offset.x, 2 * offset.y, 2 * offset.z);
+    expectVec(worldLocation(fixture), expected, 1e-6);
+    expectVec(fixture->scale(), {1, 1, 1});
+}
+
+TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
+{
+    TransformDialog dialog(2);
+    ToolButton *help = dialog.spaceHelpButton();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("?"));
+    EXPECT_FALSE(help->isCheckable());
+    EXPECT_EQ(help->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(help->demoOpenDelayMs(), 350);
+    const std::optional<ToolDemo> demo = findToolDemo(help->demoKey());
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_EQ(demo->chapters, (QStringList{QStringLiteral("Local: each object turns about its own origin"),
+                                           QStringLiteral("World: the selection turns as one group about a shared "
+                                                          "pivot")}));
+
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->cardClosed();
+    QSignalSpy cards(controller, &ToolDemoController::cardRequested);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(help, &enter);
+    EXPECT_TRUE(controller->pending());
+    QTest::qWait(100);
+    EXPECT_EQ(cards.count(), 0) << "not before the button's delay";
+    QTRY_COMPARE(cards.count(), 1);
+    EXPECT_EQ(cards.first().at(1).toString(), QStringLiteral("help:transform-space"));
+    EXPECT_EQ(cards.first().at(2).toString(), QStringLiteral("Local vs World"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(help, &leave);
+    // While a card shows, the next hover opens at once.
+    QApplication::sendEvent(help, &enter);
+    EXPECT_EQ(cards.count(), 2);
+    QApplication::sendEvent(help, &leave);
+    controller->cardClosed();
+    // Leaving before the delay opens nothing.
+    QApplication::sendEvent(help, &enter);
+    QApplication::sendEvent(help, &leave);
+    EXPECT_FALSE(controller->pending());
+    QTest::qWait(400);
+    EXPECT_EQ(cards.count(), 2);
+}
