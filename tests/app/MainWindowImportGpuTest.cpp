@@ -45,12 +45,14 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     ModalAnswer review(acceptDialog);
     sendDrop(window, {model}, inWindow);
     ASSERT_TRUE(waitFor([&] { return review.seen; }));
-    QTest::qWait(20);
+    // The apply follows the accepted review on a later turn of the loop.
     SceneObject3D *placed = nullptr;
-    for (const auto &object : window.document()->objects())
-        if (auto *o = dynamic_cast<SceneObject3D *>(object.get()))
-            placed = o;
-    ASSERT_TRUE(placed);
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto &object : window.document()->objects())
+            if (auto *o = dynamic_cast<SceneObject3D *>(object.get()))
+                placed = o;
+        return placed != nullptr;
+    }));
     EXPECT_NEAR(placed->location().x, expected.x(), 1e-6);
     EXPECT_NEAR(placed->location().y, expected.y(), 1e-6);
 }
