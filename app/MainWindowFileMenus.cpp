@@ -4,8 +4,12 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "paperwork/export/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,6 +18,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -116,15 +122,37 @@ void MainWindow::onImportModel3d()
                      tr("3D models (*.glb *.gltf *.obj *.stl *.fbx *.dae *.ply *.3ds)"), QStringLiteral("ImportModel3d"));
 }
 
+void MainWindow::showSheetOnPaperCanvas(PaperProperties *sheet)
+{
+    if (!paperCanvas || !sheet)
+        return;
+    GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(boundDocument, sheet);
+    paperCanvas->setContentContainer(space);
+    paperCanvas->setPaperProperties(sheet);
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (objectStack)
+        objectStack->setContainer(space);
+}
+
 void MainWindow::onExportSheets(int format)
 {
-    Q_UNUSED(format);
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
     if (!boundDocument || !paperCanvas)
         return;
-    if (overlay)
-        overlay->showWarning(tr("Sheet export is not available in this build."), 4000);
+    const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
+    PaperProperties *shown = paperCanvas->paperProperties;
+    if (!sheets.contains(shown))
+        shown = sheets.isEmpty() ? nullptr : sheets.first();
+    // The image road draws the sheet the canvas shows: make it the one listed.
+    if (shown && paperCanvas->paperProperties != shown)
+        showSheetOnPaperCanvas(shown);
+    const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
+    const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
+    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showSheetOnPaperCanvas(sheet); },
+                        path, ExportDialog::Format(std::clamp(format, 0, 2)), this);
+    dialog.exec();
 }
 
 void MainWindow::onExportDxf()
