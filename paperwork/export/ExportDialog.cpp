@@ -120,6 +120,17 @@ QString extensionFor(int format)
     }
 }
 
+// The drawing comes from the sheet the canvas shows and the paper from the
+// chosen one: they must be the same sheet, or the file holds one sheet's
+// drawing under another's name and size.
+bool canvasShows(const Canvas2DView *view, const PaperProperties *sheet, QString *error)
+{
+    if (view->paperProperties == sheet)
+        return true;
+    setError(error, ExportDialog::tr("The paper canvas does not show the sheet \"%1\"").arg(sheet->label()));
+    return false;
+}
+
 int roundedAtLeast16(double value)
 {
     return std::max(kMinPixels, static_cast<int>(std::lround(value)));
@@ -540,6 +551,8 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         setError(error, tr("Nothing to export"));
         return false;
     }
+    if (!canvasShows(m_canvas, selectedSheet(), error))
+        return false;
     const bool jpeg = m_format->currentIndex() == Jpeg;
     QColor colour(Qt::white);
     if (m_background->currentIndex() == Black)
@@ -587,12 +600,8 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         setError(error, tr("Nothing to export"));
         return false;
     }
-    // The page takes the sheet's size and the drawing the shown sheet's: they
-    // must be the same sheet, or the file holds one sheet on another's paper.
-    if (view->paperProperties != sheet) {
-        setError(error, tr("The paper canvas does not show the sheet \"%1\"").arg(sheet->label()));
+    if (!canvasShows(view, sheet, error))
         return false;
-    }
     if (dpi < kMinDpi || dpi > kMaxDpi) {
         setError(error, tr("Resolution must be between %1 and %2 dpi").arg(kMinDpi).arg(kMaxDpi));
         return false;

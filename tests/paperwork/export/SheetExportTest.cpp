@@ -268,10 +268,15 @@ TEST_F(SheetExport, DialogRefusalsSayWhyAndLeaveNothingBehind)
          QStringLiteral("Could not write image: ") + unwritable},
         {"unwritable pdf", ExportDialog::Pdf, true, true, unwritable,
          QStringLiteral("Could not open PDF writer for: ") + unwritable},
+        {"sheet not shown", ExportDialog::Png, true, true, good,
+         QStringLiteral("The paper canvas does not show the sheet \"Hidden\"")},
     };
+    PaperProperties *hidden = t.addSheet(QStringLiteral("Hidden"));
     for (const Case &c : cases) {
+        const bool notShown = QString::fromLatin1(c.name) == QLatin1String("sheet not shown");
+        // Without a callback the canvas keeps showing the first sheet.
         RecordingExportDialog d(c.withCanvas ? t.view.get() : nullptr, c.withSheets ? t.sheets : QList<PaperProperties *>{},
-                                sheet, t.activator(), QString(), c.format);
+                                notShown ? hidden : sheet, notShown ? nullptr : t.activator(), QString(), c.format);
         d.outputEdit()->setText(c.out);
         d.onExport();
         EXPECT_EQ(d.warnings, QStringList{QStringLiteral("Export Failed|") + c.expected}) << c.name;
