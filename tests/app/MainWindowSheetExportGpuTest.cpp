@@ -54,17 +54,28 @@ void withExportDialog(const std::function<void(ExportDialog *)> &inspect, const 
     EXPECT_TRUE(seen) << "no export dialog";
 }
 
-} // namespace
-
-TEST(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
+// A window with a new untitled document.
+class MainWindowSheetExport : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.onNewDocument();
+        doc = window.document();
+        ASSERT_NE(doc, nullptr);
+    }
+
     QTemporaryDir dir;
     MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.onNewDocument();
-    VRO::Document *doc = window.document();
-    ASSERT_NE(doc, nullptr);
+    VRO::Document *doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
+{
     const QList<PaperProperties *> before = PaperProperties::all(doc);
     ASSERT_EQ(before.size(), 1);
     PaperProperties *second = VRO::Ops::addSheet(doc, QStringLiteral("Second"));
@@ -116,20 +127,13 @@ TEST(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
     }
 }
 
-TEST(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)
+TEST_F(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)
 {
-    QTemporaryDir dir;
-    MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.onNewDocument();
-    VRO::Document *doc = window.document();
-    ASSERT_NE(doc, nullptr);
     PaperProperties *first = PaperProperties::all(doc).value(0);
     PaperProperties *second = VRO::Ops::addSheet(doc, QStringLiteral("Tall"));
     second->setPaperSize(8);
     second->setCustomSize(200, 900);
-    const std::function<void(PaperProperties *)> show = [&window](PaperProperties *sheet) {
+    const std::function<void(PaperProperties *)> show = [this](PaperProperties *sheet) {
         window.showSheetOnPaperCanvas(sheet);
     };
     struct Case

@@ -77,6 +77,14 @@ protected:
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
+    // "not-a-folder" is a file, so nothing can be written below it, not even
+    // by a user allowed to write anywhere.
+    bool makeFileNamedLikeAFolder() const
+    {
+        QFile blocker(path(QStringLiteral("not-a-folder")));
+        return blocker.open(QIODevice::WriteOnly);
+    }
+
     std::unique_ptr<RecordingExportDialog> dialog(ExportDialog::Format format)
     {
         return std::make_unique<RecordingExportDialog>(t.view.get(), t.sheets, sheet, t.activator(), QString(), format);
@@ -199,9 +207,7 @@ TEST_F(SheetExport, ImagesHaveTheChosenSizeWithTheSheetCentred)
 
 TEST_F(SheetExport, RefusalsSayWhyAndLeaveNothingBehind)
 {
-    QFile blocker(path(QStringLiteral("not-a-folder")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(makeFileNamedLikeAFolder());
     PaperProperties *hidden = t.addSheet(QStringLiteral("Hidden"));
 
     struct Case
@@ -246,9 +252,7 @@ TEST_F(SheetExport, RefusalsSayWhyAndLeaveNothingBehind)
 
 TEST_F(SheetExport, DialogRefusalsSayWhyAndLeaveNothingBehind)
 {
-    QFile blocker(path(QStringLiteral("not-a-folder")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(makeFileNamedLikeAFolder());
     struct Case
     {
         const char *name;
