@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +13,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,34 @@ using VRO::test::RecordingExportDialog;
 using VRO::test::SheetDoc;
 
 namespace {
+
+// Answers the next file dialog with `answer`, or cancels it when that is
+// empty; the dialog's title, empty when none showed.
+QString answerFileDialog(const QString &answer, const std::function<void()> &open)
+{
+    QString title;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++tries > 500)
+                poll.stop();
+            return;
+        }
+        poll.stop();
+        title = dialog->windowTitle();
+        if (answer.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(answer);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    poll.start(10);
+    open();
+    return title;
+}
 
 class ExportDialogTest : public ::testing::Test
 {
@@ -278,6 +309,39 @@ TEST_F(ExportDialogTest, DamagedPresetsAreRefusedAndChangeNothing)
     EXPECT_FALSE(d->savePresetFile(unwritable, &error));
     EXPECT_EQ(error, QStringLiteral("Could not open file for writing:\n") + unwritable);
     EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+TEST_F(ExportDialogTest, FileDialogsFeedTheOutputAndThePresets)
+{
+    t.addSheet(QStringLiteral("A"));
+    t.addSheet(QStringLiteral("B"));
+    auto d = open(QStringLiteral("/shows/Hall.tarn"), ExportDialog::Png);
+
+    // Cancelling "Export As" changes nothing; an answer is the user's choice.
+    EXPECT_EQ(answerFileDialog(QString(), [&] { d->onBrowseOutput(); }), QStringLiteral("Export As"));
+    EXPECT_EQ(d->outputEdit()->text(), QStringLiteral("/shows/Hall-A.png"));
+    const QString chosen = dir.filePath(QStringLiteral("chosen.png"));
+    answerFileDialog(chosen, [&] { d->onBrowseOutput(); });
+    EXPECT_EQ(d->outputEdit()->text(), chosen);
+    d->sheetCombo()->setCurrentIndex(1);
+    EXPECT_EQ(d->outputEdit()->text(), chosen);
+
+    // A preset saved through its dialog loads back through the other.
+    d->jpegQualitySpin()->setValue(33);
+    const QString preset = dir.filePath(QStringLiteral("mine.json"));
+    EXPECT_EQ(answerFileDialog(preset, [&] { d->onSavePreset(); }), QStringLiteral("Save Export Preset"));
+    ASSERT_TRUE(QFile::exists(preset));
+    auto e = open(QString(), ExportDialog::Pdf);
+    EXPECT_EQ(answerFileDialog(preset, [&] { e->onLoadPreset(); }), QStringLiteral("Load Export Preset"));
+    EXPECT_EQ(e->jpegQualitySpin()->value(), 33);
+    EXPECT_EQ(e->formatCombo()->currentIndex(), int(ExportDialog::Png));
+    EXPECT_TRUE(e->warnings.isEmpty());
+
+    // A damaged one is reported under the dialog's title.
+    const QString bad = write(QStringLiteral("bad.json"), "[]");
+    answerFileDialog(bad, [&] { e->onLoadPreset(); });
+    ASSERT_EQ(e->warnings.size(), 1);
+    EXPECT_TRUE(e->warnings.first().startsWith(QStringLiteral("Load Preset Failed|Preset is not valid JSON:\n")));
 }
 
 } // namespace
