@@ -152,4 +152,13 @@ TEST_F(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)
         EXPECT_NEAR(page.width(), c.mm.width() / 25.4 * 72, 1.0);
         EXPECT_NEAR(page.height(), c.mm.height() / 25.4 * 72, 1.0);
     }
+
+    // The title blocks rebuilt for print leave the history whole.
+    ASSERT_TRUE(doc->canUndo());
+    while (doc->canUndo())
+        doc->undo();
+    EXPECT_EQ(PaperProperties::all(doc).size(), 1);
+    while (doc->canRedo())
+        doc->redo();
+    EXPECT_EQ(PaperProperties::all(doc).size(), 2);
 }
