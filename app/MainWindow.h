@@ -61,6 +61,7 @@ class FramelessTitleBar;
 class Canvas2DView;
 class DesignWorkbench;
 class GeneralSceneDescription;
+class PaperProperties;
 class PaperworkWorkbench;
 class Tool;
 class UpdateChecker;
@@ -367,6 +368,9 @@ public slots:
     void onImportMvr();
     void onImportModel3d();
     void onExportSheets(int format);
+    // Shows the sheet in the paper canvas, the sheet bar and the object stack
+    // (what the export and scripted export switch to before drawing a sheet).
+    void showSheetOnPaperCanvas(PaperProperties *sheet);
     void onExportDxf();
     void onExportMvr();
     void onSendTestEvent();

@@ -4,12 +4,18 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "paperwork/export/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -50,15 +56,37 @@ void MainWindow::addImportExportMenus(QMenu *file)
     exports->addAction(tr("&MVR Scene\u2026"), this, &MainWindow::onExportMvr);
 }
 
+void MainWindow::showSheetOnPaperCanvas(PaperProperties *sheet)
+{
+    if (!paperCanvas || !sheet)
+        return;
+    GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(boundDocument, sheet);
+    paperCanvas->setContentContainer(space);
+    paperCanvas->setPaperProperties(sheet);
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (objectStack)
+        objectStack->setContainer(space);
+}
+
 void MainWindow::onExportSheets(int format)
 {
-    Q_UNUSED(format);
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
     if (!boundDocument || !paperCanvas)
         return;
-    if (overlay)
-        overlay->showWarning(tr("Sheet export is not available in this build."), 4000);
+    const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
+    PaperProperties *shown = paperCanvas->paperProperties;
+    if (!sheets.contains(shown))
+        shown = sheets.isEmpty() ? nullptr : sheets.first();
+    // The image road draws the sheet the canvas shows: make it the one listed.
+    if (shown && paperCanvas->paperProperties != shown)
+        showSheetOnPaperCanvas(shown);
+    const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
+    const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
+    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showSheetOnPaperCanvas(sheet); },
+                        path, ExportDialog::Format(std::clamp(format, 0, 2)), this);
+    dialog.exec();
 }
 
 void MainWindow::onExportDxf()
