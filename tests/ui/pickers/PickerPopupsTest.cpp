@@ -161,7 +161,7 @@ TEST(TrussPicker, OffersOnlyStraightTrussItemsWhoseGeometryIsAProfile)
         {"kind differs in case", truss("i", "Case", R"({"kind":"Truss-Profile"})"), false},
         {"kind is a number", truss("j", "Number", R"({"kind":7})"), false},
         {"no kind", truss("k", "NoKind", R"({"width":100})"), false},
-        {"NUL bytes", truss("l", "Nul", QString::fromUtf8("{\"kind\":\"truss-\0profile\"}", 26)), false},
+        {"NUL bytes", truss("l", "Nul", QString::fromUtf8("{\"kind\":\"truss-\0profile\"}", 25)), false},
         {"deep nesting", truss("m", "Deep", QString(5000, u'[') + QString(5000, u']')), false},
         {"huge string value",
          truss("n", "Huge", QStringLiteral(R"({"kind":"truss-profile","name":")") + QString(200000, u'x') + QStringLiteral("\"}")),
@@ -561,7 +561,7 @@ TEST(GlobalLibrarySource, ServesStoredGeometryAndPicturesToThePickers)
     };
     const QList<Row> rows = {{"good", png, true},
                              {"empty", QByteArray(), false},
-                             {"garbage", QByteArray("\x89PNG\r\n\x1a\nbroken", 16), false},
+                             {"garbage", QByteArray("\x89PNG\r\n\x1a\nbroken", 14), false},
                              {"truncated", png.left(png.size() / 2), false}};
     for (const Row &row : rows)
         ASSERT_TRUE(store.exportAsset(QString::fromLatin1(row.id), QString::fromLatin1(row.id), QStringLiteral("{}"),
