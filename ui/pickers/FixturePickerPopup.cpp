@@ -1,7 +1,6 @@
 #include "ui/pickers/FixturePickerPopup.h"
 
 #include "library/LibrarySource.h"
-#include "ui/theme/ThemeManager.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -28,9 +27,6 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const int width = PickerPopupBase::paintRowFrame(painter, option, index);
-        const UiTheme::Palette &palette = ThemeManager::instance().palette();
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(selected ? palette.foreground : palette.text);
         const QRect rect(option.rect.left() + 48, option.rect.top(), width, option.rect.height());
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                           option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));

@@ -195,6 +195,7 @@ int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem
                           folder);
         reserved = advance + 16;
     }
+    painter->setPen((option.state & QStyle::State_Selected) ? palette.foreground : palette.text);
     return std::max(0, r - l - 56 - reserved);
 }
 

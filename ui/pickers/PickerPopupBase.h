@@ -65,8 +65,9 @@ public:
     // The top-left corner that centres a popup of the given width over the anchor.
     static QPoint placementOver(const QRect &anchorGlobal, int popupWidth);
 
-    // Paints a row's selection fill, thumbnail and folder; the width left
-    // for the name, which starts 48 px from the row's left.
+    // Paints a row's selection fill, thumbnail and folder and leaves the
+    // name's pen set; the width left for the name, which starts 48 px from
+    // the row's left.
     static int paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
 
     void refilter();

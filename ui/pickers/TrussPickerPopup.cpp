@@ -1,7 +1,6 @@
 #include "ui/pickers/TrussPickerPopup.h"
 
 #include "library/LibrarySource.h"
-#include "ui/theme/ThemeManager.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
@@ -29,9 +28,6 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const int width = PickerPopupBase::paintRowFrame(painter, option, index);
-        const UiTheme::Palette &palette = ThemeManager::instance().palette();
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(selected ? palette.foreground : palette.text);
         const QStringList lines =
             TrussPickerPopup::nameLines(index.data(Qt::DisplayRole).toString(), option.fontMetrics, width);
         const int h = option.fontMetrics.height();

@@ -457,6 +457,14 @@ TEST(PickerPopup, ThumbnailsLoadInBatchesOfEightFromTheLaterSourceOfAnId)
     for (int row = 0; row < picker.resultList->count(); ++row)
         decorated += picker.resultList->item(row)->data(Qt::DecorationRole).value<QPixmap>().isNull() ? 0 : 1;
     EXPECT_EQ(decorated, 10);
+    // The row paints its picture into the 32-pixel square at its left, for
+    // fixture and truss rows alike.
+    const QImage grabbed = picker.resultList->viewport()->grab().toImage();
+    const QRect row = picker.resultList->visualItemRect(picker.resultList->item(0));
+    const int mid = (row.top() + row.bottom()) / 2;
+    EXPECT_EQ(grabbed.pixelColor(row.left() + 24, mid), QColor(Qt::red));
+    EXPECT_NE(grabbed.pixelColor(row.left() + 4, mid), QColor(Qt::red));
+    EXPECT_NE(grabbed.pixelColor(row.left() + 44, mid), QColor(Qt::red));
     // Loaded pictures survive re-ranking.
     QTest::keyClicks(picker.searchField, QStringLiteral("fixture"));
     EXPECT_FALSE(picker.resultList->item(0)->data(Qt::DecorationRole).value<QPixmap>().isNull());
@@ -611,4 +619,17 @@ TEST(GlobalLibrarySource, ServesStoredGeometryAndPicturesToThePickers)
     FixturePickerPopup fixtures;
     fixtures.openWith({&importing}, nullptr);
     EXPECT_EQ(fixtures.entries().size(), rows.size());
+}
+
+TEST(PickerPopup, TrussRowsAreTallEnoughForTwoLinesOfName)
+{
+    FakeSource lib(QStringLiteral("lib"), {truss(QStringLiteral("t"), QStringLiteral("Box")),
+                                           fixture(QStringLiteral("f"), QStringLiteral("Spot"))});
+    FixturePickerPopup fixtures;
+    fixtures.openWith({&lib}, nullptr);
+    TrussPickerPopup trusses;
+    trusses.openWith({&lib}, nullptr);
+    const int fontHeight = fixtures.resultList->fontMetrics().height();
+    EXPECT_EQ(fixtures.resultList->sizeHintForRow(0), std::max(fontHeight, 32) + 10);
+    EXPECT_EQ(trusses.resultList->sizeHintForRow(0), std::max(2 * trusses.resultList->fontMetrics().height(), 32) + 10);
 }
