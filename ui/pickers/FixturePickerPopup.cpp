@@ -46,12 +46,7 @@ void FixturePickerPopup::collect(LibrarySource &, const LibraryItem &item)
 {
     if (item.contentType != QLatin1String("Lighting Device"))
         return;
-    Entry entry;
-    entry.sourceId = item.sourceId;
-    entry.itemId = item.id;
-    entry.displayName = item.name;
-    entry.folder = item.folder;
-    m_entries.append(entry);
+    m_entries.append(entryFor(item));
 }
 
 void FixturePickerPopup::emitChoice(int entryIndex)

@@ -118,6 +118,16 @@ PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholde
     applyStyling();
 }
 
+PickerPopupBase::BaseEntry PickerPopupBase::entryFor(const LibraryItem &item)
+{
+    BaseEntry entry;
+    entry.sourceId = item.sourceId;
+    entry.itemId = item.id;
+    entry.displayName = item.name;
+    entry.folder = item.folder;
+    return entry;
+}
+
 void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *anchor)
 {
     // Row heights are measured below with the fonts the style will use.

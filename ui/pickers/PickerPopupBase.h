@@ -53,6 +53,9 @@ public:
         int entryIndex = 0;
     };
 
+    // The entry fields a library item gives; no thumbnail yet.
+    static BaseEntry entryFor(const LibraryItem &item);
+
     // Collects the sources' entries, resets the search, ranks, sizes and
     // places the popup over the anchor (or its parent) and shows it.
     void openWith(const QList<LibrarySource *> &sources, QWidget *anchor);

@@ -84,10 +84,7 @@ void TrussPickerPopup::collect(LibrarySource &source, const LibraryItem &item)
     if (!profile)
         return;
     Entry entry;
-    entry.sourceId = item.sourceId;
-    entry.itemId = item.id;
-    entry.displayName = item.name;
-    entry.folder = item.folder;
+    static_cast<BaseEntry &>(entry) = entryFor(item);
     entry.profile = *profile;
     m_entries.append(entry);
 }
