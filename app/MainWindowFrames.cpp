@@ -286,10 +286,15 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
     if (!stored.valid && frame->canvasPanel()) {
         // Runs after the current event: only while the same document is shown.
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
+        QPointer<Viewport3D> view3D = frame->viewport3D();
         const quint64 binding = documentBindings;
-        QTimer::singleShot(0, this, [this, panel, binding] {
-            if (panel && binding == documentBindings)
+        QTimer::singleShot(0, this, [this, panel, view3D, binding] {
+            if (binding != documentBindings)
+                return;
+            if (panel)
                 panel->frameContent();
+            if (view3D)
+                view3D->frameSceneNow();
         });
     }
 }
