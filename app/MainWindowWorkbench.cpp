@@ -44,6 +44,7 @@ void MainWindow::setWorkbench(Workbench *workbench)
     disconnect(toolboxToolSetConnection);
     toolboxToolSet = nullptr;
     applyActiveDesignTool(nullptr);
+    applyActive3DTool(nullptr);
 
     if (activeWorkbench)
         activeWorkbench->deactivate(this);

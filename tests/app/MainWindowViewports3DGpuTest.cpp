@@ -242,6 +242,14 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
     window.onToolActivated(nullptr, nullptr);
     for (Viewport3D *view : window.allViewports3D())
         EXPECT_EQ(view->activeTool(), nullptr);
+
+    // Another workbench takes its tool away from the 3D views too.
+    Tool *only3D = toolWithSurface(window, Tool::Surface3D);
+    window.onToolActivated(setOf(window, only3D), only3D);
+    ASSERT_EQ(window.primaryViewport3D()->activeTool(), only3D);
+    window.setWorkbench(window.paperworkWorkbench);
+    for (Viewport3D *view : window.allViewports3D())
+        EXPECT_NE(view->activeTool(), only3D);
 }
 
 TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
