@@ -948,6 +948,25 @@ TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)
     }
 }
 
+namespace {
+
+// A fresh store file with the given metadata rows added as stored text.
+void writeMetadataRows(const QString &file, const std::vector<std::pair<const char *, const char *>> &rows)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(file));
+    }
+    Sqlite db;
+    ASSERT_TRUE(db.open(file));
+    Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
+    for (const auto &[key, value] : rows)
+        ASSERT_TRUE(insert.bind(1, QString::fromLatin1(key)) && insert.bind(2, QString::fromLatin1(value))
+                    && insert.exec());
+}
+
+} // namespace
+
 TEST_F(DocumentStoreTest, MetadataRestoreRules)
 {
     struct Case
@@ -982,18 +1001,7 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
-        {
-            DocumentStore store;
-            ASSERT_TRUE(store.create(file));
-        }
-        {
-            Sqlite db;
-            ASSERT_TRUE(db.open(file));
-            Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
-            for (const auto &[key, value] : c.rows)
-                ASSERT_TRUE(insert.bind(1, QString::fromLatin1(key)) && insert.bind(2, QString::fromLatin1(value))
-                            && insert.exec());
-        }
+        writeMetadataRows(file, c.rows);
         DocumentStore store;
         ASSERT_TRUE(store.create(file));
         Document doc;
@@ -1555,17 +1563,7 @@ TEST_F(DocumentStoreTest, ThreeDRenderModeIsReadBack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("render-%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
-        {
-            DocumentStore store;
-            ASSERT_TRUE(store.create(file));
-        }
-        {
-            Sqlite db;
-            ASSERT_TRUE(db.open(file));
-            Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
-            ASSERT_TRUE(insert.bind(1, QStringLiteral("view3d_render_mode"))
-                        && insert.bind(2, QString::fromLatin1(c.stored)) && insert.exec());
-        }
+        writeMetadataRows(file, {{"view3d_render_mode", c.stored}});
         DocumentStore store;
         ASSERT_TRUE(store.create(file));
         Document doc;
