@@ -90,8 +90,15 @@ void ContextStrokeFillBar::setObjects(const QList<DocumentObject *> &objects)
         return;
     }
     // The kept pointers are only read while the document still holds them.
-    if (document)
+    if (document) {
         connections << connect(document, &Document::aboutToRemoveObject, this, &ContextStrokeFillBar::onAboutToRemove);
+        // A document that goes takes every object with it, unannounced.
+        connections << connect(document, &QObject::destroyed, this, [this] {
+            live.clear();
+            kept.clear();
+            hide();
+        });
+    }
 }
 
 QList<DocumentObject *> ContextStrokeFillBar::targets() const

@@ -82,6 +82,20 @@ TEST(ContextStrokeFillBar, LetsGoOfObjectsTheDocumentRemoves)
     EXPECT_FALSE(bar.isVisible());
 }
 
+TEST(ContextStrokeFillBar, LetsGoOfEverythingWhenTheDocumentGoes)
+{
+    auto doc = std::make_unique<Document>();
+    LineObject *line = Ops::drawLine(doc.get(), QPointF(0, 0), QPointF(100, 0));
+    ContextStrokeFillBar bar;
+    bar.setDocument(doc.get());
+    bar.setObjects({line});
+    bar.show();
+    doc.reset();
+    EXPECT_FALSE(bar.hasTargets());
+    EXPECT_TRUE(bar.targets().isEmpty());
+    EXPECT_FALSE(bar.isVisible());
+}
+
 TEST(ContextStrokeFillBar, SitsBesideTheRectangleInsideTheScreen)
 {
     ContextStrokeFillBar bar;
