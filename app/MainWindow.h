@@ -48,6 +48,10 @@ class ToolSelectionPanel;
 class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
+class Viewport3D;
+class Viewport3DSource;
+class ContextStrokeFillBar;
+class TrussContextActions;
 class DocumentObject;
 class DocumentStore;
 class FileDropRouter;
@@ -144,6 +148,22 @@ public:
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
+    Viewport3D *createSecondaryViewport3D(UnifiedViewport *frame);
+    Viewport3D *primaryViewport3D() const { return primary3D; }
+    Viewport3DSource *viewportSource3D() const { return viewport3DSource.get(); }
+    // The primary 3D view first, then the secondary frames' in frame order.
+    QList<Viewport3D *> allViewports3D() const;
+    void applyActive3DTool(Tool *tool);
+    // The primary frame in 3D, its dock open and in front.
+    void raise3DDock();
+    QAction *toggle2D3DAction() const { return toggle3DAction; }
+    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
+    TrussContextActions *trussContextActions() const { return trussActions; }
+    // Shows, fills and places the bar and the truss actions for a selection.
+    void updateContextBar(const QList<VRO::DocumentObject *> &selection);
+    void repositionContextBar();
+    // One deferred reposition for any number of requests in one pass.
+    void scheduleContextBarReposition();
     // Drops splitter cursors a dock drag left behind.
     void resetStrayDockCursor();
     // Puts Sheets below Object Attributes with Stack beside it when an older
@@ -515,6 +535,19 @@ private:
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
+    Viewport3D *primary3D = nullptr;
+    std::unique_ptr<Viewport3DSource> viewport3DSource;
+    QAction *toggle3DAction = nullptr;
+    ContextStrokeFillBar *contextBar = nullptr;
+    TrussContextActions *trussActions = nullptr;
+    QPointer<Canvas2DView> contextView;
+    std::array<QMetaObject::Connection, 2> contextViewConnections;
+    QList<QMetaObject::Connection> contextBarConnections;
+    bool contextBarRepositionPending = false;
+    void setupContextBar();
+    void followContextCanvas(Canvas2DView *view);
+    void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
+    void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;

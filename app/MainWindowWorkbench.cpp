@@ -44,6 +44,7 @@ void MainWindow::setWorkbench(Workbench *workbench)
     disconnect(toolboxToolSetConnection);
     toolboxToolSet = nullptr;
     applyActiveDesignTool(nullptr);
+    applyActive3DTool(nullptr);
 
     if (activeWorkbench)
         activeWorkbench->deactivate(this);
@@ -120,6 +121,7 @@ void MainWindow::onToolSetSelected(ToolSet *set)
         return;
     }
     applyActiveDesignTool(nullptr);
+    applyActive3DTool(nullptr);
 }
 
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
@@ -129,6 +131,7 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
             disconnect(connection);
         toolStatusConnections.clear();
         applyActiveDesignTool(nullptr);
+        applyActive3DTool(nullptr);
         updateToolStatusMessage();
         return;
     }
@@ -151,6 +154,9 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     tool->setChecked(true);
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
+    applyActive3DTool(surface == Tool::Surface2D ? nullptr : tool);
+    if (surface == Tool::Surface3D)
+        raise3DDock();
     updateToolStatusMessage();
 }
 
