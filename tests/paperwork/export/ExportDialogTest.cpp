@@ -41,10 +41,15 @@ QString answerFileDialog(const QString &answer, const std::function<void()> &ope
         title = dialog->windowTitle();
         if (answer.isEmpty()) {
             dialog->reject();
-        } else {
-            dialog->selectFile(answer);
-            static_cast<QDialog *>(dialog)->accept();
+            return;
         }
+        // Typed rather than selected: the dialog lists its folder in the
+        // background and may put its own suggestion back over a selection.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(answer);
+        else
+            dialog->selectFile(answer);
+        static_cast<QDialog *>(dialog)->accept();
     });
     poll.start(10);
     open();
