@@ -581,6 +581,7 @@ Q_SIGNALS:
     void findInLibraryRequested(const QString &key);
     void replaceSymbolRequested(const QList<VRO::Actor *> &actors);
     void createViewportRequested(const QPainterPath &outline, const QList<VRO::DocumentObject *> &objects);
+    void titleBlockPartCreated(VRO::Asset *part, VRO::Actor *placedActor);
 
 protected:
     bool event(QEvent *event) override;
