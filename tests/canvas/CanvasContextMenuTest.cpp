@@ -1,4 +1,5 @@
 #include "CanvasSheetSupport.h"
+#include "support/DocumentState.h"
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Renderable2D.h"
@@ -18,7 +19,6 @@
 #include "tools/SelectTool.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
@@ -30,6 +30,7 @@
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::documentState;
 
 namespace {
 
@@ -105,6 +106,15 @@ struct MenuProbe
         return nullptr;
     }
 };
+
+// Never two separators in a row, none first or last.
+void expectTidySeparators(const QStringList &texts)
+{
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
+    EXPECT_NE(texts.value(0), QStringLiteral("-"));
+    EXPECT_NE(texts.last(), QStringLiteral("-"));
+}
 
 struct SheetDoc : VRO::test::SheetCanvas
 {
@@ -194,9 +204,7 @@ TEST(CanvasContextMenu, GroupingEntriesFollowTheSelection)
         if (c.group || c.ungroup) {
             EXPECT_EQ(texts.value(4), QStringLiteral("-"));
         }
-        for (qsizetype i = 1; i < texts.size(); ++i)
-            EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
-        EXPECT_NE(texts.last(), QStringLiteral("-"));
+        expectTidySeparators(texts);
     }
 }
 
@@ -453,24 +461,6 @@ const QString kCreatePart = QStringLiteral("Create Title Block Part");
 const QString kCreateStyle = QStringLiteral("Create Data Tag Style");
 const QString kSaveTagStyle = QStringLiteral("Save as Data Tag Style");
 
-// Every object's stored attributes but its edit time stamp, one line each.
-std::string documentState(const Document &doc)
-{
-    QStringList lines;
-    for (const auto &object : doc.objects()) {
-        const QVariantMap attributes = object->attributesToVariantMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == QLatin1String("ModifiedAt"))
-                continue;
-            QString value;
-            QDebug(&value) << it.value();
-            lines << object->id().toString() + QLatin1Char(' ') + it.key() + QLatin1Char('=') + value;
-        }
-    }
-    lines.sort();
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
-
 DataTag *legacyTag(CanvasDoc &t, const QString &field)
 {
     auto tag = std::make_unique<DataTag>();
@@ -531,8 +521,7 @@ TEST(CanvasContextMenu, NewAssetEntriesFollowTheSelection)
                                            texts.indexOf(QStringLiteral("Find in Library")));
         if (c.trio && replace >= 0)
             EXPECT_LT(first, replace) << "before the library entries";
-        for (qsizetype i = 1; i < texts.size(); ++i)
-            EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
+        expectTidySeparators(texts);
     }
 }
 

@@ -1,37 +1,16 @@
 #include "tests/scene/data/SceneObjectFixtures.h"
+#include "support/DocumentState.h"
 
 #include "paperwork/model/TitleBlockParts.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/TextObject.h"
 
-#include <QDebug>
-
-#include <string>
 
 using namespace VRO;
 using namespace VRO::testing;
 
 namespace {
-
-// Every object's stored attributes, one line each: what undo must bring
-// back.
-std::string snapshot(const Document &doc)
-{
-    QStringList lines;
-    for (const auto &object : doc.objects()) {
-        const QVariantMap attributes = object->attributesToVariantMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == QLatin1String("ModifiedAt"))
-                continue; // a time stamp of the last edit, not content
-            QString value;
-            QDebug(&value) << it.value();
-            lines << object->id().toString() + QLatin1Char(' ') + it.key() + QLatin1Char('=') + value;
-        }
-    }
-    lines.sort();
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
 
 int actorCount(const Document &doc)
 {
@@ -181,24 +160,24 @@ TEST_F(TitleBlockPartFromSelectionTest, UndoRestoresTheObjectsAndRemovesThePart)
     text->setLocation({3, 4, 5});
     auto *shape = box(QRectF(0, 0, 100, 50), {0, 0, 0});
     shape->designLayerLink().setLink(layer);
-    const std::string before = snapshot(*doc);
+    const std::string before = VRO::test::documentState(*doc);
 
     Actor *placed = nullptr;
     Asset *part = createTitleBlockPartFromSelection(doc.get(), {shape, text}, &placed);
     ASSERT_TRUE(part && placed);
-    const std::string after = snapshot(*doc);
+    const std::string after = VRO::test::documentState(*doc);
     doc->undo();
-    EXPECT_EQ(snapshot(*doc), before);
+    EXPECT_EQ(VRO::test::documentState(*doc), before);
     EXPECT_EQ(text->fontSize(), 12.0);
     doc->redo();
-    EXPECT_EQ(snapshot(*doc), after);
+    EXPECT_EQ(VRO::test::documentState(*doc), after);
 }
 
 TEST_F(TitleBlockPartFromSelectionTest, NothingToBuildChangesNothing)
 {
     activeModelSpace();
     auto *shape = box(QRectF(0, 0, 10, 10));
-    const std::string before = snapshot(*doc);
+    const std::string before = VRO::test::documentState(*doc);
     struct Case
     {
         const char *name;
@@ -214,8 +193,8 @@ TEST_F(TitleBlockPartFromSelectionTest, NothingToBuildChangesNothing)
         EXPECT_EQ(createTitleBlockPartFromSelection(c.document, c.objects, &placed), nullptr);
         EXPECT_EQ(placed, nullptr);
         EXPECT_FALSE(doc->canUndo());
-        EXPECT_EQ(snapshot(*doc), before);
+        EXPECT_EQ(VRO::test::documentState(*doc), before);
         EXPECT_EQ(buildTitleBlockPartFromObjects(c.document, c.objects), nullptr);
-        EXPECT_EQ(snapshot(*doc), before);
+        EXPECT_EQ(VRO::test::documentState(*doc), before);
     }
 }

@@ -1,4 +1,5 @@
 #include "SceneObjectFixtures.h"
+#include "support/DocumentState.h"
 
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
@@ -8,33 +9,11 @@
 #include "scene/data/LegacyDataTag.h"
 #include "scene/data/TextObject.h"
 
-#include <QDebug>
-
-#include <string>
 
 using namespace VRO;
 using namespace VRO::testing;
 
 namespace {
-
-// Every object's stored attributes, one line each: what undo must bring
-// back.
-std::string snapshot(const Document &doc)
-{
-    QStringList lines;
-    for (const auto &object : doc.objects()) {
-        const QVariantMap attributes = object->attributesToVariantMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == QLatin1String("ModifiedAt"))
-                continue; // a time stamp of the last edit, not content
-            QString value;
-            QDebug(&value) << it.value();
-            lines << object->id().toString() + QLatin1Char(' ') + it.key() + QLatin1Char('=') + value;
-        }
-    }
-    lines.sort();
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
 
 template <typename T>
 QList<T *> objectsOf(const Document &doc)
@@ -63,16 +42,16 @@ protected:
 template <typename F>
 Asset *expectOneUndoStep(Document &doc, const QString &name, F &&create)
 {
-    const std::string before = snapshot(doc);
+    const std::string before = VRO::test::documentState(doc);
     const QStringList stackBefore = doc.undoStackNames();
     Asset *made = create();
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(doc.undoStackNames(), QStringList(stackBefore) << name);
-    const std::string after = snapshot(doc);
+    const std::string after = VRO::test::documentState(doc);
     doc.undo();
-    EXPECT_EQ(snapshot(doc), before) << "undo restores every object and removes the new ones";
+    EXPECT_EQ(VRO::test::documentState(doc), before) << "undo restores every object and removes the new ones";
     doc.redo();
-    EXPECT_EQ(snapshot(doc), after) << "redo brings the same result back";
+    EXPECT_EQ(VRO::test::documentState(doc), after) << "redo brings the same result back";
     return made ? qobject_cast<Asset *>(doc.objectById(made->id())) : nullptr;
 }
 
@@ -191,7 +170,7 @@ TEST_F(AssetFromSelectionTest, NothingToBuildChangesNothing)
 {
     activeModelSpace();
     auto *shape = box(QRectF(0, 0, 10, 10), {0, 0, 0});
-    const std::string before = snapshot(*doc);
+    const std::string before = VRO::test::documentState(*doc);
     struct Case
     {
         const char *name;
@@ -208,7 +187,7 @@ TEST_F(AssetFromSelectionTest, NothingToBuildChangesNothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.create(), nullptr);
         EXPECT_FALSE(doc->canUndo()) << "no undo step";
-        EXPECT_EQ(snapshot(*doc), before);
+        EXPECT_EQ(VRO::test::documentState(*doc), before);
     }
 }
 
