@@ -46,13 +46,14 @@ Asset *expectOneUndoStep(Document &doc, const QString &name, F &&create)
     const QStringList stackBefore = doc.undoStackNames();
     Asset *made = create();
     EXPECT_NE(made, nullptr);
+    const UniqueId madeId = made ? made->id() : UniqueId::createNull(); // undo frees `made`
     EXPECT_EQ(doc.undoStackNames(), QStringList(stackBefore) << name);
     const std::string after = VRO::test::documentState(doc);
     doc.undo();
     EXPECT_EQ(VRO::test::documentState(doc), before) << "undo restores every object and removes the new ones";
     doc.redo();
     EXPECT_EQ(VRO::test::documentState(doc), after) << "redo brings the same result back";
-    return made ? qobject_cast<Asset *>(doc.objectById(made->id())) : nullptr;
+    return qobject_cast<Asset *>(doc.objectById(madeId));
 }
 
 } // namespace
