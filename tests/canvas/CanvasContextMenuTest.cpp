@@ -662,3 +662,38 @@ TEST(CanvasContextMenu, NewAssetEntriesForObjectsGoneMeanwhileChangeNothing)
         EXPECT_TRUE(DataTagsTool::activeStyle().isNull());
     }
 }
+
+TEST(CanvasContextMenu, RightClickingAShapeSavesItAsAnAsset)
+{
+    CanvasDoc t;
+    RectangleObject *kept = t.rect(QRectF(0, 0, 40, 40));
+    RectangleObject *clicked = t.rect(QRectF(100, 0, 40, 40));
+    for (RectangleObject *r : {kept, clicked}) {
+        Renderable2D *rec = t.view->renderer.renderable(r->id(), false);
+        ASSERT_TRUE(rec);
+        rec->fillKind = Renderable2D::FillSolid;
+    }
+    t.view->setSelectedObjects({kept});
+    QList<Asset *> edited;
+    QObject::connect(t.view.get(), &Canvas2DView::editAssetRequested, [&edited](Asset *x) { edited.append(x); });
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            if (a->text() == kSaveAsAsset)
+                a->trigger();
+        menu->close();
+    });
+    const QPoint at = t.view->camera.worldToScreen(QPointF(120, 20)).toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, t.view->mapToGlobal(at));
+    QCoreApplication::sendEvent(t.view.get(), &event);
+
+    // The click replaced the selection, so only the clicked shape moves in.
+    auto *asset = qobject_cast<Asset *>(clicked->parentAssetLink().linkedObject());
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(edited, QList<Asset *>{asset});
+    EXPECT_EQ(asset->childObjects().ids(), std::vector<UniqueId>{clicked->id()});
+    EXPECT_TRUE(kept->parentAssetLink().linkedId().isNull());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Create Actor from Selection")});
+}
