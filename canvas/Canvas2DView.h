@@ -577,6 +577,7 @@ Q_SIGNALS:
     void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
     void numberingPreviewChanged();
     void tagFieldEditRequested(VRO::DataTagInstance *tag, VRO::TextObject *text);
+    void titleBlockPartCreated(VRO::Asset *part, VRO::Actor *placedActor);
     void viewportSetupRequested(VRO::Viewport *viewport);
     void findInLibraryRequested(const QString &key);
     void replaceSymbolRequested(const QList<VRO::Actor *> &actors);

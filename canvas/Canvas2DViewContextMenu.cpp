@@ -3,21 +3,26 @@
 
 #include "paperwork/model/DataTagPreviewState.h"
 #include "paperwork/model/PaperViewportAttachment.h"
+#include "paperwork/model/TitleBlockParts.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
+#include "scene/data/AssetFromObjects.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/DataTag.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/DataTagRegistry.h"
+#include "scene/data/DataTagStyle.h"
 #include "scene/data/DimensionObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LegacyDataTag.h"
 #include "scene/data/RigMemberObject.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneObject2D.h"
 #include "scene/data/Viewport.h"
 #include "tools/KeybindingsManager.h"
+#include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
 #include <QContextMenuEvent>
@@ -70,6 +75,16 @@ QString libraryKeyOf(const QList<DocumentObject *> &objects)
         }
     }
     return QString();
+}
+
+// The captured objects that still exist when an entry runs.
+QList<SceneObject *> liveObjects(const QList<QPointer<SceneObject>> &captured)
+{
+    QList<SceneObject *> live;
+    for (const QPointer<SceneObject> &object : captured)
+        if (object)
+            live.append(object);
+    return live;
 }
 
 QPainterPath selectionOutline(const QList<SceneObject *> &objects)
@@ -275,6 +290,45 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
                     if (DocumentObject *object = document->objectById(id))
                         objects.append(object);
                 setSelectedObjects(objects);
+            });
+        }
+    }
+
+    // New assets from the selection.
+    if (document && !nonActors.isEmpty()) {
+        separatorIfNeeded();
+        const QList<QPointer<SceneObject>> captured(nonActors.cbegin(), nonActors.cend());
+        menu->addAction(tr("Save as Asset"), this, [this, captured] {
+            const QList<SceneObject *> objects = liveObjects(captured);
+            if (Asset *asset = document ? createActorFromSelection(document, objects) : nullptr)
+                Q_EMIT editAssetRequested(asset);
+        });
+        menu->addAction(tr("Create Title Block Part"), this, [this, captured] {
+            Actor *placed = nullptr;
+            const QList<SceneObject *> objects = liveObjects(captured);
+            if (Asset *part = document ? createTitleBlockPartFromSelection(document, objects, &placed) : nullptr)
+                Q_EMIT titleBlockPartCreated(part, placed);
+        });
+        menu->addAction(tr("Create Data Tag Style"), this, [this, captured] {
+            const QList<SceneObject *> objects = liveObjects(captured);
+            if (Asset *style = document ? DataTagStyle::createFromSelection(document, objects) : nullptr) {
+                DataTagsTool::setActiveStyle(style->id());
+                Q_EMIT editAssetRequested(style);
+            }
+        });
+    }
+    if (document && selected.size() == 1) {
+        if (auto *legacy = qobject_cast<DataTag *>(selected.first())) {
+            separatorIfNeeded();
+            QPointer<DataTag> guarded(legacy);
+            menu->addAction(tr("Save as Data Tag Style"), this, [this, guarded] {
+                if (!document || !guarded)
+                    return;
+                document->openTransaction(QStringLiteral("Save Data Tag Style"));
+                Asset *style = LegacyDataTag::styleFor(document, *guarded);
+                document->commitTransaction();
+                if (style)
+                    DataTagsTool::setActiveStyle(style->id());
             });
         }
     }

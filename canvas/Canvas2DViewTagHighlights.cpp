@@ -25,7 +25,8 @@ constexpr qint64 kHighlightReuseMs = 750;
 
 void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
 {
-    if (!qobject_cast<DataTagsTool *>(activeTool) || !document)
+    auto *tool = qobject_cast<DataTagsTool *>(activeTool);
+    if (!tool || !document)
         return;
     auto *style = qobject_cast<Asset *>(document->objectById(DataTagsTool::activeStyle()));
     if (!style || !DataTagStyle::isStyle(style))
@@ -79,13 +80,27 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
         dataTagHighlightDirty = false;
         ++dataTagHighlightBuilds;
     }
-    if (dataTagHighlightPath.isEmpty())
-        return;
     const QColor tint = ThemeManager::instance().palette().accent;
-    items.append(fillItem(dataTagHighlightPath, tint, 0.12));
-    QColor outline = tint;
-    outline.setAlpha(110);
-    items.append(strokeItem(dataTagHighlightPath, outline, 1.0));
+    if (!dataTagHighlightPath.isEmpty()) {
+        items.append(fillItem(dataTagHighlightPath, tint, 0.12));
+        QColor outline = tint;
+        outline.setAlpha(110);
+        items.append(strokeItem(dataTagHighlightPath, outline, 1.0));
+    }
+
+    // The object the next click tags, framed more strongly.
+    Viewport *through = nullptr;
+    const UniqueId current = tool->currentTarget(&through);
+    DocumentObject *target = current.isNull() ? nullptr : document->objectById(current);
+    const QRectF box = target ? dataTagTargetBox(target, through) : QRectF();
+    if (box.width() > 0.0 && box.height() > 0.0) {
+        QPainterPath frame;
+        frame.addRect(box);
+        items.append(fillItem(frame, tint, 0.35));
+        QColor strong = tint;
+        strong.setAlpha(255);
+        items.append(strokeItem(frame, strong, 2.5));
+    }
 }
 
 } // namespace VRO

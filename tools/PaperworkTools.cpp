@@ -12,6 +12,7 @@
 #include "scene/data/SceneUnits.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "scene/data/TitleBlockLayout.h"
+#include "scene/data/Viewport.h"
 
 #include <QCoreApplication>
 #include <QLineF>
@@ -73,6 +74,13 @@ UniqueId DataTagsTool::activeStyle()
 void DataTagsTool::setActiveStyle(const UniqueId &style)
 {
     activeTagStyle() = style;
+}
+
+UniqueId DataTagsTool::currentTarget(Viewport **viewport) const
+{
+    if (viewport)
+        *viewport = placing ? pickedViewport.data() : hoverViewport.data();
+    return placing ? pickedTarget : hoverTarget;
 }
 
 ScaleBarTool::ScaleBarTool(QObject *parent)

@@ -3,11 +3,14 @@
 #include "scene/data/UniqueId.h"
 #include "tools/DrawingTool.h"
 
+#include <QPointer>
+
 #include <functional>
 
 namespace VRO {
 
 class TitleBlockLayout;
+class Viewport;
 
 // Measures the horizontal or vertical distance, whichever the offset point
 // stands away along ("Linear Dimension").
@@ -109,6 +112,21 @@ public:
     // The tag style the tool places next, process-wide; null when none.
     static UniqueId activeStyle();
     static void setActiveStyle(const UniqueId &style);
+
+    // What the tool would tag: while placing, the picked target and the
+    // sheet viewport it was picked through; otherwise the hovered ones. The
+    // null id when there is none; `viewport` (when given) receives the
+    // viewport, null on model space.
+    UniqueId currentTarget(Viewport **viewport = nullptr) const;
+
+    // A target was picked in "With leader" mode; the next click places.
+    bool placing = false;
+    UniqueId pickedTarget = UniqueId::createNull();
+    QPointF pickedPoint;
+    QPointer<Viewport> pickedViewport;
+    // The object a click would tag now, and the viewport it is seen through.
+    UniqueId hoverTarget = UniqueId::createNull();
+    QPointer<Viewport> hoverViewport;
 };
 
 // One scale bar per click, metric or imperial after the display unit.

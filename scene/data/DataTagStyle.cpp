@@ -1,10 +1,12 @@
 #include "scene/data/DataTagStyle.h"
 
 #include "scene/data/Asset.h"
+#include "scene/data/AssetFromObjects.h"
 #include "scene/data/DataTag.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
 #include "scene/data/ObjectType.h"
+#include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 
 #include <memory>
@@ -64,6 +66,48 @@ QList<DataTagInstance *> DataTagStyle::tagsOn(Document *document, const Asset *s
             tags.append(tag);
     }
     return tags;
+}
+
+Asset *DataTagStyle::buildFromObjects(Document *document, const QList<SceneObject *> &given,
+                                      const std::optional<glm::dvec3> &anchor)
+{
+    QList<SceneObject *> objects = given;
+    objects.removeAll(nullptr);
+    if (!document || objects.isEmpty())
+        return nullptr;
+    const QRectF united = unitedWorldBounds(objects);
+    glm::dvec3 origin(0.0);
+    if (anchor)
+        origin = *anchor;
+    else if (!united.isNull())
+        origin = glm::dvec3(united.center().x(), united.center().y(), 0.0);
+
+    auto *style = document->addObject<Asset>();
+    style->setName(QStringLiteral("Data Tag Style"));
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(1);
+    for (SceneObject *object : std::as_const(objects)) {
+        object->setLocation(object->location() - origin);
+        // Leaving the group also takes the object off the group's list, so
+        // the group neither keeps nor draws a child that no longer names it.
+        if (auto *group = qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()))
+            group->childrenLink().removeAllLinksTo(object);
+        object->parentGroupLink().clearLink();
+        object->designLayerLink().clearLink();
+        object->parentAssetLink().setLink(style);
+        style->childObjects().addLink(object);
+    }
+    return style;
+}
+
+Asset *DataTagStyle::createFromSelection(Document *document, const QList<SceneObject *> &objects)
+{
+    if (!document || objects.isEmpty() || objects.count(nullptr) == objects.size())
+        return nullptr;
+    document->openTransaction(QStringLiteral("Create Data Tag Style"));
+    Asset *style = buildFromObjects(document, objects);
+    document->commitTransaction();
+    return style;
 }
 
 void DataTagStyle::upgradeLegacy(Document *document, Asset *style)

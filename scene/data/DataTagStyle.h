@@ -2,12 +2,17 @@
 
 #include <QList>
 
+#include <glm/vec3.hpp>
+
+#include <optional>
+
 namespace VRO {
 
 class Asset;
 class DataTagInstance;
 class Document;
 class DocumentObject;
+class SceneObject;
 
 // What makes an asset a data tag style, and the tags built from one.
 class DataTagStyle
@@ -27,6 +32,15 @@ public:
     // transaction: each single-field tag child becomes a text whose tokens
     // name the field.
     static void upgradeLegacy(Document *document, Asset *style);
+    // A graphic style "Data Tag Style" whose children are the objects
+    // themselves, relative to `anchor` (by default the centre of their
+    // united world bounds), out of their groups and layers. Joins the
+    // caller's transaction; null for a null document or an empty list.
+    static Asset *buildFromObjects(Document *document, const QList<SceneObject *> &objects,
+                                   const std::optional<glm::dvec3> &anchor = std::nullopt);
+    // The same as one undo step "Create Data Tag Style"; null, with no
+    // step, for a null document or an empty list.
+    static Asset *createFromSelection(Document *document, const QList<SceneObject *> &objects);
 };
 
 } // namespace VRO

@@ -1,16 +1,21 @@
 #include "CanvasSheetSupport.h"
+#include "support/DocumentState.h"
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "paperwork/model/DataTagPreviewState.h"
+#include "scene/data/DataTag.h"
 #include "scene/data/DataTagInstance.h"
+#include "scene/data/DataTagStyle.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/DimensionLinearObject.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/Viewport.h"
+#include "paperwork/model/TitleBlockParts.h"
 #include "tools/MoveNudgeTool.h"
+#include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
 #include <QApplication>
@@ -21,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::documentState;
 
 namespace {
 
@@ -51,10 +59,10 @@ struct MenuProbe
     bool shown = false;
 
     bool open(Canvas2DView &view, const UniqueId &filtered = UniqueId::createNull(),
-              const QString &trigger = QString())
+              const QString &trigger = QString(), const std::function<void()> &beforeTrigger = {})
     {
         entries.clear();
-        QTimer::singleShot(0, [this, trigger] {
+        QTimer::singleShot(0, [this, trigger, beforeTrigger] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
@@ -71,6 +79,8 @@ struct MenuProbe
                 if (!trigger.isEmpty() && a->text() == trigger)
                     toTrigger = a;
             }
+            if (toTrigger && beforeTrigger)
+                beforeTrigger();
             if (toTrigger)
                 toTrigger->trigger();
             menu->close();
@@ -96,6 +106,15 @@ struct MenuProbe
         return nullptr;
     }
 };
+
+// Never two separators in a row, none first or last.
+void expectTidySeparators(const QStringList &texts)
+{
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
+    EXPECT_NE(texts.value(0), QStringLiteral("-"));
+    EXPECT_NE(texts.last(), QStringLiteral("-"));
+}
 
 struct SheetDoc : VRO::test::SheetCanvas
 {
@@ -185,9 +204,7 @@ TEST(CanvasContextMenu, GroupingEntriesFollowTheSelection)
         if (c.group || c.ungroup) {
             EXPECT_EQ(texts.value(4), QStringLiteral("-"));
         }
-        for (qsizetype i = 1; i < texts.size(); ++i)
-            EXPECT_FALSE(texts[i] == QStringLiteral("-") && texts[i - 1] == QStringLiteral("-"));
-        EXPECT_NE(texts.last(), QStringLiteral("-"));
+        expectTidySeparators(texts);
     }
 }
 
@@ -435,4 +452,248 @@ TEST(CanvasContextMenu, TagStyleEntriesForTagsAndTheirParts)
     ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Select Detached Tags")));
     EXPECT_TRUE(probe.find(QStringLiteral("Edit Style")));
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{lost});
+}
+
+namespace {
+
+const QString kSaveAsAsset = QStringLiteral("Save as Asset");
+const QString kCreatePart = QStringLiteral("Create Title Block Part");
+const QString kCreateStyle = QStringLiteral("Create Data Tag Style");
+const QString kSaveTagStyle = QStringLiteral("Save as Data Tag Style");
+
+DataTag *legacyTag(CanvasDoc &t, const QString &field)
+{
+    auto tag = std::make_unique<DataTag>();
+    tag->setAttributeName(field);
+    tag->setTopLeft({300, 10, 0});
+    tag->setWidth(40);
+    tag->setHeight(10);
+    return t.add(std::move(tag));
+}
+
+} // namespace
+
+TEST(CanvasContextMenu, NewAssetEntriesFollowTheSelection)
+{
+    CanvasDoc t;
+    Asset *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    Actor *s1 = symbol(t, asset, 0);
+    Actor *s2 = symbol(t, asset, 50);
+    RectangleObject *r = t.rect(QRectF(0, 0, 40, 20));
+    DataTag *tag = legacyTag(t, QStringLiteral("Channel"));
+    const QStringList trio{kSaveAsAsset, kCreatePart, kCreateStyle};
+
+    struct Case
+    {
+        const char *name;
+        QList<DocumentObject *> selection;
+        bool trio;
+        bool saveTagStyle;
+    };
+    const Case cases[] = {
+        {"one shape", {r}, true, false},
+        {"only symbols", {s1, s2}, false, false},
+        {"a symbol and a shape", {s1, r}, true, false},
+        {"one single-field tag", {tag}, true, true},
+        {"a tag among others", {tag, r}, true, false},
+    };
+    MenuProbe probe;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.view->setSelectedObjects(c.selection);
+        ASSERT_TRUE(probe.open(*t.view));
+        const QStringList texts = probe.texts();
+        const qsizetype first = texts.indexOf(kSaveAsAsset);
+        EXPECT_EQ(first >= 0, c.trio);
+        if (c.trio) {
+            EXPECT_EQ(texts.mid(first, 3), trio) << "together and in this order";
+            EXPECT_TRUE(first == 0 || texts.value(first - 1) == QStringLiteral("-")) << "after a separator";
+        }
+        for (const QString &text : trio)
+            EXPECT_EQ(texts.count(text), c.trio ? 1 : 0);
+        const qsizetype save = texts.indexOf(kSaveTagStyle);
+        EXPECT_EQ(save >= 0, c.saveTagStyle);
+        if (c.saveTagStyle) {
+            EXPECT_EQ(texts.value(save - 1), QStringLiteral("-"));
+            EXPECT_GT(save, first + 2) << "after the three";
+        }
+        const qsizetype replace = std::max(texts.indexOf(QStringLiteral("Replace Symbol…")),
+                                           texts.indexOf(QStringLiteral("Find in Library")));
+        if (c.trio && replace >= 0)
+            EXPECT_LT(first, replace) << "before the library entries";
+        expectTidySeparators(texts);
+    }
+}
+
+TEST(CanvasContextMenu, NewAssetEntriesOnASheetComeBeforeClipping)
+{
+    SheetDoc t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 40, 20));
+    RectangleObject *b = t.rect(QRectF(10, 10, 40, 20));
+    t.view->setSelectedObjects({a, b});
+    MenuProbe probe;
+    ASSERT_TRUE(probe.open(*t.view));
+    const QStringList texts = probe.texts();
+    const qsizetype style = texts.indexOf(kCreateStyle);
+    ASSERT_GE(texts.indexOf(kSaveAsAsset), 0);
+    ASSERT_GE(style, 0);
+    EXPECT_EQ(texts.value(style + 1), QStringLiteral("-"));
+    EXPECT_EQ(texts.value(style + 2), QStringLiteral("Clip to Top Shape"));
+}
+
+TEST(CanvasContextMenu, NewAssetEntriesAreOneUndoStepEach)
+{
+    struct Case
+    {
+        const char *name;
+        QString entry;
+        QString step;
+        bool edits;             // asks for the new asset to be edited
+        bool becomesActiveStyle; // the data tag tool places it next
+        bool reportsPart;
+    };
+    const Case cases[] = {
+        {"save as asset", kSaveAsAsset, QStringLiteral("Create Actor from Selection"), true, false, false},
+        {"title block part", kCreatePart, QStringLiteral("Create Title Block Part"), false, false, true},
+        {"data tag style", kCreateStyle, QStringLiteral("Create Data Tag Style"), true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        auto *layer = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        Asset *symbolAsset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+        Actor *s1 = symbol(t, symbolAsset, 500);
+        RectangleObject *a = t.rect(QRectF(0, 0, 40, 20));
+        RectangleObject *b = t.rect(QRectF(60, 40, 40, 20));
+        a->designLayerLink().setLink(layer);
+        b->designLayerLink().setLink(layer);
+        DataTagsTool::setActiveStyle(UniqueId::createNull());
+        const std::string before = documentState(t.doc);
+
+        QList<Asset *> edited;
+        QList<QPair<Asset *, Actor *>> parts;
+        QObject::connect(t.view.get(), &Canvas2DView::editAssetRequested, [&edited](Asset *x) { edited.append(x); });
+        QObject::connect(t.view.get(), &Canvas2DView::titleBlockPartCreated,
+                         [&parts](Asset *p, Actor *placed) { parts.append({p, placed}); });
+        t.view->setSelectedObjects({a, s1, b});
+        std::vector<UniqueId> shapesInSelectionOrder;
+        for (DocumentObject *o : t.view->selectedObjects())
+            if (o != s1)
+                shapesInSelectionOrder.push_back(o->id());
+        MenuProbe probe;
+        ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), c.entry));
+        EXPECT_EQ(t.doc.undoStackNames(), QStringList{c.step});
+
+        // The new asset holds the shapes, never the symbol instance.
+        Asset *made = qobject_cast<Asset *>(a->parentAssetLink().linkedObject());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->childObjects().ids(), shapesInSelectionOrder);
+        EXPECT_TRUE(s1->parentAssetLink().linkedId().isNull());
+        EXPECT_EQ(edited, c.edits ? QList<Asset *>{made} : QList<Asset *>{});
+        EXPECT_EQ(DataTagsTool::activeStyle() == made->id(), c.becomesActiveStyle);
+        EXPECT_EQ(DataTagStyle::isStyle(made), c.entry == kCreateStyle);
+        EXPECT_EQ(isTitleBlockPartAsset(made), c.entry == kCreatePart);
+        ASSERT_EQ(parts.size(), c.reportsPart ? 1 : 0);
+        if (c.reportsPart) {
+            EXPECT_EQ(parts.first().first, made);
+            ASSERT_TRUE(parts.first().second);
+            EXPECT_EQ(parts.first().second->assetDef().linkedObject(), made);
+        }
+
+        const std::string after = documentState(t.doc);
+        t.doc.undo();
+        EXPECT_EQ(documentState(t.doc), before);
+        t.doc.redo();
+        EXPECT_EQ(documentState(t.doc), after);
+        DataTagsTool::setActiveStyle(UniqueId::createNull());
+    }
+}
+
+TEST(CanvasContextMenu, SaveAsDataTagStyleMakesTheNewStyleActive)
+{
+    CanvasDoc t;
+    DataTag *tag = legacyTag(t, QStringLiteral("Purpose"));
+    tag->setFormatString(QStringLiteral("P: {value}"));
+    DataTagsTool::setActiveStyle(UniqueId::createNull());
+    const std::string before = documentState(t.doc);
+    QSignalSpy edits(t.view.get(), &Canvas2DView::editAssetRequested);
+
+    t.view->setSelectedObjects({tag});
+    MenuProbe probe;
+    ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), kSaveTagStyle));
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Save Data Tag Style")});
+    auto *style = qobject_cast<Asset *>(t.doc.objectById(DataTagsTool::activeStyle()));
+    ASSERT_TRUE(style);
+    EXPECT_TRUE(DataTagStyle::isGraphic(style));
+    EXPECT_EQ(style->name(), QStringLiteral("Data Tag \u2014 Purpose"));
+    EXPECT_EQ(edits.count(), 0) << "the style is not opened for editing";
+    EXPECT_EQ(tag->parentAssetLink().linkedId().isNull(), true) << "the tag itself stays";
+
+    t.doc.undo();
+    EXPECT_EQ(documentState(t.doc), before);
+    EXPECT_EQ(t.doc.objectById(DataTagsTool::activeStyle()), nullptr);
+    DataTagsTool::setActiveStyle(UniqueId::createNull());
+}
+
+TEST(CanvasContextMenu, NewAssetEntriesForObjectsGoneMeanwhileChangeNothing)
+{
+    const QString entries[] = {kSaveAsAsset, kCreatePart, kCreateStyle, kSaveTagStyle};
+    for (const QString &entry : entries) {
+        SCOPED_TRACE(entry.toStdString());
+        CanvasDoc t;
+        RectangleObject *r = t.rect(QRectF(0, 0, 40, 20));
+        DataTag *tag = legacyTag(t, QStringLiteral("Channel"));
+        DocumentObject *chosen = entry == kSaveTagStyle ? static_cast<DocumentObject *>(tag) : r;
+        const UniqueId gone = chosen->id();
+        t.view->setSelectedObjects({chosen});
+        DataTagsTool::setActiveStyle(UniqueId::createNull());
+        QSignalSpy edits(t.view.get(), &Canvas2DView::editAssetRequested);
+        QSignalSpy parts(t.view.get(), &Canvas2DView::titleBlockPartCreated);
+        std::string before;
+        MenuProbe probe;
+        ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), entry, [&] {
+            t.doc.removeObject(gone);
+            before = documentState(t.doc);
+        }));
+        EXPECT_EQ(documentState(t.doc), before);
+        EXPECT_FALSE(t.doc.canUndo());
+        EXPECT_EQ(edits.count(), 0);
+        EXPECT_EQ(parts.count(), 0);
+        EXPECT_TRUE(DataTagsTool::activeStyle().isNull());
+    }
+}
+
+TEST(CanvasContextMenu, RightClickingAShapeSavesItAsAnAsset)
+{
+    CanvasDoc t;
+    RectangleObject *kept = t.rect(QRectF(0, 0, 40, 40));
+    RectangleObject *clicked = t.rect(QRectF(100, 0, 40, 40));
+    for (RectangleObject *r : {kept, clicked}) {
+        Renderable2D *rec = t.view->renderer.renderable(r->id(), false);
+        ASSERT_TRUE(rec);
+        rec->fillKind = Renderable2D::FillSolid;
+    }
+    t.view->setSelectedObjects({kept});
+    QList<Asset *> edited;
+    QObject::connect(t.view.get(), &Canvas2DView::editAssetRequested, [&edited](Asset *x) { edited.append(x); });
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            if (a->text() == kSaveAsAsset)
+                a->trigger();
+        menu->close();
+    });
+    const QPoint at = t.view->camera.worldToScreen(QPointF(120, 20)).toPoint();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, t.view->mapToGlobal(at));
+    QCoreApplication::sendEvent(t.view.get(), &event);
+
+    // The click replaced the selection, so only the clicked shape moves in.
+    auto *asset = qobject_cast<Asset *>(clicked->parentAssetLink().linkedObject());
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(edited, QList<Asset *>{asset});
+    EXPECT_EQ(asset->childObjects().ids(), std::vector<UniqueId>{clicked->id()});
+    EXPECT_TRUE(kept->parentAssetLink().linkedId().isNull());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Create Actor from Selection")});
 }

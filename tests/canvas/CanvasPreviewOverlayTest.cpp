@@ -356,3 +356,71 @@ TEST(CanvasPreviewOverlay, DataTagHighlightsStopAtFourThousandBoxes)
     DataTagsTool::setActiveStyle(UniqueId::createNull());
     t.view->activeTool = nullptr;
 }
+
+TEST(CanvasPreviewOverlay, TheDataTagToolsCurrentTargetIsFramed)
+{
+    CanvasDoc t;
+    auto *style = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    style->setDataTagStyle(true);
+    style->setTagAppliesTo(QStringLiteral("nothing has this type")); // no candidate boxes
+    RectangleObject *hovered = t.rect(QRectF(50, 50, 20, 10));
+    RectangleObject *picked = t.rect(QRectF(150, 80, 30, 40));
+    DataTagsTool tool;
+    t.view->activeTool = &tool;
+    t.view->camera.zoom = 2.0;
+    DataTagsTool::setActiveStyle(style->id());
+    const UniqueId missing = UniqueId::createNull();
+    RectangleObject *doomed = t.rect(QRectF(0, 0, 5, 5));
+    const UniqueId doomedId = doomed->id();
+    t.doc.removeObject(doomedId);
+
+    struct Case
+    {
+        const char *name;
+        bool placing;
+        UniqueId pickedTarget;
+        UniqueId hoverTarget;
+        QRectF expected; // empty: no frame
+    };
+    // The box is the target's bounds grown by 3 pixels (1.5 units at zoom 2).
+    const Case cases[] = {
+        {"hovered target", false, missing, hovered->id(), QRectF(48.5, 48.5, 23, 13)},
+        {"while placing the picked one wins", true, picked->id(), hovered->id(), QRectF(148.5, 78.5, 33, 43)},
+        {"placing without a target", true, missing, hovered->id(), QRectF()},
+        {"nothing hovered", false, missing, missing, QRectF()},
+        {"a target that is gone", false, missing, doomedId, QRectF()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.placing = c.placing;
+        tool.pickedTarget = c.pickedTarget;
+        tool.hoverTarget = c.hoverTarget;
+        QList<OverlayItem> items;
+        t.view->appendDataTagHighlights(items);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(items.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_TRUE(items[0].fill);
+        EXPECT_DOUBLE_EQ(items[0].fillOpacity, 0.35);
+        EXPECT_EQ(items[0].path.boundingRect(), c.expected);
+        EXPECT_FALSE(items[1].fill);
+        EXPECT_EQ(items[1].color.alpha(), 255);
+        EXPECT_DOUBLE_EQ(items[1].width, 2.5);
+        EXPECT_EQ(items[1].path.boundingRect(), c.expected);
+    }
+
+    // The frame comes after the boxes of everything taggable.
+    style->setTagAppliesTo(QString());
+    t.view->dataTagHighlightTimer.invalidate(); // a filter change alone keeps the cache
+    tool.placing = false;
+    tool.hoverTarget = hovered->id();
+    QList<OverlayItem> items;
+    t.view->appendDataTagHighlights(items);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_DOUBLE_EQ(items[0].fillOpacity, 0.12);
+    EXPECT_DOUBLE_EQ(items[2].fillOpacity, 0.35);
+    DataTagsTool::setActiveStyle(UniqueId::createNull());
+    t.view->activeTool = nullptr;
+}
