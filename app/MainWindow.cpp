@@ -3,7 +3,9 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
+#include "app/Canvas2DPanel.h"
 #include "app/PanelPresets.h"
+#include "app/panels/WindowPanels.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
@@ -56,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
         PanelPresets::readPanelPresets();
 
     overlay = new StatusOverlay(this);
+    setupStatusBarHints();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
@@ -64,6 +67,9 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
+    if (documentControls)
+        documentControls->setModeSwitch(modeSwitchWidget);
+    connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
     auto session = std::make_unique<DocumentSession>();
@@ -92,6 +98,10 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
+    disconnect(viewportSourceWatch);
+    if (paperCanvas)
+        paperCanvas->setViewportSourceCanvas(nullptr);
+    viewportSource.reset();
     sessions.clear();
 }
 
@@ -225,11 +235,43 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    QTimer::singleShot(0, this, [what] { lifecycle::mark(what + QStringLiteral(": ready (idle)")); });
-    if (firstPaint) {
-        pendingPaintedMarks << what;
-        update();
+    // Each call keeps its own start, and its painted mark waits for a frame
+    // after its idle mark: a frame already on its way shows older work.
+    auto state = std::make_shared<ReadyMarkState>();
+    state->what = what;
+    state->t0 = lifecycle::sinceStartMs();
+    const bool viaCanvas = firstPaint && designPanel && designPanel->canvasView();
+    QTimer::singleShot(0, this, [this, state, viaCanvas] {
+        lifecycle::mark(state->what + QStringLiteral(": ready (idle)"),
+                        QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - state->t0));
+        state->idleDone = true;
+        if (viaCanvas && designPanel)
+            designPanel->repaintViewport();
+    });
+    if (!firstPaint)
+        return;
+    if (viaCanvas) {
+        state->connection = connect(designPanel, &Canvas2DPanel::framePainted, this, [state](qint64) {
+            if (!state->idleDone)
+                return;
+            disconnect(state->connection);
+            lifecycle::mark(state->what + QStringLiteral(": ready (painted)"),
+                            QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - state->t0));
+        });
+        return;
     }
+    // Without a canvas (no GPU composition) the window's own frame stands in.
+    pendingPaintedMarks << state;
+    update();
+}
+
+void MainWindow::onFirstDesignFrame()
+{
+    if (readySignalled || !isVisible())
+        return;
+    readySignalled = true;
+    // This build has no 3D view to warm up.
+    emit ready();
 }
 
 bool MainWindow::event(QEvent *e)
@@ -238,16 +280,21 @@ bool MainWindow::event(QEvent *e)
     if (e->type() == QEvent::Paint) {
         // Reported after the frame is out, not while it is being painted.
         if (!pendingPaintedMarks.isEmpty()) {
-            const QStringList marks = std::exchange(pendingPaintedMarks, {});
-            QTimer::singleShot(0, this, [marks] {
-                for (const QString &what : marks)
-                    lifecycle::mark(what + QStringLiteral(": ready (painted)"));
+            QList<std::shared_ptr<ReadyMarkState>> due;
+            for (qsizetype i = pendingPaintedMarks.size() - 1; i >= 0; --i)
+                if (pendingPaintedMarks[i]->idleDone)
+                    due.prepend(pendingPaintedMarks.takeAt(i));
+            if (!pendingPaintedMarks.isEmpty())
+                update();
+            QTimer::singleShot(0, this, [due] {
+                for (const auto &pending : due)
+                    lifecycle::mark(pending->what + QStringLiteral(": ready (painted)"),
+                                    QStringLiteral("first frame +%1ms after work")
+                                        .arg(lifecycle::sinceStartMs() - pending->t0));
             });
         }
-        if (!readySignalled) {
-            readySignalled = true;
-            QTimer::singleShot(0, this, &MainWindow::ready);
-        }
+        if (!readySignalled && !(designPanel && designPanel->canvasView()))
+            QTimer::singleShot(0, this, &MainWindow::onFirstDesignFrame);
     }
     return handled;
 }

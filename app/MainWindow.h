@@ -26,7 +26,26 @@ class WidgetWindowAgent;
 
 namespace VRO {
 
+class AttributesPanel;
+class Canvas2DPanel;
+class DmxPatchPanel;
 class Document;
+class DocumentControlsPanel;
+class HelpFaqPanel;
+class InputHintBar;
+class LibraryPanel;
+class ModeSwitchWidget;
+class ObjectAttributesPanel;
+class ObjectOrganizationPanel;
+class ObjectStackPanel;
+class SchedulePanel;
+class SelectionModel;
+class SheetsPanel;
+class ToolboxPanel;
+class ToolSelectionPanel;
+class UndoRedoPanel;
+class UnifiedViewport;
+class ViewportSplitHost;
 class DocumentObject;
 class DocumentStore;
 class FramelessTitleBar;
@@ -79,10 +98,57 @@ public:
     ads::CDockManager *docks() const { return dockManager; }
     Canvas2DView *designCanvasView() const { return designCanvas; }
     Canvas2DView *paperCanvasView() const { return paperCanvas; }
-    // The canvas that receives tools: the paper one in paperwork.
+    // The canvas that receives tools: the paper one in paperwork, else the
+    // active design frame's.
     Canvas2DView *activeCanvas() const;
-    // Copies the design view's camera into the document, so it reopens alike.
+    Canvas2DView *activeCanvasView() const { return activeCanvas(); }
+    Canvas2DPanel *activeCanvasPanel() const;
+    // Copies the design views' cameras and the split into the document, so
+    // it reopens alike.
     void syncCanvasViewToDocument();
+
+    // --- frames
+    Canvas2DPanel *designCanvasPanel() const { return designPanel; }
+    // The hidden canvas sheet viewports render from; never shown.
+    Canvas2DView *viewportSourceCanvas() const { return viewportSource.get(); }
+    Canvas2DPanel *paperCanvasPanel() const { return paperPanel; }
+    UnifiedViewport *primaryViewport() const { return primaryFrame; }
+    ViewportSplitHost *viewportSplitHost() const { return splitHost; }
+    // Split layout and every frame's view into the document.
+    void captureFrameViewStates();
+    // Shows the document's stored view of frame `index` in the frame.
+    void applyFrameViewState(UnifiedViewport *frame, int index);
+    // Split layout and primary frame view of the bound document.
+    void restoreDesignViewState();
+    // Wires a secondary frame's design canvas like the primary one.
+    void bindSecondaryDesignFrame(Canvas2DView *view);
+    Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
+    // Drops splitter cursors a dock drag left behind.
+    void resetStrayDockCursor();
+    // Puts Sheets below Object Attributes with Stack beside it when an older
+    // layout keeps them in the left column, tabbed with Object Organization
+    // or stacked in the right column; any other arrangement stays.
+    void migrateLegacyPaperworkDocks();
+
+    // --- panels
+    ToolSelectionPanel *basicToolsPanel() const { return basicTools; }
+    ToolSelectionPanel *drawingToolsPanel() const { return drawingTools; }
+    ToolboxPanel *toolboxPanel() const { return toolbox; }
+    InputHintBar *inputHintBar() const { return hintBar; }
+    ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
+    DocumentControlsPanel *documentControlsPanel() const { return documentControls; }
+    UndoRedoPanel *undoRedoPanel() const { return undoRedo; }
+    AttributesPanel *attributesPanel() const { return attributes; }
+    ObjectAttributesPanel *objectAttributesPanel() const { return objectAttributes; }
+    ObjectOrganizationPanel *objectOrganizationPanel() const { return objectOrganization; }
+    ObjectStackPanel *objectStackPanel() const { return objectStack; }
+    SheetsPanel *sheetsPanel() const { return sheets; }
+    DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
+    SchedulePanel *schedulePanel() const { return schedule; }
+    LibraryPanel *libraryPanel() const { return library; }
+    HelpFaqPanel *faqPanel() const { return faq; }
+    // The active tool's name, shortcut and mode before the input hints.
+    void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
     // snap engine of each canvas.
     void applySnapSettings();
@@ -225,6 +291,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -233,6 +300,14 @@ private:
     void setupDebugMenu(QMenuBar *bar);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
+    void setupDesignFrames();
+    // Gives the hidden viewport source the bound document once it holds a
+    // sheet viewport: until then nothing renders from it, and its providers
+    // would double the cost of every open.
+    void bindViewportSource();
+    void setupStatusBarHints();
+    // Hands every new document and scene registry to the views and panels.
+    void connectLifecycleObservers();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
     void connectDocumentSignals();
@@ -275,6 +350,32 @@ private:
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;
+    Canvas2DPanel *designPanel = nullptr;
+    Canvas2DPanel *paperPanel = nullptr;
+    UnifiedViewport *primaryFrame = nullptr;
+    ViewportSplitHost *splitHost = nullptr;
+    ToolSelectionPanel *basicTools = nullptr;
+    ToolSelectionPanel *drawingTools = nullptr;
+    ToolboxPanel *toolbox = nullptr;
+    InputHintBar *hintBar = nullptr;
+    ModeSwitchWidget *modeSwitchWidget = nullptr;
+    DocumentControlsPanel *documentControls = nullptr;
+    UndoRedoPanel *undoRedo = nullptr;
+    AttributesPanel *attributes = nullptr;
+    ObjectAttributesPanel *objectAttributes = nullptr;
+    ObjectOrganizationPanel *objectOrganization = nullptr;
+    ObjectStackPanel *objectStack = nullptr;
+    SheetsPanel *sheets = nullptr;
+    DmxPatchPanel *dmxPatch = nullptr;
+    SchedulePanel *schedule = nullptr;
+    LibraryPanel *library = nullptr;
+    HelpFaqPanel *faq = nullptr;
+    QList<QMetaObject::Connection> toolStatusConnections;
+    SelectionModel *sharedSelection = nullptr;
+    std::unique_ptr<Canvas2DView> viewportSource;
+    QMetaObject::Connection viewportSourceWatch;
+    // Counts setDocument calls: deferred work checks it still applies.
+    quint64 documentBindings = 0;
     QByteArray defaultDockState;
     bool defaultLayoutPending = false;
     int defaultLayoutRuns = 0;
@@ -300,8 +401,17 @@ private:
     std::vector<std::unique_ptr<DocumentSession>> sessions;
     int activeSessionIndex = -1;
 
-    QStringList pendingPaintedMarks;
+    struct ReadyMarkState
+    {
+        QString what;
+        qint64 t0 = 0;
+        bool idleDone = false;
+        QMetaObject::Connection connection;
+    };
+    QList<std::shared_ptr<ReadyMarkState>> pendingPaintedMarks;
     bool readySignalled = false;
+    // Emits ready() once, at the first design frame of the shown window.
+    void onFirstDesignFrame();
 };
 
 } // namespace VRO

@@ -5,13 +5,20 @@
 #include "app/DockStyleSheet.h"
 #include "app/StatusOverlay.h"
 
+#include "app/Canvas2DPanel.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
+#include "app/panels/WindowPanels.h"
+#include "tools/palette/ToolSelectionPanel.h"
+#include "tools/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/FloatingDockContainer.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
@@ -23,30 +30,6 @@
 namespace VRO {
 
 namespace {
-
-struct PanelRow
-{
-    const char *objectName;
-    const char *title;
-};
-
-// Everything but the two centre surfaces, in the order they are made.
-constexpr PanelRow kPanels[] = {
-    {"dock-library", "Library"},
-    {"dock-document-controls", "Document Controls"},
-    {"dock-basic-tools", "Basic Tools"},
-    {"dock-drawing-tools", "Drawing Tools"},
-    {"dock-toolbox", "Toolbox"},
-    {"dock-attributes", "Attributes"},
-    {"dock-undo-redo", "Undo / Redo Stack"},
-    {"dock-object-organization", "Object Organization"},
-    {"dock-object-attributes", "Object Attributes"},
-    {"dock-sheets", "Sheets"},
-    {"dock-object-stack", "Stack"},
-    {"dock-dmx-patch", "DMX Patch"},
-    {"dock-schedule", "Schedule"},
-    {"dock-faq", "FAQ"},
-};
 
 constexpr int kOuterDropAreas = ads::OuterDockAreas;
 
@@ -106,6 +89,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
     ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
     dockManager = new ads::CDockManager(host);
 
+    // A floating window made mid-drag can leave the splitter cursor behind.
+    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor); });
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget *added) {
         connect(added, &ads::CDockWidget::viewToggled, this, [this, added](bool open) {
             if (!open || !isVisible() || !telemetry::UsageMetrics::enabled())
@@ -119,63 +105,98 @@ void MainWindow::setupDockWidgets(QWidget *host)
         });
     });
 
-    // Without GPU composition (the offscreen platform) a canvas would fail its
-    // first flush: such a window keeps empty surfaces and skips every canvas step.
-    QWidget *designSurface = nullptr;
-    QWidget *paperSurface = nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        designCanvas = new Canvas2DView;
-        paperCanvas = new Canvas2DView;
-        paperCanvas->setPaperworkMode(true);
-        designSurface = designCanvas;
-        paperSurface = paperCanvas;
-    } else {
-        designSurface = new QWidget;
-        paperSurface = new QWidget;
-    }
-    designSurface->setObjectName(QStringLiteral("design-canvas"));
-    paperSurface->setObjectName(QStringLiteral("paper-canvas"));
-    ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), designSurface);
-    ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperSurface);
+    setupDesignFrames();
+
+    ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), splitHost);
+    ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperPanel);
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
     designDock->setAsCurrentTab();
 
-    QHash<QString, PanelBase *> panels;
-    for (const PanelRow &row : kPanels) {
-        auto *panel = new PanelBase(tr(row.title), this);
-        panel->setObjectName(QString::fromLatin1(row.objectName));
-        panels.insert(panel->objectName(), panel);
-    }
-    auto panel = [&panels](const char *name) { return panels.value(QString::fromLatin1(name)); };
+    library = new LibraryPanel(this);
+    // Handed over unopened: the library file appears on first real use.
+    library->setUserLibrary(userLibrary.get());
+    library->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
+    dockManager->addDockWidget(ads::BottomDockWidgetArea, library);
 
-    panel("dock-library")->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
-    dockManager->addDockWidget(ads::BottomDockWidgetArea, panel("dock-library"));
-    restrict(dockManager->addDockWidget(ads::TopDockWidgetArea, panel("dock-document-controls")));
+    documentControls = new DocumentControlsPanel(this);
+    documentControls->setObjectName(QStringLiteral("dock-document-controls"));
+    documentControls->setSplitControlsVisible(true);
+    documentControls->setRenderModeVisible(true);
+    documentControls->setSnapControlsVisible(true);
+    connect(documentControls, &DocumentControlsPanel::splitLayoutRequested, this, [this](int code) {
+        if (!splitHost)
+            return;
+        const ViewportSplitHost::Layout layout = code == 2    ? ViewportSplitHost::SideBySide
+                                                 : code == -2 ? ViewportSplitHost::Stacked
+                                                 : code == 4  ? ViewportSplitHost::Quad
+                                                              : ViewportSplitHost::Single;
+        splitHost->setLayout(layout);
+    });
+    restrict(dockManager->addDockWidget(ads::TopDockWidgetArea, documentControls));
 
-    ads::CDockAreaWidget *left = dockManager->addDockWidget(ads::LeftDockWidgetArea, panel("dock-basic-tools"));
+    basicTools = new ToolSelectionPanel(tr("Basic Tools"), this);
+    basicTools->setObjectName(QStringLiteral("dock-basic-tools"));
+    drawingTools = new ToolSelectionPanel(tr("Drawing Tools"), this);
+    drawingTools->setObjectName(QStringLiteral("dock-drawing-tools"));
+    toolbox = new ToolboxPanel(this);
+    toolbox->setObjectName(QStringLiteral("dock-toolbox"));
+    connect(toolbox, &ToolboxPanel::toolSetSelected, this, &MainWindow::onToolSetSelected);
+    attributes = new AttributesPanel(this);
+    attributes->setObjectName(QStringLiteral("dock-attributes"));
+    ads::CDockAreaWidget *left = dockManager->addDockWidget(ads::LeftDockWidgetArea, basicTools);
     restrict(left);
-    for (const char *name : {"dock-drawing-tools", "dock-toolbox", "dock-attributes"}) {
-        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), left);
+    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{drawingTools, toolbox, attributes}) {
+        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel, left);
         restrict(left);
     }
-    ads::CDockAreaWidget *right = dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-attributes"));
-    restrict(right);
-    ads::CDockAreaWidget *hidden = right;
-    for (const char *name : {"dock-dmx-patch", "dock-schedule", "dock-faq"}) {
-        hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), hidden);
-        restrict(hidden);
-        panel(name)->toggleView(false);
-    }
-    for (const char *name : {"dock-undo-redo", "dock-object-organization"}) {
-        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel(name), left);
-        restrict(left);
-    }
-    ads::CDockAreaWidget *sheets = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel("dock-sheets"), right);
-    restrict(sheets);
-    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, panel("dock-object-stack"), sheets));
 
+    undoRedo = new UndoRedoPanel(this);
+    undoRedo->setObjectName(QStringLiteral("dock-undo-redo"));
+    objectAttributes = new ObjectAttributesPanel(this);
+    objectAttributes->setObjectName(QStringLiteral("dock-object-attributes"));
+    objectOrganization = new ObjectOrganizationPanel(this);
+    objectOrganization->setObjectName(QStringLiteral("dock-object-organization"));
+    objectOrganization->setCanvas(designCanvas);
+    objectStack = new ObjectStackPanel(this);
+    objectStack->setCanvas(paperCanvas);
+    sheets = new SheetsPanel(this);
+    sheets->setSheetControls(documentControls->sheetControls());
+    sheets->setPreviewCanvas(paperCanvas);
+    dmxPatch = new DmxPatchPanel(this);
+    dmxPatch->setCanvas(designCanvas);
+
+    ads::CDockAreaWidget *right = dockManager->addDockWidget(ads::RightDockWidgetArea, objectAttributes);
+    restrict(right);
+    ads::CDockAreaWidget *hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, dmxPatch, right);
+    restrict(hidden);
+    dmxPatch->toggleView(false);
+    schedule = new SchedulePanel(this);
+    hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, schedule, hidden);
+    restrict(hidden);
+    schedule->toggleView(false);
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas}) {
+        if (!canvas)
+            continue;
+        connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
+        connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
+    }
+    faq = new HelpFaqPanel(this);
+    hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, faq, hidden);
+    restrict(hidden);
+    faq->toggleView(false);
+
+    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{undoRedo, objectOrganization}) {
+        left = dockManager->addDockWidget(ads::BottomDockWidgetArea, panel, left);
+        restrict(left);
+    }
+    ads::CDockAreaWidget *sheetsArea = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, right);
+    restrict(sheetsArea);
+    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheetsArea));
+
+    if (designPanel)
+        documentControls->snapControls()->setSnapEngine(designPanel->snapEngine());
     defaultDockState = dockManager->saveState(0);
     dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
@@ -282,6 +303,34 @@ void MainWindow::restoreDefaultPanels()
     applyDefaultLayout();
     if (overlay)
         overlay->showInformation(tr("Restored the default panel layout."), 3000);
+}
+
+void MainWindow::migrateLegacyPaperworkDocks()
+{
+    if (!dockManager || !objectStack || !sheets || !objectAttributes || !objectAttributes->dockAreaWidget())
+        return;
+    ads::CDockAreaWidget *attributesArea = objectAttributes->dockAreaWidget();
+    ads::CDockAreaWidget *stackArea = objectStack->dockAreaWidget();
+    ads::CDockAreaWidget *sheetsArea = sheets->dockAreaWidget();
+    bool migrate = !stackArea || !sheetsArea;
+    if (!migrate && objectOrganization && objectOrganization->dockAreaWidget() == stackArea)
+        migrate = true;
+    if (!migrate && basicTools && basicTools->dockAreaWidget()) {
+        // The Stack in the left column, beside the tools.
+        QWidget *leftColumn = basicTools->dockAreaWidget()->parentWidget();
+        migrate = leftColumn && stackArea->parentWidget() == leftColumn;
+    }
+    if (!migrate && stackArea != sheetsArea) {
+        // Stack and Sheets stacked in the Object Attributes column.
+        auto *column = qobject_cast<QSplitter *>(attributesArea->parentWidget());
+        migrate = column && column->orientation() == Qt::Vertical && stackArea->parentWidget() == column
+            && sheetsArea->parentWidget() == column;
+    }
+    if (!migrate)
+        return;
+    ads::CDockAreaWidget *sheetsRow = dockManager->addDockWidget(ads::BottomDockWidgetArea, sheets, attributesArea);
+    restrict(sheetsRow);
+    restrict(dockManager->addDockWidget(ads::RightDockWidgetArea, objectStack, sheets->dockAreaWidget()));
 }
 
 } // namespace VRO

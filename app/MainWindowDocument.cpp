@@ -1,6 +1,8 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
 
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Connection.h"
@@ -123,11 +125,20 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
         if (view.valid)
             designCanvas->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
     }
+    if (splitHost)
+        for (Canvas2DView *secondary : splitHost->secondaryCanvases()) {
+            secondary->setAssetStore(assets);
+            secondary->setContentContainer(designContainerObject);
+        }
     if (paperCanvas) {
         paperCanvas->setAssetStore(assets);
         paperCanvas->setPaperProperties(PaperProperties::find(doc));
         paperCanvas->setContentContainer(sheetContainer);
     }
+    if (objectStack)
+        objectStack->setContainer(sheetContainer);
+    bindViewportSource();
+    restoreDesignViewState();
 
     emit sceneChanged(sceneRegistry);
 }
@@ -144,31 +155,23 @@ void MainWindow::settleTransientState()
         boundDocument->rollbackTransaction();
 }
 
-void MainWindow::syncCanvasViewToDocument()
-{
-    if (!designCanvas || !activeDocument)
-        return;
-    Document::ViewState2D view;
-    view.centerX = designCanvas->camera.center.x();
-    view.centerY = designCanvas->camera.center.y();
-    view.zoom = designCanvas->camera.zoom;
-    view.rotation = designCanvas->camera.rotation;
-    view.valid = true;
-    activeDocument->setViewState2D(view);
-}
-
 void MainWindow::setDocument(Document *doc)
 {
     settleTransientState();
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     documentConnections.clear();
+    // The hidden viewport source lets go before the document can go.
+    disconnect(viewportSourceWatch);
+    if (viewportSource && viewportSource->document && viewportSource->document != doc)
+        viewportSource->setDocument(nullptr);
     boundDocument = doc;
+    ++documentBindings;
     connectDocumentSignals();
-    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
-        if (canvas)
-            canvas->setDocument(doc);
+    // The views and panels take it through the lifecycle observers.
     emit documentChanged(doc);
+    if (paperCanvas && doc)
+        paperCanvas->setPaperProperties(PaperProperties::find(doc));
     updateUndoRedoActions();
 }
 

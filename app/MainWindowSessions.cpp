@@ -1,5 +1,6 @@
 // Document sessions: tabs, opening, saving and closing documents.
 #include "app/MainWindow.h"
+#include "app/ViewportSplitHost.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/StatusOverlay.h"
@@ -369,8 +370,9 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
                 double finished = 0.0;
             };
             auto tally = std::make_shared<VpTally>();
-            // One design canvas: the window has no secondary frames to add.
-            const double expected = std::max(1.0, 1000.0 * features.objectThousands);
+            // Every design frame's canvas builds the document's providers.
+            const int canvases = 1 + (splitHost ? int(splitHost->secondaryCanvases().size()) : 0);
+            const double expected = std::max(1.0, 1000.0 * features.objectThousands * canvases);
             const bool toBar = barBegun;
             Canvas2DView::s_vpBuildProgress = [this, tally, expected, toBar, sink, timeline](int done, int) {
                 if (done < tally->last)

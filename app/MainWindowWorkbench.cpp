@@ -8,7 +8,11 @@
 #include "tools/ToolLayoutConfig.h"
 #include "tools/ToolSet.h"
 #include "tools/SelectTool.h"
+#include "tools/PlacementTools.h"
 #include "tools/Workbench.h"
+#include "app/panels/WindowPanels.h"
+#include "tools/palette/ToolSelectionPanel.h"
+#include "tools/palette/ToolboxPanel.h"
 
 #include <QAction>
 
@@ -63,6 +67,10 @@ void MainWindow::setWorkbench(Workbench *workbench)
         workbenchConnections << connect(*member, &ToolSet::activeToolChanged, this,
                                         [this, member](Tool *tool) { onToolActivated(*member, tool); });
     }
+    if (basicTools)
+        basicTools->setToolSet(generalToolSet);
+    if (drawingTools)
+        drawingTools->setToolSet(drawingToolSet);
     for (ToolSet *set : sets) {
         for (Tool *tool : set->tools()) {
             if (qobject_cast<SelectTool *>(tool))
@@ -74,6 +82,19 @@ void MainWindow::setWorkbench(Workbench *workbench)
         workbenchConnections << connect(set, &ToolSet::toolActivationRequested, this,
                                         [this, set](Tool *tool) { onToolActivationRequested(set, tool); });
     }
+
+    if (toolbox) {
+        lifecycle::Span toolsets(QStringLiteral("mode-switch:toolsets"), QString());
+        QList<ToolSet *> toolboxSets;
+        for (ToolSet *set : sets)
+            if (set != generalToolSet && set != drawingToolSet)
+                toolboxSets << set;
+        toolbox->setToolSets(toolboxSets);
+    }
+    if (modeSwitchWidget)
+        modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork : ModeSwitchWidget::Design);
+    if (documentControls)
+        documentControls->setPaperworkMode(isPaperworkMode());
 
     if (isPaperworkMode() && overlay)
         overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."), 7000, -1,
@@ -97,16 +118,33 @@ void MainWindow::onToolSetSelected(ToolSet *set)
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
 {
     if (!tool) {
+        for (const QMetaObject::Connection &connection : std::as_const(toolStatusConnections))
+            disconnect(connection);
+        toolStatusConnections.clear();
         applyActiveDesignTool(nullptr);
+        updateToolStatusMessage();
         return;
     }
+
     // At most one tool of the three panels is active at a time.
     for (ToolSet *other : {generalToolSet, drawingToolSet, toolboxToolSet})
         if (other && other != set && other->activeTool())
             other->setActiveTool(nullptr, nullptr);
+    // Connected after the other sets let go: their reports clear the list.
+    for (const QMetaObject::Connection &connection : std::as_const(toolStatusConnections))
+        disconnect(connection);
+    toolStatusConnections.clear();
+    toolStatusConnections << connect(tool, &Tool::insertionModeChanged, this, &MainWindow::updateToolStatusMessage);
+    if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool))
+        toolStatusConnections << connect(fixtureTool, &LightingDeviceTool::fixtureChanged, this,
+                                         &MainWindow::updateToolStatusMessage);
+    if (auto *truss = qobject_cast<TrussTool *>(tool))
+        toolStatusConnections << connect(truss, &TrussTool::trussProfileChanged, this,
+                                         &MainWindow::updateToolStatusMessage);
     tool->setChecked(true);
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
+    updateToolStatusMessage();
 }
 
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
@@ -117,6 +155,8 @@ void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
     // fresh activation.
     if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool)
         return;
+    if (set != toolboxToolSet && set != generalToolSet && set != drawingToolSet && toolbox)
+        toolbox->selectToolSet(set);
     set->setActiveTool(tool, nullptr);
 }
 
@@ -133,22 +173,6 @@ void MainWindow::onSelectToolRequested()
             generalToolSet->setActiveTool(tool, nullptr);
         return;
     }
-}
-
-void MainWindow::applyActiveDesignTool(Tool *tool)
-{
-    designTool = tool;
-    if (Canvas2DView *canvas = activeCanvas())
-        canvas->setActiveTool(tool);
-    // The canvas not in use holds no tool.
-    Canvas2DView *other = isPaperworkMode() ? designCanvas : paperCanvas;
-    if (other && other != activeCanvas())
-        other->setActiveTool(nullptr);
-}
-
-Canvas2DView *MainWindow::activeCanvas() const
-{
-    return isPaperworkMode() && paperCanvas ? paperCanvas : designCanvas;
 }
 
 } // namespace VRO

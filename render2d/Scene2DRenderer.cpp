@@ -456,6 +456,76 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
         highlightDirty = true;
 }
 
+void Scene2DRenderer::setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step)
+{
+    const float d = 1.0f - (float(n) + 0.5f) / float(count);
+    r->depth = d;
+    if (r->depthSlot >= 0) {
+        depthTable[size_t(2 * r->depthSlot)] = d;
+        depthTable[size_t(2 * r->depthSlot + 1)] = d + step;
+    }
+}
+
+bool Scene2DRenderer::resortRankTree()
+{
+    // Every pass over the records costs about one cache miss per record, and
+    // freeing and allocating tree nodes as much again. The keys are copied out
+    // of the records in one pass; when most records moved (a first frame) the
+    // tree's nodes are taken out, sorted by those keys, put back in order and
+    // ranked on the way; otherwise the few moved records are searched for.
+    struct RankKey
+    {
+        double z;
+        quint64 sequence;
+        size_t node;
+    };
+    std::vector<RankKey> keys;
+    keys.reserve(rankTree.size());
+    std::vector<Renderable2D *> moved;
+    forEachRanked([&](Renderable2D *r) {
+        keys.push_back({r->z, r->sequence, keys.size()});
+        if (!(r->z == r->rankZ))
+            moved.push_back(r);
+    });
+    if (moved.size() * 4 <= keys.size()) {
+        for (Renderable2D *r : moved) {
+            rankTree.erase(r);
+            r->rankZ = r->z;
+            rankTree.insert(r);
+        }
+        return false;
+    }
+    std::vector<decltype(rankTree)::node_type> nodes;
+    nodes.reserve(keys.size());
+    while (!rankTree.empty())
+        nodes.push_back(rankTree.extract(rankTree.begin()));
+    std::sort(keys.begin(), keys.end(), [](const RankKey &a, const RankKey &b) {
+        if (a.z < b.z)
+            return true;
+        if (b.z < a.z)
+            return false;
+        return a.sequence < b.sequence;
+    });
+    const qint32 count = qint32(keys.size());
+    rankCount = count;
+    const float step = 0.4f / float(std::max(count, 1));
+    depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
+    qint32 n = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const RankKey &key = keys[i];
+        if (i + 8 < keys.size())
+            __builtin_prefetch(&nodes[keys[i + 8].node].value()->rankZ, 1);
+        Renderable2D *r = nodes[key.node].value();
+        r->rankZ = key.z;
+        setRankDepth(r, n++, count, step);
+        rankTree.insert(rankTree.end(), std::move(nodes[key.node]));
+    }
+    ++transGeneration;
+    rankDirty = false;
+    depthTableDirty = true;
+    return true;
+}
+
 void Scene2DRenderer::rerank()
 {
     const qint32 count = qint32(rankTree.size());
@@ -463,15 +533,7 @@ void Scene2DRenderer::rerank()
     const float step = 0.4f / float(std::max(count, 1));
     depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
     qint32 n = 0;
-    for (Renderable2D *r : rankTree) {
-        const float d = 1.0f - (float(n) + 0.5f) / float(count);
-        r->depth = d;
-        if (r->depthSlot >= 0) {
-            depthTable[size_t(2 * r->depthSlot)] = d;
-            depthTable[size_t(2 * r->depthSlot + 1)] = d + step;
-        }
-        ++n;
-    }
+    forEachRanked([&](Renderable2D *r) { setRankDepth(r, n++, count, step); });
     ++transGeneration;
     rankDirty = false;
     depthTableDirty = true;

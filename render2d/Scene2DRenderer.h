@@ -228,6 +228,34 @@ public:
     void remove(const UniqueId &id);
     void setTileKey(Renderable2D &r, qint64 key);
     void rerank();
+    // The depth of the record ranked n of count, and its depth-table pair.
+    void setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step);
+    // Walks the rank tree in order with the records some steps ahead already
+    // on their way into the cache: the records lie scattered in memory and a
+    // walk over many of them otherwise waits on every one.
+    template<typename Visit>
+    void forEachRanked(Visit &&visit)
+    {
+        constexpr int kAhead = 8;
+        auto ahead = rankTree.begin();
+        for (int i = 0; i < kAhead && ahead != rankTree.end(); ++i)
+            ++ahead;
+        for (Renderable2D *r : rankTree) {
+            if (ahead != rankTree.end()) {
+                const Renderable2D *next = *ahead;
+                __builtin_prefetch(&next->worldBounds);
+                __builtin_prefetch(&next->z);
+                __builtin_prefetch(&next->visible);
+                __builtin_prefetch(&next->tileKey);
+                __builtin_prefetch(&next->transFillStart);
+                ++ahead;
+            }
+            visit(r);
+        }
+    }
+    // Puts records whose z changed at their new place in the rank tree. True
+    // when it re-sorted the whole tree and ranked it as rerank does.
+    bool resortRankTree();
     QRectF contentBounds() const;
     void ensureKnobs();
     ProjectionDepthKnobs projectionDepthKnobs();

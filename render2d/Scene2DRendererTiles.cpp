@@ -302,17 +302,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     resetTransPool();
 
     // Records whose z changed since their last touch are re-sorted first.
-    std::vector<Renderable2D *> moved;
-    for (Renderable2D *r : rankTree) {
-        if (!(r->z == r->rankZ))
-            moved.push_back(r);
-    }
-    for (Renderable2D *r : moved) {
-        rankTree.erase(r);
-        r->rankZ = r->z;
-        rankTree.insert(r);
-    }
-    rerank();
+    if (!resortRankTree())
+        rerank();
     const qint32 n = rankCount;
 
     tileMembers.clear();
@@ -338,7 +329,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     std::vector<Work> work;
     work.reserve(rankTree.size());
     QSet<qint64> deferred;
-    for (Renderable2D *r : rankTree) {
+    forEachRanked([&](Renderable2D *r) {
         const bool oversized = r->worldBounds.width() > tileSize || r->worldBounds.height() > tileSize;
         const qint32 tx = TileKeys::floorToInt32((r->worldBounds.x() + r->worldBounds.width() * 0.5) / tileSize);
         const qint32 ty = TileKeys::floorToInt32((r->worldBounds.y() + r->worldBounds.height() * 0.5) / tileSize);
@@ -359,17 +350,17 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         r->transStrokeIndices.clear();
         if (!r->isShown()) {
             resetBakeState(*r);
-            continue;
+            return;
         }
         if (r->lifted)
-            continue;
+            return;
         const bool inBucket = key == TileKeys::kOversized;
         if (haveView && !inBucket && (tx < x0 || tx > x1 || ty < y0 || ty > y1)) {
             deferred.insert(key);
-            continue;
+            return;
         }
         work.push_back({r, key, inBucket});
-    }
+    });
 
     static const bool kSerialTess = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
     static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;

@@ -4,6 +4,8 @@
 
 #include <QTransform>
 
+#include <numeric>
+
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
 using VRO::UniqueId;
@@ -388,5 +390,53 @@ TEST(Scene2DRendererRecords, InvalidateAllTilesKeepsTilesAndRecords)
         EXPECT_EQ(s.projDirtyAll, withPayload);
         EXPECT_EQ(s.tiles.size(), tilesBefore);
         EXPECT_EQ(s.renderable(r->id, false), r);
+    }
+}
+
+// A full rebuild puts records whose z changed at their new rank, whether it
+// re-sorts the whole tree (most moved) or moves them one by one (few moved):
+// depths fall with z, ties by creation, and the depth table follows.
+TEST(Scene2DRendererRecords, FullRebuildRanksMovedRecords)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<double> zBefore; // z at the first full rebuild
+        std::vector<double> zAfter;  // z at the second
+    };
+    const Case cases[] = {
+        {"every record moves", {0, 0, 0, 0, 0, 0}, {5, -1, 3, 3, 0.5, -7}},
+        {"one of eight moves", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 9, 6, 7, 8}},
+        {"ties keep creation order", {0, 0, 0, 0}, {2, 2, 1, 1}},
+        {"nothing moves", {4, 3, 2, 1}, {4, 3, 2, 1}},
+        {"half move", {0, 0, 0, 0}, {0, 0, -3, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene2DRenderer s;
+        std::vector<Renderable2D *> records;
+        for (size_t i = 0; i < c.zBefore.size(); ++i)
+            records.push_back(addRect(s, QRectF(double(i) * 10, 0, 5, 5), Renderable2D::FillSolid, c.zBefore[i]));
+        makeTilingLive(s);
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i]->z = c.zAfter[i];
+        s.invalidateAllTiles();
+        makeTilingLive(s);
+        expectConsistent(s);
+
+        std::vector<size_t> order(records.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return c.zAfter[a] < c.zAfter[b]; });
+        const int count = int(records.size());
+        ASSERT_EQ(s.rankCount, count);
+        for (int rank = 0; rank < count; ++rank) {
+            const Renderable2D *r = records[order[size_t(rank)]];
+            const float expected = 1.0f - (float(rank) + 0.5f) / float(count);
+            EXPECT_FLOAT_EQ(r->depth, expected) << "rank " << rank;
+            EXPECT_DOUBLE_EQ(r->rankZ, r->z);
+            EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot)], expected);
+            EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot + 1)], expected + 0.4f / float(count));
+        }
     }
 }

@@ -124,8 +124,7 @@ void RulerWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && view && view->paperworkMode) {
         dragging = true;
-        if (beginGuideCreate)
-            beginGuideCreate(rulerOrientation);
+        view->beginGuideCreate(rulerOrientation);
         setCursor(rulerOrientation == Qt::Horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
         event->accept();
         return;
@@ -136,8 +135,8 @@ void RulerWidget::mousePressEvent(QMouseEvent *event)
 void RulerWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (dragging) {
-        if (updateGuideCreate)
-            updateGuideCreate(event->globalPosition().toPoint());
+        if (view)
+            view->updateGuideCreate(event->globalPosition().toPoint());
         event->accept();
         return;
     }
@@ -148,8 +147,8 @@ void RulerWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     if (dragging && event->button() == Qt::LeftButton) {
         dragging = false;
-        if (finishGuideCreate)
-            finishGuideCreate(event->globalPosition().toPoint());
+        if (view)
+            view->finishGuideCreate(event->globalPosition().toPoint());
         unsetCursor();
         event->accept();
         return;

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 
 namespace VRO {
 
@@ -30,12 +29,6 @@ public:
 
     Qt::Orientation orientation() const { return rulerOrientation; }
     bool isDragging() const { return dragging; }
-
-    // The canvas's guide calls, with global screen positions; the host wires
-    // them to the view.
-    std::function<void(Qt::Orientation)> beginGuideCreate;
-    std::function<void(const QPoint &)> updateGuideCreate;
-    std::function<void(const QPoint &)> finishGuideCreate;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

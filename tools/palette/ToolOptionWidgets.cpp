@@ -316,4 +316,18 @@ QWidget *buildToolOptionsWidget(Tool *tool, QWidget *parent)
     return bar;
 }
 
+QWidget *replaceToolOptionsWidget(QWidget *host, QWidget *current, Tool *tool)
+{
+    QLayout *layout = host->layout();
+    if (current) {
+        layout->removeWidget(current);
+        delete current;
+    }
+    QWidget *options = buildToolOptionsWidget(tool, host);
+    if (options)
+        layout->addWidget(options);
+    host->setVisible(options != nullptr);
+    return options;
+}
+
 } // namespace VRO

@@ -73,5 +73,8 @@ private:
 // and, for the fixture and truss tools, their picker button. Null when the
 // tool has nothing to show.
 QWidget *buildToolOptionsWidget(Tool *tool, QWidget *parent);
+// Swaps the options shown in `host`'s layout for those of `tool`; hides the
+// host when the tool has none. Returns the new options widget, or null.
+QWidget *replaceToolOptionsWidget(QWidget *host, QWidget *current, Tool *tool);
 
 } // namespace VRO

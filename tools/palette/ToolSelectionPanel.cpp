@@ -152,16 +152,7 @@ void ToolSelectionPanel::onListItemClicked(QListWidgetItem *item)
 
 void ToolSelectionPanel::updateOptionsWidget()
 {
-    if (optionsWidget) {
-        optionsLayout->removeWidget(optionsWidget);
-        delete optionsWidget;
-        optionsWidget = nullptr;
-    }
-    Tool *active = toolSet ? toolSet->activeTool() : nullptr;
-    optionsWidget = buildToolOptionsWidget(active, optionsHost);
-    if (optionsWidget)
-        optionsLayout->addWidget(optionsWidget);
-    optionsHost->setVisible(optionsWidget != nullptr);
+    optionsWidget = replaceToolOptionsWidget(optionsHost, optionsWidget, toolSet ? toolSet->activeTool() : nullptr);
 }
 
 void ToolSelectionPanel::onModeChanged(int index)

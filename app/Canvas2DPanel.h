@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+namespace VRO {
+
+class Canvas2DView;
+class Document;
+class RulerWidget;
+class SnapEngine;
+class Tool;
+
+// A 2D canvas with its two rulers: a blank corner, the horizontal ruler
+// along the top, the vertical one down the left and the canvas beside them.
+// Without GPU composition (the offscreen platform) the panel holds no canvas
+// and every call is a no-op, so windows still build there.
+class Canvas2DPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Canvas2DPanel(QWidget *parent = nullptr, const QString &title = QString());
+
+    Canvas2DView *canvasView() const { return view; }
+    RulerWidget *horizontalRuler() const { return topRuler; }
+    RulerWidget *verticalRuler() const { return sideRuler; }
+    SnapEngine *snapEngine() const;
+
+    void setDocument(Document *document);
+    void setActiveTool(Tool *tool);
+    void applyCameraState(QPointF centre, double zoom, double rotation);
+    // Frames everything shown; false when there was nothing to frame.
+    bool frameContent();
+    void frameWorldRect(const QRectF &world, double margin);
+    bool frameSelection();
+    bool frameSheet();
+    void repaintViewport();
+
+signals:
+    void framePainted(qint64 nanoseconds);
+
+private:
+    Canvas2DView *view = nullptr;
+    RulerWidget *topRuler = nullptr;
+    RulerWidget *sideRuler = nullptr;
+};
+
+} // namespace VRO

@@ -1,0 +1,363 @@
+// The design frames and their split, the views' state in the document, the
+// lifecycle observers that hand documents to views and panels, and the
+// status bar's input hints.
+#include "app/MainWindow.h"
+
+#include "app/Canvas2DPanel.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "canvas/SelectionModel.h"
+#include "platform/cursor/StaleResizeCursor.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "scene/data/Document.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/SceneUnits.h"
+#include "storage/DocumentStore.h"
+#include "tools/InputHintHub.h"
+#include "tools/PlacementTools.h"
+#include "tools/Tool.h"
+#include "tools/Workbench.h"
+#include "tools/palette/InputHintBar.h"
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+// The leading settings block of a snap engine, as one canvas hands it on.
+void copySnapSettings(const SnapEngine &from, SnapEngine &to)
+{
+    to.enabled = from.enabled;
+    to.endpoints = from.endpoints;
+    to.intersections = from.intersections;
+    to.midpoints = from.midpoints;
+    to.onLine = from.onLine;
+    to.axisExtensions = from.axisExtensions;
+    to.endpointStrength = from.endpointStrength;
+    to.intersectionStrength = from.intersectionStrength;
+    to.midpointStrength = from.midpointStrength;
+    to.onLineStrength = from.onLineStrength;
+}
+
+bool isResizeCursor(Qt::CursorShape shape)
+{
+    return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
+        || shape == Qt::SplitHCursor;
+}
+
+} // namespace
+
+void MainWindow::setupDesignFrames()
+{
+    designPanel = new Canvas2DPanel(this);
+    designPanel->setObjectName(QStringLiteral("design-canvas"));
+    paperPanel = new Canvas2DPanel(this, tr("Paper"));
+    paperPanel->setObjectName(QStringLiteral("paper-canvas"));
+    designCanvas = designPanel->canvasView();
+    paperCanvas = paperPanel->canvasView();
+    if (paperCanvas)
+        paperCanvas->setPaperworkMode(true);
+    if (designCanvas && paperCanvas) {
+        viewportSource = std::make_unique<Canvas2DView>();
+        viewportSource->setObjectName(QStringLiteral("viewport-source-canvas"));
+        viewportSource->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        viewportSource->setAttribute(Qt::WA_DontShowOnScreen, true);
+        viewportSource->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        viewportSource->setAttribute(Qt::WA_QuitOnClose, false);
+        viewportSource->offscreenRenderHost = true;
+        connect(designCanvas, &Canvas2DView::viewTransformChanged, viewportSource.get(),
+                &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
+        paperCanvas->setViewportSourceCanvas(viewportSource.get());
+    }
+    sharedSelection = new SelectionModel(this);
+    if (designCanvas) {
+        designCanvas->setSelectionModel(sharedSelection);
+        connect(designCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
+    }
+    if (paperCanvas)
+        connect(paperCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
+
+    modeSwitchWidget = new ModeSwitchWidget(this);
+    modeSwitchWidget->setContentsMargins(0, 0, 0, 0);
+    connect(modeSwitchWidget, &ModeSwitchWidget::modeSelected, this, [this](int mode) {
+        const bool design = mode == ModeSwitchWidget::Design;
+        if (telemetry::UsageMetrics::enabled())
+            telemetry::UsageMetrics::count(design ? QStringLiteral("mode.design") : QStringLiteral("mode.paperwork"));
+        setWorkbench(design ? static_cast<Workbench *>(designWorkbench) : paperworkWorkbench);
+    });
+
+    connect(designPanel, &Canvas2DPanel::framePainted, this, &MainWindow::onFirstDesignFrame);
+
+    primaryFrame = new UnifiedViewport(designPanel, nullptr, this);
+    splitHost = new ViewportSplitHost(primaryFrame, this);
+    splitHost->onDesignCanvasCreated = [this](Canvas2DView *view) { bindSecondaryDesignFrame(view); };
+    splitHost->onFrameView = [this](UnifiedViewport *frame, int index) { applyFrameViewState(frame, index); };
+    auto paperFactory = [this](UnifiedViewport *frame) { return createSecondaryPaperCanvas(frame); };
+    splitHost->setCreatePaperCallback(paperFactory);
+    primaryFrame->paperCanvasFactory = paperFactory;
+    // The frame clicked last receives the tool's selection.
+    connect(splitHost, &ViewportSplitHost::activeFrameChanged, this,
+            [this] { applyActiveDesignTool(designTool); });
+}
+
+Canvas2DPanel *MainWindow::activeCanvasPanel() const
+{
+    if (isPaperworkMode() && paperPanel)
+        return paperPanel;
+    if (splitHost)
+        if (Canvas2DPanel *panel = splitHost->activeDesignCanvasPanel())
+            return panel;
+    return designPanel;
+}
+
+Canvas2DView *MainWindow::activeCanvas() const
+{
+    if (isPaperworkMode() && paperCanvas)
+        return paperCanvas;
+    Canvas2DPanel *panel = activeCanvasPanel();
+    return panel && panel->canvasView() ? panel->canvasView() : designCanvas;
+}
+
+void MainWindow::applyActiveDesignTool(Tool *tool)
+{
+    designTool = tool;
+    QList<Canvas2DView *> design;
+    if (designCanvas)
+        design << designCanvas;
+    if (splitHost)
+        design << splitHost->secondaryCanvases();
+    const bool paperwork = isPaperworkMode();
+    // The active canvas goes last: the tool works on its selection.
+    Canvas2DView *active = activeCanvas();
+    for (Canvas2DView *canvas : std::as_const(design))
+        if (canvas != active)
+            canvas->setActiveTool(paperwork ? nullptr : tool);
+    if (paperCanvas && paperCanvas != active)
+        paperCanvas->setActiveTool(nullptr);
+    if (active)
+        active->setActiveTool(tool);
+}
+
+void MainWindow::syncCanvasViewToDocument()
+{
+    if (!activeDocument || !designCanvas)
+        return;
+    Document::ViewState2D view;
+    view.centerX = designCanvas->camera.center.x();
+    view.centerY = designCanvas->camera.center.y();
+    view.zoom = designCanvas->camera.zoom;
+    view.rotation = designCanvas->camera.rotation;
+    view.valid = true;
+    activeDocument->setViewState2D(view);
+    captureFrameViewStates();
+}
+
+void MainWindow::captureFrameViewStates()
+{
+    if (!activeDocument || !splitHost)
+        return;
+    activeDocument->setSplitLayout(int(splitHost->layout()));
+    const QList<UnifiedViewport *> frames = splitHost->frames();
+    for (int i = 0; i < frames.size() && i < 4; ++i)
+        activeDocument->setFrameView(i, frames[i]->captureFrameView(activeDocument->frameView(i)));
+}
+
+void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
+{
+    Document *doc = boundDocument;
+    if (!frame || !doc || index < 0 || index > 3)
+        return;
+    const Document::FrameView stored = doc->frameView(index);
+    Document::FrameView view = stored.valid ? stored : Document::defaultFrameView(index);
+    if (!stored.valid && index > 0 && splitHost) {
+        UnifiedViewport *activeFrame = splitHost->activeFrame();
+        // A split pairs a 3D frame with a plan.
+        if (activeFrame && activeFrame != frame && activeFrame->mode() == UnifiedViewport::Mode3D)
+            view.is3D = false;
+    }
+    frame->applyFrameView(view);
+    if (!stored.valid && frame->canvasPanel()) {
+        // Runs after the current event: only while the same document is shown.
+        QPointer<Canvas2DPanel> panel = frame->canvasPanel();
+        const quint64 binding = documentBindings;
+        QTimer::singleShot(0, this, [this, panel, binding] {
+            if (panel && binding == documentBindings)
+                panel->frameContent();
+        });
+    }
+}
+
+void MainWindow::restoreDesignViewState()
+{
+    if (!splitHost || !activeDocument)
+        return;
+    const int stored = activeDocument->splitLayout();
+    // Files written before frames were kept say 1 with no second frame on
+    // record: they were one view, and open as one.
+    int layout = stored >= 1 && stored <= 3 ? stored : 0;
+    if (layout == 1 && !activeDocument->frameView(1).valid)
+        layout = 0;
+    splitHost->setLayout(ViewportSplitHost::Layout(layout));
+    if (documentControls)
+        documentControls->setSplitLayout(layout);
+    applyFrameViewState(primaryFrame, 0);
+    if (UnifiedViewport *active = splitHost->activeFrame())
+        active->activateWorkPlane();
+}
+
+void MainWindow::bindViewportSource()
+{
+    disconnect(viewportSourceWatch);
+    if (!viewportSource)
+        return;
+    Document *doc = boundDocument;
+    bool hasViewport = false;
+    if (doc)
+        for (const auto &object : doc->objects())
+            if (qobject_cast<const Viewport *>(object.get())) {
+                hasViewport = true;
+                break;
+            }
+    if (!hasViewport) {
+        viewportSource->setDocument(nullptr);
+        if (doc)
+            viewportSourceWatch = connect(doc, &Document::objectAdded, this, [this](DocumentObject *object) {
+                if (qobject_cast<Viewport *>(object))
+                    QTimer::singleShot(0, this, &MainWindow::bindViewportSource);
+            });
+        return;
+    }
+    if (viewportSource->document == doc && viewportSource->contentContainer == designContainerObject)
+        return;
+    viewportSource->setDocument(doc);
+    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+    viewportSource->setContentContainer(designContainerObject);
+}
+
+void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
+{
+    if (!view)
+        return;
+    view->setDocument(boundDocument);
+    if (documentStore)
+        view->setAssetStore(&documentStore->assetStore());
+    if (designContainerObject)
+        view->setContentContainer(designContainerObject);
+    if (designCanvas) {
+        const CanvasCamera &camera = designCanvas->camera;
+        view->applyViewState(camera.center, camera.zoom, camera.rotation);
+        copySnapSettings(designCanvas->snapEngine, view->snapEngine);
+    }
+    view->setSelectionModel(sharedSelection);
+    connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
+    connect(view, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested,
+            Qt::UniqueConnection);
+    if (!isPaperworkMode())
+        view->setActiveTool(designTool);
+}
+
+Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
+{
+    if (!frame)
+        return nullptr;
+    auto *panel = new Canvas2DPanel(frame);
+    Canvas2DView *view = panel->canvasView();
+    if (!view)
+        return panel;
+    view->setPaperworkMode(true);
+    if (boundDocument)
+        view->setPaperProperties(PaperProperties::find(boundDocument));
+    view->setDocument(boundDocument);
+    if (documentStore)
+        view->setAssetStore(&documentStore->assetStore());
+    connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
+    if (paperCanvas) {
+        view->setContentContainer(paperCanvas->contentContainer);
+        copySnapSettings(paperCanvas->snapEngine, view->snapEngine);
+    }
+    return panel;
+}
+
+void MainWindow::resetStrayDockCursor()
+{
+    while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))
+        QGuiApplication::restoreOverrideCursor();
+    clearStaleNativeResizeCursor();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor);
+}
+
+void MainWindow::connectLifecycleObservers()
+{
+    for (Canvas2DPanel *panel : {designPanel, paperPanel})
+        if (panel)
+            connect(this, &MainWindow::documentChanged, panel, &Canvas2DPanel::setDocument);
+    for (DocumentPanel *panel : std::initializer_list<DocumentPanel *>{
+             undoRedo, attributes, objectAttributes, objectOrganization, objectStack, dmxPatch, schedule, library})
+        if (panel)
+            connect(this, &MainWindow::documentChanged, panel, &DocumentPanel::setDocument);
+    if (documentControls)
+        connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),
+                &SheetControlsWidget::setDocument);
+    connect(this, &MainWindow::documentChanged, this, [](Document *doc) {
+        ProjectInfo *info = doc ? ProjectInfo::find(doc) : nullptr;
+        if (!info)
+            return;
+        const int unit = info->displayUnit();
+        if (unit >= 0 && unit <= 7)
+            SceneUnits::instance()->setUnit(SceneUnits::Unit(unit));
+    });
+    if (objectAttributes)
+        connect(this, &MainWindow::sceneChanged, objectAttributes, &ObjectAttributesPanel::setScene);
+    if (objectOrganization)
+        connect(this, &MainWindow::sceneChanged, objectOrganization, &ObjectOrganizationPanel::setScene);
+}
+
+void MainWindow::setupStatusBarHints()
+{
+    hintBar = new InputHintBar(statusBar());
+    statusBar()->addWidget(hintBar, 1);
+    connect(&InputHintHub::instance(), &InputHintHub::hintsChanged, hintBar, &InputHintBar::setHints);
+    updateToolStatusMessage();
+}
+
+void MainWindow::updateToolStatusMessage()
+{
+    if (!hintBar)
+        return;
+    Tool *tool = designTool;
+    if (!tool) {
+        hintBar->setPrefix(QString());
+        return;
+    }
+    QString text = tool->text();
+    if (!tool->shortcut().isEmpty())
+        text += QStringLiteral("  (%1)").arg(tool->shortcut().toString(QKeySequence::PortableText));
+    if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool)) {
+        text += fixtureTool->fixtureName().isEmpty()
+            ? tr(" \u2014 click to select fixture")
+            : tr(" \u2014 %1  (Tab to change)").arg(fixtureTool->fixtureName());
+    } else if (auto *truss = qobject_cast<TrussTool *>(tool); truss && truss->insertionMode() == 0) {
+        text += truss->profileName().isEmpty() ? tr(" \u2014 click to select truss")
+                                               : tr(" \u2014 %1  (Tab to change)").arg(truss->profileName());
+    }
+    const QList<Tool::InsertionMode> modes = tool->insertionModes();
+    const int mode = tool->insertionMode();
+    if (mode >= 0 && mode < modes.size())
+        text += QStringLiteral(" - %1").arg(modes[mode].label);
+    hintBar->setPrefix(text);
+}
+
+} // namespace VRO

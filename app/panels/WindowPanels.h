@@ -1,0 +1,277 @@
+#pragma once
+
+// The least forms of the dock panels and controls the main window places
+// and binds. Each keeps what the window hands it, under the names the
+// window calls, so the panels' own subsystems can fill them in.
+#include "app/panels/PanelBase.h"
+#include "app/panels/PanelHelpButton.h"
+#include "scene/data/DocumentObject.h"
+#include "scene/data/Scene.h"
+#include "scene/data/PaperProperties.h"
+
+#include <QList>
+#include <QPointer>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+
+namespace VRO {
+
+class Canvas2DView;
+class Document;
+class DocumentObject;
+class GeneralSceneDescription;
+class PaperProperties;
+class Scene;
+class SnapEngine;
+class TextViewProvider;
+class UserLibraryStore;
+
+// A panel that shows one document: it drops the document when it goes.
+class DocumentPanel : public PanelBase
+{
+    Q_OBJECT
+public:
+    using PanelBase::PanelBase;
+    Document *document() const;
+
+public slots:
+    void setDocument(VRO::Document *document);
+
+private:
+    QPointer<QObject> boundDocument;
+};
+
+class UndoRedoPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit UndoRedoPanel(QWidget *parent = nullptr);
+};
+
+class ObjectOrganizationPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit ObjectOrganizationPanel(QWidget *parent = nullptr);
+    Scene *scene() const { return sceneRegistry; }
+    Canvas2DView *canvas() const { return canvasView; }
+public slots:
+    void setScene(VRO::Scene *scene);
+    void setCanvas(VRO::Canvas2DView *canvas);
+
+private:
+    Scene *sceneRegistry = nullptr;
+    Canvas2DView *canvasView = nullptr;
+};
+
+class ObjectStackPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit ObjectStackPanel(QWidget *parent = nullptr);
+    GeneralSceneDescription *container() const { return shownContainer; }
+    Canvas2DView *canvas() const { return canvasView; }
+    void setContainer(GeneralSceneDescription *container);
+    void setCanvas(Canvas2DView *canvas);
+
+private:
+    GeneralSceneDescription *shownContainer = nullptr;
+    Canvas2DView *canvasView = nullptr;
+};
+
+class ObjectAttributesPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit ObjectAttributesPanel(QWidget *parent = nullptr);
+    Scene *scene() const { return sceneRegistry; }
+    QList<DocumentObject *> objects() const { return shownObjects; }
+public slots:
+    void setScene(VRO::Scene *scene);
+    void setObjects(const QList<VRO::DocumentObject *> &objects);
+    void setTextEditingProvider(VRO::TextViewProvider *provider);
+
+private:
+    Scene *sceneRegistry = nullptr;
+    QList<DocumentObject *> shownObjects;
+};
+
+class AttributesPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit AttributesPanel(QWidget *parent = nullptr);
+    QList<DocumentObject *> objects() const { return shownObjects; }
+    bool isPaperworkContext() const { return paperwork; }
+public slots:
+    void setObjects(const QList<VRO::DocumentObject *> &objects);
+    void setPaperworkContext(bool paperwork);
+signals:
+    void infoRequested(const QString &text);
+    void assetsChanged();
+
+private:
+    QList<DocumentObject *> shownObjects;
+    bool paperwork = false;
+};
+
+class DmxPatchPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit DmxPatchPanel(QWidget *parent = nullptr);
+    Canvas2DView *canvas() const { return canvasView; }
+    void setCanvas(Canvas2DView *canvas);
+signals:
+    void numberingPreviewChanged(const QList<VRO::DocumentObject *> &objects);
+
+private:
+    Canvas2DView *canvasView = nullptr;
+};
+
+class SchedulePanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit SchedulePanel(QWidget *parent = nullptr);
+    QList<DocumentObject *> selectedObjects() const { return selection; }
+public slots:
+    void setSelectedObjects(const QList<VRO::DocumentObject *> &objects);
+
+private:
+    QList<DocumentObject *> selection;
+};
+
+class LibraryPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit LibraryPanel(QWidget *parent = nullptr);
+    UserLibraryStore *userLibrary() const { return library; }
+    void setUserLibrary(UserLibraryStore *store);
+signals:
+    void placementFailed(const QString &message);
+
+private:
+    UserLibraryStore *library = nullptr;
+};
+
+class HelpFaqPanel : public PanelBase
+{
+    Q_OBJECT
+public:
+    explicit HelpFaqPanel(QWidget *parent = nullptr);
+};
+
+// The sheet picker of the document controls.
+class SheetControlsWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SheetControlsWidget(QWidget *parent = nullptr);
+    Document *document() const;
+    PaperProperties *activeSheet() const { return sheet; }
+    void setActiveSheetExternally(PaperProperties *sheet);
+public slots:
+    void setDocument(VRO::Document *document);
+signals:
+    void activeSheetChanged(VRO::PaperProperties *sheet);
+    void autoSheetsRequested();
+
+private:
+    QPointer<QObject> boundDocument;
+    PaperProperties *sheet = nullptr;
+};
+
+class SnapControlsWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SnapControlsWidget(QWidget *parent = nullptr);
+    SnapEngine *snapEngine() const { return engine; }
+    void setSnapEngine(SnapEngine *engine);
+signals:
+    void snapSettingsChanged();
+
+private:
+    SnapEngine *engine = nullptr;
+};
+
+// Design or Paperwork.
+class ModeSwitchWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { Design = 0, Paperwork = 1 };
+    explicit ModeSwitchWidget(QWidget *parent = nullptr);
+    int mode() const;
+    // Shows the mode without signalling.
+    void setMode(int mode);
+signals:
+    void modeSelected(int mode);
+
+private:
+    QButtonGroup *buttons = nullptr;
+};
+
+class SheetsPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    explicit SheetsPanel(QWidget *parent = nullptr);
+    SheetControlsWidget *sheetControls() const { return controls; }
+    Canvas2DView *previewCanvas() const { return preview; }
+    void setSheetControls(SheetControlsWidget *controls);
+    void setPreviewCanvas(Canvas2DView *canvas);
+
+private:
+    QPointer<SheetControlsWidget> controls;
+    Canvas2DView *preview = nullptr;
+};
+
+// The strip along the top: mode switch, split layout, 3D render mode and
+// snapping, and the sheet controls.
+class DocumentControlsPanel : public PanelBase
+{
+    Q_OBJECT
+public:
+    explicit DocumentControlsPanel(QWidget *parent = nullptr);
+
+    SheetControlsWidget *sheetControls() const { return sheets; }
+    SnapControlsWidget *snapControls() const { return snaps; }
+    QWidget *modeSwitch() const { return modeSwitchWidget; }
+    QWidget *splitControls() const { return splitRow; }
+    QWidget *renderModeControls() const { return renderRow; }
+    // The layout button checked: 1 one view, 2 side by side, -2 stacked, 4 four.
+    int splitLayout() const;
+
+    void setModeSwitch(QWidget *widget);
+    void setSplitControlsVisible(bool visible);
+    void setRenderModeVisible(bool visible);
+    void setSnapControlsVisible(bool visible);
+    void setPaperworkMode(bool paperwork);
+    // Checks the button of the split host's layout code (0 one frame, 1 side
+    // by side, 2 stacked, 3 four; anything else one frame) without signalling.
+    void setSplitLayout(int layout);
+
+signals:
+    void guidesVisibilityChanged(bool visible);
+    void viewEverythingRequested();
+    void viewSelectionRequested();
+    void viewSheetRequested();
+    void splitLayoutRequested(int layout);
+    void renderMode3DRequested(int mode);
+
+private:
+    QHBoxLayout *row = nullptr;
+    QWidget *modeSwitchWidget = nullptr;
+    QWidget *splitRow = nullptr;
+    QButtonGroup *splitButtons = nullptr;
+    QWidget *renderRow = nullptr;
+    SheetControlsWidget *sheets = nullptr;
+    SnapControlsWidget *snaps = nullptr;
+};
+
+} // namespace VRO

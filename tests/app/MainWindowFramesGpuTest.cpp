@@ -1,0 +1,368 @@
+// The design frames with real canvases: the split and every frame's camera
+// survive a save and reopen, secondary canvases are bound like the primary
+// one, rulers pull guides onto the paper, and ready marks follow the canvas.
+#include "app/Canvas2DPanel.h"
+#include "app/MainWindow.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/Viewport.h"
+#include "scene/data/Document.h"
+#include "storage/DocumentStore.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "tools/palette/RulerWidget.h"
+#include "platform/docking/DockWidget.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace VRO;
+
+namespace {
+
+QString writeDocument(const QString &path, int splitLayout, bool secondFrameKept)
+{
+    Document doc;
+    Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
+    Ops::drawLine(&doc, QPointF(0, 0), QPointF(0, 500));
+    doc.clearUndos();
+    doc.setSplitLayout(splitLayout);
+    if (secondFrameKept) {
+        Document::FrameView view = Document::defaultFrameView(1);
+        view.valid = true;
+        view.is3D = false;
+        view.cx = 300;
+        view.cy = 40;
+        view.zoom = 0.5;
+        doc.setFrameView(1, view);
+    }
+    DocumentStore store;
+    EXPECT_TRUE(store.create(path));
+    EXPECT_TRUE(store.save(&doc));
+    return path;
+}
+
+void expectCamera(const Canvas2DView *view, QPointF centre, double zoom, double rotation)
+{
+    ASSERT_NE(view, nullptr);
+    EXPECT_NEAR(view->camera.center.x(), centre.x(), 1e-6);
+    EXPECT_NEAR(view->camera.center.y(), centre.y(), 1e-6);
+    EXPECT_NEAR(view->camera.zoom, zoom, 1e-9);
+    EXPECT_NEAR(view->camera.rotation, rotation, 1e-9);
+}
+
+Canvas2DView *frameCanvas(UnifiedViewport *frame)
+{
+    return frame && frame->canvasPanel() ? frame->canvasPanel()->canvasView() : nullptr;
+}
+
+// Captures what the process writes to standard output meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        saved = dup(fileno(stdout));
+        file = std::tmpfile();
+        dup2(fileno(file), fileno(stdout));
+    }
+    ~StdoutCapture()
+    {
+        if (saved >= 0)
+            take();
+    }
+    QString take()
+    {
+        std::fflush(stdout);
+        dup2(saved, fileno(stdout));
+        close(saved);
+        saved = -1;
+        std::rewind(file);
+        QByteArray bytes;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(file);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    int saved = -1;
+    FILE *file = nullptr;
+};
+
+} // namespace
+
+TEST(MainWindowFrames, SplitAndEveryFrameCameraSurviveReopen)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("frames.VRO")), 0, false);
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openFile(path, false));
+    ViewportSplitHost *host = window.viewportSplitHost();
+    ASSERT_EQ(host->frames().size(), 1);
+
+    host->setLayout(ViewportSplitHost::Quad);
+    QApplication::processEvents();
+    const QList<UnifiedViewport *> frames = host->frames();
+    ASSERT_EQ(frames.size(), 4);
+    struct Camera
+    {
+        QPointF centre;
+        double zoom, rotation;
+    };
+    const Camera cameras[] = {{{120, -40}, 2.5, 0.25}, {{-300, 10}, 0.75, 0}, {{5, 5}, 4, 1.0}, {{800, 900}, 0.1, -0.5}};
+    for (int i = 0; i < 4; ++i) {
+        Canvas2DView *canvas = frameCanvas(frames[i]);
+        ASSERT_NE(canvas, nullptr) << i;
+        canvas->applyViewState(cameras[i].centre, cameras[i].zoom, cameras[i].rotation);
+    }
+    QString error;
+    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    ASSERT_TRUE(window.closeSession(0));
+    EXPECT_EQ(host->frames().size(), 1);
+
+    ASSERT_TRUE(window.openFile(path, false));
+    QApplication::processEvents();
+    ASSERT_EQ(host->layout(), ViewportSplitHost::Quad);
+    ASSERT_EQ(host->frames().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        expectCamera(frameCanvas(host->frames()[i]), cameras[i].centre, cameras[i].zoom, cameras[i].rotation);
+    }
+}
+
+TEST(MainWindowFrames, StoredSplitCodesOpenAsTheHostCanShowThem)
+{
+    struct Case
+    {
+        const char *name;
+        int stored;
+        bool secondFrameKept;
+        int frames;
+    };
+    const Case cases[] = {
+        {"side by side with its frame", 1, true, 2},
+        {"older file: 1 without a second frame", 1, false, 1},
+        {"stacked", 2, false, 2},
+        {"four", 3, false, 4},
+        {"out of range", 7, false, 1},
+        {"negative", -2, false, 1},
+    };
+    QTemporaryDir dir;
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeDocument(dir.filePath(QStringLiteral("s%1.VRO").arg(n++)), c.stored, c.secondFrameKept);
+        ASSERT_TRUE(window.openFile(path, false));
+        EXPECT_EQ(window.viewportSplitHost()->frames().size(), c.frames);
+        if (c.secondFrameKept)
+            expectCamera(frameCanvas(window.viewportSplitHost()->frames()[1]), QPointF(300, 40), 0.5, 0);
+        ASSERT_TRUE(window.closeSession(window.activeSession()));
+    }
+}
+
+TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Canvas2DView *primary = window.designCanvasView();
+    ASSERT_NE(primary, nullptr);
+    primary->snapEngine.enabled = true;
+    primary->snapEngine.midpoints = false;
+    primary->snapEngine.onLineStrength = 9.0;
+
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    const QList<Canvas2DView *> secondaries = window.viewportSplitHost()->secondaryCanvases();
+    ASSERT_EQ(secondaries.size(), 1);
+    Canvas2DView *second = secondaries.first();
+    EXPECT_EQ(second->document, window.document());
+    EXPECT_EQ(second->contentContainer, primary->contentContainer);
+    EXPECT_EQ(second->activeTool, window.activeDesignTool());
+    EXPECT_TRUE(second->snapEngine.enabled);
+    EXPECT_FALSE(second->snapEngine.midpoints);
+    EXPECT_DOUBLE_EQ(second->snapEngine.onLineStrength, 9.0);
+
+    // A tool picked later reaches every design frame.
+    Tool *line = nullptr;
+    for (Tool *tool : window.drawingSet()->tools())
+        if (tool->surface() != Tool::Surface3D) {
+            line = tool;
+            break;
+        }
+    ASSERT_NE(line, nullptr);
+    line->trigger();
+    EXPECT_EQ(primary->activeTool, line);
+    EXPECT_EQ(second->activeTool, line);
+
+    // The frame clicked last is the one commands act on.
+    QTest::mouseClick(second, Qt::MiddleButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window.viewportSplitHost()->activeFrame(), window.viewportSplitHost()->frames()[1]);
+    EXPECT_EQ(window.activeCanvas(), second);
+    QTest::mouseClick(primary, Qt::MiddleButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window.activeCanvas(), primary);
+
+    // A new document opens as one view; split again, its frames show it.
+    window.onNewDocument();
+    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::Stacked);
+    ASSERT_EQ(window.viewportSplitHost()->secondaryCanvases().size(), 1);
+    EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->document, window.document());
+    EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->activeTool, window.activeDesignTool());
+}
+
+TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (Canvas2DPanel *panel : {window.designCanvasPanel(), window.paperCanvasPanel()}) {
+        ASSERT_NE(panel->horizontalRuler(), nullptr);
+        ASSERT_NE(panel->verticalRuler(), nullptr);
+        EXPECT_EQ(panel->horizontalRuler()->orientation(), Qt::Horizontal);
+        EXPECT_EQ(panel->verticalRuler()->orientation(), Qt::Vertical);
+    }
+    window.setWorkbench(window.paperworkWorkbench);
+    window.dock(QStringLiteral("dock-canvas-paper"))->setAsCurrentTab();
+    QApplication::processEvents();
+    Canvas2DPanel *paper = window.paperCanvasPanel();
+    Canvas2DView *view = paper->canvasView();
+    ASSERT_TRUE(view->isVisible());
+    const qsizetype before = view->guides.size();
+    RulerWidget *ruler = paper->horizontalRuler();
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_TRUE(view->guideCreating);
+    // Released over the canvas, below the ruler.
+    QTest::mouseMove(ruler, QPoint(80, 70));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(80, 70));
+    ASSERT_EQ(view->guides.size(), before + 1);
+    EXPECT_EQ(view->guides.last().orientation, Qt::Horizontal);
+    const QPoint inView = view->mapFromGlobal(ruler->mapToGlobal(QPoint(80, 70)));
+    EXPECT_NEAR(view->guides.last().position, view->camera.screenToWorld(QPointF(inView)).y(), 1.0);
+
+    // In design mode the design rulers start nothing.
+    window.setWorkbench(window.designWorkbench);
+    window.dock(QStringLiteral("dock-unified-view"))->setAsCurrentTab();
+    QApplication::processEvents();
+    Canvas2DView *design = window.designCanvasView();
+    QTest::mousePress(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_FALSE(design->guideCreating);
+    QTest::mouseRelease(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 70));
+    EXPECT_TRUE(design->guides.isEmpty());
+}
+
+TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("ready.VRO")), 0, false);
+    MainWindow window;
+    int readyCount = 0;
+    QObject::connect(&window, &MainWindow::ready, [&] { ++readyCount; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(readyCount, 1);
+    StdoutCapture out;
+    ASSERT_TRUE(window.openFile(path, false));
+    // The painted mark is written by the first frame's own report.
+    QSignalSpy frames(window.designCanvasPanel(), &Canvas2DPanel::framePainted);
+    EXPECT_TRUE(frames.wait(10000));
+    // A frame already on its way may precede the idle mark; the next one counts.
+    frames.wait(2000);
+    QTest::qWait(30);
+    window.saveActiveDocument(nullptr);
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(30);
+    const QString log = out.take();
+    const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
+    const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));
+    ASSERT_NE(idle, -1) << log.toStdString();
+    ASSERT_NE(painted, -1) << log.toStdString();
+    EXPECT_LT(idle, painted);
+    EXPECT_NE(log.indexOf(QStringLiteral("queue drained +")), -1);
+    EXPECT_NE(log.indexOf(QStringLiteral("first frame +")), -1);
+    EXPECT_NE(log.indexOf(QStringLiteral("file-save: ready (idle)")), -1);
+    EXPECT_EQ(log.indexOf(QStringLiteral("file-save: ready (painted)")), -1);
+    EXPECT_EQ(readyCount, 1);
+}
+
+TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    DocumentObject *line = Ops::drawLine(doc, QPointF(0, 0), QPointF(10, 0));
+    ASSERT_NE(line, nullptr);
+    for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
+        ASSERT_NE(canvas, nullptr);
+        emit canvas->selectionChanged({line});
+        EXPECT_EQ(window.objectAttributesPanel()->objects(), QList<DocumentObject *>{line});
+        EXPECT_EQ(window.schedulePanel()->selectedObjects(), QList<DocumentObject *>{line});
+        emit canvas->selectionChanged({});
+        EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
+        EXPECT_TRUE(window.schedulePanel()->selectedObjects().isEmpty());
+    }
+}
+
+TEST(MainWindowFrames, HiddenViewportSourceServesSheetsOnceTheyHaveViewports)
+{
+    QTemporaryDir dir;
+    const QString plain = writeDocument(dir.filePath(QStringLiteral("plain.VRO")), 0, false);
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Canvas2DView *source = window.viewportSourceCanvas();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->offscreenRenderHost);
+    EXPECT_FALSE(source->isVisible());
+    EXPECT_EQ(source->parentWidget(), nullptr);
+    EXPECT_TRUE(source->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_FALSE(source->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(int(source->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)),
+              int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(window.paperCanvasView()->viewportSourceCanvas, source);
+
+    // Without sheet viewports nothing is built for it.
+    ASSERT_TRUE(window.openFile(plain, false));
+    EXPECT_EQ(source->document, nullptr);
+    // The first viewport binds it to the model space.
+    auto viewport = std::make_unique<Viewport>();
+    window.document()->addObject(std::move(viewport));
+    QApplication::processEvents();
+    EXPECT_EQ(source->document, window.document());
+    EXPECT_EQ(source->contentContainer, window.designContainer());
+
+    // Another tab without viewports: it lets go; back again: bound again.
+    window.onNewDocument();
+    EXPECT_EQ(source->document, nullptr);
+    window.activateSession(0);
+    EXPECT_EQ(source->document, window.document());
+    // Closing the bound document leaves the source without it.
+    ASSERT_TRUE(window.closeSession(0));
+    EXPECT_EQ(source->document, nullptr);
+}

@@ -1,0 +1,521 @@
+// What the window's docks hold and how they follow the window: the tool
+// panels and the toolbox, the document panels, the mode switch, the hint bar
+// and the split host (offscreen: the frames carry no canvas here).
+#include "app/MainWindow.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "scene/data/Document.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/SceneUnits.h"
+#include "tools/Boolean2DTool.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "tools/palette/InputHintBar.h"
+#include "tools/palette/InsertionModeOptionsWidget.h"
+#include "tools/palette/ToolFlowContainer.h"
+#include "tools/palette/ToolSelectionPanel.h"
+#include "tools/palette/ToolSetWidget.h"
+#include "tools/palette/ToolWidget.h"
+#include "tools/palette/ToolboxPanel.h"
+#include "platform/docking/DockManager.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockWidget.h"
+
+#include <QAbstractButton>
+#include <QSplitter>
+#include <functional>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VRO;
+
+namespace {
+
+QStringList setNames(const QList<ToolSetWidget *> &buttons)
+{
+    QStringList names;
+    for (const ToolSetWidget *button : buttons)
+        names << button->text();
+    return names;
+}
+
+QStringList expectedToolboxSets(Workbench *workbench)
+{
+    QStringList names;
+    for (ToolSet *set : workbench->toolSets())
+        if (set->name() != QLatin1String("General") && set->name() != QLatin1String("Drawing"))
+            names << set->name();
+    return names;
+}
+
+Tool *toolOf(ToolSet *set, const QString &text)
+{
+    for (Tool *tool : set->tools())
+        if (tool->text() == text)
+            return tool;
+    return nullptr;
+}
+
+// The Designer Controls set and its 2D boolean, a tool with insertion modes.
+std::pair<ToolSet *, Tool *> booleanTool(MainWindow &window)
+{
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        if (set->name() == QLatin1String("Designer Controls"))
+            for (Tool *tool : set->tools())
+                if (qobject_cast<Boolean2DTool *>(tool))
+                    return {set, tool};
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+TEST(MainWindowPanels, DocksHoldTheirPanels)
+{
+    MainWindow window;
+    struct Row
+    {
+        const char *name;
+        QObject *held;
+    };
+    const Row rows[] = {
+        {"dock-basic-tools", window.basicToolsPanel()},
+        {"dock-drawing-tools", window.drawingToolsPanel()},
+        {"dock-toolbox", window.toolboxPanel()},
+        {"dock-attributes", window.attributesPanel()},
+        {"dock-undo-redo", window.undoRedoPanel()},
+        {"dock-object-organization", window.objectOrganizationPanel()},
+        {"dock-object-attributes", window.objectAttributesPanel()},
+        {"dock-sheets", window.sheetsPanel()},
+        {"dock-object-stack", window.objectStackPanel()},
+        {"dock-dmx-patch", window.dmxPatchPanel()},
+        {"dock-schedule", window.schedulePanel()},
+        {"dock-faq", window.faqPanel()},
+        {"dock-library", window.libraryPanel()},
+        {"dock-document-controls", window.documentControlsPanel()},
+    };
+    for (const Row &row : rows) {
+        ASSERT_NE(row.held, nullptr) << row.name;
+        EXPECT_EQ(window.dock(QString::fromLatin1(row.name)), row.held) << row.name;
+    }
+    EXPECT_EQ(window.basicToolsPanel()->windowTitle(), QStringLiteral("Basic Tools"));
+    EXPECT_EQ(window.drawingToolsPanel()->windowTitle(), QStringLiteral("Drawing Tools"));
+    // The centre docks hold the split host and the paper canvas panel.
+    EXPECT_EQ(window.dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
+    EXPECT_EQ(window.dock(QStringLiteral("dock-canvas-paper"))->widget(),
+              reinterpret_cast<QWidget *>(window.paperCanvasPanel()));
+    EXPECT_EQ(window.viewportSplitHost()->frames().value(0), window.primaryViewport());
+    // The document controls carry the mode switch and their three control rows.
+    DocumentControlsPanel *controls = window.documentControlsPanel();
+    EXPECT_EQ(controls->modeSwitch(), window.modeSwitch());
+    EXPECT_FALSE(controls->splitControls()->isHidden());
+    EXPECT_FALSE(controls->renderModeControls()->isHidden());
+    EXPECT_FALSE(controls->snapControls()->isHidden());
+    EXPECT_EQ(window.sheetsPanel()->sheetControls(), controls->sheetControls());
+    EXPECT_NE(window.libraryPanel()->userLibrary(), nullptr);
+}
+
+TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
+{
+    MainWindow window;
+    for (Workbench *workbench : {static_cast<Workbench *>(window.paperworkWorkbench),
+                                 static_cast<Workbench *>(window.designWorkbench)}) {
+        SCOPED_TRACE(workbench->metaObject()->className());
+        window.setWorkbench(workbench);
+        ToolSelectionPanel *basic = window.basicToolsPanel();
+        ToolSelectionPanel *drawing = window.drawingToolsPanel();
+        ASSERT_NE(window.generalSet(), nullptr);
+        ASSERT_NE(window.drawingSet(), nullptr);
+        EXPECT_TRUE(workbench->toolSets().contains(window.generalSet()));
+        // The panels show the new workbench's General and Drawing sets.
+        EXPECT_EQ(basic->flow()->setName, QStringLiteral("General"));
+        EXPECT_EQ(drawing->flow()->setName, QStringLiteral("Drawing"));
+        EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.generalSet(), true).size());
+        // The toolbox offers every other set in the workbench's order.
+        ToolboxPanel *toolbox = window.toolboxPanel();
+        EXPECT_EQ(setNames(toolbox->setButtons()), expectedToolboxSets(workbench));
+        ASSERT_NE(toolbox->selectedToolSet(), nullptr);
+        EXPECT_TRUE(workbench->toolSets().contains(toolbox->selectedToolSet()));
+        // The mode switch shows the workbench even when code switched it.
+        EXPECT_EQ(window.modeSwitch()->mode(), window.isPaperworkMode() ? ModeSwitchWidget::Paperwork
+                                                                         : ModeSwitchWidget::Design);
+    }
+}
+
+TEST(MainWindowPanels, ModeSwitchChangesTheWorkbench)
+{
+    MainWindow window;
+    auto *paper = window.modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-paperwork"));
+    auto *design = window.modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-design"));
+    ASSERT_NE(paper, nullptr);
+    ASSERT_NE(design, nullptr);
+    paper->click();
+    EXPECT_EQ(window.currentWorkbench(), static_cast<Workbench *>(window.paperworkWorkbench));
+    design->click();
+    EXPECT_EQ(window.currentWorkbench(), static_cast<Workbench *>(window.designWorkbench));
+}
+
+TEST(MainWindowPanels, ToolboxSelectsSetsAndActivatesTheirTools)
+{
+    MainWindow window;
+    ToolboxPanel *toolbox = window.toolboxPanel();
+    ASSERT_GE(toolbox->setButtons().size(), 2);
+    ToolSetWidget *second = toolbox->setButtons()[1];
+    second->click();
+    EXPECT_EQ(toolbox->selectedToolSet(), second->toolSet());
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_FALSE(toolbox->setButtons()[0]->isChecked());
+    // The toolbox shows the set's own order and offers no drag or layout menu.
+    const QList<ToolWidget *> buttons = toolbox->flow()->findChildren<ToolWidget *>();
+    ASSERT_EQ(buttons.size(), second->toolSet()->tools().size());
+    EXPECT_TRUE(toolbox->flow()->setName.isEmpty());
+    for (const ToolWidget *button : buttons)
+        EXPECT_TRUE(button->layoutSetName.isEmpty());
+
+    // A tool picked there becomes the window's tool and the panels' sets let go.
+    Tool *picked = nullptr;
+    for (Tool *tool : second->toolSet()->tools())
+        if (tool->surface() != Tool::Surface3D) {
+            picked = tool;
+            break;
+        }
+    ASSERT_NE(picked, nullptr);
+    picked->trigger();
+    EXPECT_EQ(second->toolSet()->activeTool(), picked);
+    EXPECT_EQ(window.activeDesignTool(), picked);
+    EXPECT_EQ(window.generalSet()->activeTool(), nullptr);
+
+    // After a workbench round trip the set chosen last is chosen again.
+    const QString name = second->toolSet()->name();
+    window.setWorkbench(window.paperworkWorkbench);
+    window.setWorkbench(window.designWorkbench);
+    ASSERT_NE(toolbox->selectedToolSet(), nullptr);
+    EXPECT_EQ(toolbox->selectedToolSet()->name(), name);
+}
+
+TEST(MainWindowPanels, OptionsBarAndModeStripFollowTheActiveTool)
+{
+    MainWindow window;
+    auto [controls, boolean] = booleanTool(window);
+    ASSERT_NE(boolean, nullptr);
+    window.toolboxPanel()->selectToolSet(controls);
+    boolean->trigger();
+    ASSERT_NE(window.toolboxPanel()->options(), nullptr);
+    auto *strip = qobject_cast<InsertionModeOptionsWidget *>(window.toolboxPanel()->options());
+    if (!strip)
+        strip = window.toolboxPanel()->options()->findChild<InsertionModeOptionsWidget *>();
+    EXPECT_NE(strip, nullptr);
+    // Select has no options: the Basic Tools panel shows none for it.
+    window.onSelectToolRequested();
+    EXPECT_EQ(window.basicToolsPanel()->options(), nullptr);
+    EXPECT_TRUE(window.basicToolsPanel()->optionsArea()->isHidden());
+}
+
+TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
+{
+    MainWindow window;
+    InputHintBar *bar = window.inputHintBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), window.statusBar());
+    EXPECT_EQ(bar->objectName(), QStringLiteral("vro-input-hint-bar"));
+
+    Tool *select = window.activeDesignTool();
+    ASSERT_NE(select, nullptr);
+    QString want = select->text();
+    if (!select->shortcut().isEmpty())
+        want += QStringLiteral("  (%1)").arg(select->shortcut().toString(QKeySequence::PortableText));
+    EXPECT_EQ(bar->prefixText(), want);
+
+    auto [controls, boolean] = booleanTool(window);
+    ASSERT_NE(boolean, nullptr);
+    boolean->trigger();
+    const QList<Tool::InsertionMode> modes = boolean->insertionModes();
+    for (int mode : {2, 0, 1}) {
+        boolean->setInsertionMode(mode);
+        EXPECT_TRUE(bar->prefixText().startsWith(boolean->text())) << bar->prefixText().toStdString();
+        EXPECT_TRUE(bar->prefixText().endsWith(QStringLiteral(" - ") + modes[mode].label))
+            << bar->prefixText().toStdString();
+    }
+    // A mode change of a tool no longer active leaves the prefix alone.
+    window.onSelectToolRequested();
+    const QString selectPrefix = bar->prefixText();
+    boolean->setInsertionMode(2);
+    EXPECT_EQ(bar->prefixText(), selectPrefix);
+    window.applyActiveDesignTool(nullptr);
+    window.updateToolStatusMessage();
+    EXPECT_TRUE(bar->prefixText().isEmpty());
+}
+
+TEST(MainWindowPanels, EveryDocumentReachesThePanels)
+{
+    MainWindow window;
+    auto documentPanels = [&] {
+        return QList<DocumentPanel *>{window.undoRedoPanel(),         window.attributesPanel(),
+                                      window.objectAttributesPanel(), window.objectOrganizationPanel(),
+                                      window.objectStackPanel(),      window.dmxPatchPanel(),
+                                      window.schedulePanel(),         window.libraryPanel()};
+    };
+    auto expectBound = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(window.document(), nullptr);
+        for (DocumentPanel *panel : documentPanels())
+            EXPECT_EQ(panel->document(), window.document()) << panel->objectName().toStdString();
+        EXPECT_EQ(window.documentControlsPanel()->sheetControls()->document(), window.document());
+        EXPECT_EQ(window.objectAttributesPanel()->scene(), window.scene());
+        EXPECT_EQ(window.objectOrganizationPanel()->scene(), window.scene());
+    };
+    expectBound("new window");
+    Document *first = window.document();
+    window.onNewDocument();
+    EXPECT_NE(window.document(), first);
+    expectBound("second tab");
+    window.activateSession(0);
+    EXPECT_EQ(window.document(), first);
+    expectBound("back on the first tab");
+}
+
+TEST(MainWindowPanels, ProjectDisplayUnitIsApplied)
+{
+    struct Case
+    {
+        const char *name;
+        bool withInfo;
+        int unit;
+        SceneUnits::Unit before;
+        SceneUnits::Unit after;
+    };
+    const Case cases[] = {
+        {"centimetres", true, 1, SceneUnits::Millimetres, SceneUnits::Centimetres},
+        {"kilometres", true, 7, SceneUnits::Millimetres, SceneUnits::Kilometres},
+        {"millimetres", true, 0, SceneUnits::Inches, SceneUnits::Millimetres},
+        {"out of range", true, 8, SceneUnits::Feet, SceneUnits::Feet},
+        {"negative", true, -1, SceneUnits::Feet, SceneUnits::Feet},
+        {"no project information", false, 0, SceneUnits::Metres, SceneUnits::Metres},
+    };
+    MainWindow window;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneUnits::instance()->setUnit(c.before);
+        auto doc = std::make_unique<Document>();
+        if (c.withInfo) {
+            auto info = std::make_unique<ProjectInfo>();
+            info->attributeByName(QStringLiteral("DisplayUnit"))->fromVariant(c.unit);
+            doc->addObject(std::move(info));
+        }
+        window.applyNewDocument(std::move(doc));
+        EXPECT_EQ(SceneUnits::instance()->unit(), c.after);
+    }
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
+{
+    struct Case
+    {
+        int layout;
+        int frames;
+        int stored;
+    };
+    const Case cases[] = {
+        {ViewportSplitHost::SideBySide, 2, 1}, {ViewportSplitHost::Quad, 4, 3},   {ViewportSplitHost::Stacked, 2, 2},
+        {ViewportSplitHost::Single, 1, 0},     {7, 1, 0},                          {-3, 1, 0},
+    };
+    MainWindow window;
+    ViewportSplitHost *host = window.viewportSplitHost();
+    // Plain vectors: comparing two empty QLists trips the sanitizer in Qt.
+    std::vector<int> shownIndices;
+    const auto previous = host->onFrameView;
+    host->onFrameView = [&](UnifiedViewport *frame, int index) {
+        shownIndices.push_back(index);
+        previous(frame, index);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        shownIndices.clear();
+        const int before = int(host->frames().size());
+        host->setLayout(ViewportSplitHost::Layout(c.layout));
+        ASSERT_EQ(host->frames().size(), c.frames);
+        EXPECT_EQ(host->frames().first(), window.primaryViewport());
+        // Only frames made now are shown their stored view, by their place.
+        std::vector<int> made;
+        for (int i = before; i < c.frames; ++i)
+            made.push_back(i);
+        EXPECT_EQ(shownIndices, made);
+        window.captureFrameViewStates();
+        EXPECT_EQ(window.document()->splitLayout(), c.stored);
+    }
+    // A secondary frame that goes while active hands the role back.
+    host->setLayout(ViewportSplitHost::Quad);
+    QSignalSpy changed(host, &ViewportSplitHost::activeFrameChanged);
+    host->setActiveFrame(host->frames()[3]);
+    EXPECT_EQ(host->activeFrame(), host->frames()[3]);
+    host->setLayout(ViewportSplitHost::SideBySide);
+    EXPECT_EQ(host->activeFrame(), window.primaryViewport());
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(MainWindowPanels, DocumentControlsSplitButtons)
+{
+    DocumentControlsPanel panel;
+    QSignalSpy requested(&panel, &DocumentControlsPanel::splitLayoutRequested);
+    struct Case
+    {
+        const char *button;
+        int code;
+    };
+    const Case clicks[] = {{"split-2", 2}, {"split--2", -2}, {"split-4", 4}, {"split-1", 1}};
+    for (const Case &c : clicks) {
+        auto *button = panel.findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        button->click();
+        ASSERT_FALSE(requested.isEmpty());
+        EXPECT_EQ(requested.takeLast().at(0).toInt(), c.code);
+    }
+    // The host's layout codes check their buttons without a request.
+    const std::pair<int, int> shown[] = {{0, 1}, {1, 2}, {2, -2}, {3, 4}, {7, 1}, {-1, 1}};
+    for (const auto &[layout, code] : shown) {
+        panel.setSplitLayout(layout);
+        EXPECT_EQ(panel.splitLayout(), code) << layout;
+    }
+    EXPECT_TRUE(requested.isEmpty());
+}
+
+TEST(MainWindowPanels, ToolOfAnotherSetBringsItsSetIntoTheToolbox)
+{
+    MainWindow window;
+    ToolboxPanel *toolbox = window.toolboxPanel();
+    ASSERT_GE(toolbox->setButtons().size(), 2);
+    ToolSet *shown = toolbox->selectedToolSet();
+    ToolSet *other = nullptr;
+    Tool *tool = nullptr;
+    for (ToolSetWidget *button : toolbox->setButtons()) {
+        if (button->toolSet() == shown || other)
+            continue;
+        for (Tool *candidate : button->toolSet()->tools())
+            if (candidate->surface() != Tool::Surface3D && !tool) {
+                tool = candidate;
+                other = button->toolSet();
+            }
+    }
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(tool, nullptr);
+    // As a shortcut would: the set shows in the toolbox and the tool is active.
+    tool->trigger();
+    EXPECT_EQ(toolbox->selectedToolSet(), other);
+    EXPECT_EQ(other->activeTool(), tool);
+    EXPECT_EQ(window.activeDesignTool(), tool);
+    // A tool of the Drawing set stays in its panel: the toolbox keeps its set.
+    Tool *drawn = window.drawingSet()->tools().value(0);
+    ASSERT_NE(drawn, nullptr);
+    drawn->trigger();
+    EXPECT_EQ(toolbox->selectedToolSet(), other);
+    EXPECT_EQ(other->activeTool(), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), drawn);
+}
+
+TEST(MainWindowPanels, StraySplitterCursorsAreDropped)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Qt::CursorShape> stack; // bottom first
+        int left;                     // overrides left afterwards
+    };
+    const Case cases[] = {
+        {"resize on top of an arrow", {Qt::ArrowCursor, Qt::SizeVerCursor}, 1},
+        {"two splitter cursors", {Qt::SplitVCursor, Qt::SplitHCursor}, 0},
+        {"diagonal and size-all", {Qt::SizeFDiagCursor, Qt::SizeAllCursor}, 0},
+        {"a wait cursor stays", {Qt::SizeHorCursor, Qt::WaitCursor}, 2},
+        {"nothing set", {}, 0},
+    };
+    MainWindow window;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Qt::CursorShape shape : c.stack)
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+        window.resetStrayDockCursor();
+        int left = 0;
+        while (QGuiApplication::overrideCursor()) {
+            QGuiApplication::restoreOverrideCursor();
+            ++left;
+        }
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MainWindow &)> arrange;
+        bool moves;
+    };
+    auto area = [](ads::CDockWidget *d) { return d->dockAreaWidget(); };
+    const Case cases[] = {
+        {"current default", [](MainWindow &) {}, false},
+        {"stack tabbed with object organization",
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.objectOrganizationPanel())); },
+         true},
+        {"stack in the left column",
+         [&](MainWindow &w) {
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.basicToolsPanel()));
+         },
+         true},
+        {"stack and sheets stacked on the right",
+         [&](MainWindow &w) {
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sheetsPanel(), area(w.objectAttributesPanel()));
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.sheetsPanel()));
+         },
+         true},
+        {"sheets and stack tabbed together on the right",
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.sheetsPanel())); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        c.arrange(window);
+        ads::CDockAreaWidget *stackBefore = area(window.objectStackPanel());
+        ads::CDockAreaWidget *sheetsBefore = area(window.sheetsPanel());
+        const QByteArray before = window.docks()->saveState(0);
+        window.migrateLegacyPaperworkDocks();
+        if (!c.moves) {
+            EXPECT_EQ(window.docks()->saveState(0), before);
+            EXPECT_EQ(area(window.objectStackPanel()), stackBefore);
+            EXPECT_EQ(area(window.sheetsPanel()), sheetsBefore);
+            continue;
+        }
+        ads::CDockAreaWidget *sheets = area(window.sheetsPanel());
+        ads::CDockAreaWidget *stack = area(window.objectStackPanel());
+        ASSERT_NE(sheets, nullptr);
+        ASSERT_NE(stack, nullptr);
+        EXPECT_NE(sheets, stack);
+        EXPECT_NE(stack, area(window.objectOrganizationPanel()));
+        // Stack beside Sheets in a row of their own.
+        auto *row = qobject_cast<QSplitter *>(stack->parentWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->orientation(), Qt::Horizontal);
+        EXPECT_EQ(sheets->parentWidget(), row);
+        // A second pass finds nothing to do.
+        const QByteArray after = window.docks()->saveState(0);
+        window.migrateLegacyPaperworkDocks();
+        EXPECT_EQ(window.docks()->saveState(0), after);
+    }
+}
+
+TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
+{
+    MainWindow window;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
+    window.showPanelFloating(window.undoRedoPanel());
+    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
