@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/SnapSettingsSync.h"
+#include "app/MainWindowToolFollow.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
@@ -42,6 +43,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    toolFollow = std::make_unique<ToolFollowState>();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));

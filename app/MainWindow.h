@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/config/AppConfig.h"
+#include "scene/data/UniqueId.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -46,6 +47,11 @@ class ToolSelectionPanel;
 class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
+class LightingDeviceTool;
+class LinearMemberPlacementTool;
+class PaperProperties;
+class SceneObject;
+struct ToolFollowState;
 class DocumentObject;
 class DocumentStore;
 class FramelessTitleBar;
@@ -260,7 +266,39 @@ public:
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
+    // --- following the active tool (bodies in MainWindowToolFollow.cpp,
+    // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
+    void onActiveToolChanged(VRO::Tool *tool);
+    Tool *followedTool() const;
+    // Activates a tool of a set as if it was picked in tool search.
+    void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
+    // The fixture that follows the cursor before a click places it.
+    void armFixtureGhost(VRO::LightingDeviceTool *tool);
+    void commitFixtureGhost(VRO::LightingDeviceTool *tool, const QPointF &point);
+    void discardFixtureGhost();
+    QPointF fixtureGhostWorldPos(VRO::LightingDeviceTool *tool) const;
+    QList<UniqueId> fixtureGhostObjects() const;
+    LightingDeviceTool *fixtureGhostTool() const;
+    // A live copy of one fixture, truss or pipe carried by its placement
+    // tool; false when the caller should fall back to a quick duplicate.
+    bool startPlacementDuplicate(VRO::Canvas2DView *view, VRO::SceneObject *object);
+    void finishPlacementDuplicate();
+    Tool *placementDuplicateCarrier() const;
+    // The container that holds a sheet's content; made on first request.
+    GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
+    PaperProperties *activeSheet() const;
+    void showPaperSheet(VRO::PaperProperties *sheet);
+    // Gives the Stack and Sheets areas room in their splitters.
+    void ensurePaperworkPanelRoom();
+    // The room rule on one splitter's sizes; wanted holds (index, fraction)
+    // pairs. False when nothing changed.
+    static bool growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted);
+    // Side-by-side Stack and Sheets areas: the smaller gets half when it
+    // holds less than a third. False when nothing changed.
+    static bool balanceSideBySide(int &first, int &second);
+
 public slots:
+    void onStartDuplicate();
     void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
@@ -412,6 +450,8 @@ private:
     bool readySignalled = false;
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
+
+    std::unique_ptr<ToolFollowState> toolFollow;
 };
 
 } // namespace VRO

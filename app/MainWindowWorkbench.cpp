@@ -8,6 +8,7 @@
 #include "tools/ToolLayoutConfig.h"
 #include "tools/ToolSet.h"
 #include "tools/SelectTool.h"
+#include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/Workbench.h"
 #include "app/panels/WindowPanels.h"
@@ -123,6 +124,7 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
         toolStatusConnections.clear();
         applyActiveDesignTool(nullptr);
         updateToolStatusMessage();
+        onActiveToolChanged(nullptr);
         return;
     }
 
@@ -145,16 +147,28 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
     updateToolStatusMessage();
+    onActiveToolChanged(tool);
 }
 
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
 {
     if (!set)
         return;
-    // Choosing the active select tool again asks for a duplicate, never a
-    // fresh activation.
-    if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool)
+    // The Duplicate tool is a command on the selection, never the active tool.
+    if (qobject_cast<DuplicateTool *>(tool)) {
+        onStartDuplicate();
         return;
+    }
+    // Choosing the active select tool again duplicates what is under the
+    // pointer, never a fresh activation.
+    if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool) {
+        tool->setChecked(true);
+        Canvas2DView *view = activeCanvas();
+        if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
+            if (!startPlacementDuplicate(view, source))
+                view->startQuickDuplicate(source);
+        return;
+    }
     if (set != toolboxToolSet && set != generalToolSet && set != drawingToolSet && toolbox)
         toolbox->selectToolSet(set);
     set->setActiveTool(tool, nullptr);

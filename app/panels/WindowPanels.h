@@ -12,6 +12,9 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+#include <vector>
+
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
@@ -22,6 +25,7 @@ class Canvas2DView;
 class Document;
 class DocumentObject;
 class GeneralSceneDescription;
+class LibrarySource;
 class PaperProperties;
 class Scene;
 class SnapEngine;
@@ -151,11 +155,23 @@ public:
     explicit LibraryPanel(QWidget *parent = nullptr);
     UserLibraryStore *userLibrary() const { return library; }
     void setUserLibrary(UserLibraryStore *store);
+
+    // Placing items (bodies in LibraryPanelPlacement.cpp).
+    void addLibrarySource(std::shared_ptr<LibrarySource> source);
+    QList<LibrarySource *> librarySources() const;
+    LibrarySource *librarySource(const QString &sourceId) const;
+    // Places the item at the scene point as a drop would: inside the open
+    // transaction, or as its own "Place Library Item" step.
+    void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
+    bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
+    void prefetchItem(const QString &sourceId, const QString &itemId);
 signals:
     void placementFailed(const QString &message);
+    void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
 
 private:
     UserLibraryStore *library = nullptr;
+    std::vector<std::shared_ptr<LibrarySource>> sources;
 };
 
 class HelpFaqPanel : public PanelBase
