@@ -288,6 +288,8 @@ public:
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
     void showPaperSheet(VRO::PaperProperties *sheet);
+    // Docks, snapping, tint and the active container of the workbench.
+    void updateModePanels();
     // Gives the Stack and Sheets areas room in their splitters.
     void ensurePaperworkPanelRoom();
     // The room rule on one splitter's sizes; wanted holds (index, fraction)

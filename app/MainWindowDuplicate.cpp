@@ -74,7 +74,8 @@ Tool *MainWindow::placementDuplicateCarrier() const
 
 void MainWindow::onStartDuplicate()
 {
-    if (!document() || isPaperworkMode())
+    // Another edit in progress gets no copy of any kind.
+    if (!document() || isPaperworkMode() || document()->hasActiveTransaction())
         return;
     Canvas2DView *view = nullptr;
     if (splitHost)

@@ -96,6 +96,7 @@ void MainWindow::setWorkbench(Workbench *workbench)
         modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork : ModeSwitchWidget::Design);
     if (documentControls)
         documentControls->setPaperworkMode(isPaperworkMode());
+    updateModePanels();
 
     if (isPaperworkMode() && overlay)
         overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."), 7000, -1,
