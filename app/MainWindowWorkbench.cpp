@@ -29,6 +29,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
     if (workbench == activeWorkbench)
         return;
     lifecycle::Span span(QStringLiteral("mode-switch"), QString());
+    // The first workbench finds the docks as the default layout made them.
+    const bool switching = activeWorkbench != nullptr;
 
     for (QAction *action : std::as_const(workbenchToolActions))
         removeAction(action);
@@ -96,7 +98,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
         modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork : ModeSwitchWidget::Design);
     if (documentControls)
         documentControls->setPaperworkMode(isPaperworkMode());
-    updateModePanels();
+    if (switching)
+        updateModePanels();
 
     if (isPaperworkMode() && overlay)
         overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."), 7000, -1,
