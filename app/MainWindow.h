@@ -288,6 +288,13 @@ public:
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
     void showPaperSheet(VRO::PaperProperties *sheet);
+    // --- script and automation hooks (MainWindowHooks.cpp)
+    // Exports each (sheet id, path) job; empty on success, else the first error.
+    QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);
+    static int clampExportDpi(int dpi);
+    // The lighting device a library placement added, or a null id.
+    UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
+    void scriptWaitIdle();
     // Docks, snapping, tint and the active container of the workbench.
     void updateModePanels();
     // Gives the Stack and Sheets areas room in their splitters.
@@ -453,6 +460,8 @@ private:
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
 
+    // The sheet's container, sheet controls and stack panel, without a rebuild.
+    void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;
 };
 

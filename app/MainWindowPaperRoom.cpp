@@ -35,12 +35,7 @@ void MainWindow::showPaperSheet(PaperProperties *sheet)
     GeneralSceneDescription *container = sheetContainerFor(sheet);
     if (paperCanvas->contentContainer == container)
         paperCanvas->rebuildViewProviders();
-    else
-        paperCanvas->setContentContainer(container);
-    if (objectStack)
-        objectStack->setContainer(container);
-    if (documentControls && documentControls->sheetControls())
-        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    presentPaperSheet(sheet);
     if (isPaperworkMode() && document())
         document()->setActiveContainer(container);
 }
