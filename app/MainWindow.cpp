@@ -89,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent)
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
     applySnapSettings();
     restoreDockLayout();
+    connectPanelWiring();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());

@@ -295,6 +295,14 @@ public:
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
+    // --- panel wiring (MainWindowWiring.cpp)
+    void showViewModeBlockMessage(const QString &text);
+    void showToolErrorMessage(const QString &text);
+    void showToolWarning(const QString &text);
+    void showFilteredObjectWarning(const QString &text);
+    // A title block layout dropped on paper goes onto the active sheet.
+    void applyDroppedTitleBlock(const QString &sourceId, const QString &itemId);
+    QAction *toggle2D3DAction() const { return toggleViewAction; }
     // Docks, snapping, tint and the active container of the workbench.
     void updateModePanels();
     // Gives the Stack and Sheets areas room in their splitters.
@@ -460,6 +468,8 @@ private:
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
 
+    void connectPanelWiring();
+    QAction *toggleViewAction = nullptr;
     // The sheet's container, sheet controls and stack panel, without a rebuild.
     void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;

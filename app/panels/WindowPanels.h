@@ -26,6 +26,7 @@ class Document;
 class DocumentObject;
 class GeneralSceneDescription;
 class LibrarySource;
+class TitleBlockLayout;
 class PaperProperties;
 class Scene;
 class SnapEngine;
@@ -165,6 +166,9 @@ public:
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     void prefetchItem(const QString &sourceId, const QString &itemId);
+    // The layout a dropped title block item names: for now those of the
+    // document itself (source "document", item = the layout's id).
+    TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
 signals:
     void placementFailed(const QString &message);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);

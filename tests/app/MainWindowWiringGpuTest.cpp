@@ -1,0 +1,113 @@
+// The window's own answers to canvas and frame signals: one message of each
+// kind, title block drops onto the active sheet, and F4 on the active frame.
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/Document.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/TitleBlockLayout.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace VRO;
+
+namespace {
+
+struct Window
+{
+    Window()
+    {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        doc = window.document();
+    }
+    QString shown() const { return window.statusOverlay()->shownTextValue(); }
+    MainWindow window;
+    Document *doc = nullptr;
+};
+
+TEST(PanelWiring, EachMessageKindShowsOnlyItsLatest)
+{
+    Window w;
+    Canvas2DView *design = w.window.designCanvasView();
+    Canvas2DView *paper = w.window.paperCanvasView();
+    ASSERT_TRUE(design && paper);
+
+    emit design->toolWarningChanged(QStringLiteral("Pick a fixture first"));
+    emit paper->toolWarningChanged(QStringLiteral("Sheets take 2D objects only"));
+    EXPECT_EQ(w.shown(), QStringLiteral("Sheets take 2D objects only"));
+    emit design->toolWarningChanged(QString());
+    EXPECT_NE(w.shown(), QStringLiteral("Sheets take 2D objects only"));
+    EXPECT_NE(w.shown(), QStringLiteral("Pick a fixture first")) << "the earlier warning was cleared, not hidden";
+
+    emit design->selectionBlockedByViewMode(QStringLiteral("Greyed out"));
+    emit paper->selectionBlockedByViewMode(QStringLiteral("Still greyed out"));
+    EXPECT_EQ(w.shown(), QStringLiteral("Still greyed out"));
+    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("object-greyed-not-selectable"));
+
+    emit paper->newObjectFilteredByObjectType(QStringLiteral("Hidden by the class filter"));
+    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("new-object-class-filtered"));
+}
+
+TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
+{
+    Window w;
+    Canvas2DView *paper = w.window.paperCanvasView();
+    auto *layout = w.doc->addObject<TitleBlockLayout>();
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    w.doc->clearUndos();
+    const QString layoutId = layout->id().toString();
+
+    struct Case
+    {
+        const char *name;
+        bool activeSheet;
+        QString source;
+        QStringList expectedSteps;
+    };
+    const Case cases[] = {
+        {"no active sheet", false, QStringLiteral("document"), {}},
+        {"layout from an unknown library", true, QStringLiteral("elsewhere"), {}},
+        {"applied", true, QStringLiteral("document"), {QStringLiteral("Sheet Title Block")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doc->clearUndos();
+        w.window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(c.activeSheet ? sheet : nullptr);
+        emit paper->titleBlockLayoutDropRequested(c.source, layoutId);
+        EXPECT_EQ(w.doc->undoStackNames(), c.expectedSteps);
+        if (c.expectedSteps.isEmpty())
+            EXPECT_EQ(w.shown(), QStringLiteral("Couldn't apply that title block to the sheet."));
+        else
+            EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
+    }
+}
+
+TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
+{
+    // The frames of this build have no 3D view, so the toggle is seen at the
+    // action: F4 pressed over a canvas triggers it once.
+    Window w;
+    QAction *toggle = w.window.toggle2D3DAction();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
+    QSignalSpy triggered(toggle, &QAction::triggered);
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QWidget *target = w.window.designCanvasView();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(triggered.count(), 1);
+}
+
+} // namespace
