@@ -48,6 +48,7 @@ class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
 class LightingDeviceTool;
+class ContextStrokeFillBar;
 class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
@@ -270,6 +271,13 @@ public:
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);
     Tool *followedTool() const;
+    // The context bar follows the selection of the canvas that last reported
+    // one; while a tool other than Select is active it gets no objects.
+    void updateContextBar(const QList<VRO::DocumentObject *> &selection);
+    void repositionContextBar();
+    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
+    // Reposition triggers held for the current selection.
+    int contextBarConnectionCount() const;
     // Activates a tool of a set as if it was picked in tool search.
     void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
     // The fixture that follows the cursor before a click places it.
@@ -469,6 +477,8 @@ private:
     void onFirstDesignFrame();
 
     void connectPanelWiring();
+    void onCanvasSelectionChanged(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
+    ContextStrokeFillBar *contextBar = nullptr;
     QAction *toggleViewAction = nullptr;
     // The sheet's container, sheet controls and stack panel, without a rebuild.
     void presentPaperSheet(PaperProperties *sheet);

@@ -10,6 +10,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "ui/theme/ThemeManager.h"
+#include "ui/widgets/ContextStrokeFillBar.h"
 
 #include <QTimer>
 
@@ -70,6 +71,10 @@ void MainWindow::updateModePanels()
                 copySnapSettings(*left->snapEngine(), *now->snapEngine());
             if (now)
                 snaps->setSnapEngine(now->snapEngine());
+        }
+        if (contextBar) {
+            contextBar->setObjects({});
+            contextBar->hide();
         }
     }
     {

@@ -11,6 +11,7 @@
 
 namespace VRO {
 
+class Canvas2DView;
 class LightingDeviceTool;
 class LinearMemberPlacementTool;
 class SceneObject;
@@ -29,6 +30,10 @@ struct ToolFollowState
     static void dropAll(QList<QMetaObject::Connection> &connections);
 
     QPointer<Tool> activeTool;
+    QPointer<Tool> contextTool;
+    QPointer<Canvas2DView> contextView;
+    QList<QMetaObject::Connection> contextViewConnections;
+    QList<QMetaObject::Connection> contextBarConnections;
     QList<QMetaObject::Connection> activeToolConnections;
     QList<QMetaObject::Connection> lightingToolConnections;
     QList<QMetaObject::Connection> trussToolConnections;

@@ -13,6 +13,7 @@
 #include "scene/data/TitleBlockInstance.h"
 #include "scene/data/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
+#include "ui/widgets/ContextStrokeFillBar.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -110,6 +111,14 @@ void MainWindow::connectPanelWiring()
                 [this](const QString &source, const QString &item, const QPointF &at) {
                     if (library)
                         library->placeItemAt(source, item, at);
+                });
+    }
+    contextBar = new ContextStrokeFillBar(this);
+    for (Canvas2DView *canvas : std::as_const(canvases)) {
+        const bool followActive = canvas == designCanvas;
+        connect(canvas, &Canvas2DView::selectionChanged, this,
+                [this, canvas, followActive](const QList<DocumentObject *> &selection) {
+                    onCanvasSelectionChanged(canvas, followActive, selection);
                 });
     }
     if (paperCanvas)

@@ -20,6 +20,7 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "ui/widgets/ContextStrokeFillBar.h"
 
 #include "RegisteredTypes.h"
 #include "tests/ops/OpsTestSupport.h"
@@ -198,6 +199,46 @@ TEST(ToolFollow, TrussPickerOpensOnlyInTheFirstModeWithoutAProfile)
             truss->setInsertionMode(mode);
         QCoreApplication::processEvents();
         EXPECT_EQ(picker.count(), mode == 0 ? 1 : 0);
+    }
+}
+
+TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
+{
+    struct Case
+    {
+        const char *name;
+        bool select;
+        int lines;
+        bool shown;
+        int connections;  // one per followed object, plus the document's commits
+    };
+    const Case cases[] = {
+        {"select tool, three lines", true, 3, true, 4},
+        {"rectangle tool, three lines", false, 3, false, 0},
+        {"select tool, 1001 lines", true, 1001, true, 1},
+        {"select tool, 1000 lines", true, 1000, true, 1001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        if (c.select)
+            w.choose<SelectTool>();
+        else
+            w.choose<RectangleTool>();
+        QList<DocumentObject *> lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
+        emit w.view->selectionChanged(lines);
+        ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisible(), c.shown);
+        EXPECT_EQ(w.window.contextBarConnectionCount(), c.connections);
+        if (c.select) {
+            // Picking a drawing tool takes the bar away from the same selection.
+            w.choose<RectangleTool>();
+            EXPECT_FALSE(bar->isVisible());
+            EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
+        }
     }
 }
 
