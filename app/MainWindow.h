@@ -49,6 +49,7 @@ class UnifiedViewport;
 class ViewportSplitHost;
 class LightingDeviceTool;
 class ContextStrokeFillBar;
+class DataTagsWindow;
 class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
@@ -271,6 +272,11 @@ public:
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);
     Tool *followedTool() const;
+    // Tool windows (MainWindowToolWindows.cpp).
+    void updateDataTagsWindow(VRO::Tool *tool);
+    DataTagsWindow *dataTagsWindow() const;
+    // Where a tool window first opens: beside the active canvas's corner.
+    QPoint toolWindowPosition() const;
     // The context bar follows the selection of the canvas that last reported
     // one; while a tool other than Select is active it gets no objects.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);

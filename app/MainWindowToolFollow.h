@@ -2,6 +2,7 @@
 
 // What the main window keeps while it follows the active tool: the fixture
 // ghost, a running placement duplicate and the tool-specific connections.
+#include "library/DataTagsWindow.h"
 #include "scene/data/UniqueId.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 namespace VRO {
 
 class Canvas2DView;
+class DataTagsWindow;
 class LightingDeviceTool;
 class LinearMemberPlacementTool;
 class SceneObject;
@@ -31,6 +33,8 @@ struct ToolFollowState
 
     QPointer<Tool> activeTool;
     QPointer<Tool> contextTool;
+    QPointer<DataTagsWindow> dataTagsWindow;
+    QPointer<Tool> dataTagsTool;
     QPointer<Canvas2DView> contextView;
     QList<QMetaObject::Connection> contextViewConnections;
     QList<QMetaObject::Connection> contextBarConnections;

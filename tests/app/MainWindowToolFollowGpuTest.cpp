@@ -14,7 +14,9 @@
 #include "scene/data/LightingDevice.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/RectangleObject.h"
+#include "library/DataTagsWindow.h"
 #include "tools/DesignerTools.h"
+#include "tools/PaperworkTools.h"
 #include "tools/DraftingTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/SelectTool.h"
@@ -518,6 +520,46 @@ TEST(PlacementDuplicate, AFailedCopyLeavesTheDocumentExactlyAsBefore)
     EXPECT_FALSE(w.doc->hasActiveTransaction());
     EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
     EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+}
+
+TEST(ToolWindows, DataTagsWindowIsMadeOnceAndClosingItWhileItsToolWorksReturnsToSelect)
+{
+    Window w;
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tags] = w.find<DataTagsTool>();
+    ASSERT_NE(tags, nullptr);
+    w.window.onSearchedToolChosen(set, tags);
+    QPointer<DataTagsWindow> first = w.window.dataTagsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), w.window.toolWindowPosition());
+
+    w.choose<SelectTool>();
+    EXPECT_FALSE(first->isVisible()) << "hidden, not destroyed, while another tool works";
+    w.window.onSearchedToolChosen(set, tags);
+    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+    EXPECT_TRUE(first->isVisible());
+
+    first->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+
+    // Closed while another tool is active: that tool stays.
+    w.window.onSearchedToolChosen(set, tags);
+    Tool *other = nullptr;
+    for (Tool *tool : set->tools())
+        if (tool != tags && !qobject_cast<SelectTool *>(tool) && tool->surface() != Tool::Surface3D
+            && !qobject_cast<DuplicateTool *>(tool)) {
+            other = tool;
+            break;
+        }
+    ASSERT_NE(other, nullptr);
+    w.window.onSearchedToolChosen(set, other);
+    ASSERT_EQ(w.window.activeDesignTool(), other);
+    first->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.window.activeDesignTool(), other);
+    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
 }
 
 TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
