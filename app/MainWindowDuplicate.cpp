@@ -33,38 +33,6 @@ std::pair<ToolSet *, Tool *> findTool(Workbench *workbench)
     return {nullptr, nullptr};
 }
 
-// The ids of everything the document adds while the guard lives.
-class AddedIds
-{
-public:
-    explicit AddedIds(Document *document)
-    {
-        connections << QObject::connect(document, &Document::objectAdded, document,
-                                        [this](DocumentObject *object) {
-                                            if (object)
-                                                ids << object->id();
-                                        });
-        connections << QObject::connect(document, &Document::bulkObjectsAdded, document,
-                                        [this](const QList<DocumentObject *> &objects) {
-                                            for (DocumentObject *object : objects)
-                                                if (object)
-                                                    ids << object->id();
-                                        });
-    }
-    ~AddedIds()
-    {
-        for (const QMetaObject::Connection &connection : std::as_const(connections))
-            QObject::disconnect(connection);
-    }
-    AddedIds(const AddedIds &) = delete;
-    AddedIds &operator=(const AddedIds &) = delete;
-
-    QList<UniqueId> ids;
-
-private:
-    QList<QMetaObject::Connection> connections;
-};
-
 } // namespace
 
 Tool *MainWindow::placementDuplicateCarrier() const
@@ -148,7 +116,7 @@ bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object
     SceneObject *copy = nullptr;
     QList<UniqueId> created;
     {
-        AddedIds collected(doc);
+        AddedObjectCollector collected(doc);
         doc->openTransaction(QStringLiteral("Duplicate Preview"));
         copy = object->duplicate(doc);
         if (!copy) {

@@ -18,47 +18,6 @@ namespace VRO {
 
 namespace {
 
-// Collects what the document announces as added while it is alive.
-class AddedObjectCollector
-{
-public:
-    explicit AddedObjectCollector(Document *document)
-    {
-        connections << QObject::connect(document, &Document::objectAdded, document,
-                                        [this](DocumentObject *object) { take(object); });
-        connections << QObject::connect(document, &Document::bulkObjectsAdded, document,
-                                        [this](const QList<DocumentObject *> &objects) {
-                                            for (DocumentObject *object : objects)
-                                                take(object);
-                                        });
-    }
-    ~AddedObjectCollector() { stop(); }
-    AddedObjectCollector(const AddedObjectCollector &) = delete;
-    AddedObjectCollector &operator=(const AddedObjectCollector &) = delete;
-
-    void stop()
-    {
-        for (const QMetaObject::Connection &connection : std::as_const(connections))
-            QObject::disconnect(connection);
-        connections.clear();
-    }
-
-    QList<UniqueId> ids;
-    LightingDevice *firstFixture = nullptr;
-
-private:
-    void take(DocumentObject *object)
-    {
-        if (!object)
-            return;
-        ids << object->id();
-        if (!firstFixture)
-            firstFixture = dynamic_cast<LightingDevice *>(object);
-    }
-
-    QList<QMetaObject::Connection> connections;
-};
-
 bool placementDiagEnabled()
 {
     bool ok = false;

@@ -85,6 +85,15 @@ struct GhostWindow
         QApplication::processEvents();
     }
     bool ready() const { return view && tool && window.fixtureGhostObjects().size() == 50; }
+    // One mouse move over the canvas, a little further each step.
+    void move(int step)
+    {
+        const QPoint centre = view->rect().center();
+        const QPointF local(centre.x() + (step % 200) - 100, centre.y() + (step % 37));
+        QMouseEvent event(QEvent::MouseMove, local, view->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
 
     MainWindow window;
     Canvas2DView *view = nullptr;
@@ -99,14 +108,9 @@ void BM_GhostMouseMove50Parts(benchmark::State &state)
         state.SkipWithError("no canvas or no ghost (run under an X server)");
         return;
     }
-    const QPoint centre = ghost.view->rect().center();
     int step = 0;
     for (auto _ : state) {
-        const QPointF local(centre.x() + (step % 200) - 100, centre.y() + (step % 37));
-        ++step;
-        QMouseEvent move(QEvent::MouseMove, local, ghost.view->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(ghost.view, &move);
+        ghost.move(step++);
         // The records the move touched are updated before the next frame.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -123,14 +127,9 @@ void BM_GhostMouseMoveDispatchOnly(benchmark::State &state)
         state.SkipWithError("no canvas or no ghost (run under an X server)");
         return;
     }
-    const QPoint centre = ghost.view->rect().center();
     int step = 0;
     for (auto _ : state) {
-        const QPointF local(centre.x() + (step % 200) - 100, centre.y() + (step % 37));
-        ++step;
-        QMouseEvent move(QEvent::MouseMove, local, ghost.view->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(ghost.view, &move);
+        ghost.move(step++);
         state.PauseTiming();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         state.ResumeTiming();

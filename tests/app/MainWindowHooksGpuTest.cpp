@@ -12,6 +12,7 @@
 #include "scene/data/PaperProperties.h"
 
 #include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,8 @@ using namespace VRO::testing;
 
 namespace {
 
-struct Window
+struct Window : ShownMainWindow
 {
-    Window()
-    {
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        doc = window.document();
-    }
     PaperProperties *addSheet(const QString &name, double widthMm, double heightMm)
     {
         auto *sheet = doc->addObject<PaperProperties>();
@@ -47,8 +42,6 @@ struct Window
         GeneralSceneDescription *shown = window.paperCanvasView()->contentContainer;
         return shown ? qobject_cast<PaperProperties *>(shown->paperSetupLink().linkedObject()) : nullptr;
     }
-    MainWindow window;
-    Document *doc = nullptr;
 };
 
 // Pixel widths of the images a PDF embeds.

@@ -25,6 +25,7 @@
 #include "ui/widgets/ContextStrokeFillBar.h"
 
 #include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,15 +74,12 @@ public:
     std::function<void(bool)> pending;
 };
 
-struct Window
+struct Window : ShownMainWindow
 {
     Window()
     {
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.libraryPanel()->addLibrarySource(source);
         QCoreApplication::processEvents();
-        doc = window.document();
         // The fixture type exists before any ghost, so each placement adds
         // exactly a fixture and its companion.
         ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
@@ -123,9 +121,7 @@ struct Window
     int objectCount() const { return int(doc->objects().size()); }
     QStringList steps() const { return doc->undoStackNames(); }
 
-    MainWindow window;
     std::shared_ptr<RigSource> source = std::make_shared<RigSource>();
-    Document *doc = nullptr;
     Canvas2DView *view = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "scene/data/TitleBlockLayout.h"
 
 #include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,9 @@ using namespace VRO;
 
 namespace {
 
-struct Window
+struct Window : ShownMainWindow
 {
-    Window()
-    {
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        doc = window.document();
-    }
     QString shown() const { return window.statusOverlay()->shownTextValue(); }
-    MainWindow window;
-    Document *doc = nullptr;
 };
 
 TEST(PanelWiring, EachMessageKindShowsOnlyItsLatest)
