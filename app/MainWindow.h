@@ -309,6 +309,9 @@ public:
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
+    // Frames the objects in the active canvas on a later turn; pans only
+    // when they fit with room to spare. Never changes the selection.
+    void revealObjects(const QList<VRO::UniqueId> &ids);
     // --- panel wiring (MainWindowWiring.cpp)
     void showViewModeBlockMessage(const QString &text);
     void showToolErrorMessage(const QString &text);
@@ -483,6 +486,7 @@ private:
     void onFirstDesignFrame();
 
     void connectPanelWiring();
+    void revealObjectsNow(const QList<UniqueId> &ids);
     void onCanvasSelectionChanged(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
     ContextStrokeFillBar *contextBar = nullptr;
     QAction *toggleViewAction = nullptr;

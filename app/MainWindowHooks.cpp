@@ -3,7 +3,10 @@
 #include "app/MainWindow.h"
 
 #include "app/panels/WindowPanels.h"
+#include "app/Canvas2DPanel.h"
 #include "canvas/Canvas2DView.h"
+#include "render2d/CanvasCamera.h"
+#include "scene/data/SceneObject.h"
 #include "paperwork/ui/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
@@ -94,6 +97,49 @@ void MainWindow::scriptWaitIdle()
     if (paperCanvas)
         paperCanvas->renderViewportsNow();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::revealObjects(const QList<UniqueId> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    // Looked up when the task runs: objects removed meanwhile are skipped.
+    QPointer<MainWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, ids] {
+            if (self)
+                self->revealObjectsNow(ids);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
+{
+    Document *doc = document();
+    Canvas2DPanel *panel = activeCanvasPanel();
+    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
+    if (!doc || !view)
+        return;
+    QRectF bounds;
+    for (const UniqueId &id : ids) {
+        auto *object = dynamic_cast<SceneObject *>(doc->objectById(id));
+        // Only what this canvas shows counts.
+        if (!object || !view->viewProviders.contains(id))
+            continue;
+        const QRectF box = object->worldBounds();
+        if (!(box.width() > 0.0) && !(box.height() > 0.0))
+            continue;
+        bounds = bounds.isNull() ? box : bounds.united(box);
+    }
+    if (!(bounds.width() > 0.0) && !(bounds.height() > 0.0))
+        return;
+    const QRectF visible = view->camera.visibleWorldRect();
+    const double margin = 0.06 * std::max(bounds.width(), bounds.height());
+    if (visible.width() >= bounds.width() + 2 * margin && visible.height() >= bounds.height() + 2 * margin)
+        panel->applyCameraState(bounds.center(), view->camera.zoom, view->camera.rotation);
+    else
+        panel->frameWorldRect(bounds, 0.12);
 }
 
 } // namespace VRO

@@ -110,6 +110,43 @@ TEST(ScriptHooks, ResolutionIsHeldBetween72And2400)
     }
 }
 
+TEST(ScriptHooks, RevealPansWhenThereIsRoomAndZoomsOutOtherwise)
+{
+    Window w;
+    Canvas2DView *view = w.window.designCanvasView();
+    ASSERT_NE(view, nullptr);
+    view->camera.center = QPointF(0, 0);
+    view->camera.zoom = 0.1;
+    const QRectF visible = view->camera.visibleWorldRect();
+    auto *small = Ops::drawLine(w.doc, visible.center() + QPointF(visible.width() * 0.3, 0),
+                                visible.center() + QPointF(visible.width() * 0.3 + 100, 100));
+    auto *large = Ops::drawLine(w.doc, QPointF(-visible.width() * 3, 0), QPointF(visible.width() * 3, 50));
+    QCoreApplication::processEvents();
+
+    w.window.revealObjects({small->id()});
+    EXPECT_DOUBLE_EQ(view->camera.zoom, 0.1) << "deferred to the next turn";
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view->camera.zoom, 0.1) << "room to spare: pan only";
+    EXPECT_NEAR(view->camera.center.x(), small->worldBounds().center().x(), 1e-6);
+    EXPECT_NEAR(view->camera.center.y(), small->worldBounds().center().y(), 1e-6);
+
+    w.window.revealObjects({large->id(), UniqueId()});
+    QCoreApplication::processEvents();
+    EXPECT_LT(view->camera.zoom, 0.1);
+    const QRectF shown = view->camera.visibleWorldRect();
+    EXPECT_TRUE(shown.contains(large->worldBounds()));
+    EXPECT_LT(shown.width(), large->worldBounds().width() * 1.5) << "framed, not zoomed out without end";
+
+    // Gone before the task runs: nothing moves.
+    const QPointF centre = view->camera.center;
+    const double zoom = view->camera.zoom;
+    w.window.revealObjects({small->id()});
+    w.doc->removeObjects({small->id()});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->camera.center, centre);
+    EXPECT_DOUBLE_EQ(view->camera.zoom, zoom);
+}
+
 class FixtureSource : public LibrarySource
 {
 public:
