@@ -1,19 +1,17 @@
 #include "app/DisclaimerDialog.h"
 
 #include "app/config/AppConfig.h"
+#include "ui/theme/BrandIcon.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 #ifndef VRO_ROADMAP_URL
 #define VRO_ROADMAP_URL "https://vroquillet.example/roadmap"
@@ -22,24 +20,6 @@
 namespace VRO {
 
 namespace {
-
-QPixmap brandIcon(int logical)
-{
-    QSvgRenderer renderer(QStringLiteral(":/brand/VRO-icon-master.svg"));
-    if (!renderer.isValid())
-        return {};
-    const qreal ratio = QGuiApplication::instance() ? qApp->devicePixelRatio() : 1.0;
-    const int pixels = int(std::lround(logical * ratio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter p(&pixmap);
-        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        renderer.render(&p, QRectF(0, 0, pixels, pixels));
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
 
 QLabel *wrapped(const QString &text, QWidget *parent)
 {

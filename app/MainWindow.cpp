@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+
+#include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/MainWindowToolFollow.h"
 
@@ -35,6 +37,7 @@
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +97,9 @@ MainWindow::MainWindow(QWidget *parent)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+
+    automationService = new McpService(this);
+    automationService->setEnabled(appConfig.mcpServerEnabled);
 }
 
 MainWindow::~MainWindow()
@@ -134,15 +140,25 @@ void MainWindow::buildDocumentTabBar()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    documentTabs = new QTabBar(central);
-    documentTabs->setObjectName(QStringLiteral("document-tabs"));
-    documentTabs->setDocumentMode(true);
-    documentTabs->setExpanding(false);
-    documentTabs->setTabsClosable(true);
-    layout->addWidget(documentTabs);
     setupDockWidgets(central);
     layout->addWidget(dockManager, 1);
     setCentralWidget(central);
+
+    documentTabs = new QTabBar(this);
+    documentTabs->setObjectName(QStringLiteral("document-tabs"));
+    documentTabs->setTabsClosable(true);
+    documentTabs->setMovable(false);
+    documentTabs->setExpanding(false);
+    documentTabs->setDrawBase(false);
+    documentTabs->setDocumentMode(true);
+    documentTabs->setElideMode(Qt::ElideRight);
+    documentTabs->setUsesScrollButtons(true);
+    auto *tabStrip = new QToolBar(tr("Documents"), this);
+    tabStrip->setObjectName(QStringLiteral("document-tab-toolbar"));
+    tabStrip->setMovable(false);
+    tabStrip->setFloatable(false);
+    tabStrip->addWidget(documentTabs);
+    addToolBar(Qt::TopToolBarArea, tabStrip);
     connect(documentTabs, &QTabBar::currentChanged, this, &MainWindow::onDocumentTabChanged);
     connect(documentTabs, &QTabBar::tabCloseRequested, this, &MainWindow::onDocumentTabCloseRequested);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);

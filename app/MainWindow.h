@@ -35,6 +35,7 @@ class DocumentControlsPanel;
 class HelpFaqPanel;
 class InputHintBar;
 class LibraryPanel;
+class McpService;
 class ModeSwitchWidget;
 class ObjectAttributesPanel;
 class ObjectOrganizationPanel;
@@ -63,6 +64,16 @@ class GeneralSceneDescription;
 class PaperworkWorkbench;
 class Tool;
 class UpdateChecker;
+class AlignDistributePanel;
+class Asset;
+class AssetEditorWindow;
+class DuplicateArrayDialog;
+class GpuDrawCallPanel;
+class ProjectObjectsPanel;
+class ProjectionDebugDialog;
+class RescaleTool;
+class TileDebugPanel;
+class Viewport;
 class UserLibraryStore;
 class ToolSet;
 class Workbench;
@@ -128,6 +139,7 @@ public:
     void applyFrameViewState(UnifiedViewport *frame, int index);
     // Split layout and primary frame view of the bound document.
     void restoreDesignViewState();
+    bool isDesignViewRestorePending() const { return designViewRestorePending; }
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
@@ -154,6 +166,7 @@ public:
     DmxPatchPanel *dmxPatchPanel() const { return dmxPatch; }
     SchedulePanel *schedulePanel() const { return schedule; }
     LibraryPanel *libraryPanel() const { return library; }
+    McpService *mcpService() const { return automationService; }
     HelpFaqPanel *faqPanel() const { return faq; }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
@@ -268,6 +281,72 @@ public:
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
+    // --- Tools, Debug, Import and Export menu commands
+    QMenu *toolsMenu() const { return toolsMenuItem; }
+    QMenu *debugMenu() const { return debugMenuItem; }
+    QMenu *importMenu() const { return importMenuItem; }
+    QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *helpMenu() const { return helpMenuItem; }
+    AlignDistributePanel *alignDistributePanel() const;
+    DuplicateArrayDialog *duplicateArrayDialog() const;
+    GpuDrawCallPanel *gpuDrawCallPanel() const;
+    TileDebugPanel *tileDebugPanel() const;
+    ProjectObjectsPanel *projectObjectsPanel() const;
+    ProjectionDebugDialog *projectionDebugDialog() const;
+    RescaleTool *rescaleTool();
+    AssetEditorWindow *assetEditorWindow() const { return assetEditor; }
+    // Opens the asset in the asset editor window (created on first use).
+    void openAssetEditorWindow(Asset *asset);
+    // Closes the align panel, putting previewed objects back first.
+    void discardAlignPanel();
+    // Seeds the user library's generic truss rows and reports the outcome;
+    // true when every row was written.
+    bool seedGenericTrussLibraryCommand();
+    // The Debug menu's two rendering switches.
+    void setTextGreekingDisabled(bool disabled);
+    void setDraftingProjection(bool on);
+
+public slots:
+    void onOpenTransformDialog();
+    void onOpenRescaleDialog();
+    void onOpenDuplicateArrayDialog();
+    void onOpenAlignDistribute();
+    void onOpenProjectInfo();
+    void onToolSearchRequested();
+    void onFindInLibraryShortcut();
+    void onFindInLibrary(const QString &assetId);
+    void onOpenAssetPicker();
+    void onPopOutAssetEditor();
+    void onEditAssetRequested(VRO::Asset *asset);
+    // Edits how layers, types and departments show in a sheet viewport of
+    // the active document; one undo step "Viewport Setup".
+    void onViewportSetupRequested(VRO::Viewport *viewport);
+    // Replaces the active canvas's selection with every span connected to
+    // its selected truss and pipe members; nothing without such members.
+    void selectConnectedSpans();
+    // Selects the detached data tags on the active canvas.
+    void selectDetachedDataTags();
+    void onNewTitleBlockPart();
+    void onShowGpuDrawCallInspector();
+    void onShowTileInspector();
+    void onShowSceneObjectsPanel();
+    void onShowProjectionDebugDialog();
+    void onOpenSchemaEditor();
+    void onBatchConvertDwg();
+    void onMergeFromFile();
+    void onImportFile();
+    void onImportImage();
+    void onImportDwg();
+    void onImportPdf();
+    void onImportSvg();
+    void onImportGdtf();
+    void onImportMvr();
+    void onImportModel3d();
+    void onExportSheets(int format);
+    void onExportDxf();
+    void onExportMvr();
+
+public:
     // --- following the active tool (bodies in MainWindowToolFollow.cpp,
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);
@@ -368,8 +447,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
     void setupDebugMenu(QMenuBar *bar);
+    void setupToolsMenu(QMenuBar *bar);
+    void setupHelpMenu(QMenuBar *bar);
+    void addImportExportMenus(QMenu *file);
+    // Asks for one file of the kind and hands it to the import; the kind's
+    // title names the dialog.
+    void importWithDialog(const QString &title, const QString &filter, const QString &lastDirKey);
+    void runImportWithPath(const QString &path);
+    // Opens a renderer inspector the first time, then binds it to the
+    // active canvas and brings it up.
+    template <typename Panel>
+    void showInspector(QPointer<Panel> &slot, const QString &objectName);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     void setupDesignFrames();
@@ -419,6 +510,19 @@ private:
     QMenu *loadPresetsMenu = nullptr;
     QMenu *deletePresetsMenu = nullptr;
     QMenu *windowsMenu = nullptr;
+    QMenu *toolsMenuItem = nullptr;
+    QMenu *debugMenuItem = nullptr;
+    QMenu *importMenuItem = nullptr;
+    QMenu *exportMenuItem = nullptr;
+    QMenu *helpMenuItem = nullptr;
+    QPointer<AlignDistributePanel> alignPanel;
+    QPointer<DuplicateArrayDialog> arrayDialog;
+    QPointer<GpuDrawCallPanel> gpuInspector;
+    QPointer<TileDebugPanel> tileInspector;
+    QPointer<ProjectObjectsPanel> sceneObjectsPanel;
+    QPointer<ProjectionDebugDialog> projectionDialog;
+    RescaleTool *rescaler = nullptr;
+    AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     Canvas2DView *designCanvas = nullptr;
     Canvas2DView *paperCanvas = nullptr;
@@ -441,11 +545,14 @@ private:
     DmxPatchPanel *dmxPatch = nullptr;
     SchedulePanel *schedule = nullptr;
     LibraryPanel *library = nullptr;
+    McpService *automationService = nullptr;
     HelpFaqPanel *faq = nullptr;
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
     QMetaObject::Connection viewportSourceWatch;
+    // The design frames wait for the design to show again (set in paperwork).
+    bool designViewRestorePending = false;
     // Counts setDocument calls: deferred work checks it still applies.
     quint64 documentBindings = 0;
     QByteArray defaultDockState;

@@ -19,6 +19,7 @@
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
+#include "scene/data/Asset.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QGuiApplication>
@@ -106,6 +107,11 @@ void MainWindow::setupDockWidgets(QWidget *host)
     });
 
     setupDesignFrames();
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas) {
+            connect(canvas, &Canvas2DView::selectionChanged, this, &MainWindow::updateClipboardActions);
+            connect(canvas, &Canvas2DView::editAssetRequested, this, &MainWindow::onEditAssetRequested);
+        }
 
     ads::CDockWidget *designDock = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), splitHost);
     ads::CDockWidget *paperDock = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), paperPanel);

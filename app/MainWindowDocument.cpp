@@ -17,8 +17,12 @@
 #include "scene/data/TextScale.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
+#include "tools/AlignDistributePanel.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace VRO {
 
@@ -63,11 +67,27 @@ GeneralSceneDescription *ensureSheetContainer(Document *document, PaperPropertie
 void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
 {
     Q_ASSERT(incoming);
+    // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
+    const bool tracePhases = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC") != 0;
+    QElapsedTimer phaseClock;
+    phaseClock.start();
+    auto phaseEnd = [&](const char *name) {
+        if (!tracePhases)
+            return;
+        std::printf("  applydoc %s %.1f ms\n", name, double(phaseClock.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        phaseClock.restart();
+    };
+    for (Canvas2DView *canvas : {designCanvas, paperCanvas})
+        if (canvas)
+            canvas->setSelectedObjects({});
     emit sceneChanged(nullptr);
     delete sceneRegistry;
     sceneRegistry = new Scene();
     sceneRegistry->setParent(this);
     designContainerObject = nullptr;
+
+    phaseEnd("scene-teardown");
 
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
@@ -81,14 +101,17 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     activeDocument = std::move(incoming);
     Document *doc = activeDocument.get();
     setDocument(doc);
+    phaseEnd("set-document");
 
     for (const auto &object : doc->objects())
         onDocumentObjectAdded(object.get());
+    phaseEnd("vp-create(registry)");
 
     const bool undoWas = doc->isUndoSuppressed();
     doc->setUndoSuppressed(true);
     designContainerObject = ensureDesignContainer(doc);
     doc->setActiveContainer(designContainerObject);
+    phaseEnd("gsd-setup(design VPs)");
 
     if (wasEmpty) {
         doc->addDesignLayer(QStringLiteral("None"));
@@ -116,6 +139,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
     doc->setUndoSuppressed(undoWas);
     doc->setModified(wasModified);
+    phaseEnd("layer-sheet-setup(paper VPs)");
 
     DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
     if (designCanvas) {
@@ -138,13 +162,22 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     if (objectStack)
         objectStack->setContainer(sheetContainer);
     bindViewportSource();
-    restoreDesignViewState();
+    if (viewportSource && viewportSource->document == doc)
+        viewportSource->activateLoadedViewportRenders();
+    // In paperwork the design frames are restored when the design shows again.
+    designViewRestorePending = isPaperworkMode();
+    if (!designViewRestorePending)
+        restoreDesignViewState();
 
     emit sceneChanged(sceneRegistry);
+    phaseEnd("post-wiring");
 }
 
 void MainWindow::settleTransientState()
 {
+    // Previewed align positions are no edit: they never reach a file.
+    if (alignPanel)
+        alignPanel->clearPreview();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
     // A fixture copy hanging on the pointer is never saved either.

@@ -191,8 +191,10 @@ void MainWindow::restoreDesignViewState()
     if (layout == 1 && !activeDocument->frameView(1).valid)
         layout = 0;
     splitHost->setLayout(ViewportSplitHost::Layout(layout));
+    // The controls show the stored code; one that the host read as another
+    // layout shows what the host shows.
     if (documentControls)
-        documentControls->setSplitLayout(layout);
+        documentControls->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
     applyFrameViewState(primaryFrame, 0);
     if (UnifiedViewport *active = splitHost->activeFrame())
         active->activateWorkPlane();

@@ -7,17 +7,18 @@
 #include "app/panels/PanelBase.h"
 #include "app/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
+#include "app/panels/WindowPanels.h"
+#include "automation/McpService.h"
 #include "app/ShippedTemplates.h"
 #include "app/StatusOverlay.h"
-#include "app/UpdateCheck.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
-#include "ops/DeletionOps.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneClipboard.h"
 #include "storage/DocumentStore.h"
+#include "ui/help/FaqEntries.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/UiTheme.h"
 
@@ -31,10 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QThread>
-#include <QTimer>
-
-#include <csignal>
+#include <QSettings>
 
 namespace VRO {
 
@@ -104,6 +102,9 @@ void MainWindow::buildMenus()
     saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
     saveAction->setEnabled(false);
     file->addAction(tr("Save &As\u2026"), QKeySequence::SaveAs, this, &MainWindow::onSaveAsDocument);
+    file->addAction(tr("&Merge from file\u2026"), this, &MainWindow::onMergeFromFile);
+    file->addSeparator();
+    addImportExportMenus(file);
     file->addSeparator();
     file->addAction(tr("&Preferences\u2026"), this, &MainWindow::onOpenPreferences);
     file->addSeparator();
@@ -120,17 +121,12 @@ void MainWindow::buildMenus()
     pasteAction = edit->addAction(tr("&Paste"), QKeySequence::Paste, this, &MainWindow::onPaste);
     pasteInPlaceAction = edit->addAction(tr("Paste in &Place"), QKeySequence(QStringLiteral("Ctrl+Shift+V")), this,
                                          &MainWindow::onPasteInPlace);
+    edit->addSeparator();
+    edit->addAction(tr("Select Detached Tags"), this, &MainWindow::selectDetachedDataTags);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateClipboardActions);
     updateClipboardActions();
 
-    QMenu *tools = bar->addMenu(tr("&Tools"));
-    QAction *browser = tools->addAction(tr("Library &Browser"), this, [this] { showDockCommand(QStringLiteral("dock-library")); });
-    browser->setShortcut(QKeySequence(QStringLiteral("Ctrl+Space")));
-    // Also from a floating panel window.
-    browser->setShortcutContext(Qt::ApplicationShortcut);
-    tools->addSeparator();
-    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
-    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+    setupToolsMenu(bar);
 
     QMenu *view = bar->addMenu(tr("&View"));
     QMenu *theme = view->addMenu(tr("&Theme"));
@@ -159,14 +155,7 @@ void MainWindow::buildMenus()
 
     setupDebugMenu(bar);
 
-    QMenu *help = bar->addMenu(tr("&Help"));
-    updateChecker = new UpdateChecker(this);
-    help->addAction(tr("Check for &Updates\u2026"), updateChecker, &UpdateChecker::checkInteractive);
-    // Bench mode is set after construction: decided when the timer fires.
-    QTimer::singleShot(5000, Qt::CoarseTimer, updateChecker, [this] {
-        if (!benchMode)
-            updateChecker->checkOnStartup();
-    });
+    setupHelpMenu(bar);
 
     connect(bar, &QMenuBar::triggered, this, [](QAction *action) {
         if (!telemetry::UsageMetrics::enabled())
@@ -185,7 +174,9 @@ void MainWindow::rebuildWindowsMenu()
     QList<ads::CDockWidget *> kept;
     const auto all = dockManager->dockWidgetsMap();
     for (auto it = all.begin(); it != all.end(); ++it)
-        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes"))
+        // The FAQ dock stays out while no FAQ entries are built in.
+        if (qobject_cast<PanelBase *>(it.value()) && it.key() != QLatin1String("dock-attributes")
+            && (it.key() != QLatin1String("dock-faq") || !faqEntries().isEmpty()))
             kept << it.value();
     std::sort(kept.begin(), kept.end(), [](const ads::CDockWidget *a, const ads::CDockWidget *b) {
         return QString::localeAwareCompare(a->windowTitle(), b->windowTitle()) < 0;
@@ -216,55 +207,6 @@ void MainWindow::showDockCommand(const QString &objectName)
     panel->raise();
     if (QWidget *host = panel->window(); host && host != this)
         host->raise();
-}
-
-void MainWindow::setupDebugMenu(QMenuBar *bar)
-{
-    QMenu *debug = bar->addMenu(tr("&Debug"));
-    QMenu *status = debug->addMenu(tr("Status Indicator (Debug)"));
-    status->addAction(tr("Ready"), this, [this] { overlay->showReady(); });
-    status->addAction(tr("Information"), this, [this] {
-        overlay->showReady();
-        overlay->showInformation(tr("Information message"), 0);
-    });
-    status->addAction(tr("Warning"), this, [this] {
-        overlay->showReady();
-        overlay->showWarning(tr("Warning message"), 0);
-    });
-    status->addAction(tr("Error"), this, [this] {
-        overlay->showReady();
-        overlay->showError(tr("Error message"), 0);
-    });
-    QMenu *sentry = debug->addMenu(tr("Sentry"));
-    sentry->addAction(tr("Send Test Event"), this, &MainWindow::onSendTestEvent);
-    sentry->addSeparator();
-    sentry->addAction(tr("Force Native Crash (test crash capture)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Crash"),
-                                 tr("This deliberately crashes VRO Quillet to test Sentry's crash capture. Any unsaved "
-                                    "work will be lost.\n\nContinue?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
-            std::raise(SIGSEGV); // the crash handler writes the report
-    });
-    sentry->addAction(tr("Force Hang (15 s, test hang watchdog)"), this, [this] {
-        if (QMessageBox::warning(this, tr("Force Hang"),
-                                 tr("This blocks the UI thread for 15 seconds to test the hang watchdog \u2014 it should "
-                                    "sample and report the stall at ~5 s, then the app recovers on its own.\n\nContinue?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes)
-            QThread::sleep(15);
-    });
-}
-
-void MainWindow::onSendTestEvent()
-{
-    overlay->showReady();
-    if (crashTestCallback) {
-        crashTestCallback();
-        overlay->showInformation(tr("Sentry test event sent \u2014 check your Sentry Issues feed."), 0);
-    } else {
-        overlay->showWarning(tr("Sentry is not active (no DSN configured, or built without it)."), 0);
-    }
 }
 
 void MainWindow::rebuildNewFromTemplateMenu()
@@ -311,30 +253,38 @@ void MainWindow::onOpenPreferences()
     }
     // Applied whatever the answer, so the running program matches the settings.
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
+    if (automationService)
+        automationService->setEnabled(appConfig.mcpServerEnabled);
+    if (library)
+        library->setWorkgroupDir(QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed());
 }
 
 // --- clipboard
 
 void MainWindow::updateClipboardActions()
 {
-    if (!copyAction)
-        return;
-    const bool haveDocument = boundDocument != nullptr;
-    const bool canPaste = haveDocument && SceneClipboard::hasObjects();
-    copyAction->setEnabled(haveDocument);
-    cutAction->setEnabled(haveDocument);
-    pasteAction->setEnabled(canPaste);
-    pasteInPlaceAction->setEnabled(canPaste);
+    Canvas2DView *canvas = activeCanvas();
+    const bool haveSelection = canvas && !canvas->selectedObjects().isEmpty();
+    const bool canPaste = SceneClipboard::hasObjects();
+    if (copyAction)
+        copyAction->setEnabled(haveSelection);
+    if (cutAction)
+        cutAction->setEnabled(haveSelection);
+    if (pasteAction)
+        pasteAction->setEnabled(canPaste);
+    if (pasteInPlaceAction)
+        pasteInPlaceAction->setEnabled(canPaste);
 }
 
 void MainWindow::onCopy()
 {
     Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !boundDocument)
+    if (!canvas)
         return;
     const QList<DocumentObject *> selected = canvas->selectedObjects();
     if (!selected.isEmpty())
         SceneClipboard::copy(selected);
+    updateClipboardActions();
 }
 
 void MainWindow::onCut()
@@ -346,13 +296,9 @@ void MainWindow::onCut()
     if (selected.isEmpty())
         return;
     SceneClipboard::copy(selected);
-    QList<UniqueId> ids;
-    for (DocumentObject *object : selected)
-        ids << object->id();
-    canvas->setSelectedObjects({});
-    boundDocument->openTransaction(tr("Cut"));
-    Ops::deleteObjects(boundDocument, ids);
-    boundDocument->commitTransaction();
+    canvas->deleteSelection();
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 void MainWindow::onPaste()
@@ -360,24 +306,41 @@ void MainWindow::onPaste()
     Canvas2DView *canvas = activeCanvas();
     if (!boundDocument)
         return;
-    // Under the pointer when it is over the canvas, else the usual offset.
+    // Under the pointer when it is over the canvas, else the usual offset. A
+    // window without a canvas (no GPU) still pastes, at the offset.
     QList<DocumentObject *> pasted;
-    if (canvas && canvas->isVisible() && canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
+    const QPoint local = canvas ? canvas->mapFromGlobal(QCursor::pos()) : QPoint();
+    if (canvas && canvas->isVisible() && canvas->rect().contains(local))
         pasted = SceneClipboard::paste(boundDocument, SceneClipboard::AtPoint,
-                                       canvas->camera.screenToWorld(QPointF(canvas->mapFromGlobal(QCursor::pos()))));
+                                       canvas->camera.screenToWorld(QPointF(local)));
     else
         pasted = SceneClipboard::paste(boundDocument, SceneClipboard::Offset);
-    if (canvas && !pasted.isEmpty())
+    if (canvas && !pasted.isEmpty()) {
+        // Pasted while editing inside a group, they join that group.
+        canvas->adoptIntoEditContainer(pasted, true);
         canvas->setSelectedObjects(pasted);
+    }
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 void MainWindow::onPasteInPlace()
 {
+    Canvas2DView *canvas = activeCanvas();
     if (!boundDocument)
         return;
-    const QList<DocumentObject *> pasted = SceneClipboard::paste(boundDocument, SceneClipboard::InPlace);
-    if (Canvas2DView *canvas = activeCanvas(); canvas && !pasted.isEmpty())
+    bool fromOther = false;
+    const QList<DocumentObject *> pasted =
+        SceneClipboard::paste(boundDocument, SceneClipboard::InPlace, QPointF(), &fromOther);
+    if (canvas && !pasted.isEmpty()) {
+        canvas->adoptIntoEditContainer(pasted, true);
         canvas->setSelectedObjects(pasted);
+        // Copied elsewhere, they may lie off screen.
+        if (fromOther)
+            canvas->frameSelection();
+    }
+    updateUndoRedoActions();
+    updateClipboardActions();
 }
 
 // --- panel presets

@@ -31,6 +31,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
     lifecycle::Span span(QStringLiteral("mode-switch"), QString());
     // The first workbench finds the docks as the default layout made them.
     const bool switching = activeWorkbench != nullptr;
+    // The align panel belongs to the canvas of the mode being left.
+    discardAlignPanel();
 
     for (QAction *action : std::as_const(workbenchToolActions))
         removeAction(action);
@@ -100,6 +102,11 @@ void MainWindow::setWorkbench(Workbench *workbench)
         documentControls->setPaperworkMode(isPaperworkMode());
     if (switching)
         updateModePanels();
+
+    if (!isPaperworkMode() && designViewRestorePending) {
+        designViewRestorePending = false;
+        restoreDesignViewState();
+    }
 
     if (isPaperworkMode() && overlay)
         overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."), 7000, -1,

@@ -1,9 +1,16 @@
 #include "app/PreferencesDialog.h"
 
 #include "app/config/AppConfig.h"
+#include "automation/McpConfig.h"
 #include "scene/data/SceneUnits.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -95,6 +102,43 @@ PreferencesDialog::PreferencesDialog(AppConfig &cfg, QWidget *parent) : ThemedDi
     mcpEnabledCheck->setToolTip(tr("Lets an AI client (e.g. Claude Code) drive this app over the Model Context Protocol "
                                    "on 127.0.0.1, guarded by a per-run token. On by default."));
     automationLayout->addWidget(mcpEnabledCheck);
+    bool readOk = false;
+    const mcp::McpConfig endpoint = mcp::McpConfig::read(&readOk);
+    auto addCopyRow = [this, automation, automationLayout](const QString &label, const QString &value) {
+        auto *row = new QHBoxLayout();
+        row->setSpacing(6);
+        row->addWidget(new QLabel(label, automation));
+        auto *field = new QLineEdit(value, automation);
+        field->setReadOnly(true);
+        row->addWidget(field, 1);
+        auto *copy = new QPushButton(tr("Copy"), automation);
+        connect(copy, &QPushButton::clicked, this, [field] { QGuiApplication::clipboard()->setText(field->text()); });
+        row->addWidget(copy);
+        automationLayout->addLayout(row);
+    };
+    if (readOk && endpoint.enabled && !endpoint.token.isEmpty()) {
+        addCopyRow(tr("URL"), endpoint.url());
+        addCopyRow(tr("Token"), endpoint.token);
+    } else {
+        auto *off = new QLabel(tr("The server is off. Tick the box, click OK, then reopen Preferences to see the URL "
+                                  "and token to give your client."),
+                               automation);
+        off->setObjectName(QStringLiteral("vro-small-label"));
+        off->setWordWrap(true);
+        automationLayout->addWidget(off);
+    }
+    const QString relay = relayProgramPath();
+    if (QFileInfo::exists(relay))
+        addCopyRow(tr("Stdio command"), QDir::toNativeSeparators(relay));
+    auto *guideRow = new QHBoxLayout();
+    auto *guide = new QPushButton(tr("Copy setup guide for your AI"), automation);
+    guide->setToolTip(tr("Copies step-by-step MCP setup instructions, including this computer's relay path. Paste them "
+                         "into Claude, ChatGPT or another assistant and ask it to connect to VRO Quillet."));
+    connect(guide, &QPushButton::clicked, this,
+            [relay] { QGuiApplication::clipboard()->setText(setupGuideText(relay)); });
+    guideRow->addWidget(guide);
+    guideRow->addStretch();
+    automationLayout->addLayout(guideRow);
     layout->addWidget(automation);
 
     auto *advanced = new QGroupBox(tr("Advanced"), this);
@@ -122,6 +166,26 @@ PreferencesDialog::PreferencesDialog(AppConfig &cfg, QWidget *parent) : ThemedDi
     connect(buttons, &QDialogButtonBox::accepted, this, &PreferencesDialog::onAccepted);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+QString PreferencesDialog::relayProgramPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/plotrelay");
+}
+
+QString PreferencesDialog::setupGuideText(const QString &relayPath)
+{
+    QString guide;
+    QFile file(QStringLiteral(":/docs/mcp-setup.md"));
+    if (file.open(QIODevice::ReadOnly))
+        guide = QString::fromUtf8(file.readAll());
+    const QString native = QDir::toNativeSeparators(relayPath);
+    QString doubled = native;
+    doubled.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return tr("Please connect my AI client to VRO Quillet's MCP server by following the guide below.\n\nOn this "
+              "computer the relay is:\n  %1\n(written with doubled backslashes for JSON: %2)\n\n---\n\n")
+               .arg(native, doubled)
+        + guide;
 }
 
 void PreferencesDialog::onAccepted()

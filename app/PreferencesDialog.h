@@ -26,6 +26,11 @@ public:
     QLineEdit *workgroupDirEdit = nullptr;
     QCheckBox *mcpEnabledCheck = nullptr;
 
+    // The relay program beside this one, and the text "Copy setup guide"
+    // puts on the clipboard for it.
+    static QString relayProgramPath();
+    static QString setupGuideText(const QString &relayPath);
+
 public slots:
     void onAccepted();
 

@@ -1,14 +1,17 @@
 // The canvas over a plot of 50 000 mixed objects: the bulk provider rebuild
 // of a space, a pick at a point, a band selection, the grid list kept and
-// rebuilt, and the delete and group commands on a thousand objects.
+// rebuilt, the delete and group commands on a thousand objects, and a
+// pointer snap through a sheet viewport that shows the whole plot.
 #include "canvas/Canvas2DView.h"
 #include "scene/data/CircleObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/PaperProperties.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
+#include "scene/data/Viewport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -210,5 +213,58 @@ void BM_GroupUngroup(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GroupUngroup)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One snap of a pointer move over a sheet viewport at 1:50 whose last render
+// showed every object of the plot: the snapshot's candidates are looked up
+// and the model canvas's engine runs on them.
+void BM_SnapThroughViewport(benchmark::State &state)
+{
+    Plot &p = plot();
+    p.view->snapEngine.enabled = true;
+    auto *paper = static_cast<PaperProperties *>(p.doc.addObject(std::make_unique<PaperProperties>()));
+    paper->setCustomSize(1189.0, 841.0);
+    auto *sheetSpace =
+        static_cast<GeneralSceneDescription *>(p.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    sheetSpace->paperSetupLink().setLink(paper);
+    auto vp = std::make_unique<Viewport>();
+    vp->setWidth(5000);
+    vp->setHeight(4000);
+    vp->setSourceScale(50);
+    vp->setSourceCenter({125 * kPitch, 100 * kPitch, 0});
+    vp->setLocation({5000, 4000, 0});
+    sheetSpace->addMember(vp.get());
+    auto *viewport = static_cast<Viewport *>(p.doc.addObject(std::move(vp)));
+    Canvas2DView sheet;
+    sheet.resize(1280, 800);
+    sheet.camera.viewportSize = QSizeF(1280, 800);
+    sheet.camera.center = QPointF(5000, 4000);
+    sheet.camera.zoom = 0.2;
+    sheet.setViewportSourceCanvas(p.view.get());
+    sheet.setDocument(&p.doc);
+    sheet.setContentContainer(sheetSpace);
+    sheet.setPaperworkMode(true);
+    Viewport::ScopeSnapshot snapshot;
+    for (const auto &object : p.doc.objects()) {
+        if (!p.space->containsMember(object.get()))
+            continue;
+        Viewport::ScopeRecord r;
+        r.objectId = object->id();
+        snapshot.records.append(r);
+    }
+    viewport->setScopeSnapshot(snapshot);
+    // A rectangle corner of the middle of the plot, seen on the sheet.
+    const QPointF at = viewport->sourceToPaperWorld(QPointF(125 * kPitch + 5, 100 * kPitch + 5));
+    QPointF snapped;
+    for (auto _ : state) {
+        snapped = sheet.resolveSnap(at, true);
+        benchmark::DoNotOptimize(snapped);
+    }
+    if (!sheet.snapIndicatorVisible)
+        state.SkipWithError("nothing snapped");
+    state.counters["candidates"] = double(snapshot.records.size());
+    sheet.setDocument(nullptr);
+    p.doc.removeObject(viewport->id());
+}
+BENCHMARK(BM_SnapThroughViewport)->Unit(benchmark::kMicrosecond);
 
 } // namespace

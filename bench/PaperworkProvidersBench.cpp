@@ -15,7 +15,13 @@
 #include "scene/data/PdfObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
 #include "scene/data/Viewport.h"
+#include "paperwork/model/DataTagDisplay.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>
@@ -195,5 +201,71 @@ void BM_ViewportRenderAndIndex10k(benchmark::State &state)
     state.counters["shown"] = double(provider.visibleIds().size());
 }
 BENCHMARK(BM_ViewportRenderAndIndex10k)->Unit(benchmark::kMillisecond);
+
+// One regeneration of a placed title block whose layout has `slots` slots,
+// each showing a part of a frame and a text with three field tokens.
+void BM_TitleBlockRegenerate(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction(QStringLiteral("Setup"));
+    auto *paper = doc.addObject<PaperProperties>();
+    paper->setPaperSize(PaperProperties::A1);
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    space->paperSetupLink().setLink(paper);
+    QList<tbl::Slot> slotList;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto *part = doc.addObject<Asset>();
+        auto *frame = doc.addObject<RectangleObject>();
+        frame->setCorner2({400, 200, 0});
+        auto *text = doc.addObject<TextObject>();
+        text->setRichText(QStringLiteral("<p>{project.name} {sheet.name} {sheet.number}</p>"));
+        for (SceneObject *content : {static_cast<SceneObject *>(frame), static_cast<SceneObject *>(text)}) {
+            content->parentAssetLink().setLink(part);
+            part->childObjects().addLink(content);
+        }
+        tbl::Slot slot;
+        slot.id = QStringLiteral("S%1").arg(i);
+        slot.part = part->id().toString();
+        slot.rule.fx = (i % 10) / 10.0;
+        slot.rule.fy = (i / 10) / 10.0;
+        slotList.append(slot);
+    }
+    auto *layout = doc.addObject<TitleBlockLayout>();
+    layout->setSlots(slotList);
+    paper->titleBlockLayout().setLink(layout);
+    TitleBlockInstance *instance = syncSheetTitleBlock(&doc, paper, QString());
+    doc.commitTransaction();
+    for (auto _ : state) {
+        doc.openTransaction(QStringLiteral("Regenerate"));
+        instance->regenerate(&doc, QString());
+        doc.commitTransaction();
+    }
+    state.counters["children"] = double(instance->childrenLink().size());
+}
+BENCHMARK(BM_TitleBlockRegenerate)->Arg(6)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// A tag text shown again: the cached answer (Arg 1) against a resolution
+// forced by a change of the tagged object (Arg 0).
+void BM_TagTextDisplay(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    auto *target = doc.addObject<TextObject>();
+    auto *tag = doc.addObject<DataTagInstance>();
+    tag->targetLink().setLink(target);
+    auto *text = doc.addObject<TextObject>();
+    tag->addChild(text);
+    const QString html =
+        QStringLiteral("<p>{object.@name|case=upper}</p><p>{object.@layer|empty=line}</p><p>{project.name}</p>");
+    const bool cached = state.range(0) == 1;
+    double stamp = 1.0;
+    for (auto _ : state) {
+        if (!cached)
+            target->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(stamp += 1.0);
+        benchmark::DoNotOptimize(DataTagDisplay::displayHtml(text, html));
+    }
+}
+BENCHMARK(BM_TagTextDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

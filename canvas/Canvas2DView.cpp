@@ -1,8 +1,10 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
+#include "app/config/AppConfig.h"
 #include "app/config/GridSettings.h"
 #include "canvas/SelectionModel.h"
+#include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/Rhi.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -16,8 +18,11 @@
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
 #include "scene/data/SceneUnits.h"
+#include "scene/data/TextObject.h"
 #include "scene/data/Viewport.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -58,6 +63,9 @@ bool isOrganisationObject(const DocumentObject *object)
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
 {
+    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
+    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     setSampleCount(qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4);
     traceInteract = qEnvironmentVariableIntValue("VRO_TRACE_INTERACT") != 0;
     setMouseTracking(true);
@@ -84,6 +92,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     acquireDwellTimer->setInterval(kAcquireDwellMs);
     connect(acquireDwellTimer, &QTimer::timeout, this, &Canvas2DView::onAcquireDwellTimeout);
 
+    createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (moveReadout && !moveReadout->isHidden())
             updateMoveReadout();
@@ -145,6 +154,8 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     cancelQuickDuplicate();
+    if (isTextEditing())
+        textEditor->finish(false);
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document) {
@@ -175,6 +186,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     contentContainer = nullptr;
     assetStore = nullptr;
     document = newDocument;
+    if (offscreenRenderHost && !viewportConsumers.isEmpty())
+        invalidateViewportRenders(true);
 
     if (document) {
         for (const auto &object : document->objects())
@@ -299,6 +312,8 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 {
     if (activeTool)
         activeTool->onObjectAboutToBeRemoved(object);
+    if (auto *viewport = object ? qobject_cast<ViewportViewProvider *>(viewProviders.value(object->id())) : nullptr)
+        viewport->detachFromSource();
 }
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
@@ -310,6 +325,8 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
         sheetViewportsStale = true;
+    if (isTextEditing() && textEditor->editedObject()->id() == id)
+        textEditor->finish(false);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();
@@ -415,6 +432,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
 void Canvas2DView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    positionSnapOverlay();
     if (!viewInitialized) {
         viewInitialized = true;
         camera.viewportSize = size();

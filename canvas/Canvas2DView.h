@@ -49,8 +49,13 @@ class SelectionModel;
 class Tool;
 class ViewProvider;
 class Viewport;
+class ViewportCapture3D;
 class ViewportSourceCanvas;
 class ViewportViewProvider;
+class CanvasTextEditor;
+class ChromeHoverForwarder;
+class SnapSettingsOverlay;
+class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
 
@@ -140,6 +145,9 @@ public:
     void refreshToolWarning();
     QList<QPointF> benchDenseProbePoints(int count) const;
     InteractionProbe benchProbeInteraction(const QPointF &world);
+    // The canvas panel forwards its bench buttons here; they add nothing.
+    void insertBenchmarkObjects(int count, const QString &kind);
+    void clearBenchmarkObjects();
 
     // Picking.
     UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr);
@@ -174,6 +182,7 @@ public:
     QRectF selectionWorldBounds() const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
+    void selectDetachedDataTags();
     void warnIfFilteredByObjectType(DocumentObject *object);
     void reportViewModeBlockedClick(const UniqueId &id);
     QTransform activePreviewTransform() const;
@@ -184,6 +193,8 @@ public:
     void updateMoveReadout();
     void refreshOverlayWidgetPositions();
     void setOverlayWidgetHost(QWidget *host);
+    void positionSnapOverlay();
+    void setSnapOverlayHoverRedirect(std::function<bool(const QPoint &)> redirect);
     QList<OverlayItem> buildGridBatch();
     QList<OverlayItem> buildOverlay();
     void setTileDebugOverlay(bool on);
@@ -213,8 +224,16 @@ public:
     UniqueId paperRecordId;
 
     // Overlay widgets.
+    CanvasTextEditor *textEditor = nullptr;
+    SnapSettingsOverlay *snapOverlay = nullptr;
+    ChromeHoverForwarder *chromeHoverForwarder = nullptr;
     QLabel *moveReadout = nullptr;
     QWidget *overlayHost = nullptr;
+
+    // In-place text editing.
+    bool isTextEditing() const;
+    void startTextEditing(TextViewProvider *provider, const QPointF *world);
+    TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
     // Providers.
     bool rebuildingProviders = false;
@@ -238,6 +257,12 @@ public:
     bool lastCursorValid = false;
     bool traceInteract = false;
     InterStat overlayTraceStats;
+
+    // Attachment repair: the armed tag or dimension (null when nothing is
+    // armed) and which attachment; 0 a data tag, 1 or 2 a dimension end.
+    bool repairAttachmentAt(const QPointF &paper);
+    UniqueId pendingRepairId = UniqueId::createNull();
+    int pendingRepairKind = 0;
 
     // Wheel and hints.
     QString lastToolWarning;
@@ -369,6 +394,7 @@ public:
     // Sheet viewport renders: this canvas renders the viewports of the sheet
     // canvases that use it as their source.
     void setViewportSourceCanvas(Canvas2DView *source);
+    void setViewportSource3D(ViewportCapture3D *source);
     ViewportSourceCanvas *viewportSourceInterface();
     void registerViewportConsumer(ViewportViewProvider *provider);
     void unregisterViewportConsumer(ViewportViewProvider *provider);
@@ -386,6 +412,7 @@ public:
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     QPointer<Canvas2DView> viewportSourceCanvas;
+    ViewportCapture3D *viewportSource3D = nullptr;
     QSet<ViewportViewProvider *> viewportConsumers;
     QSet<ViewportViewProvider *> viewportCycleRendered;
     QTimer *viewportIdleFlushTimer = nullptr;
@@ -426,6 +453,7 @@ public Q_SLOTS:
     void onSharedSelectionChanged();
     void syncSharedSelectionNow();
     void onToolObjectInserted(VRO::DocumentObject *object);
+    void onToolSelectionReplaced(const QList<VRO::DocumentObject *> &objects);
     void onBulkRenderSuppress(bool on);
     void onBulkRenderTransform(const QTransform &transform, const QList<VRO::UniqueId> &ids);
     void onPreviewLiftBegan(const QList<VRO::UniqueId> &ids);
@@ -440,11 +468,13 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
+    void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);
     void selectionChanged(QList<VRO::DocumentObject *> objects);
     void editDone();
     void selectToolRequested();
+    void textEditingStarted(VRO::TextViewProvider *provider);
     void toolWarningChanged(const QString &warning);
     void newObjectFilteredByObjectType(const QString &warning);
     void selectionBlockedByViewMode(const QString &message);
@@ -480,6 +510,12 @@ protected:
 private:
     QList<DocumentObject *> commandSelection() const;
     void registerInputActions();
+    void createOverlayWidgets();
+    void attachSnapOverlayTool();
+    bool pressTextEditing(QMouseEvent *event, const QPointF &world);
+    bool finishEditsByKey(QKeyEvent *event);
+    bool runKeyboardCommand(QKeyEvent *event);
+    void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
     void installAssetWatcher(DocumentObject *object);
@@ -490,6 +526,11 @@ private:
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
+    // Sheet viewport snapping: the footprints of a 3D viewport's last
+    // render, then the model behind any viewport.
+    bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
+    bool snapViewportSource(Viewport *viewport, const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
+                            QPointF *out);
     // Shows or hides the marker when committing; the snapped or the raw point.
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);

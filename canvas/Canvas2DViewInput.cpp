@@ -2,6 +2,8 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
@@ -12,8 +14,10 @@
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RescaleTool.h"
+#include "tools/RotateTool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
+#include "tools/VertexEditTool.h"
 #include "ui/theme/ThemeManager.h"
 #include "ui/theme/ThemedIcon.h"
 
@@ -118,10 +122,24 @@ void Canvas2DView::setActiveTool(Tool *tool)
         }
     }
     applyToolCursor();
+    attachSnapOverlayTool();
     updateMoveReadout();
     pushSelectionPreviewTransform();
     refreshToolWarning();
     publishInputHints();
+}
+
+void Canvas2DView::onToolSelectionReplaced(const QList<DocumentObject *> &objects)
+{
+    setSelectedObjects(objects);
+}
+
+void Canvas2DView::insertBenchmarkObjects(int, const QString &)
+{
+}
+
+void Canvas2DView::clearBenchmarkObjects()
+{
 }
 
 void Canvas2DView::cancelActiveToolGesture()
@@ -138,10 +156,14 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
         axisLock = -1;
         update();
     }
-    warnIfFilteredByObjectType(object);
     adoptIntoEditContainer({object}, false);
-    if (viewProviders.contains(object->id()))
+    warnIfFilteredByObjectType(object);
+    if (ViewProvider *provider = viewProviders.value(object->id())) {
         setSelectedObjects({object});
+        auto *text = qobject_cast<TextViewProvider *>(provider);
+        if (text && isVisible())
+            startTextEditing(text, nullptr);
+    }
     update();
 }
 
@@ -163,7 +185,15 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty()) {
+    if (event->button() == Qt::LeftButton && !pendingRepairId.isNull() && document) {
+        // Consumed whether or not a candidate was found; a miss stays armed.
+        repairAttachmentAt(world);
+        event->accept();
+        return;
+    }
+    // Guides are grabbed in select mode only: a drawing tool pressed near one
+    // draws.
+    if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
         draggedGuide = guideAt(world);
         if (draggedGuide >= 0) {
             event->accept();
@@ -204,6 +234,8 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (pressTextEditing(event, world))
+        return;
     // Toggles combine (Shift+Control removes), so each modifier counts on
     // its own rather than through the exact chords of the hint map.
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
@@ -218,7 +250,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             reportViewModeBlockedClick(blocked);
         DocumentObject *target = id.isNull() ? nullptr : selectionTargetFor(document->objectById(id));
         if (shift || control) {
-            if (target) {
+            if (target && !outsideEditScope(target->id())) {
                 QList<DocumentObject *> list = selectedObjects();
                 const bool selected = selection.contains(target->id());
                 list.removeAll(target);
@@ -230,8 +262,13 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
-        if (target && !selection.contains(target->id())) {
-            if (auto *mover = qobject_cast<MoveNudgeTool *>(transform)) {
+        const bool inScope = target && !outsideEditScope(target->id());
+        const bool selected = target && selection.contains(target->id());
+        auto *mover = qobject_cast<MoveNudgeTool *>(transform);
+        auto *vertex = qobject_cast<VertexEditTool *>(transform);
+        bool selectAlone = false;
+        if (mover) {
+            if (target && inScope && !selected) {
                 setSelectedObjects({target});
                 if (camera.zoom > 0.0)
                     mover->viewScale = camera.zoom;
@@ -240,12 +277,21 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
                 event->accept();
                 return;
             }
-            if (transform->targets.isEmpty()) {
-                setSelectedObjects({target});
-                update();
-                event->accept();
-                return;
-            }
+        } else if (vertex) {
+            if (camera.zoom > 0.0)
+                vertex->viewScale = camera.zoom;
+            // A press on the edited shape, or while its last drag is open
+            // for typing, belongs to the tool.
+            const bool editOpen = vertex->awaitingTypedConfirm || vertex->typedWindowOpen();
+            selectAlone = target && !editOpen && !vertex->hitsCurrentTarget(world) && !selected && inScope;
+        } else {
+            selectAlone = target && inScope && transform->targets.isEmpty();
+        }
+        if (selectAlone) {
+            setSelectedObjects({target});
+            update();
+            event->accept();
+            return;
         }
     }
 
@@ -346,6 +392,11 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             event->accept();
             return;
         }
+        if (auto *text = qobject_cast<TextViewProvider *>(viewProviders.value(hit))) {
+            startTextEditing(text, &world);
+            event->accept();
+            return;
+        }
     }
     QRhiWidget::mouseDoubleClickEvent(event);
 }
@@ -410,6 +461,8 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
             if (drawing && drawing->state == DrawingTool::Placing) {
                 anchor = drawing->anchor;
                 hasAnchor = true;
+            } else if (auto *rotate = qobject_cast<RotateTool *>(activeTool)) {
+                hasAnchor = rotate->axisGuidePivot(&anchor);
             } else if (select) {
                 hasAnchor = select->reshapeAxisAnchor(&anchor, &grab);
             }
@@ -588,8 +641,9 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
-    if (inputMap.matches(ActDelete, event) && inSelectMode()) {
-        deleteSelection();
+    if (finishEditsByKey(event) || runKeyboardCommand(event))
+        return;
+    if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
         event->accept();
         return;
     }
@@ -598,10 +652,10 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
         if (bandActive) {
             bandActive = false;
             update();
+        } else if (!editStack.isEmpty() && inSelectMode()) {
+            popEditContext();
         } else if (activeTool && !isSelectTool(activeTool)) {
             Q_EMIT selectToolRequested();
-        } else if (!editStack.isEmpty()) {
-            popEditContext();
         } else {
             setSelectedObjects({});
         }
@@ -860,7 +914,16 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
 
 void Canvas2DView::refreshToolWarning()
 {
-    const QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
+    if (paperworkMode && document && lastCursorValid) {
+        const UniqueId hit = hitTest(camera.screenToWorld(QPointF(lastCursorPos)));
+        auto *provider = qobject_cast<Viewport *>(document->objectById(hit))
+                             ? qobject_cast<ViewportViewProvider *>(viewProviders.value(hit))
+                             : nullptr;
+        if (provider && provider->isStale())
+            warning = tr("Viewport is out of date \u2014 move away and back, or wait for its source render to "
+                         "finish.");
+    }
     if (warning != lastToolWarning) {
         lastToolWarning = warning;
         Q_EMIT toolWarningChanged(warning);

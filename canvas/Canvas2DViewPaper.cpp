@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "app/config/GridSettings.h"
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
@@ -106,7 +107,9 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
-    exitContainerEdit();
+    // Group and asset edits belong to model space.
+    if (on)
+        exitContainerEdit();
     paperworkMode = on;
     updatePaperBoundary();
     for (ViewProvider *p : std::as_const(viewProviders))
@@ -150,9 +153,12 @@ void Canvas2DView::setAssetStore(DocumentAssetStore *store)
     if (store == assetStore)
         return;
     assetStore = store;
-    for (ViewProvider *p : std::as_const(viewProviders))
+    for (ViewProvider *p : std::as_const(viewProviders)) {
         if (auto *flat = qobject_cast<SceneObject2DViewProvider *>(p))
             flat->setAssetStore(store);
+        else if (auto *actor = qobject_cast<ActorViewProvider *>(p))
+            actor->setAssetStore(store);
+    }
     update();
 }
 
@@ -184,25 +190,6 @@ void Canvas2DView::updateMoveReadout()
     moveReadout->move(qRound(at.x()), qRound(at.y()));
     moveReadout->show();
     moveReadout->raise();
-}
-
-void Canvas2DView::refreshOverlayWidgetPositions()
-{
-    if (moveReadout && !moveReadout->isHidden())
-        updateMoveReadout();
-    Q_EMIT viewTransformChanged();
-}
-
-void Canvas2DView::setOverlayWidgetHost(QWidget *host)
-{
-    if (host == overlayHost)
-        return;
-    overlayHost = host;
-    if (moveReadout) {
-        const bool shown = !moveReadout->isHidden();
-        moveReadout->setParent(host ? host : this);
-        moveReadout->setVisible(shown);
-    }
 }
 
 QList<OverlayItem> Canvas2DView::buildGridBatch()

@@ -2,6 +2,7 @@
 
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/PlanOwnership.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
@@ -80,8 +81,11 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     // reach every canvas without a change here.
     ViewportViewProvider::s_constructionSourceCanvas =
         viewportSourceCanvas ? viewportSourceCanvas->viewportSourceInterface() : nullptr;
+    ViewportViewProvider::s_constructionSource3D = viewportSource3D;
     ViewProvider *provider = makeViewProvider(object, &renderer, assetStore);
     ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+    ViewportViewProvider::s_constructionSource3D = nullptr;
+    prepareNewProvider(provider);
     auto *groupProvider = qobject_cast<GroupViewProvider *>(provider);
     auto *group = qobject_cast<SceneGroup *>(object);
     if (!groupProvider || !group)
@@ -148,6 +152,7 @@ void Canvas2DView::rebuildViewProviders()
     clearSharedModel();
     deleteProviders(old);
     renderer.clear();
+    ActorViewProvider::invalidateGeometryCache();
     if (!document) {
         update();
         return;
@@ -206,10 +211,10 @@ void Canvas2DView::rebuildViewProviders()
 
 void Canvas2DView::refreshCategoryVisibility()
 {
-    invalidateViewportRenders(true);
     // The edit envelope's overrides win while a container is edited.
     if (!editStack.isEmpty())
         return;
+    invalidateViewportRenders(true);
     for (ViewProvider *p : std::as_const(viewProviders))
         p->refreshVisibilityFilter();
     // Every record is re-baked, projected ones included: touch marks both.

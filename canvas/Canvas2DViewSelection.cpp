@@ -3,6 +3,8 @@
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/DataTagRegistry.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject.h"
@@ -267,5 +269,16 @@ void Canvas2DView::onPreviewLiftEnded()
 void Canvas2DView::clipSelectionToTopShape() {}
 
 void Canvas2DView::rebuildVertexIndicators() {}
+
+void Canvas2DView::selectDetachedDataTags()
+{
+    DataTagRegistry *registry = DataTagRegistry::forDocument(document);
+    if (!registry)
+        return;
+    QList<DocumentObject *> tags;
+    for (DataTagInstance *tag : registry->detachedTags())
+        tags.append(tag);
+    setSelectedObjects(tags);
+}
 
 } // namespace VRO

@@ -21,12 +21,6 @@ constexpr int kSnapRadiusPx = 12;
 constexpr double kSnapBudgetMs = 6.0;
 constexpr int kDwellJitterPx2 = 9;
 
-bool acquirableKind(int kind)
-{
-    return kind == SnapEngine::Endpoint || kind == SnapEngine::Midpoint || kind == SnapEngine::Center
-           || kind == SnapEngine::Intersection;
-}
-
 } // namespace
 
 QPointF Canvas2DView::commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit)
@@ -55,12 +49,18 @@ void Canvas2DView::hideSnapIndicator()
 QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
                                   const QSet<UniqueId> *excluded)
 {
+    Viewport *viewport = viewportAtPaperPoint(world);
     if (activeTool) {
-        activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
+        activeTool->viewportUnderCursor = viewport;
         activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
         activeTool->snappingEnabled = snapEngine.enabled;
         activeTool->placementFrame = Tool::PlacementFrame();
     }
+    QPointF throughViewport;
+    if (viewport
+        && (snapViewportFootprints(viewport, world, commit, &throughViewport)
+            || snapViewportSource(viewport, world, commit, stats, &throughViewport)))
+        return throughViewport;
     const QRectF sheet = paperSceneRect();
     const bool hasPaper = paperworkMode && paperProperties && sheet.width() > 0.0 && sheet.height() > 0.0;
     if (document && (hasPaper || snapEngine.enabled)) {

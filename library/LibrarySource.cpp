@@ -11,6 +11,20 @@ LibrarySource::LibrarySource(QString sourceId)
 
 LibrarySource::~LibrarySource() = default;
 
+QList<LibraryItem> LibrarySource::items(const QString &) const
+{
+    return {};
+}
+
+QList<LibraryItem> LibrarySource::allItems() const
+{
+    QList<LibraryItem> all = items(QString());
+    for (const QString &folder : folders())
+        if (!folder.isEmpty())
+            all += items(folder);
+    return all;
+}
+
 bool LibrarySource::importItem(const QString &, Document *)
 {
     return false;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "library/LibraryItem.h"
+
+#include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +23,13 @@ public:
     virtual ~LibrarySource();
 
     QString sourceId() const { return id; }
+    // The name the library shows for the source.
+    virtual QString displayName() const { return id; }
+    // Folder paths ("a/b"; "" is the root) and the items lying exactly in one.
+    virtual QStringList folders() const { return {}; }
+    virtual QList<LibraryItem> items(const QString &folder) const;
+    // Every item of every folder, root first.
+    QList<LibraryItem> allItems() const;
     virtual bool canImport() const { return false; }
     // Brings the item's definition into the document; false when it cannot.
     virtual bool importItem(const QString &itemId, Document *document);

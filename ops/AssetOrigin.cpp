@@ -15,19 +15,7 @@ namespace VRO {
 
 QRectF AssetOrigin::localBounds(const Asset *asset)
 {
-    QRectF bounds(0.0, 0.0, 0.0, 0.0);
-    if (!asset)
-        return bounds;
-    for (DocumentObject *child : asset->childObjects().linkedObjects()) {
-        const auto *part = qobject_cast<const SceneObject *>(child);
-        if (!part)
-            continue;
-        const QRectF partBounds = part->worldBounds();
-        if (partBounds.width() == 0.0 && partBounds.height() == 0.0)
-            continue;
-        bounds = (bounds.width() == 0.0 && bounds.height() == 0.0) ? partBounds : (bounds | partBounds);
-    }
-    return bounds;
+    return asset ? asset->localContentBounds() : QRectF(0.0, 0.0, 0.0, 0.0);
 }
 
 QPointF AssetOrigin::gridAnchor(const QRectF &rect, int column, int row)

@@ -368,7 +368,8 @@ bool AlignDistributePanel::open(Document *document, const QList<DocumentObject *
         auto *scene = qobject_cast<SceneObject *>(object);
         if (!scene || m_targets.contains(scene))
             continue;
-        if (scene->isOnLockedDesignLayer()) {
+        // A locked object is as fixed as one on a locked layer.
+        if (scene->isOnLockedDesignLayer() || scene->isLocked()) {
             lockedExcluded = true;
             continue;
         }

@@ -1,14 +1,15 @@
 #include "tools/CanvasTextEditor.h"
 
-#include "paperwork/model/FieldResolver.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagStyle.h"
-#include "tools/FieldOptionsPopup.h"
-
+#include "paperwork/model/DataTagPreviewState.h"
 #include "render2d/CanvasCamera.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagFields.h"
+#include "scene/data/DataTagStyle.h"
 #include "scene/data/Document.h"
+#include "scene/data/FieldResolver.h"
 #include "scene/data/TextObject.h"
 #include "scene/data/TextScale.h"
+#include "tools/FieldOptionsPopup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -533,11 +534,74 @@ void CanvasTextEditor::emitCurrentSelectionFormat()
 {
     if (!editor || !textObject)
         return;
-    QTextCharFormat format = editor->currentCharFormat();
-    // The panel sees document sizes.
-    format.setFontPointSize(runDocumentSize(format, objectFontSize(textObject)));
-    format.clearProperty(kBasePointSize);
-    emit selectionFormatChanged(TextSelectionFormat{format});
+    emit selectionFormatChanged(summariseSelection(editor->document(), editor->textCursor(), textObject));
+}
+
+TextSelectionFormat CanvasTextEditor::summariseSelection(QTextDocument *document, const QTextCursor &cursor,
+                                                         const TextObject *text)
+{
+    TextSelectionFormat out;
+    if (!document || !text)
+        return out;
+    int start = cursor.selectionStart();
+    int end = cursor.selectionEnd();
+    if (start == end) {
+        // The character before the caret, or the first one at the start.
+        start = cursor.position() > 0 ? cursor.position() - 1 : cursor.position();
+        end = start + 1;
+    }
+    const double fallback = objectFontSize(text);
+    bool haveFamily = false;
+    bool haveSize = false;
+    bool mixedSizes = false;
+    QList<QPair<QRgb, int>> colourCounts;
+    QRgb winner = 0;
+    int best = 0;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.position() >= end
+                || fragment.position() + fragment.length() <= start)
+                continue;
+            const QTextCharFormat f = fragment.charFormat();
+            out.bold = out.bold || f.fontWeight() >= QFont::Bold;
+            out.italic = out.italic || f.fontItalic();
+            out.underline = out.underline || f.fontUnderline();
+            out.strikeOut = out.strikeOut || f.fontStrikeOut();
+            const QStringList families = f.fontFamilies().toStringList();
+            if (!families.isEmpty() && !families.first().isEmpty()) {
+                if (!haveFamily) {
+                    out.family = families.first();
+                    haveFamily = true;
+                } else if (out.family != families.first()) {
+                    out.family = QStringLiteral("Multiple");
+                }
+            }
+            const double size = runDocumentSize(f, fallback);
+            if (!haveSize) {
+                out.pointSize = size;
+                haveSize = true;
+            } else if (!sameScale(size, out.pointSize)) {
+                mixedSizes = true;
+            }
+            if (f.foreground().style() != Qt::NoBrush) {
+                const QRgb argb = f.foreground().color().rgba();
+                auto found = std::find_if(colourCounts.begin(), colourCounts.end(),
+                                          [argb](const QPair<QRgb, int> &c) { return c.first == argb; });
+                if (found == colourCounts.end())
+                    found = colourCounts.insert(colourCounts.end(), {argb, 0});
+                if (++found->second > best) {
+                    best = found->second;
+                    winner = argb;
+                }
+            }
+        }
+    }
+    if (mixedSizes)
+        out.pointSize = 0.0;
+    out.color = best > 0 ? QColor::fromRgba(winner) : QColor::fromRgba(QRgb(quint32(text->textColor())));
+    return out;
 }
 
 bool CanvasTextEditor::eventFilter(QObject *watched, QEvent *event)
@@ -600,12 +664,59 @@ void CanvasTextEditor::fillInsertFieldMenu(QMenu *menu)
 {
     if (!menu || !textObject)
         return;
-    const Document *doc = textObject->document();
-    QList<FieldToken> tokens = FieldResolver::knownTokens(doc);
+    if (tagStyle) {
+        populateStyleInsertFieldMenu(menu);
+        return;
+    }
+    addTokenActions(menu, FieldResolver::knownTokens(textObject->document()),
+                    [this](const QString &key) { insertToken(key); });
+}
+
+DocumentObject *CanvasTextEditor::previewObjectForStyle() const
+{
+    if (!tagStyle || !textObject || !textObject->document())
+        return nullptr;
+    const UniqueId id = DataTagPreviewState::instance()->previewObject(tagStyle->id());
+    return id.isNull() ? nullptr : textObject->document()->objectById(id);
+}
+
+QList<DataTagFields::ObjectField> CanvasTextEditor::styleFields() const
+{
+    if (!tagStyle)
+        return {};
+    if (const DocumentObject *preview = previewObjectForStyle())
+        return DataTagFields::objectFields(preview);
+    return DataTagFields::fieldsForType(tagStyle->tagAppliesTo());
+}
+
+void CanvasTextEditor::populateStyleInsertFieldMenu(QMenu *menu)
+{
+    if (!menu || !textObject)
+        return;
+    const QList<DataTagFields::ObjectField> fields = styleFields();
+    if (!fields.isEmpty()) {
+        QList<FieldToken> objectTokens;
+        for (const DataTagFields::ObjectField &field : fields)
+            objectTokens.append({QStringLiteral("object.") + field.key, field.displayName, field.group});
+        addTokenActions(menu->addMenu(tr("Object")), objectTokens, [this](const QString &key) { insertToken(key); });
+        menu->addSeparator();
+    }
+    QList<FieldToken> tokens = FieldResolver::knownTokens(textObject->document());
     // A tag style text has no sheet to read.
-    if (tagStyle)
-        tokens.removeIf([](const FieldToken &t) { return t.group == QLatin1String("Sheet"); });
+    tokens.removeIf([](const FieldToken &t) { return t.group == QLatin1String("Sheet"); });
     addTokenActions(menu, tokens, [this](const QString &key) { insertToken(key); });
+}
+
+QuantityKind CanvasTextEditor::quantityForTokenKey(const QString &key) const
+{
+    if (!key.startsWith(QLatin1String("object.")))
+        return QuantityKind::None;
+    const QString fieldKey = key.mid(7);
+    for (const DataTagFields::ObjectField &field : styleFields()) {
+        if (field.key == fieldKey)
+            return field.kind;
+    }
+    return QuantityKind::None;
 }
 
 void CanvasTextEditor::showContextMenu(const QPoint &viewportPoint)
@@ -654,7 +765,7 @@ bool CanvasTextEditor::maybeOpenFieldOptions()
     if (close < 0)
         return false;
     const ParsedToken token = FieldResolver::parseToken(QStringView(text).mid(open + 1, close - open - 1));
-    auto *popup = new FieldOptionsPopup(token, QuantityKind::None, editor);
+    auto *popup = new FieldOptionsPopup(token, quantityForTokenKey(token.key), editor);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     connect(popup, &FieldOptionsPopup::tokenEdited, this,
             [this, open](const QString &edited) { replaceTokenAt(open, edited); });

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "render2d/providers/InPlaceTextEditor.h"
+#include "scene/data/DataTagFields.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
 class QMenu;
+class QTextCursor;
 class QTextDocument;
 class QWidget;
 
 namespace VRO {
 
 class Asset;
+class DocumentObject;
 struct CanvasCamera;
 class InlineTextEdit;
 
@@ -39,12 +42,23 @@ public:
     void restoreSelection(int anchor, int position) override;
 
     void updateGeometry();
+    // What the selection (else the character before the caret, or the first
+    // one) carries, sizes in document points.
+    static TextSelectionFormat summariseSelection(QTextDocument *document, const QTextCursor &cursor,
+                                                  const TextObject *text);
     double zoom() const;
     double displayScale() const;
 
     // Field tokens.
     static Asset *resolveTagStyle(const TextObject *text);
+    // The "Insert Field" entries: every known token for an ordinary text;
+    // for a tag style text its object's fields first, and no sheet fields.
     void fillInsertFieldMenu(QMenu *menu);
+    void populateStyleInsertFieldMenu(QMenu *menu);
+    // The object the style's preview shows, or null.
+    DocumentObject *previewObjectForStyle() const;
+    // The quantity of an "object." key among the style's fields; none else.
+    QuantityKind quantityForTokenKey(const QString &key) const;
     bool maybeOpenFieldOptions();
     void replaceTokenAt(int index, const QString &tokenText);
     void insertToken(const QString &key);
@@ -75,6 +89,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The preview object's fields, else those of the type the style tags.
+    QList<DataTagFields::ObjectField> styleFields() const;
     void ensureEditor();
     void showContextMenu(const QPoint &viewportPoint);
     void applyZoomSizing();

@@ -84,13 +84,17 @@ public:
 
     static QLineEdit *makeField(const QString &text);
 
-    static QList<SceneObject *> resolveRoots(const QList<DocumentObject *> &selection);
-    static Vec3d rootsPivot(const QList<SceneObject *> &roots);
-    static int copyCount(const Params &params);
-    static QList<Mat4d> copyMatrices(const QList<SceneObject *> &roots, const Params &params, int maxCopies = -1);
+    // The array engine; callable by name through the meta-object too.
+    Q_INVOKABLE static QList<VRO::SceneObject *> resolveRoots(const QList<VRO::DocumentObject *> &selection);
+    Q_INVOKABLE static glm::dvec3 rootsPivot(const QList<VRO::SceneObject *> &roots);
+    Q_INVOKABLE static int copyCount(const VRO::DuplicateArrayDialog::Params &params);
+    Q_INVOKABLE static QList<glm::dmat4> copyMatrices(const QList<VRO::SceneObject *> &roots,
+                                                      const VRO::DuplicateArrayDialog::Params &params,
+                                                      int maxCopies = -1);
     // The copies, made in one undo step "Duplicate Array", copy by copy.
-    static QList<SceneObject *> apply(const QList<DocumentObject *> &selection, const Params &params,
-                                      Document *doc);
+    Q_INVOKABLE static QList<VRO::SceneObject *> apply(const QList<VRO::DocumentObject *> &selection,
+                                                       const VRO::DuplicateArrayDialog::Params &params,
+                                                       VRO::Document *doc);
 
     // Widgets, for the window's tests.
     QComboBox *shapeBox() const { return m_shape; }

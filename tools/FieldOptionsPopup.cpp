@@ -25,57 +25,58 @@ QComboBox *codedCombo(const QStringList &items, int current, QWidget *parent)
 
 } // namespace
 
-FieldOptionsPopup::FieldOptionsPopup(const ParsedToken &token, QuantityKind kind, QWidget *parent)
+FieldOptionsPopup::FieldOptionsPopup(const ParsedToken &parsed, QuantityKind quantity, QWidget *parent)
     : QFrame(parent, Qt::Popup)
-    , m_token(token)
+    , token(parsed)
+    , kind(quantity)
 {
     setObjectName(QStringLiteral("vro-field-options-popup"));
     setFrameShape(QFrame::StyledPanel);
     auto *form = new QFormLayout(this);
     form->setContentsMargins(10, 10, 10, 10);
     form->setSpacing(6);
-    auto *title = new QLabel(token.key, this);
+    auto *title = new QLabel(parsed.key, this);
     title->setObjectName(QStringLiteral("vro-field-options-title"));
     form->addRow(title);
 
     decimalsBox = new QSpinBox(this);
     decimalsBox->setRange(-1, 6);
     decimalsBox->setSpecialValueText(tr("Auto"));
-    decimalsBox->setValue(std::clamp(token.options.decimals, -1, 6));
+    decimalsBox->setValue(std::clamp(parsed.options.decimals, -1, 6));
     form->addRow(tr("Decimals"), decimalsBox);
-    if (kind == QuantityKind::Length || kind == QuantityKind::Angle) {
-        unitsBox = new QCheckBox(tr("Show units"), this);
-        unitsBox->setChecked(token.options.showUnits);
-        form->addRow(unitsBox);
+    if (quantity == QuantityKind::Length || quantity == QuantityKind::Angle) {
+        unitsCheck = new QCheckBox(tr("Show units"), this);
+        unitsCheck->setChecked(parsed.options.showUnits);
+        form->addRow(unitsCheck);
     }
     leadingZerosBox = new QSpinBox(this);
     leadingZerosBox->setRange(0, 8);
-    leadingZerosBox->setValue(std::clamp(token.options.leadingZeros, 0, 8));
+    leadingZerosBox->setValue(std::clamp(parsed.options.leadingZeros, 0, 8));
     form->addRow(tr("Leading zeros"), leadingZerosBox);
-    caseBox = codedCombo({tr("As is"), tr("UPPERCASE"), tr("lowercase"), tr("Title Case")}, token.options.letterCase,
+    caseCombo = codedCombo({tr("As is"), tr("UPPERCASE"), tr("lowercase"), tr("Title Case")}, parsed.options.letterCase,
                          this);
-    form->addRow(tr("Case"), caseBox);
-    emptyBox = codedCombo({tr("Show nothing"), tr("Dash (—)"), tr("Hide line"), tr("Hide shape")},
-                          token.options.whenEmpty, this);
-    form->addRow(tr("When empty"), emptyBox);
+    form->addRow(tr("Case"), caseCombo);
+    emptyCombo = codedCombo({tr("Show nothing"), tr("Dash (—)"), tr("Hide line"), tr("Hide shape")},
+                          parsed.options.whenEmpty, this);
+    form->addRow(tr("When empty"), emptyCombo);
 
     connect(decimalsBox, &QSpinBox::valueChanged, this, &FieldOptionsPopup::emitChange);
     connect(leadingZerosBox, &QSpinBox::valueChanged, this, &FieldOptionsPopup::emitChange);
-    if (unitsBox)
-        connect(unitsBox, &QCheckBox::toggled, this, &FieldOptionsPopup::emitChange);
-    connect(caseBox, &QComboBox::currentIndexChanged, this, &FieldOptionsPopup::emitChange);
-    connect(emptyBox, &QComboBox::currentIndexChanged, this, &FieldOptionsPopup::emitChange);
+    if (unitsCheck)
+        connect(unitsCheck, &QCheckBox::toggled, this, &FieldOptionsPopup::emitChange);
+    connect(caseCombo, &QComboBox::currentIndexChanged, this, &FieldOptionsPopup::emitChange);
+    connect(emptyCombo, &QComboBox::currentIndexChanged, this, &FieldOptionsPopup::emitChange);
 }
 
 void FieldOptionsPopup::emitChange()
 {
-    m_token.options.decimals = decimalsBox->value();
-    if (unitsBox)
-        m_token.options.showUnits = unitsBox->isChecked();
-    m_token.options.leadingZeros = leadingZerosBox->value();
-    m_token.options.letterCase = caseBox->currentData().toInt();
-    m_token.options.whenEmpty = emptyBox->currentData().toInt();
-    emit tokenEdited(FieldResolver::tokenText(m_token));
+    token.options.decimals = decimalsBox->value();
+    if (unitsCheck)
+        token.options.showUnits = unitsCheck->isChecked();
+    token.options.leadingZeros = leadingZerosBox->value();
+    token.options.letterCase = caseCombo->currentData().toInt();
+    token.options.whenEmpty = emptyCombo->currentData().toInt();
+    emit tokenEdited(FieldResolver::tokenText(token));
 }
 
 void FieldOptionsPopup::showAt(const QPoint &globalPoint)

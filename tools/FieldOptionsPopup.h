@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paperwork/model/FieldResolver.h"
+#include "scene/data/FieldResolver.h"
 #include "scene/data/AttributeDefinition.h"
 
 #include <QFrame>
@@ -22,10 +22,10 @@ public:
     void showAt(const QPoint &globalPoint);
 
     QSpinBox *decimalsBox = nullptr;
-    QCheckBox *unitsBox = nullptr;
+    QCheckBox *unitsCheck = nullptr;
     QSpinBox *leadingZerosBox = nullptr;
-    QComboBox *caseBox = nullptr;
-    QComboBox *emptyBox = nullptr;
+    QComboBox *caseCombo = nullptr;
+    QComboBox *emptyCombo = nullptr;
 
 Q_SIGNALS:
     void tokenEdited(const QString &text);
@@ -33,7 +33,8 @@ Q_SIGNALS:
 private:
     void emitChange();
 
-    ParsedToken m_token;
+    ParsedToken token;
+    QuantityKind kind = QuantityKind::None;
 };
 
 } // namespace VRO

@@ -2,6 +2,7 @@
 
 #include "scene/data/SceneUnits.h"
 #include "ui/help/ToolButton.h"
+#include "ui/help/ToolDemos.h"
 #include "ui/widgets/Vec3Editor.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ TransformDialog::TransformDialog(int selectedCount, QWidget *parent)
 {
     setWindowTitle(tr("Transform"));
     setModal(true);
+    registerTransformDemos();
 
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(tr("Transform"), this);
@@ -82,7 +84,8 @@ TransformDialog::TransformDialog(int selectedCount, QWidget *parent)
     spaceRow->setContentsMargins(0, 0, 0, 0);
     spaceRow->setSpacing(4);
     spaceRow->addWidget(m_space, 1);
-    spaceRow->addWidget(new SpaceHelpButton(this), 0);
+    m_help = new SpaceHelpButton(this);
+    spaceRow->addWidget(m_help, 0);
     form->addRow(label(tr("Apply")), spaceRow);
     form->addRow(label(tr("Values")), m_values);
     layout->addLayout(form);

@@ -10,6 +10,7 @@ class QLabel;
 
 namespace VRO {
 
+class ToolButton;
 class Vec3Editor;
 
 // Asks for an exact translation, rotation or scale of the selected objects
@@ -31,6 +32,7 @@ public:
     QComboBox *spaceBox() const { return m_space; }
     Vec3Editor *valueEditor() const { return m_values; }
     QLabel *noteLabel() const { return m_note; }
+    ToolButton *spaceHelpButton() const { return m_help; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -43,6 +45,7 @@ private:
     QComboBox *m_space = nullptr;
     Vec3Editor *m_values = nullptr;
     QLabel *m_note = nullptr;
+    ToolButton *m_help = nullptr;
 };
 
 } // namespace VRO

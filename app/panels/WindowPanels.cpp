@@ -137,12 +137,6 @@ void LibraryPanel::setUserLibrary(UserLibraryStore *store)
     library = store;
 }
 
-HelpFaqPanel::HelpFaqPanel(QWidget *parent)
-    : PanelBase(tr("FAQ"), parent)
-{
-    setObjectName(QStringLiteral("dock-faq"));
-}
-
 SheetControlsWidget::SheetControlsWidget(QWidget *parent)
     : QWidget(parent)
 {

@@ -18,15 +18,22 @@
 class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
 
 namespace VRO {
 
 class Canvas2DView;
 class Document;
 class DocumentObject;
+class Asset;
+class DocumentSource;
 class GeneralSceneDescription;
+class GlobalLibrarySource;
 class LibrarySource;
 class TitleBlockLayout;
+class VROFolderSource;
 class PaperProperties;
 class Scene;
 class SnapEngine;
@@ -169,20 +176,73 @@ public:
     // The layout a dropped title block item names: for now those of the
     // document itself (source "document", item = the layout's id).
     TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
+
+    // Browsing (bodies in LibraryPanelBrowse.cpp): the document's assets,
+    // the user library and the workgroup folder, listed under a search field.
+    DocumentSource *documentSource();
+    GlobalLibrarySource *userLibrarySource();
+    VROFolderSource *workgroupSource() const { return workgroup; }
+    // Mounts the shared folder as "Workgroup Library", replacing the one
+    // mounted before; empty unmounts it.
+    void setWorkgroupDir(const QString &folder);
+    // Shows and selects the item; false when its source does not list it.
+    bool revealItem(const QString &sourceId, const QString &itemId);
+    void focusSearch();
+    void refreshAssets();
+    void refreshUserLibrary();
+    // Built on first use, like the rest of the listing.
+    QLineEdit *searchField();
+    QListWidget *itemList();
 signals:
     void placementFailed(const QString &message);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
+    void actorDoubleClicked(VRO::Asset *asset);
 
 private:
+    void ensureBrowser();
+    void rebuildList();
+    void applySearch();
+
     UserLibraryStore *library = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
+    DocumentSource *docSource = nullptr;
+    GlobalLibrarySource *globalSource = nullptr;
+    VROFolderSource *workgroup = nullptr;
+    QLineEdit *search = nullptr;
+    QListWidget *list = nullptr;
 };
 
+// The built-in questions under a search field (bodies in HelpFaqPanel.cpp).
 class HelpFaqPanel : public PanelBase
 {
     Q_OBJECT
 public:
+    struct Row
+    {
+        QWidget *container = nullptr;
+        QToolButton *header = nullptr;
+        QLabel *answerLabel = nullptr;
+        QString question;
+        QString answer;
+    };
+
     explicit HelpFaqPanel(QWidget *parent = nullptr);
+    QString helpDescription() const override;
+    QString answerHtml(const QString &answer) const;
+    const QList<Row> &rows() const { return entries; }
+    QLineEdit *searchField() const { return search; }
+
+public slots:
+    void applyFilter(const QString &text);
+    void onThemeChanged();
+
+private:
+    void buildEntries();
+    void applyHeaderStyle(QToolButton *header) const;
+    void applyLinkColour(QLabel *label) const;
+
+    QLineEdit *search = nullptr;
+    QList<Row> entries;
 };
 
 // The sheet picker of the document controls.

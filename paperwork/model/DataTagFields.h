@@ -1,20 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-namespace VRO {
-
-class Document;
-
-// The fields of tagged objects. So far: the per-document field epoch that
-// cached tag texts compare against to know they must resolve again.
-namespace DataTagFields {
-
-// 0 for a document that was never bumped, and for null.
-quint64 fieldEpoch(const Document *document);
-// Nothing for null; the first bump makes the epoch 1.
-void bumpFieldEpoch(Document *document);
-
-} // namespace DataTagFields
-
-} // namespace VRO
+// The field services live beside the document model, where title blocks
+// reach them; includes of this path keep working.
+#include "scene/data/DataTagFields.h"

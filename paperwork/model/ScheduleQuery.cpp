@@ -1,5 +1,6 @@
 #include "paperwork/model/ScheduleQuery.h"
 
+#include "scene/data/AttributeDisplay.h"
 #include "scene/data/Department.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
@@ -25,40 +26,6 @@ const QString kLayer = QStringLiteral("@layer");
 const QString kName = QStringLiteral("@name");
 const QString kHost = QStringLiteral("@host");
 constexpr int kKeyCandidateLimit = 64;
-
-QString formatNumber(double value)
-{
-    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    return QString::number(value, 'g', 6);
-}
-
-QString objectTypeDisplayPath(const DocumentObject *object)
-{
-    const auto *scene = qobject_cast<const SceneObject *>(object);
-    const auto *type = scene ? qobject_cast<const ObjectType *>(scene->objectTypeLink().linkedObject()) : nullptr;
-    return type ? type->displayPath() : QString();
-}
-
-QString designLayerName(const DocumentObject *object)
-{
-    const auto *scene = qobject_cast<const SceneObject *>(object);
-    const auto *layer = scene ? qobject_cast<const DesignLayer *>(scene->designLayerLink().linkedObject()) : nullptr;
-    return layer ? layer->name() : QString();
-}
-
-QString linkedLabel(const DocumentObject *target)
-{
-    if (!target)
-        return QString();
-    if (const auto *type = qobject_cast<const ObjectType *>(target))
-        return type->displayPath();
-    return target->label();
-}
 
 bool classMatches(const QString &path, const QString &value, bool subtypes)
 {
@@ -188,42 +155,7 @@ QString ScheduleFilterSpec::opLabel(Op op)
 
 QString ScheduleQuery::attributeDisplay(const DocumentObject *object, const QString &key)
 {
-    if (!object || key.isEmpty())
-        return QString();
-    if (key == kType)
-        return objectTypeDisplayPath(object);
-    if (key == kLayer)
-        return designLayerName(object);
-    if (key == kName)
-        return object->label();
-    const Attribute *attribute = object->attributeByName(key);
-    if (!attribute)
-        return QString();
-    if (const auto *text = dynamic_cast<const AttributeString *>(attribute))
-        return text->value();
-    if (const auto *number = dynamic_cast<const AttributeInt *>(attribute))
-        return QString::number(number->value());
-    if (const auto *number = dynamic_cast<const AttributeFloat *>(attribute))
-        return formatNumber(number->value());
-    if (const auto *flag = dynamic_cast<const AttributeBool *>(attribute))
-        return flag->value() ? QStringLiteral("Yes") : QStringLiteral("No");
-    if (const auto *link = dynamic_cast<const AttributeLink *>(attribute))
-        return linkedLabel(link->linkedObject());
-    if (const auto *links = dynamic_cast<const AttributeLinkList *>(attribute)) {
-        QStringList labels;
-        for (const DocumentObject *target : links->linkedObjects()) {
-            const QString label = linkedLabel(target);
-            if (!label.isEmpty())
-                labels.append(label);
-        }
-        return labels.join(QStringLiteral(", "));
-    }
-    if (const auto *vector = dynamic_cast<const AttributeVector *>(attribute)) {
-        const glm::dvec3 &v = vector->value();
-        return QStringLiteral("%1, %2, %3").arg(formatNumber(v.x), formatNumber(v.y), formatNumber(v.z));
-    }
-    const QVariant value = attribute->toVariant();
-    return value.canConvert<QString>() ? value.toString() : QString();
+    return attributeDisplayText(object, key);
 }
 
 double ScheduleQuery::attributeNumber(const DocumentObject *object, const QString &key, bool &ok)
@@ -391,7 +323,7 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
                     const double value = attributeNumber(object, columns[c].key, ok);
                     sum += ok ? value : 0.0;
                 }
-                rows[r].cells[c].text = formatNumber(sum);
+                rows[r].cells[c].text = displayNumber(sum);
             }
         }
     }

@@ -31,6 +31,7 @@ public:
     void setHighlighted(bool highlighted) override;
 
     void setAssetStore(DocumentAssetStore *store);
+    DocumentAssetStore *assetStore() const { return m_assetStore; }
     // Drops every flattened asset and decoded texture; the canvas calls it
     // when it recreates all its providers.
     static void invalidateGeometryCache();

@@ -2,7 +2,7 @@
 
 #include "render2d/LeaderChrome.h"
 #include "render2d/Scene2DRenderer.h"
-#include "paperwork/model/DataTagFields.h"
+#include "scene/data/DataTagFields.h"
 #include "render2d/providers/PaperworkChrome.h"
 #include "scene/data/Annotation.h"
 #include "scene/data/Asset.h"

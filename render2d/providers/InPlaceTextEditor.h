@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QString>
 #include <QTextCharFormat>
 
 #include <utility>
@@ -11,10 +13,19 @@ namespace VRO {
 class TextObject;
 
 // The character format of the editor's current selection, as the editor
-// summarises it; the text provider passes it on unchanged.
+// summarises it; the text provider passes it on unchanged. A style is on
+// when any run of the selection has it.
 struct TextSelectionFormat
 {
-    QTextCharFormat format;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    // "Multiple" for mixed families, empty when no run names one.
+    QString family;
+    // Document points; 0 when sizes are mixed or none is known.
+    double pointSize = 0.0;
+    QColor color;
 };
 
 // What the text provider needs of the canvas's inline rich-text editor. The

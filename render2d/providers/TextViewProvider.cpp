@@ -1,5 +1,6 @@
 #include "render2d/providers/TextViewProvider.h"
 
+#include "paperwork/model/DataTagDisplay.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -90,8 +91,10 @@ TextViewProvider::TextViewProvider(TextObject *text, Scene2DRenderer *renderer, 
 
 TextViewProvider::~TextViewProvider()
 {
-    // A pending texture request must not reach a destroyed provider.
-    if (m_primaryRecord)
+    // A pending texture request must not reach a destroyed provider. The
+    // canvas clears its renderer before it deletes its providers, so the
+    // record is only touched while the renderer still holds it.
+    if (m_primaryRecord && m_renderer && m_renderer->records.value(m_objectId) == m_primaryRecord)
         m_primaryRecord->rasterCallback = nullptr;
     delete m_layoutDocument;
     m_layoutDocument = nullptr;
@@ -299,7 +302,7 @@ double TextViewProvider::buildDocument(double pt)
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(alignment);
     doc.setDefaultTextOption(option);
-    doc.setHtml(t->richText());
+    doc.setHtml(DataTagDisplay::displayHtml(t, t->richText()));
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);
     TextLayout::mergeObjectCharFormat(doc, *t);
 
@@ -430,7 +433,7 @@ void TextViewProvider::estimateContentBoxSu(double su, double &width, double &he
         font.setFamily(t->fontFamily());
     font.setPixelSize(std::max(1, int(su)));
     const QFontMetricsF metrics(font);
-    const QString &rich = t->richText();
+    const QString rich = DataTagDisplay::displayHtml(t, t->richText());
     const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));
     height = lines * metrics.lineSpacing();
     QTextDocument plain;

@@ -9,6 +9,7 @@
 #include "render2d/providers/PrimitiveViewProviders.h"
 #include "render2d/providers/RigViewProviders.h"
 #include "render2d/providers/ScheduleTableViewProvider.h"
+#include "render2d/providers/TitleBlockViewProviders.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
@@ -38,6 +39,8 @@
 #include "scene/data/SoftGoodsObject.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/TitleBlock.h"
+#include "scene/data/TitleBlockInstance.h"
 #include "scene/data/Viewport.h"
 
 #include <QHash>
@@ -62,6 +65,10 @@ Factory simple()
 // Most specific class first.
 ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *renderer)
 {
+    if (auto *block = qobject_cast<TitleBlock *>(object))
+        return new TitleBlockViewProvider(block, renderer);
+    if (auto *instance = qobject_cast<TitleBlockInstance *>(object))
+        return new TitleBlockInstanceViewProvider(instance, renderer);
     if (auto *tag = qobject_cast<DataTagInstance *>(object))
         return new DataTagInstanceViewProvider(tag, renderer);
     if (auto *table = qobject_cast<ScheduleTableObject *>(object))
@@ -124,7 +131,8 @@ const QHash<QString, Factory> &factories()
         });
         t.insert(QStringLiteral("AssetInstance"), simple<AssetInstanceViewProvider, AssetInstance>());
         t.insert(QStringLiteral("SceneObject3D"), make3DProvider);
-        for (const char *name : {"DataTagInstance", "ScheduleTable", "Annotation", "DimensionLinearObject", "DimensionAlignedObject",
+        for (const char *name : {"TitleBlock", "TitleBlockInstance", "DataTagInstance", "ScheduleTable", "Annotation",
+                                 "DimensionLinearObject", "DimensionAlignedObject",
                                  "DimensionRadiusObject", "ScaleBar", "SoftGoodsObject", "HoistObject", "LightingDevice", "SceneGroup",
                                  "ComputedGeometryObject", "RigMemberObject", "StageObject", "LeaderObject"})
             t.insert(QLatin1String(name), makeGroupProvider);

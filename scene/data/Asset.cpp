@@ -1,5 +1,7 @@
 #include "scene/data/Asset.h"
 
+#include "scene/data/SceneObject.h"
+
 #include <algorithm>
 
 namespace VRO {
@@ -46,6 +48,36 @@ void Asset::onReferencedObjectRemoved(DocumentObject *removed)
     const auto &pointers = m_childObjects.linkedObjects();
     while (std::find(pointers.begin(), pointers.end(), removed) != pointers.end())
         m_childObjects.removeLink(removed);
+}
+
+QRectF Asset::localContentBounds() const
+{
+    QRectF bounds(0.0, 0.0, 0.0, 0.0);
+    for (DocumentObject *child : m_childObjects.linkedObjects()) {
+        const auto *part = qobject_cast<const SceneObject *>(child);
+        if (!part)
+            continue;
+        const QRectF partBounds = part->worldBounds();
+        if (partBounds.width() == 0.0 && partBounds.height() == 0.0)
+            continue;
+        bounds = (bounds.width() == 0.0 && bounds.height() == 0.0) ? partBounds : (bounds | partBounds);
+    }
+    return bounds;
+}
+
+SceneObject *copyOutOfAsset(const SceneObject *content, Document *document, DocumentObject *designLayer,
+                            DocumentObject *objectType)
+{
+    SceneObject *copy = content ? content->duplicateOutsideAsset(document) : nullptr;
+    if (!copy)
+        return nullptr;
+    copy->parentAssetLink().clearLink();
+    if (designLayer)
+        copy->designLayerLink().setLink(designLayer);
+    if (objectType)
+        copy->objectTypeLink().setLink(objectType);
+    copy->onAssignedToContainer();
+    return copy;
 }
 
 } // namespace VRO

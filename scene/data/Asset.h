@@ -3,6 +3,8 @@
 #include "scene/data/DocumentObject.h"
 #include "scene/data/LeaderAttributes.h"
 
+#include <QRectF>
+
 namespace VRO {
 
 // A definition of reusable content kept inside the document (library symbol,
@@ -37,6 +39,30 @@ public:
     void setTagTextUpright(bool upright) { m_tagTextUpright.setValue(upright); }
     int tagStyleRevision() const { return m_tagStyleRevision.value(); }
 
+    // Title block part stretching: axis 0 horizontal, 1 vertical, 2 both;
+    // lines and minimums in local scene units (0 = middle, 0 or less = none).
+    bool isTitleBlockPart() const { return m_isTitleBlockPart.value(); }
+    void setTitleBlockPart(bool part) { m_isTitleBlockPart.setValue(part); }
+    bool stretchEnabled() const { return m_stretchEnabled.value(); }
+    void setStretchEnabled(bool enabled) { m_stretchEnabled.setValue(enabled); }
+    int stretchAxis() const { return m_stretchAxis.value(); }
+    void setStretchAxis(int axis) { m_stretchAxis.setValue(axis); }
+    double stretchLinePosition() const { return m_stretchLinePosition.value(); }
+    void setStretchLinePosition(double position) { m_stretchLinePosition.setValue(position); }
+    double stretchLinePositionV() const { return m_stretchLinePositionV.value(); }
+    void setStretchLinePositionV(double position) { m_stretchLinePositionV.setValue(position); }
+    double minimumWidth() const { return m_minimumWidth.value(); }
+    double minimumHeight() const { return m_minimumHeight.value(); }
+    void setMinimumSize(double width, double height)
+    {
+        m_minimumWidth.setValue(width);
+        m_minimumHeight.setValue(height);
+    }
+
+    // The rectangle the content covers in the asset's coordinates; (0, 0, 0,
+    // 0) when nothing has any size.
+    QRectF localContentBounds() const;
+
     LeaderAttributes &tagLeader() { return m_tagLeader; }
     const LeaderAttributes &tagLeader() const { return m_tagLeader; }
 
@@ -66,5 +92,13 @@ protected:
     AttributeBool m_tagTextUpright;
     AttributeInt m_tagStyleRevision;
 };
+
+class SceneObject;
+
+// A copy of one content object placed in the document as a drawing object of
+// its own: no asset link, on the given layer and type (kept when null), its
+// container hook run. Null when the object cannot be copied.
+SceneObject *copyOutOfAsset(const SceneObject *content, Document *document, DocumentObject *designLayer,
+                            DocumentObject *objectType);
 
 } // namespace VRO

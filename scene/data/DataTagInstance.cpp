@@ -184,19 +184,8 @@ void DataTagInstance::buildFromStyle(Document *document)
     DocumentObject *layer = m_designLayer.linkedObject();
     DocumentObject *type = m_objectType.linkedObject();
     for (DocumentObject *child : source->childObjects().linkedObjects()) {
-        const auto *part = qobject_cast<const SceneObject *>(child);
-        if (!part)
-            continue;
-        SceneObject *copy = part->duplicateOutsideAsset(document);
-        if (!copy)
-            continue;
-        copy->parentAssetLink().clearLink();
-        if (layer)
-            copy->designLayerLink().setLink(layer);
-        if (type)
-            copy->objectTypeLink().setLink(type);
-        copy->onAssignedToContainer();
-        addChild(copy);
+        if (SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(child), document, layer, type))
+            addChild(copy);
     }
     if (space)
         document->setActiveContainer(previous);
@@ -221,6 +210,28 @@ void DataTagInstance::recompute()
     if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
         setAttachmentValid(m_targetObject.linkedObject() &&
                            viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value())));
+}
+
+QHash<QString, QString> DataTagInstance::overrideMap() const
+{
+    QHash<QString, QString> map;
+    const auto &keys = m_overrideKeys.value();
+    const auto &values = m_overrideValues.value();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].isEmpty())
+            map.insert(keys[i], i < values.size() ? values[i] : QString());
+    }
+    return map;
+}
+
+QSet<QString> DataTagInstance::hiddenSet() const
+{
+    QSet<QString> set;
+    for (const QString &key : m_hiddenFields.value()) {
+        if (!key.isEmpty())
+            set.insert(key);
+    }
+    return set;
 }
 
 } // namespace VRO

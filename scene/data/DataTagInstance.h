@@ -4,6 +4,9 @@
 #include "scene/data/LeaderAttributes.h"
 #include "scene/data/LeaderHost.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <optional>
 
 namespace VRO {
@@ -74,6 +77,10 @@ public:
     bool textUpright() const { return m_textUpright.value(); }
     void setTextUpright(bool upright) { m_textUpright.setValue(upright); }
     int builtStyleRevision() const { return m_builtStyleRevision.value(); }
+    // Key to override text; empty keys skipped, a later duplicate wins.
+    QHash<QString, QString> overrideMap() const;
+    // The non-empty hidden field keys.
+    QSet<QString> hiddenSet() const;
 
     // The leader host operations are not wired yet: the leader stays
     // inactive and refuses edits.

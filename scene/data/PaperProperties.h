@@ -41,6 +41,18 @@ public:
         m_customHeight.setValue(heightMm);
     }
 
+    double marginLeft() const { return m_marginLeft.value(); }
+    double marginTop() const { return m_marginTop.value(); }
+    double marginRight() const { return m_marginRight.value(); }
+    double marginBottom() const { return m_marginBottom.value(); }
+    void setMargins(double left, double top, double right, double bottom)
+    {
+        m_marginLeft.setValue(left);
+        m_marginTop.setValue(top);
+        m_marginRight.setValue(right);
+        m_marginBottom.setValue(bottom);
+    }
+
     AttributeLink &titleBlockLayout() { return m_titleBlockLayout; }
     const AttributeLink &titleBlockLayout() const { return m_titleBlockLayout; }
 

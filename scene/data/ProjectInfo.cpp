@@ -37,4 +37,38 @@ ProjectInfo *ProjectInfo::find(const Document *document)
     return nullptr;
 }
 
+ProjectInfo *ProjectInfo::findOrCreate(Document *document)
+{
+    if (!document)
+        return nullptr;
+    if (ProjectInfo *info = find(document))
+        return info;
+    return document->addObject<ProjectInfo>();
+}
+
+QList<QPair<QString, QString>> ProjectInfo::customFields() const
+{
+    const std::vector<QString> &names = m_customFieldNames.value();
+    const std::vector<QString> &values = m_customFieldValues.value();
+    QList<QPair<QString, QString>> fields;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        fields.append({names[i], i < values.size() ? values[i] : QString()});
+    return fields;
+}
+
+void ProjectInfo::setCustomFields(const QList<QPair<QString, QString>> &fields)
+{
+    std::vector<QString> names;
+    std::vector<QString> values;
+    for (const auto &field : fields) {
+        const QString name = field.first.trimmed();
+        if (name.isEmpty())
+            continue;
+        names.push_back(name);
+        values.push_back(field.second);
+    }
+    m_customFieldNames.setValue(names);
+    m_customFieldValues.setValue(values);
+}
+
 } // namespace VRO

@@ -17,6 +17,15 @@ public:
 
     // The document's project information: its first such object, or null.
     static ProjectInfo *find(const Document *document);
+    // The document's project information, added (inside the caller's
+    // transaction) when it has none; null without a document.
+    static ProjectInfo *findOrCreate(Document *document);
+
+    // (name, value) pairs of the parallel name and value lists.
+    QList<QPair<QString, QString>> customFields() const;
+    // Names are trimmed and pairs with an empty name left out; values are
+    // kept as typed.
+    void setCustomFields(const QList<QPair<QString, QString>> &fields);
 
     AttributeLink &defaultTitleBlockLayout() { return m_defaultTitleBlockLayout; }
     const AttributeLink &defaultTitleBlockLayout() const { return m_defaultTitleBlockLayout; }

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -139,11 +140,24 @@ public:
     QList<UniqueId> visibleObjectIdList() const;
     // False for a null id and without a completed scope snapshot.
     bool scopeContains(const UniqueId &id) const;
+    // The objects the last completed render drew, with the owners and
+    // instances they were drawn for; empty without a snapshot.
+    QSet<UniqueId> scopeCandidateIds() const;
 
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;
     bool visibleIndexStale = true;
     bool writingVisibleIds = false;
+
+private:
+    // The last decoded snapshot with the text it came from. The text is held
+    // shared, so an unchanged attribute is recognised by its buffer without
+    // comparing it: snapping reads the snapshot on every pointer move.
+    const ScopeSnapshot &decodedScopeSnapshot() const;
+    mutable QString m_decodedFrom;
+    mutable ScopeSnapshot m_decoded;
+    mutable QSet<UniqueId> m_decodedCandidates;
+    mutable bool m_decodedValid = false;
 };
 
 } // namespace VRO

@@ -209,8 +209,20 @@ QPointF Viewport::paperToSourceWorld(const QPointF &paperPoint) const
 
 Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
 {
-    ScopeSnapshot snapshot;
-    const QJsonDocument doc = QJsonDocument::fromJson(m_completedScopeSnapshot.value().toUtf8());
+    return decodedScopeSnapshot();
+}
+
+const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
+{
+    const QString &text = m_completedScopeSnapshot.value();
+    if (m_decodedValid && text.constData() == m_decodedFrom.constData() && text.size() == m_decodedFrom.size())
+        return m_decoded;
+    m_decodedFrom = text;
+    m_decodedValid = true;
+    m_decoded = ScopeSnapshot();
+    m_decodedCandidates.clear();
+    ScopeSnapshot &snapshot = m_decoded;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
         return snapshot;
     const QJsonObject o = doc.object();
@@ -234,6 +246,9 @@ Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
         if (readPoints(r.value(QStringLiteral("footprint")), footprint))
             record.footprint = footprint;
         snapshot.records.append(record);
+        for (const UniqueId &id : {record.objectId, record.ownerId, record.instanceId})
+            if (!id.isNull())
+                m_decodedCandidates.insert(id);
     }
     return snapshot;
 }
@@ -298,6 +313,12 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
 bool Viewport::scopeContains(const UniqueId &id) const
 {
     return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
+}
+
+QSet<UniqueId> Viewport::scopeCandidateIds() const
+{
+    decodedScopeSnapshot();
+    return m_decodedCandidates;
 }
 
 } // namespace VRO

@@ -19,6 +19,7 @@
 #include "platform/docking/DockWidget.h"
 
 #include "RegisteredTypes.h"
+#include "../support/StdStreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-#include <unistd.h>
 
 using namespace VRO;
 
@@ -69,43 +68,6 @@ Canvas2DView *frameCanvas(UnifiedViewport *frame)
 {
     return frame && frame->canvasPanel() ? frame->canvasPanel()->canvasView() : nullptr;
 }
-
-// Captures what the process writes to standard output meanwhile.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        saved = dup(fileno(stdout));
-        file = std::tmpfile();
-        dup2(fileno(file), fileno(stdout));
-    }
-    ~StdoutCapture()
-    {
-        if (saved >= 0)
-            take();
-    }
-    QString take()
-    {
-        std::fflush(stdout);
-        dup2(saved, fileno(stdout));
-        close(saved);
-        saved = -1;
-        std::rewind(file);
-        QByteArray bytes;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, qsizetype(n));
-        std::fclose(file);
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    int saved = -1;
-    FILE *file = nullptr;
-};
 
 } // namespace
 
@@ -285,7 +247,7 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(readyCount, 1);
-    StdoutCapture out;
+    StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
     // The painted mark is written by the first frame's own report.
     QSignalSpy frames(window.designCanvasPanel(), &Canvas2DPanel::framePainted);
@@ -296,7 +258,7 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     window.saveActiveDocument(nullptr);
     for (int i = 0; i < 5; ++i)
         QTest::qWait(30);
-    const QString log = out.take();
+    const QString log = QString::fromUtf8(out.take());
     const qsizetype idle = log.indexOf(QStringLiteral("file-open: ready (idle)"));
     const qsizetype painted = log.indexOf(QStringLiteral("file-open: ready (painted)"));
     ASSERT_NE(idle, -1) << log.toStdString();

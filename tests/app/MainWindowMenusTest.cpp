@@ -1,5 +1,9 @@
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
+#include "app/PreferencesDialog.h"
+#include "app/panels/WindowPanels.h"
+#include "automation/McpService.h"
+#include "library/VROFolderSource.h"
 #include "app/StatusOverlay.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "app/ShippedTemplates.h"
@@ -21,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -202,6 +208,8 @@ TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     EXPECT_EQ(shown, sorted);
     EXPECT_FALSE(shown.contains(QStringLiteral("Attributes")));
+    // FAQ entries are built in: the FAQ dock is a choice.
+    EXPECT_TRUE(shown.contains(QStringLiteral("FAQ")));
     // The design and paper views are no panels of the list.
     EXPECT_FALSE(shown.contains(QStringLiteral("Design View")));
     const QList<QAction *> actions = window.panelListMenu()->actions();
@@ -212,4 +220,61 @@ TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
     (*library)->trigger();
     EXPECT_TRUE(dock->isFloating());
     EXPECT_FALSE(dock->isClosed());
+}
+
+TEST(MainWindowMenus, EditMenuEndsWithSelectDetachedTags)
+{
+    MainWindow window;
+    QMenu *edit = nullptr;
+    for (QAction *menu : window.findChild<QMenuBar *>()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&Edit"))
+            edit = menu->menu();
+    ASSERT_TRUE(edit);
+    const QStringList shown = texts(edit);
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(shown.size() - 3),
+              (QStringList{"Paste in &Place [off]", "--", "Select Detached Tags"}));
+    // Without a canvas (offscreen) the command does nothing, and says nothing.
+    edit->actions().constLast()->trigger();
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+}
+
+TEST(MainWindowMenus, PreferencesApplyTheServerSwitchAndWorkgroupWhateverTheAnswer)
+{
+    QTemporaryDir shared;
+    MainWindow window;
+    ASSERT_TRUE(window.mcpService());
+    EXPECT_EQ(window.mcpService()->isEnabled(), window.appConfig.mcpServerEnabled);
+    struct Case
+    {
+        bool server;
+        QString typed;
+        bool accept;
+    };
+    const Case cases[] = {
+        {false, QStringLiteral("  ") + shared.path() + QStringLiteral("  "), false},
+        {true, shared.path(), true},
+        {true, QString(), false},
+    };
+    for (const Case &c : cases) {
+        QSettings().setValue(QStringLiteral("Library/workgroupDir"), c.typed);
+        window.appConfig.mcpServerEnabled = c.server;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&c] {
+            if (auto *dialog = qobject_cast<VRO::PreferencesDialog *>(QApplication::activeModalWidget()))
+                c.accept ? dialog->onAccepted() : dialog->reject();
+        });
+        closer.start();
+        window.onOpenPreferences();
+        EXPECT_EQ(window.mcpService()->isEnabled(), c.server) << c.typed.toStdString();
+        VRO::VROFolderSource *workgroup = window.libraryPanel()->workgroupSource();
+        if (c.typed.trimmed().isEmpty()) {
+            EXPECT_EQ(workgroup, nullptr);
+        } else {
+            ASSERT_TRUE(workgroup) << c.typed.toStdString();
+            EXPECT_EQ(workgroup->folder(), shared.path());
+        }
+    }
+    QSettings().remove(QStringLiteral("Library/workgroupDir"));
 }

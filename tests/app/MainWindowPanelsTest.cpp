@@ -22,6 +22,7 @@
 #include "platform/docking/DockManager.h"
 
 #include "RegisteredTypes.h"
+#include "../support/StdStreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,14 @@
 #include "platform/docking/DockWidget.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <functional>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -518,4 +522,66 @@ TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
     QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
     window.showPanelFloating(window.undoRedoPanel());
     QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)
+{
+    MainWindow window;
+    QTabBar *tabs = window.documentTabBar();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->objectName(), QStringLiteral("document-tabs"));
+    auto *strip = qobject_cast<QToolBar *>(tabs->parentWidget());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->objectName(), QStringLiteral("document-tab-toolbar"));
+    EXPECT_EQ(strip->windowTitle(), QStringLiteral("Documents"));
+    EXPECT_FALSE(strip->isMovable());
+    EXPECT_FALSE(strip->isFloatable());
+    EXPECT_EQ(window.toolBarArea(strip), Qt::TopToolBarArea);
+    EXPECT_TRUE(tabs->tabsClosable());
+    EXPECT_FALSE(tabs->isMovable());
+    EXPECT_FALSE(tabs->expanding());
+    EXPECT_FALSE(tabs->drawBase());
+    EXPECT_TRUE(tabs->documentMode());
+    EXPECT_EQ(tabs->elideMode(), Qt::ElideRight);
+    EXPECT_TRUE(tabs->usesScrollButtons());
+}
+
+TEST(MainWindowPanels, InstallPhasesAreTracedInOrder)
+{
+    MainWindow window;
+    qputenv("VRO_PERF_APPLYDOC", "1");
+    StdStreamCapture out(stdout);
+    window.applyNewDocument(std::make_unique<Document>());
+    const QString log = QString::fromUtf8(out.take());
+    qunsetenv("VRO_PERF_APPLYDOC");
+    const QStringList phases = {QStringLiteral("scene-teardown"),         QStringLiteral("set-document"),
+                                QStringLiteral("vp-create(registry)"),    QStringLiteral("gsd-setup(design VPs)"),
+                                QStringLiteral("layer-sheet-setup(paper VPs)"), QStringLiteral("post-wiring")};
+    QStringList seen;
+    const QRegularExpression line(QStringLiteral("^  applydoc (.+) \\d+\\.\\d ms$"));
+    for (const QString &text : log.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch())
+            seen << match.captured(1);
+    }
+    EXPECT_EQ(seen, phases) << log.toStdString();
+    // Without the variable nothing is printed.
+    StdStreamCapture quiet(stdout);
+    window.applyNewDocument(std::make_unique<Document>());
+    EXPECT_FALSE(QString::fromUtf8(quiet.take()).contains(QStringLiteral("applydoc")));
+}
+
+TEST(MainWindowPanels, DesignFramesOfADocumentInstalledInPaperworkWaitForTheDesign)
+{
+    MainWindow window;
+    window.setWorkbench(window.paperworkWorkbench);
+    auto doc = std::make_unique<Document>();
+    doc->setSplitLayout(ViewportSplitHost::Quad);
+    window.applyNewDocument(std::move(doc));
+    EXPECT_TRUE(window.isDesignViewRestorePending());
+    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
+    window.setWorkbench(window.designWorkbench);
+    EXPECT_FALSE(window.isDesignViewRestorePending());
+    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 4);
+    EXPECT_EQ(window.documentControlsPanel()->splitLayout(), 4);
 }

@@ -1,6 +1,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/SnapSensitivityDialog.h"
 #include "app/config/AppConfig.h"
+#include "automation/McpConfig.h"
 #include "scene/data/SceneUnits.h"
 #include "tools/SnapEngine.h"
 
@@ -8,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -107,4 +109,60 @@ TEST(PreferencesDialog, CancelWritesNothingAndOkTrimsTheWorkgroupFolder)
     EXPECT_EQ(QSettings().value(QStringLiteral("Library/workgroupDir")).toString(), QStringLiteral("/shared/lib"));
     EXPECT_EQ(int(SceneUnits::instance()->unit()), 2);
     SceneUnits::instance()->setUnit(SceneUnits::Unit(0));
+}
+
+TEST(PreferencesDialog, EndpointRowsFollowTheServersFile)
+{
+    struct Case
+    {
+        const char *name;
+        bool write;
+        bool enabled;
+        const char *token;
+        bool rows;
+    };
+    const Case cases[] = {
+        {"no file", false, false, "", false},
+        {"running", true, true, "00112233445566778899aabbccddeeff", true},
+        {"disabled", true, false, "00112233445566778899aabbccddeeff", false},
+        {"no token", true, true, "", false},
+    };
+    for (const Case &c : cases) {
+        mcp::McpConfig::remove();
+        if (c.write) {
+            mcp::McpConfig config;
+            config.enabled = c.enabled;
+            config.port = 7335;
+            config.token = QString::fromLatin1(c.token);
+            ASSERT_TRUE(config.write());
+        }
+        AppConfig cfg;
+        PreferencesDialog dialog(cfg, nullptr);
+        QStringList fields;
+        for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+            if (edit->isReadOnly())
+                fields << edit->text();
+        bool offLabel = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            offLabel = offLabel || label->text().startsWith(QStringLiteral("The server is off."));
+        EXPECT_EQ(offLabel, !c.rows) << c.name;
+        if (c.rows)
+            EXPECT_EQ(fields, (QStringList{"http://127.0.0.1:7335/mcp", QString::fromLatin1(c.token)})) << c.name;
+        else
+            EXPECT_TRUE(fields.isEmpty()) << c.name;
+    }
+    mcp::McpConfig::remove();
+}
+
+TEST(PreferencesDialog, SetupGuideNamesTheRelayTwice)
+{
+    const QString text = PreferencesDialog::setupGuideText(QStringLiteral("C:\\Apps\\X\\plotrelay.exe"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "Please connect my AI client to VRO Quillet's MCP server by following the guide below.\n\nOn this computer "
+        "the relay is:\n  C:\\Apps\\X\\plotrelay.exe\n(written with doubled backslashes for JSON: "
+        "C:\\\\Apps\\\\X\\\\plotrelay.exe)\n\n---\n\n")))
+        << text.left(300).toStdString();
+    // The guide itself follows, from the program's resources.
+    EXPECT_TRUE(text.contains(QStringLiteral("# Connecting an AI assistant to VRO Quillet")));
+    EXPECT_TRUE(PreferencesDialog::relayProgramPath().endsWith(QStringLiteral("/plotrelay")));
 }

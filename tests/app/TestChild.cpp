@@ -1,12 +1,24 @@
 // A helper program the application suites start as a child process: it
-// crashes on purpose under the crash-reporting session, or runs the usage
-// self-test in a fresh process (its switches are read once per process).
+// crashes on purpose under the crash-reporting session, runs the usage
+// self-test in a fresh process (its switches are read once per process), or
+// drives the Debug menu's crash and hang commands of a real main window.
 #include "app/CrashReporting.h"
+#include "app/HangWatchdog.h"
+#include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
 #include "diagnostics/usage/UsageMetrics.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdint>
@@ -83,10 +95,84 @@ const Crash kCrashes[] = {
     {"fpe", crashFpe},   {"bus", crashBus},     {"trap", crashTrap},
 };
 
+// The Debug menu entry whose text starts with `prefix`, searched through
+// every submenu of the window.
+QAction *debugEntry(VRO::MainWindow &window, const QString &prefix)
+{
+    QList<QMenu *> menus{window.debugMenu()};
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        if (!menu)
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->menu())
+                menus << action->menu();
+            else if (action->text().startsWith(prefix))
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next warning box with `button`, from the event loop the box runs.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            std::printf("box: %s\n", qPrintable(box->windowTitle()));
+            std::fflush(stdout);
+            if (QAbstractButton *choice = box->button(button))
+                choice->click();
+        }
+    });
+    timer->start();
+}
+
+// "force-crash <application name> yes|no" and "force-hang <application
+// name>": a main window under crash reporting and the hang watchdog runs
+// the Debug menu command and prints what it lived through.
+int runDebugCommand(int argc, char **argv, bool hang)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[2]));
+    VRO::registerDocumentTypes();
+    VRO::crash::Session session;
+    VRO::hang::Watchdog watchdog;
+    VRO::MainWindow window;
+    const bool yes = hang || (argc >= 4 && std::strcmp(argv[3], "yes") == 0);
+    QAction *entry = debugEntry(window, hang ? QStringLiteral("Force Hang") : QStringLiteral("Force Native Crash"));
+    if (!entry)
+        return 5;
+    std::printf("reporting: %s\n", VRO::crash::isActive() ? "on" : "off");
+    std::fflush(stdout);
+    answerNextBox(yes ? QMessageBox::Yes : QMessageBox::No);
+    QElapsedTimer clock;
+    clock.start();
+    entry->trigger();
+    std::printf("command returned after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    // The window still works: the event loop turns and a new tab opens.
+    QTimer::singleShot(1500, &app, [&window, &app] {
+        window.onNewDocument();
+        std::printf("tabs: %d\n", int(window.documentSessions().size()));
+        std::fflush(stdout);
+        app.quit();
+    });
+    app.exec();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "force-crash") == 0)
+        return runDebugCommand(argc, argv, false);
+    if (argc >= 3 && std::strcmp(argv[1], "force-hang") == 0)
+        return runDebugCommand(argc, argv, true);
     if (argc >= 2 && std::strcmp(argv[1], "usage-selftest") == 0) {
         QCoreApplication app(argc, argv);
         return VRO::telemetry::runUsageSelfTest();
@@ -142,6 +228,6 @@ int main(int argc, char **argv)
         crash->function();
         return 4; // not reached
     }
-    std::fprintf(stderr, "usage: %s usage-selftest | usage-debug | exit-open <application name> | crash <kind> <application name> <version>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s usage-selftest | usage-debug | exit-open <application name> | crash <kind> <application name> <version> | force-crash <application name> yes|no | force-hang <application name>\n", argv[0]);
     return 64;
 }

@@ -2,10 +2,15 @@
 
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/DrawingTool.h"
+#include "tools/RotateTool.h"
 
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -131,4 +136,59 @@ TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
     quiet.view->snapEngine.enabled = true;
     quiet.view->resolveSnap(QPointF(0, 0), false);
     EXPECT_EQ(quiet.view->snapTraceStats.count, 0);
+}
+
+TEST(CanvasSnap, PointerMovesSetTheAnchorAxisFromTheActiveTool)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<Tool>()> make;
+        bool snapping;
+        bool anchored;
+        QPointF anchor;
+    };
+    const Case cases[] = {
+        {"drawing tool placing",
+         [] {
+             auto tool = std::make_unique<DrawingTool>();
+             tool->state = DrawingTool::Placing;
+             tool->anchor = QPointF(40, 50);
+             return tool;
+         },
+         true, true, {40, 50}},
+        {"rotate tool with a pivot",
+         [] {
+             auto tool = std::make_unique<RotateTool>();
+             tool->phase = RotateTool::PivotSet;
+             tool->pivot = QPointF(-30, 70);
+             return tool;
+         },
+         true, true, {-30, 70}},
+        {"rotate tool without a pivot", [] { return std::make_unique<RotateTool>(); }, true, false, {}},
+        {"rotate pivot with snapping off",
+         [] {
+             auto tool = std::make_unique<RotateTool>();
+             tool->phase = RotateTool::PivotSet;
+             tool->pivot = QPointF(-30, 70);
+             return tool;
+         },
+         false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        t.view->snapEngine.enabled = c.snapping;
+        std::unique_ptr<Tool> tool = c.make();
+        t.view->setActiveTool(tool.get());
+        QMouseEvent move(QEvent::MouseMove, QPointF(120, 90), QPointF(t.view->mapToGlobal(QPoint(120, 90))),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.view.get(), &move);
+        EXPECT_EQ(t.view->snapEngine.axisFromActive, c.anchored);
+        if (c.anchored) {
+            EXPECT_EQ(t.view->snapEngine.axisFrom, c.anchor);
+            EXPECT_EQ(t.view->snapEngine.axisFromWeight, t.view->snapEngine.endpointStrength);
+        }
+        t.view->setActiveTool(nullptr);
+    }
 }

@@ -9,6 +9,7 @@
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LineObject.h"
+#include "scene/data/PaperProperties.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/SceneGroup.h"
 
@@ -74,6 +75,42 @@ struct CanvasDoc
     Document doc;
     GeneralSceneDescription *space = nullptr;
     std::unique_ptr<Canvas2DView> view;
+};
+
+// A sheet of 420 x 297 mm shown by a canvas of its own in paperwork mode,
+// whose viewports show the model space through a hidden render host.
+struct SheetCanvasDoc : CanvasDoc
+{
+    SheetCanvasDoc()
+    {
+        host.offscreenRenderHost = true;
+        host.setDocument(&doc);
+        host.setContentContainer(space);
+        paper = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
+        paper->setCustomSize(420.0, 297.0);
+        sheetSpace =
+            static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+        sheetSpace->paperSetupLink().setLink(paper);
+        sheet = std::make_unique<Canvas2DView>();
+        sheet->resize(400, 300);
+        sheet->camera.viewportSize = QSizeF(400, 300);
+        sheet->setViewportSourceCanvas(&host);
+        sheet->setDocument(&doc);
+        sheet->setContentContainer(sheetSpace);
+        sheet->setPaperworkMode(true);
+    }
+
+    ~SheetCanvasDoc()
+    {
+        sheet.reset();
+        hostCanvas.reset();
+    }
+
+    std::unique_ptr<Canvas2DView> hostCanvas = std::make_unique<Canvas2DView>();
+    Canvas2DView &host = *hostCanvas;
+    PaperProperties *paper = nullptr;
+    GeneralSceneDescription *sheetSpace = nullptr;
+    std::unique_ptr<Canvas2DView> sheet;
 };
 
 } // namespace VRO::test

@@ -71,6 +71,8 @@ protected:
 TEST_F(AlignPanelTest, OpeningNeedsTwoUnlockedVisibleObjects)
 {
     RectangleObject *d = rectAt(50, 50, 10, 10);
+    RectangleObject *e = rectAt(70, 50, 10, 10);
+    setUpStep([&] { e->setLocked(true); });
     DesignLayer *locked = lockedLayer();
     Department *hidden = hiddenDepartment();
     setUpStep([&] {
@@ -89,6 +91,7 @@ TEST_F(AlignPanelTest, OpeningNeedsTwoUnlockedVisibleObjects)
         {"one of two on a locked layer", {a, b}, false, {}},
         {"locked and hidden leave one", {a, b, c}, false, {}},
         {"the same object twice", {a, a}, false, {}},
+        {"a locked object", {a, e}, false, {}},
         {"two of four qualify", {a, b, c, d}, true,
          QStringLiteral("Locked-layer items were excluded. Hidden items were excluded.")},
         {"two plain", {a, d}, true, {}},

@@ -1,6 +1,8 @@
 #include "tools/CanvasTextEditor.h"
 #include "tools/FieldOptionsPopup.h"
 
+#include "paperwork/model/DataTagPreviewState.h"
+
 #include "render2d/CanvasCamera.h"
 #include "scene/data/Asset.h"
 #include "scene/data/DataTagStyle.h"
@@ -9,6 +11,9 @@
 #include "tests/tools/ToolTestSupport.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QTextDocument>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -135,5 +140,168 @@ TEST_F(CanvasTextEditorFieldsTest, EditingTwiceRewritesOneTokenInPlace)
     editor.replaceTokenAt(0, QStringLiteral("x"));
     editor.replaceTokenAt(100, QStringLiteral("x"));
     EXPECT_EQ(edit()->toPlainText(), QStringLiteral("W {object.weight|dp=2|units=1} kg {date}"));
+    editor.finish(false);
+}
+
+TEST_F(CanvasTextEditorFieldsTest, TagStyleMenuStartsWithTheObjectsFields)
+{
+    // Without a preview object: the fields of the type the style tags.
+    setUpStep([&] {
+        text->parentAssetLink().setLink(style);
+        style->setTagAppliesTo(QStringLiteral("Lighting Position (Pipe)"));
+    });
+    editor.begin(text, {0, 0});
+    QMenu byType;
+    editor.fillInsertFieldMenu(&byType);
+    ASSERT_FALSE(byType.actions().isEmpty());
+    QMenu *object = byType.actions().first()->menu();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(byType.actions().first()->text(), QStringLiteral("Object"));
+    EXPECT_TRUE(byType.actions().at(1)->isSeparator()) << "a separator after the Object submenu";
+    const QStringList typeFields = entries(*object);
+    EXPECT_TRUE(typeFields.contains(QStringLiteral("Trim Height")));
+    EXPECT_EQ(typeFields.mid(typeFields.size() - 3), (QStringList{"Name", "Type", "Layer"}));
+    EXPECT_TRUE(typeFields.contains(QStringLiteral("|"))) << "groups are separated";
+    EXPECT_FALSE(entries(byType).contains(QStringLiteral("Sheet Name")));
+    EXPECT_EQ(editor.quantityForTokenKey(QStringLiteral("object.trimHeight")), QuantityKind::Length);
+    editor.finish(false);
+
+    // With a preview object: its own fields.
+    TextObject *preview = nullptr;
+    setUpStep([&] {
+        preview = doc.addObject<TextObject>();
+        AttributeDefinition beam;
+        beam.key = QStringLiteral("beamAngle");
+        beam.label = QStringLiteral("Beam Angle");
+        beam.type = AttributeType::Float;
+        beam.quantity = QuantityKind::Angle;
+        preview->applySchema({beam});
+    });
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), preview->id());
+    editor.begin(text, {0, 0});
+    EXPECT_EQ(editor.previewObjectForStyle(), preview);
+    QMenu byPreview;
+    editor.fillInsertFieldMenu(&byPreview);
+    QMenu *fields = byPreview.actions().first()->menu();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_TRUE(entries(*fields).contains(QStringLiteral("Beam Angle")));
+    EXPECT_FALSE(entries(*fields).contains(QStringLiteral("Trim Height")));
+    setText(QString(), 0);
+    const QList<QAction *> actions = fields->actions();
+    const auto beam = std::find_if(actions.cbegin(), actions.cend(),
+                                   [](QAction *a) { return a->text() == QLatin1String("Beam Angle"); });
+    ASSERT_NE(beam, actions.cend());
+    (*beam)->trigger();
+    EXPECT_EQ(edit()->toPlainText(), QStringLiteral("{object.beamAngle}"));
+
+    struct Case
+    {
+        const char *key;
+        QuantityKind kind;
+    };
+    const Case cases[] = {{"object.beamAngle", QuantityKind::Angle},
+                          {"Object.beamAngle", QuantityKind::None},
+                          {"object.missing", QuantityKind::None},
+                          {"beamAngle", QuantityKind::None},
+                          {"object.@name", QuantityKind::None}};
+    for (const Case &c : cases)
+        EXPECT_EQ(editor.quantityForTokenKey(QString::fromUtf8(c.key)), c.kind) << c.key;
+    editor.finish(false);
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), UniqueId::createNull());
+}
+
+TEST_F(CanvasTextEditorFieldsTest, UnitsBoxOnlyForLengthsAndAngles)
+{
+    setUpStep([&] {
+        text->parentAssetLink().setLink(style);
+        style->setTagAppliesTo(QStringLiteral("Lighting Position (Pipe)"));
+    });
+    editor.begin(text, {0, 0});
+    struct Case
+    {
+        const char *text;
+        bool unitsBox;
+        const char *afterToggle;
+    };
+    const Case cases[] = {
+        {"{object.trimHeight}", true, "{object.trimHeight|units=1}"},
+        {"{object.trimHeight|units=1}", true, "{object.trimHeight}"},
+        {"{object.@name}", false, nullptr},
+        {"{Object.trimHeight}", false, nullptr},
+        {"{project.name}", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        setText(QString::fromUtf8(c.text), 2);
+        ASSERT_TRUE(editor.maybeOpenFieldOptions());
+        FieldOptionsPopup *popup = openPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->unitsCheck != nullptr, c.unitsBox);
+        if (popup->unitsCheck) {
+            popup->unitsCheck->toggle();
+            EXPECT_EQ(edit()->toPlainText(), QString::fromUtf8(c.afterToggle));
+        }
+        delete popup;
+    }
+    editor.finish(false);
+}
+
+TEST_F(CanvasTextEditorFieldsTest, SelectionSummaryReportsWhatTheRunsCarry)
+{
+    setUpStep([&] {
+        text->setFontSize(12);
+        text->setTextColor(int(0xFF112233u));
+    });
+    struct Case
+    {
+        const char *name;
+        const char *html;
+        int anchor;
+        int caret;
+        bool bold, italic, underline, strike;
+        const char *family;
+        double size;
+        QRgb color;
+    };
+    const char *mixed = "<p><span style=\"font-family:'Alpha'; font-size:10pt; color:#ff0000;\">ab</span>"
+                        "<span style=\"font-family:'Beta'; font-size:12pt; font-weight:700; color:#00ff00;\">c</span>"
+                        "<span style=\"font-size:12pt; font-style:italic; color:#00ff00;\">d</span></p>";
+    const Case cases[] = {
+        {"mixed families, sizes and a colour majority", mixed, 0, 4, true, true, false, false, "Multiple", 0.0,
+         qRgba(0, 255, 0, 255)},
+        {"one run", mixed, 0, 2, false, false, false, false, "Alpha", 10.0, qRgba(255, 0, 0, 255)},
+        {"caret at the start looks at the first character", mixed, 0, 0, false, false, false, false, "Alpha", 10.0,
+         qRgba(255, 0, 0, 255)},
+        {"caret looks back one character", mixed, 3, 3, true, false, false, false, "Beta", 12.0,
+         qRgba(0, 255, 0, 255)},
+        {"plain runs take the object's colour", "<p><u>un</u><s>der</s></p>", 0, 5, false, false, true, true, "", 12.0,
+         qRgba(0x11, 0x22, 0x33, 0xFF)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(c.html));
+        QTextCursor cursor(&document);
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.caret, QTextCursor::KeepAnchor);
+        const TextSelectionFormat f = CanvasTextEditor::summariseSelection(&document, cursor, text);
+        EXPECT_EQ(f.bold, c.bold);
+        EXPECT_EQ(f.italic, c.italic);
+        EXPECT_EQ(f.underline, c.underline);
+        EXPECT_EQ(f.strikeOut, c.strike);
+        EXPECT_EQ(f.family, QString::fromUtf8(c.family));
+        EXPECT_DOUBLE_EQ(f.pointSize, c.size);
+        EXPECT_EQ(f.color.rgba(), c.color);
+    }
+
+    // Through the editor: the panel hears document sizes, not display ones.
+    QList<TextSelectionFormat> heard;
+    QObject::connect(&editor, &CanvasTextEditor::selectionFormatChanged,
+                     [&heard](const TextSelectionFormat &f) { heard.append(f); });
+    camera.zoom = 0.05;
+    setUpStep([&] { text->setRichText(QStringLiteral("<p><span style=\"font-size:9pt;\">xyz</span></p>")); });
+    editor.begin(text, {0, 0});
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_DOUBLE_EQ(heard.last().pointSize, 9.0);
     editor.finish(false);
 }

@@ -178,9 +178,10 @@ TEST_F(DraftingTest, TextBoxFromTwoCorners)
     EXPECT_EQ(text->height(), 2000.0);
     EXPECT_EQ(text->richText(), QStringLiteral("<p>Text</p>"));
 
-    // A zero-width box straight below the corner is accepted.
-    click(*t.view, {300, 300});
-    click(*t.view, {300, 400});
+    // A zero-width box straight below the corner is accepted (away from the
+    // first text: an idle text tool pressed on a text edits that text).
+    click(*t.view, {3000, 300});
+    click(*t.view, {3000, 400});
     ASSERT_EQ(objectsOf<TextObject>().size(), 2);
     EXPECT_EQ(objectsOf<TextObject>().last()->width(), 0.0);
 

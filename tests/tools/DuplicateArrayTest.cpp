@@ -15,6 +15,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -305,6 +308,29 @@ TEST_F(DuplicateArrayTest, DialogParamsFollowTheWidgetsAndRefuseNonFiniteValues)
     SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
 }
 
+TEST_F(DuplicateArrayTest, TheEngineIsCallableByName)
+{
+    PointObject *source = point({0, 0, 0});
+    DuplicateArrayDialog dialog({source}, &doc);
+    Params p;
+    p.mode = 1;
+    p.columns = 4;
+    p.rows = 2;
+    int copies = 0;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "copyCount", Q_RETURN_ARG(int, copies),
+                                          Q_ARG(VRO::DuplicateArrayDialog::Params, p)));
+    EXPECT_EQ(copies, 7);
+    QList<SceneObject *> made;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "apply", Q_RETURN_ARG(QList<VRO::SceneObject *>, made),
+                                          Q_ARG(QList<VRO::DocumentObject *>, {source}),
+                                          Q_ARG(VRO::DuplicateArrayDialog::Params, p), Q_ARG(VRO::Document *, &doc)));
+    EXPECT_EQ(made.size(), 7);
+    const QMetaObject *meta = dialog.metaObject();
+    const QMetaMethod apply = meta->method(meta->indexOfMethod(
+        "apply(QList<VRO::DocumentObject*>,VRO::DuplicateArrayDialog::Params,VRO::Document*)"));
+    EXPECT_EQ(apply.parameterNames(), (QList<QByteArray>{"selection", "params", "doc"}));
+}
+
 TEST_F(DuplicateArrayTest, UniformScaleTakesTheMostChangedComponent)
 {
     PointObject *source = point({0, 0, 0});
@@ -428,4 +454,51 @@ TEST_F(DuplicateArrayTest, ADestroyedDocumentEmptiesTheSelection)
     dialog.refreshPreview();
     EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty());
     EXPECT_TRUE(DuplicateArrayDialog::apply(dialog.selection(), dialog.params(), nullptr).isEmpty());
+}
+
+TEST_F(DuplicateArrayTest, CreatingMoreThan10000ObjectsAsksFirst)
+{
+    PointObject *source = point({0, 0, 0});
+    struct Case
+    {
+        const char *name;
+        int count;
+        std::optional<QMessageBox::StandardButton> answer; // no question expected without one
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"10 000 new objects: no question", 10001, std::nullopt, true},
+        {"one more, cancelled", 10002, QMessageBox::Cancel, false},
+        {"one more, confirmed", 10002, QMessageBox::Yes, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateArrayDialog dialog({source}, &doc);
+        dialog.countBox()->setValue(c.count);
+        QString asked;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // Answers a question if one comes; an unexpected one is cancelled,
+        // so a fault cannot hang the test.
+        QObject iteration; // the answer belongs to this case alone
+        QTimer::singleShot(0, &iteration, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(c.answer.value_or(QMessageBox::Cancel))->click();
+        });
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.createButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(asked.isEmpty(), !c.answer.has_value());
+        if (c.answer) {
+            EXPECT_TRUE(asked.startsWith(QStringLiteral("This will create "))) << asked.toStdString();
+            EXPECT_TRUE(asked.endsWith(QStringLiteral("\n\nCreate them anyway?")));
+            EXPECT_EQ(defaultButton, QMessageBox::Cancel);
+        }
+        EXPECT_TRUE(DuplicateArrayPreview::instance().ghosts.isEmpty() || !c.accepted)
+            << "finishing clears the preview";
+    }
 }

@@ -3,6 +3,9 @@
 #include "tools/TransformDialog.h"
 
 #include "ops/RiggingOps.h"
+#include "ui/help/ToolButton.h"
+#include "ui/help/ToolDemoController.h"
+#include "ui/help/ToolDemos.h"
 
 #include "scene/data/DimensionLinearObject.h"
 #include "scene/data/TextObject.h"
@@ -320,4 +323,45 @@ TEST_F(RescaleTransformTest, AHungFixtureMovesOnceWithItsTruss)
     const glm::dvec3 expected = worldLocation(bar) + glm::dvec3(2 * offset.x, 2 * offset.y, 2 * offset.z);
     expectVec(worldLocation(fixture), expected, 1e-6);
     expectVec(fixture->scale(), {1, 1, 1});
+}
+
+TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
+{
+    TransformDialog dialog(2);
+    ToolButton *help = dialog.spaceHelpButton();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("?"));
+    EXPECT_FALSE(help->isCheckable());
+    EXPECT_EQ(help->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(help->demoOpenDelayMs(), 350);
+    const std::optional<ToolDemo> demo = findToolDemo(help->demoKey());
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_EQ(demo->chapters, (QStringList{QStringLiteral("Local: each object turns about its own origin"),
+                                           QStringLiteral("World: the selection turns as one group about a shared "
+                                                          "pivot")}));
+
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->cardClosed();
+    QSignalSpy cards(controller, &ToolDemoController::cardRequested);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(help, &enter);
+    EXPECT_TRUE(controller->pending());
+    QTest::qWait(100);
+    EXPECT_EQ(cards.count(), 0) << "not before the button's delay";
+    QTRY_COMPARE(cards.count(), 1);
+    EXPECT_EQ(cards.first().at(1).toString(), QStringLiteral("help:transform-space"));
+    EXPECT_EQ(cards.first().at(2).toString(), QStringLiteral("Local vs World"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(help, &leave);
+    // While a card shows, the next hover opens at once.
+    QApplication::sendEvent(help, &enter);
+    EXPECT_EQ(cards.count(), 2);
+    QApplication::sendEvent(help, &leave);
+    controller->cardClosed();
+    // Leaving before the delay opens nothing.
+    QApplication::sendEvent(help, &enter);
+    QApplication::sendEvent(help, &leave);
+    EXPECT_FALSE(controller->pending());
+    QTest::qWait(400);
+    EXPECT_EQ(cards.count(), 2);
 }

@@ -18,6 +18,21 @@ using namespace VRO::drawtest;
 
 namespace {
 
+// Runs `make` the way the host makes previews and duplicates: in a
+// transaction that it then drops, so what is made exists without an undo
+// record. Appends the ids of every object added meanwhile.
+template <typename F>
+auto madeUnrecorded(Document &doc, const QString &label, QList<UniqueId> &ids, F &&make)
+{
+    auto connection = QObject::connect(&doc, &Document::objectAdded, &doc,
+                                       [&ids](DocumentObject *o) { ids.append(o->id()); });
+    doc.openTransaction(label);
+    auto made = make();
+    doc.discardTransaction();
+    QObject::disconnect(connection);
+    return made;
+}
+
 // Ids of the objects a tool reports; undo and redo recreate objects, so
 // pointers are looked up again.
 struct Inserted
@@ -54,13 +69,8 @@ protected:
     // transaction it drops, so the copy exists without an undo record.
     RigMemberObject *duplicateOf(RigMemberObject *source, QList<UniqueId> &ids)
     {
-        auto connection = QObject::connect(&doc, &Document::objectAdded, &doc,
-                                           [&ids](DocumentObject *o) { ids.append(o->id()); });
-        doc.openTransaction(QStringLiteral("Duplicate Preview"));
-        auto *copy = qobject_cast<RigMemberObject *>(source->duplicate(&doc));
-        doc.discardTransaction();
-        QObject::disconnect(connection);
-        return copy;
+        return madeUnrecorded(doc, QStringLiteral("Duplicate Preview"), ids,
+                              [&] { return qobject_cast<RigMemberObject *>(source->duplicate(&doc)); });
     }
 
     RigMemberObject *truss(const glm::dvec3 &at, double length = 10000, double rotation = 0.0)
@@ -656,12 +666,8 @@ struct FixtureHost
         if (!ghostIds.isEmpty() || doc.hasActiveTransaction())
             return;
         QList<UniqueId> added;
-        auto c = QObject::connect(&doc, &Document::objectAdded, &doc,
-                                  [&added](DocumentObject *o) { added << o->id(); });
-        doc.openTransaction(QStringLiteral("Fixture Preview"));
-        LightingDevice *ghost = makeFixture(&doc, {cursor.x(), cursor.y(), 0});
-        doc.discardTransaction();
-        QObject::disconnect(c);
+        LightingDevice *ghost = madeUnrecorded(doc, QStringLiteral("Fixture Preview"), added,
+                                               [&] { return makeFixture(&doc, {cursor.x(), cursor.y(), 0}); });
         ghostIds = added;
         tool.setGhost(ghost, cursor);
     }
@@ -795,11 +801,8 @@ TEST_F(RigPlacementTest, InPayloadModeTheTimerNeverAsksAndARightClickDropsTheCop
     EXPECT_FALSE(tool.idleTimer.isActive());
 
     QList<UniqueId> ids;
-    auto c = QObject::connect(&doc, &Document::objectAdded, &doc, [&ids](DocumentObject *o) { ids << o->id(); });
-    doc.openTransaction(QStringLiteral("Duplicate Preview"));
-    SceneObject *copy = source->duplicate(&doc);
-    doc.discardTransaction();
-    QObject::disconnect(c);
+    SceneObject *copy =
+        madeUnrecorded(doc, QStringLiteral("Duplicate Preview"), ids, [&] { return source->duplicate(&doc); });
     ASSERT_NE(copy, nullptr);
     host.ghostIds = ids;
     tool.setGhost(copy, {0, 0});
@@ -874,4 +877,61 @@ TEST_F(RigPlacementTest, RigDropsNeverLandOnOccupiedFacesOrTheDraggedObject)
         EXPECT_EQ(got.face, k.face);
         EXPECT_FALSE(got.chord.has_value());
     }
+}
+
+// --- chord search
+
+TEST_F(RigPlacementTest, ChordSearchMatchesAFullScanForTurnedRolledAndScaledMembers)
+{
+    // Members turned in plan, rolled about their axis, tilted and scaled: the
+    // scan's quick rejection must never drop a chord that is in reach.
+    setUpStep([&] {
+        const char *shapes[] = {"Square", "Triangular", "Flat", "Circular", "Ladder"};
+        for (int i = 0; i < 15; ++i) {
+            RigMemberObject *m = i % 5 == 4 ? makePipe(&doc, 6000 + 500 * i, 483, {(i % 4) * 9000.0, (i / 4) * 7000.0, 0})
+                                            : makeTruss(&doc, QString::fromLatin1(shapes[i % 5]), 6000 + 500 * i,
+                                                        {(i % 4) * 9000.0, (i / 4) * 7000.0, 1000.0 * i}, 0.3 * i,
+                                                        2000 + 300 * i, 1500 + 200 * i, 300);
+            m->setRotation({(i % 3) * 0.7, (i % 2) * 0.4, 0.3 * i});
+            if (i % 4 == 1)
+                m->setScale({1.5, 0.5 + 0.25 * i, 2.0});
+            m->regenerateMesh();
+        }
+    });
+    std::vector<RigMemberObject *> members;
+    for (const auto &object : doc.objects())
+        if (auto *m = qobject_cast<RigMemberObject *>(object.get()))
+            members.push_back(m);
+    RigMemberCache cache;
+    int found = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const QPointF p(-6000 + (k * 7919) % 40000, -6000 + (k * 104729) % 34000);
+        // The reference: every chord of every member, nearest strictly first.
+        const RigMemberObject *expected = nullptr;
+        double best = std::numeric_limits<double>::max();
+        glm::dvec2 foot(0.0);
+        for (RigMemberObject *m : cache.members(&doc)) {
+            for (const RigMemberObject::AttachmentChord &c : m->attachmentChordsWorld(RigMemberObject::Bottom)) {
+                const glm::dvec2 a(c.chordStart), b(c.chordEnd), q(p.x(), p.y());
+                const glm::dvec2 f = b - a;
+                const double g = glm::dot(f, f);
+                const double t = g >= 1e-12 ? std::clamp(glm::dot(q - a, f) / g, 0.0, 1.0) : 0.0;
+                const double d = glm::length(q - (a + t * f));
+                if (d <= c.radius + 1000.0 && d < best) {
+                    best = d;
+                    expected = m;
+                    foot = a + t * f;
+                }
+            }
+        }
+        const std::optional<ChordSnap> got = findChordSnap(p, &doc, cache, RigMemberObject::Bottom);
+        ASSERT_EQ(got.has_value(), expected != nullptr) << p.x() << "," << p.y();
+        if (!got)
+            continue;
+        ++found;
+        EXPECT_EQ(got->memberId, expected->id());
+        EXPECT_NEAR(got->point.x, foot.x, 1e-6);
+        EXPECT_NEAR(got->point.y, foot.y, 1e-6);
+    }
+    EXPECT_GT(found, 200) << "the sample reaches many chords";
 }

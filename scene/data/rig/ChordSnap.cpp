@@ -47,6 +47,30 @@ ChordSnap snapOn(const RigMemberObject *member, const RigMemberObject::Attachmen
     return snap;
 }
 
+// False only when no chord of the member can come within reach of the plan
+// point: every chord runs the member's length within the cross-section, so
+// its plan distance is at least the centre line's minus the section's extent.
+// Lets a scan skip far members without building their chords.
+bool chordsMayReach(const RigMemberObject *member, const glm::dvec2 &p)
+{
+    const RigMemberObject::Profile profile = member->profile();
+    if (!(profile.length > 1e-9))
+        return false;
+    const glm::dmat4 world = member->worldMatrix();
+    const glm::dvec2 a(world * glm::dvec4(-profile.length / 2.0, 0.0, 0.0, 1.0));
+    const glm::dvec2 b(world * glm::dvec4(profile.length / 2.0, 0.0, 0.0, 1.0));
+    const glm::dvec2 f = b - a;
+    const double g = glm::dot(f, f);
+    const double t = g >= 1e-12 ? std::clamp(glm::dot(p - a, f) / g, 0.0, 1.0) : 0.0;
+    const double centreDistance = glm::length(p - (a + t * f));
+    const double extent = profile.kind == RigMemberObject::Pipe
+                              ? 0.0
+                              : (std::abs(profile.width) + std::abs(profile.height)) / 2.0
+                                    * (glm::length(glm::dvec3(world[1])) + glm::length(glm::dvec3(world[2])));
+    // A NaN anywhere keeps the member in the scan.
+    return !(centreDistance - extent > profile.chordDiameter / 2.0 + captureBand);
+}
+
 } // namespace
 
 std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *document, RigMemberCache &cache,
@@ -61,6 +85,8 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
     double bestT = 0.0;
     glm::dvec2 bestFoot(0.0);
     for (const RigMemberObject *member : cache.members(document)) {
+        if (!chordsMayReach(member, p))
+            continue;
         for (const RigMemberObject::AttachmentChord &chord : member->attachmentChordsWorld(side)) {
             const glm::dvec2 a(chord.chordStart);
             const glm::dvec2 b(chord.chordEnd);

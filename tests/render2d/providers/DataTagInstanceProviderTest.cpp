@@ -94,7 +94,7 @@ TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
 
 } // namespace
 
-#include "paperwork/model/DataTagFields.h"
+#include "scene/data/DataTagFields.h"
 #include "scene/data/ProjectInfo.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AttributeKinds.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/TextObject.h"
 
 #include <QDir>
@@ -201,6 +202,35 @@ TEST_F(TextProviderTest, PaperTextLaysOutInPrintedPoints)
     draw(t, 1000.0);
     // 72 texture pixels per scene unit at most.
     EXPECT_LE(h.record(t)->textureImage.height(), std::ceil(h.record(t)->worldBounds.height() * 72.0) + 1);
+}
+
+TEST_F(TextProviderTest, TagTextsLayOutWithTheirFieldsResolved)
+{
+    auto *target = h.add<TextObject>();
+    target->setLabel(QStringLiteral("Spot 7"));
+    auto *tag = h.add<DataTagInstance>();
+    tag->targetLink().setLink(target);
+    struct Case
+    {
+        const char *html;
+        bool inTag;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"<p>{object.@name}</p>", true, "Spot 7"},
+        {"<p>{object.@name}</p>", false, "{object.@name}"},
+        {"<p>No fields</p>", true, "No fields"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.html);
+        TextObject *t = text(QString::fromUtf8(c.html));
+        if (c.inTag)
+            tag->addChild(t);
+        draw(t, 1.0);
+        ASSERT_NE(provider(t)->layoutDocument(), nullptr);
+        EXPECT_EQ(provider(t)->layoutDocument()->toPlainText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(t->richText(), QString::fromUtf8(c.html)) << "the stored text keeps its tokens";
+    }
 }
 
 TEST_F(TextProviderTest, TheVerticalAnchorPlacesTheBoxOrTheTextInIt)

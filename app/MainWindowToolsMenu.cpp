@@ -1,0 +1,396 @@
+// The Tools menu and the dialogs it launches on the selection: transform,
+// rescale, duplicate array, align and distribute, project information, tool
+// search and finding a placed asset in the library.
+#include "app/MainWindow.h"
+
+#include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "app/ToolSearchPopup.h"
+#include "canvas/Canvas2DView.h"
+#include "library/AssetEditorWindow.h"
+#include "library/DocumentSource.h"
+#include "library/LibraryPickerDialog.h"
+#include "library/LibrarySource.h"
+#include "paperwork/model/TitleBlockParts.h"
+#include "paperwork/ui/CreateViewportDialog.h"
+#include "paperwork/ui/ProjectInfoDialog.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/RigMemberObject.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/Viewport.h"
+#include "storage/DocumentStore.h"
+#include "tools/AlignDistributePanel.h"
+#include "tools/DuplicateArrayDialog.h"
+#include "tools/RescaleDialog.h"
+#include "tools/RescaleTool.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/TransformDialog.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace VRO {
+
+namespace {
+
+QAction *addApplicationShortcut(QMenu *menu, const QString &text, const char *keys)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    // Also from a floating panel window.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    return action;
+}
+
+} // namespace
+
+void MainWindow::setupToolsMenu(QMenuBar *bar)
+{
+    QMenu *tools = bar->addMenu(tr("&Tools"));
+    toolsMenuItem = tools;
+    connect(addApplicationShortcut(tools, tr("&Find Tool\u2026"), "Ctrl+F"), &QAction::triggered, this,
+            &MainWindow::onToolSearchRequested);
+    connect(addApplicationShortcut(tools, tr("Find in &Library"), "Ctrl+B"), &QAction::triggered, this,
+            &MainWindow::onFindInLibraryShortcut);
+    connect(addApplicationShortcut(tools, tr("&Open Asset\u2026"), "Ctrl+P"), &QAction::triggered, this,
+            &MainWindow::onOpenAssetPicker);
+    connect(addApplicationShortcut(tools, tr("Library &Browser"), "Ctrl+Space"), &QAction::triggered, this,
+            [this] {
+                if (!dock(QStringLiteral("dock-library")))
+                    return;
+                showDockCommand(QStringLiteral("dock-library"));
+                if (library)
+                    library->focusSearch();
+            });
+    tools->addSeparator();
+    tools->addAction(tr("Project &Info\u2026"), this, &MainWindow::onOpenProjectInfo);
+    tools->addAction(tr("Align && Distribute\u2026"), this, &MainWindow::onOpenAlignDistribute);
+    tools->addAction(tr("&Rescale\u2026"), this, [this] {
+        if (!isPaperworkMode())
+            onOpenRescaleDialog();
+    });
+    tools->addAction(tr("Duplicate &Array\u2026"), this, &MainWindow::onOpenDuplicateArrayDialog);
+    tools->addAction(tr("&Transform\u2026"), this, [this] {
+        if (!isPaperworkMode())
+            onOpenTransformDialog();
+    });
+    tools->addSeparator();
+    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
+    tools->addAction(tr("&Schedules & Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
+    tools->addAction(tr("Edit Asset in &Window\u2026"), this, &MainWindow::onPopOutAssetEditor);
+    tools->addAction(tr("New Title Block &Part\u2026"), this, &MainWindow::onNewTitleBlockPart);
+}
+
+AlignDistributePanel *MainWindow::alignDistributePanel() const
+{
+    return alignPanel;
+}
+
+DuplicateArrayDialog *MainWindow::duplicateArrayDialog() const
+{
+    return arrayDialog;
+}
+
+RescaleTool *MainWindow::rescaleTool()
+{
+    if (!rescaler)
+        rescaler = new RescaleTool(this);
+    return rescaler;
+}
+
+void MainWindow::onOpenTransformDialog()
+{
+    if (!boundDocument || !designCanvas)
+        return;
+    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
+    if (selection.isEmpty())
+        return;
+    TransformDialog dialog(int(selection.size()), this);
+    if (dialog.exec() != QDialog::Accepted || !boundDocument)
+        return;
+    TransformTool::applyNumericTransform(selection, dialog.kind(), dialog.values(), dialog.applyMode(), boundDocument);
+}
+
+void MainWindow::onOpenRescaleDialog()
+{
+    if (!boundDocument || !designCanvas)
+        return;
+    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
+    RescaleDialog dialog(0.0, !selection.isEmpty(), this);
+    if (dialog.exec() != QDialog::Accepted || !boundDocument)
+        return;
+    const bool whole = dialog.wholeDocument();
+    QPointF pivot(0.0, 0.0);
+    if (!whole) {
+        const QRectF bounds = designCanvas->selectionWorldBounds();
+        if (bounds.width() != 0.0 || bounds.height() != 0.0)
+            pivot = bounds.center();
+    }
+    RescaleTool *tool = rescaleTool();
+    tool->setSelection(selection);
+    tool->applyRescale(dialog.factor, whole ? RescaleTool::Scope::WholeDocument : RescaleTool::Scope::Selection,
+                       dialog.scaleTextSizes(), boundDocument, pivot);
+}
+
+void MainWindow::onOpenDuplicateArrayDialog()
+{
+    if (!boundDocument || !designCanvas || isPaperworkMode())
+        return;
+    if (arrayDialog) {
+        arrayDialog->raise();
+        arrayDialog->activateWindow();
+        return;
+    }
+    const QList<DocumentObject *> selection = designCanvas->selectedObjects();
+    if (selection.isEmpty())
+        return;
+    auto *dialog = new DuplicateArrayDialog(selection, boundDocument, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    arrayDialog = dialog;
+    connect(designCanvas, &Canvas2DView::selectionChanged, dialog, &DuplicateArrayDialog::setSelection);
+    QPointer<Document> document = boundDocument;
+    connect(dialog, &QDialog::finished, this, [this, dialog, document](int result) {
+        if (result != QDialog::Accepted || !document)
+            return;
+        const QList<DocumentObject *> sources = dialog->selection();
+        if (sources.isEmpty())
+            return;
+        const QList<SceneObject *> copies = DuplicateArrayDialog::apply(sources, dialog->params(), document);
+        if (copies.isEmpty() || !designCanvas || document != boundDocument)
+            return;
+        QList<DocumentObject *> selected = sources;
+        for (SceneObject *copy : copies)
+            selected << copy;
+        designCanvas->setSelectedObjects(selected);
+    });
+    dialog->show();
+    dialog->raise();
+}
+
+void MainWindow::onOpenAlignDistribute()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!boundDocument || !canvas)
+        return;
+    if (alignPanel && alignPanel->canvasView() != canvas)
+        discardAlignPanel();
+    if (!alignPanel) {
+        alignPanel = new AlignDistributePanel(canvas, this);
+        // A selection change ends the arrangement, as Cancel does.
+        connect(canvas, &Canvas2DView::selectionChanged, alignPanel.data(), [panel = alignPanel.data()] {
+            if (panel->isVisible())
+                panel->onCancel();
+        });
+    }
+    if (!alignPanel->open(boundDocument, canvas->selectedObjects()) && overlay)
+        overlay->showWarning(tr("Align & Distribute needs 2+ unlocked, visible objects selected."), 4000, -1,
+                             QStringLiteral("align-needs-selection"));
+}
+
+void MainWindow::discardAlignPanel()
+{
+    if (!alignPanel)
+        return;
+    alignPanel->clearPreview();
+    delete alignPanel.data();
+}
+
+void MainWindow::onOpenProjectInfo()
+{
+    if (boundDocument)
+        ProjectInfoDialog::edit(boundDocument, this);
+}
+
+void MainWindow::onToolSearchRequested()
+{
+    QList<ToolSearchPopup::Entry> entries;
+    QList<ToolSet *> sets{generalToolSet, drawingToolSet};
+    if (toolboxToolSet && !sets.contains(toolboxToolSet))
+        sets << toolboxToolSet;
+    for (ToolSet *set : sets) {
+        if (!set)
+            continue;
+        for (Tool *tool : set->tools()) {
+            if (!tool || tool->text().isEmpty() || !tool->isEnabled())
+                continue;
+            QPointer<ToolSet> guardSet(set);
+            QPointer<Tool> guardTool(tool);
+            entries.append({tool->text(), [this, guardSet, guardTool] {
+                                if (guardSet && guardTool)
+                                    onToolActivationRequested(guardSet, guardTool);
+                            }});
+        }
+    }
+    auto *popup = new ToolSearchPopup(entries, this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->resize(360, 320);
+    popup->move(mapToGlobal(rect().center()) - QPoint(180, 160));
+    popup->show();
+}
+
+void MainWindow::onFindInLibraryShortcut()
+{
+    Canvas2DView *canvas = activeCanvas();
+    QString assetId;
+    if (canvas)
+        for (DocumentObject *object : canvas->selectedObjects())
+            if (auto *actor = dynamic_cast<Actor *>(object); actor && !actor->assetDef().linkedId().isNull()) {
+                assetId = actor->assetDef().linkedId().toString();
+                break;
+            }
+    if (assetId.isEmpty()) {
+        if (overlay)
+            overlay->showWarning(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
+        return;
+    }
+    onFindInLibrary(assetId);
+}
+
+void MainWindow::onFindInLibrary(const QString &assetId)
+{
+    if (assetId.isEmpty() || !dock(QStringLiteral("dock-library")))
+        return;
+    showDockCommand(QStringLiteral("dock-library"));
+    const bool found = library && library->revealItem(QStringLiteral("document"), assetId);
+    if (!found && overlay)
+        overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
+}
+
+void MainWindow::onOpenAssetPicker()
+{
+    if (!library || !boundDocument)
+        return;
+    // The picker lists what the panel lists: make sure its own sources are in.
+    library->documentSource();
+    userLibraryStore(); // a real use: the library file may now appear
+    library->userLibrarySource();
+    LibraryPickerDialog picker(library->librarySources(), QString(), tr("Open Asset"), this);
+    if (picker.exec() != QDialog::Accepted || !library || !boundDocument)
+        return;
+    const QString sourceId = picker.selectedSourceId();
+    const QString itemId = picker.selectedItemId();
+    if (sourceId.isEmpty() || itemId.isEmpty())
+        return;
+    if (sourceId == QLatin1String("document")) {
+        if (Asset *asset = library->documentSource()->assetById(itemId))
+            openAssetEditorWindow(asset);
+        else
+            library->revealItem(sourceId, itemId);
+        return;
+    }
+    for (LibrarySource *source : library->librarySources()) {
+        if (source->sourceId() != sourceId || !source->canImport())
+            continue;
+        if (source->importItem(itemId, boundDocument)) {
+            library->documentSource()->refresh();
+            library->refreshAssets();
+        } else if (overlay) {
+            overlay->showWarning(tr("Couldn't bring the item into the document."), 4000);
+        }
+        return;
+    }
+    if (overlay)
+        overlay->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
+                             4000);
+}
+
+QString MainWindow::sourceDisplayName(const QString &sourceId) const
+{
+    if (library)
+        if (LibrarySource *source = library->librarySource(sourceId))
+            return source->displayName();
+    return sourceId;
+}
+
+void MainWindow::selectDetachedDataTags()
+{
+    if (Canvas2DView *canvas = activeCanvas())
+        canvas->selectDetachedDataTags();
+}
+
+void MainWindow::openAssetEditorWindow(Asset *asset)
+{
+    if (!asset || !boundDocument || !documentStore)
+        return;
+    if (!assetEditor) {
+        assetEditor = new AssetEditorWindow(this);
+        connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
+            if (library)
+                library->refreshAssets();
+        });
+    }
+    assetEditor->openForAsset(asset, boundDocument, &documentStore->assetStore());
+}
+
+void MainWindow::onEditAssetRequested(Asset *asset)
+{
+    openAssetEditorWindow(asset);
+}
+
+void MainWindow::onPopOutAssetEditor()
+{
+    Asset *asset = nullptr;
+    if (Canvas2DView *canvas = activeCanvas())
+        for (DocumentObject *object : canvas->selectedObjects())
+            if (auto *actor = dynamic_cast<Actor *>(object)) {
+                asset = qobject_cast<Asset *>(actor->assetDef().linkedObject());
+                break;
+            }
+    if (asset)
+        openAssetEditorWindow(asset);
+    else if (overlay)
+        overlay->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
+}
+
+void MainWindow::onNewTitleBlockPart()
+{
+    if (!boundDocument)
+        return;
+    if (Asset *part = createEmptyTitleBlockPart(boundDocument)) {
+        if (library)
+            library->refreshAssets();
+        openAssetEditorWindow(part);
+    }
+}
+
+void MainWindow::selectConnectedSpans()
+{
+    Canvas2DView *canvas = activeCanvas();
+    if (!canvas || !boundDocument)
+        return;
+    QList<UniqueId> ids;
+    for (DocumentObject *object : canvas->selectedObjects())
+        if (auto *member = qobject_cast<RigMemberObject *>(object))
+            for (const UniqueId &id : connectedSpanIds(boundDocument, member->id(), true))
+                if (!ids.contains(id))
+                    ids << id;
+    if (ids.isEmpty())
+        return;
+    QList<DocumentObject *> spans;
+    for (const UniqueId &id : ids)
+        if (DocumentObject *object = boundDocument->objectById(id))
+            spans << object;
+    canvas->setSelectedObjects(spans);
+}
+
+void MainWindow::onViewportSetupRequested(Viewport *viewport)
+{
+    if (!boundDocument || !sceneRegistry || !viewport || viewport->document() != boundDocument)
+        return;
+    const QPointer<Viewport> guard(viewport);
+    CreateViewportDialog dialog(sceneRegistry, viewport, this);
+    if (dialog.exec() != QDialog::Accepted || !guard || guard->document() != boundDocument)
+        return;
+    boundDocument->openTransaction(tr("Viewport Setup"));
+    guard->setDesignLayerVisibility(dialog.designLayerVisibilityJson());
+    guard->setObjectTypeVisibility(dialog.objectTypeVisibilityJson());
+    guard->setDepartmentVisibility(dialog.departmentVisibilityJson());
+    boundDocument->commitTransaction();
+}
+
+} // namespace VRO

@@ -1,0 +1,130 @@
+// The FAQ panel: collapsible questions under a search field.
+#include "app/panels/WindowPanels.h"
+
+#include "ui/help/FaqEntries.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace VRO {
+
+namespace {
+
+QString argbHex(const QColor &colour)
+{
+    return QStringLiteral("#%1").arg(colour.rgba(), 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+HelpFaqPanel::HelpFaqPanel(QWidget *parent)
+    : PanelBase(tr("FAQ"), parent)
+{
+    setObjectName(QStringLiteral("dock-faq"));
+    search = new QLineEdit(bodyWidget());
+    search->setPlaceholderText(tr("Search the FAQ\u2026"));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, &HelpFaqPanel::applyFilter);
+    bodyLayout->addWidget(search);
+    buildEntries();
+    bodyLayout->addStretch();
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &HelpFaqPanel::onThemeChanged);
+}
+
+QString HelpFaqPanel::helpDescription() const
+{
+    return tr("Frequently asked questions about VRO Quillet. Type in the search box to narrow the list, then click a "
+              "question to expand its answer. Highlighted words in an answer open the matching help card.");
+}
+
+QString HelpFaqPanel::answerHtml(const QString &answer) const
+{
+    // Escaped first, so characters of the answer never become mark-up.
+    return answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+void HelpFaqPanel::buildEntries()
+{
+    for (const FaqEntry &entry : faqEntries()) {
+        Row row;
+        row.question = entry.question;
+        row.answer = entry.answer;
+        row.container = new QWidget(bodyWidget());
+        auto *layout = new QVBoxLayout(row.container);
+        layout->setContentsMargins(0, 0, 0, 6);
+        layout->setSpacing(2);
+
+        row.header = new QToolButton(row.container);
+        row.header->setText(entry.question);
+        row.header->setCheckable(true);
+        row.header->setAutoRaise(true);
+        row.header->setFocusPolicy(Qt::NoFocus);
+        row.header->setCursor(Qt::PointingHandCursor);
+        row.header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row.header->setArrowType(Qt::RightArrow);
+        row.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        applyHeaderStyle(row.header);
+        layout->addWidget(row.header);
+
+        row.answerLabel = new QLabel(row.container);
+        row.answerLabel->setTextFormat(Qt::RichText);
+        row.answerLabel->setText(answerHtml(entry.answer));
+        row.answerLabel->setWordWrap(true);
+        row.answerLabel->setOpenExternalLinks(false);
+        row.answerLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        row.answerLabel->setFocusPolicy(Qt::NoFocus);
+        row.answerLabel->setContentsMargins(16, 0, 4, 0);
+        row.answerLabel->hide();
+        applyLinkColour(row.answerLabel);
+        layout->addWidget(row.answerLabel);
+
+        QToolButton *header = row.header;
+        QLabel *answer = row.answerLabel;
+        connect(header, &QToolButton::toggled, this, [header, answer](bool checked) {
+            answer->setVisible(checked);
+            header->setArrowType(checked ? Qt::DownArrow : Qt::RightArrow);
+        });
+        bodyLayout->addWidget(row.container);
+        entries.append(row);
+    }
+}
+
+void HelpFaqPanel::applyFilter(const QString &text)
+{
+    const QString needle = text.trimmed();
+    for (const Row &row : std::as_const(entries)) {
+        const bool match = needle.isEmpty() || row.question.contains(needle, Qt::CaseInsensitive)
+            || row.answer.contains(needle, Qt::CaseInsensitive);
+        row.container->setVisible(match);
+    }
+}
+
+void HelpFaqPanel::applyHeaderStyle(QToolButton *header) const
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    header->setStyleSheet(QStringLiteral("QToolButton { text-align:left; border:none; background:transparent; "
+                                         "padding:4px 4px; font-weight:600; color:%1; }QToolButton:hover { "
+                                         "background:%2; }")
+                              .arg(argbHex(palette.text), argbHex(palette.hover)));
+}
+
+void HelpFaqPanel::applyLinkColour(QLabel *label) const
+{
+    QPalette palette = label->palette();
+    palette.setBrush(QPalette::All, QPalette::Link, QBrush(ThemeManager::instance().palette().accent));
+    label->setPalette(palette);
+}
+
+void HelpFaqPanel::onThemeChanged()
+{
+    PanelBase::onThemeChanged();
+    for (const Row &row : std::as_const(entries)) {
+        applyHeaderStyle(row.header);
+        applyLinkColour(row.answerLabel);
+    }
+}
+
+} // namespace VRO

@@ -1,0 +1,176 @@
+// Browsing the library panel's sources: the document's assets, the user
+// library and the workgroup folder under one search field.
+#include "app/panels/WindowPanels.h"
+
+#include "library/DocumentSource.h"
+#include "library/GlobalLibrarySource.h"
+#include "library/VROFolderSource.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace VRO {
+
+namespace {
+
+constexpr int kSourceRole = Qt::UserRole;
+constexpr int kItemRole = Qt::UserRole + 1;
+const QString kWorkgroupId = QStringLiteral("workgroup");
+
+} // namespace
+
+void LibraryPanel::ensureBrowser()
+{
+    if (list)
+        return;
+    search = new QLineEdit(bodyWidget());
+    search->setPlaceholderText(tr("Search the library\u2026"));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    list = new QListWidget(bodyWidget());
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *row) {
+        if (row->data(kSourceRole).toString() != QLatin1String("document"))
+            return;
+        if (Asset *asset = documentSource()->assetById(row->data(kItemRole).toString()))
+            emit actorDoubleClicked(asset);
+    });
+    bodyLayout->addWidget(search);
+    bodyLayout->addWidget(list, 1);
+    // Another document may have been bound while the panel was hidden.
+    connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            rebuildList();
+    });
+
+    // The panel's own order: the document first, then the workgroup folder
+    // the user chose last session.
+    documentSource();
+    const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
+    if (!folder.isEmpty())
+        setWorkgroupDir(folder);
+}
+
+QLineEdit *LibraryPanel::searchField()
+{
+    ensureBrowser();
+    return search;
+}
+
+QListWidget *LibraryPanel::itemList()
+{
+    ensureBrowser();
+    return list;
+}
+
+DocumentSource *LibraryPanel::documentSource()
+{
+    if (!docSource) {
+        auto source = std::make_shared<DocumentSource>();
+        docSource = source.get();
+        addLibrarySource(std::move(source));
+    }
+    docSource->setDocument(document());
+    return docSource;
+}
+
+GlobalLibrarySource *LibraryPanel::userLibrarySource()
+{
+    if (!globalSource) {
+        auto source = std::make_shared<GlobalLibrarySource>();
+        globalSource = source.get();
+        addLibrarySource(std::move(source));
+    }
+    globalSource->setStore(library);
+    return globalSource;
+}
+
+void LibraryPanel::setWorkgroupDir(const QString &folder)
+{
+    ensureBrowser();
+    if (workgroup && workgroup->folder() == folder)
+        return;
+    if (workgroup) {
+        std::erase_if(sources, [this](const std::shared_ptr<LibrarySource> &s) { return s.get() == workgroup; });
+        workgroup = nullptr;
+    }
+    if (!folder.isEmpty()) {
+        auto source = std::make_shared<VROFolderSource>(folder, kWorkgroupId, tr("Workgroup Library"));
+        workgroup = source.get();
+        addLibrarySource(std::move(source));
+    }
+    rebuildList();
+}
+
+void LibraryPanel::refreshAssets()
+{
+    ensureBrowser();
+    documentSource()->refresh();
+    rebuildList();
+}
+
+void LibraryPanel::refreshUserLibrary()
+{
+    ensureBrowser();
+    userLibrarySource();
+    rebuildList();
+}
+
+void LibraryPanel::focusSearch()
+{
+    ensureBrowser();
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+}
+
+bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
+{
+    ensureBrowser();
+    rebuildList();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *row = list->item(i);
+        if (row->data(kSourceRole).toString() != sourceId || row->data(kItemRole).toString() != itemId)
+            continue;
+        // A search that hides the item would hide the answer too.
+        if (row->isHidden()) {
+            search->clear();
+            applySearch();
+        }
+        list->setCurrentItem(row);
+        list->scrollToItem(row);
+        return true;
+    }
+    return false;
+}
+
+void LibraryPanel::rebuildList()
+{
+    ensureBrowser();
+    documentSource();
+    if (library)
+        userLibrarySource();
+    list->clear();
+    for (LibrarySource *source : librarySources())
+        for (const LibraryItem &item : source->allItems()) {
+            auto *row = new QListWidgetItem(item.name, list);
+            row->setToolTip(source->displayName());
+            row->setData(kSourceRole, source->sourceId());
+            row->setData(kItemRole, item.id);
+        }
+    applySearch();
+}
+
+void LibraryPanel::applySearch()
+{
+    const QString needle = search ? search->text().trimmed() : QString();
+    for (int i = 0; list && i < list->count(); ++i) {
+        QListWidgetItem *row = list->item(i);
+        row->setHidden(!needle.isEmpty() && !row->text().contains(needle, Qt::CaseInsensitive));
+    }
+}
+
+} // namespace VRO

@@ -1,0 +1,93 @@
+// The real widgets over the canvas: the snap settings pill with its hover
+// forwarder, the in-place text editor, and their placement.
+#include "canvas/Canvas2DView.h"
+
+#include "canvas/ChromeHoverForwarder.h"
+#include "tools/CanvasTextEditor.h"
+#include "tools/MirrorTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/SelectTool.h"
+#include "ui/snapping/SnapSettingsOverlay.h"
+
+#include <QLabel>
+
+namespace VRO {
+
+namespace {
+
+// The pill sits this far in from the host's right edge and down from its top.
+constexpr int kPillRightInset = 12;
+constexpr int kPillTopOffset = 112;
+
+} // namespace
+
+void Canvas2DView::createOverlayWidgets()
+{
+    snapOverlay = new SnapSettingsOverlay(this);
+    snapOverlay->hide();
+    chromeHoverForwarder = new ChromeHoverForwarder(this, snapOverlay);
+    chromeHoverForwarder->watch(snapOverlay);
+    textEditor = new CanvasTextEditor(this, &camera, this);
+    connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
+        if (isTextEditing())
+            textEditor->updateGeometry();
+    });
+}
+
+void Canvas2DView::attachSnapOverlayTool()
+{
+    if (!snapOverlay)
+        return;
+    auto *transform = qobject_cast<TransformTool *>(activeTool);
+    // Tools without increments of their own get no pill.
+    if (qobject_cast<SelectTool *>(transform) || qobject_cast<RescaleTool *>(transform)
+        || qobject_cast<MirrorTool *>(transform))
+        transform = nullptr;
+    snapOverlay->setTool(transform);
+    positionSnapOverlay();
+}
+
+void Canvas2DView::positionSnapOverlay()
+{
+    if (!snapOverlay || snapOverlay->isHidden())
+        return;
+    snapOverlay->adjustSize();
+    QWidget *host = overlayHost ? overlayHost : this;
+    const QPoint corner = host->mapToGlobal(QPoint(host->width(), 0));
+    snapOverlay->move(corner.x() - snapOverlay->width() - kPillRightInset, corner.y() + kPillTopOffset);
+    snapOverlay->raise();
+}
+
+void Canvas2DView::setSnapOverlayHoverRedirect(std::function<bool(const QPoint &)> redirect)
+{
+    if (chromeHoverForwarder)
+        chromeHoverForwarder->hoverRedirect = std::move(redirect);
+}
+
+void Canvas2DView::refreshOverlayWidgetPositions()
+{
+    if (isTextEditing())
+        textEditor->updateGeometry();
+    if (moveReadout && !moveReadout->isHidden())
+        updateMoveReadout();
+    positionSnapOverlay();
+    positionEditBanner();
+    Q_EMIT viewTransformChanged();
+}
+
+void Canvas2DView::setOverlayWidgetHost(QWidget *host)
+{
+    if (host == overlayHost)
+        return;
+    overlayHost = host;
+    for (QWidget *w : {static_cast<QWidget *>(moveReadout), editBanner}) {
+        if (!w)
+            continue;
+        const bool shown = !w->isHidden();
+        w->setParent(host ? host : this);
+        w->setVisible(shown);
+    }
+    positionSnapOverlay();
+}
+
+} // namespace VRO

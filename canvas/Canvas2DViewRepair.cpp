@@ -1,0 +1,109 @@
+// Attachment repair: a press on a sheet viewport re-attaches the armed data
+// tag or dimension end to the smallest object that the viewport showed
+// under the press.
+#include "canvas/Canvas2DView.h"
+
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/DataTag.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/DimensionObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/Viewport.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace VRO {
+
+namespace {
+
+template <typename T>
+T *attribute(DocumentObject *object, const QString &name)
+{
+    return dynamic_cast<T *>(object->attributeByName(name));
+}
+
+// Writes the attachment fields one end or one tag shares; false when the
+// object lacks one of them.
+bool writeAttachment(DocumentObject *object, const QString &prefix, Viewport *viewport,
+                     const Viewport::ScopeRecord &record)
+{
+    auto *link = attribute<AttributeLink>(object, prefix + QStringLiteral("Viewport"));
+    auto *sourceId = attribute<AttributeString>(object, prefix + QStringLiteral("SourceObjectId"));
+    auto *instanceId = attribute<AttributeString>(object, prefix + QStringLiteral("SourceInstanceId"));
+    auto *featureId = attribute<AttributeString>(object, prefix + QStringLiteral("FeatureId"));
+    if (!link || !sourceId || !instanceId || !featureId)
+        return false;
+    link->setLink(viewport);
+    sourceId->setValue(record.objectId.toString());
+    instanceId->setValue(record.instanceId.toString());
+    featureId->setValue(record.featureId);
+    return true;
+}
+
+} // namespace
+
+bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
+{
+    Viewport *viewport = viewportAtPaperPoint(paper);
+    if (!document || !viewport || !viewport->visibleIndexBuilt || viewport->visibleIndexStale)
+        return false;
+    const QPointF source = viewport->paperToSourceWorld(paper);
+    const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+    const Viewport::ScopeRecord *best = nullptr;
+    SceneObject *winner = nullptr;
+    double bestScore = 0.0;
+    for (const Viewport::ScopeRecord &record : snapshot.records) {
+        auto *object = qobject_cast<SceneObject *>(document->objectById(record.objectId));
+        if (!object)
+            continue;
+        const QRectF bounds = object->worldBounds();
+        if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0) || !bounds.contains(source))
+            continue;
+        const double score = std::max(1.0, bounds.width() * bounds.height());
+        if (!best || score < bestScore) {
+            best = &record;
+            winner = object;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        return false;
+
+    DocumentObject *armed = document->objectById(pendingRepairId);
+    const glm::dvec3 sourcePoint(source.x(), source.y(), 0.0);
+    if (qobject_cast<DataTag *>(armed) || qobject_cast<DataTagInstance *>(armed)) {
+        const bool legacy = qobject_cast<DataTag *>(armed);
+        document->openTransaction(QStringLiteral("Repair Data Tag Attachment"));
+        if (auto *target = attribute<AttributeLink>(armed, QStringLiteral("TargetObject")))
+            target->setLink(winner);
+        writeAttachment(armed, QString(), viewport, *best);
+        if (legacy) {
+            if (auto *at = attribute<AttributeVector>(armed, QStringLiteral("SourceCoordinate")))
+                at->setValue(sourcePoint);
+        } else if (auto *at = attribute<AttributeVector>(armed, QStringLiteral("AttachLocal"))) {
+            const QPointF local = winner->worldToLocal(source);
+            at->setValue(glm::dvec3(local.x(), local.y(), 0.0));
+        }
+        if (auto *valid = attribute<AttributeBool>(armed, QStringLiteral("AttachmentValid")))
+            valid->setValue(true);
+        document->commitTransaction();
+    } else if (qobject_cast<DimensionObject *>(armed)) {
+        const QString prefix = pendingRepairKind == 2 ? QStringLiteral("Endpoint2") : QStringLiteral("Endpoint1");
+        document->openTransaction(QStringLiteral("Repair Dimension Attachment"));
+        writeAttachment(armed, prefix, viewport, *best);
+        if (auto *at = attribute<AttributeVector>(armed, prefix + QStringLiteral("SourceCoordinate")))
+            at->setValue(sourcePoint);
+        if (auto *valid = attribute<AttributeBool>(armed, prefix + QStringLiteral("Valid")))
+            valid->setValue(true);
+        document->commitTransaction();
+    }
+    pendingRepairId = UniqueId::createNull();
+    pendingRepairKind = 0;
+    update();
+    return true;
+}
+
+} // namespace VRO

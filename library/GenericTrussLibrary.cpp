@@ -1,0 +1,95 @@
+#include "library/GenericTrussLibrary.h"
+
+#include "scene/data/rig/RigMesh.h"
+#include "storage/UserLibraryStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+namespace VRO {
+
+namespace {
+
+struct SizeSpec
+{
+    const char *id;
+    const char *label;
+    RigMesh::Shape shape;
+    double width;
+    double height;
+    double chordDiameter;
+};
+
+struct LengthSpec
+{
+    const char *id;
+    const char *label;
+    double length;
+};
+
+const std::array<SizeSpec, 4> &sizeSpecs()
+{
+    static const std::array<SizeSpec, 4> specs{{
+        {"12in-box", "12in Box", RigMesh::Shape::Square, 3048, 3048, 500},
+        {"20-5in-box", "20.5in Box", RigMesh::Shape::Square, 5207, 5207, 500},
+        {"triangle", "Triangle", RigMesh::Shape::Triangular, 3000, 3000, 500},
+        {"curved", "Curved", RigMesh::Shape::Circular, 3000, 3000, 500},
+    }};
+    return specs;
+}
+
+const std::array<LengthSpec, 20> &lengthSpecs()
+{
+    static const std::array<LengthSpec, 20> specs{{
+        {"20cm", "20cm", 2000},   {"50cm", "50cm", 5000},   {"1m", "1m", 10000},      {"1-5m", "1.5m", 15000},
+        {"2m", "2m", 20000},      {"3m", "3m", 30000},      {"4m", "4m", 40000},      {"5m", "5m", 50000},
+        {"8m", "8m", 80000},      {"10m", "10m", 100000},   {"1ft", "1ft", 3048},     {"2ft", "2ft", 6096},
+        {"3ft", "3ft", 9144},     {"4ft", "4ft", 12192},    {"5ft", "5ft", 15240},    {"6ft", "6ft", 18288},
+        {"10ft", "10ft", 30480},  {"12ft", "12ft", 36576},  {"15ft", "15ft", 45720},  {"20ft", "20ft", 60960},
+    }};
+    return specs;
+}
+
+// The truss profile's compact JSON form; the writer orders the members by
+// name, which is the order readers expect.
+QString profileJson(const QString &name, const SizeSpec &size, double length)
+{
+    const QJsonObject profile{
+        {QStringLiteral("chordDiameter"), size.chordDiameter},
+        {QStringLiteral("height"), size.height},
+        {QStringLiteral("kind"), QStringLiteral("truss-profile")},
+        {QStringLiteral("length"), length},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("shape"), RigMesh::shapeName(size.shape)},
+        {QStringLiteral("width"), size.width},
+    };
+    return QString::fromUtf8(QJsonDocument(profile).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int seedGenericTrussLibrary(UserLibraryStore *store)
+{
+    if (!store)
+        return -1;
+    int written = 0;
+    for (const SizeSpec &size : sizeSpecs()) {
+        const QString folder = QStringLiteral("Generic Truss/%1").arg(QLatin1String(size.label));
+        for (const LengthSpec &length : lengthSpecs()) {
+            const QString name =
+                QStringLiteral("%1 Truss \u2014 %2").arg(QLatin1String(size.label), QLatin1String(length.label));
+            const QString id =
+                QStringLiteral("generic-truss-%1-%2").arg(QLatin1String(size.id), QLatin1String(length.id));
+            if (!store->exportAsset(id, name, profileJson(name, size, length.length), QByteArray(),
+                                    QStringLiteral("Straight Truss"), folder, QByteArray(), QString()))
+                // A part-written catalogue is a failure, not a smaller success.
+                return -1;
+            ++written;
+        }
+    }
+    return written;
+}
+
+} // namespace VRO

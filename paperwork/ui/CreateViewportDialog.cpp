@@ -1,0 +1,190 @@
+#include "paperwork/ui/CreateViewportDialog.h"
+
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/Scene.h"
+#include "scene/data/Viewport.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+struct VisOption
+{
+    double value;
+    const char *image;
+    const char *name;
+};
+
+const VisOption k_visOptions[] = {
+    {1.0, ":/icons/ui/EyeOpen.svg", "Visible"},
+    {0.5, ":/icons/ui/EyeHalf.svg", "Grey"},
+    {0.0, ":/icons/ui/VisOff.svg", "Hidden"},
+};
+
+double storedValue(const QHash<QString, double> &stored, const UniqueId &id)
+{
+    return stored.value(id.toString(), 1.0);
+}
+
+} // namespace
+
+CreateViewportDialog::CreateViewportDialog(Scene *scene, const Viewport *viewport, QWidget *parent)
+    : ThemedDialog(parent)
+{
+    setWindowTitle(tr("Viewport Setup"));
+    setModal(true);
+    const QHash<QString, double> layers =
+        visibilityMapFromJson(viewport ? viewport->designLayerVisibility() : QString());
+    const QHash<QString, double> types = visibilityMapFromJson(viewport ? viewport->objectTypeVisibility() : QString());
+    const QHash<QString, double> departments =
+        visibilityMapFromJson(viewport ? viewport->departmentVisibility() : QString());
+
+    QList<Item> typeItems;
+    QList<Item> layerItems;
+    QList<Item> departmentItems;
+    if (scene) {
+        const std::vector<ObjectType *> all(scene->objectTypes().cbegin(), scene->objectTypes().cend());
+        for (ObjectType *type : ObjectType::flattenedHierarchy(all))
+            typeItems.append({type->id(), QString(type->depth() * 2, QLatin1Char(' ')) + type->name(),
+                              storedValue(types, type->id())});
+        for (DesignLayer *layer : scene->designLayers())
+            layerItems.append({layer->id(), layer->name(), storedValue(layers, layer->id())});
+        for (Department *department : scene->departments())
+            departmentItems.append({department->id(), department->name(), storedValue(departments, department->id())});
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QLabel(tr("Visibility in this viewport"), this);
+    header->setObjectName(QStringLiteral("vro-section-header"));
+    layout->addWidget(header);
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(12, 0, 12, 4);
+    columns->setSpacing(8);
+    columns->addWidget(buildVisibilityColumn(tr("Object Types"), typeItems, m_objectTypes), 1);
+    columns->addWidget(buildVisibilityColumn(tr("Departments"), departmentItems, m_departments), 1);
+    columns->addWidget(buildVisibilityColumn(tr("Design Layers"), layerItems, m_designLayers), 1);
+    layout->addLayout(columns, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(560, 420);
+}
+
+QWidget *CreateViewportDialog::buildVisibilityColumn(const QString &title, const QList<Item> &items, VisibilityMap &map)
+{
+    auto *column = new QWidget(this);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(2);
+    auto *label = new QLabel(title, column);
+    label->setObjectName(QStringLiteral("vro-form-label"));
+    columnLayout->addWidget(label);
+    auto *scroll = new QScrollArea(column);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(2);
+    for (const Item &item : items) {
+        map.insert(item.id, item.initial);
+        auto *row = new QWidget(content);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(2);
+        rowLayout->addWidget(new QLabel(item.text, row), 1);
+        QList<QPushButton *> buttons;
+        for (const VisOption &option : k_visOptions) {
+            auto *button = new QPushButton(row);
+            button->setFixedSize(22, 22);
+            button->setAccessibleName(tr(option.name));
+            rowLayout->addWidget(button, 0);
+            buttons << button;
+            const UniqueId id = item.id;
+            const double value = option.value;
+            connect(button, &QPushButton::clicked, this, [this, &map, id, value] {
+                map.insert(id, value);
+                restyleRow(id, map);
+            });
+        }
+        m_rows.insert(item.id, buttons);
+        restyleRow(item.id, map);
+        contentLayout->addWidget(row);
+    }
+    contentLayout->addStretch(1);
+    scroll->setWidget(content);
+    columnLayout->addWidget(scroll, 1);
+    return column;
+}
+
+void CreateViewportDialog::restyleRow(const UniqueId &item, const VisibilityMap &map)
+{
+    const double current = map.value(item, 1.0);
+    const QList<QPushButton *> buttons = m_rows.value(item);
+    for (qsizetype i = 0; i < buttons.size() && i < qsizetype(std::size(k_visOptions)); ++i) {
+        const bool selected = std::abs(current - k_visOptions[i].value) < 0.01;
+        buttons[i]->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 2px; image: url(%2); "
+                                                 "background: %3; }QPushButton:hover { background: rgba(255,255,255,40); }")
+                                      .arg(selected ? QStringLiteral("rgba(200,200,200,200)")
+                                                    : QStringLiteral("rgba(100,100,100,100)"),
+                                           QLatin1String(k_visOptions[i].image),
+                                           selected ? QStringLiteral("rgba(255,255,255,30)") : QStringLiteral("transparent")));
+        buttons[i]->setProperty("vroSelected", selected);
+    }
+}
+
+QList<QPushButton *> CreateViewportDialog::rowButtons(const UniqueId &item) const
+{
+    return m_rows.value(item);
+}
+
+QString CreateViewportDialog::designLayerVisibilityJson() const
+{
+    return visMapToJson(m_designLayers);
+}
+
+QString CreateViewportDialog::objectTypeVisibilityJson() const
+{
+    return visMapToJson(m_objectTypes);
+}
+
+QString CreateViewportDialog::departmentVisibilityJson() const
+{
+    return visMapToJson(m_departments);
+}
+
+QString CreateViewportDialog::visMapToJson(const VisibilityMap &map)
+{
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (std::abs(it.value() - 1.0) > 0.001)
+            object.insert(it.key().toString(), it.value());
+    if (object.isEmpty())
+        return {};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QHash<QString, double> CreateViewportDialog::visibilityMapFromJson(const QString &text)
+{
+    QHash<QString, double> map;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().isDouble())
+            map.insert(it.key(), it.value().toDouble());
+    return map;
+}
+
+} // namespace VRO

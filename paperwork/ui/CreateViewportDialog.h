@@ -1,0 +1,62 @@
+#pragma once
+
+#include "scene/data/UniqueId.h"
+#include "ui/theme/ThemedDialog.h"
+
+#include <QHash>
+
+class QPushButton;
+
+namespace VRO {
+
+class PaperProperties;
+class Scene;
+class Viewport;
+
+// How each design layer, object type and department shows inside one sheet
+// viewport: visible (1), grey (0.5) or hidden (0). This form is the
+// "Viewport Setup" of an existing viewport; it never changes the document.
+class CreateViewportDialog : public ThemedDialog
+{
+    Q_OBJECT
+
+public:
+    using VisibilityMap = QHash<UniqueId, double>;
+
+    // Seeded from the viewport's stored maps; every listed item starts
+    // visible without a viewport.
+    CreateViewportDialog(Scene *scene, const Viewport *viewport, QWidget *parent = nullptr);
+
+    PaperProperties *selectedSheet() const { return nullptr; }
+    double scaleDenominator() const { return 0.0; }
+    bool deleteCropShape() const { return false; }
+    QString designLayerVisibilityJson() const;
+    QString objectTypeVisibilityJson() const;
+    QString departmentVisibilityJson() const;
+
+    // The stored JSON form: compact, one member per value more than 0.001
+    // away from 1; the empty string when there is none.
+    static QString visMapToJson(const VisibilityMap &map);
+    // Any text: members whose value is a number, names unchanged.
+    static QHash<QString, double> visibilityMapFromJson(const QString &text);
+
+    // The three buttons of an item's row (visible, grey, hidden), or none.
+    QList<QPushButton *> rowButtons(const UniqueId &item) const;
+
+private:
+    struct Item
+    {
+        UniqueId id;
+        QString text;
+        double initial = 1.0;
+    };
+    QWidget *buildVisibilityColumn(const QString &title, const QList<Item> &items, VisibilityMap &map);
+    void restyleRow(const UniqueId &item, const VisibilityMap &map);
+
+    VisibilityMap m_designLayers;
+    VisibilityMap m_objectTypes;
+    VisibilityMap m_departments;
+    QHash<UniqueId, QList<QPushButton *>> m_rows;
+};
+
+} // namespace VRO

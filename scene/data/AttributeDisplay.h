@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace VRO {
+
+class DocumentObject;
+
+// How an attribute's value reads as text wherever fields are shown
+// (schedules, field tokens, tags): "@type", "@layer" and "@name" give the
+// object type's path, the layer's name and the label.
+QString attributeDisplayText(const DocumentObject *object, const QString &key);
+// Whole numbers below 1e15 as digits, else 6 significant digits.
+QString displayNumber(double value);
+QString objectTypeDisplayPath(const DocumentObject *object);
+QString designLayerName(const DocumentObject *object);
+
+} // namespace VRO

@@ -1,0 +1,117 @@
+#include "app/ContactDialog.h"
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "platform/docking/DockWidget.h"
+#include "ui/help/AboutDialog.h"
+#include "ui/help/FaqEntries.h"
+#include "ui/theme/BrandIcon.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace VRO;
+
+TEST(HelpMenu, EntriesStartWithTheFaqWhichShowsItsPanelFloating)
+{
+    ASSERT_FALSE(faqEntries().isEmpty());
+    MainWindow window;
+    QStringList texts;
+    for (QAction *action : window.helpMenu()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&FAQ…", "--", "&Email me…", "&Call me…", "--",
+                                  "Check for &Updates…", "&About…"}));
+    ads::CDockWidget *faq = window.dock(QStringLiteral("dock-faq"));
+    ASSERT_TRUE(faq);
+    EXPECT_TRUE(faq->isClosed());
+    window.helpMenu()->actions().value(0)->trigger();
+    EXPECT_FALSE(faq->isClosed());
+    EXPECT_TRUE(faq->isFloating());
+    EXPECT_TRUE(qobject_cast<HelpFaqPanel *>(faq));
+}
+
+TEST(HelpMenu, SupportLinksTakeOnlyPlainValues)
+{
+    struct Case
+    {
+        const char *email;
+        const char *international;
+        const char *chat;
+        const char *mailUrl;
+        const char *chatUrl;
+    };
+    const Case cases[] = {
+        {"help@example.org", "+44 20 7946 0000", "https://wa.me/%1", "mailto:help@example.org?subject=VRO%20Quillet",
+         "https://wa.me/442079460000"},
+        {" help@example.org ", "0044-(20) 7946", "https://chat.example/%1", "mailto:help@example.org?subject=VRO%20Quillet",
+         "https://chat.example/0044207946"},
+        {"", "", "https://wa.me/%1", "", ""},
+        {"no-at-sign", "+1", "https://wa.me", "", ""},
+        {"a@b.c?cc=x@y.z", "abc", "https://wa.me/%1", "", ""},
+        {"a@b.c,x@y.z", "+1 555", "http://wa.me/%1", "", ""},
+        {"a b@c.d", "+1 555", "javascript:%1", "", ""},
+    };
+    for (const Case &c : cases) {
+        const SupportContacts contacts{QString::fromLatin1(c.email), QString(), QString::fromLatin1(c.international),
+                                       QString::fromLatin1(c.chat)};
+        EXPECT_EQ(contacts.mailUrl().toEncoded().toStdString(), c.mailUrl) << c.email;
+        EXPECT_EQ(contacts.chatUrl().toEncoded().toStdString(), c.chatUrl) << c.international << " " << c.chat;
+    }
+}
+
+TEST(HelpMenu, ContactDialogShowsTheNumberAndAsksForTheChat)
+{
+    const SupportContacts contacts{QStringLiteral("help@example.org"), QStringLiteral("020 7946 0000"),
+                                   QStringLiteral("+44 20 7946 0000"), QStringLiteral("https://wa.me/%1")};
+    ContactDialog dialog(contacts);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Call me"));
+    auto *number = dialog.findChild<QLabel *>(QStringLiteral("vro-contact-number"));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->text(), QStringLiteral("020 7946 0000"));
+    EXPECT_TRUE(number->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QSignalSpy asked(&dialog, &ContactDialog::openLinkRequested);
+    QPushButton *chat = nullptr;
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("WhatsApp"))
+            chat = button;
+    ASSERT_TRUE(chat);
+    chat->click();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.first().first().toUrl(), QUrl(QStringLiteral("https://wa.me/442079460000")));
+
+    // Without a usable link the button cannot ask for anything.
+    ContactDialog bare({});
+    for (QPushButton *button : bare.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("WhatsApp"))
+            EXPECT_FALSE(button->isEnabled());
+}
+
+TEST(HelpMenu, AboutBoxVersionAndIcon)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.4.1"));
+    AboutDialog about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About VRO Quillet"));
+    auto *version = about.findChild<QLabel *>(QStringLiteral("vro-about-version"));
+    ASSERT_TRUE(version);
+    static const QRegularExpression form(
+        QStringLiteral("^Version 2\\.4\\.1\\nBuild [A-Z][a-z]{2} [ 1-3][0-9] \\d{4} \\d{2}:\\d{2}:\\d{2}$"));
+    EXPECT_TRUE(form.match(version->text()).hasMatch()) << version->text().toStdString();
+    auto *icon = about.findChild<QLabel *>(QStringLiteral("vro-about-icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    QCoreApplication::setApplicationVersion(QString());
+
+    // A missing picture leaves an empty square of the same size.
+    const QPixmap missing = brandIcon(64, QStringLiteral(":/no/such.svg"));
+    ASSERT_FALSE(missing.isNull());
+    EXPECT_EQ(missing.deviceIndependentSize(), QSizeF(64, 64));
+    EXPECT_EQ(missing.toImage().pixelColor(32, 32).alpha(), 0);
+}

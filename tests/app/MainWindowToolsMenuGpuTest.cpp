@@ -1,0 +1,603 @@
+// The Tools, Debug, Import and Export menus of the main window and what
+// their commands launch.
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/ToolSearchPopup.h"
+#include "canvas/Canvas2DView.h"
+#include "devtools/GpuDrawCallPanel.h"
+#include "devtools/TileDebugPanel.h"
+#include "library/AssetEditorWindow.h"
+#include "library/LibraryPickerDialog.h"
+#include "app/panels/WindowPanels.h"
+#include "ops/DrawingOps.h"
+#include "paperwork/ui/ProjectInfoDialog.h"
+#include "platform/docking/DockWidget.h"
+#include "render2d/providers/ProjectionDebugDialog.h"
+#include "render2d/providers/SceneObject3DViewProvider.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/RigMemberObject.h"
+#include "tests/scene/data/RigTestFixtures.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/SceneUnits.h"
+#include "storage/Sqlite.h"
+#include "storage/UserLibraryStore.h"
+#include "tools/AlignDistributePanel.h"
+#include "tools/DuplicateArrayDialog.h"
+#include "tools/RescaleDialog.h"
+#include "tools/TransformDialog.h"
+#include "tools/Workbench.h"
+#include "ui/organisation/ProjectObjectsPanel.h"
+#include "ui/schema/SchemaEditorDialog.h"
+#include "ui/widgets/Vec3Editor.h"
+
+#include "RegisteredTypes.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using VRO::MainWindow;
+
+namespace {
+
+QStringList texts(QMenu *menu)
+{
+    QStringList all;
+    for (QAction *action : menu->actions())
+        all << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return all;
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Records the class of every modal dialog that comes up and closes it with
+// `finish` (reject when unset); returns how many came up.
+struct ModalWatcher
+{
+    explicit ModalWatcher(std::function<void(QDialog *)> finish = {})
+        : finish(std::move(finish))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last)
+                return;
+            last = dialog;
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            if (this->finish)
+                this->finish(dialog);
+            else
+                dialog->reject();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QStringList seen;
+    QDialog *last = nullptr;
+    std::function<void(QDialog *)> finish;
+};
+
+
+} // namespace
+
+TEST(MainWindowToolsMenu, MenusAndEntriesInOrder)
+{
+    MainWindow window;
+    QStringList bar;
+    for (QAction *menu : window.findChild<QMenuBar *>()->actions())
+        bar << menu->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Panels", "&Debug", "&Help"}));
+    EXPECT_EQ(texts(window.toolsMenu()),
+              (QStringList{"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser", "--",
+                           "Project &Info\u2026", "Align && Distribute\u2026", "&Rescale\u2026", "Duplicate &Array\u2026",
+                           "&Transform\u2026", "--", "&DMX Patch", "&Schedules & Tables\u2026",
+                           "Edit Asset in &Window\u2026", "New Title Block &Part\u2026"}));
+    const QStringList debug = texts(window.debugMenu());
+    EXPECT_EQ(debug.mid(0, 9),
+              (QStringList{"Batch Convert DWG \u2192 DXF\u2026", "GPU Draw Call Inspector", "Tile Inspector",
+                           "Scene Objects", "Seed Generic Truss Library", "Projection Debug Tools\u2026",
+                           "Schema Editor\u2026", "Disable Text Greeking", "3D Projection: Drafting Look (Route 2)"}));
+    EXPECT_EQ(texts(window.importMenu()),
+              (QStringList{"Import &File\u2026", "--", "&Image\u2026", "&DWG / DXF\u2026", "&PDF\u2026", "&SVG\u2026",
+                           "&GDTF Fixture\u2026", "&MVR Scene\u2026", "&3D Model\u2026"}));
+    EXPECT_EQ(window.importMenu()->actions().value(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(texts(window.exportMenu()), (QStringList{"&PDF\u2026", "PN&G Image\u2026", "&JPEG Image\u2026",
+                                                       "&DXF\u2026", "&MVR Scene\u2026"}));
+    for (const char *text : {"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser"})
+        EXPECT_EQ(entry(window.toolsMenu(), QString::fromUtf8(text))->shortcutContext(), Qt::ApplicationShortcut)
+            << text;
+}
+
+TEST(MainWindowToolsMenu, SelectionDialogsOpenInDesignAndNeverInPaperwork)
+{
+    MainWindow window;
+    VRO::DocumentObject *rect = addRect(window.document(), 0, 0);
+    window.designCanvasView()->setSelectedObjects({rect});
+    struct Case
+    {
+        const char *text;
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {"&Transform\u2026", "VRO::TransformDialog"},
+        {"&Rescale\u2026", "VRO::RescaleDialog"},
+    };
+    for (const bool paperwork : {false, true}) {
+        window.setWorkbench(paperwork ? static_cast<VRO::Workbench *>(window.paperworkWorkbench)
+                                      : static_cast<VRO::Workbench *>(window.designWorkbench));
+        window.designCanvasView()->setSelectedObjects({rect});
+        for (const Case &c : cases) {
+            ModalWatcher watcher;
+            entry(window.toolsMenu(), QString::fromUtf8(c.text))->trigger();
+            EXPECT_EQ(watcher.seen, paperwork ? QStringList() : QStringList{QString::fromLatin1(c.dialog)})
+                << c.text << " paperwork " << paperwork;
+        }
+        entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+        EXPECT_EQ(window.duplicateArrayDialog() != nullptr, !paperwork);
+        if (window.duplicateArrayDialog()) {
+            // A second use only raises the open one.
+            VRO::DuplicateArrayDialog *first = window.duplicateArrayDialog();
+            entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+            EXPECT_EQ(window.duplicateArrayDialog(), first);
+            delete first;
+            EXPECT_EQ(window.duplicateArrayDialog(), nullptr);
+        }
+    }
+}
+
+TEST(MainWindowToolsMenu, TransformWithoutSelectionShowsNothingAndAppliesOneStep)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    VRO::DocumentObject *rect = addRect(doc, 0, 0);
+    {
+        ModalWatcher watcher;
+        window.onOpenTransformDialog();
+        EXPECT_TRUE(watcher.seen.isEmpty());
+    }
+    window.designCanvasView()->setSelectedObjects({rect});
+    const QStringList before = doc->undoStackNames();
+    const glm::dvec3 start = static_cast<VRO::SceneObject *>(rect)->location();
+    ModalWatcher watcher([](QDialog *dialog) {
+        auto *transform = qobject_cast<VRO::TransformDialog *>(dialog);
+        transform->valueEditor()->setValue(25, -5, 0);
+        dialog->accept();
+    });
+    window.onOpenTransformDialog();
+    ASSERT_EQ(watcher.seen, QStringList{"VRO::TransformDialog"});
+    EXPECT_EQ(doc->undoStackNames().size(), before.size() + 1);
+    const double factor = 1.0 / VRO::SceneUnits::displayToSu(1.0, VRO::SceneUnits::instance()->unit());
+    const glm::dvec3 moved = static_cast<VRO::SceneObject *>(rect)->location() - start;
+    EXPECT_NEAR(moved.x * factor, 25.0, 1e-9);
+    EXPECT_NEAR(moved.y * factor, -5.0, 1e-9);
+}
+
+TEST(MainWindowToolsMenu, RescaleWithoutSelectionScalesTheWholeDocumentAboutTheOrigin)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    auto *rect = static_cast<VRO::SceneObject *>(addRect(doc, 100, 50));
+    const glm::dvec3 start = rect->location();
+    ModalWatcher watcher([](QDialog *dialog) {
+        auto *rescale = qobject_cast<VRO::RescaleDialog *>(dialog);
+        EXPECT_FALSE(rescale->selectionButton()->isEnabled());
+        rescale->factorEdit()->setText(QStringLiteral("2"));
+        emit rescale->factorEdit()->textEdited(QStringLiteral("2"));
+        dialog->accept();
+    });
+    window.onOpenRescaleDialog();
+    ASSERT_EQ(watcher.seen, QStringList{"VRO::RescaleDialog"});
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rescale Document"));
+    EXPECT_EQ(rect->location(), glm::dvec3(start.x * 2, start.y * 2, start.z));
+}
+
+TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    VRO::DocumentObject *a = addRect(doc, 0, 0);
+    window.designCanvasView()->setSelectedObjects({a});
+    window.onOpenAlignDistribute();
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Warning);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Align & Distribute needs 2+ unlocked, visible objects selected."));
+    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("align-needs-selection"));
+    VRO::DocumentObject *b = addRect(doc, 300, 80);
+    window.designCanvasView()->setSelectedObjects({a, b});
+    window.onOpenAlignDistribute();
+    ASSERT_TRUE(window.alignDistributePanel());
+    EXPECT_TRUE(window.alignDistributePanel()->isVisible());
+    // Leaving the mode discards the panel.
+    window.setWorkbench(window.paperworkWorkbench);
+    EXPECT_EQ(window.alignDistributePanel(), nullptr);
+
+    ModalWatcher watcher([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Winter Gala"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    entry(window.toolsMenu(), QStringLiteral("Project &Info\u2026"))->trigger();
+    EXPECT_EQ(watcher.seen, QStringList{"VRO::ProjectInfoDialog"});
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Edit Project Info"));
+}
+
+TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ASSERT_TRUE(undo);
+    window.showPanelFloating(undo);
+    QWidget *floating = undo->window();
+    ASSERT_NE(floating, &window);
+    struct Case
+    {
+        const char *text;
+        Qt::Key key;
+    };
+    const Case cases[] = {{"&Find Tool\u2026", Qt::Key_F},
+                          {"Find in &Library", Qt::Key_B},
+                          {"&Open Asset\u2026", Qt::Key_P},
+                          {"Library &Browser", Qt::Key_Space}};
+    ModalWatcher watcher; // the asset picker is answered with Cancel
+    for (const Case &c : cases) {
+        QAction *action = entry(window.toolsMenu(), QString::fromUtf8(c.text));
+        ASSERT_TRUE(action) << c.text;
+        QSignalSpy spy(action, &QAction::triggered);
+        floating->activateWindow();
+        QApplication::setActiveWindow(floating);
+        QTest::keyClick(floating, c.key, Qt::ControlModifier);
+        EXPECT_EQ(spy.count(), 1) << c.text;
+        if (auto *popup = window.findChild<VRO::ToolSearchPopup *>())
+            popup->close();
+    }
+    // Ctrl+B with nothing placed selected explains what it needs.
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Select a placed asset or textured shape to find it in the Library."));
+}
+
+TEST(MainWindowToolsMenu, ToolSearchFiltersAndActivates)
+{
+    int chosen = -1;
+    QList<VRO::ToolSearchPopup::Entry> entries;
+    const char *names[] = {"&Rectangle", "Line", "Rotate", "Straight Truss"};
+    for (int i = 0; i < 4; ++i)
+        entries.append({QString::fromLatin1(names[i]), [&chosen, i] { chosen = i; }});
+    VRO::ToolSearchPopup popup(entries);
+    struct Case
+    {
+        const char *filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"", {"Rectangle", "Line", "Rotate", "Straight Truss"}},
+        {"r", {"Rectangle", "Rotate", "Straight Truss"}},
+        {"RO", {"Rotate"}},
+        {"tr ss", {"Straight Truss"}},
+        {"&", {}},
+        {"zzz", {}},
+    };
+    for (const Case &c : cases) {
+        popup.setFilter(QString::fromLatin1(c.filter));
+        EXPECT_EQ(popup.shownNames(), c.shown) << c.filter;
+    }
+    popup.setFilter(QStringLiteral("zzz"));
+    EXPECT_FALSE(popup.chooseCurrent());
+    EXPECT_EQ(chosen, -1);
+    popup.filterField()->setText(QStringLiteral("line"));
+    QTest::keyClick(popup.filterField(), Qt::Key_Return);
+    EXPECT_EQ(chosen, 1);
+
+    // The window's search lists its tools and activates the pick.
+    MainWindow window;
+    window.onToolSearchRequested();
+    auto *search = window.findChild<VRO::ToolSearchPopup *>();
+    ASSERT_TRUE(search);
+    search->setFilter(QStringLiteral("Rectangle"));
+    ASSERT_FALSE(search->shownNames().isEmpty());
+    ASSERT_TRUE(search->chooseCurrent());
+    ASSERT_TRUE(window.activeDesignTool());
+    EXPECT_TRUE(window.activeDesignTool()->text().contains(QStringLiteral("Rectangle")));
+}
+
+TEST(MainWindowToolsMenu, AssetCommands)
+{
+    MainWindow window;
+    window.onPopOutAssetEditor();
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Select a placed asset (Actor) to edit it in a window."));
+    EXPECT_EQ(window.assetEditorWindow(), nullptr);
+
+    window.statusOverlay()->showReady();
+    window.onFindInLibrary(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+    EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->isClosed());
+
+    VRO::Document *doc = window.document();
+    entry(window.toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("New Title Block Part"));
+    ASSERT_TRUE(window.assetEditorWindow());
+    VRO::Asset *part = window.assetEditorWindow()->currentAsset();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->name(), QStringLiteral("Title Block Part"));
+    QSignalSpy changed(window.assetEditorWindow(), &VRO::AssetEditorWindow::assetsChanged);
+    window.assetEditorWindow()->nameField()->setText(QStringLiteral("Logo Strip"));
+    EXPECT_TRUE(window.assetEditorWindow()->applyName());
+    EXPECT_EQ(part->name(), QStringLiteral("Logo Strip"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rename Asset"));
+    // The known asset is in the library's document list: no note.
+    window.statusOverlay()->showReady();
+    window.onFindInLibrary(part->id().toString());
+    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+}
+
+TEST(MainWindowDebugMenu, InspectorsAreCreatedOnceAndAfresh)
+{
+    MainWindow window;
+    window.onShowGpuDrawCallInspector();
+    QPointer<VRO::GpuDrawCallPanel> first = window.gpuDrawCallPanel();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), QStringLiteral("dock-gpu-draw-calls"));
+    EXPECT_EQ(first->canvas(), window.designCanvasView());
+    EXPECT_GT(first->table()->topLevelItemCount(), 5);
+    window.onShowGpuDrawCallInspector();
+    EXPECT_EQ(window.gpuDrawCallPanel(), first.data());
+    EXPECT_EQ(window.findChildren<VRO::GpuDrawCallPanel *>().size(), 1);
+    first->closeDockWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(window.gpuDrawCallPanel(), nullptr);
+    window.onShowGpuDrawCallInspector();
+    EXPECT_TRUE(window.gpuDrawCallPanel());
+
+    // The tile inspector follows the active canvas each time it is asked for.
+    window.onShowTileInspector();
+    EXPECT_EQ(window.tileDebugPanel()->canvas(), window.designCanvasView());
+    window.setWorkbench(window.paperworkWorkbench);
+    window.onShowTileInspector();
+    EXPECT_EQ(window.tileDebugPanel()->canvas(), window.paperCanvasView());
+    EXPECT_EQ(window.tileDebugPanel()->objectName(), QStringLiteral("dock-tile-inspector"));
+
+    window.onShowSceneObjectsPanel();
+    ASSERT_TRUE(window.projectObjectsPanel());
+    EXPECT_EQ(window.projectObjectsPanel()->objectName(), QStringLiteral("dock-project-objects"));
+    // It follows the window to a new document and that document's changes.
+    window.onNewDocument();
+    addRect(window.document(), 0, 0);
+    QTest::qWait(20);
+    EXPECT_EQ(window.projectObjectsPanel()->tree()->findItems(QStringLiteral("RectangleObject"),
+                                                               Qt::MatchExactly | Qt::MatchRecursive)
+                  .size(),
+              1);
+
+    window.onShowProjectionDebugDialog();
+    QPointer<VRO::ProjectionDebugDialog> dialog = window.projectionDebugDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    window.onShowProjectionDebugDialog();
+    EXPECT_EQ(window.projectionDebugDialog(), dialog.data());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.projectionDebugDialog(), nullptr);
+}
+
+TEST(MainWindowDebugMenu, RenderingSwitchesAndSchemaEditor)
+{
+    MainWindow window;
+    const bool greekingBefore = VRO::TextViewProvider::s_disableGreeking;
+    const int routeBefore = VRO::SceneObject3DViewProvider::route();
+    QAction *greeking = entry(window.debugMenu(), QStringLiteral("Disable Text Greeking"));
+    QAction *drafting = entry(window.debugMenu(), QStringLiteral("3D Projection: Drafting Look (Route 2)"));
+    ASSERT_TRUE(greeking && drafting);
+    EXPECT_EQ(greeking->isChecked(), greekingBefore);
+    for (const bool on : {!greekingBefore, greekingBefore}) {
+        greeking->setChecked(on);
+        EXPECT_EQ(VRO::TextViewProvider::s_disableGreeking, on);
+    }
+    for (const bool on : {true, false}) {
+        drafting->setChecked(on);
+        EXPECT_EQ(VRO::SceneObject3DViewProvider::route(), on ? 2 : 1);
+    }
+    VRO::SceneObject3DViewProvider::setRoute(routeBefore);
+
+    ModalWatcher watcher;
+    entry(window.debugMenu(), QStringLiteral("Schema Editor\u2026"))->trigger();
+    EXPECT_EQ(watcher.seen, QStringList{"VRO::SchemaEditorDialog"});
+}
+
+TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
+{
+    MainWindow window;
+    ASSERT_TRUE(window.userLibraryStore()->isOpen());
+    EXPECT_TRUE(window.seedGenericTrussLibraryCommand());
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
+    EXPECT_FALSE(window.userLibraryStore()->thumbnail(QStringLiteral("generic-truss-curved-3m")).isEmpty());
+    // The library panel lists the new rows at once.
+    EXPECT_TRUE(window.libraryPanel()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
+
+    // A store that refuses a row part way: the warning names the reason.
+    {
+        VRO::Sqlite db;
+        ASSERT_TRUE(db.open(window.userLibraryStore()->path()));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON assets WHEN NEW.id LIKE "
+                                           "'generic-truss-curved-%' BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    }
+    QString shown;
+    ModalWatcher watcher([&shown](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        shown = box ? box->windowTitle() + QLatin1Char('|') + box->text() : QStringLiteral("?");
+        dialog->reject();
+    });
+    window.statusOverlay()->showReady();
+    EXPECT_FALSE(window.seedGenericTrussLibraryCommand());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Seed Failed|Could not seed the generic truss library:\n")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("disk is full"))) << shown.toStdString();
+    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
+}
+
+TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    VRO::RigMemberObject *run[3];
+    for (int i = 0; i < 3; ++i)
+        run[i] = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 10000, {i * 10000.0, 0, 0});
+    VRO::RigMemberObject::connect(run[0], 1, run[1], 0);
+    VRO::RigMemberObject::connect(run[1], 1, run[2], 0);
+    VRO::RigMemberObject *apart = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 10000, {0, 50000, 0});
+    VRO::DocumentObject *rect = addRect(doc, 0, 90000);
+    doc->commitTransaction();
+    VRO::Canvas2DView *canvas = window.designCanvasView();
+
+    struct Case
+    {
+        QList<VRO::DocumentObject *> selected;
+        QSet<VRO::DocumentObject *> after;
+    };
+    const Case cases[] = {
+        {{rect}, {rect}},
+        {{}, {}},
+        {{run[1]}, {run[0], run[1], run[2]}},
+        {{apart}, {apart}},
+        {{run[2], apart}, {run[0], run[1], run[2], apart}},
+    };
+    for (const Case &c : cases) {
+        canvas->setSelectedObjects(c.selected);
+        window.selectConnectedSpans();
+        const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
+        EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
+    }
+}
+
+TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Place"));
+    auto *asset = doc->addObject<VRO::Asset>();
+    asset->setName(QStringLiteral("Lectern"));
+    auto *actor = doc->addObject<VRO::Actor>();
+    actor->assetDef().setLink(asset);
+    doc->commitTransaction();
+
+    // A double click on the placed asset asks the window to edit it.
+    window.designCanvasView()->enterContainerFromDoubleClick(actor);
+    ASSERT_TRUE(window.assetEditorWindow());
+    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), asset);
+    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
+    window.assetEditorWindow()->hide();
+
+    // "Edit Asset in Window" takes the selected placement's asset.
+    window.designCanvasView()->setSelectedObjects({actor});
+    entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
+    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
+    EXPECT_EQ(window.assetEditorWindow()->nameField()->text(), QStringLiteral("Lectern"));
+}
+
+TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Assets"));
+    auto *chair = doc->addObject<VRO::Asset>();
+    chair->setName(QStringLiteral("Chair"));
+    doc->addObject<VRO::Asset>()->setName(QStringLiteral("Table"));
+    doc->commitTransaction();
+    ASSERT_TRUE(window.userLibraryStore()->exportAsset(QStringLiteral("row-1"), QStringLiteral("Riser"),
+                                                       QStringLiteral("{}"), {}, QStringLiteral("2d-object"),
+                                                       QString(), {}, {}));
+
+    // Picks the tile of (source, item) in the picker that comes up.
+    auto pick = [](const QString &source, const QString &item, QStringList *listed) {
+        return [source, item, listed](QDialog *dialog) {
+            auto *picker = qobject_cast<VRO::LibraryPickerDialog *>(dialog);
+            if (!picker) {
+                dialog->reject();
+                return;
+            }
+            if (listed)
+                for (const auto &entry : picker->entries())
+                    *listed << entry.item.sourceId + QLatin1Char('/') + entry.item.name;
+            for (int i = 0; i < picker->grid()->count(); ++i)
+                if (picker->grid()->item(i)->data(Qt::UserRole + 2).toString() == source
+                    && picker->grid()->item(i)->data(Qt::UserRole + 1).toString() == item)
+                    picker->grid()->setCurrentRow(i);
+            picker->onAccept();
+        };
+    };
+    QStringList listed;
+    {
+        ModalWatcher watcher(pick(QStringLiteral("document"), chair->id().toString(), &listed));
+        entry(window.toolsMenu(), QStringLiteral("&Open Asset\u2026"))->trigger();
+        EXPECT_EQ(watcher.seen, QStringList{"VRO::LibraryPickerDialog"});
+    }
+    EXPECT_EQ(listed, (QStringList{"document/Chair", "global/Riser", "document/Table"}));
+    ASSERT_TRUE(window.assetEditorWindow());
+    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), chair);
+    window.assetEditorWindow()->hide();
+
+    // A user library row cannot come into the document yet: said, not hidden.
+    window.statusOverlay()->showReady();
+    const int steps = int(doc->undoStackNames().size());
+    {
+        ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
+        window.onOpenAssetPicker();
+    }
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Items of \"User Library\" cannot be opened in the document yet."));
+    EXPECT_EQ(int(doc->undoStackNames().size()), steps);
+
+    // Cancelled: nothing opens, nothing changes.
+    window.statusOverlay()->showReady();
+    {
+        ModalWatcher watcher;
+        window.onOpenAssetPicker();
+        EXPECT_EQ(watcher.seen.size(), 1);
+    }
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_FALSE(window.assetEditorWindow()->isVisible());
+}
+
+TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
+{
+    MainWindow window;
+    VRO::Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Assets"));
+    auto *asset = doc->addObject<VRO::Asset>();
+    asset->setName(QStringLiteral("Lectern"));
+    doc->addObject<VRO::Asset>()->setName(QStringLiteral("Podium"));
+    doc->commitTransaction();
+    window.libraryPanel()->searchField()->setText(QStringLiteral("podium"));
+    window.onFindInLibrary(asset->id().toString());
+    QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
+    EXPECT_FALSE(current->isHidden());
+    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+}

@@ -1,0 +1,113 @@
+// The built-in FAQ and the panel that shows it.
+#include "app/panels/WindowPanels.h"
+#include "ui/help/FaqEntries.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace VRO;
+
+namespace {
+
+QStringList shownQuestions(const HelpFaqPanel &panel)
+{
+    QStringList list;
+    for (const HelpFaqPanel::Row &row : panel.rows())
+        if (!row.container->isHidden())
+            list << row.question;
+    return list;
+}
+
+QStringList questionsContaining(const QString &needle)
+{
+    QStringList list;
+    for (const FaqEntry &entry : faqEntries())
+        if (entry.question.contains(needle, Qt::CaseInsensitive) || entry.answer.contains(needle, Qt::CaseInsensitive))
+            list << entry.question;
+    return list;
+}
+
+} // namespace
+
+TEST(FaqEntries, OneFixedListInOrder)
+{
+    const QList<FaqEntry> &list = faqEntries();
+    EXPECT_EQ(&list, &faqEntries());
+    ASSERT_EQ(list.size(), 17);
+    EXPECT_TRUE(list.first().question.startsWith(QStringLiteral("What is VRO Quillet for")));
+    EXPECT_EQ(list.last().question, QStringLiteral("How do I report a bug or crash, and what gets sent?"));
+    EXPECT_EQ(list[3].question, QStringLiteral("What are Design and Paperwork modes, and when do I switch?"));
+    EXPECT_EQ(list[3].answer.count(QStringLiteral("\n\n")), 2);
+    for (const FaqEntry &entry : list) {
+        EXPECT_FALSE(entry.question.isEmpty());
+        EXPECT_FALSE(entry.answer.trimmed().isEmpty()) << entry.question.toStdString();
+    }
+}
+
+TEST(HelpFaqPanel, FilterMatchesOneSubstringAndKeepsOpenRows)
+{
+    HelpFaqPanel panel;
+    EXPECT_EQ(panel.objectName(), QStringLiteral("dock-faq"));
+    ASSERT_EQ(panel.rows().size(), faqEntries().size());
+    // Row 0 opened by its header: the answer shows and the arrow turns.
+    const HelpFaqPanel::Row &first = panel.rows().first();
+    first.header->click();
+    EXPECT_FALSE(first.answerLabel->isHidden());
+    EXPECT_EQ(first.header->arrowType(), Qt::DownArrow);
+
+    struct Case
+    {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"  UNDO  ", questionsContaining(QStringLiteral("undo"))},
+        {"design and paperwork", questionsContaining(QStringLiteral("design and paperwork"))},
+        {"paperwork and design", {}},
+        {"zzzz no such words", {}},
+        {"", questionsContaining(QString())},
+    };
+    for (const Case &c : cases) {
+        panel.searchField()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(shownQuestions(panel), c.expected) << c.text;
+    }
+    EXPECT_FALSE(questionsContaining(QStringLiteral("undo")).isEmpty());
+    EXPECT_FALSE(panel.searchField()->isHidden());
+    // Back from a search that hid it, the first row is still open.
+    EXPECT_FALSE(first.answerLabel->isHidden());
+    EXPECT_TRUE(first.header->isChecked());
+    first.header->click();
+    EXPECT_TRUE(first.answerLabel->isHidden());
+    EXPECT_EQ(first.header->arrowType(), Qt::RightArrow);
+}
+
+TEST(HelpFaqPanel, AnswersShowTheirCharactersAndBreaks)
+{
+    HelpFaqPanel panel;
+    const struct { const char *answer; const char *html; } cases[] = {
+        {"a < b > c & d", "a &lt; b &gt; c &amp; d"},
+        {"one\ntwo", "one<br>two"},
+        {"one\n\ntwo", "one<br><br>two"},
+        {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(panel.answerHtml(QString::fromUtf8(c.answer)).toStdString(), c.html) << c.answer;
+}
+
+TEST(HelpFaqPanel, ThemeChangeRecoloursHeaders)
+{
+    HelpFaqPanel panel;
+    const QString before = panel.rows().first().header->styleSheet();
+    const std::string_view original = ThemeManager::instance().palette().name;
+    const std::string_view other = original == "Dark" ? std::string_view("Light") : std::string_view("Dark");
+    ThemeManager::instance().setTheme(other);
+    const QString after = panel.rows().first().header->styleSheet();
+    ThemeManager::instance().setTheme(original);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(panel.rows().first().header->styleSheet(), before);
+}

@@ -1,0 +1,145 @@
+#include "automation/McpConfig.h"
+#include "automation/McpService.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace VRO;
+using mcp::McpConfig;
+
+namespace {
+
+void writeRaw(const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(McpConfig::filePath()).absolutePath());
+    QFile file(McpConfig::filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(McpConfig, FileLivesUnderTheTestProfile)
+{
+    const QString profile = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(profile.isEmpty());
+    EXPECT_TRUE(McpConfig::filePath().startsWith(profile + QLatin1Char('/')));
+    EXPECT_TRUE(McpConfig::filePath().endsWith(QStringLiteral("/mcp.json")));
+}
+
+TEST(McpConfig, DamagedAndHostileFilesReadSafely)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool ok;
+        bool enabled;
+        const char *host;
+        int port;
+        const char *token;
+    };
+    const Case cases[] = {
+        {"array", "[1,2,3]", false, false, "127.0.0.1", 0, ""},
+        {"empty", "", false, false, "127.0.0.1", 0, ""},
+        {"syntax error", "{\"enabled\": true,", false, false, "127.0.0.1", 0, ""},
+        {"binary", QByteArray("\x00\xff\xfe{", 4), false, false, "127.0.0.1", 0, ""},
+        {"empty object", "{}", true, false, "127.0.0.1", 0, ""},
+        {"port as text", R"({"enabled":true,"port":"7333","token":"ab"})", true, true, "127.0.0.1", 0, "ab"},
+        {"no host", R"({"enabled":true,"port":7334,"token":"cd"})", true, true, "127.0.0.1", 7334, "cd"},
+        {"port too large", R"({"port":70000})", true, false, "127.0.0.1", 0, ""},
+        {"negative port", R"({"port":-1})", true, false, "127.0.0.1", 0, ""},
+        {"fractional port", R"({"port":7333.5})", true, false, "127.0.0.1", 0, ""},
+        {"enabled as text", R"({"enabled":"true","token":"x"})", true, false, "127.0.0.1", 0, "x"},
+        {"host not text", R"({"host":12,"token":5})", true, false, "127.0.0.1", 0, ""},
+        {"url ignored", R"({"enabled":true,"host":"127.0.0.1","port":7340,"url":"http://evil:1/x","token":"t"})",
+         true, true, "127.0.0.1", 7340, "t"},
+        {"oversized", QByteArray("{\"token\":\"") + QByteArray(200 * 1024, 'a') + "\"}", false, false, "127.0.0.1", 0,
+         ""},
+    };
+    for (const Case &c : cases) {
+        writeRaw(c.bytes);
+        bool ok = !c.ok;
+        const McpConfig config = McpConfig::read(&ok);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(config.enabled, c.enabled) << c.name;
+        EXPECT_EQ(config.host.toStdString(), c.host) << c.name;
+        EXPECT_EQ(int(config.port), c.port) << c.name;
+        EXPECT_EQ(config.token.toStdString(), c.token) << c.name;
+    }
+    McpConfig::remove();
+    bool ok = true;
+    McpConfig::read(&ok);
+    EXPECT_FALSE(ok);
+    McpConfig::read(nullptr); // no flag to set: must not crash
+}
+
+TEST(McpConfig, WrittenFileLayoutUrlAndPrivacy)
+{
+    McpConfig config;
+    config.enabled = true;
+    config.port = 7333;
+    config.token = QStringLiteral("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(config.url(), QStringLiteral("http://127.0.0.1:7333/mcp"));
+    ASSERT_TRUE(config.write());
+    QFile file(McpConfig::filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains('\r'));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 8); // seven lines and the empty rest after the last line feed
+    EXPECT_EQ(lines[0], "{");
+    EXPECT_EQ(lines[1], "    \"enabled\": true,");
+    EXPECT_EQ(lines[2], "    \"host\": \"127.0.0.1\",");
+    EXPECT_EQ(lines[3], "    \"port\": 7333,");
+    EXPECT_EQ(lines[4], "    \"token\": \"0123456789abcdef0123456789abcdef\",");
+    EXPECT_EQ(lines[5], "    \"url\": \"http://127.0.0.1:7333/mcp\"");
+    EXPECT_EQ(lines[6], "}");
+    EXPECT_TRUE(lines[7].isEmpty());
+    // The token is a secret: nobody but the user reads it.
+    EXPECT_EQ(QFileInfo(McpConfig::filePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    bool ok = false;
+    const McpConfig back = McpConfig::read(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.port, 7333);
+    EXPECT_EQ(back.token, config.token);
+    McpConfig::remove();
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+    McpConfig::remove(); // a missing file is no error
+}
+
+TEST(McpConfig, TokensAreFreshFixedLengthHex)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString token = McpConfig::generateToken();
+        EXPECT_TRUE(form.match(token).hasMatch()) << token.toStdString();
+        seen.insert(token);
+    }
+    EXPECT_EQ(seen.size(), 200);
+}
+
+TEST(McpService, SwitchOpensNoPortAndWritesNoEndpoint)
+{
+    McpConfig::remove();
+    QObject owner;
+    auto *service = new McpService(&owner);
+    EXPECT_EQ(service->parent(), &owner);
+    service->setEnabled(true);
+    EXPECT_TRUE(service->isEnabled());
+    // Nothing listens in this build, and it says so instead of claiming a run.
+    EXPECT_FALSE(service->isRunning());
+    EXPECT_FALSE(service->lastError().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+    service->setEnabled(false);
+    EXPECT_FALSE(service->isEnabled());
+    EXPECT_TRUE(service->lastError().isEmpty());
+}

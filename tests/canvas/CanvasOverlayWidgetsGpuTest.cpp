@@ -1,0 +1,202 @@
+#include "CanvasTestSupport.h"
+
+#include "app/config/GridSettings.h"
+#include "canvas/ChromeHoverForwarder.h"
+#include "tools/DrawingTool.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/RescaleTool.h"
+#include "tools/RotateTool.h"
+#include "tools/ScaleTool.h"
+#include "tools/SelectTool.h"
+#include "ui/snapping/SnapSettingsOverlay.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+
+namespace {
+
+// A drawing tool whose readout text the test sets.
+class ReadoutTool : public DrawingTool
+{
+public:
+    QString previewText() const override { return text; }
+    QPointF previewTextPos() const override { return QPointF(0, 0); }
+    QString text;
+};
+
+struct ShownCanvas : CanvasDoc
+{
+    ShownCanvas()
+    {
+        view->move(100, 80);
+        view->show();
+        processEvents();
+    }
+
+    // Where the pill belongs for a host: 12 pixels in from its right edge,
+    // 112 below its top.
+    static QPoint pillPlace(QWidget *host, const QWidget *pill)
+    {
+        const QPoint corner = host->mapToGlobal(QPoint(host->width(), 0));
+        return QPoint(corner.x() - pill->width() - 12, corner.y() + 112);
+    }
+};
+
+} // namespace
+
+TEST(CanvasOverlayWidgets, ThePillFollowsIncrementalTransformTools)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<Tool>()> make;
+        bool pill;
+    };
+    const Case cases[] = {
+        {"move", [] { return std::make_unique<MoveNudgeTool>(); }, true},
+        {"rotate", [] { return std::make_unique<RotateTool>(); }, true},
+        {"scale", [] { return std::make_unique<ScaleTool>(); }, true},
+        {"select", [] { return std::make_unique<SelectTool>(); }, false},
+        {"rescale", [] { return std::make_unique<RescaleTool>(); }, false},
+        {"mirror", [] { return std::make_unique<MirrorTool>(); }, false},
+        {"drawing", [] { return std::make_unique<ReadoutTool>(); }, false},
+    };
+    ShownCanvas t;
+    ASSERT_TRUE(t.view->snapOverlay);
+    EXPECT_TRUE(t.view->snapOverlay->isHidden());
+    EXPECT_EQ(t.view->snapOverlay->parentWidget(), t.view.get());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Tool> tool = c.make();
+        t.view->setActiveTool(tool.get());
+        EXPECT_EQ(t.view->snapOverlay->isVisible(), c.pill);
+        EXPECT_EQ(t.view->snapOverlay->tool(), c.pill ? qobject_cast<TransformTool *>(tool.get()) : nullptr);
+        if (c.pill) {
+            EXPECT_EQ(t.view->snapOverlay->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->snapOverlay));
+        }
+        t.view->setActiveTool(nullptr);
+        EXPECT_TRUE(t.view->snapOverlay->isHidden());
+    }
+}
+
+TEST(CanvasOverlayWidgets, ThePillIsPlacedAgainstTheHostAndFollowsResizes)
+{
+    ShownCanvas t;
+    MoveNudgeTool tool;
+    t.view->setActiveTool(&tool);
+    ASSERT_TRUE(t.view->snapOverlay->isVisible());
+    t.view->resize(600, 400);
+    processEvents();
+    EXPECT_EQ(t.view->snapOverlay->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->snapOverlay));
+
+    QWidget host;
+    host.setGeometry(700, 300, 500, 350);
+    host.show();
+    processEvents();
+    t.view->setOverlayWidgetHost(&host);
+    EXPECT_EQ(t.view->snapOverlay->pos(), ShownCanvas::pillPlace(&host, t.view->snapOverlay));
+    t.view->setOverlayWidgetHost(nullptr);
+    EXPECT_EQ(t.view->snapOverlay->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->snapOverlay));
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasOverlayWidgets, TheReadoutMovesToTheHostKeepingItsVisibility)
+{
+    ShownCanvas t;
+    ReadoutTool tool;
+    tool.text = QStringLiteral("12 mm");
+    t.view->setActiveTool(&tool);
+    ASSERT_TRUE(t.view->moveReadout);
+    ASSERT_TRUE(t.view->moveReadout->isVisible());
+    QWidget host;
+    host.show();
+    t.view->setOverlayWidgetHost(&host);
+    EXPECT_EQ(t.view->moveReadout->parentWidget(), &host);
+    EXPECT_FALSE(t.view->moveReadout->isHidden());
+    // A hidden readout stays hidden when it moves back.
+    t.view->moveReadout->hide();
+    t.view->setOverlayWidgetHost(nullptr);
+    EXPECT_EQ(t.view->moveReadout->parentWidget(), t.view.get());
+    EXPECT_TRUE(t.view->moveReadout->isHidden());
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
+{
+    ShownCanvas t;
+    RotateTool tool;
+    t.view->setActiveTool(&tool);
+    SnapSettingsOverlay *pill = t.view->snapOverlay;
+    ASSERT_TRUE(pill->isVisible());
+    processEvents();
+    ASSERT_TRUE(pill->hasMouseTracking());
+    ASSERT_TRUE(pill->pill()->hasMouseTracking());
+
+    // Through the window system, which keeps the application's button state.
+    QWindow *window = pill->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint inPill(4, pill->height() / 2);
+    const QPoint expected = t.view->mapFromGlobal(pill->mapToGlobal(inPill));
+    t.view->lastCursorValid = false;
+    struct Log : QObject { bool eventFilter(QObject *o, QEvent *e) override { if (e->type() == QEvent::MouseMove) qWarning() << "DBG" << o << static_cast<QMouseEvent*>(e)->buttons() << QGuiApplication::mouseButtons(); return false; } } log;
+    pill->installEventFilter(&log); t.view->installEventFilter(&log);
+    qWarning() << "DBG geom" << pill->geometry() << t.view->geometry() << pill->isVisible();
+    QTest::mouseMove(window, inPill);
+    processEvents();
+    EXPECT_TRUE(t.view->lastCursorValid);
+    EXPECT_EQ(t.view->lastCursorPos, expected);
+
+    // With a button held nothing is forwarded.
+    t.view->lastCursorValid = false;
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inPill);
+    QTest::mouseMove(window, inPill + QPoint(2, 0));
+    processEvents();
+    EXPECT_FALSE(t.view->lastCursorValid);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inPill + QPoint(2, 0));
+
+    // A redirect that takes the hover keeps it from the canvas.
+    QList<QPoint> redirected;
+    bool take = true;
+    t.view->setSnapOverlayHoverRedirect([&](const QPoint &global) {
+        redirected << global;
+        return take;
+    });
+    QTest::mouseMove(window, inPill + QPoint(1, 0));
+    processEvents();
+    ASSERT_FALSE(redirected.isEmpty());
+    EXPECT_EQ(redirected.last(), pill->mapToGlobal(inPill + QPoint(1, 0)));
+    EXPECT_FALSE(t.view->lastCursorValid);
+    // One that declines lets it through.
+    take = false;
+    QTest::mouseMove(window, inPill + QPoint(3, 0));
+    processEvents();
+    EXPECT_TRUE(t.view->lastCursorValid);
+    t.view->setSnapOverlayHoverRedirect(nullptr);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasOverlayWidgets, AForwarderWithoutItsCanvasForwardsNothing)
+{
+    QWidget chrome;
+    auto canvas = std::make_unique<Canvas2DView>();
+    auto *forwarder = new ChromeHoverForwarder(canvas.get(), &chrome);
+    forwarder->watch(&chrome);
+    canvas.reset();
+    EXPECT_EQ(forwarder->canvas, nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    // The watched widget still gets the event and nothing is sent on.
+    QApplication::sendEvent(&chrome, &move);
+    EXPECT_TRUE(chrome.hasMouseTracking());
+}

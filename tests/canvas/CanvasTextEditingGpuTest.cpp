@@ -1,0 +1,219 @@
+#include "CanvasTestSupport.h"
+
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/DataTag.h"
+#include "scene/data/TextObject.h"
+#include "tools/CanvasTextEditor.h"
+#include "tools/DrawingTool.h"
+#include "tools/PaperworkTools.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+
+namespace {
+
+// Counts the presses that reach a tool.
+template <typename Base>
+class Counting : public Base
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override
+    {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
+struct TextCanvas : CanvasDoc
+{
+    TextCanvas()
+    {
+        text = makeText<TextObject>(QPointF(0, 0), QStringLiteral("Stage left"));
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        processEvents();
+        // The first show framed 20 m; texts of 1 pt are a few pixels there.
+        view->camera.center = QPointF(1000, 1000);
+        view->camera.zoom = 0.1;
+    }
+
+    template <typename T>
+    T *makeText(const QPointF &at, const QString &body)
+    {
+        auto o = std::make_unique<T>();
+        o->setFontSize(1.0);
+        o->setRichText(QStringLiteral("<p>%1</p>").arg(body));
+        o->setLocation({at.x(), at.y(), 0.0});
+        return add(std::move(o));
+    }
+
+    // The pixel at the centre of an object's drawn record.
+    QPoint centreOf(const DocumentObject *o)
+    {
+        const Renderable2D *r = view->renderer.renderable(o->id(), false);
+        EXPECT_TRUE(r);
+        return r ? view->camera.worldToScreen(r->worldBounds.center()).toPoint() : QPoint();
+    }
+
+    TextViewProvider *textProvider(const DocumentObject *o) { return qobject_cast<TextViewProvider *>(provider(o)); }
+    CanvasTextEditor *editor() const { return view->textEditor; }
+
+    TextObject *text = nullptr;
+};
+
+} // namespace
+
+TEST(CanvasTextEditing, TextProvidersEditThroughTheCanvasEditor)
+{
+    TextCanvas t;
+    DataTag *tag = t.makeText<DataTag>(QPointF(300, 300), QStringLiteral("tag"));
+    ASSERT_TRUE(t.editor());
+    for (const DocumentObject *o : {static_cast<const DocumentObject *>(t.text), static_cast<const DocumentObject *>(tag)}) {
+        ASSERT_TRUE(t.textProvider(o));
+        EXPECT_EQ(t.textProvider(o)->editor(), t.editor());
+    }
+    EXPECT_FALSE(t.view->isTextEditing());
+}
+
+TEST(CanvasTextEditing, APressWithATextToolEditsTheTextUnderIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<Tool>()> tool;
+        bool onTag;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"idle text tool on a text", [] { return std::make_unique<Counting<TextTool>>(); }, false, true},
+        {"text tool that placed a point",
+         [] {
+             auto tool = std::make_unique<Counting<TextTool>>();
+             tool->hasCorner = true;
+             return tool;
+         },
+         false, false},
+        {"idle data tags tool on a tag", [] { return std::make_unique<Counting<DataTagsTool>>(); }, true, true},
+        {"idle data tags tool on a plain text", [] { return std::make_unique<Counting<DataTagsTool>>(); }, false,
+         false},
+        {"placing data tags tool on a tag",
+         [] {
+             auto tool = std::make_unique<Counting<DataTagsTool>>();
+             tool->state = DrawingTool::Placing;
+             return tool;
+         },
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCanvas t;
+        DataTag *tag = t.makeText<DataTag>(QPointF(300, 300), QStringLiteral("tag"));
+        processEvents();
+        const DocumentObject *target = c.onTag ? static_cast<DocumentObject *>(tag) : t.text;
+        std::unique_ptr<Tool> tool = c.tool();
+        t.view->setActiveTool(tool.get());
+        QList<TextViewProvider *> started;
+        QObject::connect(t.view.get(), &Canvas2DView::textEditingStarted,
+                         [&started](TextViewProvider *p) { started << p; });
+        QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centreOf(target));
+        EXPECT_EQ(t.view->isTextEditing(), c.edits);
+        ASSERT_EQ(started.count(), c.edits ? 1 : 0);
+        if (c.edits) {
+            EXPECT_EQ(started.first(), t.textProvider(target));
+            EXPECT_EQ(t.editor()->editedObject(), target);
+            EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{const_cast<DocumentObject *>(target)});
+        }
+        t.view->setActiveTool(nullptr);
+    }
+}
+
+TEST(CanvasTextEditing, ThePressThatStartsAnEditDoesNotReachTheTool)
+{
+    TextCanvas t;
+    Counting<TextTool> tool;
+    t.view->setActiveTool(&tool);
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centreOf(t.text));
+    EXPECT_EQ(tool.presses, 0);
+    // Away from any text the tool places as usual; the open edit is committed.
+    t.editor()->finish(false);
+    tool.hasCorner = false;
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(tool.presses, 1);
+    t.view->setActiveTool(nullptr);
+}
+
+TEST(CanvasTextEditing, ADoubleClickInSelectModeEditsAndAPressElsewhereCommits)
+{
+    TextCanvas t;
+    QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
+    // A double click as the window system delivers it: press, release,
+    // double click, release.
+    const QPoint at = t.centreOf(t.text);
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.view.get(), &dbl);
+    ASSERT_TRUE(t.view->isTextEditing());
+    EXPECT_EQ(started.count(), 1);
+    QTest::keyClicks(t.editor()->widget(), QStringLiteral("!"));
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(t.view->isTextEditing());
+    // The caret went where the text was clicked; the typed mark is kept.
+    EXPECT_TRUE(t.text->richText().contains(QStringLiteral("!"))) << t.text->richText().toStdString();
+    EXPECT_EQ(t.doc.undoText(), QStringLiteral("Edit Text"));
+}
+
+TEST(CanvasTextEditing, BindingAndRemovalEndTheEditWithoutCommitting)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TextCanvas &)> act;
+    };
+    const Case cases[] = {
+        {"another document", [](TextCanvas &t) { t.view->setDocument(nullptr); }},
+        {"the text removed", [](TextCanvas &t) { t.doc.removeObject(t.text->id()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCanvas t;
+        const QString before = t.text->richText();
+        t.view->startTextEditing(t.textProvider(t.text), nullptr);
+        ASSERT_TRUE(t.view->isTextEditing());
+        QTest::keyClicks(t.editor()->widget(), QStringLiteral("xyz"));
+        QPointer<TextObject> text = t.text;
+        c.act(t);
+        EXPECT_FALSE(t.view->isTextEditing());
+        if (text) {
+            EXPECT_EQ(text->richText(), before);
+        }
+    }
+}
+
+TEST(CanvasTextEditing, ATextAToolInsertsIsEditedOnlyOnAShownCanvas)
+{
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        TextCanvas t;
+        if (!shown)
+            t.view->hide();
+        TextObject *made = t.makeText<TextObject>(QPointF(500, 500), QStringLiteral("new"));
+        QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
+        t.view->onToolObjectInserted(made);
+        EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{made});
+        EXPECT_EQ(t.view->isTextEditing(), shown);
+        EXPECT_EQ(started.count(), shown ? 1 : 0);
+    }
+}

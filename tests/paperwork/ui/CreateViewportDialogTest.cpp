@@ -1,0 +1,161 @@
+#include "paperwork/ui/CreateViewportDialog.h"
+
+#include "scene/data/Department.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/Scene.h"
+#include "scene/data/Viewport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace VRO;
+
+namespace {
+
+class CreateViewportDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+
+    void SetUp() override
+    {
+        doc.openTransaction(QStringLiteral("Setup"));
+        layer = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Rig")));
+        otherLayer = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Set")));
+        top = qobject_cast<ObjectType *>(doc.addObjectType(QStringLiteral("Lighting")));
+        middle = qobject_cast<ObjectType *>(doc.addObjectTypePath(QStringLiteral("Spots"), top));
+        deep = qobject_cast<ObjectType *>(doc.addObjectTypePath(QStringLiteral("Profiles"), middle));
+        department = qobject_cast<Department *>(doc.addDepartment(QStringLiteral("Sound")));
+        viewport = doc.addObject<Viewport>();
+        doc.commitTransaction();
+        scene.addDesignLayer(layer);
+        scene.addDesignLayer(otherLayer);
+        for (ObjectType *type : {top, middle, deep})
+            scene.registerObjectType(type);
+        scene.registerDepartment(department);
+    }
+
+    static bool selected(QPushButton *button) { return button->property("vroSelected").toBool(); }
+
+    Document doc;
+    Scene scene;
+    DesignLayer *layer = nullptr;
+    DesignLayer *otherLayer = nullptr;
+    ObjectType *top = nullptr;
+    ObjectType *middle = nullptr;
+    ObjectType *deep = nullptr;
+    Department *department = nullptr;
+    Viewport *viewport = nullptr;
+};
+
+QString key(const DocumentObject *object)
+{
+    return object->id().toString();
+}
+
+} // namespace
+
+TEST_F(CreateViewportDialogTest, JsonFormWritesOnlyRealOverrides)
+{
+    const UniqueId a;
+    const UniqueId b;
+    struct Case
+    {
+        double value;
+        bool written;
+    };
+    const Case cases[] = {{1.0, false}, {0.9995, false}, {1.0005, false}, {0.998, true},
+                          {0.505, true}, {0.5, true},    {0.0, true},     {0.3, true}};
+    for (const Case &c : cases) {
+        const QString json = CreateViewportDialog::visMapToJson({{a, c.value}, {b, 1.0}});
+        if (!c.written) {
+            EXPECT_TRUE(json.isEmpty()) << c.value;
+            continue;
+        }
+        EXPECT_FALSE(json.contains(QLatin1Char(' ')));
+        const QHash<QString, double> read = CreateViewportDialog::visibilityMapFromJson(json);
+        EXPECT_EQ(read.size(), 1) << c.value;
+        EXPECT_DOUBLE_EQ(read.value(a.toString(), -1), c.value);
+    }
+    EXPECT_EQ(CreateViewportDialog::visMapToJson({{a, 0.0}}), QStringLiteral("{\"%1\":0}").arg(a.toString()));
+}
+
+TEST_F(CreateViewportDialogTest, ReaderTakesAnyTextAndKeepsOnlyNumbers)
+{
+    struct Case
+    {
+        const char *text;
+        QHash<QString, double> expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"not json", {}},
+        {"[0.5]", {}},
+        {"{\"a\":", {}},
+        {"{\"a\":0.5,\"b\":\"0.5\",\"c\":true,\"d\":null,\"e\":[1],\"f\":{}}", {{"a", 0.5}}},
+        {"{\"x\":7,\"y\":-2.5}", {{"x", 7.0}, {"y", -2.5}}},
+        {"{\"{braces}\":0}", {{"{braces}", 0.0}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST_F(CreateViewportDialogTest, SeededFromTheViewportAndEditedByTheButtons)
+{
+    QJsonObject layers{{key(layer), 0.505}, {QStringLiteral("gone-layer"), 0.0}};
+    viewport->setDesignLayerVisibility(QString::fromUtf8(QJsonDocument(layers).toJson(QJsonDocument::Compact)));
+    viewport->setObjectTypeVisibility(QStringLiteral("{\"%1\":0.3,\"%2\":\"0\"}").arg(key(middle), key(deep)));
+    viewport->setDepartmentVisibility(QStringLiteral("[1,2]"));
+    CreateViewportDialog dialog(&scene, viewport);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Viewport Setup"));
+
+    // 0.505 shows grey; 0.3 shows nothing selected; a text value counts as 1.
+    const QList<QPushButton *> rig = dialog.rowButtons(layer->id());
+    ASSERT_EQ(rig.size(), 3);
+    EXPECT_EQ((QList<bool>{selected(rig[0]), selected(rig[1]), selected(rig[2])}), (QList<bool>{false, true, false}));
+    const QList<QPushButton *> spots = dialog.rowButtons(middle->id());
+    EXPECT_EQ((QList<bool>{selected(spots[0]), selected(spots[1]), selected(spots[2])}), (QList<bool>{false, false, false}));
+    const QList<QPushButton *> profiles = dialog.rowButtons(deep->id());
+    EXPECT_TRUE(selected(profiles[0]));
+
+    // Stale ids are dropped; untouched odd values are written back unchanged.
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.designLayerVisibilityJson()),
+              (QHash<QString, double>{{key(layer), 0.505}}));
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.objectTypeVisibilityJson()),
+              (QHash<QString, double>{{key(middle), 0.3}}));
+    EXPECT_TRUE(dialog.departmentVisibilityJson().isEmpty());
+
+    rig[2]->click();
+    dialog.rowButtons(otherLayer->id())[1]->click();
+    dialog.rowButtons(department->id())[0]->click();
+    EXPECT_TRUE(selected(rig[2]));
+    EXPECT_FALSE(selected(rig[1]));
+    EXPECT_EQ(CreateViewportDialog::visibilityMapFromJson(dialog.designLayerVisibilityJson()),
+              (QHash<QString, double>{{key(layer), 0.0}, {key(otherLayer), 0.5}}));
+    EXPECT_TRUE(dialog.departmentVisibilityJson().isEmpty());
+}
+
+TEST_F(CreateViewportDialogTest, TypesAreIndentedByDepthAndNoSceneListsNothing)
+{
+    CreateViewportDialog dialog(&scene, nullptr);
+    QStringList labels;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Lighting")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("  Spots")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("    Profiles")));
+    EXPECT_TRUE(dialog.designLayerVisibilityJson().isEmpty());
+
+    CreateViewportDialog empty(nullptr, viewport);
+    EXPECT_TRUE(empty.rowButtons(layer->id()).isEmpty());
+    EXPECT_TRUE(empty.designLayerVisibilityJson().isEmpty());
+    EXPECT_TRUE(empty.objectTypeVisibilityJson().isEmpty());
+    EXPECT_TRUE(empty.departmentVisibilityJson().isEmpty());
+}

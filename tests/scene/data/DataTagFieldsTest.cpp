@@ -1,0 +1,119 @@
+#include "scene/data/DataTagFields.h"
+
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/TextObject.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+
+namespace {
+
+// A tagged object with a channel of 101, an empty gobo and an empty purpose.
+struct Tagged
+{
+    Document doc;
+    TextObject *object = nullptr;
+
+    Tagged()
+    {
+        registerDocumentTypes();
+        object = doc.addObject<TextObject>();
+        std::vector<AttributeDefinition> schema;
+        for (const char *key : {"channel", "gobo", "purpose", "unitNumber", "name"}) {
+            AttributeDefinition d;
+            d.key = QString::fromLatin1(key);
+            d.type = AttributeType::Text;
+            schema.push_back(d);
+        }
+        object->applySchema(schema);
+        dynamic_cast<AttributeString *>(object->attributeByName("channel"))->setValue("101");
+        dynamic_cast<AttributeString *>(object->attributeByName("name"))->setValue("A&B <1>");
+    }
+};
+
+} // namespace
+
+TEST(DataTagFieldsTest, TagHtmlResolvesWithOverridesHiddenFieldsAndEmptyRules)
+{
+    Tagged t;
+    const QHash<QString, QString> overrides{{"channel", "X7"}};
+    const QHash<QString, QString> emptyOverride{{"channel", ""}};
+    const QSet<QString> hidden{"channel"};
+    struct Case
+    {
+        const char *name;
+        const char *html;
+        const DocumentObject *object;
+        FieldMode mode;
+        const QHash<QString, QString> *overrides;
+        const QSet<QString> *hidden;
+        bool showTokens;
+        QString expected;
+        bool emptyShape;
+    };
+    const QString dash(QChar(0x2014));
+    const Case cases[] = {
+        {"value", "<p>{object.channel}</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, false, "<p>101</p>", false},
+        {"escaped value", "<b>{object.name}</b>", t.object, FieldMode::Placeholder, nullptr, nullptr, false,
+         "<b>A&amp;B &lt;1&gt;</b>", false},
+        {"line", "<p>{object.gobo|empty=line}</p><p>X</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, false,
+         "<p>X</p>", false},
+        {"line takes the paragraph", "<P class=\"a\">T{object.gobo|empty=line}</p><p>X</p>", t.object,
+         FieldMode::Placeholder, nullptr, nullptr, false, "<p>X</p>", false},
+        {"dash", "<p>{object.gobo|empty=dash}</p><p>X</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, false,
+         "<p>" + dash + "</p><p>X</p>", false},
+        {"nothing", "<p>{object.gobo}</p><p>X</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, false,
+         "<p></p><p>X</p>", false},
+        {"marker outside paragraphs", "{object.gobo|empty=line}tail", t.object, FieldMode::Placeholder, nullptr,
+         nullptr, false, "tail", false},
+        {"hidden shows the rule", "{object.channel|empty=dash}", t.object, FieldMode::Placeholder, nullptr, &hidden,
+         false, dash, false},
+        {"override without options", "{object.channel|dp=2}", t.object, FieldMode::Placeholder, &overrides, nullptr,
+         false, "X7", false},
+        {"empty override", "{object.channel|empty=dash}", t.object, FieldMode::Placeholder, &emptyOverride, nullptr,
+         false, dash, false},
+        {"shape", "<p>{object.purpose|empty=shape}</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, false,
+         "<p></p>", true},
+        {"no object, placeholder", "{object.unitNumber}", nullptr, FieldMode::Placeholder, nullptr, nullptr, false,
+         "Unit Number", false},
+        {"no object, blank", "{object.unitNumber|empty=dash}", nullptr, FieldMode::Blank, nullptr, nullptr, false, dash,
+         false},
+        {"empty field with object", "{object.unitNumber|empty=dash}", t.object, FieldMode::Placeholder, nullptr,
+         nullptr, false, dash, false},
+        {"project without information", "{project.name|empty=dash}", nullptr, FieldMode::Placeholder, nullptr,
+         nullptr, false, dash, false},
+        {"empty keys vanish", "a{}b{|dp=2}c", t.object, FieldMode::Placeholder, nullptr, nullptr, false, "abc", false},
+        {"unclosed", "a {b", t.object, FieldMode::Placeholder, nullptr, nullptr, false, "a {b", false},
+        {"inner brace", "{a{b}c}", t.object, FieldMode::Placeholder, nullptr, nullptr, false, "c}", false},
+        {"raw tokens", "<p>{object.channel|dp=1}{}{x</p>", t.object, FieldMode::Placeholder, nullptr, nullptr, true,
+         "<p>{object.channel|dp=1}{}{x</p>", false},
+        {"no braces", "<p>plain</p>", t.object, FieldMode::Placeholder, &overrides, &hidden, false, "<p>plain</p>",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataTagFields::ResolveInputs inputs;
+        inputs.context.document = &t.doc;
+        inputs.context.object = c.object;
+        inputs.mode = c.mode;
+        inputs.overrides = c.overrides;
+        inputs.hiddenFields = c.hidden;
+        inputs.showTokens = c.showTokens;
+        const DataTagFields::ResolvedHtml result = DataTagFields::resolveHtml(QString::fromUtf8(c.html), inputs);
+        EXPECT_EQ(result.html, c.expected);
+        EXPECT_EQ(result.emptyShape, c.emptyShape);
+    }
+}
+
+TEST(DataTagFieldsTest, TokenKeysAreDistinctAndExact)
+{
+    EXPECT_EQ(DataTagFields::tokenKeys("{object.channel} {object.channel|dp=1} { project.name }"),
+              (QList<QString>{"object.channel", "project.name"}));
+    EXPECT_EQ(DataTagFields::tokenKeys("{Object.Channel}{object.channel}"),
+              (QList<QString>{"Object.Channel", "object.channel"}));
+    EXPECT_TRUE(DataTagFields::tokenKeys("no tokens {").isEmpty());
+    EXPECT_TRUE(DataTagFields::tokenKeys("{}{|dp=1}").isEmpty());
+}

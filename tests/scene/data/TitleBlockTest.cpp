@@ -1,0 +1,747 @@
+#include "scene/data/Asset.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/TextObject.h"
+#include "scene/data/TextScale.h"
+#include "scene/data/TitleBlock.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/TitleBlockLayoutResolve.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+
+namespace {
+
+void setString(DocumentObject *object, const char *name, const QString &value)
+{
+    dynamic_cast<AttributeString *>(object->attributeByName(QLatin1String(name)))->setValue(value);
+}
+
+void setFloat(DocumentObject *object, const char *name, double value)
+{
+    dynamic_cast<AttributeFloat *>(object->attributeByName(QLatin1String(name)))->setValue(value);
+}
+
+void setBool(DocumentObject *object, const char *name, bool value)
+{
+    dynamic_cast<AttributeBool *>(object->attributeByName(QLatin1String(name)))->setValue(value);
+}
+
+// A sheet with its space, ready for title blocks.
+struct SheetFixture
+{
+    Document doc;
+    PaperProperties *paper = nullptr;
+    GeneralSceneDescription *space = nullptr;
+
+    SheetFixture()
+    {
+        registerDocumentTypes();
+        doc.openTransaction("Setup");
+        paper = doc.addObject<PaperProperties>();
+        paper->setPaperSize(PaperProperties::A4);
+        paper->setOrientation(PaperProperties::Portrait);
+        paper->setMargins(10.0, 10.0, 10.0, 10.0);
+        paper->setLabel(QStringLiteral("Ground Plan"));
+        space = doc.addObject<GeneralSceneDescription>();
+        space->paperSetupLink().setLink(paper);
+    }
+
+    // A title block part whose only content is the given objects.
+    Asset *part(const std::vector<SceneObject *> &content)
+    {
+        auto *asset = doc.addObject<Asset>();
+        asset->setTitleBlockPart(true);
+        for (SceneObject *object : content) {
+            object->parentAssetLink().setLink(asset);
+            asset->childObjects().addLink(object);
+        }
+        return asset;
+    }
+
+    RectangleObject *rectangle(double x0, double y0, double x1, double y1)
+    {
+        auto *r = doc.addObject<RectangleObject>();
+        r->setLocation({0.5 * (x0 + x1), 0.5 * (y0 + y1), 0.0});
+        r->setCorner1({-0.5 * (x1 - x0), -0.5 * (y1 - y0), 0.0});
+        r->setCorner2({0.5 * (x1 - x0), 0.5 * (y1 - y0), 0.0});
+        return r;
+    }
+
+    TitleBlockLayout *layout(const QList<tbl::Slot> &slotList)
+    {
+        auto *l = doc.addObject<TitleBlockLayout>();
+        l->setSlots(slotList);
+        return l;
+    }
+};
+
+tbl::Slot sheetSlot(const QString &id, const QString &part, double fx, double fy)
+{
+    tbl::Slot s;
+    s.id = id;
+    s.part = part;
+    s.rule.fx = fx;
+    s.rule.fy = fy;
+    return s;
+}
+
+tbl::PartMetrics metrics(double w, double h, double ox, double oy, double minW = -1, double minH = -1,
+                         bool sh = false, bool sv = false)
+{
+    return tbl::PartMetrics{w, h, ox, oy, minW < 0 ? w : minW, minH < 0 ? h : minH, sh, sv};
+}
+
+} // namespace
+
+// --- the fixed cell block
+
+TEST(TitleBlockTest, GridMeasuresFollowTheTextHeight)
+{
+    struct Case
+    {
+        double textHeight;
+        double a;
+    };
+    const Case cases[] = {{35.0, 35.0}, {0.0, 35.0}, {-5.0, 35.0}, {70.0, 70.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.textHeight);
+        SheetFixture f;
+        auto *block = f.doc.addObject<TitleBlock>();
+        setFloat(block, "TextHeight", c.textHeight);
+        block->buildChildren(&f.doc);
+        const auto &children = block->childrenLink().linkedObjects();
+        ASSERT_EQ(children.size(), 13u);
+        auto *frame = qobject_cast<RectangleObject *>(children[0]);
+        ASSERT_NE(frame, nullptr);
+        const double a = c.a;
+        EXPECT_EQ(frame->corner2().x - frame->corner1().x, 28 * a);
+        EXPECT_DOUBLE_EQ(frame->corner2().y - frame->corner1().y, 9.6 * a);
+        EXPECT_DOUBLE_EQ(frame->location().x, 14 * a);
+        EXPECT_EQ(frame->appearance().strokeWidth.value(), 4.0);
+        for (int k = 1; k <= 3; ++k) {
+            auto *line = qobject_cast<LineObject *>(children[size_t(k)]);
+            ASSERT_NE(line, nullptr);
+            EXPECT_DOUBLE_EQ(line->location().y, k * 2.4 * a) << "divider " << k;
+            EXPECT_DOUBLE_EQ(line->endPoint().x - line->startPoint().x, 28 * a);
+        }
+        auto *vertical = qobject_cast<LineObject *>(children[4]);
+        EXPECT_DOUBLE_EQ(vertical->location().x, 14 * a);
+        EXPECT_DOUBLE_EQ(vertical->endPoint().y - vertical->startPoint().y, 9.6 * a);
+        for (int i = 0; i < 8; ++i) {
+            auto *label = qobject_cast<TextObject *>(children[size_t(5 + i)]);
+            ASSERT_NE(label, nullptr);
+            EXPECT_DOUBLE_EQ(label->location().x, (i % 2) * 14 * a + 0.4 * a) << "cell " << i;
+            EXPECT_DOUBLE_EQ(label->location().y, (i / 2) * 2.4 * a + 0.4 * a) << "cell " << i;
+            EXPECT_DOUBLE_EQ(label->width(), 14 * a - 0.8 * a);
+            EXPECT_DOUBLE_EQ(label->height(), 2.4 * a - 0.8 * a);
+            EXPECT_EQ(label->appearance().strokeWidth.value(), 0.0);
+        }
+    }
+}
+
+TEST(TitleBlockTest, LabelsCarryCaptionAndEscapedValueAtPaperSizes)
+{
+    SheetFixture f;
+    f.doc.setActiveContainer(f.space);
+    auto *block = f.doc.addObject<TitleBlock>();
+    setString(block, "ProjectName", QStringLiteral("R&D <Tour>"));
+    block->buildChildren(&f.doc);
+    auto *label = qobject_cast<TextObject *>(block->childrenLink().linkedObjects()[5]);
+    ASSERT_NE(label, nullptr);
+    const double t = 35.0 / TextScale::suPerPt(block);
+    EXPECT_EQ(QString::number(t, 'f', 3), QStringLiteral("9.921")) << "the block sits on paper";
+    EXPECT_EQ(label->richText(),
+              QStringLiteral("<p style=\"margin:0;\"><span style=\"font-size:6.151pt;\">PROJECT</span></p>"
+                             "<p style=\"margin:0;\"><span style=\"font-size:9.921pt;\">R&amp;D &lt;Tour&gt;</span></p>"));
+    EXPECT_DOUBLE_EQ(label->fontSize(), t);
+}
+
+TEST(TitleBlockTest, TitleCellFollowsTheLinkedSheetName)
+{
+    struct Case
+    {
+        bool linkName;
+        bool linked;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {true, true, "Ground Plan"}, {false, true, "Own Title"}, {true, false, "Own Title"}, {false, false, "Own Title"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.linkName << c.linked);
+        SheetFixture f;
+        auto *block = f.doc.addObject<TitleBlock>();
+        setString(block, "SheetTitle", QStringLiteral("Own Title"));
+        setBool(block, "LinkSheetName", c.linkName);
+        if (c.linked)
+            block->sheetLink().setLink(f.paper);
+        EXPECT_EQ(block->cellValue(1), QString::fromLatin1(c.shown));
+    }
+    TitleBlock block;
+    EXPECT_EQ(block.cellValue(-1), QString());
+    EXPECT_EQ(block.cellValue(8), QString());
+    EXPECT_EQ(block.fields().size(), 8);
+    EXPECT_EQ(block.fields().at(7).first, QStringLiteral("CHECKED BY"));
+}
+
+TEST(TitleBlockTest, ForeignStructuresAreLeftAloneAndChildrenAreBuiltOnce)
+{
+    SheetFixture f;
+    auto *block = f.doc.addObject<TitleBlock>();
+    block->buildChildren(&f.doc);
+    block->buildChildren(&f.doc);
+    EXPECT_EQ(block->childrenLink().size(), 13);
+    block->buildChildren(nullptr);
+
+    // A block of twelve children, and one whose first child is a line.
+    for (const bool lineFirst : {false, true}) {
+        SCOPED_TRACE(lineFirst);
+        auto *other = f.doc.addObject<TitleBlock>();
+        auto *first = lineFirst ? static_cast<SceneObject *>(f.doc.addObject<LineObject>())
+                                : static_cast<SceneObject *>(f.doc.addObject<RectangleObject>());
+        other->addChild(first);
+        QList<TextObject *> texts;
+        for (int i = 1; i < (lineFirst ? 13 : 12); ++i) {
+            auto *text = f.doc.addObject<TextObject>();
+            text->setRichText(QStringLiteral("untouched"));
+            other->addChild(text);
+            texts.append(text);
+        }
+        other->regenerateChildren();
+        other->recompute();
+        for (TextObject *text : texts)
+            EXPECT_EQ(text->richText(), QStringLiteral("untouched"));
+    }
+}
+
+// --- slot records and their JSON
+
+TEST(TitleBlockLayoutTest, SlotsSurviveTheJsonRoundTripCanonically)
+{
+    tbl::Slot anchor = sheetSlot(QStringLiteral("A"), QStringLiteral("p1"), 1.0, 1.0);
+    anchor.rule.offX = -2.5;
+    tbl::Slot onSlot = sheetSlot(QStringLiteral("B"), QStringLiteral("p2"), 1.0, 0.0);
+    onSlot.rule.mode = 1;
+    onSlot.rule.anchorRef = {1, QStringLiteral("A")};
+    tbl::Slot fill = sheetSlot(QStringLiteral("C"), QString(), 0.0, 1.0);
+    fill.rule.mode = 2;
+    fill.rule.fillH = true;
+    fill.rule.hEnd = {1, QStringLiteral("A")};
+    fill.rule.hEndE = 0;
+    const QList<tbl::Slot> slotList{anchor, onSlot, fill};
+
+    const QString text = tbl::serializeSlots(slotList);
+    EXPECT_FALSE(text.contains(QLatin1Char(' ')));
+    EXPECT_FALSE(text.contains(QStringLiteral("fillH"))
+                 && text.indexOf(QStringLiteral("fillH")) < text.indexOf(QStringLiteral("\"C\"")))
+        << "fill keys only for fill slots";
+    EXPECT_EQ(tbl::parseSlots(text), slotList);
+    EXPECT_EQ(tbl::serializeSlots(tbl::parseSlots(text)), text);
+    EXPECT_TRUE(tbl::validateSlots(slotList).isEmpty());
+
+    SheetFixture f;
+    TitleBlockLayout *layout = f.layout(slotList);
+    f.doc.commitTransaction();
+    int changed = 0;
+    QObject::connect(layout, &DocumentObject::objectChanged, [&changed] { ++changed; });
+    f.doc.openTransaction("Again");
+    layout->setSlots(layout->layoutSlots());
+    f.doc.commitTransaction();
+    EXPECT_EQ(changed, 0) << "storing the same list records nothing";
+    EXPECT_FALSE(f.doc.undoStackNames().contains(QStringLiteral("Again")));
+}
+
+TEST(TitleBlockLayoutTest, DamagedSlotTextReadsLeniently)
+{
+    struct Case
+    {
+        const char *text;
+        int count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"   \n", 0},
+        {"not json", 0},
+        {"{\"id\":\"A\"}", 0},
+        {"[1, \"x\", null, []]", 4},
+        {"[{\"id\":5,\"part\":[],\"rule\":7}]", 1},
+        {"[{\"rule\":{\"mode\":2.5,\"hEndE\":\"3\",\"fx\":\"0.5\",\"anchorRef\":{\"kind\":1e300}}}]", 1},
+        {"[{\"id\":\"A\"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QList<tbl::Slot> slotList = tbl::parseSlots(QString::fromUtf8(c.text));
+        ASSERT_EQ(slotList.size(), c.count);
+        for (const tbl::Slot &s : slotList) {
+            EXPECT_TRUE(s.id.isEmpty());
+            EXPECT_TRUE(s.part.isEmpty());
+            EXPECT_EQ(s.rule.mode, 0) << "a fractional mode reads as the default";
+            EXPECT_EQ(s.rule.hEndE, 2);
+            EXPECT_EQ(s.rule.fx, 0.0);
+            EXPECT_EQ(s.rule.anchorRef.kind, 0);
+        }
+    }
+}
+
+TEST(TitleBlockLayoutTest, ReferenceCheckReportsTheFirstInvalidReference)
+{
+    struct Case
+    {
+        const char *name;
+        QList<tbl::Slot> slotList;
+        QList<int> kinds;
+    };
+    tbl::Slot x = sheetSlot(QStringLiteral("X"), QStringLiteral("p"), 0, 0);
+    x.rule.mode = 1;
+    x.rule.anchorRef = {1, QStringLiteral("Y")};
+    const tbl::Slot y = sheetSlot(QStringLiteral("Y"), QStringLiteral("p"), 0, 0);
+    tbl::Slot self = y;
+    self.rule.anchorRef = {1, QStringLiteral("Y")};
+    tbl::Slot unknown = y;
+    unknown.rule.anchorRef = {1, QStringLiteral("nowhere")};
+    tbl::Slot unnamed = y;
+    unnamed.rule.anchorRef = {1, QString()};
+    tbl::Slot badFill = sheetSlot(QStringLiteral("F"), QStringLiteral("p"), 0, 0);
+    badFill.rule.mode = 2;
+    badFill.rule.fillH = true;
+    badFill.rule.anchorRef = {1, QStringLiteral("F")};
+    badFill.rule.hEnd = {1, QStringLiteral("nowhere")};
+    tbl::Slot unusedFill = y;
+    unusedFill.rule.hEnd = {1, QStringLiteral("nowhere")};
+    const Case cases[] = {
+        {"forward", {x, y}, {tbl::Warning::ForwardReference}},
+        {"self", {self}, {tbl::Warning::SelfReference}},
+        {"unknown", {unknown}, {tbl::Warning::UnknownReference}},
+        {"empty name", {unnamed}, {tbl::Warning::UnknownReference}},
+        {"anchor first", {badFill}, {tbl::Warning::SelfReference}},
+        {"fill refs only in fill mode", {unusedFill}, {}},
+        {"earlier slot", {y, x}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<tbl::Warning> warnings = tbl::validateSlots(c.slotList);
+        ASSERT_EQ(warnings.size(), c.kinds.size());
+        for (qsizetype i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i].kind, c.kinds[i]);
+            EXPECT_EQ(warnings[i].message, QStringLiteral("Slot %1 has an invalid reference.").arg(warnings[i].slotId));
+        }
+    }
+}
+
+TEST(TitleBlockLayoutTest, DeepAndHugeSlotTextStaysBounded)
+{
+    // Nesting within the reader's limit gives one (empty) slot; beyond it the
+    // text is unreadable and gives none; neither may crash or hang.
+    EXPECT_EQ(tbl::parseSlots(QString(200, QLatin1Char('[')) + QString(200, QLatin1Char(']'))).size(), 1);
+    EXPECT_TRUE(tbl::parseSlots(QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'))).isEmpty());
+    QString many = QStringLiteral("[");
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("{\"id\":\"S%1\",\"rule\":{\"anchorRef\":{\"kind\":1,\"slot\":\"S%2\"}}},").arg(i).arg(i + 1);
+    many += QStringLiteral("{}]");
+    const QList<tbl::Slot> slotList = tbl::parseSlots(many);
+    ASSERT_EQ(slotList.size(), 20001);
+    // Each slot names the next one: every reference is forward.
+    EXPECT_EQ(tbl::validateSlots(slotList.mid(0, 2000)).size(), 2000);
+}
+
+// --- resolution
+
+TEST(TitleBlockResolveTest, ExampleLayoutsPlaceEverySlot)
+{
+    QList<tbl::Slot> slotList;
+    slotList << sheetSlot("S1", "a", 1, 1);
+    tbl::Slot s2 = sheetSlot("S2", "b", 1, 0);
+    s2.rule.mode = 1;
+    s2.rule.anchorRef = {1, "S1"};
+    tbl::Slot s3 = sheetSlot("S3", "c", 0, 1);
+    s3.rule.mode = 2;
+    s3.rule.fillH = true;
+    s3.rule.hEnd = {1, "S1"};
+    s3.rule.hEndE = 0;
+    tbl::Slot s4 = sheetSlot("S4", "d", 0.5, 0);
+    s4.rule.offY = 10;
+    slotList << s2 << s3 << s4 << sheetSlot("S5", "e", 0.25, 0);
+    const QList<tbl::PartMetrics> parts{metrics(80, 40, 80, 40), metrics(30, 20, 30, 20),
+                                        metrics(100, 15, 0, 15, 40, 15, true, false), metrics(60, 30, 30, 0),
+                                        metrics(40, 40, 0, 0)};
+    struct Case
+    {
+        QRectF frame;
+        QList<QRectF> expected;
+    };
+    const Case cases[] = {
+        {{10, 10, 400, 277},
+         {{330, 247, 80, 40}, {380, 227, 30, 20}, {10, 272, 320, 15}, {180, 20, 60, 30}, {110, 10, 40, 40}}},
+        {{10, 10, 574, 821},
+         {{504, 791, 80, 40}, {554, 771, 30, 20}, {10, 816, 494, 15}, {267, 20, 60, 30}, {153.5, 10, 40, 40}}},
+    };
+    for (const Case &c : cases) {
+        const tbl::Result result = tbl::resolveLayout(c.frame, slotList, parts);
+        EXPECT_TRUE(result.warnings.isEmpty());
+        ASSERT_EQ(result.placements.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(result.placements[i].placed);
+            EXPECT_EQ(result.placements[i].id, slotList[i].id);
+            EXPECT_EQ(result.placements[i].rect, c.expected[i]) << "slot " << i;
+        }
+    }
+}
+
+TEST(TitleBlockResolveTest, RulesThatCannotBeHonouredAreReported)
+{
+    using W = tbl::Warning;
+    const QRectF square(0, 0, 100, 100);
+    tbl::Slot s1 = sheetSlot("S1", "a", 1, 0);
+    s1.rule.offX = -40;
+    tbl::Slot fill = sheetSlot("S2", "b", 0, 1);
+    fill.rule.mode = 2;
+    fill.rule.fillH = true;
+    fill.rule.hEnd = {1, "S1"};
+    fill.rule.hEndE = 0;
+    tbl::Slot x = sheetSlot("X", "a", 0, 0);
+    x.rule.mode = 1;
+    x.rule.anchorRef = {1, "Y"};
+    tbl::Slot z = sheetSlot("Z", "a", 0, 0);
+    z.rule.anchorRef = {1, "X"};
+    tbl::Slot centreToRight = sheetSlot("C", "a", 0, 0);
+    centreToRight.rule.mode = 2;
+    centreToRight.rule.fillH = true;
+    centreToRight.rule.hStartE = 1;
+    tbl::Slot zeroSpan = centreToRight;
+    zeroSpan.rule.hEndE = 1;
+
+    struct Case
+    {
+        const char *name;
+        QRectF frame;
+        QList<tbl::Slot> slotList;
+        QList<tbl::PartMetrics> parts;
+        QList<QRectF> rects;
+        QList<bool> placed;
+        QList<int> kinds;
+    };
+    const Case cases[] = {
+        {"below minimum", square, {s1, fill}, {metrics(20, 10, 20, 0), metrics(50, 10, 0, 10, 60, 10, true)},
+         {{40, 0, 20, 10}, {0, 90, 60, 10}}, {true, true}, {W::BelowMinimum}},
+        {"forward reference", square, {x, sheetSlot("Y", "a", 0, 0)}, {metrics(10, 10, 0, 0), metrics(10, 10, 0, 0)},
+         {{0, 0, 0, 0}, {0, 0, 10, 10}}, {false, true}, {W::ForwardReference}},
+        {"unplaced anchor", square, {x, sheetSlot("Y", "a", 0, 0), z}, {},
+         {{0, 0, 0, 0}, {0, 0, -1, -1}, {0, 0, 0, 0}}, {false, true, false},
+         {W::ForwardReference, W::UnknownReference}},
+        {"centre to right", {10, 10, 400, 277}, {centreToRight}, {metrics(100, 15, 0, 0, 0, 15, true)},
+         {{210, 10, 200, 15}}, {true}, {}},
+        {"empty span", square, {zeroSpan}, {metrics(10, 10, 0, 0, 0, 10, true)}, {{50, 0, 0, 10}}, {true},
+         {W::EmptySpan}},
+        {"empty span below minimum", square, {zeroSpan}, {metrics(10, 10, 0, 0, 5, 10, true)}, {{50, 0, 5, 10}}, {true},
+         {W::EmptySpan, W::BelowMinimum}},
+        {"cannot stretch", square, {zeroSpan}, {metrics(10, 10, 0, 0)}, {{50, 0, 10, 10}}, {true}, {W::CannotStretch}},
+        {"no part", square, {sheetSlot("N", "", 0.5, 0.5)}, {}, {{50, 50, -1, -1}}, {true}, {W::NoPart}},
+        {"empty", square, {}, {metrics(1, 1, 0, 0)}, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const tbl::Result result = tbl::resolveLayout(c.frame, c.slotList, c.parts);
+        ASSERT_EQ(result.placements.size(), c.rects.size());
+        for (qsizetype i = 0; i < c.rects.size(); ++i) {
+            EXPECT_EQ(result.placements[i].rect, c.rects[i]) << i;
+            EXPECT_EQ(result.placements[i].placed, c.placed[i]) << i;
+        }
+        ASSERT_EQ(result.warnings.size(), c.kinds.size());
+        for (qsizetype i = 0; i < c.kinds.size(); ++i)
+            EXPECT_EQ(result.warnings[i].kind, c.kinds[i]) << i;
+    }
+    const tbl::Result forward = tbl::resolveLayout(square, {x, sheetSlot("Y", "a", 0, 0)}, {});
+    EXPECT_EQ(forward.warnings[0].message, QStringLiteral("Slot X references a later slot — not placed."));
+}
+
+// --- field overrides and regeneration
+
+TEST(TitleBlockInstanceTest, OverridesAreTrimmedAndReadAsStored)
+{
+    TitleBlockInstance instance;
+    instance.setFieldOverrides({{QStringLiteral("  project.name "), QStringLiteral(" X ")},
+                                {QString(), QStringLiteral("dropped")},
+                                {QStringLiteral("   "), QStringLiteral("dropped too")}});
+    EXPECT_EQ(instance.overrideTokens(), std::vector<QString>{QStringLiteral("project.name")});
+    EXPECT_EQ(instance.overrideValues(), std::vector<QString>{QStringLiteral(" X ")});
+
+    instance.setFieldOverrides({{"a", "first"}, {"a", "second"}});
+    EXPECT_EQ(instance.overrideValue("a"), QStringLiteral("first"));
+    EXPECT_EQ(instance.resolvedFieldValue("a", QString()), QStringLiteral("first"));
+    EXPECT_EQ(instance.resolveText("<p>{a}</p>", {}, FieldMode::Placeholder), QStringLiteral("<p>second</p>"));
+}
+
+TEST(TitleBlockInstanceTest, TokensInTextResolveWithOverridesFirst)
+{
+    SheetFixture f;
+    auto *info = f.doc.addObject<ProjectInfo>();
+    setString(info, "ProjectName", QStringLiteral("Main & Co"));
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    // Uneven lists: "b" has no value.
+    dynamic_cast<AttributeStringList *>(instance->attributeByName("OverrideTokens"))->setValue({"a", "b", "e"});
+    dynamic_cast<AttributeStringList *>(instance->attributeByName("OverrideValues"))->setValue({"1", "", "<x>"});
+    EXPECT_EQ(instance->fieldOverrides(), (QList<QPair<QString, QString>>{{"a", "1"}, {"b", ""}, {"e", "<x>"}}));
+    dynamic_cast<AttributeStringList *>(instance->attributeByName("OverrideValues"))->setValue({"1"});
+    EXPECT_TRUE(instance->overrideValue("b").isNull());
+    EXPECT_EQ(instance->fieldOverrides().at(1).second, QString());
+
+    const FieldContext context{&f.doc, f.paper, QStringLiteral("plan.vro"), nullptr};
+    struct Case
+    {
+        const char *text;
+        FieldMode mode;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"plain <b>text</b>", FieldMode::Placeholder, "plain <b>text</b>"},
+        {"{a}|{b}", FieldMode::Placeholder, "1|"},
+        {"open { only", FieldMode::Placeholder, "open { only"},
+        {"{project.name} on {sheet.name}", FieldMode::Placeholder, "Main &amp; Co on Ground Plan"},
+        {"{file.name}", FieldMode::Blank, "plan.vro"},
+        {"{project.client}", FieldMode::Placeholder, "Client"},
+        {"{project.client}", FieldMode::Blank, ""},
+        {"{}", FieldMode::Placeholder, ""},
+        {"x{a{b}y", FieldMode::Placeholder, "xA{by"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(instance->resolveText(QString::fromUtf8(c.text), context, c.mode), QString::fromUtf8(c.expected));
+    }
+    // An override of one sheet does not reach another sheet's instance.
+    auto *other = f.doc.addObject<TitleBlockInstance>();
+    instance->setFieldOverrides({{"project.name", "Special Name"}});
+    EXPECT_EQ(instance->resolveText("{project.name}", context, FieldMode::Placeholder), QStringLiteral("Special Name"));
+    EXPECT_EQ(other->resolveText("{project.name}", context, FieldMode::Placeholder), QStringLiteral("Main &amp; Co"));
+    // An empty override hides the field in texts but not in the panel value.
+    instance->setFieldOverrides({{"project.name", ""}});
+    EXPECT_EQ(instance->resolveText("{project.name}", context, FieldMode::Placeholder), QString());
+    instance->sheetLink().setLink(f.paper);
+    EXPECT_EQ(instance->resolvedFieldValue("project.name", QString()), QStringLiteral("Main & Co"));
+}
+
+TEST(TitleBlockInstanceTest, RegenerationPlacesPartsOnThePrintableArea)
+{
+    struct Case
+    {
+        int size;
+        int orientation;
+        QRectF slotMm;
+    };
+    // One slot anchored bottom-right: the area decides where it lands.
+    const Case cases[] = {
+        {PaperProperties::A4, PaperProperties::Portrait, {160, 267, 40, 20}},
+        {PaperProperties::A3, PaperProperties::Landscape, {370, 267, 40, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        SheetFixture f;
+        f.paper->setPaperSize(c.size);
+        f.paper->setOrientation(c.orientation);
+        RectangleObject *box = f.rectangle(-400, -200, 0, 0);
+        auto *text = f.doc.addObject<TextObject>();
+        text->setLocation({-390, -190, 0});
+        text->setRichText(QStringLiteral("{sheet.name} {sheet.name} {} {project.venue}"));
+        Asset *part = f.part({box, text});
+        TitleBlockLayout *layout = f.layout({sheetSlot("A", part->id().toString(), 1, 1)});
+        auto *instance = f.doc.addObject<TitleBlockInstance>();
+        instance->sheetLink().setLink(f.paper);
+        instance->layoutLink().setLink(layout);
+        instance->regenerate(&f.doc, QString());
+
+        const auto &children = instance->childrenLink().linkedObjects();
+        ASSERT_EQ(children.size(), 2u);
+        auto *copy = qobject_cast<RectangleObject *>(children[0]);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, box);
+        EXPECT_EQ(copy->parentAssetLink().linkedObject(), nullptr);
+        EXPECT_TRUE(f.space->containsMember(copy)) << "copies land in the sheet";
+        const QRectF bounds = copy->worldBounds();
+        EXPECT_NEAR(bounds.left(), c.slotMm.left() * 10, 1e-6);
+        EXPECT_NEAR(bounds.top(), c.slotMm.top() * 10, 1e-6);
+        EXPECT_NEAR(bounds.right(), c.slotMm.right() * 10, 1e-6);
+        EXPECT_NEAR(bounds.bottom(), c.slotMm.bottom() * 10, 1e-6);
+        auto *label = qobject_cast<TextObject *>(children[1]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->richText(), QStringLiteral("Ground Plan Ground Plan  Venue"));
+        EXPECT_EQ(instance->usedFieldTokens(), (QStringList{"sheet.name", "project.venue"}));
+        EXPECT_TRUE(instance->warningMessages().isEmpty());
+
+        // Again: fresh children, same outcome.
+        const UniqueId firstId = copy->id();
+        instance->regenerate(&f.doc, QString());
+        ASSERT_EQ(instance->childrenLink().size(), 2);
+        EXPECT_NE(instance->childrenLink().linkedObjects()[0]->id(), firstId);
+        EXPECT_EQ(f.doc.objectById(firstId), nullptr);
+        EXPECT_EQ(instance->usedFieldTokens(), (QStringList{"sheet.name", "project.venue"}));
+    }
+}
+
+TEST(TitleBlockInstanceTest, MissingPartsLayoutsAndSheetsLeaveTheInstanceEmpty)
+{
+    SheetFixture f;
+    Asset *part = f.part({f.rectangle(0, 0, 100, 100)});
+    const QString missingId = UniqueId().toString();
+    TitleBlockLayout *layout =
+        f.layout({sheetSlot("A", part->id().toString(), 0, 0), sheetSlot("B", missingId, 0, 0), sheetSlot("C", "", 0, 0)});
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(layout);
+    instance->regenerate(&f.doc, QString());
+    EXPECT_EQ(instance->childrenLink().size(), 1);
+    EXPECT_EQ(instance->warningMessages(),
+              (QStringList{"Slot C has no part.", "Slot B: part is missing (deleted)."}));
+
+    instance->layoutLink().clearLink();
+    instance->regenerate(&f.doc, QString());
+    EXPECT_EQ(instance->childrenLink().size(), 0);
+    EXPECT_TRUE(instance->warningMessages().isEmpty());
+    instance->regenerate(nullptr, QString());
+}
+
+TEST(TitleBlockInstanceTest, StretchingFollowsTheLineAndEachObjectsBehaviour)
+{
+    // Part bounds (0, 0)-(1000, 500) scene units, horizontal stretch about
+    // the middle (x = 500), slot 500 wider.
+    struct Case
+    {
+        const char *name;
+        std::function<SceneObject *(SheetFixture &)> make;
+        std::function<void(SceneObject *)> check;
+    };
+    const Case cases[] = {
+        {"rectangle spanning the line widens",
+         [](SheetFixture &f) { return f.rectangle(400, 100, 600, 200); },
+         [](SceneObject *o) { EXPECT_NEAR(o->worldBounds().width(), 700.0, 1e-9); }},
+        {"line before the line stays",
+         [](SheetFixture &f) {
+             auto *l = f.doc.addObject<LineObject>();
+             l->setStartPoint({100, 100, 0});
+             l->setEndPoint({300, 100, 0});
+             return l;
+         },
+         [](SceneObject *o) { EXPECT_NEAR(o->worldBounds().width(), 200.0, 1e-9); }},
+        {"text spanning the line widens",
+         [](SheetFixture &f) {
+             auto *t = f.doc.addObject<TextObject>();
+             t->setLocation({300, 100, 0});
+             t->setWidth(400);
+             t->setHeight(100);
+             return t;
+         },
+         [](SceneObject *o) { EXPECT_DOUBLE_EQ(qobject_cast<TextObject *>(o)->width(), 900.0); }},
+        {"text exactly on the line moves",
+         [](SheetFixture &f) {
+             auto *t = f.doc.addObject<TextObject>();
+             t->setLocation({500, 100, 0});
+             t->setWidth(100);
+             t->setHeight(100);
+             return t;
+         },
+         [](SceneObject *o) {
+             EXPECT_DOUBLE_EQ(qobject_cast<TextObject *>(o)->width(), 100.0);
+             EXPECT_DOUBLE_EQ(o->location().x, 1000.0);
+         }},
+        {"circle beyond the line moves",
+         [](SheetFixture &f) {
+             auto *c = f.doc.addObject<CircleObject>();
+             c->setLocation({800, 250, 0});
+             c->setRadius(50);
+             return c;
+         },
+         [](SceneObject *o) { EXPECT_DOUBLE_EQ(o->location().x, 1300.0); }},
+        {"pinned to start never changes",
+         [](SheetFixture &f) {
+             auto *r = f.rectangle(700, 100, 900, 200);
+             r->setStretchBehavior(2);
+             return r;
+         },
+         [](SceneObject *o) { EXPECT_NEAR(o->worldBounds().left(), 700.0, 1e-9); }},
+        {"pinned to end moves by the growth",
+         [](SheetFixture &f) {
+             auto *r = f.rectangle(100, 100, 200, 200);
+             r->setStretchBehavior(3);
+             return r;
+         },
+         [](SceneObject *o) { EXPECT_NEAR(o->worldBounds().left(), 600.0, 1e-9); }},
+        {"kept centred moves by half",
+         [](SheetFixture &f) {
+             auto *r = f.rectangle(100, 100, 200, 200);
+             r->setStretchBehavior(4);
+             return r;
+         },
+         [](SceneObject *o) { EXPECT_NEAR(o->worldBounds().left(), 350.0, 1e-9); }},
+        {"rotated rectangle beyond the line moves whole",
+         [](SheetFixture &f) {
+             auto *r = f.rectangle(700, 100, 900, 200);
+             r->setRotation({0, 0, 0.3});
+             return r;
+         },
+         [](SceneObject *o) { EXPECT_NEAR(o->location().x, 1300.0, 1e-9); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        SceneObject *object = c.make(f);
+        Asset *part = f.part({f.rectangle(0, 0, 1000, 500), object});
+        part->setStretchEnabled(true);
+        part->setStretchAxis(0);
+        TitleBlockInstance::applyPartStretch(object, part, QRectF(0, 0, 1500, 500));
+        c.check(object);
+    }
+    // A narrower slot shrinks by the negative growth.
+    SheetFixture f;
+    RectangleObject *spanning = f.rectangle(400, 100, 600, 200);
+    Asset *part = f.part({f.rectangle(0, 0, 1000, 500), spanning});
+    part->setStretchEnabled(true);
+    part->setStretchAxis(0);
+    TitleBlockInstance::applyPartStretch(spanning, part, QRectF(0, 0, 900, 500));
+    EXPECT_NEAR(spanning->worldBounds().width(), 100.0, 1e-9);
+    part->setStretchEnabled(false);
+    TitleBlockInstance::applyPartStretch(spanning, part, QRectF(0, 0, 5000, 500));
+    EXPECT_NEAR(spanning->worldBounds().width(), 100.0, 1e-9) << "stretching switched off";
+
+    const tbl::PartMetrics m = TitleBlockInstance::metricsForAsset(part);
+    EXPECT_DOUBLE_EQ(m.naturalWidth, 100.0);
+    EXPECT_DOUBLE_EQ(m.naturalHeight, 50.0);
+    EXPECT_FALSE(m.stretchH);
+    const tbl::PartMetrics none = TitleBlockInstance::metricsForAsset(nullptr);
+    EXPECT_EQ(none.naturalWidth, -1.0);
+    EXPECT_EQ(none.minWidth, -1.0);
+}
+
+TEST(TitleBlockInstanceTest, SheetsGetTheirOwnInstanceAndKeepOverridesAcrossLayouts)
+{
+    SheetFixture f;
+    auto *secondPaper = f.doc.addObject<PaperProperties>();
+    auto *secondSpace = f.doc.addObject<GeneralSceneDescription>();
+    secondSpace->paperSetupLink().setLink(secondPaper);
+    auto *orphan = f.doc.addObject<PaperProperties>();
+    TitleBlockLayout *first = f.layout({});
+    TitleBlockLayout *second = f.layout({});
+    for (PaperProperties *paper : {f.paper, secondPaper, orphan})
+        paper->titleBlockLayout().setLink(first);
+
+    TitleBlockInstance *a = syncSheetTitleBlock(&f.doc, f.paper, QString());
+    TitleBlockInstance *b = syncSheetTitleBlock(&f.doc, secondPaper, QString());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(sheetTitleBlock(&f.doc, f.paper), a);
+    EXPECT_EQ(sheetTitleBlock(&f.doc, secondPaper), b);
+    EXPECT_EQ(syncSheetTitleBlock(&f.doc, orphan, QString()), nullptr) << "a paper of no space gets none";
+    EXPECT_EQ(sheetSpaceFor(&f.doc, orphan), nullptr);
+
+    a->setFieldOverrides({{"project.name", "Kept"}});
+    f.paper->titleBlockLayout().setLink(second);
+    EXPECT_EQ(syncSheetTitleBlock(&f.doc, f.paper, QString()), a);
+    EXPECT_EQ(a->layoutLink().linkedObject(), second);
+    EXPECT_EQ(a->overrideValue("project.name"), QStringLiteral("Kept"));
+}

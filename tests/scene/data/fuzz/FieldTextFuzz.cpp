@@ -1,0 +1,34 @@
+// libFuzzer target: arbitrary text through the hand-written field token
+// scanners (tokens, tag HTML with its empty rules, title block texts with
+// overrides) and the slot reader and layout resolution it feeds.
+#include "scene/data/DataTagFields.h"
+#include "scene/data/FieldResolver.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/TitleBlockLayoutResolve.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    VRO::FieldResolver::parseToken(text);
+    const VRO::FieldContext context;
+    VRO::FieldResolver::resolve(text, context, VRO::FieldMode::Placeholder);
+    VRO::FieldResolver::applyOptions(text, VRO::FieldResolver::parseToken(text).options, VRO::QuantityKind::Angle);
+
+    VRO::DataTagFields::ResolveInputs inputs;
+    const QHash<QString, QString> overrides{{QStringLiteral("a"), QString()}};
+    inputs.overrides = &overrides;
+    VRO::DataTagFields::resolveHtml(text, inputs);
+    VRO::DataTagFields::tokenKeys(text);
+
+    static VRO::TitleBlockInstance instance;
+    instance.resolveText(text, context, VRO::FieldMode::Blank);
+
+    const QList<VRO::tbl::Slot> slotList = VRO::tbl::parseSlots(text);
+    VRO::tbl::validateSlots(slotList);
+    VRO::tbl::resolveLayout(QRectF(0, 0, 420, 297), slotList, {});
+    return 0;
+}
