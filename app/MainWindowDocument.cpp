@@ -193,6 +193,11 @@ void MainWindow::settleTransientState()
 void MainWindow::setDocument(Document *doc)
 {
     settleTransientState();
+    // The panel arranges objects of the drawing it was opened on: left open
+    // over another tab it would preview into a parked drawing, which a later
+    // tab close saves unsettled.
+    if (alignPanel && alignPanel->isVisible() && doc != boundDocument)
+        alignPanel->onCancel();
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     documentConnections.clear();

@@ -7,7 +7,7 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
-#include "paperwork/ui/ExportDialog.h"
+#include "app/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LightingDevice.h"

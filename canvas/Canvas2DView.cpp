@@ -12,6 +12,7 @@
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/Department.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
 #include "scene/data/ObjectType.h"
@@ -98,6 +99,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
             updateMoveReadout();
     });
     registerInputActions();
+    installPreviewConnections();
+    connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
 }
 
 Canvas2DView::~Canvas2DView()
@@ -156,6 +159,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     cancelQuickDuplicate();
     if (isTextEditing())
         textEditor->finish(false);
+    endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document) {
@@ -222,6 +226,7 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
 {
     if (!object)
         return;
+    dataTagHighlightDirty = true;
     if (qobject_cast<Viewport *>(object))
         sheetViewportsStale = true;
     notifyViewportSourceChanged(object->id());
@@ -318,9 +323,14 @@ void Canvas2DView::onObjectAboutToBeRemoved(DocumentObject *object)
 
 void Canvas2DView::onObjectRemoved(const UniqueId &id)
 {
+    dataTagHighlightDirty = true;
     // The open "Duplicate" step stays for its owner to close.
     if (quickDuplicateActive && quickDuplicateIds.contains(id))
         endQuickDuplicateState();
+    if (id == cropEditViewportId)
+        finishViewportCropEdit(false);
+    if (id == cameraEditViewportId)
+        finishViewportCameraEdit(false);
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
     if (sheetViewportIds.contains(id))
@@ -395,6 +405,7 @@ void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
     camera.viewportSize = size();
     renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
+    positionViewportCameraEditor();
 }
 
 void Canvas2DView::render(QRhiCommandBuffer *cb)
@@ -405,13 +416,15 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
+        if (tileDebugEnabled)
+            updateTileRebuildFade();
         overlays = buildOverlay();
         grid = buildGridBatch();
     }
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     Q_EMIT framePainted(timer.nsecsElapsed());
-    if (renderer.moreFramesWanted || renderer.deferredTilesPending)
+    if (renderer.moreFramesWanted || renderer.deferredTilesPending || tileFadeAnimating)
         update();
 }
 
@@ -426,6 +439,7 @@ void Canvas2DView::resizeEvent(QResizeEvent *event)
     camera.viewportSize = size();
     refreshOverlayWidgetPositions();
     positionEditBanner();
+    positionViewportCameraEditor();
     update();
 }
 

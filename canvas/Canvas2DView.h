@@ -12,6 +12,8 @@
 #include "tools/SnapEngine.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPainterPath>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -41,6 +43,13 @@ class DesignLayer;
 class DocumentAssetStore;
 class DocumentObject;
 class GeneralSceneDescription;
+class GradientSpec;
+class Viewport3D;
+class ViewportCapture3D;
+class DataTagInstance;
+class TagFieldEditPopup;
+class TextViewProvider;
+class TextObject;
 class PaperProperties;
 class SceneGroup;
 class SceneObject;
@@ -65,6 +74,11 @@ struct ChordSnap;
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/Actor.h")
+    Q_MOC_INCLUDE("scene/data/DataTagInstance.h")
+    Q_MOC_INCLUDE("scene/data/TextObject.h")
+    Q_MOC_INCLUDE("scene/data/Viewport.h")
+    Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
 public:
     using LayerObjectMap = std::map<DesignLayer *, std::vector<SceneObject *>>;
@@ -431,6 +445,82 @@ public:
     QString dragPreviewKey;
     QPointF dragPreviewWorldPos;
 
+    // Overlay sources: tile debug, key vertices, crop outline, previews and
+    // gradient handles.
+    struct TileFade
+    {
+        int framesLeft = 0;
+        bool fullRebuild = false;
+    };
+    void installPreviewConnections();
+    void updateTileRebuildFade();
+    void appendTileDebugOverlay(QList<OverlayItem> &items);
+    bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
+    int gradientHandleHitTest(const QPointF &world) const;
+    void gradientHandleDrag(int handle, const QPointF &world);
+    void appendGradientHandleOverlay(QList<OverlayItem> &items);
+    void setNumberingPreview(const QList<DocumentObject *> &objects);
+    void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
+    void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
+    void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
+    QHash<qint64, TileFade> tileFades;
+    int oversizedFadeFrames = 0;
+    bool oversizedFadeFull = false;
+    bool tileFadeAnimating = false;
+    QList<UniqueId> numberingPreviewIds;
+    int gradientDragHandle = -1;
+
+    // Data-tag highlights of the data tag tool.
+    void appendDataTagHighlights(QList<OverlayItem> &items);
+    QPainterPath dataTagHighlightPath;
+    UniqueId dataTagHighlightStyle = UniqueId::createNull();
+    QRectF dataTagHighlightArea;
+    QElapsedTimer dataTagHighlightTimer;
+    bool dataTagHighlightDirty = true;
+    int dataTagHighlightBuilds = 0;
+
+    // Sheet viewport crop and camera editing.
+    bool beginViewportCameraEdit(Viewport *viewport);
+    bool beginViewportViewEdit(Viewport *viewport);
+    void finishViewportCameraEdit(bool commit);
+    bool beginViewportCropEdit(Viewport *viewport);
+    void finishViewportCropEdit(bool commit);
+    void cancelViewportViewEdit();
+    void ensureViewportEditSelection();
+    void updateViewportEditHint();
+    void ensureViewportEditHint();
+    void positionViewportEditHint();
+    void toggleViewportEditMode();
+    // Whether the banner offers switching between crop and camera editing.
+    bool viewportEditToggleAvailable() const;
+    UniqueId cropEditViewportId = UniqueId::createNull();
+    bool cropEditSavedValid = false;
+    double cropEditSavedScale = 1.0;
+    double cropEditSavedCenter[3] = {0.0, 0.0, 0.0};
+    QMetaObject::Connection cropEditConnections[2];
+    UniqueId cameraEditViewportId = UniqueId::createNull();
+    bool cameraEditTransactionOpen = false;
+    QLabel *viewportEditHint = nullptr;
+    void positionViewportCameraEditor();
+    void syncCameraViewport();
+    // Ends a crop and a camera edit without keeping them.
+    void endViewportViewEdits();
+    // During a crop edit a drawn closed shape proposes the new outline; true
+    // when the object was taken for that (and removed).
+    bool proposeDrawnCropOutline(DocumentObject *object);
+    Viewport3D *cameraEditor = nullptr;
+    QMetaObject::Connection cameraEditConnections[2];
+
+    // Data tag field editing and scripted text editing.
+    bool maybeRouteTagFieldEdit(TextViewProvider *provider);
+    DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
+    QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
+    void beginScriptedTextEdit(DocumentObject *object);
+    QPointer<TagFieldEditPopup> tagFieldPopup;
+
+    // Selection context menu.
+    bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
+
 public Q_SLOTS:
     void stackBringToFront();
     void stackBringForward();
@@ -460,6 +550,7 @@ public Q_SLOTS:
     void onPreviewLiftEnded();
     void pushSelectionHighlight();
     void clipSelectionToTopShape();
+    void openTagFieldEditPopup(VRO::DataTagInstance *tag, VRO::TextObject *text);
     void applyToolCursor();
     void publishInputHints();
 
@@ -484,6 +575,12 @@ Q_SIGNALS:
     void editAssetRequested(VRO::Asset *asset);
     void libraryItemPlaceRequested(QString sourceId, QString itemId, QPointF world);
     void titleBlockLayoutDropRequested(QString sourceId, QString itemId);
+    void numberingPreviewChanged();
+    void tagFieldEditRequested(VRO::DataTagInstance *tag, VRO::TextObject *text);
+    void viewportSetupRequested(VRO::Viewport *viewport);
+    void findInLibraryRequested(const QString &key);
+    void replaceSymbolRequested(const QList<VRO::Actor *> &actors);
+    void createViewportRequested(const QPainterPath &outline, const QList<VRO::DocumentObject *> &objects);
 
 protected:
     bool event(QEvent *event) override;
@@ -502,6 +599,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
@@ -523,6 +621,9 @@ private:
     void clearSharedModel();
     void prepareToolContext(const QPointF &world);
     void resolveBandSelection();
+    // The sheet viewport whose source a wheel or middle drag moves, or null
+    // when the view itself zooms or pans.
+    Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
     void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
     void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();

@@ -10,6 +10,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/SceneObject2D.h"
+#include "scene/data/Viewport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,9 +122,14 @@ void Canvas2DView::exitContainerEdit()
 
 void Canvas2DView::finishEditSession()
 {
-    if (editStack.isEmpty())
+    if (!cameraEditViewportId.isNull())
+        finishViewportCameraEdit(true);
+    else if (!cropEditViewportId.isNull())
+        finishViewportCropEdit(true);
+    else if (!editStack.isEmpty())
+        exitContainerEdit();
+    else
         return;
-    exitContainerEdit();
     Q_EMIT editDone();
 }
 
@@ -475,6 +481,14 @@ VRO::Asset *Canvas2DView::assetBeingEdited() const
 
 QString Canvas2DView::containerEditBreadcrumb() const
 {
+    if (!cameraEditViewportId.isNull())
+        return tr("Editing: Viewport View (camera)");
+    if (!cropEditViewportId.isNull()) {
+        const auto *viewport = document ? qobject_cast<Viewport *>(document->objectById(cropEditViewportId)) : nullptr;
+        if (viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
+            return tr("Editing: Viewport View (crop)");
+        return tr("Editing: Viewport View");
+    }
     if (editStack.isEmpty())
         return {};
     QStringList names;
@@ -490,17 +504,21 @@ QString Canvas2DView::containerEditBreadcrumb() const
 
 void Canvas2DView::updateEditBanner()
 {
-    if (editStack.isEmpty()) {
+    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    if (editStack.isEmpty() && !viewEdit) {
         if (editBanner)
             editBanner->hide();
+        if (viewportEditHint)
+            viewportEditHint->hide();
         return;
     }
     ensureEditBanner();
     editBreadcrumb->setText(containerEditBreadcrumb());
-    editModeToggle->setText(tr("Camera"));
-    editModeToggle->setVisible(false);
+    editModeToggle->setText(cameraEditViewportId.isNull() ? tr("Camera") : tr("Crop"));
+    editModeToggle->setVisible(viewEdit && viewportEditToggleAvailable());
     editBanner->show();
     editBanner->raise();
+    updateViewportEditHint();
     positionEditBanner();
 }
 
@@ -522,6 +540,7 @@ void Canvas2DView::ensureEditBanner()
     layout->addWidget(editBreadcrumb);
     editModeToggle = new QPushButton(editBanner);
     editModeToggle->hide();
+    connect(editModeToggle, &QPushButton::clicked, this, &Canvas2DView::toggleViewportEditMode);
     layout->addWidget(editModeToggle);
     auto *done = new QPushButton(tr("Done"), editBanner);
     connect(done, &QPushButton::clicked, this, &Canvas2DView::finishEditSession);
@@ -530,11 +549,12 @@ void Canvas2DView::ensureEditBanner()
 
 void Canvas2DView::positionEditBanner()
 {
-    if (!editBanner || editStack.isEmpty())
+    if (!editBanner || (editStack.isEmpty() && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
         return;
     editBanner->resize(editBanner->sizeHint());
     const QWidget *host = overlayHost ? overlayHost : this;
     editBanner->move((host->width() - editBanner->width()) / 2, 12);
+    positionViewportEditHint();
 }
 
 } // namespace VRO

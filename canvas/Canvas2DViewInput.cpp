@@ -152,6 +152,8 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
 {
     if (!object)
         return;
+    if (proposeDrawnCropOutline(object))
+        return;
     if (axisLock != -1) {
         axisLock = -1;
         update();
@@ -191,6 +193,15 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && document && inSelectMode()) {
+        const int handle = gradientHandleHitTest(world);
+        if (handle >= 0) {
+            gradientDragHandle = handle;
+            document->openTransaction(QStringLiteral("Edit Gradient Fill"));
+            event->accept();
+            return;
+        }
+    }
     // Guides are grabbed in select mode only: a drawing tool pressed near one
     // draws.
     if (event->button() == Qt::LeftButton && paperworkMode && !guides.isEmpty() && inSelectMode() && document) {
@@ -217,7 +228,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (inputMap.matches(ActPan, event)) {
-        Viewport *viewport = (event->modifiers() & Qt::AltModifier) && document ? selectedViewportAt(world) : nullptr;
+        Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
         if (viewport) {
             sourcePanActive = true;
             sourcePanViewportId = viewport->id();
@@ -313,6 +324,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
     }
     if (!activeTool)
         Q_EMIT selectToolRequested();
+    ensureViewportEditSelection();
     auto *select = qobject_cast<SelectTool *>(activeTool);
     if (select && select->typedAdjustOpen && select->mousePressEvent(event, world, document)) {
         update();
@@ -328,6 +340,11 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
             event->accept();
             return;
         }
+    }
+    if (!cropEditViewportId.isNull()) {
+        update();
+        event->accept();
+        return;
     }
     UniqueId blocked;
     const UniqueId id = hitTest(world, &blocked);
@@ -386,6 +403,16 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
     }
+    if (document && inSelectMode() && !cropEditViewportId.isNull()) {
+        event->accept();
+        return;
+    }
+    if (document && inSelectMode() && paperworkMode && event->button() == Qt::LeftButton) {
+        if (Viewport *viewport = viewportAtPaperPoint(world); viewport && beginViewportCameraEdit(viewport)) {
+            event->accept();
+            return;
+        }
+    }
     if (document && inSelectMode() && event->button() == Qt::LeftButton) {
         const UniqueId hit = hitTest(world);
         if (!hit.isNull() && handleContainerDoubleClick(document->objectById(hit))) {
@@ -409,6 +436,12 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
     lastCursorValid = true;
     if (quickDuplicateActive) {
         updateQuickDuplicate(world);
+        event->accept();
+        return;
+    }
+    if (gradientDragHandle >= 0 && (event->buttons() & Qt::LeftButton)) {
+        gradientHandleDrag(gradientDragHandle, world);
+        update();
         event->accept();
         return;
     }
@@ -525,6 +558,15 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
 void Canvas2DView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (gradientDragHandle >= 0 && event->button() == Qt::LeftButton) {
+        gradientHandleDrag(gradientDragHandle, camera.screenToWorld(event->position()));
+        if (document)
+            document->commitTransaction();
+        gradientDragHandle = -1;
+        update();
+        event->accept();
+        return;
+    }
     if (draggedGuide >= 0 && event->button() == Qt::LeftButton) {
         // A guide let go outside the canvas is removed.
         if (draggedGuide < guides.size() && !rect().contains(event->position().toPoint()))
@@ -611,6 +653,14 @@ void Canvas2DView::resolveBandSelection()
 
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
+    const bool viewEdit = !cropEditViewportId.isNull() || !cameraEditViewportId.isNull();
+    if (viewEdit)
+        updateViewportEditHint();
+    if (!cameraEditViewportId.isNull() && event->key() == Qt::Key_Escape) {
+        finishViewportCameraEdit(false);
+        event->accept();
+        return;
+    }
     auto *drawing = qobject_cast<DrawingTool *>(activeTool);
     if (drawing && drawing->state == DrawingTool::Placing && document) {
         const int key = event->key();
@@ -641,6 +691,20 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (activeTool && document && activeTool->keyPressEvent(event, document))
         return;
+    if (event->key() == Qt::Key_Escape && !cropEditViewportId.isNull()) {
+        cancelViewportViewEdit();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && viewEdit) {
+        if (!cameraEditViewportId.isNull())
+            finishViewportCameraEdit(true);
+        else
+            finishViewportCropEdit(true);
+        Q_EMIT editDone();
+        event->accept();
+        return;
+    }
     if (finishEditsByKey(event) || runKeyboardCommand(event))
         return;
     if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
@@ -667,6 +731,8 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
 
 void Canvas2DView::keyReleaseEvent(QKeyEvent *event)
 {
+    if (!cropEditViewportId.isNull() || !cameraEditViewportId.isNull())
+        updateViewportEditHint();
     if (activeTool && document && activeTool->keyReleaseEvent(event, document))
         return;
     QRhiWidget::keyReleaseEvent(event);
@@ -707,9 +773,10 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         return;
     }
     const double factor = std::pow(kWheelZoomStep, notches);
-    if ((event->modifiers() & Qt::AltModifier) && document) {
-        if (Viewport *viewport = selectedViewportAt(camera.screenToWorld(event->position()))) {
-            zoomViewportSource(viewport, camera.screenToWorld(event->position()), factor);
+    {
+        const QPointF world = camera.screenToWorld(event->position());
+        if (Viewport *viewport = viewportForSourceGesture(event->modifiers(), world)) {
+            zoomViewportSource(viewport, world, factor);
             update();
             event->accept();
             return;
@@ -734,6 +801,23 @@ AttributeVector *sourceCenterOf(Viewport *viewport)
 }
 
 } // namespace
+
+Viewport *Canvas2DView::viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world)
+{
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    if (!document || (!alt && cropEditViewportId.isNull() && cameraEditViewportId.isNull()))
+        return nullptr;
+    ensureViewportEditSelection();
+    Viewport *viewport = selectedViewportAt(world);
+    if (!viewport)
+        return nullptr;
+    const bool is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
+    if (viewport->id() == cameraEditViewportId)
+        return !is3D || alt ? viewport : nullptr;
+    if ((!is3D && viewport->id() == cropEditViewportId) || alt)
+        return viewport;
+    return nullptr;
+}
 
 void Canvas2DView::zoomViewportSource(Viewport *viewport, const QPointF &world, double factor)
 {

@@ -1,4 +1,5 @@
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasOverlayItems.h"
 
 #include "app/config/GridSettings.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -23,6 +24,7 @@ namespace VRO {
 
 namespace {
 
+using namespace CanvasOverlay;
 const QColor kPaperFill(248, 248, 248);
 const QColor kPaperStroke(80, 80, 80);
 constexpr double kPaperZ = -1e15;
@@ -35,48 +37,13 @@ constexpr int kMaxGridLinesPerAxis = 1000;
 
 const QColor kMinorGridColor(128, 128, 128, 50);
 const QColor kMajorGridColor(128, 128, 128, 110);
-const QColor kXAxisColor(200, 70, 70, 170);
-const QColor kYAxisColor(70, 170, 70, 170);
-const QColor kCrossingBandColor(70, 200, 90);
-const QColor kWindowBandColor(70, 130, 255);
-const QColor kMarkerOrange(255, 170, 0);
-const QColor kHorizontalLockColor(230, 80, 80);
-const QColor kVerticalLockColor(90, 200, 110);
+const QColor kXAxisColor(230, 80, 80);
+const QColor kYAxisColor(90, 200, 110);
 const QColor kChordOutlineColor(0, 174, 255);
-const QColor kGuideColor(0, 200, 255);
 
 const QString kReadoutStyle = QStringLiteral(
     "#vro-move-readout {  background-color: rgba(20,20,20,210);  color: #ffffff;  border: 1px solid "
     "rgba(255,170,0,200);  border-radius: 3px;  padding: 2px 5px;  font-size: %1px;}");
-
-OverlayItem strokeItem(const QPainterPath &path, const QColor &color, double width, int dash = 0)
-{
-    OverlayItem item;
-    item.path = path;
-    item.color = color;
-    item.width = width;
-    item.dash = dash;
-    return item;
-}
-
-OverlayItem fillItem(const QPainterPath &path, const QColor &color, double opacity)
-{
-    OverlayItem item;
-    item.path = path;
-    item.color = color;
-    item.width = 0.0;
-    item.fill = true;
-    item.fillOpacity = opacity;
-    return item;
-}
-
-OverlayItem lineItem(QPointF a, QPointF b, const QColor &color, double width)
-{
-    QPainterPath path;
-    path.moveTo(a);
-    path.lineTo(b);
-    return strokeItem(path, color, width);
-}
 
 } // namespace
 
@@ -88,6 +55,7 @@ void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
     setPaperProperties(paper);
     if (container == contentContainer)
         return;
+    finishViewportCameraEdit(false);
     contentContainer = container;
     rebuildViewProviders();
 }
@@ -96,6 +64,7 @@ void Canvas2DView::setPaperProperties(PaperProperties *paper)
 {
     if (paper == paperProperties)
         return;
+    finishViewportCameraEdit(false);
     disconnect(paperConnection);
     paperProperties = paper;
     if (paper)
@@ -107,6 +76,7 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
+    endViewportViewEdits();
     // Group and asset edits belong to model space.
     if (on)
         exitContainerEdit();
@@ -318,99 +288,6 @@ int Canvas2DView::guideAt(const QPointF &world) const
     return -1;
 }
 
-QList<OverlayItem> Canvas2DView::buildOverlay()
-{
-    QElapsedTimer timer;
-    if (traceInteract)
-        timer.start();
-    QList<OverlayItem> items;
-    const double px = 1.0 / std::max(camera.zoom, 1e-9);
-    if (dragPreviewActive) {
-        for (const AssetPreviewEntry &e : std::as_const(dragPreviewEntries)) {
-            const QPainterPath path = e.path.translated(dragPreviewWorldPos);
-            if (e.filled && e.fillColor.isValid())
-                items.append(fillItem(path, e.fillColor, 0.3));
-            if (e.strokeColor.isValid()) {
-                QColor stroke = e.strokeColor;
-                stroke.setAlphaF(stroke.alphaF() * 0.3f);
-                items.append(strokeItem(path, stroke, e.strokeWidth > 0.0 ? 1.5 : 1.0));
-            }
-        }
-    }
-    if (bandActive) {
-        const QRectF band = QRectF(bandStart, bandCurrent).normalized();
-        const bool crossing = camera.worldToScreen(bandStart).x() > camera.worldToScreen(bandCurrent).x();
-        const QColor colour = crossing ? kCrossingBandColor : kWindowBandColor;
-        QPainterPath rect;
-        rect.addRect(band);
-        items.append(fillItem(rect, colour, 0.12));
-        items.append(strokeItem(rect, colour, 1.0, crossing ? 1 : 0));
-    }
-    if (paperworkMode && guidesVisible) {
-        const QRectF visible = camera.visibleWorldRect().normalized();
-        auto guideLine = [&](Qt::Orientation o, double at) {
-            if (o == Qt::Horizontal)
-                items.append(lineItem(QPointF(visible.left(), at), QPointF(visible.right(), at), kGuideColor, 1.0));
-            else
-                items.append(lineItem(QPointF(at, visible.top()), QPointF(at, visible.bottom()), kGuideColor, 1.0));
-        };
-        for (const Guide &g : std::as_const(guides))
-            guideLine(g.orientation, g.position);
-        if (guideCreating)
-            guideLine(guideCreateOrientation, guideCreatePosition);
-    }
-    if (snapIndicatorVisible && lastSnap.kind != SnapEngine::None) {
-        // An axis line through its source for axis results; the locked axis
-        // of the axis lock is such a result too.
-        if (lastSnap.kind == SnapEngine::AxisExtension || lastSnap.kind == SnapEngine::AxisOnObject
-            || lastSnap.kind == SnapEngine::AxisCrossing) {
-            const QRectF visible = camera.visibleWorldRect();
-            const double reach = std::max(visible.width(), visible.height()) + 1.0;
-            auto axisLine = [&](const QPointF &origin, int axis) {
-                if (axis == 0)
-                    items.append(lineItem(origin - QPointF(reach, 0), origin + QPointF(reach, 0), kHorizontalLockColor,
-                                          1.0));
-                else if (axis >= 1)
-                    items.append(lineItem(origin - QPointF(0, reach), origin + QPointF(0, reach), kVerticalLockColor,
-                                          1.0));
-            };
-            axisLine(lastSnap.axisOriginA, lastSnap.axisIndexA);
-            if (lastSnap.kind == SnapEngine::AxisCrossing)
-                axisLine(lastSnap.axisOriginB, lastSnap.axisIndexB);
-        }
-        OverlayItem marker;
-        marker.path.addEllipse(lastSnap.point, 5.0 * px, 5.0 * px);
-        marker.color = kMarkerOrange;
-        marker.width = 1.5;
-        items.append(marker);
-    }
-    for (const SnapEngine::AcquiredPoint &p : std::as_const(snapEngine.acquired)) {
-        const double s = 4.0 * px;
-        OverlayItem star;
-        const double x = p.point.x();
-        const double y = p.point.y();
-        star.path.moveTo(x - s, y - s);
-        star.path.lineTo(x + s, y + s);
-        star.path.moveTo(x - s, y + s);
-        star.path.lineTo(x + s, y - s);
-        star.path.moveTo(x - s, y);
-        star.path.lineTo(x + s, y);
-        star.path.moveTo(x, y - s);
-        star.path.lineTo(x, y + s);
-        star.color = kMarkerOrange;
-        star.width = 1.0;
-        items.append(star);
-    }
-    if (auto *provider = dynamic_cast<ChordSnapProvider *>(activeTool)) {
-        const std::optional<ChordSnap> *chord = provider->activeChordSnap();
-        if (chord && chord->has_value())
-            appendChordSnapChrome(items, **chord, px, kMarkerOrange);
-    }
-    if (traceInteract)
-        traceInteraction(overlayTraceStats, "overlay", timer.nsecsElapsed() / 1e6);
-    return items;
-}
-
 void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
                                          const QColor &colour) const
 {
@@ -428,16 +305,6 @@ void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordS
     circle.addEllipse(centre, radius, radius);
     items.append(fillItem(circle, colour, 0.35));
     items.append(strokeItem(circle, colour, 2.0));
-}
-
-void Canvas2DView::setTileDebugOverlay(bool on)
-{
-    if (on == tileDebugEnabled)
-        return;
-    tileDebugEnabled = on;
-    if (on)
-        renderer.tileDebugEnabled = true;
-    update();
 }
 
 } // namespace VRO

@@ -144,6 +144,7 @@ void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 
 void Canvas2DView::rebuildViewProviders()
 {
+    endViewportViewEdits();
     exitContainerEdit();
     clearAcquiredPoints();
     QList<ViewProvider *> old = viewProviders.values();

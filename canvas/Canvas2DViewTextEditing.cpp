@@ -26,6 +26,9 @@ void Canvas2DView::startTextEditing(TextViewProvider *provider, const QPointF *w
 {
     if (!provider)
         return;
+    // A text built from a data tag's style edits the tag's fields instead.
+    if (maybeRouteTagFieldEdit(provider))
+        return;
     if (DocumentObject *object = provider->object())
         setSelectedObjects({object});
     if (world)
@@ -92,6 +95,7 @@ void Canvas2DView::setViewportSource3D(ViewportCapture3D *source)
 {
     if (source == viewportSource3D)
         return;
+    finishViewportCameraEdit(false);
     viewportSource3D = source;
     for (ViewProvider *p : std::as_const(viewProviders))
         if (auto *vp = qobject_cast<ViewportViewProvider *>(p))

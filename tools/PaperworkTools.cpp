@@ -55,6 +55,26 @@ DataTagsTool::DataTagsTool(QObject *parent)
     buildTooltip();
 }
 
+namespace {
+
+UniqueId &activeTagStyle()
+{
+    static UniqueId style = UniqueId::createNull();
+    return style;
+}
+
+} // namespace
+
+UniqueId DataTagsTool::activeStyle()
+{
+    return activeTagStyle();
+}
+
+void DataTagsTool::setActiveStyle(const UniqueId &style)
+{
+    activeTagStyle() = style;
+}
+
 ScaleBarTool::ScaleBarTool(QObject *parent)
     : DrawingTool(parent)
 {

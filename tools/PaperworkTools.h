@@ -105,6 +105,10 @@ class DataTagsTool : public DrawingTool
 public:
     explicit DataTagsTool(QObject *parent = nullptr);
     QLineF previewLine() const override { return QLineF(); }
+
+    // The tag style the tool places next, process-wide; null when none.
+    static UniqueId activeStyle();
+    static void setActiveStyle(const UniqueId &style);
 };
 
 // One scale bar per click, metric or imperial after the display unit.

@@ -2,11 +2,21 @@
 
 #include "scene/data/Document.h"
 #include "scene/data/SceneObject.h"
+#include "scene/data/Transform3D.h"
 #include "scene/data/Viewport.h"
 
 #include <QPolygonF>
 
+#include <cmath>
+
 namespace VRO {
+
+namespace {
+
+// Footprints are matched with this margin, in sheet units.
+constexpr double kFootprintMargin = 8.0;
+
+} // namespace
 
 PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const QPointF &point,
                                                        Document *document)
@@ -16,14 +26,25 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
     if (!viewport || !document)
         return attachment;
     // The kind describes the viewport, hit or not.
-    attachment.is3D = viewport->sourceKind() == QLatin1String("3d");
+    attachment.is3D = viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
     if (!viewport->visibleIndexBuilt || viewport->visibleIndexStale)
         return attachment;
+    QPointF local;
     if (attachment.is3D) {
-        // No camera ray can be cast from a sheet point here yet: nothing is hit.
-        return attachment;
+        const Viewport::CameraRay ray = viewport->paperToCameraRay(point);
+        if (!ray.valid)
+            return attachment;
+        for (int i = 0; i < 3; ++i) {
+            attachment.ray.origin[i] = ray.origin[i];
+            attachment.ray.direction[i] = ray.direction[i];
+            attachment.sourcePoint3D[i] = ray.origin[i];
+        }
+        attachment.ray.valid = true;
+        attachment.sourceCoordinate = QPointF(ray.origin[0], ray.origin[1]);
+        local = viewport->worldToLocal(point);
+    } else {
+        attachment.sourceCoordinate = viewport->paperToSourceWorld(point);
     }
-    attachment.sourceCoordinate = viewport->paperToSourceWorld(point);
     const double scale = viewport->sourceScale();
     const double tolerance = scale > 1.0 ? 2.0 * scale : 2.0;
 
@@ -34,9 +55,21 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
         const auto *object = qobject_cast<const SceneObject *>(document->objectById(record.objectId));
         if (!object)
             continue;
-        const QRectF bounds = object->worldBounds().normalized();
-        if (!bounds.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(attachment.sourceCoordinate))
-            continue;
+        QRectF bounds;
+        if (attachment.is3D) {
+            if (record.footprint.isEmpty())
+                continue;
+            bounds = QPolygonF(record.footprint).boundingRect();
+            const QRectF grown =
+                bounds.adjusted(-kFootprintMargin, -kFootprintMargin, kFootprintMargin, kFootprintMargin);
+            if (!(local.x() >= grown.left() && local.x() <= grown.right() && local.y() >= grown.top()
+                  && local.y() <= grown.bottom()))
+                continue;
+        } else {
+            bounds = object->worldBounds().normalized();
+            if (!bounds.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(attachment.sourceCoordinate))
+                continue;
+        }
         const double area = std::max(1.0, bounds.width() * bounds.height());
         if (!best || area < bestArea) {
             best = &record;
@@ -50,6 +83,15 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
         attachment.valid = true;
     }
     return attachment;
+}
+
+QTransform toQTransform(const Transform3D &placement)
+{
+    const double c = std::cos(placement.rotation.z);
+    const double s = std::sin(placement.rotation.z);
+    const double sx = placement.scale.x;
+    const double sy = placement.scale.y;
+    return QTransform(c * sx, s * sx, -s * sy, c * sy, placement.location.x, placement.location.y);
 }
 
 } // namespace VRO

@@ -3,12 +3,14 @@
 #include "scene/data/UniqueId.h"
 
 #include <QPointF>
+#include <QTransform>
 #include <QString>
 
 namespace VRO {
 
 class Document;
 class Viewport;
+struct Transform3D;
 
 // What a point picked on a sheet inside a viewport refers to in the source.
 struct PaperViewportAttachment
@@ -36,5 +38,9 @@ struct PaperViewportAttachment
 // hit, so the record names the viewport and stays invalid.
 PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const QPointF &point,
                                                        Document *document);
+
+// The plan transform of a placement: scale, rotation about Z, then the
+// location's x and y; tilt, z location and z scale are dropped.
+QTransform toQTransform(const Transform3D &placement);
 
 } // namespace VRO

@@ -1,5 +1,7 @@
 #include "render2d/providers/ObjectOutlinePaths.h"
 
+#include "paperwork/model/PaperViewportAttachment.h"
+
 #include "scene/data/Actor.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/CircleObject.h"
@@ -27,11 +29,7 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 QTransform planTransformOf(const Transform3D &placement)
 {
-    const double c = std::cos(placement.rotation.z);
-    const double s = std::sin(placement.rotation.z);
-    const double sx = placement.scale.x;
-    const double sy = placement.scale.y;
-    return QTransform(c * sx, s * sx, -s * sy, c * sy, placement.location.x, placement.location.y);
+    return toQTransform(placement);
 }
 
 namespace OutlinePaths {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSet>
 #include <QSize>
@@ -144,12 +145,34 @@ public:
     // instances they were drawn for; empty without a snapshot.
     QSet<UniqueId> scopeCandidateIds() const;
 
+    // The camera ray through a sheet point for a "3d" viewport: the crop's
+    // bounding box spans the camera's view, yaw and pitch in degrees.
+    struct CameraRay
+    {
+        double origin[3] = {0.0, 0.0, 0.0};
+        double direction[3] = {0.0, 0.0, 0.0};
+        bool valid = false;
+    };
+    CameraRay paperToCameraRay(const QPointF &sheetPoint) const;
+
+    // Crop editing works on a buffer; the stored crop changes only when a
+    // committed outline is accepted.
+    QPolygonF cropPolygonLocal() const;
+    bool cropEditActive() const { return m_cropEditActive; }
+    void beginCropEdit();
+    bool updateCropEdit(const CropPath &path, QString *reason);
+    bool finishCropEdit(bool commit, QString *error);
+    bool setCropPath(const CropPath &path, QString *error);
+    static bool validateCropPath(const CropPath &path, QString *reason);
+
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;
     bool visibleIndexStale = true;
     bool writingVisibleIds = false;
 
 private:
+    bool m_cropEditActive = false;
+    CropPath m_cropEditBuffer;
     // The last decoded snapshot with the text it came from. The text is held
     // shared, so an unchanged attribute is recognised by its buffer without
     // comparing it: snapping reads the snapshot on every pointer move.

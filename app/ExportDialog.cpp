@@ -1,4 +1,4 @@
-#include "paperwork/ui/ExportDialog.h"
+#include "app/ExportDialog.h"
 
 #include "canvas/Canvas2DView.h"
 #include "scene/data/PaperProperties.h"

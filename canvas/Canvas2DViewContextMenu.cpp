@@ -1,0 +1,382 @@
+// The context menu of the selection.
+#include "canvas/Canvas2DView.h"
+
+#include "paperwork/model/DataTagPreviewState.h"
+#include "paperwork/model/PaperViewportAttachment.h"
+#include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/DataTag.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/DataTagRegistry.h"
+#include "scene/data/DimensionObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/RigMemberObject.h"
+#include "scene/data/SceneObject.h"
+#include "scene/data/SceneObject2D.h"
+#include "scene/data/Viewport.h"
+#include "tools/KeybindingsManager.h"
+#include "tools/SelectTool.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace VRO {
+
+namespace {
+
+struct BrokenAttachment
+{
+    DocumentObject *object = nullptr;
+    int kind = 0;
+};
+
+BrokenAttachment findBrokenAttachment(const QList<DocumentObject *> &objects)
+{
+    for (DocumentObject *object : objects) {
+        if (auto *legacy = qobject_cast<DataTag *>(object)) {
+            if (!legacy->viewportLink().linkedId().isNull() && !legacy->attachmentValid())
+                return {object, 0};
+        } else if (auto *tag = qobject_cast<DataTagInstance *>(object)) {
+            if (!tag->viewportLink().linkedId().isNull() && !tag->attachmentValid())
+                return {object, 0};
+        } else if (auto *dimension = qobject_cast<DimensionObject *>(object)) {
+            if (!dimension->endpoint1ViewportLink().linkedId().isNull() && !dimension->endpoint1Valid())
+                return {object, 1};
+            if (!dimension->endpoint2ViewportLink().linkedId().isNull() && !dimension->endpoint2Valid())
+                return {object, 2};
+        }
+    }
+    return {};
+}
+
+// The library entry an object came from: a symbol's definition, or a
+// texture fill's image.
+QString libraryKeyOf(const QList<DocumentObject *> &objects)
+{
+    for (DocumentObject *object : objects) {
+        if (auto *actor = qobject_cast<Actor *>(object)) {
+            if (!actor->assetDef().linkedId().isNull())
+                return actor->assetDef().linkedId().toString();
+        } else if (auto *flat = qobject_cast<SceneObject2D *>(object)) {
+            if (!flat->appearance().fillTextureId.value().isEmpty())
+                return flat->appearance().fillTextureId.value();
+        }
+    }
+    return QString();
+}
+
+QPainterPath selectionOutline(const QList<SceneObject *> &objects)
+{
+    QPainterPath outline;
+    bool first = true;
+    auto unite = [&](const QPainterPath &shape) {
+        if (first) {
+            outline = shape;
+            first = false;
+        } else {
+            outline = outline.united(shape);
+        }
+    };
+    for (SceneObject *object : objects) {
+        auto *flat = qobject_cast<SceneObject2D *>(object);
+        if (flat && isFillableShape(flat)) {
+            const QPainterPath local = buildPathForObject(flat);
+            if (!local.isEmpty()) {
+                unite(toQTransform(flat->worldTransform()).map(local));
+                continue;
+            }
+        }
+        const QRectF bounds = object->worldBounds();
+        if (bounds.width() > 0.0 && bounds.height() > 0.0) {
+            QPainterPath box;
+            box.addRect(bounds);
+            unite(box);
+        }
+    }
+    return outline;
+}
+
+} // namespace
+
+void Canvas2DView::contextMenuEvent(QContextMenuEvent *event)
+{
+    UniqueId filtered = UniqueId::createNull();
+    if (document && (!activeTool || qobject_cast<SelectTool *>(activeTool))) {
+        const QPointF world = camera.screenToWorld(QPointF(event->pos()));
+        const UniqueId id = hitTest(world, &filtered);
+        if (!id.isNull()) {
+            DocumentObject *target = selectionTargetFor(document->objectById(id));
+            if (target && !outsideEditScope(target->id()) && !selection.contains(target->id()))
+                setSelectedObjects({target});
+        }
+    }
+    event->accept();
+    showSelectionContextMenu(event->globalPos(), filtered);
+}
+
+bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId)
+{
+    if (activeTool && !qobject_cast<SelectTool *>(activeTool))
+        return false;
+    const QList<DocumentObject *> selected = selectedObjects();
+    const bool filteredSelectable = !filteredHitId.isNull() && isBandUnselectable(filteredHitId);
+    if (selected.isEmpty() && !filteredSelectable)
+        return false;
+
+    QList<SceneObject *> sceneObjects;
+    QList<SceneObject *> nonActors;
+    bool anyPlainGroup = false;
+    for (DocumentObject *object : selected) {
+        if (auto *scene = qobject_cast<SceneObject *>(object)) {
+            sceneObjects.append(scene);
+            if (scene->typeName() != QLatin1String("Actor"))
+                nonActors.append(scene);
+        }
+        if (object->typeName() == QLatin1String("SceneGroup"))
+            anyPlainGroup = true;
+    }
+    bool sameParent = false;
+    if (sceneObjects.size() >= 2) {
+        const UniqueId parent = sceneObjects.first()->parentGroupLink().linkedId();
+        sameParent = std::all_of(sceneObjects.cbegin(), sceneObjects.cend(), [&parent](const SceneObject *o) {
+            return o->parentGroupLink().linkedId() == parent;
+        });
+    }
+
+    QWidget *window = this->window();
+    auto menu = std::make_unique<QMenu>(window);
+    auto separatorIfNeeded = [&menu] {
+        if (!menu->isEmpty())
+            menu->addSeparator();
+    };
+
+    // Viewport view editing.
+    if (paperworkMode && document && cropEditViewportId.isNull() && cameraEditViewportId.isNull()) {
+        Viewport *viewport = nullptr;
+        for (DocumentObject *object : selected)
+            if ((viewport = qobject_cast<Viewport *>(object)))
+                break;
+        if (viewport) {
+            QPointer<Viewport> guarded(viewport);
+            menu->addAction(tr("Edit View"), this, [this, guarded] {
+                if (guarded)
+                    beginViewportCameraEdit(guarded);
+            });
+            menu->addAction(tr("Viewport Setup…"), this, [this, guarded] {
+                if (guarded)
+                    Q_EMIT viewportSetupRequested(guarded);
+            });
+            menu->addSeparator();
+        }
+    }
+
+    const BrokenAttachment broken = findBrokenAttachment(selected);
+    if (broken.object) {
+        QAction *repair = menu->addAction(tr("Repair Attachment"));
+        repair->setToolTip(tr("Click a replacement object in a viewport"));
+        const UniqueId id = broken.object->id();
+        const int kind = broken.kind;
+        connect(repair, &QAction::triggered, this, [this, id, kind] {
+            pendingRepairId = id;
+            pendingRepairKind = kind;
+        });
+        menu->addSeparator();
+    }
+
+    if (filteredSelectable) {
+        QAction *force = menu->addAction(tr("Force Select"));
+        force->setToolTip(tr("Make this object's organization active, then select it"));
+        const UniqueId id = filteredHitId;
+        connect(force, &QAction::triggered, this, [this, id] { forceSelectFiltered(id); });
+        if (!selected.isEmpty())
+            menu->addSeparator();
+    }
+
+    // Stacking.
+    const bool stackable =
+        document && std::any_of(sceneObjects.cbegin(), sceneObjects.cend(), [this](SceneObject *o) {
+            if (o->designLayerLink().linkedObject())
+                return true;
+            return contentContainer && !contentContainer->usesDesignOrganization()
+                   && contentContainer->containsMember(o);
+        });
+    if (stackable) {
+        separatorIfNeeded();
+        const struct
+        {
+            const char *text;
+            void (Canvas2DView::*slot)();
+        } stacking[] = {{"Bring to Front", &Canvas2DView::stackBringToFront},
+                        {"Bring Forward", &Canvas2DView::stackBringForward},
+                        {"Send Backward", &Canvas2DView::stackSendBackward},
+                        {"Send to Back", &Canvas2DView::stackSendToBack}};
+        for (const auto &entry : stacking) {
+            const QString text = QString::fromLatin1(entry.text);
+            QAction *action = menu->addAction(tr(entry.text));
+            const QList<QKeySequence> keys = KeybindingsManager::instance().shortcutsFor(text);
+            if (!keys.isEmpty())
+                action->setShortcut(keys.first());
+            connect(action, &QAction::triggered, this, entry.slot);
+        }
+    }
+
+    // Grouping.
+    const bool offerGroup = document && sceneObjects.size() >= 2;
+    if ((sceneObjects.size() >= 2 && (document || anyPlainGroup)) || (sceneObjects.size() < 2 && anyPlainGroup))
+        separatorIfNeeded();
+    if (offerGroup) {
+        QAction *group = menu->addAction(tr("Group"));
+        if (sameParent) {
+            connect(group, &QAction::triggered, this, &Canvas2DView::groupSelection);
+        } else {
+            group->setEnabled(false);
+            group->setToolTip(tr("Selected objects do not share the same parent"));
+        }
+    }
+    if (anyPlainGroup)
+        menu->addAction(tr("Ungroup"), this, &Canvas2DView::ungroupSelection);
+
+    // Rig spans.
+    if (document) {
+        const bool connected = std::any_of(selected.cbegin(), selected.cend(), [](DocumentObject *o) {
+            auto *member = qobject_cast<RigMemberObject *>(o);
+            return member && (!member->isFaceFree(0) || !member->isFaceFree(1));
+        });
+        if (connected) {
+            separatorIfNeeded();
+            QList<QPointer<DocumentObject>> captured;
+            for (DocumentObject *o : selected)
+                captured.append(o);
+            menu->addAction(tr("Select Connected"), this, [this, captured] {
+                if (!document)
+                    return;
+                QList<UniqueId> ordered;
+                QSet<UniqueId> seen;
+                for (const QPointer<DocumentObject> &o : captured) {
+                    if (!qobject_cast<RigMemberObject *>(o.data()))
+                        continue;
+                    for (const UniqueId &id : connectedSpanIds(document, o->id(), true))
+                        if (!seen.contains(id)) {
+                            seen.insert(id);
+                            ordered.append(id);
+                        }
+                }
+                if (ordered.isEmpty())
+                    return;
+                QList<DocumentObject *> objects;
+                for (const UniqueId &id : std::as_const(ordered))
+                    if (DocumentObject *object = document->objectById(id))
+                        objects.append(object);
+                setSelectedObjects(objects);
+            });
+        }
+    }
+
+    // Data tag styles.
+    if (document) {
+        DataTagInstance *instance = nullptr;
+        for (DocumentObject *o : selected)
+            if ((instance = ancestorDataTagInstance(o)))
+                break;
+        if (instance) {
+            const DataTagRegistry *registry = DataTagRegistry::forDocument(document);
+            const bool detached = registry && !registry->detachedTags().isEmpty();
+            Asset *style = instance->style();
+            if (style || detached)
+                separatorIfNeeded();
+            if (style) {
+                QPointer<Asset> guardedStyle(style);
+                const UniqueId target =
+                    instance->target() ? instance->target()->id() : UniqueId::createNull();
+                menu->addAction(tr("Edit Style"), this, [this, guardedStyle, target] {
+                    if (!guardedStyle)
+                        return;
+                    DataTagPreviewState::instance()->setPreviewObject(guardedStyle->id(), target);
+                    Q_EMIT editAssetRequested(guardedStyle);
+                });
+            }
+            if (detached)
+                menu->addAction(tr("Select Detached Tags"), this, &Canvas2DView::selectDetachedDataTags);
+        }
+    }
+
+    // Library entries: model space only.
+    if (!paperworkMode && document) {
+        const QString key = libraryKeyOf(selected);
+        QList<Actor *> actors;
+        for (DocumentObject *o : selected)
+            if (auto *actor = qobject_cast<Actor *>(o))
+                actors.append(actor);
+        if (!key.isEmpty() || !actors.isEmpty())
+            separatorIfNeeded();
+        if (!key.isEmpty()) {
+            QAction *find = menu->addAction(tr("Find in Library"), this, [this, key] {
+                Q_EMIT findInLibraryRequested(key);
+            });
+            find->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+        }
+        if (!actors.isEmpty()) {
+            const QString text =
+                actors.size() == 1 ? tr("Replace Symbol…") : tr("Replace %1 Symbols…").arg(actors.size());
+            QList<QPointer<Actor>> captured;
+            for (Actor *a : std::as_const(actors))
+                captured.append(a);
+            menu->addAction(text, this, [this, captured] {
+                QList<Actor *> live;
+                for (const QPointer<Actor> &a : captured)
+                    if (a)
+                        live.append(a);
+                Q_EMIT replaceSymbolRequested(live);
+            });
+        }
+        const QPainterPath outline = selectionOutline(sceneObjects);
+        const QRectF box = outline.boundingRect();
+        if (!outline.isEmpty() && box.width() > 0.0 && box.height() > 0.0) {
+            separatorIfNeeded();
+            QList<DocumentObject *> objects(sceneObjects.cbegin(), sceneObjects.cend());
+            menu->addAction(tr("Create Viewport"), this, [this, outline, objects] {
+                Q_EMIT createViewportRequested(outline, objects);
+            });
+        }
+    }
+
+    // Clipping: sheets only.
+    if (paperworkMode && document) {
+        int flatCount = 0;
+        bool anyFillable = false;
+        bool anyClipped = false;
+        for (SceneObject *o : std::as_const(sceneObjects)) {
+            auto *flat = qobject_cast<SceneObject2D *>(o);
+            if (!flat)
+                continue;
+            ++flatCount;
+            anyFillable = anyFillable || isFillableShape(flat);
+            anyClipped = anyClipped || !flat->appearance().fillClip.value().isEmpty();
+        }
+        const bool clip = flatCount >= 2 && anyFillable;
+        if (clip) {
+            separatorIfNeeded();
+            menu->addAction(tr("Clip to Top Shape"), this, &Canvas2DView::clipSelectionToTopShape);
+        }
+        if (anyClipped) {
+            if (!clip)
+                separatorIfNeeded();
+            menu->addAction(tr("Release Clip"), this, &Canvas2DView::releaseClipOnSelection);
+        }
+    }
+
+    if (menu->isEmpty())
+        return false;
+    menu->exec(globalPos);
+    return true;
+}
+
+} // namespace VRO
+

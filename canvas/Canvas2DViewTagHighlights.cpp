@@ -1,0 +1,91 @@
+// While the data tag tool is active: boxes around everything the active tag
+// style can tag, cached over an area larger than the view.
+#include "canvas/Canvas2DView.h"
+#include "canvas/CanvasOverlayItems.h"
+
+#include "paperwork/model/ViewportTagBridge.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagStyle.h"
+#include "scene/data/Document.h"
+#include "scene/data/Viewport.h"
+#include "tools/PaperworkTools.h"
+#include "ui/theme/ThemeManager.h"
+
+namespace VRO {
+
+namespace {
+
+using namespace CanvasOverlay;
+
+constexpr int kMaxHighlightBoxes = 4000;
+constexpr qint64 kHighlightReuseMs = 750;
+
+} // namespace
+
+void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
+{
+    if (!qobject_cast<DataTagsTool *>(activeTool) || !document)
+        return;
+    auto *style = qobject_cast<Asset *>(document->objectById(DataTagsTool::activeStyle()));
+    if (!style || !DataTagStyle::isStyle(style))
+        return;
+    const QRectF visible = camera.visibleWorldRect().normalized();
+    const bool reuse = !dataTagHighlightDirty && dataTagHighlightStyle == style->id()
+                       && dataTagHighlightArea.contains(visible) && dataTagHighlightTimer.isValid()
+                       && dataTagHighlightTimer.elapsed() <= kHighlightReuseMs;
+    if (!reuse) {
+        const double w = visible.width() / 2.0;
+        const double h = visible.height() / 2.0;
+        const QRectF area = visible.adjusted(-w, -h, w, h);
+        QPainterPath boxes;
+        boxes.setFillRule(Qt::WindingFill);
+        int count = 0;
+        auto consider = [&](DocumentObject *object, Viewport *viewport) {
+            if (!object || count >= kMaxHighlightBoxes || isUntaggableType(object->typeName())
+                || !DataTagStyle::appliesTo(style, object))
+                return;
+            const QRectF box = dataTagTargetBox(object, viewport);
+            if (!(box.width() > 0.0) || !(box.height() > 0.0) || !box.intersects(area))
+                return;
+            boxes.addRect(box);
+            ++count;
+        };
+        if (paperworkMode) {
+            viewportAtPaperPoint(area.center()); // brings the sheet viewport list up to date
+            for (const UniqueId &id : std::as_const(sheetViewportIds)) {
+                auto *viewport = qobject_cast<Viewport *>(document->objectById(id));
+                const Renderable2D *record = renderer.records.value(id);
+                if (!viewport || !record || !record->visible || !record->worldBounds.intersects(area))
+                    continue;
+                for (const UniqueId &shown : ViewportTagBridge::shownObjects(viewport))
+                    if (DocumentObject *object = document->objectById(shown))
+                        consider(object, viewport);
+            }
+        } else {
+            QSet<UniqueId> seen;
+            for (const UniqueId &id : renderer.spatialIndex.query(area)) {
+                DocumentObject *target = selectionTargetFor(document->objectById(id));
+                if (!target || seen.contains(target->id()))
+                    continue;
+                seen.insert(target->id());
+                consider(target, nullptr);
+            }
+        }
+        dataTagHighlightPath = boxes;
+        dataTagHighlightStyle = style->id();
+        dataTagHighlightArea = area;
+        dataTagHighlightTimer.start();
+        dataTagHighlightDirty = false;
+        ++dataTagHighlightBuilds;
+    }
+    if (dataTagHighlightPath.isEmpty())
+        return;
+    const QColor tint = ThemeManager::instance().palette().accent;
+    items.append(fillItem(dataTagHighlightPath, tint, 0.12));
+    QColor outline = tint;
+    outline.setAlpha(110);
+    items.append(strokeItem(dataTagHighlightPath, outline, 1.0));
+}
+
+} // namespace VRO

@@ -1,0 +1,54 @@
+#include "CanvasTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+
+TEST(CanvasTileDebug, RebuiltTilesFlashForSeventeenFramesThenFade)
+{
+    CanvasDoc t;
+    for (int i = 0; i < 40; ++i)
+        t.rect(QRectF((i % 8) * 40, (i / 8) * 40, 20, 20));
+    t.view->backgroundColor = Qt::white;
+    t.view->resize(640, 480);
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    t.view->setTileDebugOverlay(true);
+    ASSERT_TRUE(t.view->renderer.tileDebugEnabled);
+
+    ASSERT_FALSE(t.view->grabFramebuffer().isNull()); // builds the tiles
+    t.view->grabFramebuffer();                          // sees them rebuilt
+    ASSERT_FALSE(t.view->tileFades.isEmpty());
+    for (const Canvas2DView::TileFade &fade : std::as_const(t.view->tileFades))
+        EXPECT_EQ(fade.framesLeft, 17);
+    EXPECT_TRUE(t.view->tileFadeAnimating);
+
+    // The flash is the tile filled with opacity falling from 17 x 0.4 / 18.
+    QList<OverlayItem> items;
+    t.view->appendTileDebugOverlay(items);
+    int flashes = 0;
+    for (const OverlayItem &item : items) {
+        if (!item.fill)
+            continue;
+        ++flashes;
+        EXPECT_NEAR(item.fillOpacity, 17 * 0.4 / 18, 1e-12);
+    }
+    EXPECT_EQ(flashes, t.view->tileFades.size());
+
+    for (int frame = 0; frame < 16; ++frame)
+        t.view->grabFramebuffer();
+    for (const Canvas2DView::TileFade &fade : std::as_const(t.view->tileFades))
+        EXPECT_EQ(fade.framesLeft, 1);
+    t.view->grabFramebuffer();
+    EXPECT_TRUE(t.view->tileFades.isEmpty());
+    EXPECT_FALSE(t.view->tileFadeAnimating);
+    // Outlines stay while the overlay is on; switching it off drops flashes.
+    items.clear();
+    t.view->appendTileDebugOverlay(items);
+    EXPECT_FALSE(items.isEmpty());
+    for (const OverlayItem &item : items)
+        EXPECT_FALSE(item.fill);
+    t.view->setTileDebugOverlay(false);
+    EXPECT_TRUE(t.view->tileFades.isEmpty());
+    EXPECT_EQ(t.view->oversizedFadeFrames, 0);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+#include <QVector3D>
+#include <QWidget>
+
+#include <glm/vec3.hpp>
+
+namespace VRO {
+
+class Canvas2DView;
+class Document;
+class DocumentAssetStore;
+class Tool;
+
+// The 3D view of a document. So far its orbit camera and the camera-edit
+// mode in which it edits a sheet viewport's camera: dragging orbits, the
+// wheel zooms, Return confirms and Escape cancels.
+class Viewport3D : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Viewport3D(QWidget *parent = nullptr);
+
+    void setDocument(Document *document);
+    void setAssetStore(DocumentAssetStore *store);
+    void setSceneSource(Canvas2DView *source);
+    Canvas2DView *sceneSource() const { return m_sceneSource; }
+    void setActiveTool(Tool *tool);
+    void forceRebuildNow();
+    void setCameraEditMode(bool on);
+    bool cameraEditMode() const { return m_cameraEditMode; }
+    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
+    glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
+
+    Document *document() const { return m_document; }
+    double yaw() const { return m_yaw; }
+    double pitch() const { return m_pitch; }
+    double distance() const { return m_distance; }
+    QVector3D bakedTarget() const { return m_target; }
+    bool orthographic() const { return m_orthographic; }
+    // Document x and y of the baked scene's origin.
+    QPointF bakeOrigin;
+
+Q_SIGNALS:
+    void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
+    void cameraEditDoneRequested();
+    void cameraEditEscapeRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void emitCameraEdited();
+
+    Document *m_document = nullptr;
+    DocumentAssetStore *m_assetStore = nullptr;
+    Canvas2DView *m_sceneSource = nullptr;
+    Tool *m_activeTool = nullptr;
+    bool m_cameraEditMode = false;
+    double m_yaw = 0.0;
+    double m_pitch = -35.0;
+    double m_distance = 10000.0;
+    QVector3D m_target;
+    bool m_orthographic = true;
+    bool m_orbiting = false;
+    QPoint m_lastPos;
+};
+
+} // namespace VRO
