@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QPainterPath;
 class QMenu;
 class QMenuBar;
 class QTabBar;
@@ -401,6 +402,9 @@ public:
     QAction *toggle2D3DAction() const { return toggleViewAction; }
     // Docks, snapping, tint and the active container of the workbench.
     void updateModePanels();
+    // A sheet viewport of the crop outline drawn on the design canvas, on the
+    // sheet and at the scale the user picks; then the sheet is shown.
+    void onCreateViewportRequested(const QPainterPath &cropPath, const QList<VRO::DocumentObject *> &cropObjects);
     // Gives the Stack and Sheets areas room in their splitters.
     void ensurePaperworkPanelRoom();
     // The room rule on one splitter's sizes; wanted holds (index, fraction)

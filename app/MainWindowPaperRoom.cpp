@@ -5,12 +5,15 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
+#include "tools/Workbench.h"
+#include "paperwork/ui/CreateViewportDialog.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
 
+#include <QPainterPath>
 #include <QSplitter>
 
 namespace VRO {
@@ -131,6 +134,53 @@ void MainWindow::ensurePaperworkPanelRoom()
     QList<int> sizes = column->sizes();
     if (growPanelShares(sizes, wanted))
         column->setSizes(sizes);
+}
+
+void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const QList<DocumentObject *> &cropObjects)
+{
+    Document *doc = document();
+    const QRectF outline = cropPath.boundingRect();
+    if (!doc || cropPath.isEmpty() || !(outline.width() > 0.0) || !(outline.height() > 0.0))
+        return;
+    const QList<PaperProperties *> sheetList = PaperProperties::all(doc);
+    if (sheetList.isEmpty())
+        return;
+    PaperProperties *initial = documentControls && documentControls->sheetControls()
+                                   ? documentControls->sheetControls()->activeSheet()
+                                   : nullptr;
+    if (!initial)
+        initial = sheetList.first();
+
+    CreateViewportDialog dialog(sceneRegistry, sheetList, initial, 50.0, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedSheet())
+        return;
+    Ops::ViewportRequest request;
+    request.sheet = dialog.selectedSheet();
+    request.cropPath = cropPath;
+    request.scale = dialog.scaleDenominator();
+    request.designLayerVisibility = dialog.designLayerVisibilityJson();
+    request.objectTypeVisibility = dialog.objectTypeVisibilityJson();
+    request.departmentVisibility = dialog.departmentVisibilityJson();
+    if (dialog.deleteCropShape())
+        request.objectsToDelete = cropObjects;
+    if (!Ops::createViewport(doc, request))
+        return;
+
+    PaperProperties *sheet = request.sheet;
+    if (paperCanvas) {
+        GeneralSceneDescription *container = sheetContainerFor(sheet);
+        paperCanvas->setContentContainer(container);
+        paperCanvas->rebuildViewProviders();
+        if (objectStack)
+            objectStack->setContainer(container);
+    }
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (!isPaperworkMode()) {
+        setWorkbench(paperworkWorkbench);
+        if (modeSwitchWidget)
+            modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
+    }
 }
 
 } // namespace VRO

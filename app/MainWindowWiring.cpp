@@ -121,6 +121,8 @@ void MainWindow::connectPanelWiring()
                     onCanvasSelectionChanged(canvas, followActive, selection);
                 });
     }
+    for (Canvas2DView *canvas : std::as_const(canvases))
+        connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
     if (paperCanvas)
         connect(paperCanvas, &Canvas2DView::titleBlockLayoutDropRequested, this,
                 &MainWindow::applyDroppedTitleBlock);

@@ -3,10 +3,18 @@
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
+#include "app/panels/WindowPanels.h"
+#include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPainterPath>
+#include <QTimer>
 
 using namespace VRO;
 
@@ -79,6 +87,99 @@ TEST(SheetContainers, ASheetGetsOneContainerMadeOnFirstRequest)
     EXPECT_EQ(window.sheetContainerFor(sheet), first);
     EXPECT_EQ(doc->objects().size(), before + 1);
     EXPECT_EQ(window.sheetContainerFor(nullptr), nullptr);
+}
+
+// Accepts every modal dialog that opens while it lives; counts them.
+struct DialogAccepter
+{
+    DialogAccepter()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++opened;
+                dialog->accept();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    int opened = 0;
+};
+
+int viewportCount(const Document *doc)
+{
+    int count = 0;
+    for (const auto &object : doc->objects())
+        if (qobject_cast<Viewport *>(object.get()))
+            ++count;
+    return count;
+}
+
+TEST(ViewportFromCrop, DegenerateOutlinesOrNoSheetOpenNoDialog)
+{
+    QPainterPath point;
+    point.moveTo(100, 100);
+    point.lineTo(100, 100);
+    QPainterPath flat;
+    flat.moveTo(0, 0);
+    flat.lineTo(1000, 0);
+    QPainterPath box;
+    box.addRect(0, 0, 1000, 500);
+    struct Case
+    {
+        const char *name;
+        QPainterPath path;
+        bool withSheet;
+    };
+    const Case cases[] = {
+        {"empty", QPainterPath(), true},
+        {"single point", point, true},
+        {"no height", flat, true},
+        {"no sheet", box, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        Document *doc = window.document();
+        if (c.withSheet) {
+            doc->addObject<PaperProperties>();
+        } else {
+            QList<UniqueId> sheets;
+            for (PaperProperties *sheet : PaperProperties::all(doc))
+                sheets << sheet->id();
+            doc->removeObjects(sheets);
+        }
+        doc->clearUndos();
+        DialogAccepter accepter;
+        window.onCreateViewportRequested(c.path, {});
+        EXPECT_EQ(accepter.opened, 0);
+        EXPECT_EQ(viewportCount(doc), 0);
+        EXPECT_TRUE(doc->undoStackNames().isEmpty());
+        EXPECT_FALSE(window.isPaperworkMode());
+    }
+}
+
+TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    doc->addObject<PaperProperties>()->setLabel(QStringLiteral("First"));
+    auto *second = doc->addObject<PaperProperties>();
+    second->setLabel(QStringLiteral("Second"));
+    doc->clearUndos();
+    ASSERT_NE(window.documentControlsPanel(), nullptr);
+    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(second);
+    QPainterPath box;
+    box.addRect(0, 0, 4000, 2000);
+    DialogAccepter accepter;
+    window.onCreateViewportRequested(box, {});
+    EXPECT_EQ(accepter.opened, 1);
+    EXPECT_EQ(viewportCount(doc), 1);
+    EXPECT_EQ(doc->undoStackNames().size(), 1);
+    EXPECT_TRUE(window.isPaperworkMode());
+    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), second)
+        << "the dialog starts on the active sheet";
 }
 
 } // namespace
