@@ -382,6 +382,8 @@ public:
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
     void showPaperSheet(VRO::PaperProperties *sheet);
+    // The sheet controls picked a sheet: paper, stack and active container follow.
+    void followActiveSheet(VRO::PaperProperties *sheet);
     // --- script and automation hooks (MainWindowHooks.cpp)
     // Exports each (sheet id, path) job; empty on success, else the first error.
     QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);

@@ -183,4 +183,18 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
     }
 }
 
+void MainWindow::followActiveSheet(PaperProperties *sheet)
+{
+    if (!paperCanvas)
+        return;
+    // The title block is not regenerated here: a click must not change the
+    // document outside any undo step (link changes and installs sync it).
+    GeneralSceneDescription *container = sheetContainerFor(sheet);
+    paperCanvas->setContentContainer(container);
+    if (objectStack)
+        objectStack->setContainer(container);
+    if (isPaperworkMode() && document())
+        document()->setActiveContainer(container);
+}
+
 } // namespace VRO

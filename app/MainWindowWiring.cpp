@@ -132,6 +132,10 @@ void MainWindow::connectPanelWiring()
                 overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
         });
 
+    if (documentControls && documentControls->sheetControls())
+        connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
+                &MainWindow::followActiveSheet);
+
     toggleViewAction = new QAction(tr("Toggle 2D / 3D View"), this);
     toggleViewAction->setShortcut(QKeySequence(Qt::Key_F4));
     // Added to the window, the shortcut works wherever the focus is inside it.

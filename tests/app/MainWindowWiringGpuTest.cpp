@@ -7,6 +7,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/TitleBlockLayout.h"
 
@@ -83,6 +84,39 @@ TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
         else
             EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
     }
+}
+
+TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
+{
+    Window w;
+    auto *layout = w.doc->addObject<TitleBlockLayout>();
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    // Its container exists from the first request on, as every sheet's does.
+    GeneralSceneDescription *container = w.window.sheetContainerFor(sheet);
+    w.doc->clearUndos();
+    const size_t before = w.doc->objects().size();
+    controls->setActiveSheetExternally(sheet);
+    emit w.window.paperCanvasView()->titleBlockLayoutDropRequested(QStringLiteral("document"), layout->id().toString());
+    ASSERT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
+    const size_t withTitleBlock = w.doc->objects().size();
+    auto ids = [&w] {
+        QSet<UniqueId> all;
+        for (const auto &object : w.doc->objects())
+            all.insert(object->id());
+        return all;
+    };
+    const QSet<UniqueId> shownBefore = ids();
+
+    emit controls->activeSheetChanged(sheet);
+    EXPECT_EQ(ids(), shownBefore) << "the title block keeps its parts";
+    EXPECT_EQ(w.window.paperCanvasView()->contentContainer, container);
+    EXPECT_EQ(w.doc->objects().size(), withTitleBlock) << "no title block regenerated on a click";
+    EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
+
+    // Undoing the step takes everything it made; nothing unrecorded stays.
+    w.doc->undo();
+    EXPECT_EQ(w.doc->objects().size(), before);
 }
 
 TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
