@@ -52,6 +52,7 @@ class ViewportSplitHost;
 class LightingDeviceTool;
 class ContextStrokeFillBar;
 class DataTagsWindow;
+class TitleBlockWindow;
 class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
@@ -355,6 +356,10 @@ public:
     // Tool windows (MainWindowToolWindows.cpp).
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
+    void updateTitleBlockWindow(VRO::Tool *tool);
+    TitleBlockWindow *titleBlockWindow() const;
+    // The title block window's layout onto the active sheet, one step.
+    void applyTitleBlockToCurrentSheet();
     // Where a tool window first opens: beside the active canvas's corner.
     QPoint toolWindowPosition() const;
     // The context bar follows the selection of the canvas that last reported

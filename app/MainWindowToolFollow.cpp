@@ -50,6 +50,7 @@ void MainWindow::onActiveToolChanged(Tool *tool)
         telemetry::UsageMetrics::count(QStringLiteral("tool.") + telemetry::UsageMetrics::sanitize(tool->text())
                                        + QStringLiteral(".activate"));
     state.activeTool = tool;
+    updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
     // While a tool other than Select works, the context bar stays out of its way.
     state.contextTool = qobject_cast<SelectTool *>(tool) ? nullptr : tool;

@@ -3,6 +3,7 @@
 // What the main window keeps while it follows the active tool: the fixture
 // ghost, a running placement duplicate and the tool-specific connections.
 #include "library/DataTagsWindow.h"
+#include "paperwork/ui/TitleBlockWindow.h"
 #include "scene/data/Document.h"
 #include "scene/data/LightingDevice.h"
 #include "scene/data/UniqueId.h"
@@ -78,6 +79,7 @@ struct ToolFollowState
     QPointer<Tool> activeTool;
     QPointer<Tool> contextTool;
     QPointer<DataTagsWindow> dataTagsWindow;
+    QPointer<TitleBlockWindow> titleBlockWindow;
     QPointer<Tool> dataTagsTool;
     QPointer<Canvas2DView> contextView;
     QList<QMetaObject::Connection> contextViewConnections;

@@ -15,6 +15,10 @@
 #include "scene/data/LineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "library/DataTagsWindow.h"
+#include "paperwork/ui/TitleBlockWindow.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "app/panels/WindowPanels.h"
 #include "tools/DesignerTools.h"
 #include "tools/PaperworkTools.h"
 #include "tools/DraftingTools.h"
@@ -556,6 +560,57 @@ TEST(ToolWindows, DataTagsWindowIsMadeOnceAndClosingItWhileItsToolWorksReturnsTo
     QCoreApplication::processEvents();
     EXPECT_EQ(w.window.activeDesignTool(), other);
     EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+}
+
+TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
+{
+    Window w;
+    auto *layout = w.doc->addObject<TitleBlockLayout>();
+    layout->setName(QStringLiteral("Plot Frame"));
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    sheet->setLabel(QStringLiteral("Sheet A"));
+    w.doc->clearUndos();
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tool] = w.find<TitleBlockTool>();
+    ASSERT_NE(tool, nullptr);
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    controls->setActiveSheetExternally(nullptr);
+    w.window.onSearchedToolChosen(set, tool);
+    TitleBlockWindow *window = w.window.titleBlockWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+
+    struct Case
+    {
+        const char *name;
+        PaperProperties *active;
+        QStringList steps;
+        QString status;
+    };
+    const Case cases[] = {
+        {"no sheet", nullptr, {}, QStringLiteral("No sheet is open.")},
+        {"sheet", sheet, {QStringLiteral("Sheet Title Block")},
+         QString::fromUtf8("Applied \u201cPlot Frame\u201d to Sheet A.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doc->clearUndos();
+        controls->setActiveSheetExternally(c.active);
+        window->populate(layout);
+        emit window->applyToCurrentSheetRequested();
+        EXPECT_EQ(w.doc->undoStackNames(), c.steps);
+        EXPECT_EQ(window->statusText(), c.status);
+    }
+    EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
+
+    ASSERT_TRUE(tool->layoutProvider);
+    EXPECT_EQ(tool->layoutProvider(w.doc), layout);
+    EXPECT_EQ(window->statusText(), QString::fromUtf8("Applied \u201cPlot Frame\u201d to the clicked sheet."));
+
+    window->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+    EXPECT_EQ(w.window.titleBlockWindow(), window) << "kept for the next activation";
 }
 
 TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
