@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "view3d/Viewport3DSource.h"
+
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/MainWindowToolFollow.h"
@@ -21,6 +23,7 @@
 #include "tools/Workbench.h"
 #include "platform/docking/DockManager.h"
 #include "ui/theme/ThemeManager.h"
+#include "view3d/Viewport3DSource.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,6 +103,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     automationService = new McpService(this);
     automationService->setEnabled(appConfig.mcpServerEnabled);
+    setupFileDrop();
+    connectLibraryActions();
+
+    // Benches that measure 3D ask for the window to open on it.
+    if (qEnvironmentVariableIntValue("VRO_RAISE_3D") == 1)
+        raise3DDock();
 }
 
 MainWindow::~MainWindow()
@@ -108,8 +117,12 @@ MainWindow::~MainWindow()
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
     disconnect(viewportSourceWatch);
-    if (paperCanvas)
+    applyActive3DTool(nullptr);
+    if (paperCanvas) {
         paperCanvas->setViewportSourceCanvas(nullptr);
+        paperCanvas->setViewportSource3D(nullptr);
+    }
+    viewport3DSource.reset();
     viewportSource.reset();
     sessions.clear();
 }

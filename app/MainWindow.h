@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -49,8 +50,11 @@ class ToolSelectionPanel;
 class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
-class LightingDeviceTool;
+class Viewport3D;
+class Viewport3DSource;
 class ContextStrokeFillBar;
+class TrussContextActions;
+class LightingDeviceTool;
 class DataTagsWindow;
 class TitleBlockWindow;
 class LinearMemberPlacementTool;
@@ -59,10 +63,18 @@ class SceneObject;
 struct ToolFollowState;
 class DocumentObject;
 class DocumentStore;
+class FileDropRouter;
+class Importer;
+class PaperProperties;
+class PlaceActorTool;
+class Asset;
+struct ImportContext;
+struct ImportReport;
 class FramelessTitleBar;
 class Canvas2DView;
 class DesignWorkbench;
 class GeneralSceneDescription;
+class PaperProperties;
 class PaperworkWorkbench;
 class Tool;
 class UpdateChecker;
@@ -145,6 +157,22 @@ public:
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
+    Viewport3D *createSecondaryViewport3D(UnifiedViewport *frame);
+    Viewport3D *primaryViewport3D() const { return primary3D; }
+    Viewport3DSource *viewportSource3D() const { return viewport3DSource.get(); }
+    // The primary 3D view first, then the secondary frames' in frame order.
+    QList<Viewport3D *> allViewports3D() const;
+    void applyActive3DTool(Tool *tool);
+    // The primary frame in 3D, its dock open and in front.
+    void raise3DDock();
+    QAction *toggle2D3DAction() const { return toggle3DAction; }
+    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
+    TrussContextActions *trussContextActions() const { return trussActions; }
+    // Shows, fills and places the bar and the truss actions for a selection.
+    void updateContextBar(const QList<VRO::DocumentObject *> &selection);
+    void repositionContextBar();
+    // One deferred reposition for any number of requests in one pass.
+    void scheduleContextBarReposition();
     // Drops splitter cursors a dock drag left behind.
     void resetStrayDockCursor();
     // Puts Sheets below Object Attributes with Stack beside it when an older
@@ -283,6 +311,30 @@ public:
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
+    // --- imports (MainWindowImport*.cpp)
+    // Imports one file with the importer of its suffix; false when there is
+    // no document or no importer.
+    bool importFileAtPath(const QString &path);
+    void runImport(std::unique_ptr<Importer> importer);
+    void runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
+                           std::optional<QPointF> dropPoint = std::nullopt);
+    // Adds the image to the document's assets; false on failure.
+    bool importImageFile(const QString &path);
+    FileDropRouter *fileDropRouter() const { return dropRouter; }
+    // Context of an import step from the window's state now.
+    ImportContext importContext(std::optional<QPointF> dropPoint) const;
+    // A script's import, run after the script has finished.
+    void scriptImportFileConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
+    // The tool's action, or null when it was not registered.
+    QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
+    void unregisterScriptedTool(Tool *tool);
+    const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
+    PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
+    // Error text, empty on success.
+    QString exportToUserLibrary(const QString &objectId);
+    // A null image when the sheet has no container (none is created).
+    QImage captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size, const QColor &background);
+
     // --- Tools, Debug, Import and Export menu commands
     QMenu *toolsMenu() const { return toolsMenuItem; }
     QMenu *debugMenu() const { return debugMenuItem; }
@@ -345,6 +397,9 @@ public slots:
     void onImportMvr();
     void onImportModel3d();
     void onExportSheets(int format);
+    // Shows the sheet in the paper canvas, the sheet bar and the object stack
+    // (what the export and scripted export switch to before drawing a sheet).
+    void showSheetOnPaperCanvas(PaperProperties *sheet);
     void onExportDxf();
     void onExportMvr();
 
@@ -362,11 +417,6 @@ public:
     void applyTitleBlockToCurrentSheet();
     // Where a tool window first opens: beside the active canvas's corner.
     QPoint toolWindowPosition() const;
-    // The context bar follows the selection of the canvas that last reported
-    // one; while a tool other than Select is active it gets no objects.
-    void updateContextBar(const QList<VRO::DocumentObject *> &selection);
-    void repositionContextBar();
-    ContextStrokeFillBar *contextStrokeFillBar() const { return contextBar; }
     // Reposition triggers held for the current selection.
     int contextBarConnectionCount() const;
     // Activates a tool of a set as if it was picked in tool search.
@@ -406,7 +456,6 @@ public:
     void showFilteredObjectWarning(const QString &text);
     // A title block layout dropped on paper goes onto the active sheet.
     void applyDroppedTitleBlock(const QString &sourceId, const QString &itemId);
-    QAction *toggle2D3DAction() const { return toggleViewAction; }
     // Docks, snapping, tint and the active container of the workbench.
     void updateModePanels();
     // A sheet viewport of the crop outline drawn on the design canvas, on the
@@ -444,6 +493,10 @@ public slots:
     void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
     void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
     void onSelectToolRequested();
+    void onUnsupportedFilesDropped(const QList<QString> &files);
+    // A double click on a library asset: a data tag style, a GDTF fixture
+    // or any other symbol (armed in Place Actor).
+    void onActorDoubleClicked(VRO::Asset *asset);
 
 signals:
     // After the first painted frame.
@@ -464,10 +517,6 @@ private:
     void setupToolsMenu(QMenuBar *bar);
     void setupHelpMenu(QMenuBar *bar);
     void addImportExportMenus(QMenu *file);
-    // Asks for one file of the kind and hands it to the import; the kind's
-    // title names the dialog.
-    void importWithDialog(const QString &title, const QString &filter, const QString &lastDirKey);
-    void runImportWithPath(const QString &path);
     // Opens a renderer inspector the first time, then binds it to the
     // active canvas and brings it up.
     template <typename Panel>
@@ -502,6 +551,10 @@ private:
                           QString *savedTo = nullptr);
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
+    void setupFileDrop();
+    void connectLibraryActions();
+    void continueImport(const std::shared_ptr<Importer> &importer, const QString &path,
+                        std::optional<QPointF> dropPoint, const ImportReport &report);
 
     QWK::WidgetWindowAgent *windowAgent = nullptr;
     FramelessTitleBar *frameTitleBar = nullptr;
@@ -561,6 +614,19 @@ private:
     QList<QMetaObject::Connection> toolStatusConnections;
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
+    Viewport3D *primary3D = nullptr;
+    std::unique_ptr<Viewport3DSource> viewport3DSource;
+    QAction *toggle3DAction = nullptr;
+    ContextStrokeFillBar *contextBar = nullptr;
+    TrussContextActions *trussActions = nullptr;
+    QPointer<Canvas2DView> contextView;
+    std::array<QMetaObject::Connection, 2> contextViewConnections;
+    QList<QMetaObject::Connection> contextBarConnections;
+    bool contextBarRepositionPending = false;
+    void setupContextBar();
+    void followContextCanvas(Canvas2DView *view);
+    void onCanvasSelectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
+    void selectConnectedMembers();
     QMetaObject::Connection viewportSourceWatch;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
@@ -603,11 +669,12 @@ private:
     // Emits ready() once, at the first design frame of the shown window.
     void onFirstDesignFrame();
 
+    FileDropRouter *dropRouter = nullptr;
+    QList<QAction *> scriptedToolShortcutActions;
+    // Kept for the window's life; in no tool set.
+    PlaceActorTool *placeActorTool = nullptr;
     void connectPanelWiring();
     void revealObjectsNow(const QList<UniqueId> &ids);
-    void onCanvasSelectionChanged(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
-    ContextStrokeFillBar *contextBar = nullptr;
-    QAction *toggleViewAction = nullptr;
     // The sheet's container, sheet controls and stack panel, without a rebuild.
     void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;

@@ -18,6 +18,7 @@
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
 #include "tools/AlignDistributePanel.h"
+#include "view3d/Viewport3D.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -186,6 +187,9 @@ void MainWindow::settleTransientState()
         return;
     if (Canvas2DView *canvas = activeCanvas())
         canvas->cancelActiveToolGesture();
+    if (boundDocument->hasActiveTransaction())
+        for (Viewport3D *view : allViewports3D())
+            view->cancelLiveGesture();
     if (boundDocument->hasActiveTransaction())
         boundDocument->rollbackTransaction();
 }

@@ -4,16 +4,18 @@
 #include "app/MainWindow.h"
 
 #include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "paperwork/export/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -54,77 +56,37 @@ void MainWindow::addImportExportMenus(QMenu *file)
     exports->addAction(tr("&MVR Scene\u2026"), this, &MainWindow::onExportMvr);
 }
 
-void MainWindow::importWithDialog(const QString &title, const QString &filter, const QString &)
+void MainWindow::showSheetOnPaperCanvas(PaperProperties *sheet)
 {
-    const QString path = QFileDialog::getOpenFileName(this, title, QString(), filter);
-    if (!path.isEmpty())
-        runImportWithPath(path);
-}
-
-void MainWindow::runImportWithPath(const QString &path)
-{
-    if (!boundDocument)
+    if (!paperCanvas || !sheet)
         return;
-    // The importers plug in here; until one takes the file it is named, not
-    // silently dropped.
-    QMessageBox::critical(this, tr("Import Failed"),
-                          tr("No importer can read \"%1\" in this build.").arg(QFileInfo(path).fileName()));
-}
-
-void MainWindow::onImportFile()
-{
-    importWithDialog(tr("Import File"),
-                     tr("Importable files (*.dwg *.dxf *.pdf *.svg *.gdtf *.glb *.gltf *.obj *.stl *.fbx *.dae *.ply "
-                        "*.3ds);;All Files (*)"),
-                     QStringLiteral("ImportFile"));
-}
-
-void MainWindow::onImportImage()
-{
-    importWithDialog(tr("Import Image"), tr("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp);;All Files (*)"),
-                     QStringLiteral("ImportImage"));
-}
-
-void MainWindow::onImportDwg()
-{
-    importWithDialog(tr("Import DWG / DXF"), tr("Drawings (*.dwg *.dxf)"), QStringLiteral("ImportDwg"));
-}
-
-void MainWindow::onImportPdf()
-{
-    importWithDialog(tr("Import PDF"), tr("PDF (*.pdf)"), QStringLiteral("ImportPdf"));
-}
-
-void MainWindow::onImportSvg()
-{
-    importWithDialog(tr("Import SVG"), tr("SVG (*.svg)"), QStringLiteral("ImportSvg"));
-}
-
-void MainWindow::onImportGdtf()
-{
-    importWithDialog(tr("Import GDTF Fixture"), tr("GDTF (*.gdtf)"), QStringLiteral("ImportGdtf"));
-}
-
-void MainWindow::onImportMvr()
-{
-    importWithDialog(tr("Import MVR Scene"), tr("MVR (*.mvr)"), QStringLiteral("ImportMvr"));
-}
-
-void MainWindow::onImportModel3d()
-{
-    importWithDialog(tr("Import 3D Model"),
-                     tr("3D models (*.glb *.gltf *.obj *.stl *.fbx *.dae *.ply *.3ds)"), QStringLiteral("ImportModel3d"));
+    GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(boundDocument, sheet);
+    paperCanvas->setContentContainer(space);
+    paperCanvas->setPaperProperties(sheet);
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (objectStack)
+        objectStack->setContainer(space);
 }
 
 void MainWindow::onExportSheets(int format)
 {
-    Q_UNUSED(format);
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
     if (!boundDocument || !paperCanvas)
         return;
-    if (overlay)
-        overlay->showWarning(tr("Sheet export is not available in this build."), 4000);
+    const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
+    PaperProperties *shown = paperCanvas->paperProperties;
+    if (!sheets.contains(shown))
+        shown = sheets.isEmpty() ? nullptr : sheets.first();
+    // The image road draws the sheet the canvas shows: make it the one listed.
+    if (shown && paperCanvas->paperProperties != shown)
+        showSheetOnPaperCanvas(shown);
+    const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
+    const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
+    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showSheetOnPaperCanvas(sheet); },
+                        path, ExportDialog::Format(std::clamp(format, 0, 2)), this);
+    dialog.exec();
 }
 
 void MainWindow::onExportDxf()
@@ -145,38 +107,6 @@ void MainWindow::onExportMvr()
     }
     if (overlay)
         overlay->showWarning(tr("MVR export is not available in this build."), 4000);
-}
-
-void MainWindow::onMergeFromFile()
-{
-    if (!boundDocument)
-        return;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Merge from File"), QString(),
-                                                      tr("VRO Project (*.VRO);;All Files (*)"));
-    if (!path.isEmpty())
-        QMessageBox::critical(this, tr("Merge Failed"), tr("Merging documents is not available in this build."));
-}
-
-void MainWindow::onBatchConvertDwg()
-{
-    const QString input = QFileDialog::getExistingDirectory(this, tr("Select DWG Input Folder"));
-    if (input.isEmpty())
-        return;
-    const QString output = QFileDialog::getExistingDirectory(this, tr("Select DXF Output Folder"));
-    if (output.isEmpty())
-        return;
-    // Started with an argument list: folder names never pass through a shell.
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/plotsweep"), {input, output});
-    QString text;
-    if (process.waitForStarted(10000)) {
-        process.waitForFinished(-1);
-        text = QString::fromLocal8Bit(process.readAll()).trimmed();
-    }
-    if (text.isEmpty())
-        text = tr("No output captured.");
-    QMessageBox::information(this, tr("Batch Convert \u2014 Results"), text);
 }
 
 } // namespace VRO

@@ -5,6 +5,7 @@
 #include "app/SnapSettingsSync.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
@@ -23,7 +24,12 @@
 #include "tools/Tool.h"
 #include "tools/Workbench.h"
 #include "tools/palette/InputHintBar.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
 
+#include "platform/docking/DockWidget.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QStatusBar>
 #include <QTimer>
@@ -81,9 +87,26 @@ void MainWindow::setupDesignFrames()
 
     connect(designPanel, &Canvas2DPanel::framePainted, this, &MainWindow::onFirstDesignFrame);
 
-    primaryFrame = new UnifiedViewport(designPanel, nullptr, this);
+    primary3D = new Viewport3D();
+    primary3D->setObjectName(QStringLiteral("design-3d-view"));
+    primary3D->setSceneSource(designCanvas);
+    if (viewportSource) {
+        // Sheet viewports that show 3D capture through a view never shown.
+        auto *captureView = new Viewport3D(this);
+        captureView->setObjectName(QStringLiteral("viewport-capture-3d-view"));
+        captureView->setAttribute(Qt::WA_DontShowOnScreen, true);
+        captureView->hide();
+        captureView->setSceneSource(viewportSource.get());
+        viewport3DSource = std::make_unique<Viewport3DSource>();
+        viewport3DSource->setView(captureView);
+        connect(this, &MainWindow::documentChanged, captureView, &Viewport3D::setDocument);
+        if (paperCanvas)
+            paperCanvas->setViewportSource3D(viewport3DSource.get());
+    }
+    primaryFrame = new UnifiedViewport(designPanel, primary3D, this);
     splitHost = new ViewportSplitHost(primaryFrame, this);
     splitHost->onDesignCanvasCreated = [this](Canvas2DView *view) { bindSecondaryDesignFrame(view); };
+    splitHost->setCreate3DCallback([this](UnifiedViewport *frame) { return createSecondaryViewport3D(frame); });
     splitHost->onFrameView = [this](UnifiedViewport *frame, int index) { applyFrameViewState(frame, index); };
     auto paperFactory = [this](UnifiedViewport *frame) { return createSecondaryPaperCanvas(frame); };
     splitHost->setCreatePaperCallback(paperFactory);
@@ -91,6 +114,71 @@ void MainWindow::setupDesignFrames()
     // The frame clicked last receives the tool's selection.
     connect(splitHost, &ViewportSplitHost::activeFrameChanged, this,
             [this] { applyActiveDesignTool(designTool); });
+
+    toggle3DAction = new QAction(tr("Toggle 2D / 3D View"), this);
+    toggle3DAction->setObjectName(QStringLiteral("toggle-2d-3d-view"));
+    toggle3DAction->setShortcut(QKeySequence(Qt::Key_F4));
+    toggle3DAction->setShortcutContext(Qt::WindowShortcut);
+    connect(toggle3DAction, &QAction::triggered, this, [this] {
+        UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : primaryFrame;
+        if (frame)
+            frame->toggleMode();
+    });
+    addAction(toggle3DAction);
+
+    setupContextBar();
+}
+
+Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
+{
+    Canvas2DPanel *panel = frame ? frame->canvasPanel() : nullptr;
+    if (!panel || !panel->canvasView())
+        return nullptr;
+    auto *view = new Viewport3D(frame);
+    view->setSceneSource(panel->canvasView());
+    view->setDocument(boundDocument);
+    if (documentStore)
+        view->setAssetStore(&documentStore->assetStore());
+    connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
+    if (library)
+        connect(view, &Viewport3D::libraryItemPlaceRequested, library, &LibraryPanel::placeItemAt);
+    connect(view, &Viewport3D::dropFailed, this, [this](const QString &message) {
+        if (overlay)
+            overlay->showError(message, 12000, -1,
+                               QStringLiteral("asset-placement-failed"));
+    });
+    if (primary3D) {
+        view->setRenderMode3D(primary3D->renderMode3D());
+        view->setActiveTool(primary3D->activeTool());
+    }
+    return view;
+}
+
+QList<Viewport3D *> MainWindow::allViewports3D() const
+{
+    QList<Viewport3D *> views;
+    if (primary3D)
+        views << primary3D;
+    if (splitHost)
+        views << splitHost->secondary3DViews();
+    return views;
+}
+
+void MainWindow::applyActive3DTool(Tool *tool)
+{
+    for (Viewport3D *view : allViewports3D())
+        view->setActiveTool(tool);
+}
+
+void MainWindow::raise3DDock()
+{
+    if (primaryFrame)
+        primaryFrame->showMode3D(false);
+    if (ads::CDockWidget *designDock = dock(QStringLiteral("dock-unified-view"))) {
+        designDock->toggleView(true);
+        designDock->setAsCurrentTab();
+        designDock->raise();
+    }
 }
 
 Canvas2DPanel *MainWindow::activeCanvasPanel() const
@@ -142,6 +230,18 @@ void MainWindow::syncCanvasViewToDocument()
     view.rotation = designCanvas->camera.rotation;
     view.valid = true;
     activeDocument->setViewState2D(view);
+    if (primary3D) {
+        Document::ViewState3D state;
+        glm::dvec3 target;
+        if (primary3D->cameraState(state.yaw, state.pitch, state.distance, target, state.ortho)) {
+            state.targetX = target.x;
+            state.targetY = target.y;
+            state.targetZ = target.z;
+            state.valid = true;
+            activeDocument->setViewState3D(state);
+        }
+        activeDocument->setViewRenderMode(primary3D->renderMode3D());
+    }
     captureFrameViewStates();
 }
 
@@ -172,10 +272,15 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
     if (!stored.valid && frame->canvasPanel()) {
         // Runs after the current event: only while the same document is shown.
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
+        QPointer<Viewport3D> view3D = frame->viewport3D();
         const quint64 binding = documentBindings;
-        QTimer::singleShot(0, this, [this, panel, binding] {
-            if (panel && binding == documentBindings)
+        QTimer::singleShot(0, this, [this, panel, view3D, binding] {
+            if (binding != documentBindings)
+                return;
+            if (panel)
                 panel->frameContent();
+            if (view3D)
+                view3D->frameSceneNow();
         });
     }
 }
@@ -292,6 +397,18 @@ void MainWindow::connectLifecycleObservers()
     for (Canvas2DPanel *panel : {designPanel, paperPanel})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &Canvas2DPanel::setDocument);
+    if (primary3D)
+        connect(this, &MainWindow::documentChanged, primary3D, [this](Document *doc) {
+            primary3D->setDocument(doc);
+            primary3D->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            if (!doc)
+                return;
+            primary3D->setRenderMode3D(doc->viewRenderMode());
+            const Document::ViewState3D &saved = doc->viewState3D();
+            if (saved.valid)
+                primary3D->applyDocCamera(saved.yaw, saved.pitch, saved.distance,
+                                          glm::dvec3(saved.targetX, saved.targetY, saved.targetZ), saved.ortho);
+        });
     for (DocumentPanel *panel : std::initializer_list<DocumentPanel *>{
              undoRedo, attributes, objectAttributes, objectOrganization, objectStack, dmxPatch, schedule, library})
         if (panel)

@@ -7,7 +7,7 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
-#include "app/ExportDialog.h"
+#include "paperwork/export/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LightingDevice.h"
@@ -21,7 +21,7 @@ namespace VRO {
 
 int MainWindow::clampExportDpi(int dpi)
 {
-    return std::clamp(dpi, 72, 2400);
+    return std::clamp(dpi, ExportDialog::kMinDpi, ExportDialog::kMaxDpi);
 }
 
 void MainWindow::presentPaperSheet(PaperProperties *sheet)

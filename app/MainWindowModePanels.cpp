@@ -10,7 +10,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "ui/theme/ThemeManager.h"
-#include "ui/widgets/ContextStrokeFillBar.h"
+#include "ui/ContextStrokeFillBar.h"
 
 #include <QTimer>
 

@@ -10,7 +10,6 @@
 #include "tools/SelectTool.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/Document.h"
-#include "ui/widgets/ContextStrokeFillBar.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/palette/ToolboxPanel.h"
@@ -22,8 +21,6 @@ namespace VRO {
 ToolFollowState::~ToolFollowState()
 {
     dropAll(activeToolConnections);
-    dropAll(contextViewConnections);
-    dropAll(contextBarConnections);
     dropAll(lightingToolConnections);
     dropAll(trussToolConnections);
     QObject::disconnect(duplicateConnection);
@@ -53,9 +50,8 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
     // While a tool other than Select works, the context bar stays out of its way.
-    state.contextTool = qobject_cast<SelectTool *>(tool) ? nullptr : tool;
-    if (state.contextView)
-        updateContextBar(state.contextView->selectedObjects());
+    if (contextView)
+        updateContextBar(contextView->selectedObjects());
 
     // A fixture copy hanging on the pointer goes as soon as another tool is active.
     if (static_cast<Tool *>(state.ghostTool.data()) != tool || !tool)
@@ -136,65 +132,7 @@ void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
 
 int MainWindow::contextBarConnectionCount() const
 {
-    return toolFollow ? int(toolFollow->contextBarConnections.size()) : 0;
-}
-
-void MainWindow::onCanvasSelectionChanged(Canvas2DView *view, bool followActive,
-                                          const QList<DocumentObject *> &selection)
-{
-    if (!toolFollow)
-        return;
-    ToolFollowState &state = *toolFollow;
-    if (followActive)
-        if (Canvas2DView *active = activeCanvas())
-            view = active;
-    if (view != state.contextView) {
-        ToolFollowState::dropAll(state.contextViewConnections);
-        state.contextView = view;
-        if (view) {
-            auto follow = [this] {
-                if (contextBar && contextBar->hasObjects())
-                    repositionContextBar();
-            };
-            state.contextViewConnections << connect(view, &Canvas2DView::viewTransformChanged, this, follow)
-                                         << connect(view, &Canvas2DView::selectionPreviewChanged, this, follow);
-        }
-    }
-    updateContextBar(selection);
-    updateClipboardActions();
-}
-
-void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
-{
-    if (!contextBar || !toolFollow)
-        return;
-    ToolFollowState &state = *toolFollow;
-    ToolFollowState::dropAll(state.contextBarConnections);
-    contextBar->setObjects(state.contextTool ? QList<DocumentObject *>() : selection);
-    if (!contextBar->hasObjects()) {
-        contextBar->hide();
-        return;
-    }
-    // Past a thousand objects the bar follows commits and the view only.
-    constexpr int kMostFollowedObjects = 1000;
-    if (selection.size() <= kMostFollowedObjects)
-        for (DocumentObject *object : selection)
-            state.contextBarConnections
-                << connect(object, &DocumentObject::objectChanged, this, &MainWindow::repositionContextBar,
-                           Qt::QueuedConnection);
-    if (Document *doc = document())
-        state.contextBarConnections << connect(doc, &Document::transactionCommitted, this,
-                                               &MainWindow::repositionContextBar, Qt::QueuedConnection);
-    contextBar->show();
-    repositionContextBar();
-}
-
-void MainWindow::repositionContextBar()
-{
-    if (!contextBar || !contextBar->hasObjects() || !toolFollow)
-        return;
-    if (Canvas2DView *view = toolFollow->contextView.data())
-        contextBar->repositionOver(view);
+    return int(contextBarConnections.size());
 }
 
 } // namespace VRO

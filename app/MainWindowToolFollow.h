@@ -77,13 +77,9 @@ struct ToolFollowState
     static void dropAll(QList<QMetaObject::Connection> &connections);
 
     QPointer<Tool> activeTool;
-    QPointer<Tool> contextTool;
     QPointer<DataTagsWindow> dataTagsWindow;
     QPointer<TitleBlockWindow> titleBlockWindow;
     QPointer<Tool> dataTagsTool;
-    QPointer<Canvas2DView> contextView;
-    QList<QMetaObject::Connection> contextViewConnections;
-    QList<QMetaObject::Connection> contextBarConnections;
     QList<QMetaObject::Connection> activeToolConnections;
     QList<QMetaObject::Connection> lightingToolConnections;
     QList<QMetaObject::Connection> trussToolConnections;

@@ -1,5 +1,5 @@
 // Signals of the canvases and frames that the window answers itself:
-// messages of the tools, title block drops and the 2D / 3D toggle.
+// messages of the tools, title block drops and the sheet picked.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
@@ -13,7 +13,6 @@
 #include "scene/data/TitleBlockInstance.h"
 #include "scene/data/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
-#include "ui/widgets/ContextStrokeFillBar.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -113,14 +112,6 @@ void MainWindow::connectPanelWiring()
                         library->placeItemAt(source, item, at);
                 });
     }
-    contextBar = new ContextStrokeFillBar(this);
-    for (Canvas2DView *canvas : std::as_const(canvases)) {
-        const bool followActive = canvas == designCanvas;
-        connect(canvas, &Canvas2DView::selectionChanged, this,
-                [this, canvas, followActive](const QList<DocumentObject *> &selection) {
-                    onCanvasSelectionChanged(canvas, followActive, selection);
-                });
-    }
     for (Canvas2DView *canvas : std::as_const(canvases))
         connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
     if (paperCanvas)
@@ -135,18 +126,6 @@ void MainWindow::connectPanelWiring()
     if (documentControls && documentControls->sheetControls())
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
-
-    toggleViewAction = new QAction(tr("Toggle 2D / 3D View"), this);
-    toggleViewAction->setShortcut(QKeySequence(Qt::Key_F4));
-    // Added to the window, the shortcut works wherever the focus is inside it.
-    addAction(toggleViewAction);
-    connect(toggleViewAction, &QAction::triggered, this, [this] {
-        UnifiedViewport *frame = splitHost ? splitHost->activeFrame() : nullptr;
-        if (!frame)
-            frame = primaryFrame;
-        if (frame)
-            frame->toggleMode();
-    });
 }
 
 } // namespace VRO

@@ -47,6 +47,7 @@ void MainWindow::setWorkbench(Workbench *workbench)
     disconnect(toolboxToolSetConnection);
     toolboxToolSet = nullptr;
     applyActiveDesignTool(nullptr);
+    applyActive3DTool(nullptr);
 
     if (activeWorkbench)
         activeWorkbench->deactivate(this);
@@ -125,6 +126,7 @@ void MainWindow::onToolSetSelected(ToolSet *set)
         return;
     }
     applyActiveDesignTool(nullptr);
+    applyActive3DTool(nullptr);
 }
 
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
@@ -134,6 +136,7 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
             disconnect(connection);
         toolStatusConnections.clear();
         applyActiveDesignTool(nullptr);
+        applyActive3DTool(nullptr);
         updateToolStatusMessage();
         onActiveToolChanged(nullptr);
         return;
@@ -157,6 +160,9 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     tool->setChecked(true);
     const int surface = tool->surface();
     applyActiveDesignTool(surface == Tool::Surface3D ? nullptr : tool);
+    applyActive3DTool(surface == Tool::Surface2D ? nullptr : tool);
+    if (surface == Tool::Surface3D)
+        raise3DDock();
     updateToolStatusMessage();
     onActiveToolChanged(tool);
 }

@@ -2,12 +2,13 @@
 
 #include "app/Canvas2DPanel.h"
 #include "canvas/Canvas2DView.h"
+#include "view3d/Viewport3D.h"
 
 #include <QVBoxLayout>
 
 namespace VRO {
 
-UnifiedViewport::UnifiedViewport(Canvas2DPanel *canvasPanel, QWidget *view, QWidget *parent)
+UnifiedViewport::UnifiedViewport(Canvas2DPanel *canvasPanel, Viewport3D *view, QWidget *parent)
     : QWidget(parent)
     , panel(canvasPanel)
     , view3D(view)
@@ -23,13 +24,41 @@ UnifiedViewport::UnifiedViewport(Canvas2DPanel *canvasPanel, QWidget *view, QWid
     }
 }
 
+Viewport3D *UnifiedViewport::viewport3D() const
+{
+    return view3D;
+}
+
+bool UnifiedViewport::ensureView3D()
+{
+    if (view3D)
+        return true;
+    if (!view3DFactory)
+        return false;
+    Viewport3D *made = view3DFactory(this);
+    if (!made)
+        return false;
+    view3D = made;
+    made->setParent(this);
+    layout()->addWidget(made);
+    made->hide();
+    return true;
+}
+
 void UnifiedViewport::applyFrameView(const Document::FrameView &view)
 {
     stored3D = view;
-    if (panel && (!view.is3D || !view3D))
+    if (panel)
         panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
-    if (view.is3D && view3D)
-        showMode3D(true);
+    if (!view.is3D) {
+        showMode2D();
+        return;
+    }
+    if (!ensureView3D())
+        return;
+    if (view.hasCam)
+        view3D->applyDocCamera(view.yaw, view.pitch, view.dist, glm::dvec3(view.tx, view.ty, view.tz), view.ortho);
+    showMode3D(true);
 }
 
 Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView &start) const
@@ -37,16 +66,22 @@ Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView 
     Document::FrameView view = start;
     view.valid = true;
     // What the frame cannot show it hands back as it was given.
-    view.is3D = stored3D.valid ? stored3D.is3D : start.is3D;
-    view.hasCam = stored3D.valid ? stored3D.hasCam : start.hasCam;
-    if (stored3D.valid) {
-        view.tx = stored3D.tx;
-        view.ty = stored3D.ty;
-        view.tz = stored3D.tz;
-        view.yaw = stored3D.yaw;
-        view.pitch = stored3D.pitch;
-        view.dist = stored3D.dist;
-        view.ortho = stored3D.ortho;
+    const Document::FrameView &kept = stored3D.valid ? stored3D : start;
+    view.is3D = view3D ? currentMode == Mode3D : kept.is3D;
+    view.hasCam = kept.hasCam;
+    view.tx = kept.tx;
+    view.ty = kept.ty;
+    view.tz = kept.tz;
+    view.yaw = kept.yaw;
+    view.pitch = kept.pitch;
+    view.dist = kept.dist;
+    view.ortho = kept.ortho;
+    glm::dvec3 target;
+    if (view3D && view3D->cameraState(view.yaw, view.pitch, view.dist, target, view.ortho)) {
+        view.hasCam = true;
+        view.tx = target.x;
+        view.ty = target.y;
+        view.tz = target.z;
     }
     if (Canvas2DView *canvas = panel ? panel->canvasView() : nullptr) {
         view.cx = canvas->camera.center.x();
@@ -59,26 +94,34 @@ Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView 
 
 void UnifiedViewport::toggleMode()
 {
-    if (currentMode == Mode3D) {
-        currentMode = Mode2D;
-        if (view3D)
-            view3D->hide();
-        if (panel)
-            panel->show();
-        emit modeChanged(currentMode);
-    } else {
+    if (currentMode == Mode3D)
+        showMode2D();
+    else
         showMode3D(false);
-    }
 }
 
-void UnifiedViewport::showMode3D(bool)
+void UnifiedViewport::showMode2D()
 {
-    if (!view3D || currentMode == Mode3D)
+    if (currentMode == Mode2D)
+        return;
+    currentMode = Mode2D;
+    if (view3D)
+        view3D->hide();
+    if (panel)
+        panel->show();
+    emit modeChanged(currentMode);
+}
+
+void UnifiedViewport::showMode3D(bool deferRebuild)
+{
+    if (currentMode == Mode3D || !ensureView3D())
         return;
     currentMode = Mode3D;
     if (panel)
         panel->hide();
     view3D->show();
+    if (!deferRebuild)
+        view3D->forceRebuildNow();
     emit modeChanged(currentMode);
 }
 

@@ -2,6 +2,7 @@
 
 #include "scene/data/Document.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -9,10 +10,12 @@
 namespace VRO {
 
 class Canvas2DPanel;
+class Viewport3D;
 
-// One design frame: its 2D canvas panel and the view it stands for. This
-// build has no 3D view, so a frame keeps a stored 3D camera as it was and
-// shows its plan; a paper canvas can be made through the factory.
+// One design frame: its 2D canvas panel and its 3D view, one of them shown.
+// A frame without a 3D view makes one through its factory the first time it
+// is asked for 3D; without a factory it keeps a stored 3D camera as it was
+// and shows its plan. A paper canvas can be made through the paper factory.
 class UnifiedViewport : public QWidget
 {
     Q_OBJECT
@@ -20,29 +23,34 @@ class UnifiedViewport : public QWidget
 public:
     enum Mode { Mode2D = 0, Mode3D = 1, ModePaperwork = 2 };
 
-    UnifiedViewport(Canvas2DPanel *canvasPanel, QWidget *view3D, QWidget *parent = nullptr);
+    UnifiedViewport(Canvas2DPanel *canvasPanel, Viewport3D *view3D, QWidget *parent = nullptr);
 
     Canvas2DPanel *canvasPanel() const { return panel; }
+    Viewport3D *viewport3D() const;
     Mode mode() const { return currentMode; }
 
-    // Shows a stored view: its 2D camera on the canvas; its 3D fields are
-    // kept for the next capture.
+    // Shows a stored view: its 2D camera on the canvas, or its 3D camera
+    // in the 3D view when it is a 3D view.
     void applyFrameView(const Document::FrameView &view);
     // The frame's current view, starting from `start`.
     Document::FrameView captureFrameView(const Document::FrameView &start) const;
     void toggleMode();
-    // Without a 3D view the frame stays in 2D.
+    // Switches to 3D, making the 3D view when there is none yet.
     void showMode3D(bool deferRebuild);
+    void showMode2D();
     void activateWorkPlane();
 
     std::function<Canvas2DPanel *(UnifiedViewport *)> paperCanvasFactory;
+    std::function<Viewport3D *(UnifiedViewport *)> view3DFactory;
 
 signals:
     void modeChanged(VRO::UnifiedViewport::Mode mode);
 
 private:
+    bool ensureView3D();
+
     Canvas2DPanel *panel = nullptr;
-    QWidget *view3D = nullptr;
+    QPointer<Viewport3D> view3D;
     Mode currentMode = Mode2D;
     Document::FrameView stored3D;
 };

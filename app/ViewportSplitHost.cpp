@@ -33,6 +33,22 @@ void ViewportSplitHost::setCreatePaperCallback(std::function<Canvas2DPanel *(Uni
         frame->paperCanvasFactory = paperFactory;
 }
 
+void ViewportSplitHost::setCreate3DCallback(std::function<Viewport3D *(UnifiedViewport *)> factory)
+{
+    view3DFactory = std::move(factory);
+    for (UnifiedViewport *frame : std::as_const(secondaries))
+        frame->view3DFactory = view3DFactory;
+}
+
+QList<Viewport3D *> ViewportSplitHost::secondary3DViews() const
+{
+    QList<Viewport3D *> views;
+    for (UnifiedViewport *frame : secondaries)
+        if (Viewport3D *view = frame->viewport3D())
+            views << view;
+    return views;
+}
+
 int ViewportSplitHost::frameCount(Layout layout)
 {
     switch (layout) {
@@ -91,6 +107,7 @@ UnifiedViewport *ViewportSplitHost::makeSecondaryFrame()
     auto *panel = new Canvas2DPanel(nullptr);
     auto *frame = new UnifiedViewport(panel, nullptr, this);
     frame->paperCanvasFactory = paperFactory;
+    frame->view3DFactory = view3DFactory;
     frame->installEventFilter(this);
     if (Canvas2DView *view = panel->canvasView()) {
         view->installEventFilter(this);

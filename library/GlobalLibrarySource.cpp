@@ -2,6 +2,7 @@
 
 #include "storage/UserLibraryStore.h"
 
+#include <QImage>
 #include <QObject>
 
 namespace VRO {
@@ -48,6 +49,25 @@ QList<LibraryItem> GlobalLibrarySource::items(const QString &folder) const
         list << item;
     }
     return list;
+}
+
+QPixmap GlobalLibrarySource::thumbnail(const QString &itemId, int size) const
+{
+    if (!library || !library->isOpen() || itemId.isEmpty() || size <= 0)
+        return {};
+    const QByteArray bytes = library->thumbnail(itemId);
+    QImage image;
+    // Stored pictures are the library's own PNGs; anything else is no picture.
+    if (bytes.isEmpty() || !image.loadFromData(bytes, "PNG") || image.isNull())
+        return {};
+    return QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QString GlobalLibrarySource::rawGeometryJson(const QString &itemId) const
+{
+    if (!library || !library->isOpen() || itemId.isEmpty())
+        return {};
+    return library->geometryJson(itemId);
 }
 
 } // namespace VRO

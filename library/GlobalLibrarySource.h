@@ -20,6 +20,8 @@ public:
     QString displayName() const override;
     QStringList folders() const override;
     QList<LibraryItem> items(const QString &folder) const override;
+    QPixmap thumbnail(const QString &itemId, int size) const override;
+    QString rawGeometryJson(const QString &itemId) const override;
 
 private:
     UserLibraryStore *library = nullptr;

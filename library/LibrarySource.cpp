@@ -25,6 +25,16 @@ QList<LibraryItem> LibrarySource::allItems() const
     return all;
 }
 
+QPixmap LibrarySource::thumbnail(const QString &, int) const
+{
+    return {};
+}
+
+QString LibrarySource::rawGeometryJson(const QString &) const
+{
+    return {};
+}
+
 bool LibrarySource::importItem(const QString &, Document *)
 {
     return false;

@@ -3,6 +3,7 @@
 #include "library/LibraryItem.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,11 @@ public:
     // Every item of every folder, root first.
     QList<LibraryItem> allItems() const;
     virtual bool canImport() const { return false; }
+    // The item's picture scaled to fit size × size, from what is at hand;
+    // null when there is none.
+    virtual QPixmap thumbnail(const QString &itemId, int size) const;
+    // The stored geometry description (JSON text); empty when there is none.
+    virtual QString rawGeometryJson(const QString &itemId) const;
     // Brings the item's definition into the document; false when it cannot.
     virtual bool importItem(const QString &itemId, Document *document);
     // Places one instance of the item at the scene point inside the caller's

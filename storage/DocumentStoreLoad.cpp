@@ -779,6 +779,10 @@ void DocumentStore::restoreMetadata(Document *doc)
             seen3D = true;
         } else if (key == QLatin1String("view3d_ortho")) {
             view3D.ortho = number != 0;
+        } else if (key == QLatin1String("view3d_render_mode")) {
+            // Shaded or hidden line; anything else keeps the default.
+            if (number == 0.0 || number == 1.0)
+                doc->setViewRenderMode(int(number));
         } else if (key == QLatin1String("view_split_layout")) {
             // Truncated toward zero; a value no int can hold is ignored.
             if (std::isfinite(number) && std::trunc(number) >= double(std::numeric_limits<int>::min())

@@ -2,6 +2,8 @@
 
 #include "ops/DrawingOps.h"
 #include "ops/OperationTransaction.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/PointObject.h"
@@ -42,6 +44,30 @@ PlaceActorTool::PlaceActorTool(QObject *parent)
     setText(QStringLiteral("Place Actor"));
     setIconPath(QStringLiteral(":/icons/tools/design/Actor.svg"));
     buildTooltip();
+}
+
+void PlaceActorTool::setAsset(Asset *asset)
+{
+    placedAsset = asset;
+}
+
+Asset *PlaceActorTool::asset() const
+{
+    return placedAsset.data();
+}
+
+void PlaceActorTool::onPointPlaced(const QPointF &point, Document *document)
+{
+    Actor *actor = nullptr;
+    if (document && placedAsset) {
+        Ops::OperationTransaction transaction(document, QStringLiteral("Place Actor"));
+        actor = document->addObject<Actor>();
+        actor->assetDef().setLink(placedAsset);
+        actor->setLocation({point.x(), point.y(), 0.0});
+    }
+    if (actor)
+        emit objectInserted(actor);
+    finishDrawing();
 }
 
 Primitives3DTool::Primitives3DTool(QObject *parent)

@@ -5,10 +5,13 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 
 #include <vector>
 
 namespace VRO {
+
+class Asset;
 
 class PolylineObject;
 class SplineObject;
@@ -235,6 +238,13 @@ class PlaceActorTool : public DrawingTool
 
 public:
     explicit PlaceActorTool(QObject *parent = nullptr);
+    // The symbol each click places; none places nothing.
+    void setAsset(Asset *asset);
+    Asset *asset() const;
+    void onPointPlaced(const QPointF &point, Document *document) override;
+
+private:
+    QPointer<Asset> placedAsset;
 };
 
 class Primitives3DTool : public DrawingTool

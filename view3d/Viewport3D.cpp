@@ -44,6 +44,34 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_activeTool = tool;
 }
 
+void Viewport3D::setRenderMode3D(int mode)
+{
+    if (mode == 0 || mode == 1)
+        m_renderMode = mode;
+}
+
+bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
+                             bool &orthographic) const
+{
+    yaw = m_yaw;
+    pitch = m_pitch;
+    distance = m_distance;
+    target = bakedCameraTargetToDoc(m_target);
+    orthographic = m_orthographic;
+    return true;
+}
+
+void Viewport3D::cancelLiveGesture()
+{
+    m_orbiting = false;
+}
+
+void Viewport3D::frameSceneNow()
+{
+    // No baked scene to frame yet.
+    update();
+}
+
 void Viewport3D::forceRebuildNow()
 {
     // Nothing is baked yet: the view keeps no 3D scene of its own.

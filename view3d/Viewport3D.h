@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QVector3D>
 #include <QWidget>
 
@@ -29,6 +30,16 @@ public:
     void setSceneSource(Canvas2DView *source);
     Canvas2DView *sceneSource() const { return m_sceneSource; }
     void setActiveTool(Tool *tool);
+    Tool *activeTool() const { return m_activeTool; }
+    // 0 shaded, 1 hidden line; other values are ignored.
+    void setRenderMode3D(int mode);
+    int renderMode3D() const { return m_renderMode; }
+    // The camera in document coordinates.
+    bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
+    // Without a baked scene there is nothing to project: always invalid.
+    QRect selectionScreenRect() const { return QRect(); }
+    void cancelLiveGesture();
+    void frameSceneNow();
     void forceRebuildNow();
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
@@ -48,6 +59,8 @@ Q_SIGNALS:
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void cameraEditDoneRequested();
     void cameraEditEscapeRequested();
+    void libraryItemPlaceRequested(QString source, QString item, QPointF point);
+    void dropFailed(const QString &message);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,6 +77,7 @@ private:
     Canvas2DView *m_sceneSource = nullptr;
     Tool *m_activeTool = nullptr;
     bool m_cameraEditMode = false;
+    int m_renderMode = 0;
     double m_yaw = 0.0;
     double m_pitch = -35.0;
     double m_distance = 10000.0;

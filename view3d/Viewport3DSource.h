@@ -1,12 +1,11 @@
 #pragma once
 
 #include "render2d/providers/ViewSourceInterfaces.h"
+#include "view3d/Viewport3D.h"
 
 #include <QPointer>
 
 namespace VRO {
-
-class Viewport3D;
 
 // The 3D scene source of "3d" sheet viewports: it holds the hidden 3D view
 // their captures come from. So far it captures nothing: without a baked 3D

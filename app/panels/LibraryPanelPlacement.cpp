@@ -1,9 +1,17 @@
 // Placing library items from the panel's sources.
 #include "app/panels/WindowPanels.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/DocumentSource.h"
+#include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"
+#include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/TitleBlockLayout.h"
+#include "scene/data/LightingDevice.h"
+#include "storage/UserLibraryStore.h"
+
+#include <glm/vec3.hpp>
 
 namespace VRO {
 
@@ -36,6 +44,30 @@ LibrarySource *LibraryPanel::librarySource(const QString &sourceId) const
     return nullptr;
 }
 
+DocumentObject *LibraryPanel::placeFixture(LibrarySource *source, const QString &itemId, const QPointF &at)
+{
+    Document *doc = document();
+    if (!doc || !assets)
+        return nullptr;
+    Asset *resource = nullptr;
+    if (source == docSource) {
+        resource = docSource->assetById(itemId);
+    } else if (source == globalSource && library && library->isOpen()) {
+        if (library->modelFormat(itemId) != QLatin1String("gdtf"))
+            return nullptr;
+        const QByteArray archive = library->modelBlob(itemId);
+        if (archive.isEmpty())
+            return nullptr;
+        // One resource per library row: a second placement reuses it.
+        resource = GdtfLibraryImporter::ensureDocumentResource(doc, archive, itemId, assets, nullptr);
+    }
+    // Null for an asset that holds no fixture archive.
+    if (!resource)
+        return nullptr;
+    return GdtfLibraryImporter::placeFixtureFromResource(doc, resource, glm::dvec3(at.x(), at.y(), 0.0), assets,
+                                                         nullptr, nullptr, -1);
+}
+
 void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
     Document *doc = document();
@@ -43,13 +75,16 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
         return;
     LibrarySource *source = librarySource(sourceId);
     if (!source) {
-        emit placementFailed(tr("Couldn't place the item: its library is not available."));
+        emit placementFailed(tr("Couldn't add the library item to the scene \u2014 it could not be found in any "
+                                "importable library source."));
         return;
     }
     const bool ownStep = !doc->hasActiveTransaction();
     if (ownStep)
         doc->openTransaction(QStringLiteral("Place Library Item"));
-    DocumentObject *placed = source->placeItem(itemId, doc, at);
+    DocumentObject *placed = placeFixture(source, itemId, at);
+    if (!placed)
+        placed = source->placeItem(itemId, doc, at);
     if (ownStep) {
         // A failed placement leaves nothing behind, not even a changed value.
         if (placed)
@@ -58,7 +93,8 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
             doc->rollbackTransaction();
     }
     if (!placed)
-        emit placementFailed(tr("Couldn't place the item."));
+        emit placementFailed(tr("Couldn't add the library item to the scene \u2014 its source data could not be "
+                                "rebuilt (it may be missing or empty). Try re-importing it into the Library."));
 }
 
 bool LibraryPanel::itemNeedsDownload(const QString &sourceId, const QString &itemId) const
@@ -70,10 +106,8 @@ bool LibraryPanel::itemNeedsDownload(const QString &sourceId, const QString &ite
 void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
 {
     LibrarySource *source = librarySource(sourceId);
-    if (!source) {
-        emit itemDownloadFinished(sourceId, itemId, false);
+    if (!source || !source->needsDownload(itemId))
         return;
-    }
     QPointer<LibraryPanel> self(this);
     source->fetch(itemId, [self, sourceId, itemId](bool ok) {
         if (self)

@@ -28,6 +28,7 @@ class Canvas2DView;
 class Document;
 class DocumentObject;
 class Asset;
+class DocumentAssetStore;
 class DocumentSource;
 class GeneralSceneDescription;
 class GlobalLibrarySource;
@@ -168,10 +169,17 @@ public:
     void addLibrarySource(std::shared_ptr<LibrarySource> source);
     QList<LibrarySource *> librarySources() const;
     LibrarySource *librarySource(const QString &sourceId) const;
+    // The open document's asset store; fixtures are built from the
+    // archives it holds, so without one no fixture is placed.
+    void setAssetStore(DocumentAssetStore *store) { assets = store; }
+    DocumentAssetStore *assetStore() const { return assets; }
     // Places the item at the scene point as a drop would: inside the open
-    // transaction, or as its own "Place Library Item" step.
+    // transaction, or as its own step. Lighting devices of the user library
+    // and the document's fixture resources become fixtures.
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
+    // Every source holds its items locally: nothing needs a download.
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
+    // Starts a download only for an item that needs one.
     void prefetchItem(const QString &sourceId, const QString &itemId);
     // The layout a dropped title block item names: for now those of the
     // document itself (source "document", item = the layout's id).
@@ -203,7 +211,10 @@ private:
     void rebuildList();
     void applySearch();
 
+    DocumentObject *placeFixture(LibrarySource *source, const QString &itemId, const QPointF &at);
+
     UserLibraryStore *library = nullptr;
+    DocumentAssetStore *assets = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
     DocumentSource *docSource = nullptr;
     GlobalLibrarySource *globalSource = nullptr;

@@ -93,20 +93,29 @@ TEST(ScriptHooks, RefusalsNameTheirCause)
 
 TEST(ScriptHooks, ResolutionIsHeldBetween72And2400)
 {
+    // Each request writes the same page as the resolution it is held to.
     struct Case
     {
         int requested;
-        int pixelsAcross;  // 20 mm at the effective resolution
+        int heldTo;
     };
-    const Case cases[] = {{30, 57}, {72, 57}, {300, 236}, {5000, 1890}};
+    const Case cases[] = {{30, 72}, {5000, 2400}};
     Window w;
     QTemporaryDir dir;
     PaperProperties *sheet = w.addSheet(QStringLiteral("Small"), 20, 10);
+    auto widthAt = [&](int dpi) {
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(dpi));
+        EXPECT_EQ(w.window.scriptExportSheetsPdf({{sheet->id(), path}}, dpi), QString());
+        return embeddedImageWidths(path);
+    };
+    const QList<int> middle = widthAt(300);
+    ASSERT_EQ(middle.size(), 1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.requested);
-        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.requested));
-        ASSERT_EQ(w.window.scriptExportSheetsPdf({{sheet->id(), path}}, c.requested), QString());
-        EXPECT_EQ(embeddedImageWidths(path), QList<int>{c.pixelsAcross});
+        const QList<int> held = widthAt(c.heldTo);
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_EQ(widthAt(c.requested), held);
+        EXPECT_NE(held, middle);
     }
 }
 

@@ -26,7 +26,7 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
-#include "ui/widgets/ContextStrokeFillBar.h"
+#include "ui/ContextStrokeFillBar.h"
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"

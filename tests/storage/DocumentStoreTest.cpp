@@ -948,6 +948,25 @@ TEST_F(DocumentStoreTest, OlderKeyNamesAreRewrittenOnLoad)
     }
 }
 
+namespace {
+
+// A fresh store file with the given metadata rows added as stored text.
+void writeMetadataRows(const QString &file, const std::vector<std::pair<const char *, const char *>> &rows)
+{
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(file));
+    }
+    Sqlite db;
+    ASSERT_TRUE(db.open(file));
+    Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
+    for (const auto &[key, value] : rows)
+        ASSERT_TRUE(insert.bind(1, QString::fromLatin1(key)) && insert.bind(2, QString::fromLatin1(value))
+                    && insert.exec());
+}
+
+} // namespace
+
 TEST_F(DocumentStoreTest, MetadataRestoreRules)
 {
     struct Case
@@ -982,18 +1001,7 @@ TEST_F(DocumentStoreTest, MetadataRestoreRules)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
-        {
-            DocumentStore store;
-            ASSERT_TRUE(store.create(file));
-        }
-        {
-            Sqlite db;
-            ASSERT_TRUE(db.open(file));
-            Stmt insert(db, QStringLiteral("INSERT INTO metadata VALUES (?, ?)"));
-            for (const auto &[key, value] : c.rows)
-                ASSERT_TRUE(insert.bind(1, QString::fromLatin1(key)) && insert.bind(2, QString::fromLatin1(value))
-                            && insert.exec());
-        }
+        writeMetadataRows(file, c.rows);
         DocumentStore store;
         ASSERT_TRUE(store.create(file));
         Document doc;
@@ -1539,4 +1547,42 @@ TEST_F(DocumentStoreTest, DamagedNonFiniteMarksInUndoRowsLoadAsPlainValues)
                       QString::fromLatin1(cases[i].asJson));
         }
     }
+}
+
+TEST_F(DocumentStoreTest, ThreeDRenderModeIsReadBack)
+{
+    const struct
+    {
+        const char *name;
+        const char *stored;
+        int expected;
+    } cases[] = {
+        {"shaded", "0", 0},   {"hidden line", "1", 1}, {"unknown mode", "7", 1}, {"negative", "-1", 1},
+        {"fraction", "0.5", 1}, {"not a number", "abc", 1}, {"nan", "nan", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("render-%1.VRO").arg(QString::fromLatin1(c.name).replace(u' ', u'_')));
+        writeMetadataRows(file, {{"view3d_render_mode", c.stored}});
+        DocumentStore store;
+        ASSERT_TRUE(store.create(file));
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, false, true));
+        EXPECT_EQ(doc.viewRenderMode(), c.expected);
+    }
+
+    // A saved mode comes back from the file.
+    Document saved;
+    saved.setViewRenderMode(0);
+    const QString file = path(QStringLiteral("render-saved.VRO"));
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(file));
+        ASSERT_TRUE(store.save(&saved));
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.create(file));
+    Document reopened;
+    ASSERT_TRUE(store.load(&reopened, false, true));
+    EXPECT_EQ(reopened.viewRenderMode(), 0);
 }

@@ -1,0 +1,55 @@
+#include "app/ImportFinish.h"
+
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "exchange/import/ImportScheme.h"
+#include "scene/data/SceneObject.h"
+
+#include <QStatusBar>
+
+namespace VRO {
+
+void tagSourceFile(const QList<DocumentObject *> &objects, const QString &path)
+{
+    for (DocumentObject *object : objects) {
+        if (!dynamic_cast<SceneObject *>(object))
+            continue;
+        // By name: a class may register a "SourceFile" of its own, and the
+        // last one registered under the name is the one saved.
+        if (auto *attribute = dynamic_cast<AttributeString *>(object->attributeByName(QStringLiteral("SourceFile"))))
+            attribute->setValue(path);
+    }
+}
+
+void showCreatedObjects(Canvas2DView *canvas, const ImportOutcome &outcome)
+{
+    if (outcome.createdObjects.isEmpty() || !canvas)
+        return;
+    canvas->setSelectedObjects(outcome.createdObjects);
+    if (!outcome.frameResult)
+        return;
+    if (outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0)
+        canvas->frameWorldRect(outcome.frameRect, 0.06);
+    else
+        canvas->frameSelection();
+}
+
+void refreshLibraryAfterImport(LibraryPanel *library, const ImportOutcome &outcome)
+{
+    if (!outcome.refreshLibrary || !library)
+        return;
+    library->refreshAssets();
+    library->refreshUserLibrary();
+    if (!outcome.revealItemId.isEmpty())
+        library->revealItem(outcome.revealSource, outcome.revealItemId);
+}
+
+void showOutcomeStatus(QStatusBar *bar, const ImportOutcome &outcome)
+{
+    if (!outcome.summary.isEmpty())
+        bar->showMessage(outcome.summary, 5000);
+    else if (!outcome.headline.isEmpty())
+        bar->showMessage(outcome.headline, 5000);
+}
+
+} // namespace VRO

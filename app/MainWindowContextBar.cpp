@@ -1,0 +1,217 @@
+// The floating stroke-and-fill bar and the truss actions under it: which
+// canvas they follow, what they show and where they sit over the frames.
+#include "app/MainWindow.h"
+
+#include "app/Canvas2DPanel.h"
+#include "app/StatusOverlay.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/Document.h"
+#include "scene/data/RigMemberObject.h"
+#include "storage/DocumentStore.h"
+#include "tools/SelectTool.h"
+#include "tools/palette/TrussContextActions.h"
+#include "ui/ContextStrokeFillBar.h"
+#include "view3d/Viewport3D.h"
+
+#include <QSet>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+// Selections larger than this are not watched object by object.
+constexpr int kWatchedSelectionLimit = 1000;
+
+} // namespace
+
+void MainWindow::setupContextBar()
+{
+    contextBar = new ContextStrokeFillBar(this);
+    contextBar->setObjectName(QStringLiteral("context-stroke-fill-bar"));
+    contextBar->hide();
+    trussActions = new TrussContextActions(this);
+    trussActions->setObjectName(QStringLiteral("truss-context-actions"));
+    trussActions->hide();
+
+    connect(contextBar, &ContextStrokeFillBar::infoRequested, this, [this](const QString &message) {
+        if (overlay)
+            overlay->showInformation(message, 4000);
+    });
+    connect(contextBar, &ContextStrokeFillBar::errorRequested, this, [this](const QString &message) {
+        if (overlay)
+            overlay->showError(message, 6000);
+    });
+    connect(contextBar, &ContextStrokeFillBar::moreRequested, this, [this] {
+        if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
+            panel->toggleView(true);
+            panel->setAsCurrentTab();
+        }
+    });
+    connect(contextBar, &ContextStrokeFillBar::assetsChanged, this, [this] {
+        if (library)
+            library->refreshAssets();
+    });
+    connect(trussActions, &TrussContextActions::selectConnectedRequested, this, &MainWindow::selectConnectedMembers);
+    connect(this, &MainWindow::documentChanged, contextBar, [this](Document *doc) {
+        contextBar->setDocument(doc);
+        contextBar->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+        contextBar->setObjects({});
+        trussActions->setDocument(doc);
+        trussActions->setObjects({});
+        trussActions->hide();
+    });
+
+    if (designCanvas)
+        connect(designCanvas, &Canvas2DView::selectionChanged, this,
+                [this](const QList<DocumentObject *> &selection) {
+                    onCanvasSelectionReported(designCanvas, true, selection);
+                });
+    if (paperCanvas)
+        connect(paperCanvas, &Canvas2DView::selectionChanged, this,
+                [this](const QList<DocumentObject *> &selection) {
+                    onCanvasSelectionReported(paperCanvas, false, selection);
+                });
+    if (primaryFrame)
+        connect(primaryFrame, &UnifiedViewport::modeChanged, this, [this](UnifiedViewport::Mode mode) {
+            contextBar->setAlwaysShowFill(mode == UnifiedViewport::Mode3D);
+            if (contextBar->isVisible())
+                repositionContextBar();
+        });
+    if (splitHost)
+        connect(splitHost, &ViewportSplitHost::activeFrameChanged, this, [this] {
+            Canvas2DView *active = activeCanvas();
+            if (!active)
+                return;
+            if (active != contextView)
+                followContextCanvas(active);
+            repositionContextBar();
+        });
+}
+
+void MainWindow::followContextCanvas(Canvas2DView *view)
+{
+    for (QMetaObject::Connection &connection : contextViewConnections)
+        disconnect(connection);
+    contextView = view;
+    if (!view)
+        return;
+    auto reposition = [this] {
+        if (contextBar && contextBar->hasTargets())
+            repositionContextBar();
+    };
+    contextViewConnections[0] = connect(view, &Canvas2DView::viewTransformChanged, this, reposition);
+    contextViewConnections[1] = connect(view, &Canvas2DView::selectionPreviewChanged, this, reposition);
+}
+
+void MainWindow::onCanvasSelectionReported(Canvas2DView *view, bool followActive,
+                                           const QList<DocumentObject *> &selection)
+{
+    if (followActive)
+        if (Canvas2DPanel *panel = activeCanvasPanel(); panel && panel->canvasView())
+            view = panel->canvasView();
+    if (view != contextView)
+        followContextCanvas(view);
+    updateContextBar(selection);
+}
+
+void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
+{
+    if (!contextBar)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(contextBarConnections))
+        disconnect(connection);
+    contextBarConnections.clear();
+    // While a drawing or placing tool works, the bar stays out of its way.
+    const bool toolBusy = designTool && !qobject_cast<SelectTool *>(designTool);
+    contextBar->setObjects(toolBusy ? QList<DocumentObject *>() : selection);
+    if (!contextBar->hasTargets()) {
+        contextBar->hide();
+        if (trussActions)
+            trussActions->hide();
+        return;
+    }
+    if (selection.size() <= kWatchedSelectionLimit)
+        for (DocumentObject *object : selection)
+            if (object)
+                contextBarConnections << connect(object, &DocumentObject::objectChanged, this,
+                                                 &MainWindow::scheduleContextBarReposition);
+    if (activeDocument)
+        contextBarConnections << connect(activeDocument.get(), &Document::transactionCommitted, this,
+                                         &MainWindow::scheduleContextBarReposition);
+    contextBar->show();
+    if (trussActions) {
+        trussActions->setDocument(activeDocument.get());
+        trussActions->setObjects(selection);
+        trussActions->setVisible(trussActions->hasConnections);
+    }
+    repositionContextBar();
+}
+
+void MainWindow::repositionContextBar()
+{
+    if (!contextBar || !contextBar->hasTargets())
+        return;
+    Viewport3D *view3D = nullptr;
+    if (splitHost) {
+        UnifiedViewport *frame = splitHost->activeFrame();
+        if (frame && frame->mode() == UnifiedViewport::Mode3D)
+            view3D = frame->viewport3D();
+    } else if (primary3D && primary3D->isVisible()) {
+        view3D = primary3D;
+    }
+    if (view3D) {
+        const QRect rect = view3D->selectionScreenRect();
+        if (rect.right() < rect.left() || rect.bottom() < rect.top())
+            contextBar->anchorToWidget(view3D);
+        else
+            contextBar->anchorToScreenRect(rect);
+    } else if (contextView) {
+        contextBar->repositionOver(contextView);
+    }
+    if (trussActions && trussActions->isVisible() && contextBar->isVisible())
+        trussActions->move(contextBar->x(), contextBar->y() + contextBar->height() + 4);
+}
+
+void MainWindow::scheduleContextBarReposition()
+{
+    if (contextBarRepositionPending)
+        return;
+    contextBarRepositionPending = true;
+    QTimer::singleShot(0, this, [this] {
+        contextBarRepositionPending = false;
+        if (contextBar && contextBar->hasTargets())
+            repositionContextBar();
+    });
+}
+
+void MainWindow::selectConnectedMembers()
+{
+    Canvas2DView *canvas = activeCanvas();
+    Document *doc = activeDocument.get();
+    if (!canvas || !doc)
+        return;
+    QSet<UniqueId> seen;
+    QList<DocumentObject *> connected;
+    for (DocumentObject *object : canvas->selectedObjects()) {
+        auto *member = qobject_cast<RigMemberObject *>(object);
+        if (!member)
+            continue;
+        for (const UniqueId &id : connectedSpanIds(doc, member->id(), true)) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            // Ids the document no longer holds are skipped.
+            if (DocumentObject *found = doc->objectById(id))
+                connected << found;
+        }
+    }
+    if (!connected.isEmpty())
+        canvas->setSelectedObjects(connected);
+}
+
+} // namespace VRO

@@ -1,0 +1,81 @@
+// What a double click on a library asset does in the window.
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/LightingDevice.h"
+#include "storage/DocumentStore.h"
+#include "tools/DraftingTools.h"
+#include "tools/PaperworkTools.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+
+namespace VRO {
+
+void MainWindow::connectLibraryActions()
+{
+    if (library)
+        connect(library, &LibraryPanel::actorDoubleClicked, this, &MainWindow::onActorDoubleClicked);
+}
+
+void MainWindow::onActorDoubleClicked(Asset *asset)
+{
+    // A data tag style becomes the Data Tags tool's style; nothing is placed.
+    if (asset && asset->isDataTagStyle()) {
+        DataTagsTool::setActiveStyle(asset->id());
+        DataTagsTool *tagsTool = nullptr;
+        ToolSet *tagsSet = nullptr;
+        if (activeWorkbench) {
+            for (ToolSet *set : activeWorkbench->toolSets()) {
+                for (Tool *tool : set->tools()) {
+                    if (auto *found = qobject_cast<DataTagsTool *>(tool)) {
+                        tagsTool = found;
+                        tagsSet = set;
+                        break;
+                    }
+                }
+                if (tagsTool)
+                    break;
+            }
+        }
+        if (tagsTool) {
+            onToolActivationRequested(tagsSet, tagsTool);
+        }
+        if (overlay)
+            overlay->showInformation(
+                tr("Data tag style \"%1\" is active for the Data Tags tool.").arg(asset->label()), 4000);
+        return;
+    }
+
+    // A fixture with its GDTF archive is placed at once in the middle of the view.
+    Document *document = activeDocument.get();
+    auto *archiveId = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
+                            : nullptr;
+    if (document && archiveId && !archiveId->value().isEmpty()) {
+        const QPointF centre = designCanvas ? designCanvas->camera.center : QPointF();
+        DocumentAssetStore *store =
+            documentStore && documentStore->isOpen() ? &documentStore->assetStore() : nullptr;
+        document->openTransaction(tr("Place Fixture"));
+        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+            document, asset, glm::dvec3(centre.x(), centre.y(), 0.0), store, nullptr, nullptr, -1);
+        // Nothing placed leaves no empty step behind.
+        if (device)
+            document->commitTransaction();
+        else
+            document->discardTransaction();
+        if (device && designCanvas)
+            designCanvas->warnIfFilteredByObjectType(device);
+        return;
+    }
+
+    // Any other asset arms Place Actor: the next click places it.
+    if (!placeActorTool)
+        placeActorTool = new PlaceActorTool(this);
+    placeActorTool->setAsset(asset);
+    applyActiveDesignTool(placeActorTool);
+}
+
+} // namespace VRO

@@ -1,0 +1,54 @@
+// Merge from File: another document's differences, reviewed, then applied.
+#include "app/MainWindow.h"
+#include "exchange/import/LastDirectoryManager.h"
+#include "exchange/merge/MergeEngine.h"
+#include "exchange/merge/MergeReviewDialog.h"
+#include "scene/data/Document.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/DocumentStore.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+namespace VRO {
+
+void MainWindow::onMergeFromFile()
+{
+    if (!activeDocument)
+        return;
+    LastDirectoryManager &dirs = LastDirectoryManager::instance();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Merge from File"), dirs.dir(LastDirKey::kOpenProject),
+                                                      tr("VRO Project (*.VRO);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    dirs.setDir(LastDirKey::kOpenProject, QFileInfo(path).absolutePath());
+
+    auto otherDocument = std::make_unique<Document>();
+    auto otherStore = std::make_unique<DocumentStore>();
+    if (!otherStore->open(path) || !otherStore->load(otherDocument.get(), true, true)) {
+        QMessageBox::critical(this, tr("Merge Failed"), otherStore->lastError());
+        return;
+    }
+    const MergeResult differences = MergeEngine::diff(activeDocument.get(), otherDocument.get());
+    if (differences.isEmpty()) {
+        QMessageBox::information(this, tr("Merge from File"), tr("The selected file has no differences to merge."));
+        return;
+    }
+    // Assets the merged objects may place come first, and stay even when
+    // the review is cancelled.
+    if (documentStore && documentStore->isOpen()) {
+        DocumentAssetStore &mine = documentStore->assetStore();
+        for (const AssetMetadata &meta : otherStore->assetStore().allAssets())
+            if (!mine.hasAsset(meta.id))
+                mine.adopt(otherStore->assetStore(), meta.id);
+    }
+    MergeReviewDialog review(activeDocument.get(), otherDocument.get(), differences, designCanvas, this);
+    if (review.exec() != QDialog::Accepted || !activeDocument)
+        return;
+    const int applied = MergeEngine::apply(activeDocument.get(), otherDocument.get(), review.result());
+    statusBar()->showMessage(tr("Merged %1 change(s) from %2.").arg(applied).arg(QFileInfo(path).fileName()), 5000);
+}
+
+} // namespace VRO

@@ -1,0 +1,51 @@
+// Cost of the import front end's per-call work: a progress report that
+// does not yield (importers may report per object) and routing a large
+// desktop drop.
+#include "BenchApplication.h"
+
+#include "app/ImportProgress.h"
+#include "app/StatusProgressBar.h"
+#include "exchange/import/FileDropRouter.h"
+#include "exchange/import/ImporterRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QWidget>
+
+static void BM_ImportProgressReport(benchmark::State &state)
+{
+    ensureBenchApplication();
+    VRO::StatusProgressBar bar(nullptr);
+    VRO::TaskProgress task;
+    task.progressBar = &bar;
+    task.showProgress = true;
+    task.yield = [](bool) {};
+    VRO::reportTaskProgress(task, QStringLiteral("Reading"), 0.0, false);
+    double fraction = 0.0;
+    for (auto _ : state) {
+        fraction = fraction > 1.0 ? 0.0 : fraction + 1e-6;
+        VRO::reportTaskProgress(task, QStringLiteral("Building objects"), fraction, false);
+    }
+    VRO::finishTaskProgress(task);
+}
+BENCHMARK(BM_ImportProgressReport);
+
+static void BM_DropDispatch(benchmark::State &state)
+{
+    ensureBenchApplication();
+    QWidget host;
+    VRO::FileDropRouter router(&host);
+    qint64 routed = 0;
+    const auto count = [&](const QList<QString> &files, const VRO::FileDropTarget &) { routed += files.size(); };
+    router.addRoute({QStringLiteral("project"), {QStringLiteral("vro")}, count});
+    router.addRoute({QStringLiteral("import"), VRO::importableExtensions(), count});
+    const QStringList kinds = VRO::importableExtensions() + QStringList{"vro", "txt", "doc"};
+    QList<QString> files;
+    for (int i = 0; i < state.range(0); ++i)
+        files << QStringLiteral("/drop/file%1.%2").arg(i).arg(kinds[i % kinds.size()]);
+    for (auto _ : state)
+        router.dispatch(files, {});
+    benchmark::DoNotOptimize(routed);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DropDispatch)->Arg(10)->Arg(1000);

@@ -1,0 +1,96 @@
+// Costs of the library pickers over large libraries: opening (listing every
+// item, and for trusses parsing each stored profile) and re-ranking on one
+// keystroke.
+#include "library/LibrarySource.h"
+#include "ui/pickers/FixturePickerPopup.h"
+#include "ui/pickers/TrussPickerPopup.h"
+
+#include "BenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+
+namespace {
+
+// One folder per 100 items, names of a few words each.
+class BenchSource : public VRO::LibrarySource
+{
+public:
+    BenchSource(int count, const QString &type)
+        : LibrarySource(QStringLiteral("bench"))
+    {
+        for (int i = 0; i < count; ++i) {
+            VRO::LibraryItem item;
+            item.id = QString::number(i);
+            item.sourceId = sourceId();
+            item.contentType = type;
+            item.name = QStringLiteral("Maker %1 Spot %2 Mk%3").arg(i % 37).arg(i).arg(i % 5);
+            item.folder = QStringLiteral("Maker %1").arg(i / 100);
+            listing.append(item);
+        }
+    }
+    QStringList folders() const override
+    {
+        QStringList list;
+        for (int i = 0; i * 100 < listing.size(); ++i)
+            list << QStringLiteral("Maker %1").arg(i);
+        return list;
+    }
+    QList<VRO::LibraryItem> items(const QString &folder) const override
+    {
+        QList<VRO::LibraryItem> list;
+        for (const VRO::LibraryItem &item : listing)
+            if (item.folder == folder)
+                list << item;
+        return list;
+    }
+    bool canImport() const override { return true; }
+    QString rawGeometryJson(const QString &) const override
+    {
+        return QStringLiteral(R"({"kind":"truss-profile","name":"F34","width":290,"height":290,"length":2000})");
+    }
+
+private:
+    QList<VRO::LibraryItem> listing;
+};
+
+void BM_FixturePickerOpen(benchmark::State &state)
+{
+    ensureBenchApplication();
+    BenchSource source(int(state.range(0)), QStringLiteral("Lighting Device"));
+    VRO::FixturePickerPopup picker;
+    for (auto _ : state) {
+        picker.openWith({&source}, nullptr);
+        picker.hide();
+    }
+}
+BENCHMARK(BM_FixturePickerOpen)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_TrussPickerOpen(benchmark::State &state)
+{
+    ensureBenchApplication();
+    BenchSource source(int(state.range(0)), QStringLiteral("Straight Truss"));
+    VRO::TrussPickerPopup picker;
+    for (auto _ : state) {
+        picker.openWith({&source}, nullptr);
+        picker.hide();
+    }
+}
+BENCHMARK(BM_TrussPickerOpen)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_FixturePickerKeystroke(benchmark::State &state)
+{
+    ensureBenchApplication();
+    BenchSource source(int(state.range(0)), QStringLiteral("Lighting Device"));
+    VRO::FixturePickerPopup picker;
+    picker.openWith({&source}, nullptr);
+    const QStringList queries = {QStringLiteral("spot"), QStringLiteral("spot 12"), QStringLiteral("mk3"),
+                                 QStringLiteral("zzz")};
+    int next = 0;
+    for (auto _ : state)
+        picker.searchField->setText(queries[next++ % queries.size()]);
+}
+BENCHMARK(BM_FixturePickerKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace

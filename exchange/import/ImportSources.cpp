@@ -1,0 +1,408 @@
+#include "exchange/import/ImportSources.h"
+
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/import/LastDirectoryManager.h"
+#include "exchange/model/Model3DImporter.h"
+#include "exchange/svg/SvgImporter.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/SceneObject3D.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace VRO {
+
+namespace {
+
+constexpr qint64 kMaxSvgBytes = 64ll << 20;
+constexpr qint64 kMaxArchiveBytes = 512ll << 20;
+constexpr qint64 kMaxWorkerOutput = 1ll << 30;
+constexpr int kWorkerTimeoutMs = 10 * 60 * 1000;
+
+// The whole file, or an error text when it cannot be read or exceeds limit.
+bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    if (file.size() > limit) {
+        *error = QObject::tr("%1 is too large to import.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+ImportReport baseReport(const QString &path, const QString &format)
+{
+    ImportReport report;
+    const QFileInfo info(path);
+    report.name = info.completeBaseName();
+    report.folder = info.absolutePath();
+    report.format = format;
+    return report;
+}
+
+ImportReport failed(ImportReport report, const QString &error)
+{
+    report.ok = false;
+    report.error = error;
+    return report;
+}
+
+ImportOutcome failedOutcome(const QString &error)
+{
+    ImportOutcome outcome;
+    outcome.error = error;
+    return outcome;
+}
+
+} // namespace
+
+// --- DWG / DXF
+
+QString DwgImportSource::title() const
+{
+    return QStringLiteral("Import DWG / DXF");
+}
+
+QString DwgImportSource::fileFilter() const
+{
+    return QStringLiteral("AutoCAD Drawing (*.dwg *.dxf);;DWG (*.dwg);;DXF (*.dxf);;All Files (*)");
+}
+
+QString DwgImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportDwg;
+}
+
+ImportReport DwgImportSource::scan(const QString &path, const ImportContext &context)
+{
+    const bool dxf = QFileInfo(path).suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) == 0;
+    ImportReport report = baseReport(path, dxf ? QStringLiteral("DXF Drawing") : QStringLiteral("DWG Drawing"));
+    const QString worker = context.applicationDir + QStringLiteral("/plotsift");
+    if (!QFileInfo(worker).isExecutable())
+        return failed(report, QObject::tr("The drawing reader \"plotsift\" was not found beside the application."));
+    QProcess process;
+    process.setProgram(worker);
+    process.setArguments({path});
+    process.start();
+    if (!process.waitForStarted())
+        return failed(report, QObject::tr("The drawing reader could not be started."));
+    QByteArray output;
+    while (process.state() != QProcess::NotRunning) {
+        if (!process.waitForReadyRead(kWorkerTimeoutMs) && process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return failed(report, QObject::tr("The drawing reader did not finish."));
+        }
+        output += process.readAllStandardOutput();
+        process.readAllStandardError();
+        if (output.size() > kMaxWorkerOutput) {
+            process.kill();
+            process.waitForFinished();
+            return failed(report, QObject::tr("The drawing is too large to import."));
+        }
+    }
+    output += process.readAllStandardOutput();
+    const QJsonDocument json = QJsonDocument::fromJson(output);
+    if (!json.isObject())
+        return failed(report, QObject::tr("The drawing reader gave no usable answer."));
+    const QJsonObject object = json.object();
+    if (object.contains(QLatin1String("error")))
+        return failed(report, object.value(QLatin1String("error")).toString());
+    report.details.append({QObject::tr("DWG version"), object.value(QLatin1String("dwgVersion")).toString()});
+    report.categories.append({QObject::tr("Layers"), int(object.value(QLatin1String("layers")).toArray().size()), 0});
+    report.categories.append({QObject::tr("Blocks"), int(object.value(QLatin1String("assets")).toArray().size()), 0});
+    report.categories.append(
+        {QObject::tr("Entities"), int(object.value(QLatin1String("entities")).toArray().size()), 0});
+    for (const QJsonValue &warning : object.value(QLatin1String("warnings")).toArray())
+        report.warnings.append(warning.toString());
+    report.ok = true;
+    return report;
+}
+
+QList<ImportOption> DwgImportSource::options(const ImportReport &) const
+{
+    ImportOption compress;
+    compress.key = QStringLiteral("compress");
+    compress.label = QObject::tr("Compressed object import");
+    compress.kind = ImportOption::Toggle;
+    compress.defaultOn = compressDefault;
+    compress.visible = true;
+    return {compress};
+}
+
+ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+{
+    return failedOutcome(QObject::tr("Building drawings from DWG or DXF is not available in this build."));
+}
+
+// --- PDF
+
+QString PdfImportSource::title() const
+{
+    return QStringLiteral("Import PDF");
+}
+
+QString PdfImportSource::fileFilter() const
+{
+    return QStringLiteral("PDF Document (*.pdf)");
+}
+
+QString PdfImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportPdf;
+}
+
+ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
+{
+    ImportReport report = baseReport(path, QStringLiteral("PDF Document"));
+    report.messageId = QStringLiteral("pdf-import-failed");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
+    if (!file.read(5).startsWith("%PDF-"))
+        return failed(report, QObject::tr("%1 is not a PDF document.").arg(QFileInfo(path).fileName()));
+    return failed(report, QObject::tr("Placing PDF pages is not available in this build."));
+}
+
+ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+{
+    return failedOutcome(QObject::tr("Placing PDF pages is not available in this build."));
+}
+
+// --- SVG
+
+QString SvgImportSource::title() const
+{
+    return QStringLiteral("Import SVG");
+}
+
+QString SvgImportSource::fileFilter() const
+{
+    return QStringLiteral("SVG Image (*.svg)");
+}
+
+QString SvgImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportSvg;
+}
+
+ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
+{
+    ImportReport report = baseReport(path, QStringLiteral("SVG Image"));
+    baseName = report.name;
+    QByteArray bytes;
+    QString error;
+    if (!readCapped(path, kMaxSvgBytes, &bytes, &error))
+        return failed(report, error);
+    parsed = SvgParser::parse(bytes);
+    if (!parsed.success)
+        return failed(report, parsed.error.isEmpty() ? QObject::tr("The SVG file could not be read.") : parsed.error);
+    if (parsed.shapes.isEmpty()) {
+        report.nothingToImport = true;
+        return failed(report, QObject::tr("%1 holds no shapes to import.").arg(QFileInfo(path).fileName()));
+    }
+    report.categories.append({QObject::tr("Shapes"), int(parsed.shapes.size()), 0});
+    report.ok = true;
+    return report;
+}
+
+ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &context)
+{
+    Document *document = context.document;
+    if (!document)
+        return failedOutcome(QObject::tr("No document to import into."));
+    // Pixels at 96 per inch in millimetres, times ten scene units per millimetre.
+    constexpr double kSceneUnitsPerPixel = 2.6458333333333335 * 10.0;
+    document->openTransaction(QObject::tr("Import SVG"));
+    const SvgBuildResult built = SvgImporter::build(document, parsed, baseName, kSceneUnitsPerPixel, 10.0, true);
+    if (!built.asset) {
+        document->rollbackTransaction();
+        return failedOutcome(QObject::tr("The SVG drawing could not be built."));
+    }
+    auto *actor = document->addObject<Actor>();
+    actor->assetDef().setLink(built.asset);
+    actor->setLocation({context.placement.x(), context.placement.y(), 0.0});
+    document->commitTransaction();
+    ImportOutcome outcome;
+    outcome.ok = true;
+    outcome.createdObjects.append(actor);
+    outcome.refreshLibrary = true;
+    outcome.revealSource = QStringLiteral("document");
+    outcome.revealItemId = built.asset->id().toString();
+    outcome.summary = QObject::tr("Imported %1 (%2 shapes).").arg(baseName).arg(built.members.size());
+    return outcome;
+}
+
+// --- GDTF
+
+QString GdtfImportSource::title() const
+{
+    return QStringLiteral("Import GDTF Fixture");
+}
+
+QString GdtfImportSource::fileFilter() const
+{
+    return QStringLiteral("GDTF Fixture (*.gdtf);;All Files (*)");
+}
+
+QString GdtfImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportGdtf;
+}
+
+ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
+{
+    ImportReport report = baseReport(path, QStringLiteral("GDTF Fixture"));
+    fileName = QFileInfo(path).fileName();
+    QString error;
+    if (!readCapped(path, kMaxArchiveBytes, &archive, &error))
+        return failed(report, error);
+    fixture = GdtfImporter::parse(archive, nullptr, false);
+    if (!fixture.ok)
+        return failed(report, fixture.error.isEmpty() ? QObject::tr("The fixture file could not be read.")
+                                                      : fixture.error);
+    report.details.append({QObject::tr("Fixture"), fixture.name});
+    report.categories.append({QObject::tr("DMX modes"), int(fixture.modes.size()), 0});
+    report.ok = true;
+    return report;
+}
+
+ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &context)
+{
+    Document *document = context.document;
+    if (!document)
+        return failedOutcome(QObject::tr("No document to import into."));
+    ImportOutcome outcome;
+    document->openTransaction(QObject::tr("Import GDTF Fixture"));
+    if (context.assetStore) {
+        Asset *resource = GdtfLibraryImporter::ensureDocumentResource(
+            document, archive, GdtfLibraryImporter::sourceSignature(archive), context.assetStore, &fixture);
+        if (!resource) {
+            document->rollbackTransaction();
+            return failedOutcome(QObject::tr("The fixture could not be added to the document library."));
+        }
+        outcome.refreshLibrary = true;
+        outcome.revealSource = QStringLiteral("document");
+        outcome.revealItemId = resource->id().toString();
+        outcome.summary = QObject::tr("Added %1 to the document library.").arg(fixture.name);
+    } else {
+        const auto built = GdtfLibraryImporter::buildFixtureInDocument(document, fixture, context.placement, nullptr,
+                                                                       true, nullptr, nullptr, 0);
+        if (!built.device) {
+            document->rollbackTransaction();
+            return failedOutcome(QObject::tr("The fixture could not be built."));
+        }
+        outcome.createdObjects.append(built.device);
+        outcome.summary = QObject::tr("Placed %1.").arg(fixture.name);
+    }
+    document->commitTransaction();
+    outcome.ok = true;
+    return outcome;
+}
+
+// --- 3D models
+
+QString Model3DImportSource::title() const
+{
+    return QStringLiteral("Import 3D Model");
+}
+
+QString Model3DImportSource::fileFilter() const
+{
+    return QStringLiteral("3D Models (*.glb *.gltf *.fbx *.obj *.dae *.stl *.ply *.3ds);;All Files (*)");
+}
+
+QString Model3DImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportModel3d;
+}
+
+ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &)
+{
+    const QFileInfo info(path);
+    format = info.suffix().toLower();
+    ImportReport report = baseReport(path, QStringLiteral("3D Model (%1)").arg(format.toUpper()));
+    baseName = report.name;
+    QString error;
+    if (!readCapped(path, kMaxArchiveBytes, &bytes, &error))
+        return failed(report, error);
+    if (bytes.isEmpty()) {
+        report.nothingToImport = true;
+        return failed(report, QObject::tr("%1 is empty.").arg(info.fileName()));
+    }
+    report.categories.append({QObject::tr("Models"), 1, 0});
+    report.ok = true;
+    return report;
+}
+
+ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &context)
+{
+    Document *document = context.document;
+    if (!document || !context.assetStore)
+        return failedOutcome(QObject::tr("This format can only be imported into a saved document."));
+    const QString assetId = Model3DImporter::ingestModel(context.assetStore, bytes, format, baseName);
+    if (assetId.isEmpty()) {
+        const QString why = context.assetStore->lastError();
+        return failedOutcome(why.isEmpty() ? QObject::tr("The model could not be stored.") : why);
+    }
+    document->openTransaction(QObject::tr("Import 3D Model"));
+    auto *model = document->addObject<SceneObject3D>();
+    model->setMeshAssetId(assetId);
+    model->setLocation({context.placement.x(), context.placement.y(), 0.0});
+    document->commitTransaction();
+    ImportOutcome outcome;
+    outcome.ok = true;
+    outcome.createdObjects.append(model);
+    outcome.assets.append({assetId, baseName});
+    outcome.summary = QObject::tr("Imported %1.").arg(baseName);
+    return outcome;
+}
+
+// --- MVR
+
+QString MvrImportSource::title() const
+{
+    return QStringLiteral("Import MVR");
+}
+
+QString MvrImportSource::fileFilter() const
+{
+    return QStringLiteral("My Virtual Rig (*.mvr)");
+}
+
+QString MvrImportSource::lastDirKey() const
+{
+    return LastDirKey::kImportMvr;
+}
+
+ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
+{
+    ImportReport report = baseReport(path, QStringLiteral("My Virtual Rig"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
+    // An MVR scene is a ZIP archive: it starts with a local file header.
+    if (!file.read(4).startsWith("PK\x03\x04"))
+        return failed(report, QObject::tr("%1 is not an MVR archive.").arg(QFileInfo(path).fileName()));
+    return failed(report, QObject::tr("Importing MVR scenes is not available in this build."));
+}
+
+ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+{
+    return failedOutcome(QObject::tr("Importing MVR scenes is not available in this build."));
+}
+
+} // namespace VRO

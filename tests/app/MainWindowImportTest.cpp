@@ -1,0 +1,769 @@
+// The window's imports: importer choice, background and GUI-thread scans,
+// review and apply with progress, drops from the desktop, script imports,
+// scripted tools and the batch conversion.
+#include "RegisteredTypes.h"
+
+#include "app/ImportProgress.h"
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/StatusProgressBar.h"
+#include "canvas/Canvas2DView.h"
+#include "exchange/import/FileDropRouter.h"
+#include "exchange/import/ImportReviewDialog.h"
+#include "exchange/import/ImportScheme.h"
+#include "exchange/import/LastDirectoryManager.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/SceneObject3D.h"
+#include "storage/DocumentStore.h"
+#include "tools/DraftingTools.h"
+#include "tools/PaperworkTools.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+
+#include "ImportTestSupport.h"
+
+using namespace VRO;
+using namespace VRO::importtest;
+
+
+// --- progress arithmetic and messages
+
+TEST(ImportProgress, ShowsForLargeFilesOrManyItemsWhenVisible)
+{
+    struct Row
+    {
+        bool visible;
+        qint64 bytes;
+        int items;
+        bool shows;
+    };
+    const Row rows[] = {
+        {true, 2097152, 200, true}, {true, 2097151, 200, false}, {true, 0, 201, true},
+        {true, 0, 200, false},      {false, 1 << 30, 100000, false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(importShowsProgress(row.visible, row.bytes, row.items), row.shows) << row.bytes << " " << row.items;
+}
+
+TEST(ImportProgress, ExpectedDurationStaysWithinItsBounds)
+{
+    struct Row
+    {
+        int items;
+        qint64 bytes;
+        double expected;
+    };
+    const Row rows[] = {
+        {0, 0, 2000.0},          {100, 0, 2000.0},         {200, 1048576, 2700.0},
+        {1000, 2097152, 6300.0}, {100000, 0, 180000.0},    {0, qint64(1) << 40, 180000.0},
+    };
+    for (const Row &row : rows)
+        EXPECT_DOUBLE_EQ(importExpectedMs(row.items, row.bytes), row.expected) << row.items << " " << row.bytes;
+    EXPECT_DOUBLE_EQ(exportExpectedMs(0), 2000.0);
+    EXPECT_DOUBLE_EQ(exportExpectedMs(1000), 7500.0);
+    EXPECT_DOUBLE_EQ(exportExpectedMs(1000000), 180000.0);
+}
+
+TEST(ImportProgress, ExportMessageCountsEachKindSingularOnlyForOne)
+{
+    struct Row
+    {
+        MvrExportCounts counts;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {{1, 0, 0, 0}, "Exported show.mvr: 1 fixture."},
+        {{2, 1, 0, 0}, "Exported show.mvr: 2 fixtures, 1 truss."},
+        {{0, 3, 1, 2}, "Exported show.mvr: 3 trusses, 1 hoist, 2 other objects."},
+        {{0, 0, 2, 1}, "Exported show.mvr: 2 hoists, 1 other object."},
+        {{0, 0, 0, 0}, "Exported show.mvr."},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(mvrExportMessage(QStringLiteral("show.mvr"), row.counts), QString::fromUtf8(row.expected));
+}
+
+TEST(ImportProgress, UnsupportedFilesAreNamedWithoutFolders)
+{
+    EXPECT_EQ(unsupportedFilesMessage({"/a/b/notes.txt"}),
+              QString::fromUtf8("Can't open notes.txt \u2014 unsupported file type."));
+    EXPECT_EQ(unsupportedFilesMessage({"/a/notes.txt", "/c/scene.mvr"}),
+              QString::fromUtf8("Can't open notes.txt, scene.mvr \u2014 unsupported file type."));
+}
+
+TEST(ImportProgress, BeginsOnceThenYieldsAtMostEveryQuarterSecond)
+{
+    MainWindow window;
+    StatusProgressBar *bar = window.statusProgressBar();
+    ASSERT_TRUE(bar);
+    TaskProgress task;
+    task.progressBar = bar;
+    task.showProgress = true;
+    task.expectedMs = 5000;
+    qint64 clock = 0;
+    QList<bool> yields;
+    task.sinceYield = [&] { return clock; };
+    task.yield = [&](bool repaintOnly) {
+        yields << repaintOnly;
+        clock = 0;
+    };
+
+    reportTaskProgress(task, "Reading", 0.5, false);
+    EXPECT_TRUE(task.started);
+    EXPECT_TRUE(bar->isActive());
+    struct Step
+    {
+        qint64 elapsed;
+        bool repaintOnly;
+        int yieldsAfter;
+    };
+    const Step steps[] = {{100, false, 0}, {249, false, 0}, {250, false, 1}, {10, true, 1}, {300, true, 2}};
+    for (const Step &step : steps) {
+        clock = step.elapsed;
+        reportTaskProgress(task, "Building", 0.6, step.repaintOnly);
+        EXPECT_EQ(yields.size(), step.yieldsAfter) << step.elapsed;
+    }
+    EXPECT_EQ(yields, QList<bool>({false, true}));
+
+    // A second task while the bar is busy shows nothing of its own.
+    TaskProgress second;
+    second.progressBar = bar;
+    second.showProgress = true;
+    reportTaskProgress(second, "Other", 0.1, false);
+    EXPECT_FALSE(second.started);
+    finishTaskProgress(second);
+    EXPECT_TRUE(bar->isActive());
+    finishTaskProgress(task);
+    EXPECT_FALSE(task.started);
+
+    // Not shown: nothing begins.
+    TaskProgress hidden;
+    hidden.progressBar = bar;
+    reportTaskProgress(hidden, "x", 0.1, false);
+    EXPECT_FALSE(hidden.started);
+}
+
+// --- importer choice and scans
+
+TEST(MainWindowImport, CapitalSuffixStillFindsTheDrawingImporter)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "PLAN.DXF", "0\nEOF\n");
+    ShownWindow shown;
+    ModalAnswer box;
+    EXPECT_TRUE(shown.window.importFileAtPath(path));
+    ASSERT_TRUE(waitFor([&] { return box.seen; }));
+    EXPECT_EQ(box.title, QStringLiteral("Import Failed"));
+    // No drawing reader beside the test program: the drawing importer says so.
+    EXPECT_TRUE(box.text.contains(QStringLiteral("plotsift"))) << box.text.toStdString();
+
+    EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("plan.abc")));
+    EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("noext")));
+}
+
+TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
+{
+    ShownWindow shown;
+    StandInState state;
+    state.scanDelayMs = 900;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/slow.sti"));
+    auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->labelText(), QString::fromUtf8("Reading slow.sti…"));
+    QTest::qWait(100);
+    EXPECT_FALSE(busy->isVisible());
+    ASSERT_TRUE(waitFor([&] { return busy->isVisible(); }, 700));
+    EXPECT_FALSE(state.scannedOnGuiThread);
+
+    ModalAnswer review;
+    QPushButton *cancel = busy->findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(busy->isVisible());
+    ASSERT_TRUE(waitFor([&] { return state.scans.load() == 1; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(review.seen);
+    EXPECT_EQ(state.applies, 0);
+    EXPECT_FALSE(shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")));
+}
+
+TEST(MainWindowImport, GuiThreadScanReviewsAtOnce)
+{
+    ShownWindow shown;
+    StandInState state;
+    state.guiScan = true;
+    ModalAnswer review;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/quick.sti"));
+    // The review ran inside the call: no busy dialog, no waiting.
+    EXPECT_TRUE(review.seen);
+    EXPECT_EQ(review.title, QStringLiteral("Import"));
+    EXPECT_TRUE(state.scannedOnGuiThread);
+    EXPECT_EQ(state.applies, 0);
+    EXPECT_FALSE(shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")));
+}
+
+TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
+{
+    QTemporaryDir dir;
+    ShownWindow shown;
+    ASSERT_FALSE(shown.window.activeStore() && shown.window.activeStore()->isOpen());
+    const QString expected = QStringLiteral(
+        "This format embeds data and can only be imported into a saved document. Save the document first, then import.");
+    for (const char *name : {"a.pdf", "b.mvr", "c.glb"}) {
+        SCOPED_TRACE(name);
+        const QString path = writeFile(dir, QString::fromLatin1(name), "data");
+        ModalAnswer box;
+        EXPECT_TRUE(shown.window.importFileAtPath(path));
+        ASSERT_TRUE(waitFor([&] { return box.seen; }));
+        EXPECT_EQ(box.title, QStringLiteral("Import Failed"));
+        EXPECT_EQ(box.text, expected);
+    }
+    // The per-kind command refuses before any file dialog.
+    for (auto command : {&MainWindow::onImportPdf, &MainWindow::onImportMvr, &MainWindow::onImportModel3d}) {
+        int modals = 0;
+        QString firstTitle;
+        QTimer watch;
+        QWidget *lastSeen = nullptr;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == lastSeen)
+                return;
+            lastSeen = modal;
+            if (++modals == 1)
+                firstTitle = modal->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        watch.start(10);
+        (shown.window.*command)();
+        QTest::qWait(50);
+        EXPECT_EQ(modals, 1);
+        EXPECT_EQ(firstTitle, QStringLiteral("Import Failed"));
+    }
+    StandInState state;
+    state.needsStore = true;
+    ModalAnswer box;
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/x.sti"));
+    ASSERT_TRUE(waitFor([&] { return box.seen; }));
+    EXPECT_EQ(state.scans.load(), 0);
+}
+
+// --- review and apply
+
+TEST(MainWindowImport, AcceptedReviewAppliesOnceTagsSceneObjectsAndSelectsThem)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    StandInState state;
+    state.guiScan = true;
+    Document *document = window.document();
+    ASSERT_TRUE(document);
+    const size_t undoBefore = document->undoStackNames().size();
+    {
+        ModalAnswer review(acceptDialog);
+        window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/data/rig.sti"));
+        EXPECT_TRUE(review.seen);
+    }
+    ASSERT_EQ(state.applies, 1);
+    EXPECT_EQ(state.lastParams.value("flip"), QVariant(true));
+    EXPECT_EQ(document->undoStackNames().size(), undoBefore + 1);
+    Actor *actor = nullptr;
+    Asset *asset = nullptr;
+    for (const auto &object : document->objects()) {
+        if (auto *a = dynamic_cast<Actor *>(object.get()))
+            actor = a;
+        if (auto *a = dynamic_cast<Asset *>(object.get()))
+            asset = a;
+    }
+    ASSERT_TRUE(actor && asset);
+    auto *source = dynamic_cast<AttributeString *>(actor->attributeByName(QStringLiteral("SourceFile")));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->value(), QStringLiteral("/data/rig.sti"));
+    EXPECT_EQ(asset->attributeByName(QStringLiteral("SourceFile")), nullptr);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Stand-in done."));
+}
+
+TEST(MainWindowImport, LargeImportsYieldToEventsOnlyOutsideTransactions)
+{
+    ShownWindow shown;
+    StandInState state;
+    state.guiScan = true;
+    state.probeProgress = true;
+    state.contentCount = 201;
+    ModalAnswer review(acceptDialog);
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/big.sti"));
+    ASSERT_EQ(state.applies, 1);
+    EXPECT_FALSE(state.ranInsideTransaction);
+    EXPECT_TRUE(state.ranOutsideTransaction);
+    EXPECT_FALSE(shown.window.statusProgressBar()->isActive());
+}
+
+TEST(MainWindowImport, FailedApplyIsReportedAndLeavesTheDocumentAsItWas)
+{
+    ShownWindow shown;
+    StandInState state;
+    state.guiScan = true;
+    state.failApply = true;
+    Document *document = shown.window.document();
+    const size_t objectsBefore = document->objects().size();
+    const QStringList undoBefore = document->undoStackNames();
+    ModalAnswer review(acceptDialog);
+    shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/bad.sti"));
+    EXPECT_EQ(state.applies, 1);
+    ASSERT_EQ(review.titles, QStringList({"Import", "Import Failed"}));
+    EXPECT_EQ(review.texts[1], QStringLiteral("stand-in failure"));
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+}
+
+TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    StandInState state;
+    state.guiScan = true;
+    ModalAnswer review([&](QWidget *modal) {
+        window.closeSession(window.activeSession());
+        acceptDialog(modal);
+    });
+    window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/x.sti"));
+    EXPECT_TRUE(review.seen);
+    EXPECT_EQ(state.applies, 0);
+}
+
+// --- drops
+
+TEST(MainWindowImport, DroppedDocumentOpensAndUnsupportedFilesAreNamed)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("show.VRO");
+    const QString notes = writeFile(dir, "notes.txt", "n");
+    const QString other = writeFile(dir, "list.doc", "d");
+    const QString scene = writeFile(dir, "scene.mvr", "PK");
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(project, &error)) << error.toStdString();
+    window.onNewDocument();
+    ASSERT_NE(window.documentSessions()[window.activeSession()]->filePath, project);
+    StatusOverlay *overlay = window.statusOverlay();
+
+    struct Row
+    {
+        const char *name;
+        QList<QString> files;
+        bool accepted;
+        QString message;
+    };
+    const Row rows[] = {
+        {"document and notes", {project, notes}, true,
+         QString::fromUtf8("Can't open notes.txt \u2014 unsupported file type.")},
+        {"two unsupported with a document", {notes, project, other}, true,
+         QString::fromUtf8("Can't open notes.txt, list.doc \u2014 unsupported file type.")},
+        {"scene archives are not dropped", {project, scene}, true,
+         QString::fromUtf8("Can't open scene.mvr \u2014 unsupported file type.")},
+        {"only unsupported", {notes, other}, false, QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        window.onNewDocument();
+        overlay->showInformation(QStringLiteral("marker"), 0);
+        bool accepted = false;
+        sendDrop(window, row.files, QPoint(20, 20), &accepted);
+        EXPECT_EQ(accepted, row.accepted);
+        QTest::qWait(20);
+        if (row.accepted) {
+            EXPECT_EQ(window.documentSessions()[window.activeSession()]->filePath, project);
+            EXPECT_EQ(overlay->shownTextValue(), row.message);
+        } else {
+            EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("marker"));
+        }
+    }
+}
+
+// --- script imports
+
+TEST(MainWindowImport, ScriptImportErrorsNameTheFileOnly)
+{
+    QTemporaryDir dir;
+    const QString broken = writeFile(dir, "broken.svg", "<svg");
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+    struct Row
+    {
+        QString path;
+        QString message;
+    };
+    const Row rows[] = {
+        {dir.filePath("deep/folder/plan.abc"), QStringLiteral("import_file: no importer for plan.abc")},
+        {dir.filePath("noext"), QStringLiteral("import_file: no importer for noext")},
+        {dir.filePath("model.GLB"), QStringLiteral("import_file: this format needs a saved document; save first.")},
+    };
+    for (const Row &row : rows) {
+        shown.window.scriptImportFileConfigured(row.path, false, {});
+        EXPECT_EQ(overlay->shownTextValue(), row.message);
+        EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
+    }
+    shown.window.scriptImportFileConfigured(broken, false, {});
+    EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
+    EXPECT_FALSE(overlay->shownTextValue().isEmpty());
+    EXPECT_FALSE(overlay->shownTextValue().startsWith(QStringLiteral("import_file: no importer")));
+}
+
+TEST(MainWindowImport, ScriptImportTagsItsObjectsWithoutAReview)
+{
+    QTemporaryDir dir;
+    const QString svg = writeFile(
+        dir, "mark.SVG",
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><rect x="0" y="0" width="4" height="4"/></svg>)");
+    ShownWindow shown;
+    Document *document = shown.window.document();
+    const size_t undoBefore = document->undoStackNames().size();
+    ModalAnswer anyDialog;
+    shown.window.scriptImportFileConfigured(svg, false, {{"unknownKey", 3}});
+    QTest::qWait(30);
+    EXPECT_FALSE(anyDialog.seen);
+    EXPECT_EQ(document->undoStackNames().size(), undoBefore + 1);
+    int tagged = 0;
+    for (const auto &object : document->objects()) {
+        Attribute *attribute = object->attributeByName(QStringLiteral("SourceFile"));
+        auto *text = dynamic_cast<AttributeString *>(attribute);
+        if (text && text->value() == svg) {
+            ++tagged;
+            EXPECT_TRUE(dynamic_cast<Actor *>(object.get()));
+        }
+    }
+    EXPECT_EQ(tagged, 1);
+}
+
+// --- scripted tools
+
+namespace {
+
+class ScriptedTool : public Tool
+{
+public:
+    explicit ScriptedTool(bool developing = false) : developing(developing) { setText(QStringLiteral("Scripted")); }
+    bool inDevelopment() const override { return developing; }
+    bool developing;
+};
+
+ToolSet *setContaining(MainWindow &window, Tool *tool)
+{
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        if (set->tools().contains(tool))
+            return set;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainWindowImport, ScriptedToolsLandInTheirSetOrScripts)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    auto tool = std::make_unique<ScriptedTool>();
+    QPointer<Tool> guard(tool.get());
+    QAction *action = window.registerScriptedTool(std::move(tool), QStringLiteral("Lighting"));
+    ASSERT_EQ(action, guard.data());
+    ToolSet *set = setContaining(window, guard);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->name(), QStringLiteral("Scripts"));
+    window.unregisterScriptedTool(guard);
+    EXPECT_TRUE(guard.isNull());
+
+    // A tool still in development is refused and leaves nothing behind.
+    auto developing = std::make_unique<ScriptedTool>(true);
+    developing->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    QPointer<Tool> developingGuard(developing.get());
+    EXPECT_EQ(window.registerScriptedTool(std::move(developing), QString()), nullptr);
+    EXPECT_TRUE(developingGuard.isNull());
+    EXPECT_TRUE(window.scriptedToolActions().isEmpty());
+    for (QAction *a : window.actions())
+        EXPECT_NE(a->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+
+    // Without a design workbench nothing is registered and the tool goes.
+    DesignWorkbench *design = window.designWorkbench;
+    window.designWorkbench = nullptr;
+    auto orphan = std::make_unique<ScriptedTool>();
+    QPointer<Tool> orphanGuard(orphan.get());
+    EXPECT_EQ(window.registerScriptedTool(std::move(orphan), QStringLiteral("Scripts")), nullptr);
+    EXPECT_TRUE(orphanGuard.isNull());
+    window.designWorkbench = design;
+}
+
+TEST(MainWindowImport, ScriptedToolShortcutWorksFromAnyPanelUntilUnregistered)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto tool = std::make_unique<ScriptedTool>();
+    tool->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+    QPointer<Tool> guard(tool.get());
+    int triggered = 0;
+    QObject::connect(guard.data(), &QAction::triggered, [&] { ++triggered; });
+    ASSERT_TRUE(window.registerScriptedTool(std::move(tool), QStringLiteral("Scripts")));
+    EXPECT_EQ(window.scriptedToolActions().size(), 1);
+
+    auto *field = new QLineEdit(&window);
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered, 1);
+    window.unregisterScriptedTool(guard);
+    EXPECT_TRUE(window.scriptedToolActions().isEmpty());
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(triggered, 1);
+}
+
+// --- batch conversion
+
+TEST(MainWindowImport, BatchConversionAsksTwoFoldersAndShowsWhatTheProgramPrinted)
+{
+    QTemporaryDir input;
+    QTemporaryDir output;
+    ShownWindow shown;
+    LastDirectoryManager &dirs = LastDirectoryManager::instance();
+    const QString inputBefore = dirs.dir(LastDirKey::kBatchConvertInput);
+
+    {
+        ModalAnswer cancel;
+        shown.window.onBatchConvertDwg();
+        EXPECT_TRUE(cancel.seen);
+        EXPECT_EQ(cancel.title, QStringLiteral("Select DWG Input Folder"));
+    }
+    EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertInput), inputBefore);
+    EXPECT_FALSE(shown.window.findChild<QDialog *>(QStringLiteral("batchConvertResults")));
+
+    {
+        DialogScript script({input.path(), output.path()});
+        shown.window.onBatchConvertDwg();
+        EXPECT_EQ(script.titles, QStringList({"Select DWG Input Folder", "Select DXF Output Folder"}));
+    }
+    EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertInput), input.path());
+    EXPECT_EQ(dirs.dir(LastDirKey::kBatchConvertOutput), output.path());
+    auto *results = shown.window.findChild<QDialog *>(QStringLiteral("batchConvertResults"));
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->windowTitle(), QString::fromUtf8("Batch Convert — Results"));
+    auto *text = results->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(text);
+    // The program is not beside the test program: nothing was printed.
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("No output captured.")));
+    results->close();
+}
+
+// --- library export and merge
+
+TEST(MainWindowImport, OnlyAssetsAndLayoutsGoToTheLibrary)
+{
+    ShownWindow shown;
+    Document *document = shown.window.document();
+    document->openTransaction(QStringLiteral("t"));
+    auto *actor = document->addObject<Actor>();
+    document->commitTransaction();
+    for (const QString &id : {actor->id().toString(), QStringLiteral("not-an-id"), QString()})
+        EXPECT_EQ(shown.window.exportToUserLibrary(id), QStringLiteral("Not an asset or title block layout."));
+}
+
+TEST(MainWindowImport, MergingACopyOfTheOpenFileFindsNoDifferences)
+{
+    QTemporaryDir dir;
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("t"));
+    document->addObject<Actor>()->setLabel(QStringLiteral("Spot 1"));
+    document->commitTransaction();
+    QString error;
+    const QString original = dir.filePath("show.VRO");
+    ASSERT_TRUE(window.saveDocumentAs(original, &error)) << error.toStdString();
+    const QString copy = dir.filePath("copy.VRO");
+    ASSERT_TRUE(QFile::copy(original, copy));
+
+    DialogScript script({copy});
+    const size_t objectsBefore = document->objects().size();
+    window.onMergeFromFile();
+    EXPECT_EQ(script.titles, QStringList({"Merge from File", "Merge from File"}));
+    EXPECT_EQ(script.boxTexts, QStringList({"The selected file has no differences to merge."}));
+    EXPECT_EQ(window.document()->objects().size(), objectsBefore);
+    EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kOpenProject), dir.path());
+}
+
+// --- images, the generic command and the undo history of a fresh open
+
+TEST(MainWindowImport, ImagesNeedAReadablePicture)
+{
+    QTemporaryDir dir;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString good = dir.filePath("logo.png");
+    ASSERT_TRUE(picture.save(good));
+    const QString garbage = writeFile(dir, "broken.png", QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+    const QString empty = writeFile(dir, "empty.jpg", "");
+    ShownWindow shown;
+    StatusOverlay *overlay = shown.window.statusOverlay();
+
+    QString error;
+    ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath("pictures.VRO"), &error)) << error.toStdString();
+    for (const QString &bad : {garbage, empty, dir.filePath("missing.png")}) {
+        overlay->showInformation(QStringLiteral("marker"), 0);
+        EXPECT_FALSE(shown.window.importImageFile(bad)) << bad.toStdString();
+        EXPECT_TRUE(overlay->shownTextValue().startsWith(QStringLiteral("Image import failed: ")));
+        EXPECT_EQ(overlay->shownDetailKeyValue(), QStringLiteral("image-import-failed"));
+    }
+    const int assetsBefore = int(shown.window.activeStore()->assetStore().allAssets().size());
+    EXPECT_TRUE(shown.window.importImageFile(good));
+    EXPECT_EQ(int(shown.window.activeStore()->assetStore().allAssets().size()), assetsBefore + 1);
+}
+
+TEST(MainWindowImport, ImportFileCommandNamesAnUnsupportedSuffix)
+{
+    QTemporaryDir dir;
+    const QString odd = writeFile(dir, "plan.Abc", "x");
+    ShownWindow shown;
+    DialogScript script({odd});
+    shown.window.onImportFile();
+    EXPECT_EQ(script.titles, QStringList({"Import File", "Unsupported File"}));
+    EXPECT_EQ(script.boxTexts, QStringList({"There is no importer for \".Abc\" files."}));
+    EXPECT_EQ(LastDirectoryManager::instance().dir(LastDirKey::kImportAny), dir.path());
+}
+
+TEST(MainWindowImport, ScriptImportRightAfterAnOpenLandsAboveTheStoredHistory)
+{
+    QTemporaryDir dir;
+    const QString svg = writeFile(
+        dir, "mark.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect x="0" y="0" width="4" height="4"/></svg>)");
+    const QString path = dir.filePath("history.VRO");
+    {
+        MainWindow author;
+        Document *document = author.document();
+        document->openTransaction(QStringLiteral("Place one"));
+        document->addObject<Actor>();
+        document->commitTransaction();
+        QString error;
+        ASSERT_TRUE(author.saveDocumentAs(path, &error)) << error.toStdString();
+    }
+    ShownWindow shown;
+    ASSERT_TRUE(shown.window.openFile(path, false));
+    // No event loop turn between the open and the script's import.
+    shown.window.scriptImportFileConfigured(svg, false, {});
+    Document *document = shown.window.document();
+    EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
+    EXPECT_TRUE(document->undoStackNames().contains(QStringLiteral("Place one")));
+    QTest::qWait(20);
+    EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
+    document->undo();
+    EXPECT_EQ(document->undoText(), QStringLiteral("Place one"));
+}
+
+// --- double clicks on library assets
+
+TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Symbol"));
+    auto *symbol = document->addObject<Asset>();
+    document->commitTransaction();
+
+    window.onActorDoubleClicked(symbol);
+    PlaceActorTool *tool = window.placeActorToolItem();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->asset(), symbol);
+    EXPECT_EQ(window.activeDesignTool(), tool);
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        EXPECT_FALSE(set->tools().contains(tool));
+
+    const QStringList undoBefore = document->undoStackNames();
+    tool->onPointPlaced(QPointF(5, 6), document);
+    EXPECT_EQ(document->undoStackNames().size(), undoBefore.size() + 1);
+    Actor *placed = nullptr;
+    for (const auto &object : document->objects())
+        if (auto *actor = dynamic_cast<Actor *>(object.get()))
+            placed = actor;
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->assetDef().linkedId(), symbol->id());
+    EXPECT_EQ(placed->location(), glm::dvec3(5, 6, 0));
+
+    // The same tool serves the next symbol.
+    window.onActorDoubleClicked(nullptr);
+    EXPECT_EQ(window.placeActorToolItem(), tool);
+    EXPECT_EQ(tool->asset(), nullptr);
+}
+
+TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Style"));
+    auto *style = document->addObject<Asset>();
+    style->setDataTagStyle(true);
+    style->setLabel(QStringLiteral("Channel tag"));
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+
+    window.onActorDoubleClicked(style);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+              QStringLiteral("Data tag style \"Channel tag\" is active for the Data Tags tool."));
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Information);
+    DataTagsTool *tags = nullptr;
+    ToolSet *tagsSet = nullptr;
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (!tags && (tags = qobject_cast<DataTagsTool *>(tool)))
+                tagsSet = set;
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(DataTagsTool::activeStyle(), style->id());
+    EXPECT_EQ(tagsSet->activeTool(), tags);
+    EXPECT_EQ(window.placeActorToolItem(), nullptr);
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+}
+
+TEST(MainWindowImport, FixtureWhoseArchiveIsMissingPlacesNothingAndLeavesNoStep)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Fixture"));
+    auto *fixture = document->addObject<Asset>();
+    dynamic_cast<AttributeString *>(fixture->attributeByName(QStringLiteral("GdtfArchiveId")))
+        ->setValue(QStringLiteral("no-such-archive"));
+    document->commitTransaction();
+    const size_t objectsBefore = document->objects().size();
+    const QStringList undoBefore = document->undoStackNames();
+    window.onActorDoubleClicked(fixture);
+    EXPECT_EQ(document->objects().size(), objectsBefore);
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+    EXPECT_FALSE(document->hasActiveTransaction());
+    EXPECT_EQ(window.placeActorToolItem(), nullptr);
+}

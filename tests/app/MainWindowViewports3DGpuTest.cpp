@@ -1,0 +1,439 @@
+// The window's 3D views: frames that switch to 3D get a view of their own,
+// every 3D view follows the active tool, F4 toggles the active frame, the
+// cameras are kept in the document, and the floating stroke-and-fill bar
+// follows the canvas selection. The 3D view renders nothing yet: what is
+// checked is what the window does with it.
+#include "app/Canvas2DPanel.h"
+#include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
+#include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
+#include "scene/data/Document.h"
+#include "scene/data/LineObject.h"
+#include "storage/DocumentStore.h"
+#include "tools/SelectTool.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "tools/palette/TrussContextActions.h"
+#include "ui/ContextStrokeFillBar.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace VRO;
+
+namespace {
+
+QString writeDocument(const QString &path)
+{
+    Document doc;
+    Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
+    Ops::drawLine(&doc, QPointF(0, 0), QPointF(0, 500));
+    doc.clearUndos();
+    doc.setSplitLayout(0);
+    DocumentStore store;
+    EXPECT_TRUE(store.create(path));
+    EXPECT_TRUE(store.save(&doc));
+    return path;
+}
+
+struct Camera
+{
+    double yaw, pitch, distance;
+    glm::dvec3 target;
+    bool ortho;
+};
+
+void expectCamera(Viewport3D *view, const Camera &expected)
+{
+    ASSERT_NE(view, nullptr);
+    Camera got{};
+    ASSERT_TRUE(view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho));
+    EXPECT_NEAR(got.yaw, expected.yaw, 1e-6);
+    EXPECT_NEAR(got.pitch, expected.pitch, 1e-6);
+    EXPECT_NEAR(got.distance, expected.distance, 1e-6);
+    // The view keeps its target in floats.
+    EXPECT_NEAR(got.target.x, expected.target.x, 1e-2);
+    EXPECT_NEAR(got.target.y, expected.target.y, 1e-2);
+    EXPECT_NEAR(got.target.z, expected.target.z, 1e-2);
+    EXPECT_EQ(got.ortho, expected.ortho);
+}
+
+Tool *toolWithSurface(MainWindow &window, int surface)
+{
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (tool->surface() == surface)
+                return tool;
+    return nullptr;
+}
+
+ToolSet *setOf(MainWindow &window, Tool *tool)
+{
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        if (set->tools().contains(tool))
+            return set;
+    return nullptr;
+}
+
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char *name, std::optional<QByteArray> value)
+        : name(name)
+        , before(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt)
+    {
+        value ? qputenv(name, *value) : qunsetenv(name);
+    }
+    ~EnvironmentValue() { before ? qputenv(name, *before) : qunsetenv(name); }
+
+private:
+    const char *name;
+    std::optional<QByteArray> before;
+};
+
+} // namespace
+
+TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ViewportSplitHost *host = window.viewportSplitHost();
+    Viewport3D *primary = window.primaryViewport3D();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(window.primaryViewport()->viewport3D(), primary);
+    EXPECT_EQ(primary->sceneSource(), window.designCanvasView());
+    EXPECT_EQ(primary->document(), window.document());
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+
+    QAction *toggle = window.toggle2D3DAction();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Toggle 2D / 3D View"));
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_TRUE(window.actions().contains(toggle));
+
+    host->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_EQ(host->frames().size(), 2);
+    UnifiedViewport *second = host->frames()[1];
+    // Beside a plan, a new second frame opens on its stored default: a 3D
+    // front view, in a 3D view of its own.
+    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    Viewport3D *made = second->viewport3D();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parentWidget(), second);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_FALSE(second->canvasPanel()->isVisible());
+    EXPECT_EQ(made->sceneSource(), second->canvasPanel()->canvasView());
+    EXPECT_EQ(made->document(), window.document());
+    EXPECT_EQ(host->secondary3DViews(), QList<Viewport3D *>{made});
+    EXPECT_EQ(window.allViewports3D(), (QList<Viewport3D *>{primary, made}));
+
+    // F4 toggles only the active frame.
+    host->setActiveFrame(second);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
+    EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D);
+    EXPECT_TRUE(second->canvasPanel()->isVisible());
+    EXPECT_FALSE(made->isVisible());
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    toggle->trigger();
+    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(second->viewport3D(), made);
+    host->setActiveFrame(nullptr);
+    toggle->trigger();
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode3D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
+    EXPECT_TRUE(primary->isVisible());
+
+    // A new document reaches the secondary 3D view too.
+    window.onNewDocument();
+    host->setLayout(ViewportSplitHost::SideBySide);
+    ASSERT_NE(host->frames()[1]->viewport3D(), nullptr);
+    EXPECT_EQ(host->frames()[1]->viewport3D()->document(), window.document());
+
+    // Fewer frames: the removed frames' 3D views go with them.
+    host->setLayout(ViewportSplitHost::Single);
+    EXPECT_EQ(window.allViewports3D(), QList<Viewport3D *>{primary});
+}
+
+TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDrops)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Viewport3D *primary = window.primaryViewport3D();
+    Tool *both = toolWithSurface(window, Tool::SurfaceBoth);
+    if (!both)
+        both = toolWithSurface(window, Tool::Surface3D);
+    ASSERT_NE(both, nullptr);
+    primary->setRenderMode3D(1);
+    window.applyActive3DTool(both);
+
+    ViewportSplitHost *host = window.viewportSplitHost();
+    host->setLayout(ViewportSplitHost::SideBySide);
+    UnifiedViewport *second = host->frames()[1];
+    second->showMode3D(false);
+    Viewport3D *made = second->viewport3D();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->renderMode3D(), 1);
+    EXPECT_EQ(made->activeTool(), both);
+
+    emit made->dropFailed(QStringLiteral("That asset cannot be placed here."));
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset cannot be placed here."));
+    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+
+    // Without a canvas view a frame gets no 3D view.
+    EXPECT_EQ(window.createSecondaryViewport3D(nullptr), nullptr);
+}
+
+TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    second->showMode3D(false);
+    second->showMode2D();
+    ASSERT_EQ(window.allViewports3D().size(), 2);
+
+    const struct
+    {
+        const char *name;
+        int surface;
+        bool on2D;
+        bool on3D;
+        bool shows3D;
+    } cases[] = {
+        {"plan tool", Tool::Surface2D, true, false, false},
+        {"tool for both", Tool::SurfaceBoth, true, true, false},
+        {"3D-only tool", Tool::Surface3D, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tool *tool = toolWithSurface(window, c.surface);
+        ASSERT_NE(tool, nullptr);
+        ToolSet *set = setOf(window, tool);
+        ASSERT_NE(set, nullptr);
+        window.primaryViewport()->showMode2D();
+        window.onToolActivated(set, tool);
+        EXPECT_EQ(window.designCanvasView()->activeTool, c.on2D ? tool : nullptr);
+        for (Viewport3D *view : window.allViewports3D())
+            EXPECT_EQ(view->activeTool(), c.on3D ? tool : nullptr);
+        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::Mode3D, c.shows3D);
+    }
+    // No tool: no 3D view keeps one.
+    window.onToolActivated(nullptr, nullptr);
+    for (Viewport3D *view : window.allViewports3D())
+        EXPECT_EQ(view->activeTool(), nullptr);
+
+    // Another workbench takes its tool away from the 3D views too.
+    Tool *only3D = toolWithSurface(window, Tool::Surface3D);
+    window.onToolActivated(setOf(window, only3D), only3D);
+    ASSERT_EQ(window.primaryViewport3D()->activeTool(), only3D);
+    window.setWorkbench(window.paperworkWorkbench);
+    for (Viewport3D *view : window.allViewports3D())
+        EXPECT_NE(view->activeTool(), only3D);
+}
+
+TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("cams.VRO")));
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openFile(path, false));
+    ViewportSplitHost *host = window.viewportSplitHost();
+    host->setLayout(ViewportSplitHost::Quad);
+    QApplication::processEvents();
+    const QList<UnifiedViewport *> frames = host->frames();
+    ASSERT_EQ(frames.size(), 4);
+
+    const Camera primaryCam{30.0, -20.0, 5000.0, {100.0, 200.0, 50.0}, false};
+    const Camera thirdCam{-75.0, 10.0, 25000.0, {-4000.0, 750.0, 1200.0}, true};
+    window.raise3DDock();
+    ASSERT_EQ(frames[0]->mode(), UnifiedViewport::Mode3D);
+    window.primaryViewport3D()->applyDocCamera(primaryCam.yaw, primaryCam.pitch, primaryCam.distance,
+                                               primaryCam.target, primaryCam.ortho);
+    window.primaryViewport3D()->setRenderMode3D(0);
+    frames[2]->showMode3D(false);
+    frames[2]->viewport3D()->applyDocCamera(thirdCam.yaw, thirdCam.pitch, thirdCam.distance, thirdCam.target,
+                                            thirdCam.ortho);
+    frames[1]->showMode2D();
+    frames[1]->canvasPanel()->canvasView()->applyViewState(QPointF(-300, 10), 0.75, 0);
+
+    QString error;
+    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    ASSERT_TRUE(window.closeSession(0));
+    // The fresh untitled document opens on its plan.
+    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(host->frames().size(), 1);
+
+    ASSERT_TRUE(window.openFile(path, false));
+    QApplication::processEvents();
+    ASSERT_EQ(host->frames().size(), 4);
+    const QList<UnifiedViewport *> reopened = host->frames();
+    const UnifiedViewport::Mode modes[] = {UnifiedViewport::Mode3D, UnifiedViewport::Mode2D, UnifiedViewport::Mode3D,
+                                           UnifiedViewport::Mode3D};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reopened[i]->mode(), modes[i]) << i;
+    {
+        SCOPED_TRACE("primary");
+        expectCamera(window.primaryViewport3D(), primaryCam);
+    }
+    {
+        SCOPED_TRACE("third frame");
+        expectCamera(reopened[2]->viewport3D(), thirdCam);
+    }
+    EXPECT_EQ(window.primaryViewport3D()->renderMode3D(), 0);
+    const Document::ViewState3D saved = window.document()->viewState3D();
+    EXPECT_TRUE(saved.valid);
+    EXPECT_NEAR(saved.yaw, primaryCam.yaw, 1e-6);
+    EXPECT_NEAR(saved.distance, primaryCam.distance, 1e-6);
+    Canvas2DView *secondCanvas = reopened[1]->canvasPanel()->canvasView();
+    EXPECT_NEAR(secondCanvas->camera.center.x(), -300, 1e-6);
+    EXPECT_NEAR(secondCanvas->camera.zoom, 0.75, 1e-9);
+}
+
+TEST(MainWindowViewports3D, SplittingWhileThePrimaryShows3DAddsAPlan)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.raise3DDock();
+    ASSERT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode3D);
+    window.viewportSplitHost()->setLayout(ViewportSplitHost::SideBySide);
+    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    // Its stored default would be a 3D front view; paired with 3D it is a plan.
+    EXPECT_TRUE(Document::defaultFrameView(1).is3D);
+    EXPECT_EQ(second->mode(), UnifiedViewport::Mode2D);
+    EXPECT_EQ(second->viewport3D(), nullptr);
+}
+
+TEST(MainWindowViewports3D, RaiseEnvironmentOpensTheWindowIn3D)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> value;
+        bool in3D;
+    } cases[] = {
+        {"one", QByteArray("1"), true}, {"unset", std::nullopt, false}, {"zero", QByteArray("0"), false},
+        {"two", QByteArray("2"), false}, {"word", QByteArray("yes"), false}, {"empty", QByteArray(""), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentValue env("VRO_RAISE_3D", c.value);
+        MainWindow window;
+        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::Mode3D, c.in3D);
+    }
+}
+
+TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(window.trussContextActions(), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    Document *doc = window.document();
+    LineObject *line = Ops::drawLine(doc, QPointF(-200, -100), QPointF(200, 100));
+    ASSERT_NE(line, nullptr);
+    Canvas2DView *canvas = window.designCanvasView();
+    QTRY_VERIFY(canvas->renderer.renderable(line->id(), false) != nullptr);
+
+    canvas->setSelectedObjects({line});
+    QTRY_VERIFY(bar->isVisible());
+    EXPECT_EQ(bar->targets(), QList<DocumentObject *>{line});
+    EXPECT_FALSE(window.trussContextActions()->isVisible());
+    // Beside the selection as the canvas shows it.
+    const QPointF a = canvas->camera.worldToScreen(QPointF(-200, -100));
+    const QPointF b = canvas->camera.worldToScreen(QPointF(200, 100));
+    const QRect shown = QRect(a.toPoint(), b.toPoint()).normalized();
+    const QPoint right = canvas->mapToGlobal(QPoint(shown.right(), shown.center().y()));
+    EXPECT_NEAR(bar->x(), right.x() + 10, 3);
+    EXPECT_NEAR(bar->y() + bar->height() / 2, right.y(), 3);
+
+    // With the primary frame in 3D the bar anchors to the 3D view (the
+    // selection has no screen rectangle there yet).
+    window.raise3DDock();
+    EXPECT_TRUE(bar->alwaysShowFill());
+    Viewport3D *view3D = window.primaryViewport3D();
+    const QPoint viewRight = view3D->mapToGlobal(QPoint(view3D->width() - 1, (view3D->height() - 1) / 2));
+    EXPECT_NEAR(bar->y() + bar->height() / 2, viewRight.y(), 2);
+    window.primaryViewport()->showMode2D();
+    EXPECT_FALSE(bar->alwaysShowFill());
+
+    // A drawing tool keeps the bar away.
+    Tool *drawing = nullptr;
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *tool : set->tools())
+            if (!drawing && tool->surface() != Tool::Surface3D && !qobject_cast<SelectTool *>(tool))
+                drawing = tool;
+    ASSERT_NE(drawing, nullptr);
+    window.onToolActivated(setOf(window, drawing), drawing);
+    emit canvas->selectionChanged({line});
+    EXPECT_FALSE(bar->isVisible());
+    window.onSelectToolRequested();
+    emit canvas->selectionChanged({line});
+    EXPECT_TRUE(bar->isVisible());
+
+    // Deleting the selected object hides it.
+    doc->removeObject(line->id());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->hasTargets());
+}
+
+TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    LineObject *line = Ops::drawLine(window.document(), QPointF(0, 0), QPointF(300, 0));
+    Canvas2DView *canvas = window.designCanvasView();
+    QTRY_VERIFY(canvas->renderer.renderable(line->id(), false) != nullptr);
+    canvas->setSelectedObjects({line});
+    QTRY_VERIFY(bar->isVisible());
+    const QPoint placed = bar->pos();
+
+    struct MoveCounter : QObject
+    {
+        int moves = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Move)
+                ++moves;
+            return false;
+        }
+    } counter;
+    bar->move(placed + QPoint(-300, -200));
+    QApplication::processEvents();
+    bar->installEventFilter(&counter);
+    for (int i = 0; i < 50; ++i)
+        window.scheduleContextBarReposition();
+    EXPECT_EQ(counter.moves, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.moves, 1);
+    EXPECT_EQ(bar->pos(), placed);
+}

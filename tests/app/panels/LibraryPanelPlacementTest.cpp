@@ -1,0 +1,180 @@
+// The library panel's placement of items: fixtures from the user library and
+// from the document's fixture resources, failures that leave the document as
+// it was, and the download questions of sources that hold everything locally.
+#include "app/panels/WindowPanels.h"
+#include "exchange/ExchangeTestSupport.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/DocumentSource.h"
+#include "library/GlobalLibrarySource.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/LightingDevice.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/UserLibraryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace VRO;
+using vro_test::gdtfFixture;
+
+namespace {
+
+QList<LightingDevice *> fixturesOf(Document &doc)
+{
+    QList<LightingDevice *> list;
+    for (const auto &object : doc.objects())
+        if (auto *device = qobject_cast<LightingDevice *>(object.get()))
+            list << device;
+    return list;
+}
+
+class LibraryPanelPlacement : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+        const QByteArray head = gdtfFixture("head.gdtf");
+        ASSERT_FALSE(head.isEmpty());
+        const GdtfLibraryImporter::Result imported = GdtfLibraryImporter::importToLibrary(head, &store, nullptr);
+        ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+        fixtureRow = imported.assetId;
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("truss-row"), QStringLiteral("Truss"),
+                                      QStringLiteral(R"({"kind":"truss-profile"})"), {}, QStringLiteral("Straight Truss"),
+                                      QString(), {}, {}));
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("broken-row"), QStringLiteral("Broken"), QStringLiteral("{}"), {},
+                                      QStringLiteral("Lighting Device"), QString(), QByteArray("PK\x03\x04junk", 8),
+                                      QStringLiteral("gdtf")));
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("empty-row"), QStringLiteral("Empty"), QStringLiteral("{}"), {},
+                                      QStringLiteral("Lighting Device"), QString(), QByteArray(), QStringLiteral("gdtf")));
+        panel.setUserLibrary(&store);
+        panel.userLibrarySource();
+        panel.setDocument(&doc);
+        panel.documentSource();
+        panel.setAssetStore(&assets);
+    }
+
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    DocumentAssetStore assets;
+    Document doc;
+    LibraryPanel panel;
+    QString fixtureRow;
+};
+
+} // namespace
+
+TEST_F(LibraryPanelPlacement, UserLibraryFixtureLandsAtThePointAsOneStep)
+{
+    QSignalSpy failed(&panel, &LibraryPanel::placementFailed);
+    panel.placeItemAt(QStringLiteral("global"), fixtureRow, QPointF(1200, -300));
+    EXPECT_EQ(failed.count(), 0);
+    QList<LightingDevice *> devices = fixturesOf(doc);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_DOUBLE_EQ(devices[0]->location().x, 1200.0);
+    EXPECT_DOUBLE_EQ(devices[0]->location().y, -300.0);
+    EXPECT_EQ(doc.undoStackNames().size(), 1);
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Place Library Item"));
+
+    // A second placement reuses the resource the first one brought in.
+    Asset *resource = GdtfLibraryImporter::findDocumentResource(&doc, fixtureRow);
+    ASSERT_TRUE(resource);
+    const auto assetCount = [this] {
+        int count = 0;
+        for (const auto &object : doc.objects())
+            count += qobject_cast<Asset *>(object.get()) ? 1 : 0;
+        return count;
+    };
+    const int assetsBefore = assetCount();
+    panel.placeItemAt(QStringLiteral("global"), fixtureRow, QPointF(0, 0));
+    EXPECT_EQ(fixturesOf(doc).size(), 2);
+    EXPECT_EQ(assetCount(), assetsBefore);
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&doc, fixtureRow), resource);
+
+    // The document's own resource places a fixture too.
+    panel.placeItemAt(QStringLiteral("document"), resource->id().toString(), QPointF(50, 60));
+    devices = fixturesOf(doc);
+    ASSERT_EQ(devices.size(), 3);
+    EXPECT_EQ(failed.count(), 0);
+
+    doc.undo();
+    doc.undo();
+    doc.undo();
+    EXPECT_TRUE(fixturesOf(doc).isEmpty());
+}
+
+TEST_F(LibraryPanelPlacement, InsideAnOpenTransactionThePlacementJoinsIt)
+{
+    doc.openTransaction(QStringLiteral("Fixture Preview"));
+    panel.placeItemAt(QStringLiteral("global"), fixtureRow, QPointF(10, 20));
+    EXPECT_TRUE(doc.hasActiveTransaction());
+    EXPECT_EQ(fixturesOf(doc).size(), 1);
+    doc.rollbackTransaction();
+    EXPECT_TRUE(fixturesOf(doc).isEmpty());
+}
+
+TEST_F(LibraryPanelPlacement, FailuresReportAndLeaveTheDocumentAsItWas)
+{
+    Asset *plain = nullptr;
+    doc.openTransaction(QStringLiteral("asset"));
+    plain = doc.addObject<Asset>();
+    plain->setName(QStringLiteral("Chair"));
+    doc.commitTransaction();
+
+    struct Case
+    {
+        const char *label;
+        QString source;
+        QString item;
+        bool reported;
+        bool withStore;
+    };
+    const QList<Case> cases = {
+        {"unknown source", QStringLiteral("catalogue"), fixtureRow, true, true},
+        {"empty source id", QString(), fixtureRow, true, true},
+        {"unknown row", QStringLiteral("global"), QStringLiteral("no-such-row"), true, true},
+        {"truss row", QStringLiteral("global"), QStringLiteral("truss-row"), true, true},
+        {"damaged archive", QStringLiteral("global"), QStringLiteral("broken-row"), true, true},
+        {"empty archive", QStringLiteral("global"), QStringLiteral("empty-row"), true, true},
+        {"plain document asset", QStringLiteral("document"), plain->id().toString(), true, true},
+        {"document id that is no id", QStringLiteral("document"), QStringLiteral("{not-an-id}"), true, true},
+        {"no asset store", QStringLiteral("global"), fixtureRow, true, false},
+        {"empty item id", QStringLiteral("global"), QString(), false, true},
+    };
+    for (const Case &c : cases) {
+        panel.setAssetStore(c.withStore ? &assets : nullptr);
+        QSignalSpy failed(&panel, &LibraryPanel::placementFailed);
+        const qsizetype objects = doc.objects().size();
+        const QStringList steps = doc.undoStackNames();
+        panel.placeItemAt(c.source, c.item, QPointF(1, 2));
+        EXPECT_EQ(failed.count(), c.reported ? 1 : 0) << c.label;
+        EXPECT_EQ(doc.objects().size(), objects) << c.label;
+        EXPECT_EQ(doc.undoStackNames(), steps) << c.label;
+        EXPECT_FALSE(doc.hasActiveTransaction()) << c.label;
+    }
+
+    // Without a document nothing happens and nothing is reported.
+    LibraryPanel lonely;
+    lonely.setUserLibrary(&store);
+    lonely.userLibrarySource();
+    lonely.setAssetStore(&assets);
+    QSignalSpy failed(&lonely, &LibraryPanel::placementFailed);
+    lonely.placeItemAt(QStringLiteral("global"), fixtureRow, QPointF());
+    EXPECT_EQ(failed.count(), 0);
+}
+
+TEST_F(LibraryPanelPlacement, LocalSourcesNeverNeedOrStartADownload)
+{
+    QSignalSpy finished(&panel, &LibraryPanel::itemDownloadFinished);
+    const QStringList sources = {QStringLiteral("global"), QStringLiteral("document"), QStringLiteral("nowhere"),
+                                 QString()};
+    for (const QString &source : sources) {
+        EXPECT_FALSE(panel.itemNeedsDownload(source, fixtureRow)) << source.toStdString();
+        panel.prefetchItem(source, fixtureRow);
+    }
+    EXPECT_EQ(finished.count(), 0);
+}

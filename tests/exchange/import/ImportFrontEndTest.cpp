@@ -1,0 +1,436 @@
+// Importer registry, option defaults, the review dialog, the import log and
+// the remembered folders.
+#include "exchange/import/ImportLog.h"
+#include "exchange/import/ImportReviewDialog.h"
+#include "exchange/import/ImportScheme.h"
+#include "exchange/import/ImportSources.h"
+#include "exchange/import/ImporterRegistry.h"
+#include "exchange/import/LastDirectoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace VRO;
+
+// --- registry
+
+struct RegistryRow
+{
+    const char *extension;
+    const char *title;
+    const char *lastDir;
+    bool guiScan;
+    bool needsStore;
+};
+
+TEST(ImporterRegistry, EachSuffixGetsItsImporterWhateverItsCase)
+{
+    const RegistryRow rows[] = {
+        {"dwg", "Import DWG / DXF", "ImportDwg", false, false},
+        {"DXF", "Import DWG / DXF", "ImportDwg", false, false},
+        {"Dxf", "Import DWG / DXF", "ImportDwg", false, false},
+        {"pdf", "Import PDF", "ImportPdf", true, true},
+        {"SVG", "Import SVG", "ImportSvg", true, false},
+        {"gdtf", "Import GDTF Fixture", "ImportGdtf", false, false},
+        {"mvr", "Import MVR", "ImportMvr", false, true},
+        {"glb", "Import 3D Model", "ImportModel3d", true, true},
+        {"gltf", "Import 3D Model", "ImportModel3d", true, true},
+        {"OBJ", "Import 3D Model", "ImportModel3d", true, true},
+        {"stl", "Import 3D Model", "ImportModel3d", true, true},
+        {"fbx", "Import 3D Model", "ImportModel3d", true, true},
+        {"dae", "Import 3D Model", "ImportModel3d", true, true},
+        {"ply", "Import 3D Model", "ImportModel3d", true, true},
+        {"3DS", "Import 3D Model", "ImportModel3d", true, true},
+    };
+    for (const RegistryRow &row : rows) {
+        SCOPED_TRACE(row.extension);
+        const std::unique_ptr<Importer> importer = importerForExtension(QString::fromLatin1(row.extension), false);
+        ASSERT_TRUE(importer);
+        EXPECT_EQ(importer->title(), QString::fromLatin1(row.title));
+        EXPECT_EQ(importer->lastDirKey(), QString::fromLatin1(row.lastDir));
+        EXPECT_EQ(importer->scanOnGuiThread(), row.guiScan);
+        EXPECT_EQ(importer->requiresAssetStore(), row.needsStore);
+        EXPECT_FALSE(importer->fileFilter().isEmpty());
+    }
+}
+
+TEST(ImporterRegistry, UnknownSuffixesGetNone)
+{
+    for (const char *extension : {"", "gz", "txt", "vro", "png", "dwgx", " dwg", "svg "}) {
+        SCOPED_TRACE(extension);
+        EXPECT_FALSE(importerForExtension(QString::fromLatin1(extension), true));
+    }
+    // Only the last suffix of a name counts.
+    EXPECT_FALSE(importerForExtension(QFileInfo(QStringLiteral("plan.tar.gz")).suffix(), true));
+}
+
+TEST(ImporterRegistry, DropListHoldsThirteenSuffixesWithoutMvr)
+{
+    const QStringList expected{"dwg", "dxf", "pdf", "svg", "gdtf", "glb", "gltf", "obj", "stl", "fbx", "dae", "ply", "3ds"};
+    EXPECT_EQ(importableExtensions(), expected);
+    for (const QString &extension : importableExtensions())
+        EXPECT_TRUE(importerForExtension(extension, false)) << extension.toStdString();
+}
+
+TEST(ImporterRegistry, DrawingImporterTakesTheCompressDefault)
+{
+    for (bool compress : {false, true}) {
+        const std::unique_ptr<Importer> importer = importerForExtension(QStringLiteral("dxf"), compress);
+        auto *dwg = dynamic_cast<DwgImportSource *>(importer.get());
+        ASSERT_TRUE(dwg);
+        const QList<ImportOption> options = dwg->options(ImportReport{});
+        ASSERT_EQ(options.size(), 1);
+        EXPECT_EQ(options[0].key, QStringLiteral("compress"));
+        EXPECT_EQ(options[0].defaultOn, compress);
+    }
+}
+
+// --- option defaults of a run without review
+
+TEST(ImportParams, DefaultsThenOverridesByKey)
+{
+    ImportOption toggle;
+    toggle.key = "flip";
+    toggle.kind = ImportOption::Toggle;
+    toggle.defaultOn = true;
+    ImportOption units;
+    units.key = "unitScale";
+    units.choiceValues = {1.0, 10.0, 25.4};
+    units.defaultIndex = 7;
+    ImportOption negative;
+    negative.key = "layer";
+    negative.choiceValues = {"a", "b"};
+    negative.defaultIndex = -3;
+    ImportOption empty;
+    empty.key = "nothing";
+    ImportOption hidden = toggle;
+    hidden.key = "hidden";
+    hidden.visible = false;
+    hidden.defaultOn = false;
+
+    struct Row
+    {
+        const char *name;
+        QMap<QString, QVariant> overrides;
+        ImportParams expected;
+    };
+    const Row rows[] = {
+        {"defaults clamp the index and skip options without values",
+         {},
+         {{"flip", true}, {"unitScale", 25.4}, {"layer", "a"}, {"hidden", false}}},
+        {"a given value replaces the default",
+         {{"unitScale", 0.001}},
+         {{"flip", true}, {"unitScale", 0.001}, {"layer", "a"}, {"hidden", false}}},
+        {"an unknown key passes through",
+         {{"extra", "kept"}, {"flip", false}},
+         {{"flip", false}, {"unitScale", 25.4}, {"layer", "a"}, {"hidden", false}, {"extra", "kept"}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(defaultImportParams({toggle, units, negative, empty, hidden}, row.overrides), row.expected);
+    }
+}
+
+// --- review dialog
+
+TEST(ImportReviewDialog, ContentsLineNamesCountsAndSkips)
+{
+    struct Row
+    {
+        QList<ImportCategory> categories;
+        QString expected;
+    };
+    const Row rows[] = {
+        {{}, QString()},
+        {{{"Shapes", 120, 0}}, QStringLiteral("120 Shapes")},
+        {{{"Shapes", 120, 0}, {"Gradients", 3, 2}}, QStringLiteral("120 Shapes  \u00B7  3 Gradients (2 skipped)")},
+        {{{"Layers", 4, -1}}, QStringLiteral("4 Layers")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ImportReviewDialog::contentsText(row.categories), row.expected);
+}
+
+namespace {
+
+QStringList labelTexts(const QWidget &dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(ImportReviewDialog, RowsFollowTheReport)
+{
+    ImportReport bare;
+    ImportReviewDialog plain(QStringLiteral("/some/folder/plan.svg"), bare, {});
+    const QStringList plainTexts = labelTexts(plain);
+    EXPECT_TRUE(plainTexts.contains(QStringLiteral("plan.svg")));
+    EXPECT_FALSE(plainTexts.contains(QStringLiteral("/some/folder/plan.svg")));
+    EXPECT_FALSE(plainTexts.contains(QStringLiteral("Format:")));
+    EXPECT_FALSE(plainTexts.contains(QStringLiteral("Contents:")));
+    EXPECT_EQ(plain.findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("No warnings."));
+    EXPECT_TRUE(plain.selectedParams().isEmpty());
+    EXPECT_EQ(plain.windowTitle(), QStringLiteral("Import"));
+
+    ImportReport full;
+    full.format = "SVG Image";
+    full.details = {{"DWG version", "2018"}};
+    full.categories = {{"Shapes", 2, 0}};
+    full.warnings = {"first", "second"};
+    ImportReviewDialog rich(QStringLiteral("plan.svg"), full, {});
+    const QStringList richTexts = labelTexts(rich);
+    for (const char *text : {"Format:", "SVG Image", "DWG version:", "2018", "Contents:", "2 Shapes"})
+        EXPECT_TRUE(richTexts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(rich.findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("first\nsecond"));
+}
+
+TEST(ImportReviewDialog, OptionEditorsAndChosenValues)
+{
+    ImportOption three;
+    three.key = "units";
+    three.label = "Units";
+    three.visible = true;
+    three.choiceLabels = {"mm", "cm", "m"};
+    three.choiceValues = {1.0, 10.0};
+    three.defaultIndex = 1;
+    ImportOption outOfRange = three;
+    outOfRange.key = "scale";
+    outOfRange.defaultIndex = 5;
+    ImportOption noValues;
+    noValues.key = "empty";
+    noValues.visible = true;
+    noValues.choiceLabels = {"x"};
+    ImportOption toggle;
+    toggle.key = "flip";
+    toggle.label = "Flip";
+    toggle.kind = ImportOption::Toggle;
+    toggle.defaultOn = true;
+    toggle.visible = true;
+    ImportOption hidden = toggle;
+    hidden.key = "secret";
+    hidden.visible = false;
+    ImportOption sameKeyLater = toggle;
+    sameKeyLater.key = "units";
+    sameKeyLater.defaultOn = false;
+
+    ImportReviewDialog dialog(QStringLiteral("a.dxf"), ImportReport{},
+                              {three, outOfRange, noValues, toggle, hidden});
+    const QList<QComboBox *> combos = dialog.findChildren<QComboBox *>();
+    ASSERT_EQ(combos.size(), 3);
+    EXPECT_EQ(combos[0]->count(), 2);
+    EXPECT_EQ(combos[0]->currentIndex(), 1);
+    EXPECT_EQ(combos[1]->currentIndex(), 0);
+    EXPECT_EQ(combos[2]->count(), 0);
+    ASSERT_EQ(dialog.findChildren<QCheckBox *>().size(), 1);
+
+    ImportParams params = dialog.selectedParams();
+    EXPECT_EQ(params.value("units"), QVariant(10.0));
+    EXPECT_EQ(params.value("scale"), QVariant(1.0));
+    EXPECT_TRUE(params.contains("empty"));
+    EXPECT_FALSE(params.value("empty").isValid());
+    EXPECT_EQ(params.value("flip"), QVariant(true));
+    EXPECT_FALSE(params.contains("secret"));
+
+    combos[0]->setCurrentIndex(0);
+    dialog.findChild<QCheckBox *>()->setChecked(false);
+    params = dialog.selectedParams();
+    EXPECT_EQ(params.value("units"), QVariant(1.0));
+    EXPECT_EQ(params.value("flip"), QVariant(false));
+
+    ImportReviewDialog twice(QStringLiteral("a.dxf"), ImportReport{}, {three, sameKeyLater});
+    EXPECT_EQ(twice.selectedParams().value("units"), QVariant(false));
+}
+
+// --- import log
+
+namespace {
+
+QStringList *capturedLines = nullptr;
+
+void captureImportLines(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (capturedLines && context.category && QByteArray(context.category) == "vro.import")
+        capturedLines->append(text);
+}
+
+struct LogCapture
+{
+    QStringList lines;
+    QtMessageHandler previous;
+    LogCapture()
+    {
+        capturedLines = &lines;
+        previous = qInstallMessageHandler(captureImportLines);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        capturedLines = nullptr;
+    }
+};
+
+} // namespace
+
+TEST(ImportLog, ParsedAndCreatedBlocks)
+{
+    const QString parsedHeader = QStringLiteral("[import] parsed ") + QString(41, QChar(0x2500));
+    const QString createdHeader = QStringLiteral("[import] created ") + QString(40, QChar(0x2500));
+    EXPECT_EQ(parsedHeader.size(), 57);
+
+    ImportReport nothing;
+    nothing.nothingToImport = true;
+    nothing.error = "empty drawing";
+    ImportReport failed;
+    failed.error = "bad";
+    ImportReport bare;
+    bare.ok = true;
+    ImportReport rich = bare;
+    rich.format = "SVG Image";
+    rich.details = {{"Version", "1.1"}};
+    rich.categories = {{"Shapes", 5, 0}, {"Gradients", 3, 3}};
+    rich.warnings = {"w1"};
+    struct Row
+    {
+        ImportReport report;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {nothing, {parsedHeader, "  result  : nothing to import - empty drawing"}},
+        {failed, {parsedHeader, "  result  : FAILED - bad"}},
+        {bare, {parsedHeader, "  result  : ok"}},
+        {rich,
+         {parsedHeader, "  result  : ok", "  format  : SVG Image", "  info    : Version = 1.1",
+          "  content : Shapes = 5", "  content : Gradients = 3 ( 3 skipped )", "  warning : w1"}},
+    };
+    for (const Row &row : rows) {
+        LogCapture capture;
+        ImportLog::report(QStringLiteral("x.svg"), row.report);
+        EXPECT_EQ(capture.lines, row.lines);
+    }
+
+    ImportOutcome failedOutcome;
+    failedOutcome.error = "gone";
+    failedOutcome.notes = {"ignored"};
+    {
+        LogCapture capture;
+        ImportLog::outcome(QStringLiteral("x.svg"), failedOutcome);
+        EXPECT_EQ(capture.lines, QStringList({createdHeader, "  result  : FAILED - gone"}));
+    }
+    ImportOutcome done;
+    done.ok = true;
+    done.createdObjects = {nullptr};
+    done.assets = {{"id1", "model"}};
+    done.notes = {"n"};
+    {
+        LogCapture capture;
+        ImportLog::outcome(QStringLiteral("x.svg"), done);
+        EXPECT_EQ(capture.lines,
+                  QStringList({createdHeader, "  objects : 1", "  assets  : 1", "    - id1 ( model )", "  note    : n"}));
+    }
+}
+
+TEST(ImportLog, SourceBlockNamesFileImporterAndStore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.SVG");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(16384, 'x'));
+    file.close();
+    SvgImportSource importer;
+    ImportContext context;
+    context.placement = QPointF(120.5, -3.25);
+    LogCapture capture;
+    ImportLog::source(path, importer, context);
+    ASSERT_EQ(capture.lines.size(), 9);
+    EXPECT_EQ(capture.lines[0], QStringLiteral("[import] source ") + QString(41, QChar(0x2500)));
+    EXPECT_EQ(capture.lines[3], QStringLiteral("  dir     : ") + QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(capture.lines[2], QStringLiteral("  name    : plan.SVG"));
+    EXPECT_EQ(capture.lines[4], QStringLiteral("  type    : Import SVG"));
+    EXPECT_EQ(capture.lines[5], QStringLiteral("  format  : svg ( SVG Image (*.svg) )"));
+    EXPECT_TRUE(capture.lines[6].endsWith(QStringLiteral("( 16384 bytes )"))) << capture.lines[6].toStdString();
+    EXPECT_EQ(capture.lines[7], QStringLiteral("  store   : none  requiresStore: no"));
+    EXPECT_EQ(capture.lines[8], QStringLiteral("  placeAt : 120.5 , -3.25"));
+}
+
+// --- remembered folders
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(LastDirectoryManager, DamagedFilesGiveAnEmptyMap)
+{
+    const QString path = LastDirectoryManager::filePath();
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *key;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"valid", R"({"ImportSvg": "/a/b"})", "ImportSvg", "/a/b"},
+        {"number and empty string", R"({"ImportSvg": 5, "OpenProject": ""})", "ImportSvg", ""},
+        {"array", R"(["/a"])", "ImportSvg", ""},
+        {"empty file", "", "ImportSvg", ""},
+        {"truncated", R"({"ImportSvg": "/a)", "ImportSvg", ""},
+        {"binary", QByteArray("\x00\xff\xfe{\"", 5), "ImportSvg", ""},
+        {"nested object", R"({"ImportSvg": {"x": "/a"}})", "ImportSvg", ""},
+        {"case differs", R"({"importsvg": "/a"})", "ImportSvg", ""},
+        {"deep nesting", QByteArray(100000, '['), "ImportSvg", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(path, row.bytes);
+        LastDirectoryManager manager;
+        EXPECT_EQ(manager.dir(QString::fromLatin1(row.key)), QString::fromUtf8(row.expected));
+    }
+    QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, SetDirSavesAtOnceAndIgnoresEmptyFolders)
+{
+    const QString path = LastDirectoryManager::filePath();
+    writeFile(path, "[1]");
+    LastDirectoryManager manager;
+    EXPECT_TRUE(manager.dir("ImportSvg").isEmpty());
+    manager.setDir("ImportSvg", QString());
+    QFile untouched(path);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("[1]"));
+    untouched.close();
+
+    manager.setDir("ImportSvg", "/drawings");
+    manager.setDir("importsvg", "/other");
+    LastDirectoryManager reread;
+    EXPECT_EQ(reread.dir("ImportSvg"), QStringLiteral("/drawings"));
+    EXPECT_EQ(reread.dir("importsvg"), QStringLiteral("/other"));
+
+    // The same value still rewrites the file.
+    QFile::remove(path);
+    manager.setDir("ImportSvg", "/drawings");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    QFile::remove(path);
+}

@@ -1,0 +1,221 @@
+// The importers' scans against damaged and hostile files, what their applies
+// build, and the drawing reader's answers as the DWG/DXF scan takes them.
+#include "exchange/import/ImportSources.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/SceneObject3D.h"
+#include "storage/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+
+using namespace VRO;
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+const QByteArray kSquareSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="10" height="10"/></svg>)";
+
+} // namespace
+
+TEST(ImportSources, DamagedAndHostileFilesFailTheScanWithATextNotACrash)
+{
+    QTemporaryDir dir;
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><svg>&b;</svg>";
+    struct Row
+    {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+        bool nothingToImport;
+    };
+    const Row rows[] = {
+        {"svg: empty file", "a.svg", "", false},
+        {"svg: not xml", "b.svg", "\x00\x01garbage", false},
+        {"svg: truncated", "c.svg", kSquareSvg.left(40), false},
+        {"svg: entity expansion", "d.svg", bomb, false},
+        {"svg: no shapes", "e.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)", true},
+        {"gdtf: empty", "a.gdtf", "", false},
+        {"gdtf: not a zip", "b.gdtf", "PK\x03\x04truncated", false},
+        {"gdtf: text", "c.gdtf", "<GDTF/>", false},
+        {"pdf: wrong signature", "a.pdf", "%PS-Adobe", false},
+        {"pdf: empty", "b.pdf", "", false},
+        {"mvr: not a zip", "a.mvr", "GeneralSceneDescription", false},
+        {"model: empty", "a.glb", "", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeFile(dir, QString::fromLatin1(row.file), row.bytes);
+        std::unique_ptr<Importer> importer;
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix == "svg")
+            importer = std::make_unique<SvgImportSource>();
+        else if (suffix == "gdtf")
+            importer = std::make_unique<GdtfImportSource>();
+        else if (suffix == "pdf")
+            importer = std::make_unique<PdfImportSource>();
+        else if (suffix == "mvr")
+            importer = std::make_unique<MvrImportSource>();
+        else
+            importer = std::make_unique<Model3DImportSource>();
+        const ImportReport report = importer->scan(path, ImportContext{});
+        EXPECT_FALSE(report.ok);
+        EXPECT_FALSE(report.error.isEmpty());
+        EXPECT_EQ(report.nothingToImport, row.nothingToImport);
+    }
+}
+
+TEST(ImportSources, MissingFilesFailEveryScan)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Importer> importers[] = {
+        std::make_unique<SvgImportSource>(),  std::make_unique<GdtfImportSource>(),
+        std::make_unique<PdfImportSource>(),  std::make_unique<MvrImportSource>(),
+        std::make_unique<Model3DImportSource>(),
+    };
+    for (auto &importer : importers) {
+        const ImportReport report = importer->scan(dir.filePath("missing.file"), ImportContext{});
+        EXPECT_FALSE(report.ok) << importer->title().toStdString();
+        EXPECT_FALSE(report.error.isEmpty());
+    }
+}
+
+TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolAtThePlacement)
+{
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "square.svg", kSquareSvg);
+    SvgImportSource importer;
+    ImportContext context;
+    Document document;
+    context.document = &document;
+    context.placement = QPointF(500, -250);
+    const ImportReport report = importer.scan(path, context);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    ASSERT_EQ(report.categories.size(), 1);
+    EXPECT_EQ(report.categories[0].count, 1);
+    EXPECT_EQ(report.name, QStringLiteral("square"));
+
+    const QStringList undoBefore = document.undoStackNames();
+    const ImportOutcome outcome = importer.apply(report, {}, context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(outcome.createdObjects.size(), 1);
+    auto *actor = dynamic_cast<Actor *>(outcome.createdObjects[0]);
+    ASSERT_TRUE(actor);
+    EXPECT_EQ(actor->location(), glm::dvec3(500, -250, 0));
+    EXPECT_TRUE(dynamic_cast<Asset *>(document.objectById(actor->assetDef().linkedId())));
+    EXPECT_EQ(document.undoStackNames().size(), undoBefore.size() + 1);
+    EXPECT_TRUE(outcome.refreshLibrary);
+    EXPECT_EQ(outcome.revealItemId, actor->assetDef().linkedId().toString());
+}
+
+TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
+{
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "box.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    DocumentStore store;
+    ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
+    Document document;
+    ImportContext context;
+    context.document = &document;
+    context.assetStore = &store.assetStore();
+    context.placement = QPointF(10, 20);
+    Model3DImportSource importer;
+    const ImportReport report = importer.scan(path, context);
+    ASSERT_TRUE(report.ok);
+    const ImportOutcome outcome = importer.apply(report, {}, context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(outcome.createdObjects.size(), 1);
+    auto *model = dynamic_cast<SceneObject3D *>(outcome.createdObjects[0]);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->location(), glm::dvec3(10, 20, 0));
+    ASSERT_EQ(outcome.assets.size(), 1);
+    EXPECT_EQ(outcome.assets[0].second, QStringLiteral("box"));
+
+    // Without a store nothing is built.
+    ImportContext noStore = context;
+    noStore.assetStore = nullptr;
+    const size_t before = document.objects().size();
+    EXPECT_FALSE(importer.apply(report, {}, noStore).ok);
+    EXPECT_EQ(document.objects().size(), before);
+}
+
+TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
+{
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "plan.DXF", "0\nEOF\n");
+
+    struct Row
+    {
+        const char *name;
+        QByteArray printed;
+        bool ok;
+        const char *error;
+    };
+    const Row rows[] = {
+        {"model", R"({"dwgVersion":"R2018","insunits":4,"layers":[{},{}],"assets":[{}],"entities":[{},{},{}],"warnings":["w"]})",
+         true, ""},
+        {"worker error", R"({"error":"Failed to read DXF: bad group"})", false, "Failed to read DXF: bad group"},
+        {"no output", "", false, nullptr},
+        {"not json", "Segmentation fault", false, nullptr},
+        {"array", "[1,2,3]", false, nullptr},
+        {"truncated", R"({"dwgVersion":"R20)", false, nullptr},
+        {"wrong types", R"({"layers":5,"entities":"x","warnings":{}})", true, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString answer = writeFile(dataDir, "answer.json", row.printed);
+        const QString worker = programDir.filePath("plotsift");
+        QFile script(worker);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        DwgImportSource importer(true);
+        ImportContext context;
+        context.applicationDir = programDir.path();
+        const ImportReport report = importer.scan(drawing, context);
+        EXPECT_EQ(report.ok, row.ok) << report.error.toStdString();
+        if (row.error && *row.error) {
+            EXPECT_EQ(report.error, QString::fromUtf8(row.error));
+        }
+        if (!row.ok) {
+            EXPECT_FALSE(report.error.isEmpty());
+        }
+        if (QByteArray(row.name) == "model") {
+            ASSERT_EQ(report.categories.size(), 3);
+            EXPECT_EQ(report.categories[0].count, 2);
+            EXPECT_EQ(report.categories[1].count, 1);
+            EXPECT_EQ(report.categories[2].count, 3);
+            EXPECT_EQ(report.warnings, QStringList({"w"}));
+            EXPECT_EQ(report.format, QStringLiteral("DXF Drawing"));
+        }
+    }
+
+    // Without the worker the scan says so.
+    QTemporaryDir empty;
+    DwgImportSource importer(false);
+    ImportContext context;
+    context.applicationDir = empty.path();
+    const ImportReport report = importer.scan(drawing, context);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.error.contains(QStringLiteral("plotsift")));
+}

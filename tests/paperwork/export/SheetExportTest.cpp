@@ -1,0 +1,353 @@
+#include "SheetExportSupport.h"
+
+#include "scene/data/TitleBlockInstance.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VRO;
+using VRO::test::RecordingExportDialog;
+using VRO::test::SheetDoc;
+
+namespace {
+
+// The black rectangle of every case, in sheet scene units, and its centre as
+// a fraction of an A3 landscape sheet (4200 x 2970).
+const QRectF kRect(1000, 1000, 1000, 500);
+const QPointF kRectCentre(1500.0 / 4200.0, 1250.0 / 2970.0);
+// A point of the sheet nothing is drawn on.
+const QPointF kEmpty(3800.0 / 4200.0, 300.0 / 2970.0);
+
+bool dark(QRgb c) { return qAlpha(c) > 200 && qGray(c) < 80; }
+bool light(QRgb c) { return qAlpha(c) > 200 && qGray(c) > 200; }
+
+QRgb pixelAt(const QImage &image, QRectF area, QPointF fraction)
+{
+    return image.pixel(int(area.left() + fraction.x() * area.width()), int(area.top() + fraction.y() * area.height()));
+}
+
+// Any dark pixel inside a part of the image, as fractions of its size.
+bool anyDarkIn(const QImage &image, const QRectF &fraction)
+{
+    const QRect r(int(fraction.left() * image.width()), int(fraction.top() * image.height()),
+                  std::max(1, int(fraction.width() * image.width())), std::max(1, int(fraction.height() * image.height())));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (dark(image.pixel(x, y)))
+                return true;
+    return false;
+}
+
+// The pixel width of the raster image a written PDF page holds.
+int pdfImageWidth(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image[^>]*?/Width\\s+(\\d+)"));
+    const QRegularExpressionMatch m = image.match(QString::fromLatin1(bytes));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class SheetExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VRO::test::clearExportSettings();
+        ASSERT_TRUE(dir.isValid());
+        sheet = t.addSheet(QStringLiteral("Rig"));
+        t.addRectangle(sheet, kRect);
+        t.addText(sheet, QPointF(2500, 2000), QStringLiteral("<p style=\"font-size:40pt\">EXPORT</p>"));
+        t.show(sheet);
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // "not-a-folder" is a file, so nothing can be written below it, not even
+    // by a user allowed to write anywhere.
+    bool makeFileNamedLikeAFolder() const
+    {
+        QFile blocker(path(QStringLiteral("not-a-folder")));
+        return blocker.open(QIODevice::WriteOnly);
+    }
+
+    std::unique_ptr<RecordingExportDialog> dialog(ExportDialog::Format format)
+    {
+        return std::make_unique<RecordingExportDialog>(t.view.get(), t.sheets, sheet, t.activator(), QString(), format);
+    }
+
+    QTemporaryDir dir;
+    SheetDoc t;
+    PaperProperties *sheet = nullptr;
+};
+
+TEST_F(SheetExport, PdfPageHasTheSheetsPaperSizeAndShowsItsContent)
+{
+    struct Case
+    {
+        int size;
+        int orientation;
+        double w, h; // mm, for custom paper
+        QSizeF expectedMm;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, {420, 297}},   // A3 landscape
+        {0, 0, 0, 0, {210, 297}},   // A4 portrait
+        {8, 0, 500, 180, {500, 180}}, // custom, never snapped to a standard size
+    };
+    for (const Case &c : cases) {
+        sheet->setPaperSize(c.size);
+        sheet->setOrientation(c.orientation);
+        sheet->setCustomSize(c.w, c.h);
+        const QString out = path(QStringLiteral("sheet-%1.pdf").arg(c.size));
+        ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, out, 150, Qt::white, QString()), QString());
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(out), QPdfDocument::Error::None) << c.size;
+        ASSERT_EQ(pdf.pageCount(), 1);
+        const QSizeF points = pdf.pagePointSize(0);
+        EXPECT_NEAR(points.width(), c.expectedMm.width() / 25.4 * 72.0, 1.0) << c.size;
+        EXPECT_NEAR(points.height(), c.expectedMm.height() / 25.4 * 72.0, 1.0) << c.size;
+    }
+
+    // Content: the rectangle where it stands on the sheet, paper elsewhere.
+    sheet->setPaperSize(1);
+    sheet->setOrientation(1);
+    const QString out = path(QStringLiteral("content.pdf"));
+    ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, out, 100, Qt::white, QString()), QString());
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(out), QPdfDocument::Error::None);
+    const QImage page = pdf.render(0, QSize(840, 594)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(dark(pixelAt(page, page.rect(), kRectCentre)));
+    EXPECT_TRUE(light(pixelAt(page, page.rect(), kEmpty)));
+    // The text right and below its corner.
+    EXPECT_TRUE(anyDarkIn(page, QRectF(2500.0 / 4200, 2000.0 / 2970, 0.25, 0.2)));
+}
+
+TEST_F(SheetExport, PdfRasterFollowsTheResolutionUpToItsBound)
+{
+    struct Case
+    {
+        int dpi;
+        int expectedWidth; // pixels across 420 mm
+    };
+    const Case cases[] = {
+        {72, int(std::lround(420 / 25.4 * 72))},
+        {300, int(std::lround(420 / 25.4 * 300))},
+        {2400, ExportDialog::kMaxRasterSide},
+    };
+    for (const Case &c : cases) {
+        const QString out = path(QStringLiteral("dpi-%1.pdf").arg(c.dpi));
+        ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, out, c.dpi, Qt::white, QString()), QString());
+        // The page size is kept in whole points, so the width may be off by
+        // the pixels of half a point.
+        EXPECT_NEAR(pdfImageWidth(out), c.expectedWidth, c.dpi / 72 + 1) << c.dpi;
+    }
+}
+
+TEST_F(SheetExport, ImagesHaveTheChosenSizeWithTheSheetCentred)
+{
+    struct Case
+    {
+        ExportDialog::Format format;
+        int background;
+        const char *file;
+        QRgb band; // the colour beside a sheet narrower than the image
+    };
+    const Case cases[] = {
+        {ExportDialog::Png, ExportDialog::White, "w.png", qRgba(255, 255, 255, 255)},
+        {ExportDialog::Png, ExportDialog::Black, "b.png", qRgba(0, 0, 0, 255)},
+        {ExportDialog::Png, ExportDialog::Transparent, "t.png", qRgba(0, 0, 0, 0)},
+        {ExportDialog::Jpeg, ExportDialog::White, "w.jpg", qRgba(255, 255, 255, 255)},
+        {ExportDialog::Jpeg, ExportDialog::Transparent, "t.jpg", qRgba(255, 255, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        auto d = dialog(c.format);
+        d->keepAspectCheck()->setChecked(false);
+        d->widthSpin()->setValue(1920);
+        d->heightSpin()->setValue(1080);
+        d->backgroundCombo()->setCurrentIndex(c.background);
+        const QString out = path(QString::fromLatin1(c.file));
+        d->outputEdit()->setText(out);
+        QString error;
+        ASSERT_TRUE(d->performExport(&error)) << c.file << " " << error.toStdString();
+
+        QImageReader reader(out);
+        EXPECT_EQ(QString::fromLatin1(reader.format()), c.format == ExportDialog::Jpeg ? "jpeg" : "png") << c.file;
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(1920, 1080)) << c.file;
+        // 420 x 297 fitted into 1920 x 1080 is 1527 x 1080 from x = 196.
+        const QRectF sheetArea(196, 0, 1527, 1080);
+        const QRgb band = image.pixel(90, 540);
+        if (qAlpha(c.band) == 0)
+            EXPECT_EQ(qAlpha(band), 0) << c.file;
+        else
+            EXPECT_NEAR(qGray(band), qGray(c.band), 8) << c.file;
+        EXPECT_EQ(qAlpha(image.pixel(1920 - 90, 540)), qAlpha(band)) << c.file;
+        EXPECT_TRUE(dark(pixelAt(image, sheetArea, kRectCentre))) << c.file;
+        EXPECT_TRUE(light(pixelAt(image, sheetArea, kEmpty))) << c.file;
+        // The sheet starts where the band ends.
+        EXPECT_TRUE(light(image.pixel(200, 540))) << c.file;
+    }
+}
+
+TEST_F(SheetExport, RefusalsSayWhyAndLeaveNothingBehind)
+{
+    ASSERT_TRUE(makeFileNamedLikeAFolder());
+    PaperProperties *hidden = t.addSheet(QStringLiteral("Hidden"));
+
+    struct Case
+    {
+        const char *name;
+        Canvas2DView *view;
+        PaperProperties *sheet;
+        QString out;
+        int dpi;
+        QString expected;
+    };
+    const QString good = path(QStringLiteral("out.pdf"));
+    const QString unwritable = path(QStringLiteral("not-a-folder/out.pdf"));
+    const Case cases[] = {
+        {"no canvas", nullptr, sheet, good, 300, QStringLiteral("No paper canvas")},
+        {"no sheet", t.view.get(), nullptr, good, 300, QStringLiteral("No sheet")},
+        {"sheet not shown", t.view.get(), hidden, good, 300,
+         QStringLiteral("The paper canvas does not show the sheet \"Hidden\"")},
+        {"zero dpi", t.view.get(), sheet, good, 0, QStringLiteral("Resolution must be between 72 and 2400 dpi")},
+        {"negative dpi", t.view.get(), sheet, good, -300, QStringLiteral("Resolution must be between 72 and 2400 dpi")},
+        {"absurd dpi", t.view.get(), sheet, good, 1000000,
+         QStringLiteral("Resolution must be between 72 and 2400 dpi")},
+        {"unwritable", t.view.get(), sheet, unwritable, 300, QStringLiteral("Could not open PDF writer for: ") + unwritable},
+        {"empty path", t.view.get(), sheet, QString(), 300, QStringLiteral("Could not open PDF writer for: ")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ExportDialog::exportSheetPdf(c.view, c.sheet, {}, c.out, c.dpi, Qt::white, QString()), c.expected)
+            << c.name;
+        EXPECT_FALSE(QFile::exists(good)) << c.name;
+        EXPECT_FALSE(QFile::exists(unwritable)) << c.name;
+    }
+
+    // A refused export keeps a file already at the path as it was.
+    QFile existing(good);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    EXPECT_FALSE(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, good, 0, Qt::white, QString()).isEmpty());
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("keep"));
+}
+
+TEST_F(SheetExport, DialogRefusalsSayWhyAndLeaveNothingBehind)
+{
+    ASSERT_TRUE(makeFileNamedLikeAFolder());
+    struct Case
+    {
+        const char *name;
+        ExportDialog::Format format;
+        bool withCanvas;
+        bool withSheets;
+        QString out;
+        QString expected;
+    };
+    const QString good = path(QStringLiteral("dialog.png"));
+    const QString unwritable = path(QStringLiteral("not-a-folder/out.png"));
+    const Case cases[] = {
+        {"no canvas", ExportDialog::Png, false, true, good, QStringLiteral("No paper canvas")},
+        {"no sheet", ExportDialog::Jpeg, true, false, good, QStringLiteral("No sheet selected")},
+        {"unwritable png", ExportDialog::Png, true, true, unwritable, QStringLiteral("Could not write image: ") + unwritable},
+        {"unwritable jpeg", ExportDialog::Jpeg, true, true, unwritable,
+         QStringLiteral("Could not write image: ") + unwritable},
+        {"unwritable pdf", ExportDialog::Pdf, true, true, unwritable,
+         QStringLiteral("Could not open PDF writer for: ") + unwritable},
+        {"sheet not shown", ExportDialog::Png, true, true, good,
+         QStringLiteral("The paper canvas does not show the sheet \"Hidden\"")},
+    };
+    PaperProperties *hidden = t.addSheet(QStringLiteral("Hidden"));
+    for (const Case &c : cases) {
+        const bool notShown = QString::fromLatin1(c.name) == QLatin1String("sheet not shown");
+        // Without a callback the canvas keeps showing the first sheet.
+        RecordingExportDialog d(c.withCanvas ? t.view.get() : nullptr, c.withSheets ? t.sheets : QList<PaperProperties *>{},
+                                notShown ? hidden : sheet, notShown ? nullptr : t.activator(), QString(), c.format);
+        d.outputEdit()->setText(c.out);
+        d.onExport();
+        EXPECT_EQ(d.warnings, QStringList{QStringLiteral("Export Failed|") + c.expected}) << c.name;
+        EXPECT_TRUE(d.opened.isEmpty()) << c.name;
+        EXPECT_NE(d.result(), int(QDialog::Accepted)) << c.name;
+        EXPECT_FALSE(QFile::exists(good)) << c.name;
+        EXPECT_FALSE(QFile::exists(unwritable)) << c.name;
+        // Nothing remembered from a failed export.
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("Export/format"))) << c.name;
+    }
+
+    // A blank output field asks for one and exports nothing.
+    auto d = dialog(ExportDialog::Png);
+    d->outputEdit()->setText(QStringLiteral("   "));
+    d->onExport();
+    EXPECT_EQ(d->warnings, QStringList{QStringLiteral("Output Required|Choose where to save the export.")});
+    QString error;
+    EXPECT_FALSE(d->performExport(&error));
+    EXPECT_EQ(error, QStringLiteral("No output path"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("not-a-folder")});
+}
+
+TEST_F(SheetExport, SuccessfulExportIsOpenedAndRemembered)
+{
+    auto d = dialog(ExportDialog::Jpeg);
+    const QString out = path(QStringLiteral("remembered.jpg"));
+    d->outputEdit()->setText(out);
+    d->jpegQualitySpin()->setValue(55);
+    d->onExport();
+    EXPECT_TRUE(d->warnings.isEmpty()) << d->warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(d->opened, QStringList{out});
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("Export/format")).toInt(), 2);
+    EXPECT_EQ(settings.value(QStringLiteral("Export/jpgQuality")).toInt(), 55);
+    EXPECT_EQ(settings.value(QStringLiteral("Export/lastDir")).toString(), QFileInfo(out).absolutePath());
+}
+
+TEST_F(SheetExport, TitleBlocksPrintDuringTheExportOnlyAndTheModifiedFlagIsKept)
+{
+    auto *block = static_cast<TitleBlockInstance *>(t.doc.addObject(std::make_unique<TitleBlockInstance>()));
+    block->sheetLink().setLink(sheet);
+    QList<int> modesSeen;
+    QObject::connect(block, &DocumentObject::objectChanged, [&] { modesSeen.append(block->renderMode()); });
+
+    for (const bool modified : {false, true}) {
+        for (const int mode : {0, 2}) {
+            block->setRenderMode(mode);
+            t.doc.setModified(modified);
+            modesSeen.clear();
+            ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, path(QStringLiteral("tb.pdf")), 72,
+                                                   Qt::white, QStringLiteral("Hall.tarn")),
+                      QString());
+            EXPECT_TRUE(modesSeen.contains(1)) << mode;
+            EXPECT_EQ(block->renderMode(), mode);
+            EXPECT_EQ(t.doc.isModified(), modified) << mode;
+
+            // The dialog road, also when it fails.
+            auto d = dialog(ExportDialog::Png);
+            d->outputEdit()->setText(path(QStringLiteral("missing/tb.png")));
+            modesSeen.clear();
+            EXPECT_FALSE(d->performExport());
+            EXPECT_TRUE(modesSeen.contains(1)) << mode;
+            EXPECT_EQ(block->renderMode(), mode);
+            EXPECT_EQ(t.doc.isModified(), modified) << mode;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,635 @@
+// The fixture and truss pickers: which library items they offer, how they
+// rank a query, the keyboard, the choice signals and the thumbnail batches.
+#include "library/GenericTrussLibrary.h"
+#include "library/GlobalLibrarySource.h"
+#include "library/LibrarySource.h"
+#include "storage/UserLibraryStore.h"
+#include "tools/PlacementTools.h"
+#include "ui/pickers/FixturePickerPopup.h"
+#include "ui/pickers/PickerConnections.h"
+#include "ui/pickers/TrussPickerPopup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VRO;
+
+namespace {
+
+const QString kProfile = QStringLiteral(
+    R"({"kind":"truss-profile","name":"F34","shape":"Square","width":290,"height":290,"chordDiameter":50,"length":2000})");
+
+struct FakeItem
+{
+    QString id;
+    QString name;
+    QString type;
+    QString folder;
+    QString geometry;
+};
+
+// A source over a fixed listing that counts the thumbnails asked of it.
+class FakeSource : public LibrarySource
+{
+public:
+    FakeSource(const QString &id, QList<FakeItem> listing, bool importable = true)
+        : LibrarySource(id)
+        , listing(std::move(listing))
+        , importable(importable)
+    {
+    }
+    QStringList folders() const override
+    {
+        QStringList list;
+        for (const FakeItem &item : listing)
+            if (!item.folder.isEmpty() && !list.contains(item.folder))
+                list << item.folder;
+        return list;
+    }
+    QList<LibraryItem> items(const QString &folder) const override
+    {
+        QList<LibraryItem> list;
+        for (const FakeItem &fake : listing)
+            if (fake.folder == folder) {
+                LibraryItem item;
+                item.id = fake.id;
+                item.sourceId = sourceId();
+                item.name = fake.name;
+                item.contentType = fake.type;
+                item.folder = fake.folder;
+                list << item;
+            }
+        return list;
+    }
+    bool canImport() const override { return importable; }
+    QPixmap thumbnail(const QString &itemId, int size) const override
+    {
+        asked << itemId;
+        if (nullThumbnails)
+            return {};
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::red);
+        return pixmap;
+    }
+    QString rawGeometryJson(const QString &itemId) const override
+    {
+        for (const FakeItem &item : listing)
+            if (item.id == itemId)
+                return item.geometry;
+        return {};
+    }
+
+    QList<FakeItem> listing;
+    bool importable = true;
+    bool nullThumbnails = false;
+    mutable QStringList asked;
+};
+
+FakeItem fixture(const QString &id, const QString &name, const QString &folder = {})
+{
+    return {id, name, QStringLiteral("Lighting Device"), folder, {}};
+}
+
+FakeItem truss(const QString &id, const QString &name, const QString &geometry = kProfile)
+{
+    return {id, name, QStringLiteral("Straight Truss"), {}, geometry};
+}
+
+template<typename Picker>
+QStringList shownNames(const Picker &picker)
+{
+    QStringList list;
+    for (int row = 0; row < picker.resultList->count(); ++row)
+        list << picker.resultList->item(row)->text();
+    return list;
+}
+
+QList<PickerPopupBase::BaseEntry> entriesNamed(const QStringList &names, const QStringList &folders = {})
+{
+    QList<PickerPopupBase::BaseEntry> list;
+    for (int i = 0; i < names.size(); ++i) {
+        PickerPopupBase::BaseEntry entry;
+        entry.displayName = names[i];
+        entry.folder = i < folders.size() ? folders[i] : QString();
+        list << entry;
+    }
+    return list;
+}
+
+QStringList rankedNames(const QList<PickerPopupBase::BaseEntry> &entries, const QString &query)
+{
+    QStringList list;
+    for (const PickerPopupBase::Scored &record : PickerPopupBase::rank(entries, query))
+        list << entries[record.entryIndex].displayName;
+    return list;
+}
+
+void pressKey(QWidget *target, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST(TrussPicker, OffersOnlyStraightTrussItemsWhoseGeometryIsAProfile)
+{
+    struct Case
+    {
+        const char *label;
+        FakeItem item;
+        bool offered;
+    };
+    const QList<Case> cases = {
+        {"profile", truss("a", "F34 2m"), true},
+        {"kind only, defaults fill the rest", truss("b", "Bare", R"({"kind":"truss-profile"})"), true},
+        {"lighting device with a profile", {"c", "Par", "Lighting Device", {}, kProfile}, false},
+        {"content type in other case", {"d", "Lower", "straight truss", {}, kProfile}, false},
+        {"empty geometry", truss("e", "Empty", QString()), false},
+        {"not JSON", truss("f", "Garbage", QStringLiteral("not json at all")), false},
+        {"truncated JSON", truss("g", "Cut", kProfile.left(30)), false},
+        {"JSON array", truss("h", "Array", QStringLiteral("[1,2,3]")), false},
+        {"kind differs in case", truss("i", "Case", R"({"kind":"Truss-Profile"})"), false},
+        {"kind is a number", truss("j", "Number", R"({"kind":7})"), false},
+        {"no kind", truss("k", "NoKind", R"({"width":100})"), false},
+        {"NUL bytes", truss("l", "Nul", QString::fromUtf8("{\"kind\":\"truss-\0profile\"}", 25)), false},
+        {"deep nesting", truss("m", "Deep", QString(5000, u'[') + QString(5000, u']')), false},
+        {"huge string value",
+         truss("n", "Huge", QStringLiteral(R"({"kind":"truss-profile","name":")") + QString(200000, u'x') + QStringLiteral("\"}")),
+         true},
+    };
+    for (const Case &c : cases) {
+        FakeSource source(QStringLiteral("lib"), {c.item});
+        TrussPickerPopup picker;
+        picker.openWith({&source}, nullptr);
+        EXPECT_EQ(picker.entries().size(), c.offered ? 1 : 0) << c.label;
+        picker.hide();
+    }
+}
+
+TEST(TrussPicker, EntryCarriesTheParsedProfileAndTheItemsOwnName)
+{
+    FakeSource source(QStringLiteral("lib"), {truss(QStringLiteral("t1"), QStringLiteral("Box 2 m")),
+                                              truss(QStringLiteral("t2"), QStringLiteral("Bare"),
+                                                    QStringLiteral(R"({"kind":"truss-profile","shape":"Odd"})"))});
+    TrussPickerPopup picker;
+    picker.openWith({&source}, nullptr);
+    ASSERT_EQ(picker.entries().size(), 2);
+    const TrussPickerPopup::Entry &box = picker.entries()[0];
+    EXPECT_EQ(box.displayName, QStringLiteral("Box 2 m"));
+    EXPECT_EQ(box.profile.name, QStringLiteral("F34"));
+    EXPECT_DOUBLE_EQ(box.profile.width, 290.0);
+    EXPECT_DOUBLE_EQ(box.profile.length, 2000.0);
+    const TrussPickerPopup::Entry &bare = picker.entries()[1];
+    EXPECT_DOUBLE_EQ(bare.profile.width, 3000.0);
+    EXPECT_EQ(bare.profile.shape, TrussTool::Profile::fromGeometryJson(QStringLiteral(R"({"kind":"truss-profile"})"))->shape);
+}
+
+TEST(TrussPicker, ChoosingEmitsTheEntrysIdsProfileAndName)
+{
+    FakeSource first(QStringLiteral("first"), {truss(QStringLiteral("x"), QStringLiteral("Alpha"))});
+    FakeSource second(QStringLiteral("second"),
+                      {truss(QStringLiteral("y"), QStringLiteral("Beta"),
+                             QStringLiteral(R"({"kind":"truss-profile","name":"B","length":3000})"))});
+    TrussPickerPopup picker;
+    QStringList order;
+    QList<QStringList> chosen;
+    QList<double> lengths;
+    QObject::connect(&picker, &QDialog::finished, [&](int result) { order << QStringLiteral("finished %1").arg(result); });
+    QObject::connect(&picker, &TrussPickerPopup::trussChosen,
+            [&](const QString &source, const QString &item, const TrussTool::Profile &profile, const QString &name) {
+                order << QStringLiteral("chosen");
+                chosen << QStringList{source, item, name};
+                lengths << profile.length;
+                EXPECT_FALSE(picker.isVisible());
+            });
+    picker.openWith({&first, &second}, nullptr);
+    pressKey(picker.searchField, Qt::Key_Down);
+    pressKey(picker.searchField, Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0], (QStringList{"second", "y", "Beta"}));
+    EXPECT_DOUBLE_EQ(lengths[0], 3000.0);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("finished %1").arg(QDialog::Accepted), "chosen"}));
+}
+
+TEST(FixturePicker, OffersLightingDevicesOfImportableSourcesOnly)
+{
+    FakeSource lib(QStringLiteral("lib"), {fixture(QStringLiteral("1"), QStringLiteral("Spot"), QStringLiteral("Movers")),
+                                           fixture(QStringLiteral("2"), QStringLiteral("Wash")),
+                                           {QStringLiteral("3"), QStringLiteral("Pipe"), QStringLiteral("Lighting Pipe"), {}, {}},
+                                           {QStringLiteral("4"), QStringLiteral("Lower"), QStringLiteral("lighting device"), {}, {}}});
+    FakeSource closed(QStringLiteral("closed"), {fixture(QStringLiteral("9"), QStringLiteral("Hidden"))}, false);
+    FixturePickerPopup picker;
+    picker.openWith({nullptr, &closed, &lib}, nullptr);
+    ASSERT_EQ(picker.entries().size(), 2);
+    // Root first, then the folders.
+    EXPECT_EQ(picker.entries()[0].itemId, QStringLiteral("2"));
+    EXPECT_EQ(picker.entries()[1].itemId, QStringLiteral("1"));
+    EXPECT_EQ(picker.entries()[1].folder, QStringLiteral("Movers"));
+    EXPECT_EQ(shownNames(picker), (QStringList{"Spot", "Wash"}));
+}
+
+TEST(FixturePicker, ClickAndReturnReportTheRowShownAndEscapeReportsNothing)
+{
+    FakeSource lib(QStringLiteral("lib"), {fixture(QStringLiteral("a"), QStringLiteral("Alpha")),
+                                           fixture(QStringLiteral("b"), QStringLiteral("Beta")),
+                                           fixture(QStringLiteral("c"), QStringLiteral("Gamma"))});
+    FixturePickerPopup picker;
+    QSignalSpy chosen(&picker, &FixturePickerPopup::fixtureChosen);
+    QSignalSpy rejected(&picker, &QDialog::rejected);
+
+    picker.openWith({&lib}, nullptr);
+    pressKey(picker.searchField, Qt::Key_Escape);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_FALSE(picker.isVisible());
+
+    picker.openWith({&lib}, nullptr);
+    QTest::keyClicks(picker.searchField, QStringLiteral("gamma"));
+    EXPECT_EQ(shownNames(picker), QStringList{"Gamma"});
+    pressKey(picker.searchField, Qt::Key_Enter);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("lib"));
+    EXPECT_EQ(chosen[0][1].toString(), QStringLiteral("c"));
+    EXPECT_EQ(chosen[0][2].toString(), QStringLiteral("Gamma"));
+
+    // Reopening starts with an empty query; a click on the middle row picks it.
+    picker.openWith({&lib}, nullptr);
+    EXPECT_TRUE(picker.searchField->text().isEmpty());
+    EXPECT_EQ(shownNames(picker), (QStringList{"Alpha", "Beta", "Gamma"}));
+    emit picker.resultList->itemClicked(picker.resultList->item(1));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[1][1].toString(), QStringLiteral("b"));
+}
+
+TEST(FixturePicker, ReturnOnAnEmptyListOrARowWithoutEntryDoesNothing)
+{
+    FakeSource lib(QStringLiteral("lib"), {fixture(QStringLiteral("a"), QStringLiteral("Alpha"))});
+    FixturePickerPopup picker;
+    QSignalSpy chosen(&picker, &FixturePickerPopup::fixtureChosen);
+    picker.openWith({&lib}, nullptr);
+    QTest::keyClicks(picker.searchField, QStringLiteral("zzz"));
+    EXPECT_EQ(picker.resultList->count(), 0);
+    pressKey(picker.searchField, Qt::Key_Return);
+    EXPECT_TRUE(picker.isVisible());
+
+    picker.searchField->clear();
+    for (const QVariant &index : {QVariant(-1), QVariant(5), QVariant(QStringLiteral("x"))}) {
+        picker.resultList->item(0)->setData(PickerPopupBase::kEntryRole, index);
+        picker.activateRow(0);
+        EXPECT_TRUE(picker.isVisible()) << index.toString().toStdString();
+    }
+    picker.activateRow(7);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_TRUE(picker.isVisible());
+}
+
+TEST(FixturePicker, ArrowAndPageKeysMoveTheCurrentRowWithoutWrapping)
+{
+    QList<FakeItem> items;
+    for (int i = 0; i < 25; ++i)
+        items << fixture(QString::number(i), QStringLiteral("Fixture %1").arg(i, 2, 10, QLatin1Char('0')));
+    FakeSource lib(QStringLiteral("lib"), items);
+    FixturePickerPopup picker;
+    picker.openWith({&lib}, nullptr);
+    struct Step
+    {
+        Qt::Key key;
+        int row;
+    };
+    const QList<Step> steps = {{Qt::Key_Up, 0},       {Qt::Key_Down, 1},    {Qt::Key_PageDown, 11},
+                               {Qt::Key_PageDown, 21}, {Qt::Key_PageDown, 24}, {Qt::Key_Down, 24},
+                               {Qt::Key_PageUp, 14},   {Qt::Key_PageUp, 4},  {Qt::Key_PageUp, 0}};
+    for (const Step &step : steps) {
+        pressKey(picker.searchField, step.key);
+        EXPECT_EQ(picker.resultList->currentRow(), step.row) << int(step.key);
+    }
+}
+
+TEST(FixturePicker, ListHeightFollowsTheEntriesCollectedClampedToTenRows)
+{
+    for (const int count : {0, 3, 25}) {
+        QList<FakeItem> items;
+        for (int i = 0; i < count; ++i)
+            items << fixture(QString::number(i), QStringLiteral("Unit %1").arg(i));
+        FakeSource lib(QStringLiteral("lib"), items);
+        FixturePickerPopup picker;
+        picker.openWith({&lib}, nullptr);
+        const int frame = 2 * picker.resultList->frameWidth();
+        const int row = count > 0 ? picker.resultList->sizeHintForRow(0) : picker.resultList->fontMetrics().height() + 34;
+        const int rows = count == 0 ? 1 : std::min(count, 10);
+        EXPECT_EQ(picker.resultList->height(), row * rows + frame) << count;
+        QTest::keyClicks(picker.searchField, QStringLiteral("1"));
+        EXPECT_EQ(picker.resultList->height(), row * rows + frame) << count;
+    }
+}
+
+TEST(FixturePicker, BrowseLinkHidesWithoutFinishing)
+{
+    FixturePickerPopup picker;
+    QSignalSpy browse(&picker, &PickerPopupBase::browseInLibraryRequested);
+    QSignalSpy finished(&picker, &QDialog::finished);
+    picker.openWith({}, nullptr);
+    ASSERT_TRUE(picker.isVisible());
+    emit picker.browseLink->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(browse.count(), 1);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(PickerPopup, PlacementCentresOverTheAnchor)
+{
+    struct Case
+    {
+        QRect anchor;
+        int width;
+        QPoint expected;
+    };
+    const QList<Case> cases = {
+        {QRect(100, 50, 800, 400), 300, QPoint(349, 100)},
+        {QRect(0, 0, 100, 7), 300, QPoint(-101, 0)},
+        {QRect(-200, -80, 50, 16), 20, QPoint(-185, -78)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PickerPopupBase::placementOver(c.anchor, c.width), c.expected) << c.anchor.x();
+}
+
+TEST(PickerPopup, ExactWordsHonourBoundaries)
+{
+    struct Case
+    {
+        const char *text;
+        const char *word;
+        bool found;
+    };
+    const QList<Case> cases = {
+        {"sparkle", "par", false}, {"parcan", "par", false}, {"led-par", "par", true},
+        {"par_64", "par", true},   {"640", "64", false},     {"par 64", "64", true},
+        {"par par2 par", "par", true}, {"parpar", "par", false}, {"", "par", false},
+        {"é64", "64", false},      {"€64", "64", true},      {"par", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PickerPopupBase::containsExactWord(QString::fromUtf8(c.text), QString::fromUtf8(c.word)), c.found)
+            << c.text << " / " << c.word;
+}
+
+TEST(PickerPopup, WordScoresFollowNameFolderAndPrefixRules)
+{
+    struct Case
+    {
+        QStringList words;
+        const char *name;
+        const char *folder;
+        int score;
+    };
+    const QList<Case> cases = {
+        {{"par", "64"}, "LED PAR 64", "Generic", 2000},
+        {{"par", "64"}, "PAR 64 Short", "Generic", 4000},
+        {{"par", "64"}, "Sparkle 64", "Generic", -1},
+        {{}, "Anything", "", 0},
+        {{"x"}, "", "", -1},
+        {{"generic"}, "Spot", "Generic", 500 + 1500},
+        {{"spot", "generic"}, "Spot", "Generic Movers", 1000 + 500 + 2000 + 1500},
+        {{"movers", "generic"}, "Spot", "Generic Movers", 500 + 500 + 1500},
+        {{"spot", "wash"}, "Spot", "Generic", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PickerPopupBase::wordMatchScore(c.words, QString::fromUtf8(c.name), QString::fromUtf8(c.folder)),
+                  c.score)
+            << c.name;
+}
+
+TEST(PickerPopup, RankingOrdersByScoreThenNameWithAFuzzyFallback)
+{
+    struct Case
+    {
+        QList<PickerPopupBase::BaseEntry> entries;
+        const char *query;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {entriesNamed({"Wash", "Alpha", "Beam"}), "   ", {"Alpha", "Beam", "Wash"}},
+        {entriesNamed({"LED PAR 64", "PAR 64 Short", "Sparkle 64"}, {"Generic", "Generic", "Generic"}), "PAR 64",
+         {"PAR 64 Short", "LED PAR 64"}},
+        {entriesNamed({"PAR Can", "Parcan 56"}, {"Generic", "Generic"}), "parc", {"Parcan 56", "PAR Can"}},
+        {entriesNamed({"Spot"}), "qqq", {}},
+        // The fallback only runs when no entry matched by words.
+        {entriesNamed({"Parcan", "Par"}), "par", {"Par"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rankedNames(c.entries, QString::fromUtf8(c.query)), c.expected) << c.query;
+
+    const QList<PickerPopupBase::BaseEntry> fuzzy = entriesNamed({"PAR Can", "Parcan 56"}, {"Generic", "Generic"});
+    const QList<PickerPopupBase::Scored> scored = PickerPopupBase::rank(fuzzy, QStringLiteral("parc"));
+    ASSERT_EQ(scored.size(), 2);
+    EXPECT_EQ(scored[0].score, 100);
+    EXPECT_EQ(scored[1].score, 8);
+}
+
+TEST(PickerPopup, ThumbnailsLoadInBatchesOfEightFromTheLaterSourceOfAnId)
+{
+    QList<FakeItem> items;
+    for (int i = 0; i < 10; ++i)
+        items << fixture(QStringLiteral("f%1").arg(i), QStringLiteral("Fixture %1").arg(i));
+    FakeSource earlier(QStringLiteral("same"), items.mid(0, 5));
+    FakeSource later(QStringLiteral("same"), items.mid(5));
+    FixturePickerPopup picker;
+    picker.openWith({&earlier, &later}, nullptr);
+    EXPECT_EQ(picker.entries().size(), 10);
+    EXPECT_TRUE(picker.thumbnailTimer.isActive());
+    picker.loadThumbnailBatch();
+    EXPECT_EQ(earlier.asked.size(), 0);
+    EXPECT_EQ(later.asked.size(), 8);
+    EXPECT_TRUE(picker.thumbnailTimer.isActive());
+    picker.loadThumbnailBatch();
+    EXPECT_EQ(later.asked.size(), 10);
+    EXPECT_FALSE(picker.thumbnailTimer.isActive());
+    int decorated = 0;
+    for (int row = 0; row < picker.resultList->count(); ++row)
+        decorated += picker.resultList->item(row)->data(Qt::DecorationRole).value<QPixmap>().isNull() ? 0 : 1;
+    EXPECT_EQ(decorated, 10);
+    // The row paints its picture into the 32-pixel square at its left, for
+    // fixture and truss rows alike.
+    const QImage grabbed = picker.resultList->viewport()->grab().toImage();
+    const QRect row = picker.resultList->visualItemRect(picker.resultList->item(0));
+    const int mid = (row.top() + row.bottom()) / 2;
+    EXPECT_EQ(grabbed.pixelColor(row.left() + 24, mid), QColor(Qt::red));
+    EXPECT_NE(grabbed.pixelColor(row.left() + 4, mid), QColor(Qt::red));
+    EXPECT_NE(grabbed.pixelColor(row.left() + 44, mid), QColor(Qt::red));
+    // Loaded pictures survive re-ranking.
+    QTest::keyClicks(picker.searchField, QStringLiteral("fixture"));
+    EXPECT_FALSE(picker.resultList->item(0)->data(Qt::DecorationRole).value<QPixmap>().isNull());
+}
+
+TEST(PickerPopup, NullThumbnailsCountAsLoadedAndAreNotAskedAgain)
+{
+    FakeSource lib(QStringLiteral("lib"), {fixture(QStringLiteral("a"), QStringLiteral("Alpha"))});
+    lib.nullThumbnails = true;
+    FixturePickerPopup picker;
+    picker.openWith({&lib}, nullptr);
+    picker.loadThumbnailBatch();
+    picker.nextThumbnail = 0;
+    picker.loadThumbnailBatch();
+    EXPECT_EQ(lib.asked.size(), 1);
+    EXPECT_TRUE(picker.entries()[0].thumbLoaded);
+    EXPECT_FALSE(picker.resultList->item(0)->data(Qt::DecorationRole).isValid());
+}
+
+TEST(TrussPicker, NamesWrapOntoTwoLinesAtSpaces)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const int charWidth = metrics.horizontalAdvance(QStringLiteral("Medium"));
+    const int width = charWidth * 2;
+    // Fits: one line, untouched.
+    EXPECT_EQ(TrussPickerPopup::nameLines(QStringLiteral("Short"), metrics, width), QStringList{"Short"});
+    EXPECT_EQ(TrussPickerPopup::nameLines(QString(), metrics, width), QStringList{QString()});
+    EXPECT_EQ(TrussPickerPopup::nameLines(QStringLiteral("Whatever long name"), metrics, 0),
+              QStringList{"Whatever long name"});
+    // Several words: line one keeps what fits, line two the rest, elided.
+    const QString longName = QStringLiteral("Medium Medium Medium Medium Medium Medium Medium");
+    const QStringList lines = TrussPickerPopup::nameLines(longName, metrics, width);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Medium"));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), width);
+    // One word too wide: elided on its own line.
+    const QStringList single = TrussPickerPopup::nameLines(QString(40, u'W'), metrics, width);
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_TRUE(single[0].endsWith(QChar(0x2026)));
+}
+
+TEST(PickerConnections, ToolRequestsOpenThePickerAndTheChoiceReachesTheTool)
+{
+    FakeSource lib(QStringLiteral("lib"), {truss(QStringLiteral("t"), QStringLiteral("Box")),
+                                           fixture(QStringLiteral("f"), QStringLiteral("Spot"))});
+    QWidget anchor;
+    anchor.resize(400, 300);
+
+    TrussTool trussTool;
+    TrussPickerPopup trussPicker;
+    const auto trussLinks = connectTrussPicker(&trussTool, &trussPicker, [&] { return QList<LibrarySource *>{&lib}; },
+                                               [&] { return &anchor; });
+    EXPECT_EQ(trussLinks.size(), 2);
+    emit trussTool.trussPickerRequested();
+    ASSERT_TRUE(trussPicker.isVisible());
+    ASSERT_EQ(trussPicker.entries().size(), 1);
+    pressKey(trussPicker.searchField, Qt::Key_Return);
+    EXPECT_TRUE(trussTool.hasProfile);
+    EXPECT_EQ(trussTool.sourceId, QStringLiteral("lib"));
+    EXPECT_EQ(trussTool.itemId, QStringLiteral("t"));
+    EXPECT_EQ(trussTool.profileName(), QStringLiteral("F34"));
+
+    LightingDeviceTool fixtureTool;
+    FixturePickerPopup fixturePicker;
+    const auto fixtureLinks = connectFixturePicker(&fixtureTool, &fixturePicker, {}, {});
+    emit fixtureTool.fixturePickerRequested();
+    EXPECT_TRUE(fixturePicker.isVisible());
+    EXPECT_TRUE(fixturePicker.entries().isEmpty());
+    fixturePicker.openWith({&lib}, nullptr);
+    pressKey(fixturePicker.searchField, Qt::Key_Return);
+    EXPECT_EQ(fixtureTool.fixtureName(), QStringLiteral("Spot"));
+
+    // Dropped connections leave the tool alone.
+    for (const QMetaObject::Connection &link : trussLinks)
+        QObject::disconnect(link);
+    trussPicker.hide();
+    emit trussTool.trussPickerRequested();
+    EXPECT_FALSE(trussPicker.isVisible());
+    EXPECT_TRUE(connectTrussPicker(nullptr, &trussPicker, {}, {}).isEmpty());
+}
+
+TEST(GlobalLibrarySource, ServesStoredGeometryAndPicturesToThePickers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    ASSERT_GT(seedGenericTrussLibrary(&store), 0);
+
+    QImage image(64, 32, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    struct Row
+    {
+        const char *id;
+        QByteArray thumbnail;
+        bool picture;
+    };
+    const QList<Row> rows = {{"good", png, true},
+                             {"empty", QByteArray(), false},
+                             {"garbage", QByteArray("\x89PNG\r\n\x1a\nbroken", 14), false},
+                             {"truncated", png.left(png.size() / 2), false}};
+    for (const Row &row : rows)
+        ASSERT_TRUE(store.exportAsset(QString::fromLatin1(row.id), QString::fromLatin1(row.id), QStringLiteral("{}"),
+                                      row.thumbnail, QStringLiteral("Lighting Device"), QString(), QByteArray(),
+                                      QString()));
+
+    GlobalLibrarySource source;
+    source.setStore(&store);
+    for (const Row &row : rows) {
+        const QPixmap picture = source.thumbnail(QString::fromLatin1(row.id), 32);
+        EXPECT_EQ(!picture.isNull(), row.picture) << row.id;
+        if (!picture.isNull())
+            EXPECT_EQ(picture.size(), QSize(32, 16));
+    }
+    EXPECT_TRUE(source.thumbnail(QStringLiteral("good"), 0).isNull());
+    EXPECT_TRUE(source.thumbnail(QStringLiteral("missing"), 32).isNull());
+    EXPECT_TRUE(source.rawGeometryJson(QStringLiteral("missing")).isEmpty());
+    EXPECT_EQ(source.rawGeometryJson(QStringLiteral("good")), QStringLiteral("{}"));
+
+    GlobalLibrarySource unopened;
+    EXPECT_TRUE(unopened.thumbnail(QStringLiteral("good"), 32).isNull());
+    EXPECT_TRUE(unopened.rawGeometryJson(QStringLiteral("good")).isEmpty());
+
+    // The user library cannot import yet, so the pickers pass it over.
+    TrussPickerPopup picker;
+    picker.openWith({&source}, nullptr);
+    EXPECT_TRUE(picker.entries().isEmpty());
+
+    // Once a user library imports, every seeded truss row is offered once
+    // (its root folder is not visited twice), each with its stored profile.
+    struct ImportingLibrary : GlobalLibrarySource
+    {
+        bool canImport() const override { return true; }
+    } importing;
+    importing.setStore(&store);
+    int trussRows = 0;
+    for (const LibraryItem &item : importing.allItems())
+        if (item.contentType == QLatin1String("Straight Truss"))
+            ++trussRows;
+    ASSERT_GT(trussRows, 0);
+    picker.openWith({&importing}, nullptr);
+    EXPECT_EQ(picker.entries().size(), trussRows);
+    for (const TrussPickerPopup::Entry &entry : picker.entries()) {
+        EXPECT_EQ(entry.sourceId, QStringLiteral("global"));
+        EXPECT_GT(entry.profile.length, 0.0) << entry.displayName.toStdString();
+    }
+    FixturePickerPopup fixtures;
+    fixtures.openWith({&importing}, nullptr);
+    EXPECT_EQ(fixtures.entries().size(), rows.size());
+}
+
+TEST(PickerPopup, TrussRowsAreTallEnoughForTwoLinesOfName)
+{
+    FakeSource lib(QStringLiteral("lib"), {truss(QStringLiteral("t"), QStringLiteral("Box")),
+                                           fixture(QStringLiteral("f"), QStringLiteral("Spot"))});
+    FixturePickerPopup fixtures;
+    fixtures.openWith({&lib}, nullptr);
+    TrussPickerPopup trusses;
+    trusses.openWith({&lib}, nullptr);
+    const int fontHeight = fixtures.resultList->fontMetrics().height();
+    EXPECT_EQ(fixtures.resultList->sizeHintForRow(0), std::max(fontHeight, 32) + 10);
+    EXPECT_EQ(trusses.resultList->sizeHintForRow(0), std::max(2 * trusses.resultList->fontMetrics().height(), 32) + 10);
+}

@@ -1,0 +1,58 @@
+#include "ui/pickers/FixturePickerPopup.h"
+
+#include "library/LibrarySource.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace VRO {
+
+namespace {
+
+class FixtureDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {0, std::max(option.fontMetrics.height(), 32) + 10};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const int width = PickerPopupBase::paintRowFrame(painter, option, index);
+        const QRect rect(option.rect.left() + 48, option.rect.top(), width, option.rect.height());
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+FixturePickerPopup::FixturePickerPopup(QWidget *parent)
+    : PickerPopupBase(tr("Select Lighting Device"), tr("Search fixtures\u2026"), parent)
+{
+    resultList->setItemDelegate(new FixtureDelegate(resultList));
+}
+
+void FixturePickerPopup::collect(LibrarySource &, const LibraryItem &item)
+{
+    if (item.contentType != QLatin1String("Lighting Device"))
+        return;
+    m_entries.append(entryFor(item));
+}
+
+void FixturePickerPopup::emitChoice(int entryIndex)
+{
+    const Entry &entry = m_entries.at(entryIndex);
+    emit fixtureChosen(entry.sourceId, entry.itemId, entry.displayName);
+}
+
+} // namespace VRO

@@ -1,0 +1,428 @@
+#include "ui/pickers/PickerPopupBase.h"
+
+#include "library/LibrarySource.h"
+#include "ui/theme/ThemeManager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace VRO {
+
+namespace {
+
+QString rgba(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+        return true;
+    return u >= 0x80 && c.isLetterOrNumber();
+}
+
+// Substring first, then an ordered subsequence with a bonus for runs.
+std::optional<int> fuzzyScore(const QString &query, const QString &haystack)
+{
+    const qsizetype at = haystack.indexOf(query);
+    if (at >= 0)
+        return 100 - int(at);
+    int sum = 0;
+    qsizetype pos = 0;
+    qsizetype last = -2;
+    for (const QChar c : query) {
+        const qsizetype found = haystack.indexOf(c, pos);
+        if (found < 0)
+            return std::nullopt;
+        sum += (found == last + 1) ? 3 : 1;
+        last = found;
+        pos = found + 1;
+    }
+    return sum;
+}
+
+} // namespace
+
+PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholder, QWidget *parent)
+    : ThemedDialog(parent)
+{
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+
+    titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("vro-section-header"));
+    layout->addWidget(titleLabel);
+
+    searchField = new QLineEdit(this);
+    searchField->setPlaceholderText(placeholder);
+    searchField->setClearButtonEnabled(true);
+    searchField->installEventFilter(this);
+    layout->addWidget(searchField);
+
+    resultList = new QListWidget(this);
+    resultList->setFocusPolicy(Qt::NoFocus);
+    resultList->setUniformItemSizes(true);
+    resultList->setMouseTracking(true);
+    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultList->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(resultList);
+
+    browseLink = new QLabel(this);
+    browseLink->setText(QStringLiteral("<a href=\"#\" style=\"color: %1;\">%2</a>")
+                            .arg(rgba(ThemeManager::instance().palette().focusRing), tr("Browse in Library")));
+    browseLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    browseLink->setCursor(Qt::PointingHandCursor);
+    connect(browseLink, &QLabel::linkActivated, this, [this] {
+        hide();
+        emit browseInLibraryRequested();
+    });
+    layout->addWidget(browseLink, 0, Qt::AlignRight);
+
+    setMinimumWidth(52 * fontMetrics().averageCharWidth());
+
+    thumbnailTimer.setInterval(0);
+    connect(&thumbnailTimer, &QTimer::timeout, this, &PickerPopupBase::loadThumbnailBatch);
+
+    connect(searchField, &QLineEdit::textChanged, this, &PickerPopupBase::refilter);
+    const auto activateItem = [this](QListWidgetItem *item) {
+        if (item)
+            activateRow(resultList->row(item));
+    };
+    connect(resultList, &QListWidget::itemActivated, this, activateItem);
+    connect(resultList, &QListWidget::itemClicked, this, activateItem);
+    connect(resultList, &QListWidget::entered, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            resultList->setCurrentRow(index.row());
+    });
+
+    applyStyling();
+}
+
+PickerPopupBase::BaseEntry PickerPopupBase::entryFor(const LibraryItem &item)
+{
+    BaseEntry entry;
+    entry.sourceId = item.sourceId;
+    entry.itemId = item.id;
+    entry.displayName = item.name;
+    entry.folder = item.folder;
+    return entry;
+}
+
+void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *anchor)
+{
+    // Row heights are measured below with the fonts the style will use.
+    ensurePolished();
+    clearEntries();
+    sourcesById.clear();
+    thumbnailTimer.stop();
+    for (LibrarySource *source : sources) {
+        if (!source || !source->canImport())
+            continue;
+        // A later source with the same id answers the thumbnails of both.
+        sourcesById.insert(source->sourceId(), source);
+        QStringList folders = source->folders();
+        folders.removeAll(QString());
+        folders.prepend(QString());
+        for (const QString &folder : folders)
+            for (const LibraryItem &item : source->items(folder))
+                collect(*source, item);
+    }
+
+    searchField->clear();
+    refilter();
+
+    int rowHeight = resultList->sizeHintForRow(0);
+    if (rowHeight < 1)
+        rowHeight = resultList->fontMetrics().height() + 34;
+    const int rows = std::clamp(entryCount(), 1, 10);
+    resultList->setFixedHeight(rowHeight * rows + 2 * resultList->frameWidth());
+    adjustSize();
+
+    QWidget *over = anchor ? anchor : parentWidget();
+    if (over)
+        move(placementOver(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()), width()));
+
+    show();
+    raise();
+    activateWindow();
+    searchField->setFocus(Qt::OtherFocusReason);
+    nextThumbnail = 0;
+    thumbnailTimer.start();
+}
+
+QPoint PickerPopupBase::placementOver(const QRect &anchorGlobal, int popupWidth)
+{
+    const int x = (2 * anchorGlobal.x() + anchorGlobal.width() - 1) / 2 - popupWidth / 2;
+    const int y = anchorGlobal.y() + anchorGlobal.height() / 8;
+    return {x, y};
+}
+
+int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    const QRect row = option.rect;
+    const int l = row.left(), t = row.top(), r = row.right(), b = row.bottom();
+    const int mid = (t + b) / 2;
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.selection);
+        painter->drawRoundedRect(QRect(QPoint(l + 4, t + 1), QPoint(r - 4, b - 1)), 6, 6);
+    }
+    const QPixmap thumb = index.data(Qt::DecorationRole).value<QPixmap>();
+    if (!thumb.isNull()) {
+        const QRect square(QPoint(l + 8, mid - 16), QPoint(l + 39, mid + 15));
+        painter->setClipRect(square);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(square, thumb);
+        painter->setClipping(false);
+    }
+    int reserved = 0;
+    const QString folder = index.data(kFolderRole).toString();
+    if (!folder.isEmpty()) {
+        const int advance = option.fontMetrics.horizontalAdvance(folder);
+        painter->setPen(palette.textSecondary);
+        painter->drawText(QRect(QPoint(r - advance - 8, t), QPoint(r - 9, b)), Qt::AlignRight | Qt::AlignVCenter,
+                          folder);
+        reserved = advance + 16;
+    }
+    painter->setPen((option.state & QStyle::State_Selected) ? palette.foreground : palette.text);
+    return std::max(0, r - l - 56 - reserved);
+}
+
+bool PickerPopupBase::containsExactWord(const QString &text, const QString &word)
+{
+    if (word.isEmpty())
+        return false;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(word, from);
+        if (at < 0)
+            return false;
+        const qsizetype end = at + word.size();
+        const bool startOk = at == 0 || !isWordChar(text.at(at - 1));
+        const bool endOk = end >= text.size() || !isWordChar(text.at(end));
+        if (startOk && endOk)
+            return true;
+        from = at + 1;
+    }
+}
+
+int PickerPopupBase::wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder)
+{
+    if (words.isEmpty())
+        return 0;
+    if (name.isEmpty() && folder.isEmpty())
+        return -1;
+    const QString ln = name.toLower();
+    const QString lf = folder.toLower();
+    int score = 0;
+    for (const QString &word : words) {
+        if (containsExactWord(ln, word))
+            score += 1000;
+        else if (containsExactWord(lf, word))
+            score += 500;
+        else
+            return -1;
+    }
+    if (ln.startsWith(words.first()))
+        score += 2000;
+    for (const QString &word : words)
+        if (lf.startsWith(word)) {
+            score += 1500;
+            break;
+        }
+    return score;
+}
+
+QList<PickerPopupBase::Scored> PickerPopupBase::rank(const QList<BaseEntry> &entries, const QString &text)
+{
+    const QString query = text.trimmed();
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QList<QString> words = query.toLower().split(spaces, Qt::SkipEmptyParts);
+
+    QList<Scored> kept;
+    for (int i = 0; i < entries.size(); ++i) {
+        const int score = wordMatchScore(words, entries[i].displayName, entries[i].folder);
+        if (score >= 0)
+            kept.append({score, i});
+    }
+    if (!query.isEmpty() && kept.isEmpty()) {
+        const QString q = query.toLower();
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString haystack = entries[i].displayName.toLower() + u' ' + entries[i].folder.toLower();
+            if (const std::optional<int> score = fuzzyScore(q, haystack))
+                kept.append({*score, i});
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&entries](const Scored &a, const Scored &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        return QString::localeAwareCompare(entries[a.entryIndex].displayName, entries[b.entryIndex].displayName) < 0;
+    });
+    return kept;
+}
+
+QList<PickerPopupBase::BaseEntry> PickerPopupBase::baseEntries()
+{
+    QList<BaseEntry> list;
+    list.reserve(entryCount());
+    for (int i = 0; i < entryCount(); ++i)
+        list.append(baseEntry(i));
+    return list;
+}
+
+void PickerPopupBase::refilter()
+{
+    const QList<Scored> ranked = rank(baseEntries(), searchField->text());
+    resultList->clear();
+    rowItems.clear();
+    for (const Scored &record : ranked) {
+        const BaseEntry &entry = baseEntry(record.entryIndex);
+        auto *item = new QListWidgetItem(entry.displayName);
+        item->setData(kEntryRole, record.entryIndex);
+        item->setData(kFolderRole, entry.folder);
+        if (entry.thumbLoaded && !entry.thumb.isNull())
+            item->setData(Qt::DecorationRole, entry.thumb);
+        resultList->addItem(item);
+        rowItems.insert(record.entryIndex, item);
+    }
+    if (resultList->count() > 0)
+        resultList->setCurrentRow(0);
+}
+
+void PickerPopupBase::loadThumbnailBatch()
+{
+    int requests = 0;
+    while (nextThumbnail < entryCount()) {
+        BaseEntry &entry = baseEntry(nextThumbnail);
+        const int index = nextThumbnail++;
+        if (entry.thumbLoaded)
+            continue;
+        LibrarySource *source = sourcesById.value(entry.sourceId);
+        if (!source)
+            continue;
+        entry.thumb = source->thumbnail(entry.itemId, kThumbnailSize);
+        entry.thumbLoaded = true;
+        ++requests;
+        if (!entry.thumb.isNull())
+            if (QListWidgetItem *item = rowItems.value(index))
+                if (!item->data(Qt::DecorationRole).isValid())
+                    item->setData(Qt::DecorationRole, entry.thumb);
+        if (requests >= kThumbnailsPerBatch)
+            break;
+    }
+    if (nextThumbnail >= entryCount())
+        thumbnailTimer.stop();
+}
+
+void PickerPopupBase::activateRow(int row)
+{
+    QListWidgetItem *item = (row >= 0 && row < resultList->count()) ? resultList->item(row) : nullptr;
+    if (!item)
+        return;
+    bool ok = false;
+    const int index = item->data(kEntryRole).toInt(&ok);
+    if (!ok || index < 0 || index >= entryCount())
+        return;
+    accept();
+    emitChoice(index);
+}
+
+void PickerPopupBase::moveSelection(int delta)
+{
+    const int count = resultList->count();
+    if (count == 0)
+        return;
+    resultList->setCurrentRow(std::clamp(resultList->currentRow() + delta, 0, count - 1));
+}
+
+void PickerPopupBase::applyStyling()
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                              "border-radius: 6px; padding: 5px 8px; }"
+                                              "QLineEdit:focus { border: 1px solid %4; }")
+                                   .arg(rgba(palette.base), rgba(palette.text), rgba(palette.border),
+                                        rgba(palette.focusRing)));
+    resultList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"));
+}
+
+bool PickerPopupBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != searchField || event->type() != QEvent::KeyPress)
+        return ThemedDialog::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activateRow(resultList->currentRow());
+        return true;
+    case Qt::Key_Up:
+        moveSelection(-1);
+        return true;
+    case Qt::Key_Down:
+        moveSelection(1);
+        return true;
+    case Qt::Key_PageUp:
+        moveSelection(-10);
+        return true;
+    case Qt::Key_PageDown:
+        moveSelection(10);
+        return true;
+    default:
+        return ThemedDialog::eventFilter(watched, event);
+    }
+}
+
+void PickerPopupBase::paintEvent(QPaintEvent *)
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette.border, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(palette.background);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 10, 10);
+}
+
+void PickerPopupBase::showEvent(QShowEvent *event)
+{
+    ThemedDialog::showEvent(event);
+    searchField->setFocus(Qt::OtherFocusReason);
+    searchField->selectAll();
+}
+
+void PickerPopupBase::hideEvent(QHideEvent *event)
+{
+    thumbnailTimer.stop();
+    ThemedDialog::hideEvent(event);
+}
+
+void PickerPopupBase::onThemeChanged()
+{
+    applyStyling();
+    refilter();
+}
+
+} // namespace VRO

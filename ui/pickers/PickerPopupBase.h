@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ui/theme/ThemedDialog.h"
+
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QLabel;
+class QPainter;
+class QStyleOptionViewItem;
+class QModelIndex;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+namespace VRO {
+
+class LibrarySource;
+struct LibraryItem;
+
+// What the twin library pickers share: the frameless popup, its search
+// field and ranked list, keyboard handling, activation and the thumbnails
+// that fill in while the popup stays responsive. A subclass says which
+// items it takes and how it reports the choice.
+class PickerPopupBase : public ThemedDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kEntryRole = Qt::UserRole + 100;
+    static constexpr int kFolderRole = Qt::UserRole + 101;
+    static constexpr int kThumbnailSize = 32;
+    static constexpr int kThumbnailsPerBatch = 8;
+
+    // The fields every picker entry has.
+    struct BaseEntry
+    {
+        QString sourceId;
+        QString itemId;
+        QString displayName;
+        QString folder;
+        QPixmap thumb;
+        bool thumbLoaded = false;
+    };
+
+    struct Scored
+    {
+        int score = 0;
+        int entryIndex = 0;
+    };
+
+    // The entry fields a library item gives; no thumbnail yet.
+    static BaseEntry entryFor(const LibraryItem &item);
+
+    // Collects the sources' entries, resets the search, ranks, sizes and
+    // places the popup over the anchor (or its parent) and shows it.
+    void openWith(const QList<LibrarySource *> &sources, QWidget *anchor);
+
+    // -1 when some word is in neither the name nor the folder.
+    static int wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder);
+    static bool containsExactWord(const QString &text, const QString &word);
+    // The ranked entry indexes for a query, best first.
+    static QList<Scored> rank(const QList<BaseEntry> &entries, const QString &query);
+    // The top-left corner that centres a popup of the given width over the anchor.
+    static QPoint placementOver(const QRect &anchorGlobal, int popupWidth);
+
+    // Paints a row's selection fill, thumbnail and folder and leaves the
+    // name's pen set; the width left for the name, which starts 48 px from
+    // the row's left.
+    static int paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    void refilter();
+    void loadThumbnailBatch();
+    void activateRow(int row);
+    void moveSelection(int delta);
+    void applyStyling();
+
+    QLineEdit *searchField = nullptr;
+    QListWidget *resultList = nullptr;
+    QLabel *titleLabel = nullptr;
+    QLabel *browseLink = nullptr;
+    QTimer thumbnailTimer;
+    int nextThumbnail = 0;
+    QHash<int, QListWidgetItem *> rowItems;
+    QHash<QString, LibrarySource *> sourcesById;
+
+signals:
+    void browseInLibraryRequested();
+
+protected:
+    PickerPopupBase(const QString &title, const QString &placeholder, QWidget *parent);
+
+    // The common part of every entry, in collection order.
+    virtual int entryCount() const = 0;
+    virtual BaseEntry &baseEntry(int index) = 0;
+    virtual void clearEntries() = 0;
+    // Appends an entry for the item when the picker offers it.
+    virtual void collect(LibrarySource &source, const LibraryItem &item) = 0;
+    virtual void emitChoice(int entryIndex) = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void onThemeChanged() override;
+
+private:
+    QList<BaseEntry> baseEntries();
+};
+
+} // namespace VRO
