@@ -100,7 +100,9 @@ struct GhostWindow
     LightingDeviceTool *tool = nullptr;
 };
 
-void BM_GhostMouseMove50Parts(benchmark::State &state)
+// One mouse move per iteration; with `withFrame` the next event-loop turn
+// (deferred updates and the painted frame) counts too.
+void runGhostMoves(benchmark::State &state, bool withFrame)
 {
     ensureApplication();
     GhostWindow ghost;
@@ -111,9 +113,17 @@ void BM_GhostMouseMove50Parts(benchmark::State &state)
     int step = 0;
     for (auto _ : state) {
         ghost.move(step++);
-        // The records the move touched are updated before the next frame.
+        if (!withFrame)
+            state.PauseTiming();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!withFrame)
+            state.ResumeTiming();
     }
+}
+
+void BM_GhostMouseMove50Parts(benchmark::State &state)
+{
+    runGhostMoves(state, true);
 }
 BENCHMARK(BM_GhostMouseMove50Parts)->Unit(benchmark::kMillisecond);
 
@@ -121,19 +131,7 @@ BENCHMARK(BM_GhostMouseMove50Parts)->Unit(benchmark::kMillisecond);
 // change, without the frame the next event-loop turn paints.
 void BM_GhostMouseMoveDispatchOnly(benchmark::State &state)
 {
-    ensureApplication();
-    GhostWindow ghost;
-    if (!ghost.ready()) {
-        state.SkipWithError("no canvas or no ghost (run under an X server)");
-        return;
-    }
-    int step = 0;
-    for (auto _ : state) {
-        ghost.move(step++);
-        state.PauseTiming();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        state.ResumeTiming();
-    }
+    runGhostMoves(state, false);
 }
 BENCHMARK(BM_GhostMouseMoveDispatchOnly)->Unit(benchmark::kMillisecond);
 
