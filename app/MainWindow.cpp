@@ -4,6 +4,7 @@
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
+#include "app/MainWindowToolFollow.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/FramelessTitleBar.h"
@@ -48,6 +49,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    toolFollow = std::make_unique<ToolFollowState>();
     documentStore = std::make_unique<DocumentStore>();
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
@@ -93,6 +95,7 @@ MainWindow::MainWindow(QWidget *parent)
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
     applySnapSettings();
     restoreDockLayout();
+    connectPanelWiring();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());

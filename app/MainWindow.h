@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/config/AppConfig.h"
+#include "scene/data/UniqueId.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QPainterPath;
 class QMenu;
 class QMenuBar;
 class QTabBar;
@@ -52,6 +54,13 @@ class Viewport3D;
 class Viewport3DSource;
 class ContextStrokeFillBar;
 class TrussContextActions;
+class LightingDeviceTool;
+class DataTagsWindow;
+class TitleBlockWindow;
+class LinearMemberPlacementTool;
+class PaperProperties;
+class SceneObject;
+struct ToolFollowState;
 class DocumentObject;
 class DocumentStore;
 class FileDropRouter;
@@ -393,6 +402,76 @@ public slots:
     void showSheetOnPaperCanvas(PaperProperties *sheet);
     void onExportDxf();
     void onExportMvr();
+
+public:
+    // --- following the active tool (bodies in MainWindowToolFollow.cpp,
+    // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
+    void onActiveToolChanged(VRO::Tool *tool);
+    Tool *followedTool() const;
+    // Tool windows (MainWindowToolWindows.cpp).
+    void updateDataTagsWindow(VRO::Tool *tool);
+    DataTagsWindow *dataTagsWindow() const;
+    void updateTitleBlockWindow(VRO::Tool *tool);
+    TitleBlockWindow *titleBlockWindow() const;
+    // The title block window's layout onto the active sheet, one step.
+    void applyTitleBlockToCurrentSheet();
+    // Where a tool window first opens: beside the active canvas's corner.
+    QPoint toolWindowPosition() const;
+    // Reposition triggers held for the current selection.
+    int contextBarConnectionCount() const;
+    // Activates a tool of a set as if it was picked in tool search.
+    void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
+    // The fixture that follows the cursor before a click places it.
+    void armFixtureGhost(VRO::LightingDeviceTool *tool);
+    void commitFixtureGhost(VRO::LightingDeviceTool *tool, const QPointF &point);
+    void discardFixtureGhost();
+    QPointF fixtureGhostWorldPos(VRO::LightingDeviceTool *tool) const;
+    QList<UniqueId> fixtureGhostObjects() const;
+    LightingDeviceTool *fixtureGhostTool() const;
+    // A live copy of one fixture, truss or pipe carried by its placement
+    // tool; false when the caller should fall back to a quick duplicate.
+    bool startPlacementDuplicate(VRO::Canvas2DView *view, VRO::SceneObject *object);
+    void finishPlacementDuplicate();
+    Tool *placementDuplicateCarrier() const;
+    // The container that holds a sheet's content; made on first request.
+    GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
+    PaperProperties *activeSheet() const;
+    void showPaperSheet(VRO::PaperProperties *sheet);
+    // The sheet controls picked a sheet: paper, stack and active container follow.
+    void followActiveSheet(VRO::PaperProperties *sheet);
+    // --- script and automation hooks (MainWindowHooks.cpp)
+    // Exports each (sheet id, path) job; empty on success, else the first error.
+    QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);
+    static int clampExportDpi(int dpi);
+    // The lighting device a library placement added, or a null id.
+    UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
+    void scriptWaitIdle();
+    // Frames the objects in the active canvas on a later turn; pans only
+    // when they fit with room to spare. Never changes the selection.
+    void revealObjects(const QList<VRO::UniqueId> &ids);
+    // --- panel wiring (MainWindowWiring.cpp)
+    void showViewModeBlockMessage(const QString &text);
+    void showToolErrorMessage(const QString &text);
+    void showToolWarning(const QString &text);
+    void showFilteredObjectWarning(const QString &text);
+    // A title block layout dropped on paper goes onto the active sheet.
+    void applyDroppedTitleBlock(const QString &sourceId, const QString &itemId);
+    // Docks, snapping, tint and the active container of the workbench.
+    void updateModePanels();
+    // A sheet viewport of the crop outline drawn on the design canvas, on the
+    // sheet and at the scale the user picks; then the sheet is shown.
+    void onCreateViewportRequested(const QPainterPath &cropPath, const QList<VRO::DocumentObject *> &cropObjects);
+    // Gives the Stack and Sheets areas room in their splitters.
+    void ensurePaperworkPanelRoom();
+    // The room rule on one splitter's sizes; wanted holds (index, fraction)
+    // pairs. False when nothing changed.
+    static bool growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted);
+    // Side-by-side Stack and Sheets areas: the smaller gets half when it
+    // holds less than a third. False when nothing changed.
+    static bool balanceSideBySide(int &first, int &second);
+
+public slots:
+    void onStartDuplicate();
     void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
@@ -594,6 +673,11 @@ private:
     QList<QAction *> scriptedToolShortcutActions;
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;
+    void connectPanelWiring();
+    void revealObjectsNow(const QList<UniqueId> &ids);
+    // The sheet's container, sheet controls and stack panel, without a rebuild.
+    void presentPaperSheet(PaperProperties *sheet);
+    std::unique_ptr<ToolFollowState> toolFollow;
 };
 
 } // namespace VRO

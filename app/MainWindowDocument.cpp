@@ -181,6 +181,8 @@ void MainWindow::settleTransientState()
         alignPanel->clearPreview();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
+    // A fixture copy hanging on the pointer is never saved either.
+    discardFixtureGhost();
     if (!boundDocument || !boundDocument->hasActiveTransaction())
         return;
     if (Canvas2DView *canvas = activeCanvas())

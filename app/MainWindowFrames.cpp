@@ -2,6 +2,7 @@
 // lifecycle observers that hand documents to views and panels, and the
 // status bar's input hints.
 #include "app/MainWindow.h"
+#include "app/SnapSettingsSync.h"
 
 #include "app/Canvas2DPanel.h"
 #include "app/StatusOverlay.h"
@@ -36,21 +37,6 @@
 namespace VRO {
 
 namespace {
-
-// The leading settings block of a snap engine, as one canvas hands it on.
-void copySnapSettings(const SnapEngine &from, SnapEngine &to)
-{
-    to.enabled = from.enabled;
-    to.endpoints = from.endpoints;
-    to.intersections = from.intersections;
-    to.midpoints = from.midpoints;
-    to.onLine = from.onLine;
-    to.axisExtensions = from.axisExtensions;
-    to.endpointStrength = from.endpointStrength;
-    to.intersectionStrength = from.intersectionStrength;
-    to.midpointStrength = from.midpointStrength;
-    to.onLineStrength = from.onLineStrength;
-}
 
 bool isResizeCursor(Qt::CursorShape shape)
 {

@@ -8,6 +8,7 @@
 #include "tools/ToolLayoutConfig.h"
 #include "tools/ToolSet.h"
 #include "tools/SelectTool.h"
+#include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/Workbench.h"
 #include "app/panels/WindowPanels.h"
@@ -28,6 +29,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
     if (workbench == activeWorkbench)
         return;
     lifecycle::Span span(QStringLiteral("mode-switch"), QString());
+    // The first workbench finds the docks as the default layout made them.
+    const bool switching = activeWorkbench != nullptr;
     // The align panel belongs to the canvas of the mode being left.
     discardAlignPanel();
 
@@ -98,6 +101,8 @@ void MainWindow::setWorkbench(Workbench *workbench)
         modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork : ModeSwitchWidget::Design);
     if (documentControls)
         documentControls->setPaperworkMode(isPaperworkMode());
+    if (switching)
+        updateModePanels();
 
     if (!isPaperworkMode() && designViewRestorePending) {
         designViewRestorePending = false;
@@ -133,6 +138,7 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
         applyActiveDesignTool(nullptr);
         applyActive3DTool(nullptr);
         updateToolStatusMessage();
+        onActiveToolChanged(nullptr);
         return;
     }
 
@@ -158,16 +164,28 @@ void MainWindow::onToolActivated(ToolSet *set, Tool *tool)
     if (surface == Tool::Surface3D)
         raise3DDock();
     updateToolStatusMessage();
+    onActiveToolChanged(tool);
 }
 
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
 {
     if (!set)
         return;
-    // Choosing the active select tool again asks for a duplicate, never a
-    // fresh activation.
-    if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool)
+    // The Duplicate tool is a command on the selection, never the active tool.
+    if (qobject_cast<DuplicateTool *>(tool)) {
+        onStartDuplicate();
         return;
+    }
+    // Choosing the active select tool again duplicates what is under the
+    // pointer, never a fresh activation.
+    if (qobject_cast<SelectTool *>(tool) && set->activeTool() == tool) {
+        tool->setChecked(true);
+        Canvas2DView *view = activeCanvas();
+        if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
+            if (!startPlacementDuplicate(view, source))
+                view->startQuickDuplicate(source);
+        return;
+    }
     if (set != toolboxToolSet && set != generalToolSet && set != drawingToolSet && toolbox)
         toolbox->selectToolSet(set);
     set->setActiveTool(tool, nullptr);

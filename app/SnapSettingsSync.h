@@ -23,4 +23,19 @@ void forEachSnapSetting(Config &config, Engine &engine, Pair &&pair)
     pair(config.onLineStrength, engine.onLineStrength);
 }
 
+// The leading settings block of a snap engine, as one canvas hands it on.
+inline void copySnapSettings(const SnapEngine &from, SnapEngine &to)
+{
+    to.enabled = from.enabled;
+    to.endpoints = from.endpoints;
+    to.intersections = from.intersections;
+    to.midpoints = from.midpoints;
+    to.onLine = from.onLine;
+    to.axisExtensions = from.axisExtensions;
+    to.endpointStrength = from.endpointStrength;
+    to.intersectionStrength = from.intersectionStrength;
+    to.midpointStrength = from.midpointStrength;
+    to.onLineStrength = from.onLineStrength;
+}
+
 } // namespace VRO

@@ -7,6 +7,7 @@
 #include "library/LibrarySource.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
+#include "scene/data/TitleBlockLayout.h"
 #include "scene/data/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 
@@ -112,6 +113,15 @@ void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
         if (self)
             emit self->itemDownloadFinished(sourceId, itemId, ok);
     });
+}
+
+TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const
+{
+    Document *doc = document();
+    if (!doc || sourceId != QLatin1String("document"))
+        return nullptr;
+    const UniqueId id = UniqueId::fromString(itemId);
+    return id.isNull() ? nullptr : qobject_cast<TitleBlockLayout *>(doc->objectById(id));
 }
 
 } // namespace VRO

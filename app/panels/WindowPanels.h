@@ -33,6 +33,7 @@ class DocumentSource;
 class GeneralSceneDescription;
 class GlobalLibrarySource;
 class LibrarySource;
+class TitleBlockLayout;
 class VROFolderSource;
 class PaperProperties;
 class Scene;
@@ -180,6 +181,9 @@ public:
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     // Starts a download only for an item that needs one.
     void prefetchItem(const QString &sourceId, const QString &itemId);
+    // The layout a dropped title block item names: for now those of the
+    // document itself (source "document", item = the layout's id).
+    TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
 
     // Browsing (bodies in LibraryPanelBrowse.cpp): the document's assets,
     // the user library and the workgroup folder, listed under a search field.

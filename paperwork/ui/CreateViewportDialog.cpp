@@ -3,10 +3,15 @@
 #include "scene/data/Department.h"
 #include "scene/data/DesignLayer.h"
 #include "scene/data/ObjectType.h"
+#include "scene/data/PaperProperties.h"
 #include "scene/data/Scene.h"
 #include "scene/data/Viewport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +87,48 @@ CreateViewportDialog::CreateViewportDialog(Scene *scene, const Viewport *viewpor
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(560, 420);
+}
+
+CreateViewportDialog::CreateViewportDialog(Scene *scene, const QList<PaperProperties *> &sheets,
+                                           PaperProperties *initialSheet, double scaleDenominator, QWidget *parent)
+    : CreateViewportDialog(scene, nullptr, parent)
+{
+    setWindowTitle(tr("Create Viewport"));
+    m_sheets = sheets;
+    auto *form = new QFormLayout;
+    m_sheetBox = new QComboBox(this);
+    for (PaperProperties *sheet : sheets)
+        m_sheetBox->addItem(sheet->label().isEmpty() ? tr("Sheet") : sheet->label());
+    m_sheetBox->setCurrentIndex(std::max(0, int(sheets.indexOf(initialSheet))));
+    form->addRow(tr("Sheet"), m_sheetBox);
+    m_scaleBox = new QDoubleSpinBox(this);
+    m_scaleBox->setRange(1.0, 100000.0);
+    m_scaleBox->setDecimals(0);
+    m_scaleBox->setPrefix(QStringLiteral("1:"));
+    m_scaleBox->setValue(scaleDenominator);
+    form->addRow(tr("Scale"), m_scaleBox);
+    m_deleteCrop = new QCheckBox(tr("Delete the crop shape"), this);
+    form->addRow(QString(), m_deleteCrop);
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertLayout(0, form);
+}
+
+PaperProperties *CreateViewportDialog::selectedSheet() const
+{
+    if (!m_sheetBox)
+        return nullptr;
+    const int index = m_sheetBox->currentIndex();
+    return index >= 0 && index < m_sheets.size() ? m_sheets.at(index) : nullptr;
+}
+
+double CreateViewportDialog::scaleDenominator() const
+{
+    return m_scaleBox ? m_scaleBox->value() : 0.0;
+}
+
+bool CreateViewportDialog::deleteCropShape() const
+{
+    return m_deleteCrop && m_deleteCrop->isChecked();
 }
 
 QWidget *CreateViewportDialog::buildVisibilityColumn(const QString &title, const QList<Item> &items, VisibilityMap &map)

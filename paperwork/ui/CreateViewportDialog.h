@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 
 namespace VRO {
@@ -26,10 +29,16 @@ public:
     // Seeded from the viewport's stored maps; every listed item starts
     // visible without a viewport.
     CreateViewportDialog(Scene *scene, const Viewport *viewport, QWidget *parent = nullptr);
+    // The form of a new viewport: its sheet, its scale 1:N and whether the
+    // crop outline goes, above the same visibility columns.
+    CreateViewportDialog(Scene *scene, const QList<PaperProperties *> &sheets, PaperProperties *initialSheet,
+                         double scaleDenominator, QWidget *parent = nullptr);
 
-    PaperProperties *selectedSheet() const { return nullptr; }
-    double scaleDenominator() const { return 0.0; }
-    bool deleteCropShape() const { return false; }
+    // Null in the setup form.
+    PaperProperties *selectedSheet() const;
+    // 0 in the setup form.
+    double scaleDenominator() const;
+    bool deleteCropShape() const;
     QString designLayerVisibilityJson() const;
     QString objectTypeVisibilityJson() const;
     QString departmentVisibilityJson() const;
@@ -57,6 +66,10 @@ private:
     VisibilityMap m_objectTypes;
     VisibilityMap m_departments;
     QHash<UniqueId, QList<QPushButton *>> m_rows;
+    QList<PaperProperties *> m_sheets;
+    QComboBox *m_sheetBox = nullptr;
+    QDoubleSpinBox *m_scaleBox = nullptr;
+    QCheckBox *m_deleteCrop = nullptr;
 };
 
 } // namespace VRO

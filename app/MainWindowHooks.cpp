@@ -1,0 +1,145 @@
+// What scripts and the automation server ask of the window: sheet exports,
+// library placement and waiting until the views are up to date.
+#include "app/MainWindow.h"
+
+#include "app/panels/WindowPanels.h"
+#include "app/Canvas2DPanel.h"
+#include "canvas/Canvas2DView.h"
+#include "render2d/CanvasCamera.h"
+#include "scene/data/SceneObject.h"
+#include "paperwork/export/ExportDialog.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/PaperProperties.h"
+#include "storage/DocumentStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace VRO {
+
+int MainWindow::clampExportDpi(int dpi)
+{
+    return std::clamp(dpi, ExportDialog::kMinDpi, ExportDialog::kMaxDpi);
+}
+
+void MainWindow::presentPaperSheet(PaperProperties *sheet)
+{
+    if (!sheet || !paperCanvas)
+        return;
+    GeneralSceneDescription *container = sheetContainerFor(sheet);
+    if (paperCanvas->contentContainer != container)
+        paperCanvas->setContentContainer(container);
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (objectStack)
+        objectStack->setContainer(container);
+}
+
+QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> &jobs, int dpi)
+{
+    Document *doc = document();
+    if (!doc || !paperCanvas)
+        return QStringLiteral("no paper canvas available");
+    if (jobs.isEmpty())
+        return QStringLiteral("no sheets to export");
+    PaperProperties *shownBefore = nullptr;
+    if (auto *shown = paperCanvas->contentContainer)
+        shownBefore = qobject_cast<PaperProperties *>(shown->paperSetupLink().linkedObject());
+    const int resolution = clampExportDpi(dpi);
+    const QString documentName =
+        documentStore && documentStore->isOpen() ? QFileInfo(documentStore->path()).fileName() : QString();
+    auto show = [this](PaperProperties *sheet) { presentPaperSheet(sheet); };
+
+    QString result;
+    for (const QPair<UniqueId, QString> &job : jobs) {
+        auto *sheet = qobject_cast<PaperProperties *>(doc->objectById(job.first));
+        if (!sheet) {
+            if (result.isEmpty())
+                result = QStringLiteral("sheet not found: ") + job.first.toString();
+            continue;
+        }
+        const QString error =
+            ExportDialog::exportSheetPdf(paperCanvas, sheet, show, job.second, resolution, Qt::white, documentName);
+        if (!error.isEmpty() && result.isEmpty())
+            result = error;
+    }
+    if (shownBefore)
+        presentPaperSheet(shownBefore);
+    return result;
+}
+
+UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at)
+{
+    Document *doc = document();
+    if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty())
+        return UniqueId::createNull();
+    LightingDevice *placed = nullptr;
+    auto take = [&placed](DocumentObject *object) {
+        if (!placed)
+            placed = dynamic_cast<LightingDevice *>(object);
+    };
+    const QMetaObject::Connection single = connect(doc, &Document::objectAdded, this, take);
+    const QMetaObject::Connection bulk =
+        connect(doc, &Document::bulkObjectsAdded, this, [&take](const QList<DocumentObject *> &objects) {
+            for (DocumentObject *object : objects)
+                take(object);
+        });
+    library->placeItemAt(sourceId, itemId, at);
+    disconnect(single);
+    disconnect(bulk);
+    return placed ? placed->id() : UniqueId::createNull();
+}
+
+void MainWindow::scriptWaitIdle()
+{
+    if (paperCanvas)
+        paperCanvas->renderViewportsNow();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::revealObjects(const QList<UniqueId> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    // Looked up when the task runs: objects removed meanwhile are skipped.
+    QPointer<MainWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, ids] {
+            if (self)
+                self->revealObjectsNow(ids);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
+{
+    Document *doc = document();
+    Canvas2DPanel *panel = activeCanvasPanel();
+    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
+    if (!doc || !view)
+        return;
+    QRectF bounds;
+    for (const UniqueId &id : ids) {
+        auto *object = dynamic_cast<SceneObject *>(doc->objectById(id));
+        // Only what this canvas shows counts.
+        if (!object || !view->viewProviders.contains(id))
+            continue;
+        const QRectF box = object->worldBounds();
+        if (!(box.width() > 0.0) && !(box.height() > 0.0))
+            continue;
+        bounds = bounds.isNull() ? box : bounds.united(box);
+    }
+    if (!(bounds.width() > 0.0) && !(bounds.height() > 0.0))
+        return;
+    const QRectF visible = view->camera.visibleWorldRect();
+    const double margin = 0.06 * std::max(bounds.width(), bounds.height());
+    if (visible.width() >= bounds.width() + 2 * margin && visible.height() >= bounds.height() + 2 * margin)
+        panel->applyCameraState(bounds.center(), view->camera.zoom, view->camera.rotation);
+    else
+        panel->frameWorldRect(bounds, 0.12);
+}
+
+} // namespace VRO

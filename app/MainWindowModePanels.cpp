@@ -1,0 +1,101 @@
+// Docks, snapping, tint and the active container follow the workbench.
+#include "app/MainWindow.h"
+
+#include "app/Canvas2DPanel.h"
+#include "app/SnapSettingsSync.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "ui/theme/ThemeManager.h"
+#include "ui/ContextStrokeFillBar.h"
+
+#include <QTimer>
+
+namespace VRO {
+
+void MainWindow::updateModePanels()
+{
+    lifecycle::Span all(QStringLiteral("mode-switch:panels"), QString());
+    const bool paperwork = isPaperworkMode();
+    auto showDock = [this](const char *name, bool visible) {
+        if (ads::CDockWidget *panel = dock(QString::fromLatin1(name)))
+            panel->toggleView(visible);
+    };
+    {
+        lifecycle::Span span(QStringLiteral("panels:swap-panels"), QString());
+        showDock("dock-object-organization", !paperwork);
+        if (paperwork) {
+            migrateLegacyPaperworkDocks();
+            showDock("dock-object-stack", true);
+            showDock("dock-sheets", true);
+            QTimer::singleShot(0, this, &MainWindow::ensurePaperworkPanelRoom);
+        } else {
+            showDock("dock-object-stack", false);
+            showDock("dock-sheets", false);
+        }
+        showDock("dock-attributes", false);
+        if (documentControls)
+            documentControls->setPaperworkMode(paperwork);
+        if (attributes)
+            attributes->setPaperworkContext(paperwork);
+    }
+    {
+        lifecycle::Span span(QStringLiteral("panels:surface-docks"), QString());
+        ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
+        ads::CDockWidget *paper = dock(QStringLiteral("dock-canvas-paper"));
+        if (design)
+            design->toggleView(!paperwork);
+        if (paper)
+            paper->toggleView(paperwork);
+        if (ads::CDockWidget *shown = paperwork ? paper : design)
+            shown->setAsCurrentTab();
+        if (paperwork && viewportSource) {
+            QPointer<Canvas2DView> source(viewportSource.get());
+            QTimer::singleShot(0, this, [source] {
+                if (source)
+                    source->notifyViewportRenderOpportunity();
+            });
+        }
+    }
+    {
+        lifecycle::Span span(QStringLiteral("panels:snap-align-bar"), QString());
+        SnapControlsWidget *snaps = documentControls ? documentControls->snapControls() : nullptr;
+        if (snaps && designPanel && paperPanel && designPanel->snapEngine() && paperPanel->snapEngine()) {
+            // The toggles the user set on the canvas being left carry over.
+            Canvas2DPanel *left = paperwork ? designPanel : paperPanel;
+            Canvas2DPanel *now = activeCanvasPanel();
+            if (now && now->snapEngine() && now != left)
+                copySnapSettings(*left->snapEngine(), *now->snapEngine());
+            if (now)
+                snaps->setSnapEngine(now->snapEngine());
+        }
+        if (contextBar) {
+            contextBar->setObjects({});
+            contextBar->hide();
+        }
+    }
+    {
+        lifecycle::Span span(QStringLiteral("mode-switch:theme-tint"), QString());
+        ThemeManager::instance().setPaperworkTint(paperwork);
+    }
+    {
+        lifecycle::Span span(QStringLiteral("panels:container"), QString());
+        if (Document *doc = document()) {
+            GeneralSceneDescription *container = nullptr;
+            if (paperwork) {
+                PaperProperties *sheet = documentControls && documentControls->sheetControls()
+                                             ? documentControls->sheetControls()->activeSheet()
+                                             : nullptr;
+                container = sheet ? sheetContainerFor(sheet) : nullptr;
+                if (objectStack)
+                    objectStack->setContainer(container);
+            }
+            doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainerObject);
+        }
+    }
+}
+
+} // namespace VRO

@@ -1,0 +1,138 @@
+// The window follows the tool the routing handed to the views: usage,
+// pickers of the placement tools, the fixture ghost and tool search.
+#include "app/MainWindow.h"
+#include "app/MainWindowToolFollow.h"
+
+#include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "tools/PlacementTools.h"
+#include "tools/SelectTool.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/Document.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/palette/ToolboxPanel.h"
+
+#include <QTimer>
+
+namespace VRO {
+
+ToolFollowState::~ToolFollowState()
+{
+    dropAll(activeToolConnections);
+    dropAll(lightingToolConnections);
+    dropAll(trussToolConnections);
+    QObject::disconnect(duplicateConnection);
+}
+
+void ToolFollowState::dropAll(QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(connections))
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
+Tool *MainWindow::followedTool() const
+{
+    return toolFollow ? toolFollow->activeTool.data() : nullptr;
+}
+
+void MainWindow::onActiveToolChanged(Tool *tool)
+{
+    if (!toolFollow)
+        return;
+    ToolFollowState &state = *toolFollow;
+    if (tool && telemetry::UsageMetrics::enabled())
+        telemetry::UsageMetrics::count(QStringLiteral("tool.") + telemetry::UsageMetrics::sanitize(tool->text())
+                                       + QStringLiteral(".activate"));
+    state.activeTool = tool;
+    updateTitleBlockWindow(tool);
+    updateDataTagsWindow(tool);
+    // While a tool other than Select works, the context bar stays out of its way.
+    if (contextView)
+        updateContextBar(contextView->selectedObjects());
+
+    // A fixture copy hanging on the pointer goes as soon as another tool is active.
+    if (static_cast<Tool *>(state.ghostTool.data()) != tool || !tool)
+        discardFixtureGhost();
+
+    ToolFollowState::dropAll(state.lightingToolConnections);
+    state.pendingFixtureDownload.clear();
+    ToolFollowState::dropAll(state.trussToolConnections);
+
+    if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool)) {
+        QPointer<LightingDeviceTool> guarded(fixtureTool);
+        state.lightingToolConnections
+            << connect(fixtureTool, &LightingDeviceTool::ghostRequested, this,
+                       [this, guarded] { armFixtureGhost(guarded.data()); })
+            << connect(fixtureTool, &LightingDeviceTool::ghostDiscardRequested, this,
+                       &MainWindow::discardFixtureGhost)
+            << connect(fixtureTool, &LightingDeviceTool::fixturePlacementRequested, this,
+                       [this, guarded](const QPointF &point, const QString &, const QString &) {
+                           commitFixtureGhost(guarded.data(), point);
+                       });
+        if (library)
+            state.lightingToolConnections
+                << connect(library, &LibraryPanel::itemDownloadFinished, this,
+                           [this, guarded](const QString &, const QString &item, bool ok) {
+                               if (!toolFollow || !guarded)
+                                   return;
+                               if (item == toolFollow->pendingFixtureDownload)
+                                   toolFollow->pendingFixtureDownload.clear();
+                               if (item != guarded->itemId)
+                                   return;
+                               if (ok) {
+                                   armFixtureGhost(guarded.data());
+                                   return;
+                               }
+                               toolFollow->failedItem = item;
+                               if (overlay)
+                                   overlay->showError(tr("Couldn't download %1.").arg(guarded->fixtureName()), 5000,
+                                                      -1, QString());
+                           });
+        if (!fixtureTool->hasFixture() && !fixtureTool->payloadMode) {
+            // Picked without a fixture: ask for one once this event is handled,
+            // unless the user has moved on by then.
+            QTimer::singleShot(0, this, [this, guarded] {
+                if (guarded && followedTool() == guarded.data() && !guarded->hasFixture()
+                    && !guarded->payloadMode)
+                    emit guarded->fixturePickerRequested();
+            });
+        }
+    }
+
+    if (auto *truss = qobject_cast<TrussTool *>(tool)) {
+        QPointer<TrussTool> guarded(truss);
+        auto wantsPicker = [guarded] {
+            return guarded && guarded->insertionMode() == 0 && !guarded->hasProfile && !guarded->payloadMode;
+        };
+        if (wantsPicker())
+            QTimer::singleShot(0, this, [this, guarded, wantsPicker] {
+                if (followedTool() == guarded.data() && wantsPicker())
+                    emit guarded->trussPickerRequested();
+            });
+    }
+    updateToolStatusMessage();
+}
+
+void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
+{
+    if (!set || !tool)
+        return;
+    const bool shown = set == generalToolSet || set == drawingToolSet || set == toolboxToolSet;
+    if (!shown && toolbox)
+        toolbox->selectToolSet(set);
+    if (!shown && !toolbox) {
+        // Without a toolbox the set still routes its tool to the views.
+        onToolSetSelected(set);
+    }
+    set->setActiveTool(tool, nullptr);
+}
+
+int MainWindow::contextBarConnectionCount() const
+{
+    return int(contextBarConnections.size());
+}
+
+} // namespace VRO

@@ -1,0 +1,108 @@
+#pragma once
+
+// What the main window keeps while it follows the active tool: the fixture
+// ghost, a running placement duplicate and the tool-specific connections.
+#include "library/DataTagsWindow.h"
+#include "paperwork/ui/TitleBlockWindow.h"
+#include "scene/data/Document.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/UniqueId.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+namespace VRO {
+
+class Canvas2DView;
+class LightingDevice;
+class DataTagsWindow;
+class LightingDeviceTool;
+class LinearMemberPlacementTool;
+class SceneObject;
+class Tool;
+class ToolSet;
+
+// Collects what the document announces as added while it is alive.
+class AddedObjectCollector
+{
+public:
+    explicit AddedObjectCollector(Document *document)
+    {
+        connections << QObject::connect(document, &Document::objectAdded, document,
+                                        [this](DocumentObject *object) { take(object); });
+        connections << QObject::connect(document, &Document::bulkObjectsAdded, document,
+                                        [this](const QList<DocumentObject *> &objects) {
+                                            for (DocumentObject *object : objects)
+                                                take(object);
+                                        });
+    }
+    ~AddedObjectCollector() { stop(); }
+    AddedObjectCollector(const AddedObjectCollector &) = delete;
+    AddedObjectCollector &operator=(const AddedObjectCollector &) = delete;
+
+    void stop()
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(connections))
+            QObject::disconnect(connection);
+        connections.clear();
+    }
+
+    QList<UniqueId> ids;
+    LightingDevice *firstFixture = nullptr;
+
+private:
+    void take(DocumentObject *object)
+    {
+        if (!object)
+            return;
+        ids << object->id();
+        if (!firstFixture)
+            firstFixture = dynamic_cast<LightingDevice *>(object);
+    }
+
+    QList<QMetaObject::Connection> connections;
+};
+
+struct ToolFollowState
+{
+    ToolFollowState() = default;
+    ToolFollowState(const ToolFollowState &) = delete;
+    ToolFollowState &operator=(const ToolFollowState &) = delete;
+    // The tools outlive the window's own members: their signals must find
+    // nothing connected once the window is going.
+    ~ToolFollowState();
+
+    static void dropAll(QList<QMetaObject::Connection> &connections);
+
+    QPointer<Tool> activeTool;
+    QPointer<DataTagsWindow> dataTagsWindow;
+    QPointer<TitleBlockWindow> titleBlockWindow;
+    QPointer<Tool> dataTagsTool;
+    QList<QMetaObject::Connection> activeToolConnections;
+    QList<QMetaObject::Connection> lightingToolConnections;
+    QList<QMetaObject::Connection> trussToolConnections;
+    QString pendingFixtureDownload;
+
+    // At most one message of each kind is shown: a new one clears its id.
+    unsigned long long toolWarningId = 0;
+    unsigned long long filteredWarningId = 0;
+    unsigned long long viewModeBlockId = 0;
+    unsigned long long toolErrorId = 0;
+
+    // Fixture ghost.
+    QPointer<LightingDeviceTool> ghostTool;
+    QList<UniqueId> ghostObjects;
+    QPointer<SceneObject> ghostFixture;
+    QString failedItem;
+
+    // Placement duplicate.
+    QPointer<Tool> duplicateTool;
+    QPointer<LinearMemberPlacementTool> duplicateLinearTool;
+    QPointer<ToolSet> duplicateReturnSet;
+    QPointer<Tool> duplicateReturnTool;
+    QMetaObject::Connection duplicateConnection;
+};
+
+} // namespace VRO

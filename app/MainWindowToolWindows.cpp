@@ -1,0 +1,140 @@
+// Windows that belong to a tool: shown while it is active, hidden (not
+// destroyed) when another tool takes over.
+#include "app/MainWindow.h"
+#include "app/MainWindowToolFollow.h"
+
+#include "app/Canvas2DPanel.h"
+#include "library/DataTagsWindow.h"
+#include "tools/PaperworkTools.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "paperwork/ui/ProjectInfoDialog.h"
+#include "paperwork/ui/TitleBlockWindow.h"
+#include "scene/data/TitleBlockInstance.h"
+#include "storage/DocumentStore.h"
+
+#include <QFileInfo>
+
+namespace VRO {
+
+DataTagsWindow *MainWindow::dataTagsWindow() const
+{
+    return toolFollow ? toolFollow->dataTagsWindow.data() : nullptr;
+}
+
+QPoint MainWindow::toolWindowPosition() const
+{
+    if (Canvas2DPanel *panel = activeCanvasPanel())
+        return panel->mapToGlobal(QPoint(24, 24));
+    return mapToGlobal(QPoint(80, 80));
+}
+
+void MainWindow::updateDataTagsWindow(Tool *tool)
+{
+    if (!toolFollow)
+        return;
+    ToolFollowState &state = *toolFollow;
+    auto *tagsTool = qobject_cast<DataTagsTool *>(tool);
+    if (!tagsTool) {
+        if (state.dataTagsWindow)
+            state.dataTagsWindow->hide();
+        state.dataTagsTool = nullptr;
+        return;
+    }
+    state.dataTagsTool = tagsTool;
+    if (!state.dataTagsWindow) {
+        auto *window = new DataTagsWindow(this);
+        state.dataTagsWindow = window;
+        connect(window, &QDialog::finished, this, [this] {
+            // Closed while its tool works: back to Select; otherwise nothing.
+            if (qobject_cast<DataTagsTool *>(followedTool()))
+                onSelectToolRequested();
+        });
+        connect(window, &DataTagsWindow::placementModeChanged, this, [this](int mode) {
+            if (toolFollow && toolFollow->dataTagsTool)
+                toolFollow->dataTagsTool->setInsertionMode(mode);
+        });
+        window->move(toolWindowPosition());
+    }
+    state.dataTagsWindow->setContext(document());
+    state.dataTagsWindow->show();
+    state.dataTagsWindow->raise();
+}
+
+TitleBlockWindow *MainWindow::titleBlockWindow() const
+{
+    return toolFollow ? toolFollow->titleBlockWindow.data() : nullptr;
+}
+
+void MainWindow::updateTitleBlockWindow(Tool *tool)
+{
+    if (!toolFollow)
+        return;
+    ToolFollowState &state = *toolFollow;
+    auto *titleTool = qobject_cast<TitleBlockTool *>(tool);
+    if (!titleTool) {
+        if (state.titleBlockWindow)
+            state.titleBlockWindow->hide();
+        return;
+    }
+    if (!state.titleBlockWindow) {
+        auto *window = new TitleBlockWindow(this);
+        state.titleBlockWindow = window;
+        connect(window, &TitleBlockWindow::projectInfoRequested, this, [this, window] {
+            if (Document *doc = document())
+                ProjectInfoDialog::edit(doc, window);
+        });
+        connect(window, &TitleBlockWindow::applyToCurrentSheetRequested, this,
+                &MainWindow::applyTitleBlockToCurrentSheet);
+        connect(window, &QDialog::finished, this, [this] {
+            if (qobject_cast<TitleBlockTool *>(followedTool()))
+                onSelectToolRequested();
+        });
+        window->move(toolWindowPosition());
+    }
+    TitleBlockWindow *window = state.titleBlockWindow.data();
+    window->setContext(document(), documentControls && documentControls->sheetControls()
+                                        ? documentControls->sheetControls()->activeSheet()
+                                        : nullptr);
+    window->showStatus(QString());
+    QPointer<TitleBlockWindow> guarded(window);
+    titleTool->layoutProvider = [guarded](Document *) -> TitleBlockLayout * {
+        // Once the window is gone a click removes nothing and applies nothing new.
+        if (!guarded)
+            return nullptr;
+        TitleBlockLayout *layout = guarded->layoutForApply();
+        guarded->showStatus(layout ? tr("Applied \u201c%1\u201d to the clicked sheet.").arg(layout->name())
+                                   : tr("Removed the title block from the clicked sheet."));
+        return layout;
+    };
+    window->show();
+    window->raise();
+}
+
+void MainWindow::applyTitleBlockToCurrentSheet()
+{
+    TitleBlockWindow *window = titleBlockWindow();
+    if (!window)
+        return;
+    Document *doc = document();
+    PaperProperties *sheet = documentControls && documentControls->sheetControls()
+                                 ? documentControls->sheetControls()->activeSheet()
+                                 : nullptr;
+    if (!doc || !sheet) {
+        window->showStatus(tr("No sheet is open."));
+        return;
+    }
+    TitleBlockLayout *layout = window->layoutForApply();
+    const QString fileName = documentStore ? QFileInfo(documentStore->path()).fileName() : QString();
+    doc->openTransaction(QStringLiteral("Sheet Title Block"));
+    sheet->titleBlockLayout().setLink(layout);
+    syncSheetTitleBlock(doc, sheet, fileName);
+    doc->commitTransaction();
+    if (paperCanvas)
+        paperCanvas->update();
+    const QString sheetName = sheet->label().isEmpty() ? tr("the sheet") : sheet->label();
+    window->showStatus(layout ? tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheetName)
+                              : tr("Removed the title block from %1.").arg(sheetName));
+}
+
+} // namespace VRO

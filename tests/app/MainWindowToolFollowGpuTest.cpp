@@ -1,0 +1,648 @@
+// The window following the active tool on real canvases: usage counts and
+// pickers on activation, the fixture ghost and its undo steps, placement
+// duplicates of fixtures, truss and pipes, and the mode panels.
+#include "app/Canvas2DPanel.h"
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "diagnostics/usage/UsageMetrics.h"
+#include "library/LibrarySource.h"
+#include "ops/DrawingOps.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/LightingDevice.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "library/DataTagsWindow.h"
+#include "paperwork/ui/TitleBlockWindow.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "app/panels/WindowPanels.h"
+#include "tools/DesignerTools.h"
+#include "tools/PaperworkTools.h"
+#include "tools/DraftingTools.h"
+#include "tools/PlacementTools.h"
+#include "tools/SelectTool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "ui/ContextStrokeFillBar.h"
+
+#include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
+#include "tests/ops/OpsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace VRO;
+using namespace VRO::testing;
+
+namespace {
+
+// A library whose fixtures come with one companion line each; items can be
+// made remote, and each placement can be refused.
+class RigSource : public LibrarySource
+{
+public:
+    RigSource()
+        : LibrarySource(QStringLiteral("test-rig"))
+    {
+    }
+    DocumentObject *placeItem(const QString &itemId, Document *document, const QPointF &at) override
+    {
+        ++placements;
+        if (itemId == QLatin1String("empty"))
+            return nullptr;
+        LightingDevice *device = makeFixture(document, {at.x(), at.y(), 0});
+        Ops::drawLine(document, at, at + QPointF(100, 0));
+        return device;
+    }
+    bool needsDownload(const QString &itemId) const override { return remote.contains(itemId); }
+    void fetch(const QString &itemId, std::function<void(bool)> done) override
+    {
+        ++fetches;
+        pending = [this, itemId, done](bool ok) {
+            if (ok)
+                remote.removeAll(itemId);
+            done(ok);
+        };
+    }
+
+    QStringList remote;
+    int placements = 0;
+    int fetches = 0;
+    std::function<void(bool)> pending;
+};
+
+struct Window : ShownMainWindow
+{
+    Window()
+    {
+        window.libraryPanel()->addLibrarySource(source);
+        QCoreApplication::processEvents();
+        // The fixture type exists before any ghost, so each placement adds
+        // exactly a fixture and its companion.
+        ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+        doc->clearUndos();
+        view = window.designCanvasView();
+        pointInto(view, QPoint(0, 0));
+    }
+
+    template <typename T>
+    std::pair<ToolSet *, T *> find() const
+    {
+        for (ToolSet *set : window.currentWorkbench()->toolSets())
+            for (Tool *tool : set->tools())
+                if (auto *typed = qobject_cast<T *>(tool))
+                    return {set, typed};
+        return {nullptr, nullptr};
+    }
+    template <typename T>
+    T *choose()
+    {
+        auto [set, tool] = find<T>();
+        window.onSearchedToolChosen(set, tool);
+        return tool;
+    }
+    // Puts the pointer at an offset from the canvas centre.
+    static void pointInto(QWidget *widget, QPoint offset)
+    {
+        QCursor::setPos(widget->mapToGlobal(widget->rect().center() + offset));
+        QCoreApplication::processEvents();
+    }
+    void clickAt(QPoint offset) const
+    {
+        const QPoint local = view->rect().center() + offset;
+        QCursor::setPos(view->mapToGlobal(local));
+        QTest::mouseMove(view, local);
+        QTest::mouseClick(view, Qt::LeftButton, {}, local);
+        QCoreApplication::processEvents();
+    }
+    int objectCount() const { return int(doc->objects().size()); }
+    QStringList steps() const { return doc->undoStackNames(); }
+
+    std::shared_ptr<RigSource> source = std::make_shared<RigSource>();
+    Canvas2DView *view = nullptr;
+};
+
+int fixtureCount(const Document *doc)
+{
+    int count = 0;
+    for (const auto &object : doc->objects())
+        if (dynamic_cast<LightingDevice *>(object.get()))
+            ++count;
+    return count;
+}
+
+TEST(ToolFollow, EachActivationCountsOnceUnderTheSanitisedText)
+{
+    if (!telemetry::UsageMetrics::enabled())
+        GTEST_FAIL() << "usage counting is switched off in this environment";
+    Window w;
+    telemetry::UsageMetrics::take();
+    w.choose<RectangleTool>();
+    w.choose<LightingDeviceTool>();
+    w.choose<RectangleTool>();
+    const telemetry::UsageMetrics::Counts counts = telemetry::UsageMetrics::take();
+    EXPECT_EQ(counts.value(QStringLiteral("tool.rectangle.activate")), 2u);
+    EXPECT_EQ(counts.value(QStringLiteral("tool.lighting-device.activate")), 1u);
+}
+
+TEST(ToolFollow, FixturePickerOpensOnceOnTheNextTurnOnlyWhenStillWanted)
+{
+    struct Case
+    {
+        const char *name;
+        bool chooseFixture;
+        bool payload;
+        bool switchAway;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no fixture", false, false, false, 1},
+        {"fixture chosen", true, false, false, 0},
+        {"placing a duplicate", false, true, false, 0},
+        {"switched away before the turn", false, false, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        auto [set, tool] = w.find<LightingDeviceTool>();
+        if (c.chooseFixture)
+            tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+        tool->payloadMode = c.payload;
+        QSignalSpy picker(tool, &LightingDeviceTool::fixturePickerRequested);
+        w.window.onSearchedToolChosen(set, tool);
+        EXPECT_EQ(picker.count(), 0);
+        if (c.switchAway)
+            w.choose<RectangleTool>();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picker.count(), c.expected);
+        tool->payloadMode = false;
+    }
+}
+
+TEST(ToolFollow, TrussPickerOpensOnlyInTheFirstModeWithoutAProfile)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Window w;
+        auto [set, truss] = w.find<TrussTool>();
+        w.window.onSearchedToolChosen(set, truss);
+        ASSERT_EQ(truss->insertionMode(), 0);
+        QSignalSpy picker(truss, &TrussTool::trussPickerRequested);
+        // Leaving the first mode before the next turn cancels the request.
+        if (mode != 0)
+            truss->setInsertionMode(mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picker.count(), mode == 0 ? 1 : 0);
+    }
+}
+
+TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
+{
+    struct Case
+    {
+        const char *name;
+        bool select;
+        int lines;
+        bool shown;
+        int connections;  // one per followed object, plus the document's commits
+    };
+    const Case cases[] = {
+        {"select tool, three lines", true, 3, true, 4},
+        {"rectangle tool, three lines", false, 3, false, 0},
+        {"select tool, 1001 lines", true, 1001, true, 1},
+        {"select tool, 1000 lines", true, 1000, true, 1001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        if (c.select)
+            w.choose<SelectTool>();
+        else
+            w.choose<RectangleTool>();
+        QList<DocumentObject *> lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
+        emit w.view->selectionChanged(lines);
+        ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisible(), c.shown);
+        EXPECT_EQ(w.window.contextBarConnectionCount(), c.connections);
+        if (c.select) {
+            // Picking a drawing tool takes the bar away from the same selection.
+            w.choose<RectangleTool>();
+            EXPECT_FALSE(bar->isVisible());
+            EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
+        }
+    }
+}
+
+TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)
+{
+    Window w;
+    auto *tool = w.choose<LightingDeviceTool>();
+    QCoreApplication::processEvents();
+    const QStringList before = w.steps();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2) << "a fixture and its companion line";
+    EXPECT_EQ(w.steps(), before);
+    EXPECT_EQ(fixtureCount(w.doc), 1);
+
+    for (int i = 0; i < 3; ++i)
+        w.clickAt(QPoint(-150 + 100 * i, 40));
+    QStringList expected = before;
+    expected << QStringLiteral("Place Fixture") << QStringLiteral("Place Fixture") << QStringLiteral("Place Fixture");
+    EXPECT_EQ(w.steps(), expected);
+    // Three placed, and the next one already follows the cursor.
+    EXPECT_EQ(fixtureCount(w.doc), 4);
+    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+
+    const QList<UniqueId> ghost = w.window.fixtureGhostObjects();
+    w.doc->undo();
+    EXPECT_EQ(fixtureCount(w.doc), 3) << "one undo takes exactly the last placement";
+    for (const UniqueId &id : ghost)
+        EXPECT_NE(w.doc->objectById(id), nullptr) << "the ghost is not part of the step";
+}
+
+TEST(FixtureGhost, SwitchingToolsRemovesTheGhostWithoutAStep)
+{
+    Window w;
+    auto *tool = w.choose<LightingDeviceTool>();
+    const int objects = w.objectCount();
+    const QStringList before = w.steps();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_EQ(w.objectCount(), objects + 2);
+    w.choose<RectangleTool>();
+    EXPECT_EQ(w.objectCount(), objects);
+    EXPECT_EQ(w.steps(), before);
+    EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    EXPECT_EQ(tool->ghostObject(), nullptr);
+}
+
+TEST(FixtureGhost, ChordSnapHangsTheFixtureOnTheChordAtItsHeight)
+{
+    Window w;
+    RigMemberObject *truss = makeTruss(w.doc, QStringLiteral("Square"), 6000, {0, 0, 5000});
+    w.doc->clearUndos();
+    auto *tool = w.choose<LightingDeviceTool>();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_FALSE(w.window.fixtureGhostObjects().isEmpty());
+    QPointer<SceneObject> placed = tool->ghostObject();
+    ASSERT_TRUE(placed);
+    const ChordSnap snap = snapOn(truss, 0.5);
+    tool->chordSnap = snap;
+    w.window.commitFixtureGhost(tool, QPointF(snap.point.x, snap.point.y));
+    ASSERT_TRUE(placed);
+    EXPECT_NEAR(placed->worldTransform().location.z, snap.point.z, 1e-6);
+    EXPECT_EQ(placed->attachParentLink().linkedObject(), truss);
+    EXPECT_EQ(w.steps(), QStringList{QStringLiteral("Place Fixture")});
+}
+
+TEST(FixtureGhost, GhostDiscardedInsideAScriptStepNeverComesBack)
+{
+    for (bool rollback : {false, true}) {
+        SCOPED_TRACE(rollback ? "rolled back" : "undone");
+        Window w;
+        auto *tool = w.choose<LightingDeviceTool>();
+        tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+        const QList<UniqueId> ghost = w.window.fixtureGhostObjects();
+        ASSERT_EQ(ghost.size(), 2);
+        const int withoutGhost = w.objectCount() - 2;
+
+        w.doc->openTransaction(QStringLiteral("Script Run"));
+        Ops::drawLine(w.doc, QPointF(0, 0), QPointF(10, 10));
+        w.window.discardFixtureGhost();
+        if (rollback) {
+            w.doc->rollbackTransaction();
+        } else {
+            w.doc->commitTransaction();
+            w.doc->undo();
+        }
+        EXPECT_EQ(w.objectCount(), withoutGhost);
+        for (const UniqueId &id : ghost)
+            EXPECT_EQ(w.doc->objectById(id), nullptr);
+    }
+}
+
+TEST(FixtureGhost, RemoteFixtureDownloadsOnceThenArms)
+{
+    Window w;
+    w.source->remote << QStringLiteral("far");
+    auto *tool = w.choose<LightingDeviceTool>();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("far"), QStringLiteral("Far Spot"));
+    emit tool->ghostRequested();
+    emit tool->ghostRequested();
+    EXPECT_EQ(w.source->fetches, 1);
+    EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    ASSERT_TRUE(w.source->pending);
+    w.source->pending(true);
+    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+}
+
+TEST(FixtureGhost, AnItemThatPlacesNothingIsNotRetriedOnEveryMove)
+{
+    Window w;
+    auto *tool = w.choose<LightingDeviceTool>();
+    tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("empty"), QStringLiteral("Nothing"));
+    const int tries = w.source->placements;
+    for (int i = 0; i < 3; ++i)
+        emit tool->ghostRequested();
+    EXPECT_EQ(w.source->placements, tries);
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty()) << "a refused placement leaves no step";
+}
+
+// Selects exactly these objects in the design canvas.
+void selectOnly(Canvas2DView *view, const QList<DocumentObject *> &objects)
+{
+    view->selection.clear();
+    for (DocumentObject *object : objects)
+        view->selection.insert(object->id());
+}
+
+TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        bool twoSelected;
+        bool lockedLayer;
+        bool openTransaction;
+    };
+    const Case cases[] = {
+        {"two objects selected", true, false, false},
+        {"fixture on a locked layer", false, true, false},
+        {"another edit holds a transaction", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        LightingDevice *fixture = makeFixture(w.doc, {0, 0, 0});
+        QList<DocumentObject *> selected{fixture};
+        if (c.twoSelected)
+            selected << makeFixture(w.doc, {2000, 0, 0});
+        if (c.lockedLayer) {
+            auto *layer = w.doc->addObject<DesignLayer>();
+            layer->setLocked(true);
+            fixture->designLayerLink().setLink(layer);
+        }
+        w.doc->clearUndos();
+        Tool *before = w.window.activeDesignTool();
+        const int objects = w.objectCount();
+        selectOnly(w.view, selected);
+        if (c.openTransaction)
+            w.doc->openTransaction(QStringLiteral("Other Edit"));
+        w.window.onStartDuplicate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.objectCount(), objects);
+        EXPECT_EQ(w.window.activeDesignTool(), before);
+        EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+        EXPECT_FALSE(w.view->quickDuplicateActive);
+        if (c.openTransaction)
+            w.doc->rollbackTransaction();
+    }
+}
+
+TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
+{
+    Window w;
+    RectangleObject *rectangle = Ops::drawRectangle(w.doc, QPointF(-500, -500), QPointF(500, 500));
+    w.doc->clearUndos();
+    selectOnly(w.view, {rectangle});
+    w.window.onStartDuplicate();
+    EXPECT_TRUE(w.view->quickDuplicateActive);
+    EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+    w.view->cancelActiveToolGesture();
+}
+
+TEST(PlacementDuplicate, APlacedFixtureCopyIsOneStepAndTheSelectToolReturns)
+{
+    Window w;
+    LightingDevice *source = makeFixture(w.doc, {0, 0, 0});
+    w.doc->clearUndos();
+    auto [general, select] = w.find<SelectTool>();
+    ASSERT_EQ(w.window.activeDesignTool(), select);
+    selectOnly(w.view, {source});
+    w.window.onStartDuplicate();
+    auto [building, fixtureTool] = w.find<LightingDeviceTool>();
+    ASSERT_EQ(w.window.activeDesignTool(), fixtureTool);
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty()) << "the copy is outside the undo history";
+    EXPECT_EQ(fixtureCount(w.doc), 2);
+
+    w.clickAt(QPoint(120, 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Duplicate")});
+    EXPECT_EQ(fixtureCount(w.doc), 2);
+    EXPECT_EQ(w.window.activeDesignTool(), select) << "the tool active before comes back";
+    w.doc->undo();
+    EXPECT_EQ(fixtureCount(w.doc), 1);
+    EXPECT_FALSE(w.doc->undoStackNames().contains(QStringLiteral("Duplicate Preview")));
+    EXPECT_FALSE(w.doc->redoStackNames().contains(QStringLiteral("Duplicate Preview")));
+}
+
+TEST(PlacementDuplicate, AToolPickedDuringTheGestureStays)
+{
+    Window w;
+    LightingDevice *source = makeFixture(w.doc, {0, 0, 0});
+    w.doc->clearUndos();
+    selectOnly(w.view, {source});
+    w.window.onStartDuplicate();
+    ASSERT_NE(w.window.placementDuplicateCarrier(), nullptr);
+    auto *rectangle = w.choose<RectangleTool>();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.window.activeDesignTool(), rectangle);
+    EXPECT_EQ(fixtureCount(w.doc), 1) << "the copy went with the tool";
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
+}
+
+TEST(PlacementDuplicate, TrussAndPipeGoToTheirToolsAndCancellingLeavesTheDocumentAsBefore)
+{
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "truss");
+        Window w;
+        RigMemberObject *member = pipe ? makePipe(w.doc, 4000, 483, {0, 0, 4000})
+                                       : makeTruss(w.doc, QStringLiteral("Square"), 4000, {0, 0, 4000});
+        w.doc->clearUndos();
+        const int objects = w.objectCount();
+        const glm::dvec3 where = member->location();
+        selectOnly(w.view, {member});
+        w.window.onStartDuplicate();
+        Tool *carrier = w.window.placementDuplicateCarrier();
+        ASSERT_NE(carrier, nullptr);
+        EXPECT_EQ(pipe, qobject_cast<LightingPipeTool *>(carrier) != nullptr);
+        EXPECT_EQ(!pipe, qobject_cast<TrussTool *>(carrier) != nullptr);
+        EXPECT_GT(w.objectCount(), objects);
+
+        const QPoint local = w.view->rect().center();
+        QTest::mouseClick(w.view, Qt::RightButton, {}, local);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.objectCount(), objects);
+        EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
+        EXPECT_EQ(member->location(), where);
+        EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+        EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+    }
+}
+
+// A fixture whose copy fails half-way: it adds a line and renames itself
+// before giving up.
+class BrokenFixture : public LightingDevice
+{
+public:
+    SceneObject *duplicate(Document *document) const override
+    {
+        Ops::drawLine(document, QPointF(0, 0), QPointF(1, 1));
+        const_cast<BrokenFixture *>(this)->setLabel(QStringLiteral("half copied"));
+        return nullptr;
+    }
+};
+
+TEST(PlacementDuplicate, AFailedCopyLeavesTheDocumentExactlyAsBefore)
+{
+    Window w;
+    auto *broken = w.doc->addObject<BrokenFixture>();
+    broken->setLabel(QStringLiteral("source"));
+    w.doc->clearUndos();
+    const int objects = w.objectCount();
+    selectOnly(w.view, {broken});
+    w.window.onStartDuplicate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.objectCount(), objects);
+    EXPECT_EQ(broken->label(), QStringLiteral("source"));
+    EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
+    EXPECT_FALSE(w.doc->hasActiveTransaction());
+    EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+    EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+}
+
+TEST(ToolWindows, DataTagsWindowIsMadeOnceAndClosingItWhileItsToolWorksReturnsToSelect)
+{
+    Window w;
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tags] = w.find<DataTagsTool>();
+    ASSERT_NE(tags, nullptr);
+    w.window.onSearchedToolChosen(set, tags);
+    QPointer<DataTagsWindow> first = w.window.dataTagsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), w.window.toolWindowPosition());
+
+    w.choose<SelectTool>();
+    EXPECT_FALSE(first->isVisible()) << "hidden, not destroyed, while another tool works";
+    w.window.onSearchedToolChosen(set, tags);
+    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+    EXPECT_TRUE(first->isVisible());
+
+    first->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+
+    // Closed while another tool is active: that tool stays.
+    w.window.onSearchedToolChosen(set, tags);
+    Tool *other = nullptr;
+    for (Tool *tool : set->tools())
+        if (tool != tags && !qobject_cast<SelectTool *>(tool) && tool->surface() != Tool::Surface3D
+            && !qobject_cast<DuplicateTool *>(tool)) {
+            other = tool;
+            break;
+        }
+    ASSERT_NE(other, nullptr);
+    w.window.onSearchedToolChosen(set, other);
+    ASSERT_EQ(w.window.activeDesignTool(), other);
+    first->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.window.activeDesignTool(), other);
+    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+}
+
+TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
+{
+    Window w;
+    auto *layout = w.doc->addObject<TitleBlockLayout>();
+    layout->setName(QStringLiteral("Plot Frame"));
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    sheet->setLabel(QStringLiteral("Sheet A"));
+    w.doc->clearUndos();
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tool] = w.find<TitleBlockTool>();
+    ASSERT_NE(tool, nullptr);
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    controls->setActiveSheetExternally(nullptr);
+    w.window.onSearchedToolChosen(set, tool);
+    TitleBlockWindow *window = w.window.titleBlockWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+
+    struct Case
+    {
+        const char *name;
+        PaperProperties *active;
+        QStringList steps;
+        QString status;
+    };
+    const Case cases[] = {
+        {"no sheet", nullptr, {}, QStringLiteral("No sheet is open.")},
+        {"sheet", sheet, {QStringLiteral("Sheet Title Block")},
+         QString::fromUtf8("Applied \u201cPlot Frame\u201d to Sheet A.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doc->clearUndos();
+        controls->setActiveSheetExternally(c.active);
+        window->populate(layout);
+        emit window->applyToCurrentSheetRequested();
+        EXPECT_EQ(w.doc->undoStackNames(), c.steps);
+        EXPECT_EQ(window->statusText(), c.status);
+    }
+    EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
+
+    ASSERT_TRUE(tool->layoutProvider);
+    EXPECT_EQ(tool->layoutProvider(w.doc), layout);
+    EXPECT_EQ(window->statusText(), QString::fromUtf8("Applied \u201cPlot Frame\u201d to the clicked sheet."));
+
+    window->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
+    EXPECT_EQ(w.window.titleBlockWindow(), window) << "kept for the next activation";
+}
+
+TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
+{
+    Window w;
+    ASSERT_NE(w.window.designCanvasPanel()->snapEngine(), nullptr);
+    SnapEngine *design = w.window.designCanvasPanel()->snapEngine();
+    design->midpoints = !design->midpoints;
+    design->endpoints = !design->endpoints;
+    const bool midpoints = design->midpoints;
+    const bool endpoints = design->endpoints;
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    QCoreApplication::processEvents();
+    auto open = [&w](const char *name) {
+        ads::CDockWidget *dock = w.window.dock(QString::fromLatin1(name));
+        return dock && !dock->isClosed();
+    };
+    EXPECT_TRUE(open("dock-sheets"));
+    EXPECT_TRUE(open("dock-object-stack"));
+    EXPECT_TRUE(open("dock-canvas-paper"));
+    EXPECT_FALSE(open("dock-object-organization"));
+    EXPECT_FALSE(open("dock-unified-view"));
+    EXPECT_FALSE(open("dock-attributes"));
+    SnapEngine *paper = w.window.paperCanvasPanel()->snapEngine();
+    EXPECT_EQ(paper->midpoints, midpoints);
+    EXPECT_EQ(paper->endpoints, endpoints);
+
+    w.window.setWorkbench(w.window.designWorkbench);
+    EXPECT_TRUE(open("dock-object-organization"));
+    EXPECT_TRUE(open("dock-unified-view"));
+    EXPECT_FALSE(open("dock-sheets"));
+    EXPECT_FALSE(open("dock-object-stack"));
+}
+
+} // namespace
