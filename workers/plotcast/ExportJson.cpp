@@ -1,5 +1,8 @@
 #include "workers/plotcast/ExportJson.h"
 
+#include "platform/dwg/ModelJson.h"
+#include "platform/dwg/Utf8.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -24,20 +27,6 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-void appendUtf8(std::string &out, unsigned unit)
-{
-    if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
-    } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    }
 }
 
 // The full stop is the decimal separator whatever locale the process runs in.
@@ -127,15 +116,11 @@ bool JsonReader::parseString(std::string &out)
         if (pos_ >= end_)
             return fail();
         const char e = *pos_++;
+        if (const int plain = DwgModel::simpleEscape(e); plain >= 0) {
+            out.push_back(static_cast<char>(plain));
+            continue;
+        }
         switch (e) {
-        case '"': out.push_back('"'); break;
-        case '/': out.push_back('/'); break;
-        case '\\': out.push_back('\\'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
         case 'u': {
             if (end_ - pos_ < 4)
                 return fail();
@@ -147,7 +132,7 @@ bool JsonReader::parseString(std::string &out)
                 unit = unit * 16 + static_cast<unsigned>(d);
             }
             pos_ += 4;
-            appendUtf8(out, unit);
+            dwg::appendUtf8(out, unit); // a code unit: at most three bytes
             break;
         }
         default:
