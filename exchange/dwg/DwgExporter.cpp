@@ -1,5 +1,6 @@
 #include "exchange/dwg/DwgExporter.h"
 
+#include "exchange/dwg/DxfDataTagRecords.h"
 #include "exchange/dwg/DxfEntityRecords.h"
 
 #include "scene/data/Actor.h"
@@ -26,6 +27,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace VRO {
 namespace {
@@ -170,11 +172,22 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
     ExportState state;
     state.result = &result;
     const std::vector<DocumentObject *> members = space->objectsLink().linkedObjects();
+    std::unordered_set<UniqueId> suppressed;
+    for (DocumentObject *member : members)
+        if (const auto *tag = qobject_cast<const DataTagInstance *>(member))
+            collectSuppressedTagShapes(*tag, suppressed);
     for (DocumentObject *member : members) {
         auto *object = qobject_cast<SceneObject2D *>(member);
-        if (!object || qobject_cast<SceneGroup *>(member) || qobject_cast<Actor *>(member))
+        if (!object || qobject_cast<SceneGroup *>(member) || suppressed.count(member->id())
+            || qobject_cast<Actor *>(member))
             continue;
         exportObject(*object, unitScale, state);
+    }
+    for (DocumentObject *member : members) {
+        const auto *tag = qobject_cast<const DataTagInstance *>(member);
+        if (tag && tag->leaderActive() && tag->target() && !tag->isDetached())
+            for (const QJsonObject &record : dataTagLeaderEntities(*tag, unitScale))
+                state.append(record);
     }
 
     for (auto it = state.skippedTypes.cbegin(); it != state.skippedTypes.cend(); ++it)

@@ -334,6 +334,20 @@ QJsonObject serializeHatch(const HatchObject &hatch, double s, const QString &la
     return serializeFill(hatch, std::move(loops), s, layer);
 }
 
+DataTagFields::ResolveInputs tagResolveInputs(const DataTagInstance &tag, QHash<QString, QString> &overrides,
+                                              QSet<QString> &hidden)
+{
+    overrides = tag.overrideMap();
+    hidden = tag.hiddenSet();
+    DataTagFields::ResolveInputs inputs;
+    inputs.context.document = tag.document();
+    inputs.context.object = DataTagFields::fieldHost(static_cast<const DocumentObject *>(tag.target()));
+    inputs.mode = FieldMode::Blank;
+    inputs.overrides = &overrides;
+    inputs.hiddenFields = &hidden;
+    return inputs;
+}
+
 std::optional<QJsonObject> serializeText(const TextObject &text, double s, const QString &layer)
 {
     const Transform3D world = text.worldTransform();
@@ -344,14 +358,9 @@ std::optional<QJsonObject> serializeText(const TextObject &text, double s, const
     QString plain;
     const DataTagInstance *owner = html.contains(QLatin1Char('{')) ? owningTag(text) : nullptr;
     if (owner) {
-        QHash<QString, QString> overrides = owner->overrideMap();
-        QSet<QString> hidden = owner->hiddenSet();
-        DataTagFields::ResolveInputs inputs;
-        inputs.context.document = owner->document();
-        inputs.context.object = DataTagFields::fieldHost(static_cast<const DocumentObject *>(owner->target()));
-        inputs.mode = FieldMode::Blank;
-        inputs.overrides = &overrides;
-        inputs.hiddenFields = &hidden;
+        QHash<QString, QString> overrides;
+        QSet<QString> hidden;
+        const DataTagFields::ResolveInputs inputs = tagResolveInputs(*owner, overrides, hidden);
         const QString resolved = DataTagFields::resolveHtml(html, inputs).html;
         plain = resolved.isEmpty() ? QString() : plainTextOf(resolved).trimmed();
         if (plain.isEmpty())

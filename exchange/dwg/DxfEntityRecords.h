@@ -2,6 +2,8 @@
 // Every builder reads the object and returns the record; none changes it.
 #pragma once
 
+#include "scene/data/DataTagFields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -15,6 +17,7 @@
 namespace VRO {
 
 class ArcObject;
+class DataTagInstance;
 class EllipseObject;
 class HatchObject;
 class PolylineObject;
@@ -53,6 +56,11 @@ QJsonObject serializeFill(const SceneObject2D &object, std::vector<Loop> loops, 
 QJsonObject serializeHatch(const HatchObject &hatch, double unitScale, const QString &layer);
 // Nothing when the text resolves to blank.
 std::optional<QJsonObject> serializeText(const TextObject &text, double unitScale, const QString &layer);
+
+// The field resolution of a tag's texts; the inputs refer to the two
+// containers, which the caller keeps alive.
+DataTagFields::ResolveInputs tagResolveInputs(const DataTagInstance &tag, QHash<QString, QString> &overrides,
+                                              QSet<QString> &hidden);
 
 Loop rectangleLoop(const RectangleObject &rectangle);
 

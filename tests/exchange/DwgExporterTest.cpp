@@ -2,6 +2,7 @@
 // worker, read back with our DXF reader and with ezdxf; its refusals, its
 // warnings and the worker's failures.
 #include "exchange/dwg/DwgExporter.h"
+#include "exchange/dwg/DxfDataTagRecords.h"
 #include "exchange/dwg/DxfEntityRecords.h"
 
 #include "platform/dwg/dwg.h"
@@ -11,6 +12,7 @@
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/HatchObject.h"
+#include "scene/data/LeaderGeometry.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PdfObject.h"
@@ -323,6 +325,45 @@ TEST_F(DwgExporterTest, RecordRulesOfTheSerializers)
     const QJsonObject square =
         serializeFill(*rectangle, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1e-7, 0}}}, 10, "0");
     EXPECT_EQ(square.value("type").toString(), "SOLID");
+}
+
+TEST(DxfLeaderArrows, SolidTrianglesOfFilledArrows)
+{
+    struct Case
+    {
+        QPointF direction;
+        double size;
+        bool made;
+        QPointF base1, base2; // drawing units at scale 10, tip at world (100, 100)
+    };
+    const Case cases[] = {
+        {{1, 0}, 0, true, {6, -11.6}, {6, -8.4}},   // 40 long, 32 wide
+        {{2, 0}, 10, true, {9, -10.4}, {9, -9.6}},  // 10 long, 8 wide; direction normalised
+        {{0, -3}, 10, true, {10.4, -11}, {9.6, -11}},
+        {{0, 0}, 10, false, {}, {}},
+        {{1e-12, 0}, 0, false, {}, {}},
+        {{std::nan(""), 0}, 0, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        LeaderMarker marker;
+        marker.kind = 1;
+        marker.point = {100, 100};
+        marker.direction = c.direction;
+        marker.size = c.size;
+        const std::optional<QJsonObject> solid = dxfexport::leaderArrowSolid(marker, "Tags", 0x123456, 10);
+        ASSERT_EQ(solid.has_value(), c.made) << c.direction.x() << "," << c.direction.y();
+        if (!solid)
+            continue;
+        EXPECT_EQ(solid->value("type").toString(), "SOLID");
+        EXPECT_EQ(solid->value("layer").toString(), "Tags");
+        EXPECT_EQ(solid->value("rgb").toInt(), 0x123456);
+        EXPECT_FALSE(solid->contains("a"));
+        const QJsonArray pts = solid->value("pts").toArray();
+        ASSERT_EQ(pts.size(), 3);
+        expectNumbers(pts.at(0), {10, -10}, "tip");
+        expectNumbers(pts.at(1), {c.base1.x(), c.base1.y()}, "corner 2");
+        expectNumbers(pts.at(2), {c.base2.x(), c.base2.y()}, "corner 3");
+    }
 }
 
 TEST_F(DwgExporterTest, WorkerFailuresAreReported)
