@@ -2,6 +2,7 @@
 
 #include "exchange/dwg/DxfDataTagRecords.h"
 #include "exchange/dwg/DxfEntityRecords.h"
+#include "exchange/dwg/DxfImageRecords.h"
 
 #include "scene/data/Actor.h"
 #include "scene/data/ArcObject.h"
@@ -59,8 +60,7 @@ struct ExportState
     QHash<QString, bool> layers;
     QHash<QString, int> skippedTypes;
     int textureWithoutImage = 0;
-    int failedImages = 0;
-    int imageFiles = 0;
+    ImageExportContext images;
     DxfExportResult *result = nullptr;
 
     void append(const QJsonObject &record)
@@ -123,10 +123,12 @@ void exportObject(SceneObject2D &object, double s, ExportState &state)
         auto &rectangle = static_cast<RectangleObject &>(object);
         if (solidFill)
             state.append(serializeFill(object, {rectangleLoop(rectangle)}, s, layer));
-        // Raster images are not written by this build: a texture fill counts
-        // as an image that could not be made.
-        if (exportImage)
-            ++state.failedImages;
+        if (exportImage) {
+            if (const std::optional<QJsonObject> image = serializeImage(rectangle, s, layer, state.images))
+                state.append(*image);
+            else
+                ++state.images.failedCount;
+        }
         if (exportOutline)
             state.append(serializeRectangle(rectangle, s, layer));
     } else if (type == QLatin1String("PolylineObject")) {
@@ -153,7 +155,6 @@ DwgExporter::DwgExporter(QObject *parent)
 DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const QString &outputPath, double unitScale,
                                          const QString &workerProgram, const DocumentAssetStore *assets)
 {
-    Q_UNUSED(assets);
     DxfExportResult result;
     const QFileInfo outputInfo(outputPath);
     const QString imageFolderName = outputInfo.completeBaseName() + QStringLiteral("_images");
@@ -171,6 +172,9 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
 
     ExportState state;
     state.result = &result;
+    state.images.store = assets;
+    state.images.folderPath = imageFolder;
+    state.images.folderName = imageFolderName;
     const std::vector<DocumentObject *> members = space->objectsLink().linkedObjects();
     std::unordered_set<UniqueId> suppressed;
     for (DocumentObject *member : members)
@@ -192,16 +196,16 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
 
     for (auto it = state.skippedTypes.cbegin(); it != state.skippedTypes.cend(); ++it)
         result.warnings << QStringLiteral("Skipped %1 %2 (export not yet supported)").arg(it.value()).arg(it.key());
-    if (state.failedImages > 0)
-        result.warnings << QStringLiteral("%1 image(s) could not be written (missing image data)").arg(state.failedImages);
+    if (state.images.failedCount > 0)
+        result.warnings << QStringLiteral("%1 image(s) could not be written (missing image data)")
+                               .arg(state.images.failedCount);
     if (state.textureWithoutImage > 0)
         result.warnings << QStringLiteral("%1 texture fill(s) on non-rectangular shapes exported without their image")
                                .arg(state.textureWithoutImage);
-    if (state.imageFiles > 0)
+    if (!state.images.writtenPaths.isEmpty())
         result.warnings << QStringLiteral("%1 image file(s) written to %2 (keep this folder beside the DXF)")
-                               .arg(state.imageFiles)
+                               .arg(state.images.writtenPaths.size())
                                .arg(imageFolderName);
-    Q_UNUSED(imageFolder);
 
     QJsonObject root{{"entities", state.entities}};
     if (!state.layers.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +38,7 @@ const RecordHeader *headerOf(const void *record)
 // adds itself use the numbers below it.
 constexpr uint64_t kFirstHandle = 0x40;
 constexpr uint64_t kBlockRecordTable = 1, kLayerTable = 2, kStyleTable = 3, kLtypeTable = 5, kAppidTable = 9,
-                   kRootDictionary = 0xC, kGroupDictionary = 0xD, kStandardStyle = 0x11, kAcadAppid = 0x12,
+                   kRootDictionary = 0xC, kGroupDictionary = 0xD, kImageDictionary = 0xE, kStandardStyle = 0x11, kAcadAppid = 0x12,
                    kByBlock = 0x14, kByLayer = 0x15, kContinuous = 0x16, kPaperSpaceRecord = 0x1E,
                    kModelBlock = 0x20, kModelEndBlock = 0x21, kPaperBlock = 0x22, kPaperEndBlock = 0x23;
 
@@ -461,6 +462,31 @@ private:
             w_.integer(98, 0);
             break;
         }
+        case DWG_TYPE_IMAGE: {
+            const auto &r = *e.tio.IMAGE;
+            common(o, "IMAGE");
+            w_.group(100, "AcDbRasterImage");
+            w_.integer(90, 0);
+            point3(10, r.pt0);
+            point3(11, r.uvec);
+            point3(12, r.vvec);
+            w_.real(13, r.image_size.x);
+            w_.real(23, r.image_size.y);
+            if (r.imagedef)
+                hex(340, r.imagedef->absolute_ref);
+            w_.integer(70, r.display_props);
+            w_.integer(280, 0);   // clipping off
+            w_.integer(281, 50);  // brightness
+            w_.integer(282, 50);  // contrast
+            w_.integer(283, 0);   // fade
+            w_.integer(71, 1);    // rectangular clip boundary
+            w_.integer(91, r.num_clip_verts);
+            for (uint32_t i = 0; i < r.num_clip_verts; ++i) {
+                w_.real(14, r.clip_verts[i].x);
+                w_.real(24, r.clip_verts[i].y);
+            }
+            break;
+        }
         default:
             break;
         }
@@ -483,6 +509,29 @@ private:
         w_.group(0, "ENDSEC");
     }
 
+    void imageDef(const Dwg_Object &o)
+    {
+        const Dwg_Object_IMAGEDEF &def = *o.tio.object->tio.IMAGEDEF;
+        // The size comes from the image that uses the definition.
+        dwg_point_2d size{1, 1};
+        for (const Dwg_Object *e : dwg_.storage->created)
+            if (e->fixedtype == DWG_TYPE_IMAGE && e->tio.entity->tio.IMAGE->imagedef
+                && e->tio.entity->tio.IMAGE->imagedef->absolute_ref == o.handle.value)
+                size = e->tio.entity->tio.IMAGE->image_size;
+        w_.group(0, "IMAGEDEF");
+        hex(5, o.handle.value);
+        hex(330, kImageDictionary);
+        w_.group(100, "AcDbRasterImageDef");
+        w_.integer(90, 0);
+        str(1, def.file_path);
+        w_.real(10, size.x);
+        w_.real(20, size.y);
+        w_.real(11, 1);
+        w_.real(21, 1);
+        w_.integer(280, 1);
+        w_.integer(281, 0);
+    }
+
     void objects()
     {
         w_.group(0, "SECTION");
@@ -492,13 +541,34 @@ private:
         w_.group(330, "0");
         w_.group(100, "AcDbDictionary");
         w_.integer(281, 1);
+        std::vector<const Dwg_Object *> imageDefs;
+        for (const Dwg_Object *o : dwg_.storage->created)
+            if (o->fixedtype == DWG_TYPE_IMAGEDEF)
+                imageDefs.push_back(o);
         w_.group(3, "ACAD_GROUP");
         hex(350, kGroupDictionary);
+        if (!imageDefs.empty()) {
+            w_.group(3, "ACAD_IMAGE_DICT");
+            hex(350, kImageDictionary);
+        }
         w_.group(0, "DICTIONARY");
         hex(5, kGroupDictionary);
         hex(330, kRootDictionary);
         w_.group(100, "AcDbDictionary");
         w_.integer(281, 1);
+        if (!imageDefs.empty()) {
+            w_.group(0, "DICTIONARY");
+            hex(5, kImageDictionary);
+            hex(330, kRootDictionary);
+            w_.group(100, "AcDbDictionary");
+            w_.integer(281, 1);
+            for (size_t i = 0; i < imageDefs.size(); ++i) {
+                w_.group(3, "VRO_IMAGE_" + std::to_string(i + 1));
+                hex(350, imageDefs[i]->handle.value);
+            }
+            for (const Dwg_Object *o : imageDefs)
+                imageDef(*o);
+        }
         w_.group(0, "ENDSEC");
     }
 };
@@ -690,6 +760,26 @@ Dwg_Entity_HATCH *dwg_add_HATCH(Dwg_Object_BLOCK_HEADER *blkhdr, int pattern_typ
             }
         }
     }
+    return e;
+}
+
+Dwg_Entity_IMAGE *dwg_add_IMAGE(Dwg_Object_BLOCK_HEADER *blkhdr, const char *file_path, const dwg_point_3d *ins_pt,
+                                double scale_f, double rotation)
+{
+    Dwg_Data *dwg = documentOf(blkhdr);
+    if (!dwg || !ins_pt || !file_path)
+        return nullptr;
+    auto *def = newTableRecord<Dwg_Object_IMAGEDEF>(dwg, DWG_TYPE_IMAGEDEF, "IMAGEDEF");
+    def->file_path = dwg->storage->copyString(file_path);
+    Dwg_Object *defObject = dwg_obj_generic_to_object(def, nullptr);
+    auto *e = newEntity<Dwg_Entity_IMAGE>(blkhdr, DWG_TYPE_IMAGE, "IMAGE");
+    if (!e)
+        return nullptr;
+    e->pt0 = *ins_pt;
+    e->uvec = {scale_f * std::cos(rotation), scale_f * std::sin(rotation), 0};
+    e->vvec = {-scale_f * std::sin(rotation), scale_f * std::cos(rotation), 0};
+    e->display_props = 1;
+    e->imagedef = dwg_add_handleref(dwg, 5, defObject->handle.value, defObject);
     return e;
 }
 

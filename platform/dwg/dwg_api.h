@@ -50,6 +50,12 @@ Dwg_Entity_SOLID *dwg_add_SOLID(Dwg_Object_BLOCK_HEADER *blkhdr, const dwg_point
 Dwg_Entity_HATCH *dwg_add_HATCH(Dwg_Object_BLOCK_HEADER *blkhdr, int pattern_type, const char *name,
                                 bool is_associative, unsigned num_paths, Dwg_Object **pathobjs);
 
+// A raster image placed at `ins_pt`, with a new image definition object
+// naming `file_path`; the writer lists every definition in the drawing's
+// image dictionary as "VRO_IMAGE_1", "VRO_IMAGE_2", ... in the order made.
+Dwg_Entity_IMAGE *dwg_add_IMAGE(Dwg_Object_BLOCK_HEADER *blkhdr, const char *file_path, const dwg_point_3d *ins_pt,
+                                double scale_f, double rotation);
+
 // The object of a record made by this API; null (error 1) for null.
 Dwg_Object *dwg_obj_generic_to_object(const void *obj, int *error);
 // The common entity record of a typed entity made by this API.

@@ -19,10 +19,13 @@
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
+#include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -364,6 +367,70 @@ TEST(DxfLeaderArrows, SolidTrianglesOfFilledArrows)
         expectNumbers(pts.at(1), {c.base1.x(), c.base1.y()}, "corner 2");
         expectNumbers(pts.at(2), {c.base2.x(), c.base2.y()}, "corner 3");
     }
+}
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
+{
+    DocumentAssetStore store;
+    const QString logo = store.importImageData(pngBytes(4, 2), QStringLiteral("../..\\Logo:1"));
+    ASSERT_FALSE(logo.isEmpty());
+    const QString dots = store.importImageData(pngBytes(2, 2), QStringLiteral(".."));
+    auto texture = [&](const QString &id, glm::dvec3 a, glm::dvec3 b, double stroke) {
+        auto *r = add<RectangleObject>();
+        r->setCorner1(a);
+        r->setCorner2(b);
+        r->appearance().isClosed.setValue(true);
+        r->appearance().fillOpacity.setValue(1.0);
+        r->appearance().fillType.setValue(1);
+        r->appearance().fillTextureId.setValue(id);
+        r->appearance().strokeWidth.setValue(stroke);
+        return r;
+    };
+    texture(logo, {0, 0, 0}, {40, 20, 0}, 0);
+    texture(logo, {100, 0, 0}, {140, 20, 0}, 0);
+    texture(dots, {0, 100, 0}, {20, 120, 0}, 2.5);
+    texture(QStringLiteral("missing"), {0, 0, 0}, {1, 1, 0}, 0);
+    auto *circle = add<CircleObject>();
+    circle->setRadius(5);
+    circle->appearance().strokeWidth.setValue(0);
+    circle->appearance().isClosed.setValue(true);
+    circle->appearance().fillOpacity.setValue(1.0);
+    circle->appearance().fillType.setValue(1);
+
+    const QString out = dir.filePath("plan.dxf");
+    DwgExporter exporter;
+    const DxfExportResult r = exporter.exportToDxf(space, out, 10, VRO_PLOTCAST_PATH, &store);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.written, 4) << "three images and one outline";
+    EXPECT_EQ(r.warnings, (QStringList{"1 image(s) could not be written (missing image data)",
+                                       "1 texture fill(s) on non-rectangular shapes exported without their image",
+                                       "2 image file(s) written to plan_images (keep this folder beside the DXF)"}));
+    // Asset names become plain file names inside the folder (one a hidden file).
+    EXPECT_EQ(QDir(dir.filePath("plan_images")).entryList(QDir::Files | QDir::Hidden), (QStringList{".._.._Logo_1.png", "image.png"}));
+    EXPECT_TRUE(QFile::exists(dir.filePath("plan_images/.._.._Logo_1.png")));
+
+    QString layers;
+    const QJsonArray entities = ezdxfEntities(out, &layers);
+    QStringList kinds;
+    for (const QJsonValue &e : entities)
+        kinds << e.toObject().value("type").toString();
+    EXPECT_EQ(kinds, (QStringList{"IMAGE", "IMAGE", "IMAGE", "LWPOLYLINE"}));
+
+    // Without a store no image can be made; the outline still follows.
+    const DxfExportResult noStore = exporter.exportToDxf(space, dir.filePath("other.dxf"), 10, VRO_PLOTCAST_PATH, nullptr);
+    EXPECT_EQ(noStore.written, 1);
+    EXPECT_EQ(noStore.warnings.value(0), "4 image(s) could not be written (missing image data)");
 }
 
 TEST_F(DwgExporterTest, WorkerFailuresAreReported)

@@ -295,8 +295,29 @@ bool writeImage(ExportDrawing &drawing, const JsonValue &record)
 {
     if (!allPresent(record, {"path", "px0", "sw", "sh"}))
         return skip(drawing, "IMAGE missing path/px0/sw/sh \u2014 skipping");
-    // Our drawing writer has no raster image entity yet.
-    return skip(drawing, "dwg_add_IMAGE failed");
+    const std::string path = stringField(record, "path");
+    const double sw = numberField(record, "sw");
+    const JsonValue *sh = member(record, "sh");
+    if (!sh || sh->kind != JsonValue::Kind::Number || path.empty() || !(sw >= 1) || !(sh->number >= 1))
+        return false;
+    const double height = sh->number;
+    const dwg_point_3d at{numberField(record, "px0"), numberField(record, "py0"), 0};
+    Dwg_Entity_IMAGE *image = dwg_add_IMAGE(drawing.modelSpace, path.c_str(), &at, 1.0, 0.0);
+    if (!image)
+        return skip(drawing, "dwg_add_IMAGE failed");
+    image->uvec = {numberField(record, "ux", 1), numberField(record, "uy", 0), 0};
+    image->vvec = {numberField(record, "vx", 0), numberField(record, "vy", 1), 0};
+    image->image_size = {sw, height};
+    image->display_props = 3;
+    image->num_clip_verts = 2;
+    int error = 0;
+    Dwg_Object *obj = dwg_obj_generic_to_object(image, &error);
+    image->clip_verts = obj->parent->storage->makeArray<dwg_point_2d>(2);
+    image->clip_verts[0] = {-0.5, -0.5};
+    image->clip_verts[1] = {sw - 0.5, height - 0.5};
+    // The image definition and its dictionary entry ("VRO_IMAGE_<n>") are
+    // made by dwg_add_IMAGE and the writer.
+    return finish(drawing, image, record);
 }
 
 } // namespace VRO::worker

@@ -327,6 +327,36 @@ TEST_F(Writers, HatchKeepsItsBoundaryPolylines)
     EXPECT_EQ(last()->tio.entity->color.alpha, 255);
 }
 
+TEST_F(Writers, ImagesGetDefinitionsInOrderAndSmallSizesAreSkipped)
+{
+    ASSERT_TRUE(writeImage(drawing, record(R"({"path":"p_images/a.png","px0":1,"py0":2,"ux":0.5,"uy":0,"vx":0,"vy":-0.5,"sw":4,"sh":2})")));
+    const Dwg_Entity_IMAGE &image = *last()->tio.entity->tio.IMAGE;
+    EXPECT_EQ(image.pt0.x, 1);
+    EXPECT_EQ(image.pt0.y, 2);
+    EXPECT_EQ(image.uvec.x, 0.5);
+    EXPECT_EQ(image.vvec.y, -0.5);
+    EXPECT_EQ(image.image_size.x, 4);
+    EXPECT_EQ(image.display_props, 3);
+    ASSERT_EQ(image.num_clip_verts, 2u);
+    EXPECT_EQ(image.clip_verts[1].x, 3.5);
+    EXPECT_EQ(image.clip_verts[1].y, 1.5);
+    ASSERT_NE(image.imagedef, nullptr);
+    ASSERT_NE(image.imagedef->obj, nullptr);
+    EXPECT_STREQ(image.imagedef->obj->tio.object->tio.IMAGEDEF->file_path, "p_images/a.png");
+
+    // Defaults of the pixel vectors: one pixel along x, one along y.
+    ASSERT_TRUE(writeImage(drawing, record(R"({"path":"b.png","px0":0,"sw":1,"sh":1})")));
+    EXPECT_EQ(last()->tio.entity->tio.IMAGE->uvec.x, 1);
+    EXPECT_EQ(last()->tio.entity->tio.IMAGE->vvec.y, 1);
+
+    for (const char *json : {R"({"path":"c.png","px0":0,"sw":0.5,"sh":3})", R"({"path":"","px0":0,"sw":5,"sh":3})",
+                             R"({"path":"c.png","px0":0,"sw":5,"sh":"3"})", R"({"path":"c.png","px0":0,"sw":5,"sh":0})"}) {
+        EXPECT_FALSE(writeImage(drawing, record(json))) << json;
+    }
+    EXPECT_EQ(messages(), "") << "small or unnamed images are skipped silently";
+    EXPECT_EQ(entityCount(), 2);
+}
+
 struct ReadBack {
     Dwg_Data dwg;
     ~ReadBack() { dwg_free(&dwg); }
