@@ -8,6 +8,7 @@
 #include "platform/dwg/dwg.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/CircleObject.h"
+#include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/GeneralSceneDescription.h"
@@ -367,6 +368,47 @@ TEST(DxfLeaderArrows, SolidTrianglesOfFilledArrows)
         expectNumbers(pts.at(1), {c.base1.x(), c.base1.y()}, "corner 2");
         expectNumbers(pts.at(2), {c.base2.x(), c.base2.y()}, "corner 3");
     }
+}
+
+TEST_F(DwgExporterTest, EmptyShapeFieldsHideTheTagFrame)
+{
+    auto *target = add<CircleObject>();
+    target->setRadius(10);
+    target->setLocation({1000, 0, 0});
+    struct Case
+    {
+        QString html;
+        bool frameKept;
+        bool textKept;
+    };
+    const Case cases[] = {
+        {"<p>{object.purpose|empty=shape}</p>", false, false},
+        {"<p>Fixed text</p>", true, true},
+    };
+    std::vector<std::pair<RectangleObject *, TextObject *>> made;
+    for (const Case &c : cases) {
+        auto *tag = doc.addObject<DataTagInstance>();
+        tag->targetLink().setLink(target);
+        auto *frame = add<RectangleObject>();
+        frame->setCorner1({-100, -100, 0});
+        frame->setCorner2({100, 100, 0});
+        auto *text = add<TextObject>();
+        text->setRichText(c.html);
+        for (SceneObject *child : {static_cast<SceneObject *>(frame), static_cast<SceneObject *>(text)}) {
+            tag->childrenLink().addLink(child);
+            child->parentGroupLink().setLink(tag);
+        }
+        made.emplace_back(frame, text);
+    }
+    const DxfExportResult r = exportTo(dir.filePath("tags.dxf"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // The target's circle, the kept frame and the kept text.
+    EXPECT_EQ(r.written, 3);
+    QString layers;
+    QStringList kinds;
+    for (const QJsonValue &e : ezdxfEntities(dir.filePath("tags.dxf"), &layers))
+        kinds << e.toObject().value("type").toString();
+    EXPECT_EQ(kinds, (QStringList{"CIRCLE", "LWPOLYLINE", "TEXT"}));
 }
 
 QByteArray pngBytes(int w, int h)
