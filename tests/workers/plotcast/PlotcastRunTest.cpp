@@ -392,12 +392,13 @@ TEST(PlotcastRun, WrittenDrawingReadsBackWithOurReader)
         {"type":"ARC","layer":"Arcs","cx":1,"cy":1,"r":3,"start":5.783185307179586,"end":1.5},
         {"type":"LWPOLYLINE","layer":"Walls","closed":true,"verts":[[0,0,0],[4,0,0.5],[4,4,0]]},
         {"type":"TEXT","layer":"Text","x":1,"y":2,"h":0.5,"rot":0.5,"text":"B\u00fchne\nzwei","rgb":0,"a":128},
-        {"type":"POINT","x":7,"y":8}],
+        {"type":"POINT","x":7,"y":8},
+        {"type":"TEXT","layer":"Odd\n0\nEOF","x":0,"y":0,"h":1,"text":"a\r\n0\nEOF\n  0\nSECTION"}],
       "layers":[{"name":"Walls","visible":true},{"name":"Hidden","visible":false},{"name":"Hidden","visible":true}]})");
     const RunOutput r = run({in.toStdString(), out.toStdString()});
     ASSERT_EQ(r.code, 0) << r.diagnostics;
     EXPECT_NE(r.diagnostics.find("plotcast: 3 layers (1 hidden)"), std::string::npos);
-    EXPECT_NE(r.diagnostics.find("plotcast: 6 entities exported, 0 skipped"), std::string::npos);
+    EXPECT_NE(r.diagnostics.find("plotcast: 7 entities exported, 0 skipped"), std::string::npos);
 
     ReadBack back;
     ASSERT_EQ(dxf_read_file(out.toLocal8Bit().constData(), &back.dwg) & DWG_ERR_CRITICAL, 0);
@@ -424,7 +425,10 @@ TEST(PlotcastRun, WrittenDrawingReadsBackWithOurReader)
     EXPECT_EQ(pl.bulges[1], 0.5);
 
     const auto texts = back.entities(DWG_TYPE_TEXT);
-    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(texts.size(), 2u) << "line breaks in texts and layer names cannot start groups";
+    // DXF carries a line break as ^J, and the reader keeps that form.
+    EXPECT_EQ(ReadBack::layerOf(texts[1]), "Odd^J0^JEOF");
+    EXPECT_STREQ(texts[1]->tio.entity->tio.TEXT->text_value, "a^J0^JEOF^J  0^JSECTION");
     EXPECT_EQ(ReadBack::layerOf(texts[0]), "Text");
     EXPECT_NEAR(texts[0]->tio.entity->tio.TEXT->rotation, 0.5, 1e-12);
     EXPECT_EQ(texts[0]->tio.entity->color.alpha, 128) << "DXF carries the opacity";
