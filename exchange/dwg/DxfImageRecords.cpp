@@ -15,16 +15,13 @@
 namespace VRO::dxfexport {
 namespace {
 
-// The asset's name as a file name of the image folder: nothing in it can
-// leave the folder or name a device.
+// The asset's name as a file name of the image folder: no separator survives,
+// and the extension always follows, so it cannot leave the folder.
 QString safeBaseName(const QString &name)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9 _.-]"));
-    QString base = QString(name).replace(unsafe, QStringLiteral("_")).trimmed();
-    // Dots alone would name the folder itself or its parent.
-    if (base.isEmpty() || std::all_of(base.begin(), base.end(), [](QChar c) { return c == QLatin1Char('.'); }))
-        base = QStringLiteral("image");
-    return base;
+    const QString base = QString(name).replace(unsafe, QStringLiteral("_")).trimmed();
+    return base.isEmpty() ? QStringLiteral("image") : base;
 }
 
 std::optional<QString> writeImageFile(const QString &id, const ImageAsset &asset, ImageExportContext &context)

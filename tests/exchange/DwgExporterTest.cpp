@@ -428,6 +428,7 @@ TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
     const QString logo = store.importImageData(pngBytes(4, 2), QStringLiteral("../..\\Logo:1"));
     ASSERT_FALSE(logo.isEmpty());
     const QString dots = store.importImageData(pngBytes(2, 2), QStringLiteral(".."));
+    const QString unnamed = store.importImageData(pngBytes(2, 2), QStringLiteral("   "));
     auto texture = [&](const QString &id, glm::dvec3 a, glm::dvec3 b, double stroke) {
         auto *r = add<RectangleObject>();
         r->setCorner1(a);
@@ -442,6 +443,7 @@ TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
     texture(logo, {0, 0, 0}, {40, 20, 0}, 0);
     texture(logo, {100, 0, 0}, {140, 20, 0}, 0);
     texture(dots, {0, 100, 0}, {20, 120, 0}, 2.5);
+    texture(unnamed, {0, 200, 0}, {20, 220, 0}, 0);
     texture(QStringLiteral("missing"), {0, 0, 0}, {1, 1, 0}, 0);
     auto *circle = add<CircleObject>();
     circle->setRadius(5);
@@ -454,12 +456,12 @@ TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
     DwgExporter exporter;
     const DxfExportResult r = exporter.exportToDxf(space, out, 10, VRO_PLOTCAST_PATH, &store);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.written, 4) << "three images and one outline";
+    EXPECT_EQ(r.written, 5) << "four images and one outline";
     EXPECT_EQ(r.warnings, (QStringList{"1 image(s) could not be written (missing image data)",
                                        "1 texture fill(s) on non-rectangular shapes exported without their image",
-                                       "2 image file(s) written to plan_images (keep this folder beside the DXF)"}));
+                                       "3 image file(s) written to plan_images (keep this folder beside the DXF)"}));
     // Asset names become plain file names inside the folder (one a hidden file).
-    EXPECT_EQ(QDir(dir.filePath("plan_images")).entryList(QDir::Files | QDir::Hidden), (QStringList{".._.._Logo_1.png", "image.png"}));
+    EXPECT_EQ(QDir(dir.filePath("plan_images")).entryList(QDir::Files | QDir::Hidden), (QStringList{"...png", ".._.._Logo_1.png", "image.png"}));
     EXPECT_TRUE(QFile::exists(dir.filePath("plan_images/.._.._Logo_1.png")));
 
     QString layers;
@@ -467,12 +469,12 @@ TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
     QStringList kinds;
     for (const QJsonValue &e : entities)
         kinds << e.toObject().value("type").toString();
-    EXPECT_EQ(kinds, (QStringList{"IMAGE", "IMAGE", "IMAGE", "LWPOLYLINE"}));
+    EXPECT_EQ(kinds, (QStringList{"IMAGE", "IMAGE", "IMAGE", "LWPOLYLINE", "IMAGE"}));
 
     // Without a store no image can be made; the outline still follows.
     const DxfExportResult noStore = exporter.exportToDxf(space, dir.filePath("other.dxf"), 10, VRO_PLOTCAST_PATH, nullptr);
     EXPECT_EQ(noStore.written, 1);
-    EXPECT_EQ(noStore.warnings.value(0), "4 image(s) could not be written (missing image data)");
+    EXPECT_EQ(noStore.warnings.value(0), "5 image(s) could not be written (missing image data)");
 }
 
 TEST_F(DwgExporterTest, WorkerFailuresAreReported)
