@@ -3,17 +3,27 @@
 // commands choose the file and hand it over.
 #include "app/MainWindow.h"
 
+#include "app/DxfExportDialog.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/dwg/DwgExporter.h"
 #include "paperwork/export/ExportDialog.h"
+#include "storage/DocumentStore.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -95,8 +105,39 @@ void MainWindow::onExportDxf()
         QMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
         return;
     }
-    if (overlay)
-        overlay->showWarning(tr("DXF export is not available in this build."), 4000);
+    QString suggested;
+    if (DocumentStore *store = activeStore(); store && store->isOpen()) {
+        const QFileInfo info(store->path());
+        suggested = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dxf");
+    }
+    DxfExportDialog dialog(suggested, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.outputPath().isEmpty())
+        return;
+    const QString outputPath = dialog.outputPath();
+    const double unitScale = dialog.unitScale();
+    // No suffix: the worker is a program of this platform beside ours.
+    const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/plotcast");
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    DwgExporter exporter;
+    const DocumentStore *store = activeStore();
+    const DxfExportResult result = exporter.exportToDxf(designContainerObject, outputPath, unitScale, worker,
+                                                        store ? &store->assetStore() : nullptr);
+    QGuiApplication::restoreOverrideCursor();
+
+    if (!result.ok) {
+        QMessageBox::warning(this, tr("DXF Export Failed"),
+                             result.error.isEmpty() ? tr("Unknown error.") : result.error);
+        return;
+    }
+    QString message = tr("Exported %1 entit%2 to:\n%3")
+                          .arg(result.written)
+                          .arg(result.written == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                          .arg(outputPath);
+    if (!result.warnings.isEmpty())
+        message += QStringLiteral("\n\n") + result.warnings.join(QLatin1Char('\n'));
+    QMessageBox::information(this, tr("DXF Export"), message);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(outputPath).absolutePath()));
 }
 
 void MainWindow::onExportMvr()

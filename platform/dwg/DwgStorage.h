@@ -16,6 +16,9 @@ struct Dwg_Storage {
     std::vector<Dwg_Object> objects;
     std::unordered_map<uint64_t, uint32_t> byHandle;
     Dwg_Object_Ref modelSpaceRef;
+    // Objects the write side added, in order (their records live in the blocks).
+    std::vector<Dwg_Object *> created;
+    std::vector<Dwg_Object *> createdTableEntries; // the subset that are table entries (layers)
 
     template <class T> T *make()
     {

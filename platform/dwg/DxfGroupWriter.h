@@ -60,9 +60,9 @@ public:
     // One DXF line per value: a line break is written ^J, as DXF files
     // carry it; before release 2007 characters
     // beyond ASCII travel as \U+XXXX, which the reader maps back.
-    void text(int code, const Value &v)
+    void text(int code, const Value &v) { text(code, std::string_view(v.string())); }
+    void text(int code, std::string_view s)
     {
-        const std::string &s = v.string();
         std::string t;
         t.reserve(s.size());
         for (size_t i = 0; i < s.size();) {

@@ -213,15 +213,11 @@ private:
             if (pos_ >= s_.size())
                 return fail("unterminated string");
             const char e = s_[pos_++];
+            if (const int plain = simpleEscape(e); plain >= 0) {
+                out.push_back(static_cast<char>(plain));
+                continue;
+            }
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
             case 'u': {
                 unsigned cp = 0;
                 if (!hex4(cp))

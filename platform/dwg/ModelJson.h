@@ -46,6 +46,23 @@ private:
     std::vector<std::pair<std::string, Value>> members_;
 };
 
+// The byte a one-letter JSON escape stands for (the letter after the
+// backslash: " \ / b f n r t), or -1 for any other letter.
+inline int simpleEscape(char letter)
+{
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return -1;
+    }
+}
+
 // Parses `text` into `out`; on failure returns false and sets `error`.
 bool parse(std::string_view text, Value &out, std::string &error, const Limits &limits = {});
 

@@ -160,6 +160,10 @@ struct Dwg_Color {
     uint32_t alpha_raw = 0;  // the transparency word as stored
     uint8_t alpha_type = 0;  // top byte of alpha_raw (DXF: 2 = explicit opacity)
     uint8_t alpha = 0;       // low byte of alpha_raw
+    // Set by the write side only: 0x80 true colour, 0x20 transparency given;
+    // method 0xC2 marks `rgb` as a plain 0xRRGGBB true colour.
+    uint16_t flag = 0;
+    uint8_t method = 0;
 };
 
 struct dwg_point_2d {
@@ -443,6 +447,7 @@ struct Dwg_Object_LAYER {
     char *name = nullptr; // 2
     uint16_t flag = 0;    // 70
     bool frozen = false, off = false, locked = false;
+    uint16_t flag0 = 0;   // the DWG flag word, set by the write side
     Dwg_Color color;      // 62 (negative: off), 420, transparency from extended data
     uint8_t linewt = 29;  // 370
 };

@@ -1,0 +1,127 @@
+// The worker's JSON reader: what it accepts, what it refuses, and the values
+// it gives, including the lenient field access of the record writers.
+#include "workers/plotcast/ExportJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace VRO::worker;
+
+namespace {
+
+struct SyntaxCase {
+    const char *name;
+    std::string text;
+    bool accepted;
+};
+
+class JsonSyntaxTest : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(JsonSyntaxTest, AcceptsOrRefuses)
+{
+    JsonValue root;
+    EXPECT_EQ(parseJsonDocument(GetParam().text, root), GetParam().accepted) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonSyntaxTest,
+    ::testing::Values(
+        SyntaxCase{"empty object", "{}", true}, SyntaxCase{"spaces around", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true},
+        SyntaxCase{"trailing text ignored", "{\"entities\":[]} garbage", true},
+        SyntaxCase{"empty input", "", false}, SyntaxCase{"only whitespace", "  \n", false},
+        SyntaxCase{"trailing comma in array", "{\"a\":[1,2,]}", false},
+        SyntaxCase{"trailing comma in object", "{\"a\":1,}", false},
+        SyntaxCase{"end after comma", "{\"a\":[1,", false}, SyntaxCase{"cut inside string", "{\"a\":\"abc", false},
+        SyntaxCase{"unknown escape", "{\"a\":\"\\q\"}", false}, SyntaxCase{"short unicode escape", "{\"a\":\"\\u12\"}", false},
+        SyntaxCase{"bad hex digit", "{\"a\":\"\\u12G4\"}", false}, SyntaxCase{"key not a string", "{a:1}", false},
+        SyntaxCase{"missing colon", "{\"a\" 1}", false}, SyntaxCase{"bad literal", "{\"a\":tru}", false},
+        SyntaxCase{"letter after literal", "{\"a\":truex}", false}, SyntaxCase{"lone brace", "{", false},
+        SyntaxCase{"stray byte as value", "{\"a\":#}", false}, SyntaxCase{"hex number stops at x", "[0x10]", false},
+        SyntaxCase{"deep nesting refused", std::string(100000, '[') + std::string(100000, ']'), false},
+        SyntaxCase{"nesting within bound", std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), true},
+        SyntaxCase{"deep objects refused", [] {
+                       std::string s;
+                       for (int i = 0; i < 5000; ++i)
+                           s += "{\"a\":";
+                       return s + "1" + std::string(5000, '}');
+                   }(),
+                   false}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return n;
+    });
+
+struct NumberCase {
+    const char *text;
+    double value;
+};
+
+TEST(ExportJson, NumbersReadAsStrtodDoes)
+{
+    const NumberCase cases[] = {{"-0.5e-3", -0.0005}, {"+2", 2}, {".5", 0.5}, {"1.2.3", 1.2}, {"-", 0}, {"e5", 0},
+                                {"+5", 5}, {"10", 10}, {"1E2", 100}};
+    for (const NumberCase &c : cases) {
+        JsonValue root;
+        ASSERT_TRUE(parseJsonDocument(std::string("[") + c.text + "]", root)) << c.text;
+        ASSERT_EQ(root.items.size(), 1u) << c.text;
+        EXPECT_EQ(root.items[0].kind, JsonValue::Kind::Number) << c.text;
+        EXPECT_DOUBLE_EQ(root.items[0].number, c.value) << c.text;
+    }
+    JsonValue big;
+    ASSERT_TRUE(parseJsonDocument("[1e999]", big));
+    EXPECT_TRUE(std::isinf(big.items[0].number));
+}
+
+TEST(ExportJson, StringEscapesBecomeUtf8Bytes)
+{
+    JsonValue root;
+    ASSERT_TRUE(parseJsonDocument(R"(["\u00e9", "\ud83d\ude00", "a\"\\\/\b\f\n\r\t", "\u0041\u07FF\uFFFF", "raw é"])", root));
+    ASSERT_EQ(root.items.size(), 5u);
+    EXPECT_EQ(root.items[0].text, "\xC3\xA9");
+    // Each surrogate half is its own three-byte sequence.
+    EXPECT_EQ(root.items[1].text, "\xED\xA0\xBD\xED\xB8\x80");
+    EXPECT_EQ(root.items[2].text, "a\"\\/\b\f\n\r\t");
+    EXPECT_EQ(root.items[3].text, "A\xDF\xBF\xEF\xBF\xBF");
+    EXPECT_EQ(root.items[4].text, "raw \xC3\xA9");
+}
+
+TEST(ExportJson, DuplicateKeyKeepsTheFirstValue)
+{
+    JsonValue root;
+    ASSERT_TRUE(parseJsonDocument(R"({"entities":[],"entities":5,"x":{"k":1,"k":[2]}})", root));
+    ASSERT_NE(member(root, "entities"), nullptr);
+    EXPECT_EQ(member(root, "entities")->kind, JsonValue::Kind::Array);
+    EXPECT_EQ(numberField(*member(root, "x"), "k"), 1);
+}
+
+TEST(ExportJson, FieldAccessFallsBackOnOtherKinds)
+{
+    JsonValue root;
+    ASSERT_TRUE(parseJsonDocument(
+        R"({"n":2.9,"neg":-2.9,"s":"t","b":true,"z":null,"huge":1e300,"nan":-1e999,"arr":[1,"x"],"one":1})", root));
+    EXPECT_TRUE(present(root, "z"));
+    EXPECT_FALSE(present(root, "missing"));
+    EXPECT_EQ(numberField(root, "s", 7), 7);
+    EXPECT_EQ(numberField(root, "z"), 0);
+    EXPECT_EQ(stringField(root, "n", "d"), "d");
+    EXPECT_EQ(stringField(root, "s"), "t");
+    EXPECT_TRUE(boolField(root, "b", false));
+    // Only a boolean is a boolean: the number 1 takes the default.
+    EXPECT_FALSE(boolField(root, "one", false));
+    EXPECT_EQ(intField(root, "n"), 2);
+    EXPECT_EQ(intField(root, "neg"), -2);
+    EXPECT_EQ(intField(root, "huge"), INT32_MAX);
+    EXPECT_EQ(intField(root, "nan"), INT32_MIN);
+    EXPECT_EQ(toInt32(std::nan(""), 9), 9);
+    EXPECT_EQ(numberAt(*member(root, "arr"), 0), 1);
+    EXPECT_EQ(numberAt(*member(root, "arr"), 1, 4), 4);
+    EXPECT_EQ(numberAt(*member(root, "arr"), 5, 3), 3);
+    EXPECT_EQ(member(*member(root, "arr"), "k"), nullptr);
+}
+
+} // namespace
