@@ -90,8 +90,9 @@ QString mvrExportMessage(const QString &fileName, const MvrExportCounts &counts)
         parts << countPhrase(counts.trusses, QStringLiteral("truss"), QStringLiteral("trusses"));
     if (counts.hoists > 0)
         parts << countPhrase(counts.hoists, QStringLiteral("hoist"), QStringLiteral("hoists"));
-    if (counts.others > 0)
-        parts << countPhrase(counts.others, QStringLiteral("other object"), QStringLiteral("other objects"));
+    const int others = counts.focusPoints + counts.videoScreens + counts.projectors + counts.sceneObjects;
+    if (others > 0)
+        parts << countPhrase(others, QStringLiteral("other object"), QStringLiteral("other objects"));
     if (parts.isEmpty())
         return QCoreApplication::translate("VRO::MainWindow", "Exported %1.").arg(fileName);
     return QCoreApplication::translate("VRO::MainWindow", "Exported %1: %2.")
