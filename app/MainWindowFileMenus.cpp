@@ -71,14 +71,4 @@ void MainWindow::onExportDxf()
         overlay->showWarning(tr("DXF export is not available in this build."), 4000);
 }
 
-void MainWindow::onExportMvr()
-{
-    if (!boundDocument || !designContainerObject) {
-        QMessageBox::warning(this, tr("MVR Export"), tr("No active drawing to export."));
-        return;
-    }
-    if (overlay)
-        overlay->showWarning(tr("MVR export is not available in this build."), 4000);
-}
-
 } // namespace VRO
