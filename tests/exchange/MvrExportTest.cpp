@@ -2,6 +2,8 @@
 // objects written to a file, checked against the schema and read back.
 
 #include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrIdentity.h"
+#include "scene/data/MvrAttributeGroup.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
@@ -103,7 +105,7 @@ protected:
     }
 
     // Opens the written archive, validates the scene description and reads it.
-    MvrScene readBack(const QString &path, MvrArchiveReader &archive)
+    MvrScene readBack(const QString &path, MvrArchiveReader &archive, bool validate = true)
     {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -112,7 +114,8 @@ protected:
         EXPECT_TRUE(archive.open(f.readAll(), &error, &unsupported)) << error.toStdString();
         EXPECT_TRUE(archive.hasSceneXml());
         QString lint;
-        EXPECT_TRUE(validatesAgainstMvrSchema(archive.sceneXml(), &lint)) << lint.toStdString();
+        if (validate)
+            EXPECT_TRUE(validatesAgainstMvrSchema(archive.sceneXml(), &lint)) << lint.toStdString();
         MvrScene scene;
         QList<QString> warnings;
         EXPECT_TRUE(MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error)) << error.toStdString();
@@ -476,3 +479,133 @@ TEST_F(MvrExportTest, RepeatedFixtureIdsAreListedOnceInOrder)
 }
 
 } // namespace
+
+namespace {
+
+class MvrExportDataTest : public MvrExportTest
+{
+protected:
+    // Exports one fixture that carries the stored values and reads it back.
+    // Kept elements of other producers are written as they were, whatever
+    // the schema says of them, so that scene is not validated.
+    MvrObject exportedWith(const QList<std::pair<const char *, QVariant>> &values, bool validate = true)
+    {
+        const int universe = 1;
+        const int address = 1;
+        space = doc.addObject<GeneralSceneDescription>();
+        LightingDevice *d = fixture({0, 0, 0}, gdtfId, universe, address);
+        for (const auto &[key, value] : values)
+            MvrIdentity::setValue(d, QString::fromLatin1(key), value);
+        const QString path = dir.filePath(QStringLiteral("data.mvr"));
+        lastResult = exportTo(path);
+        EXPECT_TRUE(lastResult.ok) << lastResult.error.toStdString();
+        MvrArchiveReader archive;
+        const MvrScene scene = readBack(path, archive, validate);
+        sceneXml = archive.sceneXml();
+        if (scene.layers.isEmpty() || scene.layers[0].objects.empty()) {
+            ADD_FAILURE() << "nothing exported";
+            return {};
+        }
+        return scene.layers[0].objects[0];
+    }
+    MvrExportResult lastResult;
+    QByteArray sceneXml;
+};
+
+} // namespace
+
+TEST_F(MvrExportDataTest, StoredBreaksColourAndKeptXmlAreCheckedBeforeWriting)
+{
+    using Addresses = QList<MvrAddress>;
+    struct Row
+    {
+        const char *name;
+        QList<std::pair<const char *, QVariant>> values;
+        Addresses addresses;
+        bool hasColor;
+        int networks;
+        bool keptText;
+    };
+    const QString net = QStringLiteral("<Other a=\"1\"><X/></Other><network geometry=\"Eth\" ipv4=\"10.0.0.2\"/>");
+    const Row rows[] = {
+        {"patch only", {}, {{0, 1}}, false, 0, false},
+        {"extra breaks, some broken",
+         {{"mvrExtraBreaks", QStringLiteral("1:2.10;0:7;2:abc;:5;3:600;4:;x:3;5:0.1")}},
+         {{0, 1}, {1, 522}, {3, 600}},
+         false, 0, false},
+        {"colour of three numbers", {{"mvrColorXyY", QStringLiteral(" 0.3, 0.31 ,100")}}, {{0, 1}}, true, 0, false},
+        {"colour of two numbers", {{"mvrColorXyY", QStringLiteral("0.3,0.31")}}, {{0, 1}}, false, 0, false},
+        {"colour not numbers", {{"mvrColorXyY", QStringLiteral("a,b,c")}}, {{0, 1}}, false, 0, false},
+        {"colour not finite", {{"mvrColorXyY", QStringLiteral("inf,0.3,1")}}, {{0, 1}}, false, 0, false},
+        {"kept XML with a network", {{"mvrExtraXml", net}}, {{0, 1}}, false, 1, true},
+        {"kept XML missing an end tag", {{"mvrExtraXml", QStringLiteral("<Other><X></Other>")}}, {{0, 1}}, false, 0,
+         false},
+        {"kept XML closing the wrapper",
+         {{"mvrExtraXml", QStringLiteral("</vrox><Fixture name=\"evil\"/><vrox>")}},
+         {{0, 1}},
+         false, 0, false},
+        {"kept XML with a document type",
+         {{"mvrExtraXml", QStringLiteral("<!DOCTYPE x [<!ENTITY e \"boom\">]><Other>&e;</Other>")}},
+         {{0, 1}},
+         false, 0, false},
+        {"kept addresses are dropped",
+         {{"mvrExtraXml", QStringLiteral("<Addresses><Address break=\"2\">9</Address><Network geometry=\"N\"/>"
+                                         "</Addresses>")}},
+         {{0, 1}},
+         false, 1, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const MvrObject o = exportedWith(row.values, !row.keptText);
+        EXPECT_EQ(o.addresses, row.addresses);
+        EXPECT_EQ(o.hasColor, row.hasColor);
+        EXPECT_EQ(o.networks.size(), row.networks);
+        EXPECT_EQ(sceneXml.contains("<Other"), row.keptText) << sceneXml.toStdString();
+        EXPECT_FALSE(sceneXml.contains("evil"));
+        EXPECT_FALSE(sceneXml.contains("boom"));
+    }
+    const MvrObject kept = exportedWith({{"mvrExtraXml", net}}, false);
+    // The writer re-emits the kept element through its own fragment copy.
+    EXPECT_TRUE(sceneXml.contains("<Other a=\"1\">")) << sceneXml.toStdString();
+    EXPECT_TRUE(sceneXml.contains("<X")) << sceneXml.toStdString();
+    ASSERT_EQ(kept.networks.size(), 1);
+    EXPECT_EQ(kept.networks[0].geometry, QStringLiteral("Eth"));
+    EXPECT_EQ(kept.networks[0].ipv4, QStringLiteral("10.0.0.2"));
+}
+
+TEST_F(MvrExportDataTest, IdentifiersArePatchedAndDeduplicated)
+{
+    const QString shared = mvrId(77);
+    space = doc.addObject<GeneralSceneDescription>();
+    LightingDevice *a = fixture({0, 0, 0}, gdtfId, 2, 1);
+    LightingDevice *b = fixture({0, 0, 0}, gdtfId, 2, 100);
+    setValue(a, "channel", 101);
+    setValue(b, "channel", -5);
+    MvrIdentity::stamp(a, shared);
+    MvrIdentity::stamp(b, shared);
+    MvrIdentity::setValue(b, QString::fromLatin1(MvrBag::kMultipatch), mvrId(999));
+    const QString path = dir.filePath(QStringLiteral("ids.mvr"));
+    const MvrExportResult r = exportTo(path);
+    ASSERT_TRUE(r.ok);
+    MvrArchiveReader archive;
+    const MvrScene scene = readBack(path, archive);
+    ASSERT_EQ(scene.layers.size(), 1);
+    ASSERT_EQ(scene.layers[0].objects.size(), 2u);
+    const MvrObject &oa = scene.layers[0].objects[0];
+    const MvrObject &ob = scene.layers[0].objects[1];
+    EXPECT_EQ(oa.uuid, MvrIdentity::exportUuid(a));
+    EXPECT_NE(ob.uuid, oa.uuid);
+    EXPECT_EQ(oa.fixtureId, QStringLiteral("101"));
+    EXPECT_EQ(oa.fixtureIdNumeric, 101);
+    EXPECT_TRUE(ob.fixtureId.isEmpty());
+    EXPECT_EQ(ob.fixtureIdNumeric, 0);
+    EXPECT_TRUE(ob.multipatch.isEmpty());
+    EXPECT_TRUE(r.warnings.contains(
+        QStringLiteral("1 multipatched fixture's main fixture isn't in this export. It was exported as a fixture of its "
+                       "own.")))
+        << r.warnings.join('\n').toStdString();
+    EXPECT_TRUE(r.details.contains(QStringLiteral("Multipatch main fixture not exported: Spot 2")));
+    EXPECT_TRUE(r.warnings.contains(
+        QStringLiteral("1 object shared an MVR ID with another object and was given a new one.")));
+    EXPECT_TRUE(r.details.contains(QStringLiteral("New MVR ID: Spot 2")));
+}
