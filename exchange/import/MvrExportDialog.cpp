@@ -40,11 +40,6 @@ QString startFolder()
     return folder;
 }
 
-QString part(int count, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
-}
-
 QString rgba(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -237,22 +232,14 @@ MvrExportOptions MvrExportDialog::options() const
 void MvrExportDialog::updateSummary()
 {
     const MvrExportCounts c = currentCounts();
-    QStringList parts;
-    if (c.fixtures > 0)
-        parts << part(c.fixtures, "fixture", "fixtures");
-    if (c.trusses > 0)
-        parts << part(c.trusses, "truss", "trusses");
-    if (c.hoists > 0)
-        parts << part(c.hoists, "hoist", "hoists");
-    const int others = c.focusPoints + c.videoScreens + c.projectors + c.sceneObjects;
-    if (others > 0)
-        parts << part(others, "other object", "other objects");
+    QStringList parts = mvrCountParts(c);
     const bool empty = c.elements() == 0;
     if (empty) {
         summaryLabel->setText(tr("Nothing to export with these settings."));
     } else {
         if (c.fixtureTypes > 0)
-            parts << part(c.fixtureTypes, "fixture type included", "fixture types included");
+            parts << (c.fixtureTypes == 1 ? tr("1 fixture type included")
+                                          : tr("%1 fixture types included").arg(c.fixtureTypes));
         summaryLabel->setText(tr("Will export ") + parts.join(QStringLiteral(" \u00b7 ")));
     }
     exportButton->setEnabled(!empty);

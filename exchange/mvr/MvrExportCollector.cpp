@@ -1420,6 +1420,24 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
 
 } // namespace
 
+QStringList mvrCountParts(const MvrExportCounts &counts)
+{
+    auto phrase = [](int n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList parts;
+    if (counts.fixtures > 0)
+        parts << phrase(counts.fixtures, "fixture", "fixtures");
+    if (counts.trusses > 0)
+        parts << phrase(counts.trusses, "truss", "trusses");
+    if (counts.hoists > 0)
+        parts << phrase(counts.hoists, "hoist", "hoists");
+    const int others = counts.focusPoints + counts.videoScreens + counts.projectors + counts.sceneObjects;
+    if (others > 0)
+        parts << phrase(others, "other object", "other objects");
+    return parts;
+}
+
 std::array<MvrExportCounts, 4> MvrExportCollector::previewCombos(Document *doc, GeneralSceneDescription *space,
                                                                  DocumentAssetStore *assets,
                                                                  const MvrExportOptions &options)

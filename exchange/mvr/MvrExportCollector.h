@@ -54,6 +54,11 @@ struct MvrExportCounts
     friend bool operator==(const MvrExportCounts &, const MvrExportCounts &) = default;
 };
 
+// "%1 fixture(s)", "%1 truss(es)", "%1 hoist(s)" and "%1 other object(s)"
+// (focus points, screens, projectors and scene objects summed), each only
+// when above 0; the singular word for exactly 1.
+QStringList mvrCountParts(const MvrExportCounts &counts);
+
 struct MvrCollectResult
 {
     MvrScene scene;
