@@ -114,8 +114,9 @@ protected:
         EXPECT_TRUE(archive.open(f.readAll(), &error, &unsupported)) << error.toStdString();
         EXPECT_TRUE(archive.hasSceneXml());
         QString lint;
-        if (validate)
+        if (validate) {
             EXPECT_TRUE(validatesAgainstMvrSchema(archive.sceneXml(), &lint)) << lint.toStdString();
+        }
         MvrScene scene;
         QList<QString> warnings;
         EXPECT_TRUE(MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error)) << error.toStdString();
