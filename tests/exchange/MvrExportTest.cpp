@@ -610,3 +610,65 @@ TEST_F(MvrExportDataTest, IdentifiersArePatchedAndDeduplicated)
         QStringLiteral("1 object shared an MVR ID with another object and was given a new one.")));
     EXPECT_TRUE(r.details.contains(QStringLiteral("New MVR ID: Spot 2")));
 }
+
+TEST_F(MvrExportTest, PlacementDropsScaleAndMirroringIntoTheShape)
+{
+    struct Row
+    {
+        const char *name;
+        glm::dvec3 scale;
+        bool mirroredWarning;
+    };
+    const Row rows[] = {
+        {"plain", {1, 1, 1}, false},
+        {"scaled", {2, 2, 2}, false},
+        {"mirrored in x", {-1, 1, 1}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        space = doc.addObject<GeneralSceneDescription>();
+        SceneObject3D *m = mesh(kTriangle);
+        m->setLabel(QStringLiteral("Flat"));
+        m->setLocation({1000, 2000, 3000});
+        m->setScale(row.scale);
+        const QString path = dir.filePath(QStringLiteral("placed.mvr"));
+        const MvrExportResult r = exportTo(path);
+        ASSERT_TRUE(r.ok);
+        MvrArchiveReader archive;
+        const MvrScene scene = readBack(path, archive);
+        ASSERT_EQ(scene.layers.size(), 1);
+        ASSERT_EQ(scene.layers[0].objects.size(), 1u);
+        const MvrMatrix &mm = scene.layers[0].objects[0].matrix;
+        const glm::dvec3 u(mm.m[0], mm.m[1], mm.m[2]), v(mm.m[3], mm.m[4], mm.m[5]), w(mm.m[6], mm.m[7], mm.m[8]);
+        EXPECT_NEAR(glm::length(u), 1.0, 1e-6);
+        EXPECT_NEAR(glm::length(v), 1.0, 1e-6);
+        EXPECT_NEAR(glm::dot(u, v), 0.0, 1e-6);
+        EXPECT_NEAR(glm::dot(glm::cross(u, v), w), 1.0, 1e-6); // right-handed
+        const MvrMatrix world = MvrMat::docMatToMvr(m->worldMatrix());
+        for (int i = 9; i < 12; ++i)
+            EXPECT_NEAR(mm.m[size_t(i)], world.m[size_t(i)], 1e-6);
+        EXPECT_EQ(r.warnings.contains(QStringLiteral("1 mirrored object kept its mirroring on its 3D shapes only.")),
+                  row.mirroredWarning)
+            << r.warnings.join('\n').toStdString();
+    }
+}
+
+TEST_F(MvrExportTest, FocusPointsTakeNoChildren)
+{
+    auto *focusType = doc.addObject<ObjectType>();
+    focusType->setName(QStringLiteral("focus point"));
+    SceneObject3D *focus = mesh(kTriangle);
+    focus->objectTypeLink().setLink(focusType);
+    LightingDevice *device = fixture({0, 0, 0}, gdtfId, 1, 1);
+    device->attachParentLink().setLink(focus);
+    const QString path = dir.filePath(QStringLiteral("focus.mvr"));
+    const MvrExportResult r = exportTo(path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.counts.focusPoints, 1);
+    MvrArchiveReader archive;
+    const MvrScene scene = readBack(path, archive);
+    ASSERT_EQ(scene.layers.size(), 1);
+    ASSERT_EQ(scene.layers[0].objects.size(), 2u);
+    for (const MvrObject &o : scene.layers[0].objects)
+        EXPECT_TRUE(o.children.empty());
+}
