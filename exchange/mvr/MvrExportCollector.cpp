@@ -1297,11 +1297,6 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         if (chosen.isEmpty())
             downgrade(*node);
     }
-    QSet<QString> typeIds;
-    for (const auto &node : nodes)
-        if (node->source == TypedFixture)
-            typeIds.insert(attributeText(node->fixtureAsset, "GdtfArchiveId"));
-    counts.fixtureTypes = int(typeIds.size());
 
     // Lighting devices, flags and the model total.
     QList<LightingDevice *> patchList;
