@@ -83,15 +83,7 @@ QString countPhrase(int count, const QString &singular, const QString &plural)
 
 QString mvrExportMessage(const QString &fileName, const MvrExportCounts &counts)
 {
-    QStringList parts;
-    if (counts.fixtures > 0)
-        parts << countPhrase(counts.fixtures, QStringLiteral("fixture"), QStringLiteral("fixtures"));
-    if (counts.trusses > 0)
-        parts << countPhrase(counts.trusses, QStringLiteral("truss"), QStringLiteral("trusses"));
-    if (counts.hoists > 0)
-        parts << countPhrase(counts.hoists, QStringLiteral("hoist"), QStringLiteral("hoists"));
-    if (counts.others > 0)
-        parts << countPhrase(counts.others, QStringLiteral("other object"), QStringLiteral("other objects"));
+    const QStringList parts = mvrCountParts(counts);
     if (parts.isEmpty())
         return QCoreApplication::translate("VRO::MainWindow", "Exported %1.").arg(fileName);
     return QCoreApplication::translate("VRO::MainWindow", "Exported %1: %2.")

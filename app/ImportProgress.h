@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/mvr/MvrExportCollector.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -42,14 +44,8 @@ void finishTaskProgress(TaskProgress &task);
 // "%1 %2" with the singular noun for exactly 1.
 QString countPhrase(int count, const QString &singular, const QString &plural);
 
-// The message of a finished MVR export.
-struct MvrExportCounts
-{
-    int fixtures = 0;
-    int trusses = 0;
-    int hoists = 0;
-    int others = 0;
-};
+// The message of a finished MVR export: fixtures, trusses, hoists, and the
+// other element kinds but groups summed as other objects.
 QString mvrExportMessage(const QString &fileName, const MvrExportCounts &counts);
 
 // "Can't open %1 — unsupported file type." naming the files.

@@ -140,14 +140,4 @@ void MainWindow::onExportDxf()
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(outputPath).absolutePath()));
 }
 
-void MainWindow::onExportMvr()
-{
-    if (!boundDocument || !designContainerObject) {
-        QMessageBox::warning(this, tr("MVR Export"), tr("No active drawing to export."));
-        return;
-    }
-    if (overlay)
-        overlay->showWarning(tr("MVR export is not available in this build."), 4000);
-}
-
 } // namespace VRO

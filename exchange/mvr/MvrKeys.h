@@ -7,4 +7,24 @@ namespace VRO::MvrKeys {
 // The scene description's entry in an .mvr archive; compared without case.
 inline constexpr char kSceneXmlName[] = "GeneralSceneDescription.xml";
 
+// The producing application written into exported scenes.
+inline constexpr char kProvider[] = "VRO Quillet";
+
+// Object type names that make equipment a dedicated MVR element; matched
+// without case along the object type's ancestry.
+inline constexpr char kTypeFocusPoint[] = "Focus Point";
+inline constexpr char kTypeVideoScreen[] = "Video Screen";
+inline constexpr char kTypeLedScreen[] = "LED Screen";
+inline constexpr char kTypeProjector[] = "Projector";
+inline constexpr char kTypeStraightTruss[] = "Straight Truss";
+
+// A lighting device's own DMX patch attributes.
+inline constexpr char kLdChannel[] = "channel";
+inline constexpr char kLdFixtureId[] = "fixtureId";
+inline constexpr char kLdUnitNumber[] = "unitNumber";
+inline constexpr char kLdPurpose[] = "purpose";
+inline constexpr char kLdUniverse[] = "universe";
+inline constexpr char kLdAddress[] = "address";
+inline constexpr char kPositionName[] = "positionName";
+
 } // namespace VRO::MvrKeys

@@ -103,6 +103,10 @@ TEST(ImportProgress, ExportMessageCountsEachKindSingularOnlyForOne)
         {{2, 1, 0, 0}, "Exported show.mvr: 2 fixtures, 1 truss."},
         {{0, 3, 1, 2}, "Exported show.mvr: 3 trusses, 1 hoist, 2 other objects."},
         {{0, 0, 2, 1}, "Exported show.mvr: 2 hoists, 1 other object."},
+        // Focus points, screens, projectors and scene objects are summed;
+        // groups, fixture types and left-out items are not named.
+        {{0, 0, 0, 1, 1, 1, 1, 5, 2, 1, 9}, "Exported show.mvr: 4 other objects."},
+        {{0, 0, 0, 0, 0, 0, 0, 3, 1, 0, 4}, "Exported show.mvr."},
         {{0, 0, 0, 0}, "Exported show.mvr."},
     };
     for (const Row &row : rows)
