@@ -206,7 +206,7 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
             EXPECT_EQ(report.categories[1].count, 1);
             EXPECT_EQ(report.categories[2].count, 3);
             EXPECT_EQ(report.warnings, QStringList({"w"}));
-            EXPECT_EQ(report.format, QStringLiteral("DXF Drawing"));
+            EXPECT_EQ(report.format, QStringLiteral("AutoCAD DWG / DXF R2018"));
         }
     }
 

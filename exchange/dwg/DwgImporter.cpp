@@ -1,0 +1,920 @@
+#include "exchange/dwg/DwgImporter.h"
+
+#include "scene/data/Actor.h"
+#include "scene/data/ArcObject.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/ConstructionLineObject.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/EllipseObject.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/SplineObject.h"
+#include "scene/data/TextObject.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kRunTimeoutMs = 120000;
+constexpr qint64 kMaxWorkerStderr = 1ll << 20;
+// Scene coordinates beyond this (a hundred million kilometres) are no drawing
+// but damage; such records are left out rather than placed at infinity.
+constexpr double kMaxSceneCoordinate = 1e15;
+
+struct UnitRow
+{
+    int code;
+    const char *label;
+    double scale;
+};
+
+constexpr UnitRow kUnits[] = {
+    {1, "Inches (in)", 254.0},
+    {2, "Feet (ft)", 3048.0},
+    {3, "Miles (mi)", 16093440.0},
+    {4, "Millimeters (mm)", 10.0},
+    {5, "Centimeters (cm)", 100.0},
+    {6, "Meters (m)", 10000.0},
+    {7, "Kilometers (km)", 10000000.0},
+    {8, "Microinches (uin)", 0.000254},
+    {9, "Mils (mil)", 0.254},
+    {10, "Yards (yd)", 9144.0},
+    {11, "Angstroms", 0.000001},
+    {12, "Nanometers (nm)", 0.00001},
+    {13, "Microns (um)", 0.01},
+    {14, "Decimeters (dm)", 1000.0},
+    {15, "Decameters (dam)", 100000.0},
+    {16, "Hectometers (hm)", 1000000.0},
+    {21, "US Survey Feet (ft)", 3048.006096},
+};
+
+const UnitRow *unitRow(int code)
+{
+    for (const UnitRow &row : kUnits)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+double number(const QJsonObject &object, QLatin1StringView key, double fallback = 0.0)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+// A JSON number that is a whole number in int range; the fallback otherwise.
+int wholeNumber(const QJsonValue &value, int fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double v = value.toDouble();
+    if (v != std::trunc(v) || v < -2147483648.0 || v > 2147483647.0)
+        return fallback;
+    return int(v);
+}
+
+bool flag(const QJsonObject &object, QLatin1StringView key, bool fallback = false)
+{
+    const QJsonValue value = object.value(key);
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+QString text(const QJsonObject &object, QLatin1StringView key)
+{
+    return object.value(key).toString();
+}
+
+glm::dvec3 planPoint(double x, double y, double scale)
+{
+    return {x * scale, -y * scale, 0.0};
+}
+
+// A point given as [x, y] or [x, y, z]; missing or mistyped coordinates 0.
+glm::dvec3 planPoint3(const QJsonValue &value, double scale)
+{
+    const QJsonArray xyz = value.toArray();
+    const auto at = [&](int i) { return i < xyz.size() && xyz.at(i).isDouble() ? xyz.at(i).toDouble() : 0.0; };
+    return {at(0) * scale, -at(1) * scale, at(2) * scale};
+}
+
+ObjectType *typeForLayer(const QString &layer, const QMap<QString, ObjectType *> &typesByPath)
+{
+    const auto it = typesByPath.constFind(layer);
+    if (it != typesByPath.constEnd())
+        return it.value();
+    return typesByPath.isEmpty() ? nullptr : typesByPath.first();
+}
+
+// Lineweight in whole hundredths of a millimetre to scene units.
+bool lineweightWidth(const QJsonValue &lw, double *width)
+{
+    if (!lw.isDouble())
+        return false;
+    const double hundredths = std::trunc(lw.toDouble());
+    *width = hundredths / 10.0;
+    return true;
+}
+
+// Points are stored around the centre of their bounding box.
+glm::dvec3 centreLocalPoints(std::vector<glm::dvec3> &points)
+{
+    if (points.empty())
+        return {0.0, 0.0, 0.0};
+    double minX = points.front().x, maxX = minX, minY = points.front().y, maxY = minY;
+    for (const glm::dvec3 &p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const glm::dvec3 centre((minX + maxX) / 2.0, (minY + maxY) / 2.0, 0.0);
+    for (glm::dvec3 &p : points) {
+        p.x -= centre.x;
+        p.y -= centre.y;
+    }
+    return centre;
+}
+
+template <typename Kind, typename Value>
+void setNamed(DocumentObject *object, const QString &name, const Value &value)
+{
+    if (auto *attribute = dynamic_cast<Kind *>(object->attributeByName(name)))
+        attribute->setValue(value);
+}
+
+void linkParent(SceneObject *object, Asset *parentAsset)
+{
+    if (parentAsset)
+        object->parentAssetLink().setLink(parentAsset);
+}
+
+// True when every number of the record stays finite and within the scene's
+// range once scaled.
+bool numbersInRange(const QJsonValue &value, double scale)
+{
+    if (value.isDouble()) {
+        const double scaled = std::fabs(value.toDouble() * scale);
+        return std::isfinite(scaled) && scaled <= kMaxSceneCoordinate && std::fabs(value.toDouble()) <= kMaxSceneCoordinate;
+    }
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            if (!numbersInRange(item, scale))
+                return false;
+        return true;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (!numbersInRange(it.value(), scale))
+                return false;
+    }
+    return true;
+}
+
+QString plainText(const QString &html)
+{
+    QString plain;
+    plain.reserve(html.size());
+    bool inTag = false;
+    for (const QChar c : html) {
+        if (c == QLatin1Char('<'))
+            inTag = true;
+        else if (c == QLatin1Char('>'))
+            inTag = false;
+        else if (!inTag)
+            plain.append(c);
+    }
+    return plain;
+}
+
+double anchorFactor(int value)
+{
+    static constexpr double kFactors[] = {0.0, 0.5, 1.0};
+    return kFactors[std::clamp(value, 0, 2)];
+}
+
+SceneObject *convertText(const QJsonObject &record, const QString &type, const QString &layer, double s,
+                         DesignLayer *designLayer, ObjectType *objectType, const QMap<QString, QColor> &layerColors,
+                         Document *document, Asset *parentAsset)
+{
+    auto *object = document->addObject<TextObject>(designLayer, objectType);
+    const QString html = text(record, QLatin1StringView("html"));
+    const double height = number(record, QLatin1StringView("height")) * s;
+    const QString family = text(record, QLatin1StringView("fontFamily"));
+    const double rotation = number(record, QLatin1StringView("rotationRad"));
+    object->setLocation(planPoint(number(record, QLatin1StringView("x")), number(record, QLatin1StringView("y")), s));
+    object->setRichText(html);
+    if (height > 0.0)
+        object->setFontSize(height / 254.0);
+    if (!family.isEmpty())
+        object->setFontFamily(family);
+
+    if (type == QLatin1String("DYNTEXT")) {
+        if (rotation != 0.0)
+            object->setRotation({0.0, 0.0, -rotation});
+        const QString tag = text(record, QLatin1StringView("tag"));
+        const int flags = wholeNumber(record.value(QLatin1StringView("flags")), 0);
+        object->setDynamic(true);
+        setNamed<AttributeString>(object, QStringLiteral("DynamicTag"), tag);
+        setNamed<AttributeString>(object, QStringLiteral("DynamicPrompt"), text(record, QLatin1StringView("prompt")));
+        setNamed<AttributeString>(object, QStringLiteral("DynamicDefault"),
+                                  text(record, QLatin1StringView("defaultValue")));
+        setNamed<AttributeInt>(object, QStringLiteral("DynamicFlags"), flags);
+        if (!tag.isEmpty())
+            object->setLabel(tag);
+        QColor colour = resolveColor(record.value(QLatin1StringView("color")), layer, layerColors);
+        if (flags & 1)
+            colour.setAlpha(0);
+        object->setTextColor(int(colour.rgba()));
+        object->appearance().fillOpacity.setValue(0.0);
+        object->appearance().strokeWidth.setValue(0.0);
+        linkParent(object, parentAsset);
+        return object;
+    }
+
+    const bool mtext = type == QLatin1String("MTEXT");
+    if (mtext) {
+        const double width = number(record, QLatin1StringView("width")) * s;
+        if (width > 0.0)
+            object->setWidth(width);
+        const int attachment = wholeNumber(record.value(QLatin1StringView("attachment")), 1);
+        if (attachment >= 1 && attachment <= 9) {
+            static constexpr int kAlign[] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
+            static constexpr int kAnchor[] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+            object->setAlignment(kAlign[attachment - 1]);
+            object->setVerticalAnchor(kAnchor[attachment - 1]);
+        }
+        const QString runs = readRunsMetadata(record);
+        if (!runs.isEmpty())
+            setNamed<AttributeString>(object, QStringLiteral("RunsMetadata"), runs);
+        const QString blocks = readBlocksMetadata(record, s);
+        if (!blocks.isEmpty())
+            setNamed<AttributeString>(object, QStringLiteral("BlocksMetadata"), blocks);
+    }
+    bool baseline = !mtext;
+    if (!mtext && (record.contains(QLatin1StringView("halign")) || record.contains(QLatin1StringView("valign")))) {
+        const int h = wholeNumber(record.value(QLatin1StringView("halign")), 0);
+        const int v = wholeNumber(record.value(QLatin1StringView("valign")), 0);
+        if (h != 3 && h != 5) {
+            static constexpr int kHAlign[] = {0, 1, 2, 0, 1, 0};
+            object->setLocation(
+                planPoint(number(record, QLatin1StringView("ax")), number(record, QLatin1StringView("ay")), s));
+            object->setAlignment(kHAlign[std::clamp(h, 0, 5)]);
+            object->setVerticalAnchor((h == 4 || v == 2) ? 1 : (v == 3 ? 0 : 2));
+            baseline = v == 0 && h != 4;
+        }
+    }
+
+    // One pixel of the measurement is one scene unit.
+    QFont font;
+    if (!object->fontFamily().isEmpty())
+        font.setFamily(object->fontFamily());
+    font.setPixelSize(std::max(1, int(std::min(object->fontSize() * 254.0, 1e6))));
+    const QFontMetricsF metrics(font);
+    const double lineSpacing = metrics.lineSpacing();
+    const int lines = int(html.count(QLatin1String("</p>")) + html.count(QLatin1String("<br")));
+    const int n = std::max(1, lines);
+    object->setHeight(lineSpacing * n);
+    if (object->width() <= 0.0 && lines <= 1) {
+        const double advance = metrics.horizontalAdvance(plainText(html));
+        if (advance > 0.0)
+            object->setWidth(advance);
+    }
+    if (rotation != 0.0)
+        object->setRotation({0.0, 0.0, -rotation});
+
+    const double hf = anchorFactor(object->alignment());
+    const double vf = anchorFactor(object->verticalAnchor());
+    double dx = 0.0;
+    if (hf != 0.0) {
+        double w = object->width();
+        if (w <= 0.0) {
+            QString broken = html;
+            broken.replace(QLatin1String("</p>"), QLatin1String("\n"));
+            broken.replace(QLatin1String("<br"), QLatin1String("\n<br"));
+            for (const QString &line : plainText(broken).split(QLatin1Char('\n')))
+                w = std::max(w, metrics.horizontalAdvance(line));
+        }
+        if (w > 0.0)
+            dx = -w * hf;
+    }
+    const double dy = baseline ? -metrics.ascent() : -(lineSpacing * n) * vf;
+    if (dx != 0.0 || dy != 0.0) {
+        const double c = std::cos(rotation);
+        const double sn = std::sin(-rotation);
+        object->setLocation(object->location() + glm::dvec3(c * dx - sn * dy, sn * dx + c * dy, 0.0));
+    }
+    if (!html.contains(QLatin1String("color:rgb(")))
+        object->setTextColor(int(resolveColor(record.value(QLatin1StringView("color")), layer, layerColors).rgba()));
+    object->appearance().fillOpacity.setValue(0.0);
+    object->appearance().strokeWidth.setValue(0.0);
+    linkParent(object, parentAsset);
+    return object;
+}
+
+SceneObject *convertEllipse(const QJsonObject &record, double s, DesignLayer *designLayer, ObjectType *objectType,
+                            Document *document)
+{
+    const double cx = number(record, QLatin1StringView("cx"));
+    const double cy = number(record, QLatin1StringView("cy"));
+    const double ax = number(record, QLatin1StringView("smAxisX"));
+    const double ay = number(record, QLatin1StringView("smAxisY"));
+    const double semiMajor = number(record, QLatin1StringView("semiMajor"));
+    const double ratio = number(record, QLatin1StringView("axisRatio"));
+    const double start = number(record, QLatin1StringView("startAngleRad"), 0.0);
+    double end = number(record, QLatin1StringView("endAngleRad"), kTwoPi);
+    if (end <= start)
+        end += kTwoPi;
+    const double sweep = end - start;
+    if (sweep >= kTwoPi - 0.000001 || semiMajor * s <= 1e-12) {
+        auto *ellipse = document->addObject<EllipseObject>(designLayer, objectType);
+        ellipse->setLocation(planPoint(cx, cy, s));
+        ellipse->setSemiMajor(semiMajor * s);
+        ellipse->setSemiMinor(ratio * semiMajor * s);
+        if (semiMajor * s > 1e-12)
+            ellipse->setRotation({0.0, 0.0, std::atan2(-ay, ax)});
+        ellipse->appearance().fillOpacity.setValue(0.0);
+        return ellipse;
+    }
+    const double a = std::hypot(ax, ay);
+    const double ux = a > 0.0 ? ax / a : 1.0;
+    const double uy = a > 0.0 ? ay / a : 0.0;
+    const int n = std::max(16, int(std::ceil(sweep / kTwoPi * 64.0)));
+    std::vector<glm::dvec3> points;
+    points.reserve(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = start + i * sweep / n;
+        const double px = cx + semiMajor * std::cos(t) * ux - ratio * semiMajor * std::sin(t) * uy;
+        const double py = cy + semiMajor * std::cos(t) * uy + ratio * semiMajor * std::sin(t) * ux;
+        points.push_back(planPoint(px, py, s));
+    }
+    auto *polyline = document->addObject<PolylineObject>(designLayer, objectType);
+    polyline->setLocation(centreLocalPoints(points));
+    polyline->setPoints(points);
+    polyline->setClosed(false);
+    polyline->appearance().fillOpacity.setValue(0.0);
+    return polyline;
+}
+
+SceneObject2D *convertGeometry(const QJsonObject &record, const QString &type, double s, DesignLayer *designLayer,
+                               ObjectType *objectType, Document *document)
+{
+    if (type == QLatin1String("LINE")) {
+        const glm::dvec3 start =
+            planPoint(number(record, QLatin1StringView("startX")), number(record, QLatin1StringView("startY")), s);
+        const glm::dvec3 end =
+            planPoint(number(record, QLatin1StringView("endX")), number(record, QLatin1StringView("endY")), s);
+        const glm::dvec3 middle = (start + end) / 2.0;
+        auto *line = document->addObject<LineObject>(designLayer, objectType);
+        line->setLocation(middle);
+        line->setStartPoint(start - middle);
+        line->setEndPoint(end - middle);
+        return line;
+    }
+    if (type == QLatin1String("POINT")) {
+        auto *point = document->addObject<PointObject>(designLayer, objectType);
+        point->setLocation(planPoint(number(record, QLatin1StringView("x")), number(record, QLatin1StringView("y")), s));
+        return point;
+    }
+    if (type == QLatin1String("RAY") || type == QLatin1String("XLINE")) {
+        const double dx = number(record, QLatin1StringView("dx"));
+        const double dy = number(record, QLatin1StringView("dy"));
+        const double len = std::hypot(dx, dy);
+        auto *line = document->addObject<ConstructionLineObject>(designLayer, objectType);
+        line->setLocation(planPoint(number(record, QLatin1StringView("x")), number(record, QLatin1StringView("y")), s));
+        line->setDirection(len > 1e-12 ? glm::dvec3(dx / len, -dy / len, 0.0) : glm::dvec3(1.0, 0.0, 0.0));
+        line->setInfinite(type == QLatin1String("XLINE"));
+        return line;
+    }
+    if (type == QLatin1String("CIRCLE")) {
+        auto *circle = document->addObject<CircleObject>(designLayer, objectType);
+        circle->setLocation(
+            planPoint(number(record, QLatin1StringView("cx")), number(record, QLatin1StringView("cy")), s));
+        circle->setRadius(number(record, QLatin1StringView("radius")) * s);
+        circle->appearance().fillOpacity.setValue(0.0);
+        return circle;
+    }
+    if (type == QLatin1String("ARC")) {
+        const auto normalised = [](double angle) {
+            double a = std::fmod(angle, kTwoPi);
+            return a < 0.0 ? a + kTwoPi : a;
+        };
+        const double start = normalised(number(record, QLatin1StringView("startAngleRad")));
+        double end = normalised(number(record, QLatin1StringView("endAngleRad")));
+        if (end <= start)
+            end += kTwoPi;
+        auto *arc = document->addObject<ArcObject>(designLayer, objectType);
+        arc->setLocation(planPoint(number(record, QLatin1StringView("cx")), number(record, QLatin1StringView("cy")), s));
+        arc->setRadius(number(record, QLatin1StringView("radius")) * s);
+        arc->setStartAngle(start);
+        arc->setEndAngle(end);
+        arc->appearance().isClosed.setValue(false);
+        arc->appearance().fillOpacity.setValue(0.0);
+        return arc;
+    }
+    if (type == QLatin1String("ELLIPSE"))
+        return static_cast<SceneObject2D *>(convertEllipse(record, s, designLayer, objectType, document));
+    if (type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE_2D")
+        || type == QLatin1String("POLYLINE_3D")) {
+        std::vector<glm::dvec3> points;
+        const QJsonArray vertices = record.value(QLatin1StringView("points")).toArray();
+        points.reserve(size_t(vertices.size()));
+        for (const QJsonValue &vertex : vertices)
+            points.push_back(planPoint3(vertex, s));
+        auto *polyline = document->addObject<PolylineObject>(designLayer, objectType);
+        polyline->setLocation(centreLocalPoints(points));
+        polyline->setPoints(points);
+        const QJsonArray bulges = record.value(QLatin1StringView("bulges")).toArray();
+        if (!bulges.isEmpty()) {
+            std::vector<double> negated;
+            negated.reserve(size_t(bulges.size()));
+            for (const QJsonValue &bulge : bulges)
+                negated.push_back(-bulge.toDouble(0.0));
+            polyline->setBulges(negated);
+        }
+        polyline->setClosed(flag(record, QLatin1StringView("closed")));
+        polyline->appearance().fillOpacity.setValue(0.0);
+        return polyline;
+    }
+    if (type == QLatin1String("SPLINE")) {
+        std::vector<glm::dvec3> points;
+        for (const QJsonValue &fit : record.value(QLatin1StringView("fit_pts")).toArray()) {
+            glm::dvec3 p = planPoint3(fit, s);
+            p.z = 0.0;
+            points.push_back(p);
+        }
+        auto *spline = document->addObject<SplineObject>(designLayer, objectType);
+        spline->setLocation(centreLocalPoints(points));
+        spline->setFitPoints(points);
+        spline->setClosed(flag(record, QLatin1StringView("closed")));
+        const auto tangent = [&](QLatin1StringView key) {
+            glm::dvec3 t = planPoint3(record.value(key), s);
+            t.z = 0.0;
+            return t;
+        };
+        if (record.contains(QLatin1StringView("beg_tan")))
+            spline->setBeginTangent(tangent(QLatin1StringView("beg_tan")));
+        if (record.contains(QLatin1StringView("end_tan")))
+            spline->setEndTangent(tangent(QLatin1StringView("end_tan")));
+        return spline;
+    }
+    return nullptr;
+}
+
+void writeDebugTimings(const QString &path, const QJsonObject &importer)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
+    in.close();
+    QJsonObject timings = root.value(QLatin1StringView("timings")).toObject();
+    timings.insert(QStringLiteral("importer"), importer);
+    root.insert(QStringLiteral("timings"), timings);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    out.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+// --- colour, opacity and stroke
+
+QColor resolveColor(const QJsonValue &value, const QString &layer, const QMap<QString, QColor> &layerColors,
+                    bool *byBlock)
+{
+    if (byBlock)
+        *byBlock = false;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const int a = wholeNumber(object.value(QLatin1StringView("a")), 255);
+        const int r = wholeNumber(object.value(QLatin1StringView("r")), 0);
+        const int g = wholeNumber(object.value(QLatin1StringView("g")), 0);
+        const int b = wholeNumber(object.value(QLatin1StringView("b")), 0);
+        const auto inRange = [](int v) { return v >= 0 && v <= 255; };
+        if (inRange(a) && inRange(r) && inRange(g) && inRange(b))
+            return QColor(r, g, b, a);
+        return QColor();
+    }
+    const QString code = value.toString();
+    if (code == QLatin1String("K")) {
+        if (byBlock)
+            *byBlock = true;
+        return QColor(0, 0, 0);
+    }
+    if (code == QLatin1String("W"))
+        return QColor(0, 0, 0);
+    return layerColors.value(layer, QColor(0, 0, 0));
+}
+
+double resolveOpacity(const QJsonValue &value, const QString &layer, const QMap<QString, double> &layerOpacities)
+{
+    if (value.isObject() && value.toObject().contains(QLatin1StringView("a")))
+        return wholeNumber(value.toObject().value(QLatin1StringView("a")), 255) / 255.0;
+    return layerOpacities.value(layer, 1.0);
+}
+
+void applyStrokeAppearance(SceneObject2D *object, const QJsonObject &entity, const QMap<QString, QColor> &layerColors,
+                           const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities)
+{
+    const QString layer = text(entity, QLatin1StringView("layer"));
+    const QJsonValue colourValue = entity.value(QLatin1StringView("color"));
+    bool byBlock = false;
+    QColor colour = resolveColor(colourValue, layer, layerColors, &byBlock);
+    object->appearance().strokeInherited.setValue(byBlock);
+    if (!byBlock) {
+        colour.setAlpha(int(std::lround(std::clamp(resolveOpacity(colourValue, layer, layerOpacities), 0.0, 1.0) * 255.0)));
+        object->appearance().strokeColor.setValue(int(colour.rgba()));
+    }
+    double width = 0.0;
+    if (!lineweightWidth(entity.value(QLatin1StringView("lw")), &width))
+        width = layerWidths.value(layer, 1.0);
+    object->appearance().strokeWidth.setValue(width);
+}
+
+// --- inserts
+
+Actor *convertInsert(const QJsonObject &entity, double scale, DesignLayer *designLayer,
+                     const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
+                     const QMap<QString, Asset *> &assetsByName, Document *document)
+{
+    const QString layer = text(entity, QLatin1StringView("layer"));
+    auto *actor = document->addObject<Actor>(designLayer, typeForLayer(layer, typesByPath));
+    actor->setLocation(planPoint(number(entity, QLatin1StringView("x")), number(entity, QLatin1StringView("y")), scale));
+    actor->setRotation({0.0, 0.0, -number(entity, QLatin1StringView("rotationRad"))});
+    actor->setScale({number(entity, QLatin1StringView("scaleX"), 1.0), number(entity, QLatin1StringView("scaleY"), 1.0),
+                     number(entity, QLatin1StringView("scaleZ"), 1.0)});
+    bool byBlock = false;
+    const QColor colour = resolveColor(entity.value(QLatin1StringView("color")), layer, layerColors, &byBlock);
+    if (byBlock)
+        setNamed<AttributeBool>(actor, QStringLiteral("BlockColorInherited"), true);
+    else
+        setNamed<AttributeInt>(actor, QStringLiteral("BlockColor"), int(colour.rgba()));
+    if (Asset *asset = assetsByName.value(text(entity, QLatin1StringView("blockName")), nullptr))
+        actor->assetDef().setLink(asset);
+    return actor;
+}
+
+// --- entities
+
+SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer *designLayer,
+                           const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
+                           const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
+                           Document *document, Asset *parentAsset, DocumentAssetStore *, const QString &)
+{
+    const QString type = text(record, QLatin1StringView("type"));
+    const QString layer = text(record, QLatin1StringView("layer"));
+    ObjectType *objectType = typeForLayer(layer, typesByPath);
+    if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("DYNTEXT"))
+        return convertText(record, type, layer, scale, designLayer, objectType, layerColors, document, parentAsset);
+    SceneObject2D *object = convertGeometry(record, type, scale, designLayer, objectType, document);
+    if (!object)
+        return nullptr;
+    applyStrokeAppearance(object, record, layerColors, layerWidths, layerOpacities);
+    linkParent(object, parentAsset);
+    return object;
+}
+
+QString readRunsMetadata(const QJsonObject &record)
+{
+    const QJsonArray runs = record.value(QLatin1StringView("runs")).toArray();
+    if (runs.isEmpty())
+        return {};
+    return QString::fromUtf8(QJsonDocument(runs).toJson(QJsonDocument::Compact));
+}
+
+QString readBlocksMetadata(const QJsonObject &record, double scale)
+{
+    const QJsonArray blocks = record.value(QLatin1StringView("blocks")).toArray();
+    if (blocks.isEmpty())
+        return {};
+    QJsonArray converted;
+    for (const QJsonValue &item : blocks) {
+        QJsonObject block = item.toObject();
+        for (const char *key : {"textIndent", "leftMargin", "rightMargin"}) {
+            const QLatin1StringView name(key);
+            if (block.contains(name))
+                block.insert(name, block.value(name).toDouble(0.0) * scale);
+        }
+        if (block.contains(QLatin1StringView("tabStops"))) {
+            QJsonArray stops;
+            for (const QJsonValue &stop : block.value(QLatin1StringView("tabStops")).toArray())
+                stops.append(stop.toDouble(0.0) * scale);
+            block.insert(QStringLiteral("tabStops"), stops);
+        }
+        converted.append(block);
+    }
+    return QString::fromUtf8(QJsonDocument(converted).toJson(QJsonDocument::Compact));
+}
+
+// --- the importer
+
+DwgImporter::DwgImporter(QObject *parent) : QObject(parent) {}
+
+double DwgImporter::scaleForInsunits(int code)
+{
+    const UnitRow *row = unitRow(code);
+    return row ? row->scale : 10.0;
+}
+
+QString DwgImporter::labelForInsunits(int code)
+{
+    const UnitRow *row = unitRow(code);
+    return row ? QString::fromUtf8(row->label) : QStringLiteral("Unknown");
+}
+
+bool DwgImporter::isKnownInsunits(int code)
+{
+    return unitRow(code) != nullptr;
+}
+
+DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &workerPath) const
+{
+    DwgScanResult result;
+    QElapsedTimer clock;
+    clock.start();
+    const bool debug = qEnvironmentVariableIsSet("VRO_DWG_IMPORT_DEBUG");
+    QStringList arguments{drawingPath};
+    if (debug)
+        arguments << QStringLiteral("--verbose");
+    QProcess process;
+    process.start(workerPath, arguments);
+    qDebug() << "[DwgImporter] Worker process started";
+    if (!process.waitForStarted(kStartTimeoutMs)) {
+        result.error = QStringLiteral("Worker process failed to start: ") + process.errorString();
+        return result;
+    }
+    QByteArray output;
+    QByteArray errors;
+    const QDeadlineTimer deadline(kRunTimeoutMs);
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
+    while (process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            stop();
+            result.error = QStringLiteral("Worker process timed out (120 s).");
+            return result;
+        }
+        process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        output += process.readAllStandardOutput();
+        const QByteArray more = process.readAllStandardError();
+        if (errors.size() < kMaxWorkerStderr)
+            errors += more.left(kMaxWorkerStderr - errors.size());
+        if (output.size() > kMaxWorkerOutput) {
+            stop();
+            result.error = QStringLiteral("Worker output exceeds the size limit.");
+            return result;
+        }
+    }
+    output += process.readAllStandardOutput();
+    if (errors.size() < kMaxWorkerStderr)
+        errors += process.readAllStandardError().left(kMaxWorkerStderr - errors.size());
+    qDebug() << "[DwgImporter] Worker finished in" << clock.elapsed() << "ms";
+    const QString stderrText = QString::fromLocal8Bit(errors);
+    if (!stderrText.isEmpty())
+        qDebug().noquote() << stderrText.trimmed();
+    qDebug() << "[DwgImporter] JSON output:" << output.size() << "bytes";
+
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(output, &parseError);
+    // Only an object is a drawing; an array or a bare value from a damaged
+    // worker is refused like unreadable output.
+    if (!json.isObject()) {
+        result.error = QStringLiteral("Failed to parse worker output: ")
+                       + (json.isNull() ? parseError.errorString() : QStringLiteral("not a JSON object"));
+        if (!stderrText.isEmpty())
+            result.error += QStringLiteral("\nWorker stderr: ") + stderrText;
+        return result;
+    }
+    const QJsonObject root = json.object();
+    if (root.contains(QLatin1StringView("error"))) {
+        result.error = root.value(QLatin1StringView("error")).toVariant().toString();
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("The drawing reader reported an error.");
+        return result;
+    }
+    const QFileInfo info(drawingPath);
+    result.ok = true;
+    result.rawJson = output;
+    result.fileBaseName = info.completeBaseName();
+    result.sourceFolder = info.absolutePath();
+    if (debug) {
+        result.debugJsonPath = QDir(QDir::tempPath()).filePath(info.fileName() + QStringLiteral(".import_debug.json"));
+        QFile copy(result.debugJsonPath);
+        if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(json.toJson(QJsonDocument::Indented));
+    }
+    result.dwgVersion = root.value(QLatin1StringView("dwgVersion")).toString();
+    result.insunits = wholeNumber(root.value(QLatin1StringView("insunits")), 0);
+    result.layerCount = int(root.value(QLatin1StringView("layers")).toArray().size());
+    result.assetCount = int(root.value(QLatin1StringView("assets")).toArray().size());
+    result.entityCount = int(root.value(QLatin1StringView("entities")).toArray().size());
+    for (const QJsonValue &warning : root.value(QLatin1StringView("warnings")).toArray())
+        result.warnings.append(warning.toVariant().toString());
+    return result;
+}
+
+QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, double scale,
+                               DocumentAssetStore *assetStore, bool compress, QString *error) const
+{
+    QStringList warnings;
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return warnings;
+    };
+    if (!document)
+        return fail(QStringLiteral("No document to import into."));
+    if (!std::isfinite(scale) || scale <= 0.0)
+        return fail(QStringLiteral("The unit scale of the import is not a positive number."));
+    QElapsedTimer clock;
+    clock.start();
+    // Damaged data is refused before the document is touched, instead of
+    // committing an empty import as if it had worked.
+    const QJsonDocument json = QJsonDocument::fromJson(result.rawJson);
+    if (!json.isObject())
+        return fail(QStringLiteral("The drawing data could not be read."));
+    const QJsonObject root = json.object();
+    const qint64 parseMs = clock.elapsed();
+    qDebug() << "[DwgImporter] apply() JSON parse:" << parseMs << "ms";
+
+    document->openTransaction(QStringLiteral("Import DWG"));
+    document->beginBulkAdd();
+    DocumentObject *previousContainer = document->activeContainer();
+    qint64 pass1Ms = 0, pass2Ms = 0, pass3Ms = 0;
+    int skippedOutOfRange = 0;
+    try {
+        for (const auto &object : document->objects()) {
+            auto *scene = dynamic_cast<GeneralSceneDescription *>(object.get());
+            if (scene && scene->paperSetupLink().linkedId().isNull()) {
+                document->setActiveContainer(scene);
+                break;
+            }
+        }
+
+        const QString layerName = result.fileBaseName.isEmpty() ? QStringLiteral("Imported DWG") : result.fileBaseName;
+        DesignLayer *designLayer = nullptr;
+        for (const auto &object : document->objects()) {
+            auto *layer = dynamic_cast<DesignLayer *>(object.get());
+            if (layer && layer->name() == layerName) {
+                designLayer = layer;
+                break;
+            }
+        }
+        if (!designLayer)
+            designLayer = dynamic_cast<DesignLayer *>(document->addDesignLayer(layerName));
+
+        QMap<QString, ObjectType *> typesByPath;
+        QMap<QString, QColor> layerColors;
+        QMap<QString, double> layerWidths;
+        QMap<QString, double> layerOpacities;
+        QMap<QString, Asset *> assetsByName;
+        for (const auto &object : document->objects())
+            if (auto *type = dynamic_cast<ObjectType *>(object.get()))
+                typesByPath.insert(type->displayPath(), type);
+
+        for (const QJsonValue &item : root.value(QLatin1StringView("layers")).toArray()) {
+            const QJsonObject layer = item.toObject();
+            const QString name = text(layer, QLatin1StringView("name"));
+            const QJsonObject colour = layer.value(QLatin1StringView("color")).toObject();
+            const int r = wholeNumber(colour.value(QLatin1StringView("r")), 0);
+            const int g = wholeNumber(colour.value(QLatin1StringView("g")), 0);
+            const int b = wholeNumber(colour.value(QLatin1StringView("b")), 0);
+            const auto inRange = [](int v) { return v >= 0 && v <= 255; };
+            layerColors.insert(name, inRange(r) && inRange(g) && inRange(b) ? QColor(r, g, b) : QColor());
+            double width = 1.0;
+            if (!lineweightWidth(layer.value(QLatin1StringView("lw")), &width) || !std::isfinite(width))
+                width = 1.0;
+            layerWidths.insert(name, width);
+            if (layer.contains(QLatin1StringView("alpha")))
+                layerOpacities.insert(name, wholeNumber(layer.value(QLatin1StringView("alpha")), 255) / 255.0);
+            if (typesByPath.value(name, nullptr))
+                continue;
+            auto *type = dynamic_cast<ObjectType *>(document->addObjectTypePath(name, nullptr));
+            if (!type)
+                continue;
+            type->setVisibility(flag(layer, QLatin1StringView("visible"), true) ? 1.0 : 0.0);
+            typesByPath.insert(name, type);
+        }
+        if (!typesByPath.contains(QStringLiteral("0"))) {
+            if (auto *type = dynamic_cast<ObjectType *>(document->addObjectType(QStringLiteral("0"))))
+                typesByPath.insert(QStringLiteral("0"), type);
+        }
+        pass1Ms = clock.elapsed();
+        qDebug() << "[DwgImporter] Pass 1 (layers→classes):" << pass1Ms << "ms";
+
+        const QJsonArray assets = root.value(QLatin1StringView("assets")).toArray();
+        for (const QJsonValue &item : assets) {
+            const QString name = text(item.toObject(), QLatin1StringView("name"));
+            auto *asset = document->addObject<Asset>();
+            asset->setName(name);
+            assetsByName.insert(name, asset);
+        }
+        for (const QJsonValue &item : assets) {
+            const QJsonObject block = item.toObject();
+            Asset *asset = assetsByName.value(text(block, QLatin1StringView("name")), nullptr);
+            const double baseX = number(block, QLatin1StringView("baseX"));
+            const double baseY = number(block, QLatin1StringView("baseY"));
+            const bool shifted = (baseX != 0.0 || baseY != 0.0) && numbersInRange(QJsonValue(baseX), scale)
+                                 && numbersInRange(QJsonValue(baseY), scale);
+            for (const QJsonValue &member : block.value(QLatin1StringView("entities")).toArray()) {
+                const QJsonObject entity = member.toObject();
+                if (!numbersInRange(entity, scale)) {
+                    ++skippedOutOfRange;
+                    continue;
+                }
+                SceneObject *object = nullptr;
+                if (text(entity, QLatin1StringView("type")) == QLatin1String("INSERT"))
+                    object = convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
+                else
+                    object = convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths,
+                                           layerOpacities, document, asset, assetStore, result.sourceFolder);
+                if (!object)
+                    continue;
+                if (shifted)
+                    object->setLocation(object->location() + glm::dvec3(-baseX * scale, baseY * scale, 0.0));
+                object->parentAssetLink().setLink(asset);
+                asset->childObjects().addLink(object);
+            }
+        }
+        pass2Ms = clock.elapsed();
+        qDebug() << "[DwgImporter] Pass 2 (assets):" << pass2Ms << "ms";
+
+        for (const QJsonValue &item : root.value(QLatin1StringView("entities")).toArray()) {
+            const QJsonObject entity = item.toObject();
+            if (!numbersInRange(entity, scale)) {
+                ++skippedOutOfRange;
+                continue;
+            }
+            if (text(entity, QLatin1StringView("type")) == QLatin1String("INSERT"))
+                convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
+            else
+                convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
+                              document, nullptr, assetStore, result.sourceFolder);
+        }
+        pass3Ms = clock.elapsed();
+        qDebug() << "[DwgImporter] Pass 3 (entities):" << pass3Ms << "ms";
+    } catch (const std::exception &exception) {
+        document->setActiveContainer(previousContainer);
+        document->endBulkAdd();
+        document->rollbackTransaction();
+        return fail(QStringLiteral("The drawing could not be imported: %1").arg(QString::fromLocal8Bit(exception.what())));
+    }
+    if (skippedOutOfRange > 0)
+        warnings.append(QStringLiteral("Skipped %1 drawing entities whose coordinates are out of range.")
+                            .arg(skippedOutOfRange));
+
+    document->setActiveContainer(previousContainer);
+    document->endBulkAdd();
+    const qint64 flushMs = clock.elapsed();
+    qDebug() << "[DwgImporter] VP flush (bulk signal):" << flushMs << "ms";
+    document->commitTransaction();
+    const qint64 totalMs = clock.elapsed();
+    qDebug() << "[DwgImporter] apply() total:" << totalMs << "ms";
+
+    if (!result.debugJsonPath.isEmpty()) {
+        QJsonObject importer;
+        importer.insert(QStringLiteral("jsonParseMs"), double(parseMs));
+        importer.insert(QStringLiteral("pass1LayersMs"), double(pass1Ms));
+        importer.insert(QStringLiteral("pass2AssetsMs"), double(pass2Ms));
+        importer.insert(QStringLiteral("pass3EntitiesMs"), double(pass3Ms));
+        importer.insert(QStringLiteral("vpFlushMs"), double(flushMs));
+        importer.insert(QStringLiteral("applyTotalMs"), double(totalMs));
+        importer.insert(QStringLiteral("compressMode"), compress);
+        importer.insert(QStringLiteral("compressWipeoutCount"), 0);
+        importer.insert(QStringLiteral("compressMergedCount"), -1);
+        importer.insert(QStringLiteral("compressMs"), 0);
+        writeDebugTimings(result.debugJsonPath, importer);
+    }
+    return warnings;
+}
+
+} // namespace VRO
