@@ -843,11 +843,11 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             Asset *asset = assetsByName.value(text(block, QLatin1StringView("name")), nullptr);
             const double baseX = number(block, QLatin1StringView("baseX"));
             const double baseY = number(block, QLatin1StringView("baseY"));
-            const bool shifted = (baseX != 0.0 || baseY != 0.0) && numbersInRange(QJsonValue(baseX), scale)
-                                 && numbersInRange(QJsonValue(baseY), scale);
+            const bool shifted = baseX != 0.0 || baseY != 0.0;
+            const bool baseInRange = numbersInRange(QJsonValue(baseX), scale) && numbersInRange(QJsonValue(baseY), scale);
             for (const QJsonValue &member : block.value(QLatin1StringView("entities")).toArray()) {
                 const QJsonObject entity = member.toObject();
-                if (!numbersInRange(entity, scale)) {
+                if (!baseInRange || !numbersInRange(entity, scale)) {
                     ++skippedOutOfRange;
                     continue;
                 }

@@ -1,0 +1,699 @@
+// The drawing importer's pieces on hand-made reader records: unit table,
+// colour and stroke rules, each entity kind, inserts, texts, the passes of
+// apply, damaged and hostile reader output, and the reader run itself.
+#include "exchange/dwg/DwgImporter.h"
+#include "scene/data/Actor.h"
+#include "scene/data/ArcObject.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/ConstructionLineObject.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/EllipseObject.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/SplineObject.h"
+#include "scene/data/TextObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace VRO;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+QJsonObject record(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+template <typename Kind>
+auto named(DocumentObject *object, const char *name)
+{
+    auto *attribute = dynamic_cast<Kind *>(object->attributeByName(QString::fromLatin1(name)));
+    EXPECT_NE(attribute, nullptr) << name;
+    using Value = std::decay_t<decltype(attribute->value())>;
+    return attribute ? Value(attribute->value()) : Value();
+}
+
+// A document with the types "0" and "Walls" and the working tables of one import.
+struct Fixture
+{
+    Document document;
+    QMap<QString, ObjectType *> types;
+    QMap<QString, QColor> colors{{"Walls", QColor(0, 128, 255)}, {"0", QColor(1, 2, 3)}};
+    QMap<QString, double> widths{{"Walls", 5.0}};
+    QMap<QString, double> opacities{{"Walls", 64 / 255.0}};
+    QMap<QString, Asset *> assets;
+
+    Fixture()
+    {
+        document.openTransaction("test");
+        for (const char *name : {"0", "Walls"})
+            types.insert(name, dynamic_cast<ObjectType *>(document.addObjectType(name)));
+    }
+    SceneObject *convert(const QJsonObject &entity, double scale = 10.0, Asset *parent = nullptr)
+    {
+        return convertEntity(entity, scale, nullptr, types, colors, widths, opacities, &document, parent, nullptr, {});
+    }
+};
+
+std::vector<DocumentObject *> snapshot(const Document &document)
+{
+    std::vector<DocumentObject *> objects;
+    for (const auto &object : document.objects())
+        objects.push_back(object.get());
+    return objects;
+}
+
+} // namespace
+
+class DwgImporterTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+};
+
+TEST_F(DwgImporterTest, UnitTableGivesScaleLabelAndKnownness)
+{
+    struct Row
+    {
+        int code;
+        double scale;
+        const char *label;
+        bool known;
+    };
+    const Row rows[] = {
+        {0, 10, "Unknown", false},         {1, 254, "Inches (in)", true},       {2, 3048, "Feet (ft)", true},
+        {4, 10, "Millimeters (mm)", true}, {6, 10000, "Meters (m)", true},      {11, 0.000001, "Angstroms", true},
+        {16, 1000000, "Hectometers (hm)", true}, {17, 10, "Unknown", false}, {20, 10, "Unknown", false},
+        {21, 3048.006096, "US Survey Feet (ft)", true}, {22, 10, "Unknown", false}, {-4, 10, "Unknown", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_DOUBLE_EQ(DwgImporter::scaleForInsunits(row.code), row.scale);
+        EXPECT_EQ(DwgImporter::labelForInsunits(row.code), QString::fromUtf8(row.label));
+        EXPECT_EQ(DwgImporter::isKnownInsunits(row.code), row.known);
+    }
+}
+
+TEST_F(DwgImporterTest, StrokeFollowsColourOpacityAndLineweightRules)
+{
+    struct Row
+    {
+        const char *name;
+        const char *entity;
+        quint32 color; // expected ARGB; ignored when inherited
+        bool inherited;
+        double width;
+    };
+    const quint32 kept = 0x12345678u;
+    const Row rows[] = {
+        {"rgb", R"({"layer":"0","color":{"r":255,"g":0,"b":0},"lw":25})", 0xffff0000u, false, 2.5},
+        {"rgb with alpha", R"({"layer":"0","color":{"r":255,"g":0,"b":0,"a":128}})", 0x80ff0000u, false, 1.0},
+        {"component out of range", R"({"layer":"Walls","color":{"r":1,"g":2,"b":300}})", 0x40000000u, false, 5.0},
+        {"negative component", R"({"layer":"0","color":{"r":-1,"g":2,"b":3}})", 0xff000000u, false, 1.0},
+        {"by block", R"({"layer":"0","color":"K"})", kept, true, 1.0},
+        {"white", R"({"layer":"Walls","color":"W","lw":"L"})", 0x40000000u, false, 5.0},
+        {"by layer, unknown layer", R"({"layer":"Nowhere","color":"L"})", 0xff000000u, false, 1.0},
+        {"by layer with alpha", R"({"layer":"Walls","color":"L"})", 0x400080ffu, false, 5.0},
+        {"alpha on entity wins", R"({"layer":"Walls","color":{"r":0,"g":0,"b":0,"a":255}})", 0xff000000u, false,
+         5.0},
+        {"lineweight truncated", R"({"layer":"0","lw":13.9})", 0xff010203u, false, 1.3},
+        {"lineweight zero", R"({"layer":"0","lw":0})", 0xff010203u, false, 0.0},
+        {"lineweight by layer without one", R"({"layer":"0","lw":"L"})", 0xff010203u, false, 1.0},
+        {"colour of wrong type", R"({"layer":"0","color":[1,2,3]})", 0xff010203u, false, 1.0},
+    };
+    Fixture f;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *line = f.document.addObject<LineObject>();
+        line->appearance().strokeColor.setValue(int(kept));
+        applyStrokeAppearance(line, record(row.entity), f.colors, f.widths, f.opacities);
+        EXPECT_EQ(line->appearance().strokeInherited.value(), row.inherited);
+        EXPECT_EQ(quint32(line->appearance().strokeColor.value()), row.inherited ? kept : row.color);
+        EXPECT_NEAR(line->appearance().strokeWidth.value(), row.width, 1e-12);
+    }
+    bool byBlock = true;
+    EXPECT_EQ(resolveColor(QJsonValue("W"), "0", f.colors, &byBlock), QColor(0, 0, 0));
+    EXPECT_FALSE(byBlock);
+    EXPECT_FALSE(resolveColor(record(R"({"c":{"r":1,"g":2,"b":256}})").value("c"), "0", f.colors).isValid());
+    EXPECT_DOUBLE_EQ(resolveOpacity(QJsonValue("L"), "Nowhere", f.opacities), 1.0);
+}
+
+TEST_F(DwgImporterTest, GeometryKindsMapToPlanCoordinates)
+{
+    Fixture f;
+    auto *line = dynamic_cast<LineObject *>(
+        f.convert(record(R"({"type":"LINE","layer":"Unknown","startX":0,"startY":0,"endX":10,"endY":5})")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->location(), glm::dvec3(50, -25, 0));
+    EXPECT_EQ(line->startPoint(), glm::dvec3(-50, 25, 0));
+    EXPECT_EQ(line->endPoint(), glm::dvec3(50, -25, 0));
+    // An unknown layer takes the type of the first key: "0".
+    EXPECT_EQ(line->objectTypeLink().linkedObject(), f.types.value("0"));
+
+    EXPECT_EQ(f.convert(record(R"({"type":"line","layer":"0"})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"type":"TABLE","layer":"0"})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"layer":"0"})")), nullptr);
+
+    auto *point = dynamic_cast<PointObject *>(f.convert(record(R"({"type":"POINT","x":1.5,"y":-2})")));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->location(), glm::dvec3(15, 20, 0));
+
+    struct ArcRow
+    {
+        double start, end, wantStart, wantEnd;
+    };
+    for (const ArcRow &row : {ArcRow{-kPi / 2, 0, 3 * kPi / 2, 2 * kPi}, ArcRow{1, 1, 1, 1 + 2 * kPi},
+                              ArcRow{0.5, 7.0, 0.5, 7.0 - 2 * kPi}}) {
+        QJsonObject entity = record(R"({"type":"ARC","cx":1,"cy":2,"radius":3})");
+        entity.insert("startAngleRad", row.start);
+        entity.insert("endAngleRad", row.end);
+        auto *arc = dynamic_cast<ArcObject *>(f.convert(entity));
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NEAR(arc->startAngle(), row.wantStart, 1e-12);
+        EXPECT_NEAR(arc->endAngle(), row.wantEnd, 1e-9);
+        EXPECT_EQ(arc->location(), glm::dvec3(10, -20, 0));
+        EXPECT_DOUBLE_EQ(arc->radius(), 30);
+        EXPECT_LT(arc->startAngle(), arc->endAngle());
+        EXPECT_LE(arc->endAngle(), arc->startAngle() + 2 * kPi);
+    }
+
+    auto *circle = dynamic_cast<CircleObject *>(f.convert(record(R"({"type":"CIRCLE","cx":4,"cy":4,"radius":2.5})")));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->location(), glm::dvec3(40, -40, 0));
+    EXPECT_DOUBLE_EQ(circle->radius(), 25);
+    EXPECT_DOUBLE_EQ(circle->appearance().fillOpacity.value(), 0.0);
+
+    struct RayRow
+    {
+        const char *json;
+        glm::dvec3 direction;
+        bool infinite;
+    };
+    for (const RayRow &row : {RayRow{R"({"type":"XLINE","dx":0,"dy":0})", {1, 0, 0}, true},
+                              RayRow{R"({"type":"RAY","dx":0,"dy":0})", {1, 0, 0}, false},
+                              RayRow{R"({"type":"RAY","x":1,"y":1,"dx":3,"dy":4})", {0.6, -0.8, 0}, false}}) {
+        auto *ray = dynamic_cast<ConstructionLineObject *>(f.convert(record(row.json)));
+        ASSERT_NE(ray, nullptr) << row.json;
+        EXPECT_NEAR(ray->direction().x, row.direction.x, 1e-12);
+        EXPECT_NEAR(ray->direction().y, row.direction.y, 1e-12);
+        EXPECT_EQ(ray->isInfinite(), row.infinite);
+    }
+}
+
+TEST_F(DwgImporterTest, EllipsesAndPolylines)
+{
+    Fixture f;
+    struct Row
+    {
+        const char *json;
+        int points; // 0: a full ellipse object
+    };
+    const Row rows[] = {
+        {R"({"type":"ELLIPSE","cx":1,"cy":1,"smAxisX":5,"smAxisY":0,"semiMajor":5,"axisRatio":0.5})", 0},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":6.283185307179586})",
+         0},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":3.141592653589793})",
+         33},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":0.1})", 17},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":1e300,"endAngleRad":-1e300})", 17},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        SceneObject *object = f.convert(record(row.json));
+        if (row.points == 0) {
+            auto *ellipse = dynamic_cast<EllipseObject *>(object);
+            ASSERT_NE(ellipse, nullptr);
+            EXPECT_DOUBLE_EQ(ellipse->semiMajor(), 50);
+            EXPECT_DOUBLE_EQ(ellipse->semiMinor(), 25);
+        } else {
+            auto *polyline = dynamic_cast<PolylineObject *>(object);
+            ASSERT_NE(polyline, nullptr);
+            EXPECT_EQ(int(polyline->points().size()), row.points);
+            EXPECT_FALSE(polyline->isClosed());
+        }
+    }
+    // Half an ellipse of semi-axes 50 and 25: its first point lies on the major axis.
+    auto *half = dynamic_cast<PolylineObject *>(f.convert(record(rows[2].json)));
+    ASSERT_NE(half, nullptr);
+    EXPECT_NEAR(half->location().x + half->points().front().x, 50, 1e-9);
+    EXPECT_NEAR(half->location().y + half->points().front().y, 0, 1e-9);
+    EXPECT_NEAR(half->location().y + half->points()[16].y, -25, 1e-9);
+
+    auto *turned = dynamic_cast<EllipseObject *>(
+        f.convert(record(R"({"type":"ELLIPSE","smAxisX":0,"smAxisY":5,"semiMajor":5,"axisRatio":0.5})")));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->rotation().z, -kPi / 2, 1e-12);
+
+    auto *lw = dynamic_cast<PolylineObject *>(f.convert(record(
+        R"({"type":"LWPOLYLINE","closed":true,"points":[[0,0],[10,0],[10,5]],"bulges":[0.5,0.25]})")));
+    ASSERT_NE(lw, nullptr);
+    EXPECT_EQ(lw->location(), glm::dvec3(50, -25, 0));
+    ASSERT_EQ(lw->points().size(), 3u);
+    EXPECT_EQ(lw->points()[0], glm::dvec3(-50, 25, 0));
+    EXPECT_EQ(lw->points()[2], glm::dvec3(50, -25, 0));
+    EXPECT_EQ(lw->bulges(), std::vector<double>({-0.5, -0.25}));
+    EXPECT_TRUE(lw->isClosed());
+
+    auto *noBulges = dynamic_cast<PolylineObject *>(f.convert(record(R"({"type":"POLYLINE_2D","points":[[0,0],[1,1]],"bulges":[]})")));
+    ASSERT_NE(noBulges, nullptr);
+    EXPECT_EQ(noBulges->bulges(), PolylineObject().bulges());
+
+    auto *threeD = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"POLYLINE_3D","points":[[1,2,3],[3,4],["x"]]})")));
+    ASSERT_NE(threeD, nullptr);
+    EXPECT_EQ(threeD->location().z, 0.0);
+    EXPECT_DOUBLE_EQ(threeD->points()[0].z, 30);
+    EXPECT_EQ(threeD->points()[2], glm::dvec3(0, 0, 0) - glm::dvec3(threeD->location().x, threeD->location().y, 0));
+
+    auto *empty = dynamic_cast<PolylineObject *>(f.convert(record(R"({"type":"LWPOLYLINE"})")));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->points().empty());
+    EXPECT_EQ(empty->location(), glm::dvec3(0, 0, 0));
+
+    auto *spline = dynamic_cast<SplineObject *>(
+        f.convert(record(R"({"type":"SPLINE","fit_pts":[[0,0],[4,2]],"beg_tan":[1,1],"closed":true})")));
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->location(), glm::dvec3(20, -10, 0));
+    EXPECT_EQ(spline->fitPoints()[0], glm::dvec3(-20, 10, 0));
+    EXPECT_EQ(spline->beginTangent(), glm::dvec3(10, -10, 0));
+    EXPECT_TRUE(spline->isClosed());
+
+    // Block content is linked to its asset and still returned.
+    auto *asset = f.document.addObject<Asset>();
+    for (const char *json : {R"({"type":"LINE"})", R"({"type":"CIRCLE"})", R"({"type":"SPLINE"})",
+                             R"({"type":"TEXT","html":"x"})", R"({"type":"DYNTEXT"})"}) {
+        SceneObject *object = f.convert(record(json), 10.0, asset);
+        ASSERT_NE(object, nullptr) << json;
+        EXPECT_EQ(object->parentAssetLink().linkedObject(), asset) << json;
+    }
+}
+
+TEST_F(DwgImporterTest, InsertsBecomeActorsOfTheirBlocks)
+{
+    Fixture f;
+    auto *chair = f.document.addObject<Asset>();
+    f.assets.insert("Chair", chair);
+    struct Row
+    {
+        const char *json;
+        glm::dvec3 location, rotation, scale;
+        bool inherited;
+        quint32 color;
+        Asset *asset;
+        ObjectType *type;
+    };
+    const Row rows[] = {
+        {R"({"layer":"Walls","blockName":"Chair","x":100,"y":50,"rotationRad":1.5708,"color":"L"})",
+         {1000, -500, 0}, {0, 0, -1.5708}, {1, 1, 1}, false, 0xff0080ffu, chair, f.types.value("Walls")},
+        {R"({"layer":"Nowhere","blockName":"Missing","scaleX":-1,"scaleY":2,"scaleZ":3,"color":"K"})",
+         {0, 0, 0}, {0, 0, 0}, {-1, 2, 3}, true, 0, nullptr, f.types.value("0")},
+        {R"({"blockName":"Chair","color":"W"})", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, false, 0xff000000u, chair,
+         f.types.value("0")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        Actor *actor = convertInsert(record(row.json), 10.0, nullptr, f.types, f.colors, f.assets, &f.document);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->location(), row.location);
+        EXPECT_EQ(actor->rotation(), row.rotation);
+        EXPECT_EQ(actor->scale(), row.scale);
+        EXPECT_EQ(actor->blockColorInherited(), row.inherited);
+        if (!row.inherited)
+            EXPECT_EQ(quint32(actor->blockColor()), row.color);
+        EXPECT_EQ(actor->assetDef().linkedObject(), row.asset);
+        EXPECT_EQ(actor->objectTypeLink().linkedObject(), row.type);
+    }
+}
+
+TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
+{
+    Fixture f;
+    const auto metricsFor = [](double fontSize, const QString &family) {
+        QFont font;
+        if (!family.isEmpty())
+            font.setFamily(family);
+        font.setPixelSize(std::max(1, int(fontSize * 254.0)));
+        return QFontMetricsF(font);
+    };
+
+    auto *plain = dynamic_cast<TextObject *>(
+        f.convert(record(R"({"type":"TEXT","layer":"0","x":10,"y":20,"height":2.5,"html":"<p>note</p>"})")));
+    ASSERT_NE(plain, nullptr);
+    const QFontMetricsF plainMetrics = metricsFor(25.0 / 254.0, {});
+    EXPECT_DOUBLE_EQ(plain->fontSize(), 25.0 / 254.0);
+    EXPECT_NEAR(plain->location().x, 100, 1e-9);
+    EXPECT_NEAR(plain->location().y, -200 - plainMetrics.ascent(), 1e-9);
+    EXPECT_NEAR(plain->width(), plainMetrics.horizontalAdvance("note"), 1e-9);
+    EXPECT_NEAR(plain->height(), plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_EQ(quint32(plain->textColor()), 0xff010203u);
+
+    auto *centred = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"<p>centred</p>","halign":1,"valign":2,"ax":30,"ay":40})")));
+    ASSERT_NE(centred, nullptr);
+    EXPECT_EQ(centred->alignment(), 1);
+    EXPECT_EQ(centred->verticalAnchor(), 1);
+    EXPECT_NEAR(centred->location().x, 300 - plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
+    EXPECT_NEAR(centred->location().y, -400 - plainMetrics.lineSpacing() / 2, 1e-9);
+
+    for (const char *fit : {R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":3,"ax":30,"ay":40})",
+                            R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":5,"ax":30,"ay":40})"}) {
+        auto *text = dynamic_cast<TextObject *>(f.convert(record(fit)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_NEAR(text->location().x, 10, 1e-9) << fit;
+        EXPECT_NEAR(text->location().y, -10 - plainMetrics.ascent(), 1e-9) << fit;
+        EXPECT_EQ(text->alignment(), 0) << fit;
+    }
+
+    auto *bottomRight = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"MTEXT","x":0,"y":0,"height":2.5,"attachment":9,"html":"<p>a</p><p>wider line</p>","blocks":[{"index":0,"leftMargin":2,"tabStops":[1,2]}]})")));
+    ASSERT_NE(bottomRight, nullptr);
+    EXPECT_EQ(bottomRight->alignment(), 2);
+    EXPECT_EQ(bottomRight->verticalAnchor(), 2);
+    EXPECT_DOUBLE_EQ(bottomRight->width(), 0.0);
+    EXPECT_NEAR(bottomRight->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_NEAR(bottomRight->location().x, -plainMetrics.horizontalAdvance("wider line"), 1e-9);
+    EXPECT_NEAR(bottomRight->location().y, -2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_EQ(named<AttributeString>(bottomRight, "BlocksMetadata"),
+              QStringLiteral(R"([{"index":0,"leftMargin":20,"tabStops":[10,20]}])"));
+    EXPECT_TRUE(named<AttributeString>(bottomRight, "RunsMetadata").isEmpty());
+
+    const TextObject defaults;
+    for (const char *json : {R"({"type":"MTEXT","attachment":0,"html":"<p>x</p>"})",
+                             R"({"type":"MTEXT","attachment":10,"html":"<p>x</p>"})"}) {
+        auto *text = dynamic_cast<TextObject *>(f.convert(record(json)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->alignment(), defaults.alignment()) << json;
+        EXPECT_EQ(text->verticalAnchor(), defaults.verticalAnchor()) << json;
+    }
+
+    auto *coloured = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"MTEXT","layer":"Walls","html":"<p><span style=\"color:rgb(1,2,3)\">x</span></p>","runs":[{"start":0}]})")));
+    ASSERT_NE(coloured, nullptr);
+    EXPECT_EQ(coloured->textColor(), defaults.textColor());
+    EXPECT_EQ(named<AttributeString>(coloured, "RunsMetadata"), QStringLiteral(R"([{"start":0}])"));
+
+    auto *breaks = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"MTEXT","height":2.5,"html":"<p>a<br/>b</p>"})")));
+    ASSERT_NE(breaks, nullptr);
+    EXPECT_NEAR(breaks->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_DOUBLE_EQ(breaks->width(), 0.0);
+
+    auto *hidden = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"DYNTEXT","x":1,"y":2,"tag":"SEAT","prompt":"Seat?","defaultValue":"A1","flags":1,"color":{"r":255,"g":0,"b":0}})")));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->isDynamic());
+    EXPECT_EQ(quint32(hidden->textColor()), 0x00ff0000u);
+    EXPECT_EQ(hidden->label(), QStringLiteral("SEAT"));
+    EXPECT_EQ(hidden->location(), glm::dvec3(10, -20, 0));
+    EXPECT_EQ(named<AttributeString>(hidden, "DynamicPrompt"), QStringLiteral("Seat?"));
+    EXPECT_EQ(named<AttributeString>(hidden, "DynamicDefault"), QStringLiteral("A1"));
+    EXPECT_EQ(named<AttributeInt>(hidden, "DynamicFlags"), 1);
+    auto *untagged = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"DYNTEXT"})")));
+    ASSERT_NE(untagged, nullptr);
+    EXPECT_EQ(untagged->label(), defaults.label());
+}
+
+namespace {
+
+DwgScanResult resultOf(const QByteArray &json, const QString &baseName = QStringLiteral("plan"))
+{
+    DwgScanResult result;
+    result.ok = true;
+    result.rawJson = json;
+    result.fileBaseName = baseName;
+    return result;
+}
+
+template <typename T>
+std::vector<T *> all(const Document &document)
+{
+    std::vector<T *> found;
+    for (const auto &object : document.objects())
+        if (auto *typed = dynamic_cast<T *>(object.get()))
+            found.push_back(typed);
+    return found;
+}
+
+ObjectType *typeAt(const Document &document, const QString &path)
+{
+    for (ObjectType *type : all<ObjectType>(document))
+        if (type->displayPath() == path)
+            return type;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *existing = dynamic_cast<ObjectType *>(document.addObjectType("Kept"));
+    existing->setVisibility(1.0);
+    document.commitTransaction();
+
+    const QByteArray json = R"({
+      "layers":[{"name":"A-WALL","color":{"r":255,"g":0,"b":0},"lw":50},
+                {"name":"Kept","visible":false},
+                {"name":"Off","visible":false,"alpha":64}],
+      "assets":[{"name":"Row","entities":[{"type":"INSERT","blockName":"Chair"}]},
+                {"name":"Chair","baseX":5,"baseY":2,"entities":[{"type":"LINE","startX":5,"startY":2,"endX":5,"endY":2},
+                                                              {"type":"DIMENSION_LINEAR"}]},
+                {"name":"Twice","entities":[{"type":"POINT"}]},
+                {"name":"Twice","entities":[{"type":"POINT"},{"type":"POINT"}]}],
+      "entities":[{"type":"LINE","layer":"A-WALL","endX":1},{"type":"INSERT","blockName":"Row","layer":"Off"},
+                  {"type":"HATCH"}]})";
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // A-WALL is WALL below A, found again by its path.
+    ObjectType *wall = typeAt(document, "A-WALL");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->name(), QStringLiteral("WALL"));
+    ASSERT_NE(wall->parentType(), nullptr);
+    EXPECT_EQ(wall->parentType()->name(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(existing->visibility(), 1.0);
+    ASSERT_NE(typeAt(document, "Off"), nullptr);
+    EXPECT_DOUBLE_EQ(typeAt(document, "Off")->visibility(), 0.0);
+    EXPECT_NE(typeAt(document, "0"), nullptr);
+
+    std::map<QString, std::vector<Asset *>> assets;
+    for (Asset *asset : all<Asset>(document))
+        assets[asset->name()].push_back(asset);
+    ASSERT_EQ(assets["Chair"].size(), 1u);
+    Asset *chair = assets["Chair"][0];
+    // Base point (5, 2) at scale 10 shifts the content by (-50, 20); the
+    // dimension is not built yet and adds nothing.
+    ASSERT_EQ(chair->childObjects().size(), 1);
+    auto *chairLine = dynamic_cast<LineObject *>(chair->childObjects().linkedObjects().front());
+    ASSERT_NE(chairLine, nullptr);
+    EXPECT_EQ(chairLine->location(), glm::dvec3(0, 0, 0));
+    // "Row" inserts "Chair", defined after it.
+    ASSERT_EQ(assets["Row"].size(), 1u);
+    ASSERT_EQ(assets["Row"][0]->childObjects().size(), 1);
+    auto *nested = dynamic_cast<Actor *>(assets["Row"][0]->childObjects().linkedObjects().front());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->assetDef().linkedObject(), chair);
+    // Two blocks of one name: the later holds all content.
+    ASSERT_EQ(assets["Twice"].size(), 2u);
+    EXPECT_EQ(assets["Twice"][0]->childObjects().size(), 0);
+    EXPECT_EQ(assets["Twice"][1]->childObjects().size(), 3);
+
+    LineObject *modelLine = nullptr;
+    for (LineObject *line : all<LineObject>(document))
+        if (line->parentAssetLink().linkedId().isNull())
+            modelLine = line;
+    ASSERT_NE(modelLine, nullptr);
+    EXPECT_EQ(quint32(modelLine->appearance().strokeColor.value()), 0xffff0000u);
+    EXPECT_DOUBLE_EQ(modelLine->appearance().strokeWidth.value(), 5.0);
+    EXPECT_EQ(modelLine->objectTypeLink().linkedObject(), wall);
+    auto *layer = dynamic_cast<DesignLayer *>(modelLine->designLayerLink().linkedObject());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->name(), QStringLiteral("plan"));
+
+    // One undo step takes all of it away, the earlier type stays.
+    EXPECT_EQ(document.undoText(), QStringLiteral("Import DWG"));
+    document.undo();
+    EXPECT_TRUE(all<Asset>(document).empty());
+    EXPECT_TRUE(all<LineObject>(document).empty());
+    EXPECT_EQ(typeAt(document, "A-WALL"), nullptr);
+    EXPECT_EQ(typeAt(document, "Kept"), existing);
+}
+
+TEST_F(DwgImporterTest, DamagedAndHostileReaderOutputNeverHarmsTheDocument)
+{
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "[";
+    QByteArray manyPoints = R"({"entities":[{"type":"LWPOLYLINE","points":[)";
+    for (int i = 0; i < 20000; ++i)
+        manyPoints += (i ? ",[" : "[") + QByteArray::number(i) + ",1]";
+    manyPoints += "]}]}";
+    struct Row
+    {
+        const char *name;
+        QByteArray json;
+        bool refused;   // apply reports an error and the document stays as it was
+        int lines;      // model-space lines built otherwise
+        int warnings;
+    };
+    const Row rows[] = {
+        {"empty", "", true, 0, 0},
+        {"not json", "Segmentation fault", true, 0, 0},
+        {"truncated", R"({"entities":[{"type":"LINE")", true, 0, 0},
+        {"array", "[1,2,3]", true, 0, 0},
+        {"deep nesting", deep, true, 0, 0},
+        {"empty object", "{}", false, 0, 0},
+        {"wrong member types", R"({"layers":5,"assets":"x","entities":{"type":"LINE"}})", false, 0, 0},
+        {"elements of wrong types", R"({"layers":[1,"a",null],"assets":[2],"entities":[3,"LINE",[],null]})", false, 0,
+         0},
+        {"mistyped entity members",
+         R"({"entities":[{"type":"LINE","startX":"1","endX":true,"color":{"r":"x"},"lw":"heavy","layer":7}]})", false, 1,
+         0},
+        {"coordinates beyond range", R"({"entities":[{"type":"LINE","endX":1e300},{"type":"LINE","endX":1}]})", false, 1,
+         1},
+        {"hostile block base", R"({"assets":[{"name":"B","baseX":1e308,"entities":[{"type":"LINE"}]}]})", false, 0, 1},
+        {"insert of itself", R"({"assets":[{"name":"B","entities":[{"type":"INSERT","blockName":"B"}]}],
+                                "entities":[{"type":"INSERT","blockName":"B"}]})", false, 0, 0},
+        {"many points", manyPoints, false, 0, 0},
+        {"nul in names", QByteArray(R"({"layers":[{"name":"a\u0000b"}],"entities":[{"type":"LINE","layer":"a\u0000b"}]})"),
+         false, 1, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        const std::vector<DocumentObject *> before = snapshot(document);
+        const QStringList undoBefore = document.undoStackNames();
+        QString error;
+        const QStringList warnings = DwgImporter().apply(resultOf(row.json), &document, 10.0, nullptr, true, &error);
+        if (row.refused) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(snapshot(document), before);
+            EXPECT_EQ(document.undoStackNames(), undoBefore);
+            EXPECT_FALSE(document.hasActiveTransaction());
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(int(warnings.size()), row.warnings);
+        int lines = 0;
+        for (LineObject *line : all<LineObject>(document)) {
+            if (line->parentAssetLink().linkedId().isNull())
+                ++lines;
+            EXPECT_TRUE(std::isfinite(line->location().x) && std::isfinite(line->endPoint().x));
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(document.undoStackNames().size(), undoBefore.size() + 1);
+        EXPECT_FALSE(document.hasActiveTransaction());
+        document.undo();
+        EXPECT_EQ(snapshot(document).size(), before.size());
+    }
+
+    // No document, or a scale that is no positive number: refused as well.
+    for (const double scale : {0.0, -10.0, std::nan(""), HUGE_VAL}) {
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf("{}"), &document, scale, nullptr, false, &error);
+        EXPECT_FALSE(error.isEmpty()) << scale;
+        EXPECT_TRUE(document.undoStackNames().isEmpty());
+    }
+    QString error;
+    DwgImporter().apply(resultOf("{}"), nullptr, 10.0, nullptr, false, &error);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("site.rev.dxf");
+    QFile(drawing).open(QIODevice::WriteOnly);
+    const auto worker = [&](const QByteArray &body) {
+        const QString path = dir.filePath("reader.sh");
+        QFile script(path);
+        script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        bool ok;
+        const char *error; // exact, or the end of the text after '*'
+    };
+    const Row rows[] = {
+        {"error object", R"(echo '{"error":"Usage"}'; exit 1)", false, "Usage"},
+        {"document despite exit code",
+         R"(echo '{"dwgVersion":"2018","insunits":2,"layers":[{}],"assets":[],"entities":[{},{}],"warnings":["w",3]}'; exit 3)",
+         true, ""},
+        {"empty output with stderr", "echo broken >&2", false, "*\nWorker stderr: broken\n"},
+        {"array", "echo '[]'", false, "Failed to parse worker output: not a JSON object"},
+        {"error of another type", R"(echo '{"error":{"x":1}}')", false, "The drawing reader reported an error."},
+        {"insunits not whole", R"(echo '{"insunits":4.5}')", true, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const DwgScanResult result = DwgImporter().scan(drawing, worker(row.body));
+        EXPECT_EQ(result.ok, row.ok);
+        const QString wanted = QString::fromUtf8(row.error);
+        if (wanted.startsWith('*'))
+            EXPECT_TRUE(result.error.endsWith(wanted.mid(1))) << result.error.toStdString();
+        else
+            EXPECT_EQ(result.error, wanted);
+        if (!row.ok) {
+            EXPECT_TRUE(result.rawJson.isEmpty());
+            EXPECT_EQ(result.entityCount, 0);
+            EXPECT_TRUE(result.warnings.isEmpty());
+        } else {
+            EXPECT_EQ(result.fileBaseName, QStringLiteral("site.rev"));
+            EXPECT_EQ(result.sourceFolder, QDir(dir.path()).absolutePath());
+        }
+    }
+    const DwgScanResult counted = DwgImporter().scan(drawing, worker(rows[1].body));
+    EXPECT_EQ(counted.dwgVersion, QStringLiteral("2018"));
+    EXPECT_EQ(counted.insunits, 2);
+    EXPECT_EQ(counted.layerCount, 1);
+    EXPECT_EQ(counted.entityCount, 2);
+    EXPECT_EQ(counted.warnings, QStringList({"w", "3"}));
+
+    const DwgScanResult missing = DwgImporter().scan(drawing, dir.filePath("no-such-reader"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.startsWith("Worker process failed to start: ")) << missing.error.toStdString();
+
+    // With the debug switch the reader is asked for detail and a copy of its answer is kept.
+    qputenv("VRO_DWG_IMPORT_DEBUG", "");
+    const DwgScanResult debug = DwgImporter().scan(
+        drawing, worker(R"(if [ "$2" = "--verbose" ]; then echo '{"timings":{"read":1}}'; else echo '{"error":"no"}'; fi)"));
+    qunsetenv("VRO_DWG_IMPORT_DEBUG");
+    ASSERT_TRUE(debug.ok) << debug.error.toStdString();
+    EXPECT_EQ(debug.debugJsonPath, QDir(QDir::tempPath()).filePath("site.rev.dxf.import_debug.json"));
+    Document document;
+    DwgImporter().apply(debug, &document, 10.0, nullptr, false);
+    QFile copy(debug.debugJsonPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QJsonObject timings = QJsonDocument::fromJson(copy.readAll()).object().value("timings").toObject();
+    EXPECT_EQ(timings.value("read").toInt(), 1);
+    EXPECT_EQ(timings.value("importer").toObject().value("compressMergedCount").toInt(), -1);
+    EXPECT_EQ(timings.value("importer").toObject().value("compressWipeoutCount").toInt(), 0);
+    copy.remove();
+}
