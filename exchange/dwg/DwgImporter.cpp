@@ -10,12 +10,15 @@
 #include "scene/data/Document.h"
 #include "scene/data/EllipseObject.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/HatchObject.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
+#include "storage/DocumentAssetStore.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -486,6 +489,137 @@ SceneObject2D *convertGeometry(const QJsonObject &record, const QString &type, d
     return nullptr;
 }
 
+// Points given as [x, y] elements.
+std::vector<glm::dvec3> planPoints(const QJsonArray &items, double scale)
+{
+    std::vector<glm::dvec3> points;
+    points.reserve(size_t(items.size()));
+    for (const QJsonValue &item : items) {
+        glm::dvec3 p = planPoint3(item, scale);
+        p.z = 0.0;
+        points.push_back(p);
+    }
+    return points;
+}
+
+// A stroke-less filled polyline: solids and wipeouts.
+PolylineObject *filledPolyline(std::vector<glm::dvec3> points, const QColor &fill, double opacity,
+                               DesignLayer *designLayer, ObjectType *objectType, Document *document)
+{
+    auto *polyline = document->addObject<PolylineObject>(designLayer, objectType);
+    polyline->setLocation(centreLocalPoints(points));
+    polyline->setPoints(points);
+    polyline->setClosed(true);
+    polyline->appearance().fillColor.setValue(int(fill.rgb()));
+    polyline->appearance().fillOpacity.setValue(opacity);
+    polyline->appearance().strokeColor.setValue(0);
+    polyline->appearance().strokeWidth.setValue(0.0);
+    return polyline;
+}
+
+// The image file a drawing names: as given when it exists, else beside the drawing.
+QString resolveImagePath(const QString &path, const QString &sourceFolder)
+{
+    if (path.isEmpty())
+        return {};
+    const QString p = QDir::fromNativeSeparators(path);
+    if (QFileInfo(p).isAbsolute() && QFileInfo::exists(p))
+        return p;
+    if (sourceFolder.isEmpty())
+        return {};
+    const QDir folder(sourceFolder);
+    for (const QString &candidate : {folder.filePath(p), folder.filePath(QFileInfo(p).fileName())})
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    return {};
+}
+
+SceneObject2D *convertArea(const QJsonObject &record, const QString &type, const QString &layer, double s,
+                           DesignLayer *designLayer, ObjectType *objectType, const QMap<QString, QColor> &layerColors,
+                           const QMap<QString, double> &layerOpacities, Document *document,
+                           DocumentAssetStore *assetStore, const QString &sourceFolder)
+{
+    const QJsonValue colourValue = record.value(QLatin1StringView("color"));
+    if (type == QLatin1String("HATCH")) {
+        std::vector<glm::dvec3> points;
+        std::vector<double> loopSizes;
+        for (const QJsonValue &item : record.value(QLatin1StringView("loops")).toArray()) {
+            const QJsonArray loop = item.toArray();
+            if (loop.size() <= 5)
+                continue;
+            const qsizetype k = loop.size() / 2;
+            for (qsizetype i = 0; i < k; ++i)
+                points.push_back(planPoint(loop.at(2 * i).toDouble(0.0), loop.at(2 * i + 1).toDouble(0.0), s));
+            loopSizes.push_back(double(k));
+        }
+        if (loopSizes.empty())
+            return nullptr;
+        double opacity = resolveOpacity(colourValue, layer, layerOpacities);
+        if (!flag(record, QLatin1StringView("solid"), true))
+            opacity *= 0.5;
+        auto *hatch = document->addObject<HatchObject>(designLayer, objectType);
+        hatch->setLocation(centreLocalPoints(points));
+        hatch->setPoints(points);
+        hatch->setLoopSizes(loopSizes);
+        hatch->appearance().isClosed.setValue(true);
+        hatch->appearance().fillColor.setValue(int(resolveColor(colourValue, layer, layerColors).rgb()));
+        hatch->appearance().fillOpacity.setValue(opacity);
+        hatch->appearance().strokeColor.setValue(0);
+        hatch->appearance().strokeWidth.setValue(0.0);
+        return hatch;
+    }
+    if (type == QLatin1String("SOLID")) {
+        const QJsonArray corners = record.value(QLatin1StringView("pts")).toArray();
+        if (corners.size() < 3)
+            return nullptr;
+        return filledPolyline(planPoints(corners, s), resolveColor(colourValue, layer, layerColors),
+                              resolveOpacity(colourValue, layer, layerOpacities), designLayer, objectType, document);
+    }
+    if (type == QLatin1String("WIPEOUT")) {
+        const QJsonArray vertices = record.value(QLatin1StringView("verts")).toArray();
+        if (vertices.isEmpty())
+            return nullptr;
+        const QColor c = resolveColor(colourValue, layer, layerColors);
+        return filledPolyline(planPoints(vertices, s), QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()),
+                              resolveOpacity(colourValue, layer, layerOpacities), designLayer, objectType, document);
+    }
+    if (type == QLatin1String("IMAGE")) {
+        const double sw = number(record, QLatin1StringView("sw"));
+        const double sh = number(record, QLatin1StringView("sh"));
+        const glm::dvec2 u(number(record, QLatin1StringView("ux")) * s * sw, -number(record, QLatin1StringView("uy")) * s * sw);
+        const glm::dvec2 v(number(record, QLatin1StringView("vx")) * s * sh, -number(record, QLatin1StringView("vy")) * s * sh);
+        const double w = std::hypot(u.x, u.y);
+        const double h = std::hypot(v.x, v.y);
+        if (!(w >= 1e-9) || !(h >= 1e-9))
+            return nullptr;
+        const QString path = text(record, QLatin1StringView("path"));
+        const QString resolved = resolveImagePath(path, sourceFolder);
+        const QString id = assetStore && !resolved.isEmpty() ? assetStore->importImage(resolved, QString()) : QString();
+        auto *rectangle = document->addObject<RectangleObject>(designLayer, objectType);
+        rectangle->setLocation({number(record, QLatin1StringView("px0")) * s + (u.x + v.x) / 2.0,
+                                -number(record, QLatin1StringView("py0")) * s + (u.y + v.y) / 2.0, 0.0});
+        rectangle->setRotation({0.0, 0.0, std::atan2(u.y, u.x)});
+        rectangle->setCorner1({-w / 2.0, -h / 2.0, 0.0});
+        rectangle->setCorner2({w / 2.0, h / 2.0, 0.0});
+        rectangle->appearance().isClosed.setValue(true);
+        if (!id.isEmpty()) {
+            rectangle->appearance().fillType.setValue(int(Appearance2D::Texture));
+            rectangle->appearance().fillTextureId.setValue(id);
+            rectangle->appearance().fillTextureFit.setValue(0);
+            rectangle->appearance().fillOpacity.setValue(1.0);
+            rectangle->appearance().strokeColor.setValue(0);
+            rectangle->appearance().strokeWidth.setValue(0.0);
+        } else {
+            qWarning().noquote() << "[DwgImporter] IMAGE file not found, placed as outline:" << path;
+            rectangle->appearance().fillOpacity.setValue(0.0);
+            rectangle->appearance().strokeColor.setValue(int(resolveColor(colourValue, layer, layerColors).rgb()));
+            rectangle->appearance().strokeWidth.setValue(1.0);
+        }
+        return rectangle;
+    }
+    return nullptr;
+}
+
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
 {
     QFile in(path);
@@ -586,13 +720,22 @@ Actor *convertInsert(const QJsonObject &entity, double scale, DesignLayer *desig
 SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer *designLayer,
                            const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
                            const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
-                           Document *document, Asset *parentAsset, DocumentAssetStore *, const QString &)
+                           Document *document, Asset *parentAsset, DocumentAssetStore *assetStore,
+                           const QString &sourceFolder)
 {
     const QString type = text(record, QLatin1StringView("type"));
     const QString layer = text(record, QLatin1StringView("layer"));
     ObjectType *objectType = typeForLayer(layer, typesByPath);
     if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("DYNTEXT"))
         return convertText(record, type, layer, scale, designLayer, objectType, layerColors, document, parentAsset);
+    if (type == QLatin1String("HATCH") || type == QLatin1String("SOLID") || type == QLatin1String("WIPEOUT")
+        || type == QLatin1String("IMAGE")) {
+        SceneObject2D *area = convertArea(record, type, layer, scale, designLayer, objectType, layerColors,
+                                          layerOpacities, document, assetStore, sourceFolder);
+        if (area)
+            linkParent(area, parentAsset);
+        return area;
+    }
     SceneObject2D *object = convertGeometry(record, type, scale, designLayer, objectType, document);
     if (!object)
         return nullptr;

@@ -15,9 +15,12 @@
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
+#include "scene/data/HatchObject.h"
 #include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
+#include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -696,4 +700,83 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
     EXPECT_EQ(timings.value("importer").toObject().value("compressMergedCount").toInt(), -1);
     EXPECT_EQ(timings.value("importer").toObject().value("compressWipeoutCount").toInt(), 0);
     copy.remove();
+}
+
+TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
+{
+    Fixture f;
+    f.opacities.insert("Glass", 0.8);
+    struct HatchRow
+    {
+        const char *json;
+        std::vector<double> loops; // empty: nothing made
+        double opacity;
+    };
+    const HatchRow hatches[] = {
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1],[0,0,4,0,4,4,0,4]]})", {4}, 1.0},
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1,1,9]]})", {3}, 1.0},
+        {R"({"type":"HATCH","layer":"Glass","solid":false,"loops":[[0,0,1,0,1,1]]})", {3}, 0.4},
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1]]})", {}, 0},
+        {R"({"type":"HATCH","loops":[]})", {}, 0},
+        {R"({"type":"HATCH","loops":"x"})", {}, 0},
+    };
+    for (const HatchRow &row : hatches) {
+        SCOPED_TRACE(row.json);
+        auto *hatch = dynamic_cast<HatchObject *>(f.convert(record(row.json)));
+        if (row.loops.empty()) {
+            EXPECT_EQ(hatch, nullptr);
+            continue;
+        }
+        ASSERT_NE(hatch, nullptr);
+        EXPECT_EQ(hatch->loopSizes(), row.loops);
+        EXPECT_EQ(hatch->points().size(), size_t(row.loops[0]));
+        EXPECT_DOUBLE_EQ(hatch->appearance().fillOpacity.value(), row.opacity);
+        EXPECT_DOUBLE_EQ(hatch->appearance().strokeWidth.value(), 0.0);
+    }
+    auto *square = dynamic_cast<HatchObject *>(f.convert(record(hatches[0].json)));
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->location(), glm::dvec3(20, -20, 0));
+
+    auto *wipeout = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"WIPEOUT","verts":[[0,0],[2,0],[2,1]],"color":{"r":10,"g":20,"b":30}})")));
+    ASSERT_NE(wipeout, nullptr);
+    EXPECT_EQ(quint32(wipeout->appearance().fillColor.value()), 0xfff5ebe1u);
+    EXPECT_DOUBLE_EQ(wipeout->appearance().strokeWidth.value(), 0.0);
+    EXPECT_TRUE(wipeout->isClosed());
+    EXPECT_EQ(wipeout->location(), glm::dvec3(10, -5, 0));
+    EXPECT_EQ(f.convert(record(R"({"type":"WIPEOUT","verts":[]})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"type":"SOLID","pts":[[0,0],[1,1]]})")), nullptr);
+    auto *solid = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"SOLID","layer":"Walls","pts":[[0,0],[4,0],[0,3]]})")));
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(quint32(solid->appearance().fillColor.value()), 0xff0080ffu);
+    EXPECT_NEAR(solid->appearance().fillOpacity.value(), 64 / 255.0, 1e-12);
+
+    // Images: without a store an outline; with one the picture, found beside
+    // the drawing when its absolute path is stale.
+    const char *image =
+        R"({"type":"IMAGE","path":"/nowhere/stale/stage.png","px0":0,"py0":0,"ux":0.1,"uy":0,"vx":0,"vy":0.1,"sw":100,"sh":50})";
+    auto *outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->location(), glm::dvec3(50, -25, 0));
+    EXPECT_EQ(outline->corner1(), glm::dvec3(-50, -25, 0));
+    EXPECT_EQ(outline->corner2(), glm::dvec3(50, 25, 0));
+    EXPECT_DOUBLE_EQ(outline->rotation().z, 0.0);
+    EXPECT_DOUBLE_EQ(outline->appearance().fillOpacity.value(), 0.0);
+    EXPECT_DOUBLE_EQ(outline->appearance().strokeWidth.value(), 1.0);
+    EXPECT_EQ(f.convert(record(R"({"type":"IMAGE","ux":0,"uy":0,"vx":0.1,"sw":10,"sh":10})")), nullptr);
+
+    QTemporaryDir dir;
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath("stage.png")));
+    DocumentStore store;
+    ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
+    auto *filled = dynamic_cast<RectangleObject *>(convertEntity(record(image), 10.0, nullptr, f.types, f.colors,
+                                                                 f.widths, f.opacities, &f.document, nullptr,
+                                                                 &store.assetStore(), dir.path()));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->appearance().fillType.value(), int(Appearance2D::Texture));
+    EXPECT_TRUE(store.assetStore().hasAsset(filled->appearance().fillTextureId.value()));
+    EXPECT_DOUBLE_EQ(filled->appearance().fillOpacity.value(), 1.0);
 }

@@ -71,6 +71,18 @@ QMap<QString, int> expectedCounts(const QJsonArray &entities)
             if (end <= start)
                 end += 6.283185307179586;
             ++counts[end - start >= 6.283184 ? "EllipseObject" : "PolylineObject"];
+        } else if (type == "HATCH") {
+            for (const QJsonValue &loop : entity.value("loops").toArray())
+                if (loop.toArray().size() > 5) {
+                    ++counts["HatchObject"];
+                    break;
+                }
+        } else if (type == "SOLID" || type == "WIPEOUT") {
+            if (entity.value(type == "SOLID" ? "pts" : "verts").toArray().size() >= (type == "SOLID" ? 3 : 1))
+                ++counts["PolylineObject"];
+        } else if (type == "IMAGE") {
+            if (entity.value("sw").toDouble() > 0 && entity.value("sh").toDouble() > 0)
+                ++counts["RectangleObject"];
         } else if (made.contains(type)) {
             ++counts[made.value(type)];
         }
