@@ -11,6 +11,7 @@
 #include "scene/data/EllipseObject.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/HatchObject.h"
+#include "scene/data/LeaderObject.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
@@ -620,6 +621,96 @@ SceneObject2D *convertArea(const QJsonObject &record, const QString &type, const
     return nullptr;
 }
 
+// Leaders arrive as plain parts: lines, an arrowhead and a text, grouped in
+// model space and on sheets, separate members inside a block.
+SceneObject *convertLeader(const QJsonObject &record, const QString &type, const QString &layer, double s,
+                           DesignLayer *designLayer, ObjectType *objectType, const QMap<QString, QColor> &layerColors,
+                           const QMap<QString, double> &layerWidths, Document *document, Asset *parentAsset)
+{
+    std::vector<std::vector<glm::dvec3>> lines;
+    if (type == QLatin1String("LEADER")) {
+        std::vector<glm::dvec3> points = planPoints(record.value(QLatin1StringView("points")).toArray(), s);
+        if (points.size() < 2)
+            return nullptr;
+        lines.push_back(std::move(points));
+    } else {
+        for (const QJsonValue &item : record.value(QLatin1StringView("lines")).toArray()) {
+            const QJsonArray flat = item.toArray();
+            if (flat.size() <= 3)
+                continue;
+            std::vector<glm::dvec3> points;
+            for (qsizetype i = 0; i < flat.size() / 2; ++i)
+                points.push_back(planPoint(flat.at(2 * i).toDouble(0.0), flat.at(2 * i + 1).toDouble(0.0), s));
+            lines.push_back(std::move(points));
+        }
+        if (lines.empty())
+            return nullptr;
+    }
+    const QColor colour = resolveColor(record.value(QLatin1StringView("color")), layer, layerColors);
+    double width = 0.0;
+    if (!lineweightWidth(record.value(QLatin1StringView("lw")), &width))
+        width = layerWidths.value(layer, 1.0);
+    const auto addLeaderPolyline = [&](std::vector<glm::dvec3> points, bool closed) {
+        auto *polyline = document->addObject<PolylineObject>(designLayer, objectType);
+        polyline->setLocation(centreLocalPoints(points));
+        polyline->setPoints(points);
+        polyline->setClosed(closed);
+        polyline->appearance().strokeColor.setValue(int(colour.rgba()));
+        polyline->appearance().strokeWidth.setValue(width);
+        if (closed) {
+            polyline->appearance().fillColor.setValue(int(colour.rgb()));
+            polyline->appearance().fillOpacity.setValue(1.0);
+        }
+        linkParent(polyline, parentAsset);
+        return polyline;
+    };
+    std::vector<SceneObject *> parts;
+    const glm::dvec3 p0 = lines.front()[0];
+    const glm::dvec3 p1 = lines.front()[1];
+    for (const std::vector<glm::dvec3> &line : lines)
+        parts.push_back(addLeaderPolyline(line, false));
+    const double dx = p1.x - p0.x;
+    const double dy = p1.y - p0.y;
+    const double len = std::hypot(dx, dy);
+    if (len > 1e-9) {
+        double size = number(record, QLatin1StringView("arrowSize")) * s;
+        if (size <= 0.0)
+            size = std::min(len * 0.5, 180.0);
+        const double ux = dx / len;
+        const double uy = dy / len;
+        const double baseX = p0.x + ux * size;
+        const double baseY = p0.y + uy * size;
+        const double half = size * 0.18;
+        parts.push_back(addLeaderPolyline(
+            {p0, {baseX - uy * half, baseY + ux * half, 0.0}, {baseX + uy * half, baseY - ux * half, 0.0}}, true));
+    }
+    const QJsonObject label = record.value(QLatin1StringView("text")).toObject();
+    if (!label.isEmpty()) {
+        auto *text = document->addObject<TextObject>(designLayer, objectType);
+        const QString html = label.value(QLatin1StringView("html")).toString();
+        const double height = number(label, QLatin1StringView("height")) * s;
+        const double rotation = number(label, QLatin1StringView("rotationRad"));
+        text->setLocation(planPoint(number(label, QLatin1StringView("x")), number(label, QLatin1StringView("y")), s));
+        text->setRichText(html);
+        if (height > 0.0)
+            text->setFontSize(height / 254.0);
+        if (rotation != 0.0)
+            text->setRotation({0.0, 0.0, -rotation});
+        if (!html.contains(QLatin1String("color:rgb(")))
+            text->setTextColor(int(colour.rgba()));
+        text->appearance().fillOpacity.setValue(0.0);
+        text->appearance().strokeWidth.setValue(0.0);
+        linkParent(text, parentAsset);
+        parts.push_back(text);
+    }
+    if (parentAsset)
+        return parts.front();
+    auto *group = document->addObject<LeaderObject>(designLayer, objectType);
+    for (SceneObject *part : parts)
+        group->addChild(part);
+    return nullptr;
+}
+
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
 {
     QFile in(path);
@@ -728,6 +819,9 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
     ObjectType *objectType = typeForLayer(layer, typesByPath);
     if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("DYNTEXT"))
         return convertText(record, type, layer, scale, designLayer, objectType, layerColors, document, parentAsset);
+    if (type == QLatin1String("LEADER") || type == QLatin1String("MULTILEADER"))
+        return convertLeader(record, type, layer, scale, designLayer, objectType, layerColors, layerWidths, document,
+                             parentAsset);
     if (type == QLatin1String("HATCH") || type == QLatin1String("SOLID") || type == QLatin1String("WIPEOUT")
         || type == QLatin1String("IMAGE")) {
         SceneObject2D *area = convertArea(record, type, layer, scale, designLayer, objectType, layerColors,

@@ -16,6 +16,7 @@
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/HatchObject.h"
+#include "scene/data/LeaderObject.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/SplineObject.h"
@@ -779,4 +780,83 @@ TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
     EXPECT_EQ(filled->appearance().fillType.value(), int(Appearance2D::Texture));
     EXPECT_TRUE(store.assetStore().hasAsset(filled->appearance().fillTextureId.value()));
     EXPECT_DOUBLE_EQ(filled->appearance().fillOpacity.value(), 1.0);
+}
+
+TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
+{
+    struct Row
+    {
+        const char *json;
+        int lines;          // open polylines made
+        double arrowLength; // 0: no arrowhead
+        double halfWidth;
+        bool text;
+        double width;
+    };
+    const Row rows[] = {
+        {R"({"type":"MULTILEADER","lines":[[0,0,10,0]]})", 1, 50, 9, false, 1.0},
+        {R"({"type":"MULTILEADER","lines":[[0,0,200,0]],"lw":35})", 1, 180, 32.4, false, 3.5},
+        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5})", 1, 25, 4.5, false, 1.0},
+        {R"({"type":"LEADER","points":[[3,3],[3,3],[5,5]]})", 1, 0, 0, false, 1.0},
+        {R"({"type":"MULTILEADER","lines":[[0,0,5],[0,0,1,1]],"text":{"html":"<p>Note</p>","x":2,"y":2,"height":2.5}})",
+         1, 7.0710678118654755, 1.2727922061357855, true, 1.0},
+        {R"({"type":"LEADER","points":[[0,0]]})", 0, 0, 0, false, 0},
+        {R"({"type":"MULTILEADER","lines":[[1,2,3]]})", 0, 0, 0, false, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        Fixture f;
+        const size_t before = f.document.objects().size();
+        EXPECT_EQ(f.convert(record(row.json)), nullptr);
+        std::vector<PolylineObject *> open, closed;
+        std::vector<TextObject *> texts;
+        std::vector<LeaderObject *> groups;
+        for (size_t i = before; i < f.document.objects().size(); ++i) {
+            DocumentObject *object = f.document.objects()[i].get();
+            if (auto *polyline = dynamic_cast<PolylineObject *>(object))
+                (polyline->isClosed() ? closed : open).push_back(polyline);
+            if (auto *text = dynamic_cast<TextObject *>(object))
+                texts.push_back(text);
+            if (auto *group = dynamic_cast<LeaderObject *>(object))
+                groups.push_back(group);
+        }
+        EXPECT_EQ(int(open.size()), row.lines);
+        EXPECT_EQ(closed.size(), row.arrowLength > 0 ? 1u : 0u);
+        EXPECT_EQ(texts.size(), row.text ? 1u : 0u);
+        EXPECT_EQ(groups.size(), row.lines > 0 ? 1u : 0u);
+        for (PolylineObject *line : open) {
+            EXPECT_DOUBLE_EQ(line->appearance().strokeWidth.value(), row.width);
+            EXPECT_EQ(line->parentGroupLink().linkedObject(), groups.front());
+        }
+        if (row.arrowLength > 0) {
+            PolylineObject *arrow = closed.front();
+            std::vector<glm::dvec3> world;
+            for (const glm::dvec3 &p : arrow->points())
+                world.push_back(p + glm::dvec3(arrow->location().x, arrow->location().y, 0));
+            ASSERT_EQ(world.size(), 3u);
+            const glm::dvec3 base = (world[1] + world[2]) / 2.0;
+            EXPECT_NEAR(std::hypot(base.x - world[0].x, base.y - world[0].y), row.arrowLength, 1e-9);
+            EXPECT_NEAR(std::hypot(world[1].x - base.x, world[1].y - base.y), row.halfWidth, 1e-9);
+            EXPECT_DOUBLE_EQ(arrow->appearance().fillOpacity.value(), 1.0);
+        }
+        if (row.text) {
+            EXPECT_EQ(texts.front()->location(), glm::dvec3(20, -20, 0));
+            EXPECT_EQ(quint32(texts.front()->textColor()), 0xff000000u);
+        }
+    }
+
+    // Inside a block: no group; the first line comes back, the rest keep their asset.
+    Fixture f;
+    auto *asset = f.document.addObject<Asset>();
+    SceneObject *first = f.convert(record(R"({"type":"MULTILEADER","lines":[[0,0,10,0]],"text":{"html":"x"}})"), 10.0, asset);
+    auto *line = dynamic_cast<PolylineObject *>(first);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isClosed());
+    int linked = 0;
+    for (const auto &object : f.document.objects()) {
+        EXPECT_EQ(dynamic_cast<LeaderObject *>(object.get()), nullptr);
+        if (auto *scene = dynamic_cast<SceneObject *>(object.get()); scene && scene->parentAssetLink().linkedObject() == asset)
+            ++linked;
+    }
+    EXPECT_EQ(linked, 3);
 }

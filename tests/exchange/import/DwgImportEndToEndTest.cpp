@@ -40,13 +40,13 @@ ImportContext readerContext(Document *document)
     return context;
 }
 
-// Model-space objects (no parent asset) by their class name.
+// Top-level model-space objects (no parent asset, no group) by class name.
 QMap<QString, int> modelSpaceCounts(const Document &document)
 {
     QMap<QString, int> counts;
     for (const auto &object : document.objects())
         if (auto *scene = dynamic_cast<SceneObject *>(object.get()))
-            if (scene->parentAssetLink().linkedId().isNull())
+            if (scene->parentAssetLink().linkedId().isNull() && scene->parentGroupLink().linkedId().isNull())
                 ++counts[scene->typeName()];
     return counts;
 }
@@ -80,6 +80,8 @@ QMap<QString, int> expectedCounts(const QJsonArray &entities)
         } else if (type == "SOLID" || type == "WIPEOUT") {
             if (entity.value(type == "SOLID" ? "pts" : "verts").toArray().size() >= (type == "SOLID" ? 3 : 1))
                 ++counts["PolylineObject"];
+        } else if (type == "LEADER" || type == "MULTILEADER") {
+            ++counts["LeaderObject"];
         } else if (type == "IMAGE") {
             if (entity.value("sw").toDouble() > 0 && entity.value("sh").toDouble() > 0)
                 ++counts["RectangleObject"];
