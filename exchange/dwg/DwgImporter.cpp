@@ -1,5 +1,7 @@
 #include "exchange/dwg/DwgImporter.h"
 
+#include "exchange/dwg/WipeoutCompression.h"
+
 #include "scene/data/Actor.h"
 #include "scene/data/ArcObject.h"
 #include "scene/data/Asset.h"
@@ -1008,6 +1010,10 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
     DocumentObject *previousContainer = document->activeContainer();
     qint64 pass1Ms = 0, pass2Ms = 0, pass3Ms = 0;
     int skippedOutOfRange = 0;
+    QList<PolylineObject *> wipeouts;
+    QList<SceneObject2D *> candidates;
+    int mergedCount = -1;
+    qint64 compressMs = 0;
     try {
         for (const auto &object : document->objects()) {
             auto *scene = dynamic_cast<GeneralSceneDescription *>(object.get());
@@ -1111,14 +1117,31 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                 ++skippedOutOfRange;
                 continue;
             }
-            if (text(entity, QLatin1StringView("type")) == QLatin1String("INSERT"))
+            const QString type = text(entity, QLatin1StringView("type"));
+            if (type == QLatin1String("INSERT")) {
                 convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
-            else
-                convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
-                              document, nullptr, assetStore, result.sourceFolder);
+                continue;
+            }
+            SceneObject *object = convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths,
+                                                layerOpacities, document, nullptr, assetStore, result.sourceFolder);
+            if (!compress || !object)
+                continue;
+            auto *wipeout = dynamic_cast<PolylineObject *>(object);
+            if (type == QLatin1String("WIPEOUT") && wipeout)
+                wipeouts.append(wipeout);
+            else if (auto *shape = dynamic_cast<SceneObject2D *>(object))
+                candidates.append(shape);
         }
         pass3Ms = clock.elapsed();
         qDebug() << "[DwgImporter] Pass 3 (entities):" << pass3Ms << "ms";
+        if (compress) {
+            QElapsedTimer pass;
+            pass.start();
+            mergedCount = compressWipeoutFills(document, wipeouts, candidates);
+            compressMs = pass.elapsed();
+            qDebug() << "[DwgImporter] Compressed import: merged" << mergedCount << "of" << wipeouts.size()
+                     << "wipeouts into edges in" << compressMs << "ms";
+        }
     } catch (const std::exception &exception) {
         document->setActiveContainer(previousContainer);
         document->endBulkAdd();
@@ -1146,9 +1169,9 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
         importer.insert(QStringLiteral("vpFlushMs"), double(flushMs));
         importer.insert(QStringLiteral("applyTotalMs"), double(totalMs));
         importer.insert(QStringLiteral("compressMode"), compress);
-        importer.insert(QStringLiteral("compressWipeoutCount"), 0);
-        importer.insert(QStringLiteral("compressMergedCount"), -1);
-        importer.insert(QStringLiteral("compressMs"), 0);
+        importer.insert(QStringLiteral("compressWipeoutCount"), int(wipeouts.size()));
+        importer.insert(QStringLiteral("compressMergedCount"), mergedCount);
+        importer.insert(QStringLiteral("compressMs"), double(compressMs));
         writeDebugTimings(result.debugJsonPath, importer);
     }
     return warnings;

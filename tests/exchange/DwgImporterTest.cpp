@@ -860,3 +860,25 @@ TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
     }
     EXPECT_EQ(linked, 3);
 }
+
+TEST_F(DwgImporterTest, CompressedImportFoldsWipeoutsOntoTheirOutlines)
+{
+    const QByteArray json = R"({"entities":[
+        {"type":"LWPOLYLINE","closed":false,"points":[[0,0],[100,0],[100,50],[0,50]]},
+        {"type":"WIPEOUT","verts":[[0,0],[100,0],[100,50],[0,50],[0,0]],"color":{"r":0,"g":0,"b":0}},
+        {"type":"WIPEOUT","verts":[[500,500],[600,500],[600,600]]}]})";
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, compress, &error);
+        ASSERT_TRUE(error.isEmpty());
+        const std::vector<PolylineObject *> polylines = all<PolylineObject>(document);
+        ASSERT_EQ(polylines.size(), compress ? 2u : 3u);
+        EXPECT_EQ(polylines[0]->isClosed(), compress);
+        EXPECT_DOUBLE_EQ(polylines[0]->appearance().fillOpacity.value(), compress ? 1.0 : 0.0);
+        // Undo takes back fills and removals with the rest.
+        document.undo();
+        EXPECT_TRUE(all<PolylineObject>(document).empty());
+    }
+}
