@@ -9,6 +9,8 @@
 #include "scene/data/CircleObject.h"
 #include "scene/data/ConstructionLineObject.h"
 #include "scene/data/DesignLayer.h"
+#include "scene/data/DimensionAlignedObject.h"
+#include "scene/data/DimensionRadiusObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/EllipseObject.h"
 #include "scene/data/GeneralSceneDescription.h"
@@ -713,6 +715,101 @@ SceneObject *convertLeader(const QJsonObject &record, const QString &type, const
     return nullptr;
 }
 
+void applyDimStyle(DimensionObject *dimension, const QJsonObject &record, double s, const QString &layer,
+                   const QMap<QString, QColor> &layerColors)
+{
+    const auto has = [&](const char *key) { return record.contains(QLatin1StringView(key)); };
+    const auto value = [&](const char *key) { return record.value(QLatin1StringView(key)); };
+    if (has("textHeight") && value("textHeight").toDouble(0.0) * s > 0.0)
+        dimension->setFontSize(value("textHeight").toDouble(0.0) * s / 254.0);
+    if (has("arrowSize") && value("arrowSize").toDouble(0.0) * s > 0.0)
+        dimension->setArrowSize(value("arrowSize").toDouble(0.0) * s);
+    if (const QString family = value("fontFamily").toString(); !family.isEmpty())
+        setNamed<AttributeString>(dimension, QStringLiteral("FontFamily"), family);
+    if (has("textColorRgb"))
+        setNamed<AttributeInt>(dimension, QStringLiteral("TextColor"),
+                               int(resolveColor(value("textColorRgb"), layer, layerColors).rgba()));
+    if (has("lineColorRgb"))
+        dimension->setStrokeColor(int(resolveColor(value("lineColorRgb"), layer, layerColors).rgba()));
+    if (has("dimLUnit")) {
+        const int unit = wholeNumber(value("dimLUnit"), 0);
+        if (unit == 3 || unit == 4)
+            dimension->setUnit(5);
+    }
+    if (has("dimDec"))
+        dimension->setPrecision(wholeNumber(value("dimDec"), 0));
+    if (has("dimLFac"))
+        dimension->setMeasurementScale(value("dimLFac").toDouble(0.0));
+    if (has("dimRnd") && value("dimRnd").toDouble(0.0) * s > 0.0)
+        dimension->setRounding(value("dimRnd").toDouble(0.0) * s);
+    if (has("dimZin"))
+        dimension->setSuppressTrailingZeros((wholeNumber(value("dimZin"), 0) & 8) != 0);
+    const QString post = value("dimPost").toString();
+    if (!post.isEmpty()) {
+        const qsizetype at = post.indexOf(QLatin1String("<>"));
+        if (at < 0) {
+            dimension->setTextSuffix(post);
+        } else {
+            const QString prefix = post.left(at);
+            const QString suffix = post.mid(at + 2);
+            if (!prefix.isEmpty())
+                dimension->setTextPrefix(prefix);
+            if (!suffix.isEmpty())
+                dimension->setTextSuffix(suffix);
+        }
+    }
+}
+
+SceneObject *convertDimension(const QJsonObject &record, const QString &type, const QString &layer, double s,
+                              DesignLayer *designLayer, ObjectType *objectType,
+                              const QMap<QString, QColor> &layerColors, Document *document)
+{
+    const auto point = [&](const char *x, const char *y) {
+        return planPoint(number(record, QLatin1StringView(x)), number(record, QLatin1StringView(y)), s);
+    };
+    DimensionObject *dimension = nullptr;
+    if (type == QLatin1String("DIMENSION_RADIUS")) {
+        auto *radius = document->addObject<DimensionRadiusObject>(designLayer, objectType);
+        const glm::dvec3 centre = point("defX", "defY");
+        radius->setLocation(centre);
+        radius->setArcPoint(point("arcX", "arcY") - centre);
+        radius->setLeaderLength(number(record, QLatin1StringView("leaderLen")) * s);
+        dimension = radius;
+    } else {
+        DimensionLinearObject *linear = type == QLatin1String("DIMENSION_ALIGNED")
+                                            ? document->addObject<DimensionAlignedObject>(designLayer, objectType)
+                                            : document->addObject<DimensionLinearObject>(designLayer, objectType);
+        const glm::dvec3 p1 = point("x1", "y1");
+        const glm::dvec3 p2 = point("x2", "y2");
+        const glm::dvec3 middle = (p1 + p2) / 2.0;
+        linear->setLocation(middle);
+        linear->setPoint1(p1 - middle);
+        linear->setPoint2(p2 - middle);
+        linear->setLinePoint(point("defX", "defY") - middle);
+        if (type == QLatin1String("DIMENSION_LINEAR"))
+            linear->setDimLineAngle(-number(record, QLatin1StringView("dimRotationRad")));
+        dimension = linear;
+    }
+    const int colour = int(resolveColor(record.value(QLatin1StringView("color")), layer, layerColors).rgba());
+    dimension->setStrokeColor(colour);
+    setNamed<AttributeInt>(dimension, QStringLiteral("TextColor"), colour);
+    const QString override = dimensionOverrideText(text(record, QLatin1StringView("userText")));
+    if (!override.isEmpty())
+        dimension->setOverrideText(override);
+    applyDimStyle(dimension, record, s, layer, layerColors);
+    dimension->buildChildren(document);
+    if (record.contains(QLatin1StringView("textMidX"))) {
+        const double tx = number(record, QLatin1StringView("textMidX"));
+        const double ty = number(record, QLatin1StringView("textMidY"));
+        if (tx != 0.0 || ty != 0.0) {
+            const QPointF handle = dimension->textHandleWorld();
+            dimension->setTextOffset({tx * s - handle.x(), -ty * s - handle.y(), 0.0});
+            dimension->regenerateChildren();
+        }
+    }
+    return nullptr;
+}
+
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
 {
     QFile in(path);
@@ -821,6 +918,9 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
     ObjectType *objectType = typeForLayer(layer, typesByPath);
     if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("DYNTEXT"))
         return convertText(record, type, layer, scale, designLayer, objectType, layerColors, document, parentAsset);
+    if (type == QLatin1String("DIMENSION_LINEAR") || type == QLatin1String("DIMENSION_ALIGNED")
+        || type == QLatin1String("DIMENSION_RADIUS"))
+        return convertDimension(record, type, layer, scale, designLayer, objectType, layerColors, document);
     if (type == QLatin1String("LEADER") || type == QLatin1String("MULTILEADER"))
         return convertLeader(record, type, layer, scale, designLayer, objectType, layerColors, layerWidths, document,
                              parentAsset);
@@ -838,6 +938,14 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
     applyStrokeAppearance(object, record, layerColors, layerWidths, layerOpacities);
     linkParent(object, parentAsset);
     return object;
+}
+
+QString dimensionOverrideText(const QString &userText)
+{
+    const QString trimmed = userText.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1String("<>")))
+        return {};
+    return trimmed;
 }
 
 QString readRunsMetadata(const QJsonObject &record)

@@ -80,6 +80,10 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
                            Document *document, Asset *parentAsset, DocumentAssetStore *assetStore,
                            const QString &sourceFolder);
 
+// The text a dimension shows instead of its measurement; empty when the
+// drawing's text is blank or holds the measurement placeholder "<>".
+QString dimensionOverrideText(const QString &userText);
+
 // MTEXT formatting kept beside the rich text, as compact JSON.
 QString readRunsMetadata(const QJsonObject &record);
 QString readBlocksMetadata(const QJsonObject &record, double scale);

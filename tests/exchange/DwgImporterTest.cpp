@@ -9,6 +9,8 @@
 #include "scene/data/CircleObject.h"
 #include "scene/data/ConstructionLineObject.h"
 #include "scene/data/DesignLayer.h"
+#include "scene/data/DimensionAlignedObject.h"
+#include "scene/data/DimensionRadiusObject.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/EllipseObject.h"
@@ -881,4 +883,97 @@ TEST_F(DwgImporterTest, CompressedImportFoldsWipeoutsOntoTheirOutlines)
         document.undo();
         EXPECT_TRUE(all<PolylineObject>(document).empty());
     }
+}
+
+TEST_F(DwgImporterTest, DimensionsTakeTheirPointsAndStyle)
+{
+    Fixture f;
+    const size_t before = f.document.objects().size();
+    EXPECT_EQ(f.convert(record(
+                  R"({"type":"DIMENSION_LINEAR","x1":0,"y1":0,"x2":10,"y2":0,"defX":5,"defY":3,"dimRotationRad":1.5707963267948966})")),
+              nullptr);
+    DimensionLinearObject *linear = nullptr;
+    for (size_t i = before; i < f.document.objects().size(); ++i)
+        if (auto *found = dynamic_cast<DimensionLinearObject *>(f.document.objects()[i].get()))
+            linear = found;
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->location(), glm::dvec3(50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "Point1"), glm::dvec3(-50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "Point2"), glm::dvec3(50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "LinePoint"), glm::dvec3(0, -30, 0));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(linear, "DimLineAngle"), -1.5707963267948966);
+
+    const auto dimension = [&](const char *json) -> DimensionObject * {
+        const size_t first = f.document.objects().size();
+        EXPECT_EQ(f.convert(record(json)), nullptr);
+        for (size_t i = first; i < f.document.objects().size(); ++i)
+            if (auto *found = dynamic_cast<DimensionObject *>(f.document.objects()[i].get()))
+                return found;
+        return nullptr;
+    };
+    struct TextRow
+    {
+        const char *userText;
+        const char *override;
+    };
+    for (const TextRow &row : {TextRow{"<> mm", ""}, TextRow{"   ", ""}, TextRow{" 12.5 ", "12.5"}, TextRow{"a<>b", ""}}) {
+        EXPECT_EQ(dimensionOverrideText(QString::fromUtf8(row.userText)), QString::fromUtf8(row.override)) << row.userText;
+    }
+
+    struct StyleRow
+    {
+        const char *json;
+        const char *prefix;
+        const char *suffix;
+        int unit; // -1: the default
+        int zin;  // -1: the default
+    };
+    const StyleRow styles[] = {
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"<> mm","dimLUnit":2,"dimZin":8})", "", " mm", -1, 1},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"approx <>","dimLUnit":4,"dimZin":12})", "approx ", "", 5, 1},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"m","dimZin":3})", "", "m", -1, 0},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"<>","dimZin":0})", "", "", -1, 0},
+    };
+    const DimensionAlignedObject defaults;
+    for (const StyleRow &row : styles) {
+        SCOPED_TRACE(row.json);
+        DimensionObject *styled = dimension(row.json);
+        ASSERT_NE(dynamic_cast<DimensionAlignedObject *>(styled), nullptr);
+        EXPECT_EQ(styled->textPrefix(), QString::fromUtf8(row.prefix));
+        EXPECT_EQ(named<AttributeString>(styled, "TextSuffix"), QString::fromUtf8(row.suffix));
+        EXPECT_EQ(styled->unit(), row.unit < 0 ? defaults.unit() : row.unit);
+        EXPECT_EQ(named<AttributeBool>(styled, "SuppressTrailingZeros"), row.zin == 1);
+    }
+
+    DimensionObject *sizes = dimension(R"({"type":"DIMENSION_LINEAR","x2":1,"textHeight":0,"arrowSize":-1})");
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->fontSize(), defaults.fontSize());
+    EXPECT_EQ(sizes->arrowSize(), defaults.arrowSize());
+    DimensionObject *styled = dimension(
+        R"({"type":"DIMENSION_LINEAR","x2":10,"textHeight":2.54,"arrowSize":1.5,"dimDec":3,"dimLFac":0.5,"dimRnd":0.25,
+            "color":{"r":0,"g":255,"b":0},"lineColorRgb":{"r":255,"g":0,"b":0}})");
+    ASSERT_NE(styled, nullptr);
+    EXPECT_DOUBLE_EQ(styled->fontSize(), 0.1);
+    EXPECT_DOUBLE_EQ(styled->arrowSize(), 15);
+    EXPECT_EQ(styled->precision(), 3);
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(styled, "MeasurementScale"), 0.5);
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(styled, "Rounding"), 2.5);
+    EXPECT_EQ(quint32(styled->strokeColor()), 0xffff0000u);
+    EXPECT_EQ(quint32(named<AttributeInt>(styled, "TextColor")), 0xff00ff00u);
+
+    // The label lands on the drawing's text point; a point at the origin counts as none.
+    DimensionObject *kept = dimension(R"({"type":"DIMENSION_LINEAR","x2":10,"defY":3,"textMidX":0,"textMidY":0})");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->textOffset(), glm::dvec3(0, 0, 0));
+    DimensionObject *moved = dimension(R"({"type":"DIMENSION_LINEAR","x2":10,"defY":3,"textMidX":0,"textMidY":5})");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->textHandleWorld().x(), 0, 1e-6);
+    EXPECT_NEAR(moved->textHandleWorld().y(), -50, 1e-6);
+
+    auto *radius = dynamic_cast<DimensionRadiusObject *>(
+        dimension(R"({"type":"DIMENSION_RADIUS","defX":20,"defY":20,"arcX":23,"arcY":24,"leaderLen":2})"));
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(radius->location(), glm::dvec3(200, -200, 0));
+    EXPECT_EQ(named<AttributeVector>(radius, "ArcPoint"), glm::dvec3(30, -40, 0));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(radius, "LeaderLength"), 20);
 }

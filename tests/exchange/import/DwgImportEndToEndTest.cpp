@@ -60,6 +60,8 @@ QMap<QString, int> expectedCounts(const QJsonArray &entities)
         {"LWPOLYLINE", "PolylineObject"}, {"POLYLINE_2D", "PolylineObject"}, {"POLYLINE_3D", "PolylineObject"},
         {"SPLINE", "SplineObject"},     {"TEXT", "TextObject"},           {"MTEXT", "TextObject"},
         {"DYNTEXT", "TextObject"},      {"INSERT", "Actor"},
+        {"DIMENSION_LINEAR", "DimensionLinearObject"}, {"DIMENSION_ALIGNED", "DimensionAlignedObject"},
+        {"DIMENSION_RADIUS", "DimensionRadiusObject"},
     };
     QMap<QString, int> counts;
     for (const QJsonValue &value : entities) {
