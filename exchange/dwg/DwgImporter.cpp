@@ -372,7 +372,8 @@ SceneObject *convertEllipse(const QJsonObject &record, double s, DesignLayer *de
     const double a = std::hypot(ax, ay);
     const double ux = a > 0.0 ? ax / a : 1.0;
     const double uy = a > 0.0 ? ay / a : 0.0;
-    const int n = std::max(16, int(std::ceil(sweep / kTwoPi * 64.0)));
+    // Only a damaged record has a negative sweep here; it still gets the minimum.
+    const int n = int(std::max(16.0, std::ceil(sweep / kTwoPi * 64.0)));
     std::vector<glm::dvec3> points;
     points.reserve(size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {

@@ -47,7 +47,8 @@ struct Scene
         candidates.append(circle);
         return circle;
     }
-    bool alive(DocumentObject *object) const { return document.objectById(object->id()) == object; }
+    // Asked by identifier: a merged wipeout is gone and must not be touched.
+    bool alive(const UniqueId &id) const { return document.objectById(id) != nullptr; }
 };
 
 std::vector<QPointF> onCircle(double cx, double cy, double r, int n)
@@ -79,12 +80,12 @@ TEST_F(WipeoutCompression, RectangleTracedCornerByCornerTakesTheFill)
         std::vector<QPointF> corners{{300, 200}, {700, 200}, {700, 400}, {300, 400}};
         if (repeatFirst)
             corners.push_back(corners.front());
-        PolylineObject *wipeout = scene.wipeout(corners);
+        const UniqueId wipeoutId = scene.wipeout(corners)->id();
         EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
         EXPECT_EQ(quint32(rectangle->appearance().fillColor.value()), 0xff112233u);
         EXPECT_DOUBLE_EQ(rectangle->appearance().fillOpacity.value(), 0.75);
         EXPECT_TRUE(rectangle->appearance().isClosed.value());
-        EXPECT_FALSE(scene.alive(wipeout));
+        EXPECT_FALSE(scene.alive(wipeoutId));
     }
 }
 
@@ -109,10 +110,10 @@ TEST_F(WipeoutCompression, OutlinesMatchWithinTheirTolerances)
         SCOPED_TRACE(row.name);
         Scene scene;
         CircleObject *circle = scene.circle(row.circleCentre.x(), row.circleCentre.y(), row.circleRadius);
-        PolylineObject *wipeout =
-            scene.wipeout(onCircle(row.wipeoutCentre.x(), row.wipeoutCentre.y(), row.wipeoutRadius, 64));
+        const UniqueId wipeoutId =
+            scene.wipeout(onCircle(row.wipeoutCentre.x(), row.wipeoutCentre.y(), row.wipeoutRadius, 64))->id();
         EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), row.merged);
-        EXPECT_EQ(scene.alive(wipeout), row.merged == 0);
+        EXPECT_EQ(scene.alive(wipeoutId), row.merged == 0);
         EXPECT_DOUBLE_EQ(circle->appearance().fillOpacity.value(), row.merged ? 0.75 : 0.0);
     }
 }
@@ -121,11 +122,11 @@ TEST_F(WipeoutCompression, AShapeTakesOneFillOnly)
 {
     Scene scene;
     scene.circle(0, 0, 1000);
-    PolylineObject *first = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000001u);
-    PolylineObject *second = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000002u);
+    const UniqueId firstId = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000001u)->id();
+    const UniqueId secondId = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000002u)->id();
     EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
-    EXPECT_FALSE(scene.alive(first));
-    EXPECT_TRUE(scene.alive(second));
+    EXPECT_FALSE(scene.alive(firstId));
+    EXPECT_TRUE(scene.alive(secondId));
     EXPECT_EQ(quint32(static_cast<CircleObject *>(scene.candidates[0])->appearance().fillColor.value()), 0xff000001u);
 }
 
@@ -174,11 +175,11 @@ TEST_F(WipeoutCompression, NothingToDoChangesNothing)
 {
     Scene scene;
     scene.circle(0, 0, 100);
-    PolylineObject *wipeout = scene.wipeout(onCircle(0, 0, 100, 16));
+    const UniqueId wipeoutId = scene.wipeout(onCircle(0, 0, 100, 16))->id();
     EXPECT_EQ(compressWipeoutFills(nullptr, scene.wipeouts, scene.candidates), 0);
     EXPECT_EQ(compressWipeoutFills(&scene.document, {}, scene.candidates), 0);
     EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, {}), 0);
-    EXPECT_TRUE(scene.alive(wipeout));
+    EXPECT_TRUE(scene.alive(wipeoutId));
 }
 
 TEST_F(WipeoutCompression, BulgeArcs)
