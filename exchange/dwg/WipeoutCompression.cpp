@@ -39,16 +39,7 @@ int arcSteps(double sweep)
 
 QRectF boundsOfPoints(const Points &points)
 {
-    if (points.empty())
-        return {};
-    double minX = points.front().x(), maxX = minX, minY = points.front().y(), maxY = minY;
-    for (const QPointF &p : points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return QPolygonF(QList<QPointF>(points.begin(), points.end())).boundingRect();
 }
 
 std::int64_t cellKey(double px, double py)
