@@ -18,11 +18,15 @@
 #include "scene/data/LeaderObject.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
+#include "scene/data/PaperProperties.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
+#include "scene/data/SceneGroup.h"
 #include "scene/data/SplineObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/TextScale.h"
+#include "scene/data/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QDeadlineTimer>
@@ -40,6 +44,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace VRO {
@@ -47,6 +54,7 @@ namespace VRO {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kRunTimeoutMs = 120000;
 constexpr qint64 kMaxWorkerStderr = 1ll << 20;
@@ -811,6 +819,336 @@ SceneObject *convertDimension(const QJsonObject &record, const QString &type, co
     return nullptr;
 }
 
+Viewport *convertViewport(const QJsonObject &record, double designScale, double s,
+                          const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
+                          const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
+                          Document *document, int number_, int *twisted)
+{
+    const auto num = [&](const char *key, double fallback = 0.0) {
+        return number(record, QLatin1StringView(key), fallback);
+    };
+    const double cx = num("cx");
+    const double cy = num("cy");
+    const double w = num("width") * s;
+    const double h = num("height") * s;
+    if (!(w > 0.0) || !(h > 0.0))
+        return nullptr;
+    auto *viewport = document->addObject<Viewport>();
+    viewport->setLabel(QStringLiteral("Viewport %1").arg(number_));
+    setNamed<AttributeBool>(viewport, QStringLiteral("ShowLabel"), false);
+    viewport->setLocation(planPoint(cx, cy, s));
+    viewport->setWidth(w);
+    viewport->setHeight(h);
+    applyStrokeAppearance(viewport, record, layerColors, layerWidths, layerOpacities);
+    const double viewSize = num("viewSize");
+    viewport->setSourceScale(viewSize > 0.0 ? viewSize * designScale / h : 1.0);
+    setNamed<AttributeInt>(viewport, QStringLiteral("DPI"), int(std::min(254.0, std::floor(1040130.0 / std::max(w, h)))));
+
+    if (std::fabs(num("twist")) > 1e-6 && twisted)
+        ++*twisted;
+    glm::dvec3 direction(num("dirX"), num("dirY"), num("dirZ", 1.0));
+    double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length >= 1e-12)) {
+        direction = {0.0, 0.0, 1.0};
+        length = 1.0;
+    }
+    const glm::dvec3 d = direction / length;
+    const double targetX = num("targetX");
+    const double targetY = num("targetY");
+    const double targetZ = num("targetZ");
+    const double viewX = num("viewCtrX");
+    const double viewY = num("viewCtrY");
+    if (d.z > 0.999999999) {
+        viewport->setSourceKind(QStringLiteral("2d"));
+        viewport->setSourceCenter({(targetX + viewX) * designScale, -(targetY + viewY) * designScale, 0.0});
+    } else {
+        viewport->setSourceKind(QStringLiteral("3d"));
+        const double pitch = std::asin(std::max(-1.0, d.z));
+        const double yaw = std::atan2(d.x, -d.y);
+        const bool perspective = (int(std::trunc(std::clamp(num("status"), -2147483648.0, 2147483647.0))) & 1) != 0;
+        setNamed<AttributeString>(viewport, QStringLiteral("Projection"),
+                                  perspective ? QStringLiteral("perspective") : QStringLiteral("orthographic"));
+        setNamed<AttributeFloat>(viewport, QStringLiteral("CameraYaw"), yaw * 180.0 / kPi);
+        setNamed<AttributeFloat>(viewport, QStringLiteral("CameraPitch"), -pitch * 180.0 / kPi);
+        const glm::dvec3 offset = viewX * glm::dvec3(std::cos(yaw), -std::sin(yaw), 0.0)
+                                  + viewY * glm::dvec3(std::sin(yaw) * std::sin(-pitch), std::cos(yaw) * std::sin(-pitch),
+                                                       std::cos(pitch));
+        setNamed<AttributeVector>(viewport, QStringLiteral("CameraTarget"),
+                                  designScale * glm::dvec3(targetX + offset.x, -targetY + offset.y, targetZ + offset.z));
+        setNamed<AttributeFloat>(viewport, QStringLiteral("CameraDistance"),
+                                 perspective ? std::max(1.0, length * designScale)
+                                             : std::max(1.0, designScale * viewSize / 0.828));
+        setNamed<AttributeInt>(viewport, QStringLiteral("CameraRevision"), 1);
+    }
+
+    QJsonObject hidden;
+    for (const QJsonValue &name : record.value(QLatin1StringView("frozenLayers")).toArray())
+        if (ObjectType *type = typesByPath.value(name.toString(), nullptr))
+            hidden.insert(type->id().toString(), 0);
+    if (!hidden.isEmpty())
+        viewport->setObjectTypeVisibility(QString::fromUtf8(QJsonDocument(hidden).toJson(QJsonDocument::Compact)));
+
+    const QJsonObject clip = record.value(QLatin1StringView("clip")).toObject();
+    const QString clipType = text(clip, QLatin1StringView("type"));
+    Viewport::CropPath path;
+    path.kind = 1;
+    if (clipType == QLatin1String("LWPOLYLINE") || clipType == QLatin1String("POLYLINE_2D")) {
+        const QJsonArray bulges = clip.value(QLatin1StringView("bulges")).toArray();
+        const QJsonArray points = clip.value(QLatin1StringView("points")).toArray();
+        for (qsizetype j = 0; j < points.size(); ++j) {
+            const QJsonArray xy = points.at(j).toArray();
+            path.points.append(QPointF((xy.at(0).toDouble(0.0) - cx) * s, -(xy.at(1).toDouble(0.0) - cy) * s));
+            path.bulges.append(-(j < bulges.size() ? bulges.at(j).toDouble(0.0) : 0.0));
+        }
+    } else if (clipType == QLatin1String("CIRCLE")) {
+        const double ccx = number(clip, QLatin1StringView("cx"));
+        const double ccy = number(clip, QLatin1StringView("cy"));
+        const double r = number(clip, QLatin1StringView("radius"));
+        path.points = {QPointF((ccx + r - cx) * s, -(ccy - cy) * s), QPointF((ccx - r - cx) * s, -(ccy - cy) * s)};
+        path.bulges = {-1.0, -1.0};
+    }
+    if (path.points.size() >= 2)
+        viewport->setCropPath(path, nullptr);
+    return viewport;
+}
+
+// Paper-space layouts become sheets, each with its paper setup.
+void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double designScale, DesignLayer *designLayer,
+                   const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
+                   const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
+                   Document *document, DocumentAssetStore *assetStore, const QString &sourceFolder,
+                   QStringList &warnings, int *skippedOutOfRange)
+{
+    if (layouts.isEmpty())
+        return;
+    QList<QJsonObject> sorted;
+    for (const QJsonValue &value : layouts)
+        sorted.append(value.toObject());
+    const auto tabOrder = [](const QJsonObject &layout) {
+        return wholeNumber(layout.value(QLatin1StringView("tabOrder")), 1048576);
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QJsonObject &a, const QJsonObject &b) { return tabOrder(a) < tabOrder(b); });
+    QMap<QString, QJsonObject> blockTable;
+    for (const QJsonValue &value : blocks)
+        blockTable.insert(text(value.toObject(), QLatin1StringView("name")), value.toObject());
+    std::set<QString> taken;
+    for (PaperProperties *paper : PaperProperties::all(document))
+        taken.insert(paper->label());
+
+    int twisted = 0;
+    int switchedOff = 0;
+    int viewportTotal = 0;
+    int layoutNumber = 0;
+    for (const QJsonObject &layout : sorted) {
+        ++layoutNumber;
+        const auto num = [&](const char *key, double fallback = 0.0) {
+            return number(layout, QLatin1StringView(key), fallback);
+        };
+        const double paperW = num("paperW");
+        const double paperH = num("paperH");
+        const bool hasPaper = paperW > 0.0 && paperH > 0.0;
+        double mmPerUnit = wholeNumber(layout.value(QLatin1StringView("paperUnit")), 1) == 0 ? 25.4 : 1.0;
+        if (num("scaleNum") > 0.0 && num("scaleDen") > 0.0)
+            mmPerUnit *= num("scaleNum") / num("scaleDen");
+        if (!hasPaper)
+            mmPerUnit = designScale / 10.0;
+        const double s = 10.0 * mmPerUnit;
+        const bool quarterTurn = (wholeNumber(layout.value(QLatin1StringView("rotation")), 0) & ~2) == 1;
+        const double sheetW = quarterTurn ? paperH : paperW;
+        const double sheetH = quarterTurn ? paperW : paperH;
+
+        const double limW = num("limMaxX") - num("limMinX");
+        const double limH = num("limMaxY") - num("limMinY");
+        double minX = 0.0, minY = 0.0, width = 0.0, height = 0.0;
+        if (hasPaper) {
+            const bool limitsMatch = limW > 0.0 && limH > 0.0
+                                     && std::fabs(limW * mmPerUnit - sheetW) <= std::max(0.02 * sheetW, 1.0)
+                                     && std::fabs(limH * mmPerUnit - sheetH) <= std::max(0.02 * sheetH, 1.0);
+            if (limitsMatch) {
+                minX = num("limMinX");
+                minY = num("limMinY");
+                width = limW;
+                height = limH;
+            } else {
+                const double left = quarterTurn ? num("marginB") : num("marginL");
+                const double bottom = quarterTurn ? num("marginR") : num("marginB");
+                minX = -(num("plotOriginX") + left) / mmPerUnit;
+                minY = -(num("plotOriginY") + bottom) / mmPerUnit;
+                width = sheetW / mmPerUnit;
+                height = sheetH / mmPerUnit;
+            }
+        } else {
+            const double dx = num("extMaxX") - num("extMinX");
+            const double dy = num("extMaxY") - num("extMinY");
+            if (dx > 0.0 && dy > 0.0 && dx < 1e20) {
+                const double m = 0.05 * std::max(dx, dy);
+                minX = num("extMinX") - m;
+                minY = num("extMinY") - m;
+                width = dx + 2.0 * m;
+                height = dy + 2.0 * m;
+            } else if (limW > 0.0 && limH > 0.0) {
+                minX = num("limMinX");
+                minY = num("limMinY");
+                width = limW;
+                height = limH;
+            } else {
+                width = 4200.0 / s;
+                height = 2970.0 / s;
+            }
+        }
+
+        QString base = text(layout, QLatin1StringView("name")).trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("Layout %1").arg(layoutNumber);
+        QString name = base;
+        for (int k = 2; taken.count(name); ++k)
+            name = QStringLiteral("%1 (%2)").arg(base).arg(k);
+        taken.insert(name);
+
+        document->setActiveContainer(nullptr);
+        auto ownedPaper = std::make_unique<PaperProperties>();
+        PaperProperties *paper = ownedPaper.get();
+        paper->setOwnerDocument(document);
+        document->addObject(std::move(ownedPaper));
+        paper->setLabel(name);
+        const double wMm = width * s / 10.0;
+        const double hMm = height * s / 10.0;
+        int size = 8;
+        int orientation = 0;
+        for (int candidate = 0; candidate <= 7; ++candidate) {
+            double w = 0.0, h = 0.0;
+            PaperProperties::sizeDimensionsMm(candidate, w, h);
+            if (std::fabs(wMm - w) < 1.0 && std::fabs(hMm - h) < 1.0) {
+                size = candidate;
+                break;
+            }
+            if (std::fabs(wMm - h) < 1.0 && std::fabs(hMm - w) < 1.0) {
+                size = candidate;
+                orientation = 1;
+                break;
+            }
+        }
+        paper->setPaperSize(size);
+        paper->setOrientation(orientation);
+        if (size == 8)
+            paper->setCustomSize(wMm, hMm);
+        if (hasPaper) {
+            if (quarterTurn)
+                paper->setMargins(num("marginB"), num("marginL"), num("marginT"), num("marginR"));
+            else
+                paper->setMargins(num("marginL"), num("marginT"), num("marginR"), num("marginB"));
+        }
+
+        auto ownedSheet = std::make_unique<GeneralSceneDescription>();
+        GeneralSceneDescription *sheet = ownedSheet.get();
+        sheet->setOwnerDocument(document);
+        document->addObject(std::move(ownedSheet));
+        sheet->setLabel(name);
+        sheet->paperSetupLink().setLink(paper);
+        document->setActiveContainer(sheet);
+
+        const auto newSceneObjectsSince = [&](size_t first) {
+            std::vector<SceneObject *> found;
+            for (size_t i = first; i < document->objects().size(); ++i)
+                if (auto *object = dynamic_cast<SceneObject *>(document->objects()[i].get()))
+                    if (object->parentGroupLink().linkedId().isNull() && object->parentAssetLink().linkedId().isNull())
+                        found.push_back(object);
+            return found;
+        };
+        std::function<SceneGroup *(const QJsonObject &, int)> expandPaperInsert =
+            [&](const QJsonObject &insert, int depth) -> SceneGroup * {
+            const QString blockName = text(insert, QLatin1StringView("blockName"));
+            const auto block = blockTable.constFind(blockName);
+            if (block == blockTable.constEnd() || depth > 16)
+                return nullptr;
+            const QColor byBlock = resolveColor(insert.value(QLatin1StringView("color")),
+                                                text(insert, QLatin1StringView("layer")), layerColors);
+            QJsonObject byBlockRecord;
+            byBlockRecord.insert(QStringLiteral("r"), byBlock.red());
+            byBlockRecord.insert(QStringLiteral("g"), byBlock.green());
+            byBlockRecord.insert(QStringLiteral("b"), byBlock.blue());
+            const glm::dvec3 offset(-number(*block, QLatin1StringView("baseX")) * s,
+                                    number(*block, QLatin1StringView("baseY")) * s, 0.0);
+            std::vector<SceneObject *> members;
+            for (const QJsonValue &value : block->value(QLatin1StringView("entities")).toArray()) {
+                QJsonObject copy = value.toObject();
+                if (copy.value(QLatin1StringView("color")).toString() == QLatin1String("K"))
+                    copy.insert(QStringLiteral("color"), byBlockRecord);
+                const size_t first = document->objects().size();
+                if (text(copy, QLatin1StringView("type")) == QLatin1String("INSERT"))
+                    expandPaperInsert(copy, depth + 1);
+                else
+                    convertEntity(copy, s, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
+                                  document, nullptr, assetStore, sourceFolder);
+                for (SceneObject *object : newSceneObjectsSince(first)) {
+                    object->setLocation(object->location() + offset);
+                    members.push_back(object);
+                }
+            }
+            if (members.empty())
+                return nullptr;
+            auto *group = document->addObject<SceneGroup>(designLayer, nullptr);
+            group->setLabel(blockName);
+            group->setLocation(planPoint(number(insert, QLatin1StringView("x")), number(insert, QLatin1StringView("y")), s));
+            group->setRotation({0.0, 0.0, -number(insert, QLatin1StringView("rotationRad"))});
+            group->setScale({number(insert, QLatin1StringView("scaleX"), 1.0),
+                             number(insert, QLatin1StringView("scaleY"), 1.0),
+                             number(insert, QLatin1StringView("scaleZ"), 1.0)});
+            for (SceneObject *member : members) {
+                member->parentGroupLink().setLink(group);
+                group->childrenLink().addLink(member);
+            }
+            return group;
+        };
+
+        const size_t first = document->objects().size();
+        int viewports = 0;
+        for (const QJsonValue &value : layout.value(QLatin1StringView("entities")).toArray()) {
+            const QJsonObject entity = value.toObject();
+            const QString type = text(entity, QLatin1StringView("type"));
+            if (!numbersInRange(entity, s) || !numbersInRange(entity, designScale)) {
+                ++*skippedOutOfRange;
+                continue;
+            }
+            if (type == QLatin1String("VIEWPORT")) {
+                if (convertViewport(entity, designScale, s, typesByPath, layerColors, layerWidths, layerOpacities,
+                                    document, viewports + 1, &twisted)) {
+                    ++viewports;
+                    const double status = std::clamp(number(entity, QLatin1StringView("status")), -2147483648.0,
+                                                     2147483647.0);
+                    if (int(std::trunc(status)) & 0x20000)
+                        ++switchedOff;
+                }
+            } else if (type == QLatin1String("INSERT")) {
+                expandPaperInsert(entity, 0);
+            } else {
+                convertEntity(entity, s, designLayer, typesByPath, layerColors, layerWidths, layerOpacities, document,
+                              nullptr, assetStore, sourceFolder);
+            }
+        }
+        viewportTotal += viewports;
+        for (size_t i = first; i < document->objects().size(); ++i) {
+            DocumentObject *object = document->objects()[i].get();
+            if (!sheet->containsMember(object))
+                continue;
+            TextScale::convertDesignTextToPaper(object);
+            if (auto *dimension = dynamic_cast<DimensionObject *>(object))
+                dimension->regenerateChildren();
+        }
+        const glm::dvec3 shift(-minX * s, (minY + height) * s, 0.0);
+        for (SceneObject *object : newSceneObjectsSince(first))
+            if (sheet->containsMember(object))
+                object->setLocation(object->location() + shift);
+    }
+    qDebug() << "[DwgImporter] Layouts:" << layoutNumber << "sheets," << viewportTotal << "viewports";
+    if (twisted >= 1)
+        warnings.append(QStringLiteral("%1 viewport(s) use a twisted view; imported without the twist.").arg(twisted));
+    if (switchedOff >= 1)
+        warnings.append(QStringLiteral("%1 viewport(s) were switched off in the DWG; imported showing their content.")
+                            .arg(switchedOff));
+}
+
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
 {
     QFile in(path);
@@ -1251,6 +1589,13 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             qDebug() << "[DwgImporter] Compressed import: merged" << mergedCount << "of" << wipeouts.size()
                      << "wipeouts into edges in" << compressMs << "ms";
         }
+        QElapsedTimer layoutClock;
+        layoutClock.start();
+        importLayouts(root.value(QLatin1StringView("layouts")).toArray(), assets, scale, designLayer, typesByPath,
+                      layerColors, layerWidths, layerOpacities, document, assetStore, result.sourceFolder, warnings,
+                      &skippedOutOfRange);
+        document->setActiveContainer(previousContainer);
+        qDebug() << "[DwgImporter] Pass 4 (layouts):" << layoutClock.elapsed() << "ms";
     } catch (const std::exception &exception) {
         document->setActiveContainer(previousContainer);
         document->endBulkAdd();

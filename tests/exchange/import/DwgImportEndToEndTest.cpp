@@ -11,6 +11,9 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/EllipseObject.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/Viewport.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
@@ -40,13 +43,20 @@ ImportContext readerContext(Document *document)
     return context;
 }
 
-// Top-level model-space objects (no parent asset, no group) by class name.
+bool onSheet(const Document &document, const DocumentObject *object)
+{
+    auto *container = dynamic_cast<GeneralSceneDescription *>(document.containerOf(object));
+    return container && !container->paperSetupLink().linkedId().isNull();
+}
+
+// Top-level model-space objects (no parent asset, no group, no sheet) by class name.
 QMap<QString, int> modelSpaceCounts(const Document &document)
 {
     QMap<QString, int> counts;
     for (const auto &object : document.objects())
         if (auto *scene = dynamic_cast<SceneObject *>(object.get()))
-            if (scene->parentAssetLink().linkedId().isNull() && scene->parentGroupLink().linkedId().isNull())
+            if (scene->parentAssetLink().linkedId().isNull() && scene->parentGroupLink().linkedId().isNull()
+                && !onSheet(document, scene))
                 ++counts[scene->typeName()];
     return counts;
 }
@@ -100,7 +110,7 @@ std::vector<T *> modelSpace(const Document &document)
     std::vector<T *> found;
     for (const auto &object : document.objects())
         if (auto *typed = dynamic_cast<T *>(object.get()))
-            if (typed->parentAssetLink().linkedId().isNull())
+            if (typed->parentAssetLink().linkedId().isNull() && !onSheet(document, typed))
                 found.push_back(typed);
     return found;
 }
@@ -274,4 +284,50 @@ TEST_F(DwgImportEndToEnd, ImportingTwiceReusesLayerAndTypesButDoublesTheContent)
     const QMap<QString, int> twice = modelSpaceCounts(document);
     for (const QString &kind : {QStringLiteral("LineObject"), QStringLiteral("Actor"), QStringLiteral("TextObject")})
         EXPECT_EQ(twice.value(kind), 2 * first.value(kind)) << kind.toStdString();
+}
+
+TEST_F(DwgImportEndToEnd, LayoutsBecomeSheetsWithTheirViewports)
+{
+    Document document;
+    DwgImportSource importer(false);
+    const ImportContext context = readerContext(&document);
+    const ImportReport report = importer.scan(kOracleDir + QStringLiteral("/oracle_R2018.dxf"), context);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(importer.lastScan().rawJson).object();
+    const QJsonArray layouts = root.value("layouts").toArray();
+    ASSERT_FALSE(layouts.isEmpty());
+    DocumentObject *before = document.activeContainer();
+    ASSERT_TRUE(importer.apply(report, {}, context).ok);
+    EXPECT_EQ(document.activeContainer(), before);
+
+    QStringList sheetNames;
+    std::map<QString, int> viewportsBySheet;
+    for (const auto &object : document.objects()) {
+        auto *sheet = dynamic_cast<GeneralSceneDescription *>(object.get());
+        if (!sheet || sheet->paperSetupLink().linkedId().isNull())
+            continue;
+        sheetNames.append(sheet->label());
+        auto *paper = dynamic_cast<PaperProperties *>(sheet->paperSetupLink().linkedObject());
+        ASSERT_NE(paper, nullptr);
+        EXPECT_EQ(paper->label(), sheet->label());
+    }
+    for (const auto &object : document.objects())
+        if (auto *viewport = dynamic_cast<Viewport *>(object.get()))
+            if (auto *sheet = dynamic_cast<GeneralSceneDescription *>(document.containerOf(viewport)))
+                ++viewportsBySheet[sheet->label()];
+    EXPECT_EQ(sheetNames.size(), layouts.size());
+    for (const QJsonValue &value : layouts) {
+        const QJsonObject layout = value.toObject();
+        const QString name = layout.value("name").toString().trimmed();
+        EXPECT_TRUE(sheetNames.contains(name)) << name.toStdString();
+        int expected = 0;
+        for (const QJsonValue &entity : layout.value("entities").toArray())
+            if (entity.toObject().value("type").toString() == "VIEWPORT" && entity.toObject().value("width").toDouble() > 0
+                && entity.toObject().value("height").toDouble() > 0)
+                ++expected;
+        EXPECT_EQ(viewportsBySheet[name], expected) << name.toStdString();
+    }
+    document.undo();
+    for (const auto &object : document.objects())
+        EXPECT_EQ(dynamic_cast<PaperProperties *>(object.get()), nullptr);
 }
