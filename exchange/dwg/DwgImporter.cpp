@@ -842,7 +842,7 @@ Viewport *convertViewport(const QJsonObject &record, double designScale, double 
     applyStrokeAppearance(viewport, record, layerColors, layerWidths, layerOpacities);
     const double viewSize = num("viewSize");
     viewport->setSourceScale(viewSize > 0.0 ? viewSize * designScale / h : 1.0);
-    setNamed<AttributeInt>(viewport, QStringLiteral("DPI"), int(std::min(254.0, std::floor(1040130.0 / std::max(w, h)))));
+    setNamed<AttributeFloat>(viewport, QStringLiteral("DPI"), std::min(254.0, std::floor(1040130.0 / std::max(w, h))));
 
     if (std::fabs(num("twist")) > 1e-6 && twisted)
         ++*twisted;

@@ -14,6 +14,10 @@
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
 #include "scene/data/EllipseObject.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/Viewport.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
 #include "scene/data/PointObject.h"
@@ -976,4 +980,200 @@ TEST_F(DwgImporterTest, DimensionsTakeTheirPointsAndStyle)
     EXPECT_EQ(radius->location(), glm::dvec3(200, -200, 0));
     EXPECT_EQ(named<AttributeVector>(radius, "ArcPoint"), glm::dvec3(30, -40, 0));
     EXPECT_DOUBLE_EQ(named<AttributeFloat>(radius, "LeaderLength"), 20);
+}
+
+namespace {
+
+struct Sheet
+{
+    GeneralSceneDescription *sheet = nullptr;
+    PaperProperties *paper = nullptr;
+};
+
+std::vector<Sheet> sheetsOf(const Document &document)
+{
+    std::vector<Sheet> sheets;
+    for (const auto &object : document.objects())
+        if (auto *sheet = dynamic_cast<GeneralSceneDescription *>(object.get()))
+            if (auto *paper = dynamic_cast<PaperProperties *>(sheet->paperSetupLink().linkedObject()))
+                sheets.push_back({sheet, paper});
+    return sheets;
+}
+
+} // namespace
+
+TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *existing = document.addObject<PaperProperties>();
+    existing->setLabel("Sheet 1");
+    document.commitTransaction();
+    const QByteArray json = R"({"layouts":[
+        {"name":"Sheet 1","tabOrder":2},
+        {"name":"  Sheet 1 "},
+        {"name":"Sheet 1","tabOrder":1},
+        {},
+        5]})";
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+    QStringList names;
+    for (const Sheet &sheet : sheetsOf(document)) {
+        names.append(sheet.sheet->label());
+        EXPECT_EQ(sheet.paper->label(), sheet.sheet->label());
+    }
+    EXPECT_EQ(names, QStringList({"Sheet 1 (2)", "Sheet 1 (3)", "Sheet 1 (4)", "Layout 4", "Layout 5"}));
+    // A record with no paper, limits or extents is an A3 landscape sheet.
+    const Sheet last = sheetsOf(document).back();
+    EXPECT_EQ(last.paper->attributeByName("PaperSize")->toVariant().toInt(), 1);
+    EXPECT_EQ(last.paper->attributeByName("Orientation")->toVariant().toInt(), 1);
+}
+
+TEST_F(DwgImporterTest, LayoutPaperSizeScaleAndPlacement)
+{
+    struct Row
+    {
+        const char *layout;
+        int size;
+        int orientation;
+        double customW, customH;
+        double marginLeft; // < 0: class default
+        glm::dvec3 line;   // where a line from paper point (1, 1) to (1, 1) lands
+    };
+    const Row rows[] = {
+        {R"({"paperW":297,"paperH":210,"rotation":0,"marginL":3,"marginB":4})", 0, 1, 0, 0, 3, {40, 2050, 0}},
+        {R"({"paperW":210,"paperH":297,"rotation":1,"marginL":3,"marginB":4})", 0, 1, 0, 0, 4, {50, 2090, 0}},
+        {R"({"paperW":420.5,"paperH":297.4})", 1, 1, 0, 0, 0, {10, 2964, 0}},
+        {R"({"paperW":421,"paperH":297})", 8, 0, 421, 297, 0, {10, 2960, 0}},
+        {R"({"paperW":297,"paperH":210,"paperUnit":0,"scaleNum":1,"scaleDen":2,"limMinX":0,"limMinY":0,"limMaxX":23.385826771653543,"limMaxY":16.535433070866144})",
+         0, 1, 0, 0, 0, {127, 2100 - 127, 0}},
+        {R"({"extMinX":0,"extMinY":0,"extMaxX":100,"extMaxY":50,"scaleNum":7,"scaleDen":1})", 8, 0, 110, 60, -1,
+         {60, 540, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.layout);
+        Document document;
+        QJsonObject layout = record(row.layout);
+        layout.insert("entities", QJsonArray({record(R"({"type":"POINT","x":1,"y":1})")}));
+        QJsonObject root;
+        root.insert("layouts", QJsonArray({layout}));
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+        const std::vector<Sheet> sheets = sheetsOf(document);
+        ASSERT_EQ(sheets.size(), 1u);
+        PaperProperties *paper = sheets[0].paper;
+        EXPECT_EQ(named<AttributeInt>(paper, "PaperSize"), row.size);
+        EXPECT_EQ(named<AttributeInt>(paper, "Orientation"), row.orientation);
+        if (row.size == 8) {
+            EXPECT_NEAR(named<AttributeFloat>(paper, "CustomWidth"), row.customW, 1e-9);
+            EXPECT_NEAR(named<AttributeFloat>(paper, "CustomHeight"), row.customH, 1e-9);
+        }
+        PaperProperties defaults;
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(paper, "MarginLeft"),
+                         row.marginLeft < 0 ? named<AttributeFloat>(&defaults, "MarginLeft") : row.marginLeft);
+        PointObject *point = nullptr;
+        for (PointObject *found : all<PointObject>(document))
+            point = found;
+        ASSERT_NE(point, nullptr);
+        EXPECT_TRUE(sheets[0].sheet->containsMember(point));
+        EXPECT_NEAR(point->location().x, row.line.x, 1e-6);
+        EXPECT_NEAR(point->location().y, row.line.y, 1e-6);
+    }
+}
+
+TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
+{
+    struct Row
+    {
+        const char *viewport;
+        bool made;
+        const char *kind;
+        double sourceScale;
+        int dpi;
+    };
+    const Row rows[] = {
+        {R"({"type":"VIEWPORT","cx":5,"cy":5,"width":0,"height":5})", false, "", 0, 0},
+        {R"({"type":"VIEWPORT","cx":5,"cy":5,"width":500,"height":1000,"viewSize":0})", true, "2d", 1, 104},
+        {R"({"type":"VIEWPORT","width":10,"height":100,"viewSize":10000,"dirX":0,"dirY":0,"dirZ":0})", true, "2d", 100,
+         254},
+        {R"({"type":"VIEWPORT","width":10,"height":10,"dirX":0.00001,"dirY":0,"dirZ":1})", true, "2d", 1, 254},
+        {R"({"type":"VIEWPORT","width":10,"height":10,"dirX":0.0001,"dirY":0,"dirZ":1})", true, "3d", 1, 254},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.viewport);
+        Document document;
+        QJsonObject layout = record(R"({"name":"S"})");
+        layout.insert("entities", QJsonArray({record(row.viewport)}));
+        QJsonObject root;
+        root.insert("layouts", QJsonArray({layout}));
+        // Without paper one paper unit is one model unit: ten scene units here.
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+        const std::vector<Viewport *> viewports = all<Viewport>(document);
+        ASSERT_EQ(viewports.size(), row.made ? 1u : 0u);
+        if (!row.made)
+            continue;
+        Viewport *viewport = viewports[0];
+        EXPECT_EQ(viewport->label(), QStringLiteral("Viewport 1"));
+        EXPECT_EQ(named<AttributeString>(viewport, "SourceKind"), QString::fromUtf8(row.kind));
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewport, "SourceScale"), row.sourceScale);
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewport, "DPI"), row.dpi);
+    }
+
+    // A side view, twisted, switched off, with one frozen layer of two known.
+    Document document;
+    QJsonObject root = record(R"({"layers":[{"name":"Walls"}],"layouts":[{"name":"S","entities":[
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
+         "viewSize":8.28,"frozenLayers":["Walls","Unknown"],
+         "clip":{"type":"LWPOLYLINE","points":[[0,0],[10,0],[10,5],[0,5]]}},
+        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}}]}]})");
+    const QStringList warnings =
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+    EXPECT_EQ(warnings, QStringList({"1 viewport(s) use a twisted view; imported without the twist.",
+                                     "1 viewport(s) were switched off in the DWG; imported showing their content."}));
+    const std::vector<Viewport *> viewports = all<Viewport>(document);
+    ASSERT_EQ(viewports.size(), 2u);
+    Viewport *side = viewports[0];
+    EXPECT_EQ(named<AttributeString>(side, "SourceKind"), QStringLiteral("3d"));
+    EXPECT_EQ(named<AttributeString>(side, "Projection"), QStringLiteral("orthographic"));
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraPitch"), 0.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraYaw"), 90.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraDistance"), 100.0, 1e-9);
+    const QJsonObject hidden = QJsonDocument::fromJson(named<AttributeString>(side, "ObjectTypeVisibility").toUtf8()).object();
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_EQ(hidden.keys().front(), typeAt(document, "Walls")->id().toString());
+    EXPECT_FALSE(named<AttributeString>(side, "CropShape").isEmpty());
+    EXPECT_EQ(viewports[1]->label(), QStringLiteral("Viewport 2"));
+    EXPECT_TRUE(named<AttributeString>(viewports[1], "CropShape").isEmpty());
+}
+
+TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
+{
+    Document document;
+    QByteArray nested = R"({"assets":[)";
+    // Twenty levels, each a by-block line and a by-block reference to the next.
+    for (int level = 0; level < 20; ++level) {
+        if (level)
+            nested += ',';
+        nested += R"({"name":"L)" + QByteArray::number(level) + R"(","entities":[{"type":"LINE","color":"K","endX":1})";
+        if (level < 19)
+            nested += R"(,{"type":"INSERT","color":"K","blockName":"L)" + QByteArray::number(level + 1) + R"("})";
+        nested += "]}";
+    }
+    nested += R"(],"layouts":[{"name":"S","entities":[{"type":"INSERT","blockName":"L0","x":2,"y":3,
+                "color":{"r":0,"g":0,"b":255}},{"type":"INSERT","blockName":"Missing"}]}]})";
+    QString error;
+    DwgImporter().apply(resultOf(nested), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty());
+    int groups = 0;
+    for (SceneGroup *group : all<SceneGroup>(document))
+        if (group->label().startsWith('L'))
+            ++groups;
+    // Levels 0 to 16 expand; 17 and below make nothing.
+    EXPECT_EQ(groups, 17);
+    int blueLines = 0;
+    for (LineObject *line : all<LineObject>(document))
+        if (!line->parentGroupLink().linkedId().isNull() && quint32(line->appearance().strokeColor.value()) == 0xff0000ffu)
+            ++blueLines;
+    EXPECT_EQ(blueLines, 17);
 }
