@@ -18,6 +18,7 @@
 #include "scene/data/LeaderObject.h"
 #include "scene/data/LineObject.h"
 #include "scene/data/ObjectType.h"
+#include "scene/data/PdfObject.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/PointObject.h"
 #include "scene/data/PolylineObject.h"
@@ -39,6 +40,7 @@
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPdfDocument>
 #include <QProcess>
 
 #include <algorithm>
@@ -61,6 +63,8 @@ constexpr qint64 kMaxWorkerStderr = 1ll << 20;
 // Scene coordinates beyond this (a hundred million kilometres) are no drawing
 // but damage; such records are left out rather than placed at infinity.
 constexpr double kMaxSceneCoordinate = 1e15;
+// An underlay larger than this is left out rather than read into memory.
+constexpr qint64 kMaxUnderlayBytes = 512ll << 20;
 
 struct UnitRow
 {
@@ -546,6 +550,55 @@ QString resolveImagePath(const QString &path, const QString &sourceFolder)
         if (QFileInfo(candidate).isFile())
             return candidate;
     return {};
+}
+
+SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *designLayer, ObjectType *objectType,
+                            Document *document, DocumentAssetStore *assetStore)
+{
+    const QString path = text(record, QLatin1StringView("path"));
+    if (!assetStore || path.isEmpty())
+        return nullptr;
+    const int pageIndex = std::max(0, wholeNumber(record.value(QLatin1StringView("page")), 1) - 1);
+    QFile file(path);
+    if (QFileInfo(path).size() > kMaxUnderlayBytes) {
+        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY too large, skipped:" << path;
+        return nullptr;
+    }
+    QPdfDocument pdf(nullptr);
+    if (pdf.load(path) != QPdfDocument::Error::None || pageIndex >= pdf.pageCount()) {
+        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not read PDF, skipped:" << path;
+        return nullptr;
+    }
+    const QSizeF page = pdf.pagePointSize(pageIndex);
+    pdf.close();
+    if (!(page.width() > 0.0) || !(page.height() > 0.0))
+        return nullptr;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not open PDF, skipped:" << path;
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString id = assetStore->importRawData(bytes, QStringLiteral("application/pdf"), QFileInfo(path).completeBaseName());
+    if (id.isEmpty())
+        return nullptr;
+    const double w = number(record, QLatin1StringView("sx"), 1.0) * page.width() * 254.0 / 72.0;
+    const double h = number(record, QLatin1StringView("sy"), 1.0) * page.height() * 254.0 / 72.0;
+    if (!(w >= 1e-9) || !(h >= 1e-9))
+        return nullptr;
+    const double angle = number(record, QLatin1StringView("angle"));
+    const double c = std::cos(angle);
+    const double sn = std::sin(angle);
+    auto *underlay = document->addObject<PdfObject>(designLayer, objectType);
+    underlay->setLocation({number(record, QLatin1StringView("ix")) * s + (c * w - sn * h) / 2.0,
+                           -number(record, QLatin1StringView("iy")) * s - (sn * w + c * h) / 2.0, 0.0});
+    underlay->setRotation({0.0, 0.0, std::atan2(-sn * w, c * w)});
+    underlay->setWidth(w);
+    underlay->setHeight(h);
+    underlay->setPageNumber(pageIndex + 1);
+    underlay->setPdfSourceFile(QFileInfo(path).fileName());
+    underlay->setSourceAssetId(id);
+    return underlay;
 }
 
 SceneObject2D *convertArea(const QJsonObject &record, const QString &type, const QString &layer, double s,
@@ -1263,6 +1316,12 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
     if (type == QLatin1String("LEADER") || type == QLatin1String("MULTILEADER"))
         return convertLeader(record, type, layer, scale, designLayer, objectType, layerColors, layerWidths, document,
                              parentAsset);
+    if (type == QLatin1String("PDFUNDERLAY")) {
+        SceneObject *underlay = convertUnderlay(record, scale, designLayer, objectType, document, assetStore);
+        if (underlay)
+            linkParent(underlay, parentAsset);
+        return underlay;
+    }
     if (type == QLatin1String("HATCH") || type == QLatin1String("SOLID") || type == QLatin1String("WIPEOUT")
         || type == QLatin1String("IMAGE")) {
         SceneObject2D *area = convertArea(record, type, layer, scale, designLayer, objectType, layerColors,

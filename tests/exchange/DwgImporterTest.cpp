@@ -16,6 +16,7 @@
 #include "scene/data/EllipseObject.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/PdfObject.h"
 #include "scene/data/SceneGroup.h"
 #include "scene/data/Viewport.h"
 #include "scene/data/LineObject.h"
@@ -36,6 +37,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -1176,4 +1180,73 @@ TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
         if (!line->parentGroupLink().linkedId().isNull() && quint32(line->appearance().strokeColor.value()) == 0xff0000ffu)
             ++blueLines;
     EXPECT_EQ(blueLines, 17);
+}
+
+TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
+{
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath("plan sheet.pdf");
+    {
+        QPdfWriter writer(pdfPath);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "one");
+        writer.newPage();
+        painter.drawText(100, 100, "two");
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
+    struct Row
+    {
+        const char *name;
+        QJsonObject record;
+        bool withStore;
+        int page; // 0: nothing made
+    };
+    const auto underlay = [&](const char *extra) {
+        QJsonObject object = record(extra);
+        object.insert("type", "PDFUNDERLAY");
+        if (!object.contains("path"))
+            object.insert("path", pdfPath);
+        return object;
+    };
+    const Row rows[] = {
+        {"first page", underlay(R"({})"), true, 1},
+        {"page zero", underlay(R"({"page":0})"), true, 1},
+        {"negative page", underlay(R"({"page":-3})"), true, 1},
+        {"second page", underlay(R"({"page":2})"), true, 2},
+        {"page beyond the end", underlay(R"({"page":3})"), true, 0},
+        {"no store", underlay(R"({})"), false, 0},
+        {"no path", underlay(R"({"path":""})"), true, 0},
+        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0},
+        {"not a pdf", underlay(QByteArray(R"({"path":")" + dir.filePath("doc.VRO").toUtf8() + R"("})").constData()),
+         true, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        auto *made = dynamic_cast<PdfObject *>(convertEntity(row.record, 10.0, nullptr, f.types, f.colors, f.widths,
+                                                             f.opacities, &f.document, nullptr,
+                                                             row.withStore ? &store.assetStore() : nullptr, {}));
+        if (row.page == 0) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(named<AttributeInt>(made, "PageNumber"), row.page);
+        EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
+        EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
+        EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
+    }
+
+    Fixture f;
+    auto *turned = dynamic_cast<PdfObject *>(convertEntity(underlay(R"({"angle":1.5707963267948966})"), 10.0, nullptr,
+                                                           f.types, f.colors, f.widths, f.opacities, &f.document,
+                                                           nullptr, &store.assetStore(), {}));
+    ASSERT_NE(turned, nullptr);
+    const double w = named<AttributeFloat>(turned, "Width");
+    const double h = named<AttributeFloat>(turned, "Height");
+    EXPECT_NEAR(turned->rotation().z, -1.5707963267948966, 1e-9);
+    EXPECT_NEAR(turned->location().x, -h / 2, 1e-6);
+    EXPECT_NEAR(turned->location().y, -w / 2, 1e-6);
 }
