@@ -108,7 +108,8 @@ ImportReport DwgImportSource::scan(const QString &path, const ImportContext &con
 QList<ImportOption> DwgImportSource::options(const ImportReport &) const
 {
     QList<ImportOption> options;
-    if (scanResult.insunits == 0 || !DwgImporter::isKnownInsunits(scanResult.insunits)) {
+    // Units are asked for a read drawing that names none it knows.
+    if (scanResult.ok && (scanResult.insunits == 0 || !DwgImporter::isKnownInsunits(scanResult.insunits))) {
         ImportOption units;
         units.key = QStringLiteral("unitScale");
         units.label = QObject::tr("Drawing units");
