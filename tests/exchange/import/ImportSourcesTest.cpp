@@ -27,6 +27,17 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
+// A stand-in drawing reader beside the application that prints the answer file.
+bool installReader(const QTemporaryDir &programDir, const QString &answer)
+{
+    QFile script(programDir.filePath("plotsift"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
+    script.close();
+    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 const QByteArray kSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="10" height="10"/></svg>)";
 
@@ -181,13 +192,7 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString answer = writeFile(dataDir, "answer.json", row.printed);
-        const QString worker = programDir.filePath("plotsift");
-        QFile script(worker);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
 
         DwgImportSource importer(true);
         ImportContext context;
@@ -244,12 +249,7 @@ TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString answer = writeFile(dataDir, "answer.json", row.printed);
-        QFile script(programDir.filePath("plotsift"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
 
         Document document;
         DwgImportSource importer(false);
