@@ -13,10 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 
 namespace VRO {
 
@@ -24,8 +20,6 @@ namespace {
 
 constexpr qint64 kMaxSvgBytes = 64ll << 20;
 constexpr qint64 kMaxArchiveBytes = 512ll << 20;
-constexpr qint64 kMaxWorkerOutput = 1ll << 30;
-constexpr int kWorkerTimeoutMs = 10 * 60 * 1000;
 
 // The whole file, or an error text when it cannot be read or exceeds limit.
 bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
@@ -88,64 +82,79 @@ QString DwgImportSource::lastDirKey() const
 
 ImportReport DwgImportSource::scan(const QString &path, const ImportContext &context)
 {
-    const bool dxf = QFileInfo(path).suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) == 0;
-    ImportReport report = baseReport(path, dxf ? QStringLiteral("DXF Drawing") : QStringLiteral("DWG Drawing"));
+    ImportReport report = baseReport(path, QStringLiteral("AutoCAD DWG / DXF"));
+    scanResult = DwgScanResult();
     const QString worker = context.applicationDir + QStringLiteral("/plotsift");
     if (!QFileInfo(worker).isExecutable())
         return failed(report, QObject::tr("The drawing reader \"plotsift\" was not found beside the application."));
-    QProcess process;
-    process.setProgram(worker);
-    process.setArguments({path});
-    process.start();
-    if (!process.waitForStarted())
-        return failed(report, QObject::tr("The drawing reader could not be started."));
-    QByteArray output;
-    while (process.state() != QProcess::NotRunning) {
-        if (!process.waitForReadyRead(kWorkerTimeoutMs) && process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return failed(report, QObject::tr("The drawing reader did not finish."));
-        }
-        output += process.readAllStandardOutput();
-        process.readAllStandardError();
-        if (output.size() > kMaxWorkerOutput) {
-            process.kill();
-            process.waitForFinished();
-            return failed(report, QObject::tr("The drawing is too large to import."));
-        }
-    }
-    output += process.readAllStandardOutput();
-    const QJsonDocument json = QJsonDocument::fromJson(output);
-    if (!json.isObject())
-        return failed(report, QObject::tr("The drawing reader gave no usable answer."));
-    const QJsonObject object = json.object();
-    if (object.contains(QLatin1String("error")))
-        return failed(report, object.value(QLatin1String("error")).toString());
-    report.details.append({QObject::tr("DWG version"), object.value(QLatin1String("dwgVersion")).toString()});
-    report.categories.append({QObject::tr("Layers"), int(object.value(QLatin1String("layers")).toArray().size()), 0});
-    report.categories.append({QObject::tr("Blocks"), int(object.value(QLatin1String("assets")).toArray().size()), 0});
-    report.categories.append(
-        {QObject::tr("Entities"), int(object.value(QLatin1String("entities")).toArray().size()), 0});
-    for (const QJsonValue &warning : object.value(QLatin1String("warnings")).toArray())
-        report.warnings.append(warning.toString());
-    report.ok = true;
+    scanResult = DwgImporter().scan(path, worker);
+    report.ok = scanResult.ok;
+    report.error = scanResult.error;
+    report.warnings = scanResult.warnings;
+    if (!scanResult.dwgVersion.isEmpty())
+        report.format = QStringLiteral("AutoCAD DWG / DXF %1").arg(scanResult.dwgVersion);
+    report.details.append({QObject::tr("DWG version"),
+                           scanResult.dwgVersion.isEmpty() ? QObject::tr("Unknown") : scanResult.dwgVersion});
+    const bool knownUnits = scanResult.insunits != 0 && DwgImporter::isKnownInsunits(scanResult.insunits);
+    report.details.append({QObject::tr("Drawing units"), knownUnits
+                                                             ? DwgImporter::labelForInsunits(scanResult.insunits)
+                                                             : QStringLiteral("Unknown \u2014 choose below")});
+    report.categories.append({QObject::tr("Layers"), scanResult.layerCount, 0});
+    report.categories.append({QObject::tr("Blocks"), scanResult.assetCount, 0});
+    report.categories.append({QObject::tr("Entities"), scanResult.entityCount, 0});
     return report;
 }
 
 QList<ImportOption> DwgImportSource::options(const ImportReport &) const
 {
+    QList<ImportOption> options;
+    // Units are asked for a read drawing that names none it knows.
+    if (scanResult.ok && (scanResult.insunits == 0 || !DwgImporter::isKnownInsunits(scanResult.insunits))) {
+        ImportOption units;
+        units.key = QStringLiteral("unitScale");
+        units.label = QObject::tr("Drawing units");
+        units.kind = ImportOption::Choice;
+        for (const int code : {4, 5, 6, 1, 2}) {
+            units.choiceLabels.append(DwgImporter::labelForInsunits(code));
+            units.choiceValues.append(DwgImporter::scaleForInsunits(code));
+        }
+        units.visible = true;
+        options.append(units);
+    }
     ImportOption compress;
     compress.key = QStringLiteral("compress");
-    compress.label = QObject::tr("Compressed object import");
+    compress.label = QObject::tr("Compressed object import (merge fill wipeouts onto edges)");
     compress.kind = ImportOption::Toggle;
     compress.defaultOn = compressDefault;
     compress.visible = true;
-    return {compress};
+    compress.toolTip = QObject::tr("Fold a fill-only WIPEOUT back onto the coincident outline object it covers.");
+    options.append(compress);
+    return options;
 }
 
-ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &params, const ImportContext &context)
 {
-    return failedOutcome(QObject::tr("Building drawings from DWG or DXF is not available in this build."));
+    if (!context.document)
+        return failedOutcome(QObject::tr("No document to import into."));
+    if (!scanResult.ok)
+        return failedOutcome(scanResult.error.isEmpty() ? QObject::tr("The drawing has not been read.")
+                                                        : scanResult.error);
+    const double scale = params.contains(QStringLiteral("unitScale"))
+                             ? params.value(QStringLiteral("unitScale")).toDouble()
+                             : DwgImporter::scaleForInsunits(scanResult.insunits);
+    const bool compress = params.contains(QStringLiteral("compress")) ? params.value(QStringLiteral("compress")).toBool()
+                                                                       : compressDefault;
+    QString error;
+    const QStringList notes =
+        DwgImporter().apply(scanResult, context.document, scale, context.assetStore, compress, &error);
+    if (!error.isEmpty())
+        return failedOutcome(error);
+    ImportOutcome outcome;
+    outcome.ok = true;
+    outcome.notes = notes;
+    outcome.frameResult = false;
+    outcome.summary = QObject::tr("Imported %1 (%2 entities)").arg(scanResult.fileBaseName).arg(scanResult.entityCount);
+    return outcome;
 }
 
 // --- PDF

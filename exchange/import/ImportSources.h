@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/dwg/DwgImporter.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/import/ImportScheme.h"
 #include "exchange/svg/SvgParser.h"
@@ -9,8 +10,7 @@
 namespace VRO {
 
 // DWG and DXF drawings, read by the drawing worker program beside the
-// application. This build carries no worker that reads DWG, so the scan
-// reports the worker's absence or failure as the import's error.
+// application; the scan keeps the worker's answer for apply.
 class DwgImportSource : public Importer
 {
 public:
@@ -22,9 +22,11 @@ public:
     QList<ImportOption> options(const ImportReport &report) const override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
     bool compressDefaultValue() const { return compressDefault; }
+    const DwgScanResult &lastScan() const { return scanResult; }
 
 private:
     bool compressDefault = false;
+    DwgScanResult scanResult;
 };
 
 // PDF pages; checks the file's signature, placing pages is not built yet.

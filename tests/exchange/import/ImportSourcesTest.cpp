@@ -27,6 +27,17 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
+// A stand-in drawing reader beside the application that prints the answer file.
+bool installReader(const QTemporaryDir &programDir, const QString &answer)
+{
+    QFile script(programDir.filePath("plotsift"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
+    script.close();
+    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 const QByteArray kSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="10" height="10"/></svg>)";
 
@@ -181,13 +192,7 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString answer = writeFile(dataDir, "answer.json", row.printed);
-        const QString worker = programDir.filePath("plotsift");
-        QFile script(worker);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\ncat '" + answer.toUtf8() + "'\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
 
         DwgImportSource importer(true);
         ImportContext context;
@@ -206,7 +211,7 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
             EXPECT_EQ(report.categories[1].count, 1);
             EXPECT_EQ(report.categories[2].count, 3);
             EXPECT_EQ(report.warnings, QStringList({"w"}));
-            EXPECT_EQ(report.format, QStringLiteral("DXF Drawing"));
+            EXPECT_EQ(report.format, QStringLiteral("AutoCAD DWG / DXF R2018"));
         }
     }
 
@@ -218,4 +223,72 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
     const ImportReport report = importer.scan(drawing, context);
     EXPECT_FALSE(report.ok);
     EXPECT_TRUE(report.error.contains(QStringLiteral("plotsift")));
+}
+
+TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
+{
+    registerDocumentTypes();
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "plan.dxf", "0\nEOF\n");
+    struct Row
+    {
+        const char *name;
+        QByteArray printed;
+        bool asks;
+        const char *unitsRow;
+        QVariant chosenScale; // invalid: none given
+        double lineEnd;       // where a line to x = 1 ends, scene units
+    };
+    const QByteArray line = R"("entities":[{"type":"LINE","endX":1}])";
+    const Row rows[] = {
+        {"millimetres", R"({"insunits":4,)" + line + "}", false, "Millimeters (mm)", {}, 10},
+        {"no units", R"({"insunits":0,)" + line + "}", true, "Unknown \u2014 choose below", {}, 10},
+        {"unknown code", R"({"insunits":17,)" + line + "}", true, "Unknown \u2014 choose below", 3048.0, 3048},
+        {"script overrides the file", R"({"insunits":6,)" + line + "}", false, "Meters (m)", 254.0, 254},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
+
+        Document document;
+        DwgImportSource importer(false);
+        ImportContext context;
+        context.document = &document;
+        context.applicationDir = programDir.path();
+        const ImportReport report = importer.scan(drawing, context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        ASSERT_EQ(report.details.size(), 2);
+        EXPECT_EQ(report.details[1].second, QString::fromUtf8(row.unitsRow));
+        const QList<ImportOption> options = importer.options(report);
+        ASSERT_EQ(options.size(), row.asks ? 2 : 1);
+        EXPECT_EQ(options.last().key, QStringLiteral("compress"));
+        if (row.asks) {
+            EXPECT_EQ(options[0].key, QStringLiteral("unitScale"));
+            EXPECT_EQ(options[0].choiceValues, QVariantList({10.0, 100.0, 10000.0, 254.0, 3048.0}));
+            EXPECT_EQ(options[0].choiceLabels.first(), QStringLiteral("Millimeters (mm)"));
+        }
+        ImportParams params = defaultImportParams(options);
+        if (row.chosenScale.isValid())
+            params.insert(QStringLiteral("unitScale"), row.chosenScale);
+        const ImportOutcome outcome = importer.apply(report, params, context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.summary, QStringLiteral("Imported plan (1 entities)"));
+        int lines = 0;
+        for (const auto &object : document.objects())
+            if (auto *scene = dynamic_cast<SceneObject *>(object.get()); scene && scene->typeName() == "LineObject") {
+                ++lines;
+                EXPECT_DOUBLE_EQ(scene->location().x * 2, row.lineEnd);
+            }
+        EXPECT_EQ(lines, 1);
+    }
+
+    // Apply without a successful scan builds nothing.
+    Document document;
+    DwgImportSource importer(false);
+    ImportContext context;
+    context.document = &document;
+    const size_t before = document.objects().size();
+    EXPECT_FALSE(importer.apply(ImportReport(), {}, context).ok);
+    EXPECT_EQ(document.objects().size(), before);
 }

@@ -1,0 +1,1252 @@
+// The drawing importer's pieces on hand-made reader records: unit table,
+// colour and stroke rules, each entity kind, inserts, texts, the passes of
+// apply, damaged and hostile reader output, and the reader run itself.
+#include "exchange/dwg/DwgImporter.h"
+#include "scene/data/Actor.h"
+#include "scene/data/ArcObject.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/ConstructionLineObject.h"
+#include "scene/data/DesignLayer.h"
+#include "scene/data/DimensionAlignedObject.h"
+#include "scene/data/DimensionRadiusObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/EllipseObject.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/PdfObject.h"
+#include "scene/data/SceneGroup.h"
+#include "scene/data/Viewport.h"
+#include "scene/data/LineObject.h"
+#include "scene/data/ObjectType.h"
+#include "scene/data/PointObject.h"
+#include "scene/data/HatchObject.h"
+#include "scene/data/LeaderObject.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/SplineObject.h"
+#include "scene/data/TextObject.h"
+#include "storage/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace VRO;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+QJsonObject record(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+template <typename Kind>
+auto named(DocumentObject *object, const char *name)
+{
+    auto *attribute = dynamic_cast<Kind *>(object->attributeByName(QString::fromLatin1(name)));
+    EXPECT_NE(attribute, nullptr) << name;
+    using Value = std::decay_t<decltype(attribute->value())>;
+    return attribute ? Value(attribute->value()) : Value();
+}
+
+// A document with the types "0" and "Walls" and the working tables of one import.
+struct Fixture
+{
+    Document document;
+    QMap<QString, ObjectType *> types;
+    QMap<QString, QColor> colors{{"Walls", QColor(0, 128, 255)}, {"0", QColor(1, 2, 3)}};
+    QMap<QString, double> widths{{"Walls", 5.0}};
+    QMap<QString, double> opacities{{"Walls", 64 / 255.0}};
+    QMap<QString, Asset *> assets;
+
+    Fixture()
+    {
+        document.openTransaction("test");
+        for (const char *name : {"0", "Walls"})
+            types.insert(name, dynamic_cast<ObjectType *>(document.addObjectType(name)));
+    }
+    SceneObject *convert(const QJsonObject &entity, double scale = 10.0, Asset *parent = nullptr)
+    {
+        return convertEntity(entity, scale, nullptr, types, colors, widths, opacities, &document, parent, nullptr, {});
+    }
+};
+
+std::vector<DocumentObject *> snapshot(const Document &document)
+{
+    std::vector<DocumentObject *> objects;
+    for (const auto &object : document.objects())
+        objects.push_back(object.get());
+    return objects;
+}
+
+} // namespace
+
+class DwgImporterTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+};
+
+TEST_F(DwgImporterTest, UnitTableGivesScaleLabelAndKnownness)
+{
+    struct Row
+    {
+        int code;
+        double scale;
+        const char *label;
+        bool known;
+    };
+    const Row rows[] = {
+        {0, 10, "Unknown", false},         {1, 254, "Inches (in)", true},       {2, 3048, "Feet (ft)", true},
+        {4, 10, "Millimeters (mm)", true}, {6, 10000, "Meters (m)", true},      {11, 0.000001, "Angstroms", true},
+        {16, 1000000, "Hectometers (hm)", true}, {17, 10, "Unknown", false}, {20, 10, "Unknown", false},
+        {21, 3048.006096, "US Survey Feet (ft)", true}, {22, 10, "Unknown", false}, {-4, 10, "Unknown", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_DOUBLE_EQ(DwgImporter::scaleForInsunits(row.code), row.scale);
+        EXPECT_EQ(DwgImporter::labelForInsunits(row.code), QString::fromUtf8(row.label));
+        EXPECT_EQ(DwgImporter::isKnownInsunits(row.code), row.known);
+    }
+}
+
+TEST_F(DwgImporterTest, StrokeFollowsColourOpacityAndLineweightRules)
+{
+    struct Row
+    {
+        const char *name;
+        const char *entity;
+        quint32 color; // expected ARGB; ignored when inherited
+        bool inherited;
+        double width;
+    };
+    const quint32 kept = 0x12345678u;
+    const Row rows[] = {
+        {"rgb", R"({"layer":"0","color":{"r":255,"g":0,"b":0},"lw":25})", 0xffff0000u, false, 2.5},
+        {"rgb with alpha", R"({"layer":"0","color":{"r":255,"g":0,"b":0,"a":128}})", 0x80ff0000u, false, 1.0},
+        {"component out of range", R"({"layer":"Walls","color":{"r":1,"g":2,"b":300}})", 0x40000000u, false, 5.0},
+        {"negative component", R"({"layer":"0","color":{"r":-1,"g":2,"b":3}})", 0xff000000u, false, 1.0},
+        {"by block", R"({"layer":"0","color":"K"})", kept, true, 1.0},
+        {"white", R"({"layer":"Walls","color":"W","lw":"L"})", 0x40000000u, false, 5.0},
+        {"by layer, unknown layer", R"({"layer":"Nowhere","color":"L"})", 0xff000000u, false, 1.0},
+        {"by layer with alpha", R"({"layer":"Walls","color":"L"})", 0x400080ffu, false, 5.0},
+        {"alpha on entity wins", R"({"layer":"Walls","color":{"r":0,"g":0,"b":0,"a":255}})", 0xff000000u, false,
+         5.0},
+        {"lineweight truncated", R"({"layer":"0","lw":13.9})", 0xff010203u, false, 1.3},
+        {"lineweight zero", R"({"layer":"0","lw":0})", 0xff010203u, false, 0.0},
+        {"lineweight by layer without one", R"({"layer":"0","lw":"L"})", 0xff010203u, false, 1.0},
+        {"colour of wrong type", R"({"layer":"0","color":[1,2,3]})", 0xff010203u, false, 1.0},
+    };
+    Fixture f;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *line = f.document.addObject<LineObject>();
+        line->appearance().strokeColor.setValue(int(kept));
+        applyStrokeAppearance(line, record(row.entity), f.colors, f.widths, f.opacities);
+        EXPECT_EQ(line->appearance().strokeInherited.value(), row.inherited);
+        EXPECT_EQ(quint32(line->appearance().strokeColor.value()), row.inherited ? kept : row.color);
+        EXPECT_NEAR(line->appearance().strokeWidth.value(), row.width, 1e-12);
+    }
+    bool byBlock = true;
+    EXPECT_EQ(resolveColor(QJsonValue("W"), "0", f.colors, &byBlock), QColor(0, 0, 0));
+    EXPECT_FALSE(byBlock);
+    EXPECT_FALSE(resolveColor(record(R"({"c":{"r":1,"g":2,"b":256}})").value("c"), "0", f.colors).isValid());
+    EXPECT_DOUBLE_EQ(resolveOpacity(QJsonValue("L"), "Nowhere", f.opacities), 1.0);
+}
+
+TEST_F(DwgImporterTest, GeometryKindsMapToPlanCoordinates)
+{
+    Fixture f;
+    auto *line = dynamic_cast<LineObject *>(
+        f.convert(record(R"({"type":"LINE","layer":"Unknown","startX":0,"startY":0,"endX":10,"endY":5})")));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->location(), glm::dvec3(50, -25, 0));
+    EXPECT_EQ(line->startPoint(), glm::dvec3(-50, 25, 0));
+    EXPECT_EQ(line->endPoint(), glm::dvec3(50, -25, 0));
+    // An unknown layer takes the type of the first key: "0".
+    EXPECT_EQ(line->objectTypeLink().linkedObject(), f.types.value("0"));
+
+    EXPECT_EQ(f.convert(record(R"({"type":"line","layer":"0"})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"type":"TABLE","layer":"0"})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"layer":"0"})")), nullptr);
+
+    auto *point = dynamic_cast<PointObject *>(f.convert(record(R"({"type":"POINT","x":1.5,"y":-2})")));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->location(), glm::dvec3(15, 20, 0));
+
+    struct ArcRow
+    {
+        double start, end, wantStart, wantEnd;
+    };
+    for (const ArcRow &row : {ArcRow{-kPi / 2, 0, 3 * kPi / 2, 2 * kPi}, ArcRow{1, 1, 1, 1 + 2 * kPi},
+                              ArcRow{0.5, 7.0, 0.5, 7.0 - 2 * kPi}}) {
+        QJsonObject entity = record(R"({"type":"ARC","cx":1,"cy":2,"radius":3})");
+        entity.insert("startAngleRad", row.start);
+        entity.insert("endAngleRad", row.end);
+        auto *arc = dynamic_cast<ArcObject *>(f.convert(entity));
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NEAR(arc->startAngle(), row.wantStart, 1e-12);
+        EXPECT_NEAR(arc->endAngle(), row.wantEnd, 1e-9);
+        EXPECT_EQ(arc->location(), glm::dvec3(10, -20, 0));
+        EXPECT_DOUBLE_EQ(arc->radius(), 30);
+        EXPECT_LT(arc->startAngle(), arc->endAngle());
+        EXPECT_LE(arc->endAngle(), arc->startAngle() + 2 * kPi);
+    }
+
+    auto *circle = dynamic_cast<CircleObject *>(f.convert(record(R"({"type":"CIRCLE","cx":4,"cy":4,"radius":2.5})")));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->location(), glm::dvec3(40, -40, 0));
+    EXPECT_DOUBLE_EQ(circle->radius(), 25);
+    EXPECT_DOUBLE_EQ(circle->appearance().fillOpacity.value(), 0.0);
+
+    struct RayRow
+    {
+        const char *json;
+        glm::dvec3 direction;
+        bool infinite;
+    };
+    for (const RayRow &row : {RayRow{R"({"type":"XLINE","dx":0,"dy":0})", {1, 0, 0}, true},
+                              RayRow{R"({"type":"RAY","dx":0,"dy":0})", {1, 0, 0}, false},
+                              RayRow{R"({"type":"RAY","x":1,"y":1,"dx":3,"dy":4})", {0.6, -0.8, 0}, false}}) {
+        auto *ray = dynamic_cast<ConstructionLineObject *>(f.convert(record(row.json)));
+        ASSERT_NE(ray, nullptr) << row.json;
+        EXPECT_NEAR(ray->direction().x, row.direction.x, 1e-12);
+        EXPECT_NEAR(ray->direction().y, row.direction.y, 1e-12);
+        EXPECT_EQ(ray->isInfinite(), row.infinite);
+    }
+}
+
+TEST_F(DwgImporterTest, EllipsesAndPolylines)
+{
+    Fixture f;
+    struct Row
+    {
+        const char *json;
+        int points; // 0: a full ellipse object
+    };
+    const Row rows[] = {
+        {R"({"type":"ELLIPSE","cx":1,"cy":1,"smAxisX":5,"smAxisY":0,"semiMajor":5,"axisRatio":0.5})", 0},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":6.283185307179586})",
+         0},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":3.141592653589793})",
+         33},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":0,"endAngleRad":0.1})", 17},
+        {R"({"type":"ELLIPSE","smAxisX":5,"semiMajor":5,"axisRatio":0.5,"startAngleRad":1e300,"endAngleRad":-1e300})", 17},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        SceneObject *object = f.convert(record(row.json));
+        if (row.points == 0) {
+            auto *ellipse = dynamic_cast<EllipseObject *>(object);
+            ASSERT_NE(ellipse, nullptr);
+            EXPECT_DOUBLE_EQ(ellipse->semiMajor(), 50);
+            EXPECT_DOUBLE_EQ(ellipse->semiMinor(), 25);
+        } else {
+            auto *polyline = dynamic_cast<PolylineObject *>(object);
+            ASSERT_NE(polyline, nullptr);
+            EXPECT_EQ(int(polyline->points().size()), row.points);
+            EXPECT_FALSE(polyline->isClosed());
+        }
+    }
+    // Half an ellipse of semi-axes 50 and 25: its first point lies on the major axis.
+    auto *half = dynamic_cast<PolylineObject *>(f.convert(record(rows[2].json)));
+    ASSERT_NE(half, nullptr);
+    EXPECT_NEAR(half->location().x + half->points().front().x, 50, 1e-9);
+    EXPECT_NEAR(half->location().y + half->points().front().y, 0, 1e-9);
+    EXPECT_NEAR(half->location().y + half->points()[16].y, -25, 1e-9);
+
+    auto *turned = dynamic_cast<EllipseObject *>(
+        f.convert(record(R"({"type":"ELLIPSE","smAxisX":0,"smAxisY":5,"semiMajor":5,"axisRatio":0.5})")));
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->rotation().z, -kPi / 2, 1e-12);
+
+    auto *lw = dynamic_cast<PolylineObject *>(f.convert(record(
+        R"({"type":"LWPOLYLINE","closed":true,"points":[[0,0],[10,0],[10,5]],"bulges":[0.5,0.25]})")));
+    ASSERT_NE(lw, nullptr);
+    EXPECT_EQ(lw->location(), glm::dvec3(50, -25, 0));
+    ASSERT_EQ(lw->points().size(), 3u);
+    EXPECT_EQ(lw->points()[0], glm::dvec3(-50, 25, 0));
+    EXPECT_EQ(lw->points()[2], glm::dvec3(50, -25, 0));
+    EXPECT_EQ(lw->bulges(), std::vector<double>({-0.5, -0.25}));
+    EXPECT_TRUE(lw->isClosed());
+
+    auto *noBulges = dynamic_cast<PolylineObject *>(f.convert(record(R"({"type":"POLYLINE_2D","points":[[0,0],[1,1]],"bulges":[]})")));
+    ASSERT_NE(noBulges, nullptr);
+    EXPECT_EQ(noBulges->bulges(), PolylineObject().bulges());
+
+    auto *threeD = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"POLYLINE_3D","points":[[1,2,3],[3,4],["x"]]})")));
+    ASSERT_NE(threeD, nullptr);
+    EXPECT_EQ(threeD->location().z, 0.0);
+    EXPECT_DOUBLE_EQ(threeD->points()[0].z, 30);
+    EXPECT_EQ(threeD->points()[2], glm::dvec3(0, 0, 0) - glm::dvec3(threeD->location().x, threeD->location().y, 0));
+
+    auto *empty = dynamic_cast<PolylineObject *>(f.convert(record(R"({"type":"LWPOLYLINE"})")));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->points().empty());
+    EXPECT_EQ(empty->location(), glm::dvec3(0, 0, 0));
+
+    auto *spline = dynamic_cast<SplineObject *>(
+        f.convert(record(R"({"type":"SPLINE","fit_pts":[[0,0],[4,2]],"beg_tan":[1,1],"closed":true})")));
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->location(), glm::dvec3(20, -10, 0));
+    EXPECT_EQ(spline->fitPoints()[0], glm::dvec3(-20, 10, 0));
+    EXPECT_EQ(spline->beginTangent(), glm::dvec3(10, -10, 0));
+    EXPECT_TRUE(spline->isClosed());
+
+    // Block content is linked to its asset and still returned.
+    auto *asset = f.document.addObject<Asset>();
+    for (const char *json : {R"({"type":"LINE"})", R"({"type":"CIRCLE"})", R"({"type":"SPLINE"})",
+                             R"({"type":"TEXT","html":"x"})", R"({"type":"DYNTEXT"})"}) {
+        SceneObject *object = f.convert(record(json), 10.0, asset);
+        ASSERT_NE(object, nullptr) << json;
+        EXPECT_EQ(object->parentAssetLink().linkedObject(), asset) << json;
+    }
+}
+
+TEST_F(DwgImporterTest, InsertsBecomeActorsOfTheirBlocks)
+{
+    Fixture f;
+    auto *chair = f.document.addObject<Asset>();
+    f.assets.insert("Chair", chair);
+    struct Row
+    {
+        const char *json;
+        glm::dvec3 location, rotation, scale;
+        bool inherited;
+        quint32 color;
+        Asset *asset;
+        ObjectType *type;
+    };
+    const Row rows[] = {
+        {R"({"layer":"Walls","blockName":"Chair","x":100,"y":50,"rotationRad":1.5708,"color":"L"})",
+         {1000, -500, 0}, {0, 0, -1.5708}, {1, 1, 1}, false, 0xff0080ffu, chair, f.types.value("Walls")},
+        {R"({"layer":"Nowhere","blockName":"Missing","scaleX":-1,"scaleY":2,"scaleZ":3,"color":"K"})",
+         {0, 0, 0}, {0, 0, 0}, {-1, 2, 3}, true, 0, nullptr, f.types.value("0")},
+        {R"({"blockName":"Chair","color":"W"})", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, false, 0xff000000u, chair,
+         f.types.value("0")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        Actor *actor = convertInsert(record(row.json), 10.0, nullptr, f.types, f.colors, f.assets, &f.document);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->location(), row.location);
+        EXPECT_EQ(actor->rotation(), row.rotation);
+        EXPECT_EQ(actor->scale(), row.scale);
+        EXPECT_EQ(actor->blockColorInherited(), row.inherited);
+        if (!row.inherited)
+            EXPECT_EQ(quint32(actor->blockColor()), row.color);
+        EXPECT_EQ(actor->assetDef().linkedObject(), row.asset);
+        EXPECT_EQ(actor->objectTypeLink().linkedObject(), row.type);
+    }
+}
+
+TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
+{
+    Fixture f;
+    const auto metricsFor = [](double fontSize, const QString &family) {
+        QFont font;
+        if (!family.isEmpty())
+            font.setFamily(family);
+        font.setPixelSize(std::max(1, int(fontSize * 254.0)));
+        return QFontMetricsF(font);
+    };
+
+    auto *plain = dynamic_cast<TextObject *>(
+        f.convert(record(R"({"type":"TEXT","layer":"0","x":10,"y":20,"height":2.5,"html":"<p>note</p>"})")));
+    ASSERT_NE(plain, nullptr);
+    const QFontMetricsF plainMetrics = metricsFor(25.0 / 254.0, {});
+    EXPECT_DOUBLE_EQ(plain->fontSize(), 25.0 / 254.0);
+    EXPECT_NEAR(plain->location().x, 100, 1e-9);
+    EXPECT_NEAR(plain->location().y, -200 - plainMetrics.ascent(), 1e-9);
+    EXPECT_NEAR(plain->width(), plainMetrics.horizontalAdvance("note"), 1e-9);
+    EXPECT_NEAR(plain->height(), plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_EQ(quint32(plain->textColor()), 0xff010203u);
+
+    auto *centred = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"<p>centred</p>","halign":1,"valign":2,"ax":30,"ay":40})")));
+    ASSERT_NE(centred, nullptr);
+    EXPECT_EQ(centred->alignment(), 1);
+    EXPECT_EQ(centred->verticalAnchor(), 1);
+    EXPECT_NEAR(centred->location().x, 300 - plainMetrics.horizontalAdvance("centred") / 2, 1e-9);
+    EXPECT_NEAR(centred->location().y, -400 - plainMetrics.lineSpacing() / 2, 1e-9);
+
+    for (const char *fit : {R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":3,"ax":30,"ay":40})",
+                            R"({"type":"TEXT","x":1,"y":1,"height":2.5,"html":"a","halign":5,"ax":30,"ay":40})"}) {
+        auto *text = dynamic_cast<TextObject *>(f.convert(record(fit)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_NEAR(text->location().x, 10, 1e-9) << fit;
+        EXPECT_NEAR(text->location().y, -10 - plainMetrics.ascent(), 1e-9) << fit;
+        EXPECT_EQ(text->alignment(), 0) << fit;
+    }
+
+    auto *bottomRight = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"MTEXT","x":0,"y":0,"height":2.5,"attachment":9,"html":"<p>a</p><p>wider line</p>","blocks":[{"index":0,"leftMargin":2,"tabStops":[1,2]}]})")));
+    ASSERT_NE(bottomRight, nullptr);
+    EXPECT_EQ(bottomRight->alignment(), 2);
+    EXPECT_EQ(bottomRight->verticalAnchor(), 2);
+    EXPECT_DOUBLE_EQ(bottomRight->width(), 0.0);
+    EXPECT_NEAR(bottomRight->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_NEAR(bottomRight->location().x, -plainMetrics.horizontalAdvance("wider line"), 1e-9);
+    EXPECT_NEAR(bottomRight->location().y, -2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_EQ(named<AttributeString>(bottomRight, "BlocksMetadata"),
+              QStringLiteral(R"([{"index":0,"leftMargin":20,"tabStops":[10,20]}])"));
+    EXPECT_TRUE(named<AttributeString>(bottomRight, "RunsMetadata").isEmpty());
+
+    const TextObject defaults;
+    for (const char *json : {R"({"type":"MTEXT","attachment":0,"html":"<p>x</p>"})",
+                             R"({"type":"MTEXT","attachment":10,"html":"<p>x</p>"})"}) {
+        auto *text = dynamic_cast<TextObject *>(f.convert(record(json)));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->alignment(), defaults.alignment()) << json;
+        EXPECT_EQ(text->verticalAnchor(), defaults.verticalAnchor()) << json;
+    }
+
+    auto *coloured = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"MTEXT","layer":"Walls","html":"<p><span style=\"color:rgb(1,2,3)\">x</span></p>","runs":[{"start":0}]})")));
+    ASSERT_NE(coloured, nullptr);
+    EXPECT_EQ(coloured->textColor(), defaults.textColor());
+    EXPECT_EQ(named<AttributeString>(coloured, "RunsMetadata"), QStringLiteral(R"([{"start":0}])"));
+
+    auto *breaks = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"MTEXT","height":2.5,"html":"<p>a<br/>b</p>"})")));
+    ASSERT_NE(breaks, nullptr);
+    EXPECT_NEAR(breaks->height(), 2 * plainMetrics.lineSpacing(), 1e-9);
+    EXPECT_DOUBLE_EQ(breaks->width(), 0.0);
+
+    auto *hidden = dynamic_cast<TextObject *>(f.convert(record(
+        R"({"type":"DYNTEXT","x":1,"y":2,"tag":"SEAT","prompt":"Seat?","defaultValue":"A1","flags":1,"color":{"r":255,"g":0,"b":0}})")));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->isDynamic());
+    EXPECT_EQ(quint32(hidden->textColor()), 0x00ff0000u);
+    EXPECT_EQ(hidden->label(), QStringLiteral("SEAT"));
+    EXPECT_EQ(hidden->location(), glm::dvec3(10, -20, 0));
+    EXPECT_EQ(named<AttributeString>(hidden, "DynamicPrompt"), QStringLiteral("Seat?"));
+    EXPECT_EQ(named<AttributeString>(hidden, "DynamicDefault"), QStringLiteral("A1"));
+    EXPECT_EQ(named<AttributeInt>(hidden, "DynamicFlags"), 1);
+    auto *untagged = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"DYNTEXT"})")));
+    ASSERT_NE(untagged, nullptr);
+    EXPECT_EQ(untagged->label(), defaults.label());
+}
+
+namespace {
+
+DwgScanResult resultOf(const QByteArray &json, const QString &baseName = QStringLiteral("plan"))
+{
+    DwgScanResult result;
+    result.ok = true;
+    result.rawJson = json;
+    result.fileBaseName = baseName;
+    return result;
+}
+
+template <typename T>
+std::vector<T *> all(const Document &document)
+{
+    std::vector<T *> found;
+    for (const auto &object : document.objects())
+        if (auto *typed = dynamic_cast<T *>(object.get()))
+            found.push_back(typed);
+    return found;
+}
+
+ObjectType *typeAt(const Document &document, const QString &path)
+{
+    for (ObjectType *type : all<ObjectType>(document))
+        if (type->displayPath() == path)
+            return type;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *existing = dynamic_cast<ObjectType *>(document.addObjectType("Kept"));
+    existing->setVisibility(1.0);
+    document.commitTransaction();
+
+    const QByteArray json = R"({
+      "layers":[{"name":"A-WALL","color":{"r":255,"g":0,"b":0},"lw":50},
+                {"name":"Kept","visible":false},
+                {"name":"Off","visible":false,"alpha":64}],
+      "assets":[{"name":"Row","entities":[{"type":"INSERT","blockName":"Chair"}]},
+                {"name":"Chair","baseX":5,"baseY":2,"entities":[{"type":"LINE","startX":5,"startY":2,"endX":5,"endY":2},
+                                                              {"type":"DIMENSION_LINEAR"}]},
+                {"name":"Twice","entities":[{"type":"POINT"}]},
+                {"name":"Twice","entities":[{"type":"POINT"},{"type":"POINT"}]}],
+      "entities":[{"type":"LINE","layer":"A-WALL","endX":1},{"type":"INSERT","blockName":"Row","layer":"Off"},
+                  {"type":"HATCH"}]})";
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // A-WALL is WALL below A, found again by its path.
+    ObjectType *wall = typeAt(document, "A-WALL");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->name(), QStringLiteral("WALL"));
+    ASSERT_NE(wall->parentType(), nullptr);
+    EXPECT_EQ(wall->parentType()->name(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(existing->visibility(), 1.0);
+    ASSERT_NE(typeAt(document, "Off"), nullptr);
+    EXPECT_DOUBLE_EQ(typeAt(document, "Off")->visibility(), 0.0);
+    EXPECT_NE(typeAt(document, "0"), nullptr);
+
+    std::map<QString, std::vector<Asset *>> assets;
+    for (Asset *asset : all<Asset>(document))
+        assets[asset->name()].push_back(asset);
+    ASSERT_EQ(assets["Chair"].size(), 1u);
+    Asset *chair = assets["Chair"][0];
+    // Base point (5, 2) at scale 10 shifts the content by (-50, 20); the
+    // dimension is not built yet and adds nothing.
+    ASSERT_EQ(chair->childObjects().size(), 1);
+    auto *chairLine = dynamic_cast<LineObject *>(chair->childObjects().linkedObjects().front());
+    ASSERT_NE(chairLine, nullptr);
+    EXPECT_EQ(chairLine->location(), glm::dvec3(0, 0, 0));
+    // "Row" inserts "Chair", defined after it.
+    ASSERT_EQ(assets["Row"].size(), 1u);
+    ASSERT_EQ(assets["Row"][0]->childObjects().size(), 1);
+    auto *nested = dynamic_cast<Actor *>(assets["Row"][0]->childObjects().linkedObjects().front());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->assetDef().linkedObject(), chair);
+    // Two blocks of one name: the later holds all content.
+    ASSERT_EQ(assets["Twice"].size(), 2u);
+    EXPECT_EQ(assets["Twice"][0]->childObjects().size(), 0);
+    EXPECT_EQ(assets["Twice"][1]->childObjects().size(), 3);
+
+    LineObject *modelLine = nullptr;
+    for (LineObject *line : all<LineObject>(document))
+        if (line->parentAssetLink().linkedId().isNull())
+            modelLine = line;
+    ASSERT_NE(modelLine, nullptr);
+    EXPECT_EQ(quint32(modelLine->appearance().strokeColor.value()), 0xffff0000u);
+    EXPECT_DOUBLE_EQ(modelLine->appearance().strokeWidth.value(), 5.0);
+    EXPECT_EQ(modelLine->objectTypeLink().linkedObject(), wall);
+    auto *layer = dynamic_cast<DesignLayer *>(modelLine->designLayerLink().linkedObject());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->name(), QStringLiteral("plan"));
+
+    // One undo step takes all of it away, the earlier type stays.
+    EXPECT_EQ(document.undoText(), QStringLiteral("Import DWG"));
+    document.undo();
+    EXPECT_TRUE(all<Asset>(document).empty());
+    EXPECT_TRUE(all<LineObject>(document).empty());
+    EXPECT_EQ(typeAt(document, "A-WALL"), nullptr);
+    EXPECT_EQ(typeAt(document, "Kept"), existing);
+}
+
+TEST_F(DwgImporterTest, DamagedAndHostileReaderOutputNeverHarmsTheDocument)
+{
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "[";
+    QByteArray manyPoints = R"({"entities":[{"type":"LWPOLYLINE","points":[)";
+    for (int i = 0; i < 20000; ++i)
+        manyPoints += (i ? ",[" : "[") + QByteArray::number(i) + ",1]";
+    manyPoints += "]}]}";
+    struct Row
+    {
+        const char *name;
+        QByteArray json;
+        bool refused;   // apply reports an error and the document stays as it was
+        int lines;      // model-space lines built otherwise
+        int warnings;
+    };
+    const Row rows[] = {
+        {"empty", "", true, 0, 0},
+        {"not json", "Segmentation fault", true, 0, 0},
+        {"truncated", R"({"entities":[{"type":"LINE")", true, 0, 0},
+        {"array", "[1,2,3]", true, 0, 0},
+        {"deep nesting", deep, true, 0, 0},
+        {"empty object", "{}", false, 0, 0},
+        {"wrong member types", R"({"layers":5,"assets":"x","entities":{"type":"LINE"}})", false, 0, 0},
+        {"elements of wrong types", R"({"layers":[1,"a",null],"assets":[2],"entities":[3,"LINE",[],null]})", false, 0,
+         0},
+        {"mistyped entity members",
+         R"({"entities":[{"type":"LINE","startX":"1","endX":true,"color":{"r":"x"},"lw":"heavy","layer":7}]})", false, 1,
+         0},
+        {"coordinates beyond range", R"({"entities":[{"type":"LINE","endX":1e300},{"type":"LINE","endX":1}]})", false, 1,
+         1},
+        {"hostile block base", R"({"assets":[{"name":"B","baseX":1e308,"entities":[{"type":"LINE"}]}]})", false, 0, 1},
+        {"insert of itself", R"({"assets":[{"name":"B","entities":[{"type":"INSERT","blockName":"B"}]}],
+                                "entities":[{"type":"INSERT","blockName":"B"}]})", false, 0, 0},
+        {"many points", manyPoints, false, 0, 0},
+        {"nul in names", QByteArray(R"({"layers":[{"name":"a\u0000b"}],"entities":[{"type":"LINE","layer":"a\u0000b"}]})"),
+         false, 1, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        const std::vector<DocumentObject *> before = snapshot(document);
+        const QStringList undoBefore = document.undoStackNames();
+        QString error;
+        const QStringList warnings = DwgImporter().apply(resultOf(row.json), &document, 10.0, nullptr, true, &error);
+        if (row.refused) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(snapshot(document), before);
+            EXPECT_EQ(document.undoStackNames(), undoBefore);
+            EXPECT_FALSE(document.hasActiveTransaction());
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(int(warnings.size()), row.warnings);
+        int lines = 0;
+        for (LineObject *line : all<LineObject>(document)) {
+            if (line->parentAssetLink().linkedId().isNull())
+                ++lines;
+            EXPECT_TRUE(std::isfinite(line->location().x) && std::isfinite(line->endPoint().x));
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(document.undoStackNames().size(), undoBefore.size() + 1);
+        EXPECT_FALSE(document.hasActiveTransaction());
+        document.undo();
+        EXPECT_EQ(snapshot(document).size(), before.size());
+    }
+
+    // No document, or a scale that is no positive number: refused as well.
+    for (const double scale : {0.0, -10.0, std::nan(""), HUGE_VAL}) {
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf("{}"), &document, scale, nullptr, false, &error);
+        EXPECT_FALSE(error.isEmpty()) << scale;
+        EXPECT_TRUE(document.undoStackNames().isEmpty());
+    }
+    QString error;
+    DwgImporter().apply(resultOf("{}"), nullptr, 10.0, nullptr, false, &error);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
+{
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("site.rev.dxf");
+    QFile(drawing).open(QIODevice::WriteOnly);
+    const auto worker = [&](const QByteArray &body) {
+        const QString path = dir.filePath("reader.sh");
+        QFile script(path);
+        script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+        bool ok;
+        const char *error; // exact, or the end of the text after '*'
+    };
+    const Row rows[] = {
+        {"error object", R"(echo '{"error":"Usage"}'; exit 1)", false, "Usage"},
+        {"document despite exit code",
+         R"(echo '{"dwgVersion":"2018","insunits":2,"layers":[{}],"assets":[],"entities":[{},{}],"warnings":["w",3]}'; exit 3)",
+         true, ""},
+        {"empty output with stderr", "echo broken >&2", false, "*\nWorker stderr: broken\n"},
+        {"array", "echo '[]'", false, "Failed to parse worker output: not a JSON object"},
+        {"error of another type", R"(echo '{"error":{"x":1}}')", false, "The drawing reader reported an error."},
+        {"insunits not whole", R"(echo '{"insunits":4.5}')", true, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const DwgScanResult result = DwgImporter().scan(drawing, worker(row.body));
+        EXPECT_EQ(result.ok, row.ok);
+        const QString wanted = QString::fromUtf8(row.error);
+        if (wanted.startsWith('*'))
+            EXPECT_TRUE(result.error.endsWith(wanted.mid(1))) << result.error.toStdString();
+        else
+            EXPECT_EQ(result.error, wanted);
+        if (!row.ok) {
+            EXPECT_TRUE(result.rawJson.isEmpty());
+            EXPECT_EQ(result.entityCount, 0);
+            EXPECT_TRUE(result.warnings.isEmpty());
+        } else {
+            EXPECT_EQ(result.fileBaseName, QStringLiteral("site.rev"));
+            EXPECT_EQ(result.sourceFolder, QDir(dir.path()).absolutePath());
+        }
+    }
+    const DwgScanResult counted = DwgImporter().scan(drawing, worker(rows[1].body));
+    EXPECT_EQ(counted.dwgVersion, QStringLiteral("2018"));
+    EXPECT_EQ(counted.insunits, 2);
+    EXPECT_EQ(counted.layerCount, 1);
+    EXPECT_EQ(counted.entityCount, 2);
+    EXPECT_EQ(counted.warnings, QStringList({"w", "3"}));
+
+    const DwgScanResult missing = DwgImporter().scan(drawing, dir.filePath("no-such-reader"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.startsWith("Worker process failed to start: ")) << missing.error.toStdString();
+
+    // With the debug switch the reader is asked for detail and a copy of its answer is kept.
+    qputenv("VRO_DWG_IMPORT_DEBUG", "");
+    const DwgScanResult debug = DwgImporter().scan(
+        drawing, worker(R"(if [ "$2" = "--verbose" ]; then echo '{"timings":{"read":1}}'; else echo '{"error":"no"}'; fi)"));
+    qunsetenv("VRO_DWG_IMPORT_DEBUG");
+    ASSERT_TRUE(debug.ok) << debug.error.toStdString();
+    EXPECT_EQ(debug.debugJsonPath, QDir(QDir::tempPath()).filePath("site.rev.dxf.import_debug.json"));
+    Document document;
+    DwgImporter().apply(debug, &document, 10.0, nullptr, false);
+    QFile copy(debug.debugJsonPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QJsonObject timings = QJsonDocument::fromJson(copy.readAll()).object().value("timings").toObject();
+    EXPECT_EQ(timings.value("read").toInt(), 1);
+    EXPECT_EQ(timings.value("importer").toObject().value("compressMergedCount").toInt(), -1);
+    EXPECT_EQ(timings.value("importer").toObject().value("compressWipeoutCount").toInt(), 0);
+    copy.remove();
+}
+
+TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
+{
+    Fixture f;
+    f.opacities.insert("Glass", 0.8);
+    struct HatchRow
+    {
+        const char *json;
+        std::vector<double> loops; // empty: nothing made
+        double opacity;
+    };
+    const HatchRow hatches[] = {
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1],[0,0,4,0,4,4,0,4]]})", {4}, 1.0},
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1,1,9]]})", {3}, 1.0},
+        {R"({"type":"HATCH","layer":"Glass","solid":false,"loops":[[0,0,1,0,1,1]]})", {3}, 0.4},
+        {R"({"type":"HATCH","loops":[[0,0,1,0,1]]})", {}, 0},
+        {R"({"type":"HATCH","loops":[]})", {}, 0},
+        {R"({"type":"HATCH","loops":"x"})", {}, 0},
+    };
+    for (const HatchRow &row : hatches) {
+        SCOPED_TRACE(row.json);
+        auto *hatch = dynamic_cast<HatchObject *>(f.convert(record(row.json)));
+        if (row.loops.empty()) {
+            EXPECT_EQ(hatch, nullptr);
+            continue;
+        }
+        ASSERT_NE(hatch, nullptr);
+        EXPECT_EQ(hatch->loopSizes(), row.loops);
+        EXPECT_EQ(hatch->points().size(), size_t(row.loops[0]));
+        EXPECT_DOUBLE_EQ(hatch->appearance().fillOpacity.value(), row.opacity);
+        EXPECT_DOUBLE_EQ(hatch->appearance().strokeWidth.value(), 0.0);
+    }
+    auto *square = dynamic_cast<HatchObject *>(f.convert(record(hatches[0].json)));
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->location(), glm::dvec3(20, -20, 0));
+
+    auto *wipeout = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"WIPEOUT","verts":[[0,0],[2,0],[2,1]],"color":{"r":10,"g":20,"b":30}})")));
+    ASSERT_NE(wipeout, nullptr);
+    EXPECT_EQ(quint32(wipeout->appearance().fillColor.value()), 0xfff5ebe1u);
+    EXPECT_DOUBLE_EQ(wipeout->appearance().strokeWidth.value(), 0.0);
+    EXPECT_TRUE(wipeout->isClosed());
+    EXPECT_EQ(wipeout->location(), glm::dvec3(10, -5, 0));
+    EXPECT_EQ(f.convert(record(R"({"type":"WIPEOUT","verts":[]})")), nullptr);
+    EXPECT_EQ(f.convert(record(R"({"type":"SOLID","pts":[[0,0],[1,1]]})")), nullptr);
+    auto *solid = dynamic_cast<PolylineObject *>(
+        f.convert(record(R"({"type":"SOLID","layer":"Walls","pts":[[0,0],[4,0],[0,3]]})")));
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(quint32(solid->appearance().fillColor.value()), 0xff0080ffu);
+    EXPECT_NEAR(solid->appearance().fillOpacity.value(), 64 / 255.0, 1e-12);
+
+    // Images: without a store an outline; with one the picture, found beside
+    // the drawing when its absolute path is stale.
+    const char *image =
+        R"({"type":"IMAGE","path":"/nowhere/stale/stage.png","px0":0,"py0":0,"ux":0.1,"uy":0,"vx":0,"vy":0.1,"sw":100,"sh":50})";
+    auto *outline = dynamic_cast<RectangleObject *>(f.convert(record(image)));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->location(), glm::dvec3(50, -25, 0));
+    EXPECT_EQ(outline->corner1(), glm::dvec3(-50, -25, 0));
+    EXPECT_EQ(outline->corner2(), glm::dvec3(50, 25, 0));
+    EXPECT_DOUBLE_EQ(outline->rotation().z, 0.0);
+    EXPECT_DOUBLE_EQ(outline->appearance().fillOpacity.value(), 0.0);
+    EXPECT_DOUBLE_EQ(outline->appearance().strokeWidth.value(), 1.0);
+    EXPECT_EQ(f.convert(record(R"({"type":"IMAGE","ux":0,"uy":0,"vx":0.1,"sw":10,"sh":10})")), nullptr);
+
+    QTemporaryDir dir;
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath("stage.png")));
+    DocumentStore store;
+    ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
+    auto *filled = dynamic_cast<RectangleObject *>(convertEntity(record(image), 10.0, nullptr, f.types, f.colors,
+                                                                 f.widths, f.opacities, &f.document, nullptr,
+                                                                 &store.assetStore(), dir.path()));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->appearance().fillType.value(), int(Appearance2D::Texture));
+    EXPECT_TRUE(store.assetStore().hasAsset(filled->appearance().fillTextureId.value()));
+    EXPECT_DOUBLE_EQ(filled->appearance().fillOpacity.value(), 1.0);
+}
+
+TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
+{
+    struct Row
+    {
+        const char *json;
+        int lines;          // open polylines made
+        double arrowLength; // 0: no arrowhead
+        double halfWidth;
+        bool text;
+        double width;
+    };
+    const Row rows[] = {
+        {R"({"type":"MULTILEADER","lines":[[0,0,10,0]]})", 1, 50, 9, false, 1.0},
+        {R"({"type":"MULTILEADER","lines":[[0,0,200,0]],"lw":35})", 1, 180, 32.4, false, 3.5},
+        {R"({"type":"LEADER","points":[[0,0],[1,0]],"arrowSize":2.5})", 1, 25, 4.5, false, 1.0},
+        {R"({"type":"LEADER","points":[[3,3],[3,3],[5,5]]})", 1, 0, 0, false, 1.0},
+        {R"({"type":"MULTILEADER","lines":[[0,0,5],[0,0,1,1]],"text":{"html":"<p>Note</p>","x":2,"y":2,"height":2.5}})",
+         1, 7.0710678118654755, 1.2727922061357855, true, 1.0},
+        {R"({"type":"LEADER","points":[[0,0]]})", 0, 0, 0, false, 0},
+        {R"({"type":"MULTILEADER","lines":[[1,2,3]]})", 0, 0, 0, false, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json);
+        Fixture f;
+        const size_t before = f.document.objects().size();
+        EXPECT_EQ(f.convert(record(row.json)), nullptr);
+        std::vector<PolylineObject *> open, closed;
+        std::vector<TextObject *> texts;
+        std::vector<LeaderObject *> groups;
+        for (size_t i = before; i < f.document.objects().size(); ++i) {
+            DocumentObject *object = f.document.objects()[i].get();
+            if (auto *polyline = dynamic_cast<PolylineObject *>(object))
+                (polyline->isClosed() ? closed : open).push_back(polyline);
+            if (auto *text = dynamic_cast<TextObject *>(object))
+                texts.push_back(text);
+            if (auto *group = dynamic_cast<LeaderObject *>(object))
+                groups.push_back(group);
+        }
+        EXPECT_EQ(int(open.size()), row.lines);
+        EXPECT_EQ(closed.size(), row.arrowLength > 0 ? 1u : 0u);
+        EXPECT_EQ(texts.size(), row.text ? 1u : 0u);
+        EXPECT_EQ(groups.size(), row.lines > 0 ? 1u : 0u);
+        for (PolylineObject *line : open) {
+            EXPECT_DOUBLE_EQ(line->appearance().strokeWidth.value(), row.width);
+            EXPECT_EQ(line->parentGroupLink().linkedObject(), groups.front());
+        }
+        if (row.arrowLength > 0) {
+            PolylineObject *arrow = closed.front();
+            std::vector<glm::dvec3> world;
+            for (const glm::dvec3 &p : arrow->points())
+                world.push_back(p + glm::dvec3(arrow->location().x, arrow->location().y, 0));
+            ASSERT_EQ(world.size(), 3u);
+            const glm::dvec3 base = (world[1] + world[2]) / 2.0;
+            EXPECT_NEAR(std::hypot(base.x - world[0].x, base.y - world[0].y), row.arrowLength, 1e-9);
+            EXPECT_NEAR(std::hypot(world[1].x - base.x, world[1].y - base.y), row.halfWidth, 1e-9);
+            EXPECT_DOUBLE_EQ(arrow->appearance().fillOpacity.value(), 1.0);
+        }
+        if (row.text) {
+            EXPECT_EQ(texts.front()->location(), glm::dvec3(20, -20, 0));
+            EXPECT_EQ(quint32(texts.front()->textColor()), 0xff000000u);
+        }
+    }
+
+    // Inside a block: no group; the first line comes back, the rest keep their asset.
+    Fixture f;
+    auto *asset = f.document.addObject<Asset>();
+    SceneObject *first = f.convert(record(R"({"type":"MULTILEADER","lines":[[0,0,10,0]],"text":{"html":"x"}})"), 10.0, asset);
+    auto *line = dynamic_cast<PolylineObject *>(first);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isClosed());
+    int linked = 0;
+    for (const auto &object : f.document.objects()) {
+        EXPECT_EQ(dynamic_cast<LeaderObject *>(object.get()), nullptr);
+        if (auto *scene = dynamic_cast<SceneObject *>(object.get()); scene && scene->parentAssetLink().linkedObject() == asset)
+            ++linked;
+    }
+    EXPECT_EQ(linked, 3);
+}
+
+TEST_F(DwgImporterTest, CompressedImportFoldsWipeoutsOntoTheirOutlines)
+{
+    const QByteArray json = R"({"entities":[
+        {"type":"LWPOLYLINE","closed":false,"points":[[0,0],[100,0],[100,50],[0,50]]},
+        {"type":"WIPEOUT","verts":[[0,0],[100,0],[100,50],[0,50],[0,0]],"color":{"r":0,"g":0,"b":0}},
+        {"type":"WIPEOUT","verts":[[500,500],[600,500],[600,600]]}]})";
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, compress, &error);
+        ASSERT_TRUE(error.isEmpty());
+        const std::vector<PolylineObject *> polylines = all<PolylineObject>(document);
+        ASSERT_EQ(polylines.size(), compress ? 2u : 3u);
+        EXPECT_EQ(polylines[0]->isClosed(), compress);
+        EXPECT_DOUBLE_EQ(polylines[0]->appearance().fillOpacity.value(), compress ? 1.0 : 0.0);
+        // Undo takes back fills and removals with the rest.
+        document.undo();
+        EXPECT_TRUE(all<PolylineObject>(document).empty());
+    }
+}
+
+TEST_F(DwgImporterTest, DimensionsTakeTheirPointsAndStyle)
+{
+    Fixture f;
+    const size_t before = f.document.objects().size();
+    EXPECT_EQ(f.convert(record(
+                  R"({"type":"DIMENSION_LINEAR","x1":0,"y1":0,"x2":10,"y2":0,"defX":5,"defY":3,"dimRotationRad":1.5707963267948966})")),
+              nullptr);
+    DimensionLinearObject *linear = nullptr;
+    for (size_t i = before; i < f.document.objects().size(); ++i)
+        if (auto *found = dynamic_cast<DimensionLinearObject *>(f.document.objects()[i].get()))
+            linear = found;
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->location(), glm::dvec3(50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "Point1"), glm::dvec3(-50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "Point2"), glm::dvec3(50, 0, 0));
+    EXPECT_EQ(named<AttributeVector>(linear, "LinePoint"), glm::dvec3(0, -30, 0));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(linear, "DimLineAngle"), -1.5707963267948966);
+
+    const auto dimension = [&](const char *json) -> DimensionObject * {
+        const size_t first = f.document.objects().size();
+        EXPECT_EQ(f.convert(record(json)), nullptr);
+        for (size_t i = first; i < f.document.objects().size(); ++i)
+            if (auto *found = dynamic_cast<DimensionObject *>(f.document.objects()[i].get()))
+                return found;
+        return nullptr;
+    };
+    struct TextRow
+    {
+        const char *userText;
+        const char *override;
+    };
+    for (const TextRow &row : {TextRow{"<> mm", ""}, TextRow{"   ", ""}, TextRow{" 12.5 ", "12.5"}, TextRow{"a<>b", ""}}) {
+        EXPECT_EQ(dimensionOverrideText(QString::fromUtf8(row.userText)), QString::fromUtf8(row.override)) << row.userText;
+    }
+
+    struct StyleRow
+    {
+        const char *json;
+        const char *prefix;
+        const char *suffix;
+        int unit; // -1: the default
+        int zin;  // -1: the default
+    };
+    const StyleRow styles[] = {
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"<> mm","dimLUnit":2,"dimZin":8})", "", " mm", -1, 1},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"approx <>","dimLUnit":4,"dimZin":12})", "approx ", "", 5, 1},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"m","dimZin":3})", "", "m", -1, 0},
+        {R"({"type":"DIMENSION_ALIGNED","x2":1,"dimPost":"<>","dimZin":0})", "", "", -1, 0},
+    };
+    const DimensionAlignedObject defaults;
+    for (const StyleRow &row : styles) {
+        SCOPED_TRACE(row.json);
+        DimensionObject *styled = dimension(row.json);
+        ASSERT_NE(dynamic_cast<DimensionAlignedObject *>(styled), nullptr);
+        EXPECT_EQ(styled->textPrefix(), QString::fromUtf8(row.prefix));
+        EXPECT_EQ(named<AttributeString>(styled, "TextSuffix"), QString::fromUtf8(row.suffix));
+        EXPECT_EQ(styled->unit(), row.unit < 0 ? defaults.unit() : row.unit);
+        EXPECT_EQ(named<AttributeBool>(styled, "SuppressTrailingZeros"), row.zin == 1);
+    }
+
+    DimensionObject *sizes = dimension(R"({"type":"DIMENSION_LINEAR","x2":1,"textHeight":0,"arrowSize":-1})");
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->fontSize(), defaults.fontSize());
+    EXPECT_EQ(sizes->arrowSize(), defaults.arrowSize());
+    DimensionObject *styled = dimension(
+        R"({"type":"DIMENSION_LINEAR","x2":10,"textHeight":2.54,"arrowSize":1.5,"dimDec":3,"dimLFac":0.5,"dimRnd":0.25,
+            "color":{"r":0,"g":255,"b":0},"lineColorRgb":{"r":255,"g":0,"b":0}})");
+    ASSERT_NE(styled, nullptr);
+    EXPECT_DOUBLE_EQ(styled->fontSize(), 0.1);
+    EXPECT_DOUBLE_EQ(styled->arrowSize(), 15);
+    EXPECT_EQ(styled->precision(), 3);
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(styled, "MeasurementScale"), 0.5);
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(styled, "Rounding"), 2.5);
+    EXPECT_EQ(quint32(styled->strokeColor()), 0xffff0000u);
+    EXPECT_EQ(quint32(named<AttributeInt>(styled, "TextColor")), 0xff00ff00u);
+
+    // The label lands on the drawing's text point; a point at the origin counts as none.
+    DimensionObject *kept = dimension(R"({"type":"DIMENSION_LINEAR","x2":10,"defY":3,"textMidX":0,"textMidY":0})");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->textOffset(), glm::dvec3(0, 0, 0));
+    DimensionObject *moved = dimension(R"({"type":"DIMENSION_LINEAR","x2":10,"defY":3,"textMidX":0,"textMidY":5})");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->textHandleWorld().x(), 0, 1e-6);
+    EXPECT_NEAR(moved->textHandleWorld().y(), -50, 1e-6);
+
+    auto *radius = dynamic_cast<DimensionRadiusObject *>(
+        dimension(R"({"type":"DIMENSION_RADIUS","defX":20,"defY":20,"arcX":23,"arcY":24,"leaderLen":2})"));
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(radius->location(), glm::dvec3(200, -200, 0));
+    EXPECT_EQ(named<AttributeVector>(radius, "ArcPoint"), glm::dvec3(30, -40, 0));
+    EXPECT_DOUBLE_EQ(named<AttributeFloat>(radius, "LeaderLength"), 20);
+}
+
+namespace {
+
+struct Sheet
+{
+    GeneralSceneDescription *sheet = nullptr;
+    PaperProperties *paper = nullptr;
+};
+
+std::vector<Sheet> sheetsOf(const Document &document)
+{
+    std::vector<Sheet> sheets;
+    for (const auto &object : document.objects())
+        if (auto *sheet = dynamic_cast<GeneralSceneDescription *>(object.get()))
+            if (auto *paper = dynamic_cast<PaperProperties *>(sheet->paperSetupLink().linkedObject()))
+                sheets.push_back({sheet, paper});
+    return sheets;
+}
+
+} // namespace
+
+TEST_F(DwgImporterTest, LayoutsBecomeSheetsInTabOrderWithFreeNames)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *existing = document.addObject<PaperProperties>();
+    existing->setLabel("Sheet 1");
+    document.commitTransaction();
+    const QByteArray json = R"({"layouts":[
+        {"name":"Sheet 1","tabOrder":2},
+        {"name":"  Sheet 1 "},
+        {"name":"Sheet 1","tabOrder":1},
+        {},
+        5]})";
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty());
+    EXPECT_TRUE(warnings.isEmpty());
+    QStringList names;
+    for (const Sheet &sheet : sheetsOf(document)) {
+        names.append(sheet.sheet->label());
+        EXPECT_EQ(sheet.paper->label(), sheet.sheet->label());
+    }
+    EXPECT_EQ(names, QStringList({"Sheet 1 (2)", "Sheet 1 (3)", "Sheet 1 (4)", "Layout 4", "Layout 5"}));
+    // A record with no paper, limits or extents is an A3 landscape sheet.
+    const Sheet last = sheetsOf(document).back();
+    EXPECT_EQ(last.paper->attributeByName("PaperSize")->toVariant().toInt(), 1);
+    EXPECT_EQ(last.paper->attributeByName("Orientation")->toVariant().toInt(), 1);
+}
+
+TEST_F(DwgImporterTest, LayoutPaperSizeScaleAndPlacement)
+{
+    struct Row
+    {
+        const char *layout;
+        int size;
+        int orientation;
+        double customW, customH;
+        double marginLeft; // < 0: class default
+        glm::dvec3 line;   // where a line from paper point (1, 1) to (1, 1) lands
+    };
+    const Row rows[] = {
+        {R"({"paperW":297,"paperH":210,"rotation":0,"marginL":3,"marginB":4})", 0, 1, 0, 0, 3, {40, 2050, 0}},
+        {R"({"paperW":210,"paperH":297,"rotation":1,"marginL":3,"marginB":4})", 0, 1, 0, 0, 4, {50, 2090, 0}},
+        {R"({"paperW":420.5,"paperH":297.4})", 1, 1, 0, 0, 0, {10, 2964, 0}},
+        {R"({"paperW":421,"paperH":297})", 8, 0, 421, 297, 0, {10, 2960, 0}},
+        {R"({"paperW":297,"paperH":210,"paperUnit":0,"scaleNum":1,"scaleDen":2,"limMinX":0,"limMinY":0,"limMaxX":23.385826771653543,"limMaxY":16.535433070866144})",
+         0, 1, 0, 0, 0, {127, 2100 - 127, 0}},
+        {R"({"extMinX":0,"extMinY":0,"extMaxX":100,"extMaxY":50,"scaleNum":7,"scaleDen":1})", 8, 0, 110, 60, -1,
+         {60, 540, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.layout);
+        Document document;
+        QJsonObject layout = record(row.layout);
+        layout.insert("entities", QJsonArray({record(R"({"type":"POINT","x":1,"y":1})")}));
+        QJsonObject root;
+        root.insert("layouts", QJsonArray({layout}));
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+        const std::vector<Sheet> sheets = sheetsOf(document);
+        ASSERT_EQ(sheets.size(), 1u);
+        PaperProperties *paper = sheets[0].paper;
+        EXPECT_EQ(named<AttributeInt>(paper, "PaperSize"), row.size);
+        EXPECT_EQ(named<AttributeInt>(paper, "Orientation"), row.orientation);
+        if (row.size == 8) {
+            EXPECT_NEAR(named<AttributeFloat>(paper, "CustomWidth"), row.customW, 1e-9);
+            EXPECT_NEAR(named<AttributeFloat>(paper, "CustomHeight"), row.customH, 1e-9);
+        }
+        PaperProperties defaults;
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(paper, "MarginLeft"),
+                         row.marginLeft < 0 ? named<AttributeFloat>(&defaults, "MarginLeft") : row.marginLeft);
+        PointObject *point = nullptr;
+        for (PointObject *found : all<PointObject>(document))
+            point = found;
+        ASSERT_NE(point, nullptr);
+        EXPECT_TRUE(sheets[0].sheet->containsMember(point));
+        EXPECT_NEAR(point->location().x, row.line.x, 1e-6);
+        EXPECT_NEAR(point->location().y, row.line.y, 1e-6);
+    }
+}
+
+TEST_F(DwgImporterTest, ViewportsFramesViewsAndWarnings)
+{
+    struct Row
+    {
+        const char *viewport;
+        bool made;
+        const char *kind;
+        double sourceScale;
+        int dpi;
+    };
+    const Row rows[] = {
+        {R"({"type":"VIEWPORT","cx":5,"cy":5,"width":0,"height":5})", false, "", 0, 0},
+        {R"({"type":"VIEWPORT","cx":5,"cy":5,"width":500,"height":1000,"viewSize":0})", true, "2d", 1, 104},
+        {R"({"type":"VIEWPORT","width":10,"height":100,"viewSize":10000,"dirX":0,"dirY":0,"dirZ":0})", true, "2d", 100,
+         254},
+        {R"({"type":"VIEWPORT","width":10,"height":10,"dirX":0.00001,"dirY":0,"dirZ":1})", true, "2d", 1, 254},
+        {R"({"type":"VIEWPORT","width":10,"height":10,"dirX":0.0001,"dirY":0,"dirZ":1})", true, "3d", 1, 254},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.viewport);
+        Document document;
+        QJsonObject layout = record(R"({"name":"S"})");
+        layout.insert("entities", QJsonArray({record(row.viewport)}));
+        QJsonObject root;
+        root.insert("layouts", QJsonArray({layout}));
+        // Without paper one paper unit is one model unit: ten scene units here.
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+        const std::vector<Viewport *> viewports = all<Viewport>(document);
+        ASSERT_EQ(viewports.size(), row.made ? 1u : 0u);
+        if (!row.made)
+            continue;
+        Viewport *viewport = viewports[0];
+        EXPECT_EQ(viewport->label(), QStringLiteral("Viewport 1"));
+        EXPECT_EQ(named<AttributeString>(viewport, "SourceKind"), QString::fromUtf8(row.kind));
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewport, "SourceScale"), row.sourceScale);
+        EXPECT_DOUBLE_EQ(named<AttributeFloat>(viewport, "DPI"), row.dpi);
+    }
+
+    // A side view, twisted, switched off, with one frozen layer of two known.
+    Document document;
+    QJsonObject root = record(R"({"layers":[{"name":"Walls"}],"layouts":[{"name":"S","entities":[
+        {"type":"VIEWPORT","width":10,"height":10,"dirX":1,"dirY":0,"dirZ":0,"twist":0.5,"status":131072,
+         "viewSize":8.28,"frozenLayers":["Walls","Unknown"],
+         "clip":{"type":"LWPOLYLINE","points":[[0,0],[10,0],[10,5],[0,5]]}},
+        {"type":"VIEWPORT","width":10,"height":10,"twist":0.0000005,"clip":{"type":"LWPOLYLINE","points":[[0,0]]}}]}]})");
+    const QStringList warnings =
+        DwgImporter().apply(resultOf(QJsonDocument(root).toJson()), &document, 10.0, nullptr, false);
+    EXPECT_EQ(warnings, QStringList({"1 viewport(s) use a twisted view; imported without the twist.",
+                                     "1 viewport(s) were switched off in the DWG; imported showing their content."}));
+    const std::vector<Viewport *> viewports = all<Viewport>(document);
+    ASSERT_EQ(viewports.size(), 2u);
+    Viewport *side = viewports[0];
+    EXPECT_EQ(named<AttributeString>(side, "SourceKind"), QStringLiteral("3d"));
+    EXPECT_EQ(named<AttributeString>(side, "Projection"), QStringLiteral("orthographic"));
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraPitch"), 0.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraYaw"), 90.0, 1e-9);
+    EXPECT_NEAR(named<AttributeFloat>(side, "CameraDistance"), 100.0, 1e-9);
+    const QJsonObject hidden = QJsonDocument::fromJson(named<AttributeString>(side, "ObjectTypeVisibility").toUtf8()).object();
+    ASSERT_EQ(hidden.size(), 1);
+    EXPECT_EQ(hidden.keys().front(), typeAt(document, "Walls")->id().toString());
+    EXPECT_FALSE(named<AttributeString>(side, "CropShape").isEmpty());
+    EXPECT_EQ(viewports[1]->label(), QStringLiteral("Viewport 2"));
+    EXPECT_TRUE(named<AttributeString>(viewports[1], "CropShape").isEmpty());
+}
+
+TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
+{
+    Document document;
+    QByteArray nested = R"({"assets":[)";
+    // Twenty levels, each a by-block line and a by-block reference to the next.
+    for (int level = 0; level < 20; ++level) {
+        if (level)
+            nested += ',';
+        nested += R"({"name":"L)" + QByteArray::number(level) + R"(","entities":[{"type":"LINE","color":"K","endX":1})";
+        if (level < 19)
+            nested += R"(,{"type":"INSERT","color":"K","blockName":"L)" + QByteArray::number(level + 1) + R"("})";
+        nested += "]}";
+    }
+    nested += R"(],"layouts":[{"name":"S","entities":[{"type":"INSERT","blockName":"L0","x":2,"y":3,
+                "color":{"r":0,"g":0,"b":255}},{"type":"INSERT","blockName":"Missing"}]}]})";
+    QString error;
+    DwgImporter().apply(resultOf(nested), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty());
+    int groups = 0;
+    for (SceneGroup *group : all<SceneGroup>(document))
+        if (group->label().startsWith('L'))
+            ++groups;
+    // Levels 0 to 16 expand; 17 and below make nothing.
+    EXPECT_EQ(groups, 17);
+    int blueLines = 0;
+    for (LineObject *line : all<LineObject>(document))
+        if (!line->parentGroupLink().linkedId().isNull() && quint32(line->appearance().strokeColor.value()) == 0xff0000ffu)
+            ++blueLines;
+    EXPECT_EQ(blueLines, 17);
+}
+
+TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
+{
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath("plan sheet.pdf");
+    {
+        QPdfWriter writer(pdfPath);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "one");
+        writer.newPage();
+        painter.drawText(100, 100, "two");
+    }
+    DocumentStore store;
+    ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
+    struct Row
+    {
+        const char *name;
+        QJsonObject record;
+        bool withStore;
+        int page; // 0: nothing made
+    };
+    const auto underlay = [&](const char *extra) {
+        QJsonObject object = record(extra);
+        object.insert("type", "PDFUNDERLAY");
+        if (!object.contains("path"))
+            object.insert("path", pdfPath);
+        return object;
+    };
+    const Row rows[] = {
+        {"first page", underlay(R"({})"), true, 1},
+        {"page zero", underlay(R"({"page":0})"), true, 1},
+        {"negative page", underlay(R"({"page":-3})"), true, 1},
+        {"second page", underlay(R"({"page":2})"), true, 2},
+        {"page beyond the end", underlay(R"({"page":3})"), true, 0},
+        {"no store", underlay(R"({})"), false, 0},
+        {"no path", underlay(R"({"path":""})"), true, 0},
+        {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0},
+        {"not a pdf", underlay(QByteArray(R"({"path":")" + dir.filePath("doc.VRO").toUtf8() + R"("})").constData()),
+         true, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        auto *made = dynamic_cast<PdfObject *>(convertEntity(row.record, 10.0, nullptr, f.types, f.colors, f.widths,
+                                                             f.opacities, &f.document, nullptr,
+                                                             row.withStore ? &store.assetStore() : nullptr, {}));
+        if (row.page == 0) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(named<AttributeInt>(made, "PageNumber"), row.page);
+        EXPECT_TRUE(store.assetStore().hasAsset(named<AttributeString>(made, "SourceAssetId")));
+        EXPECT_NEAR(named<AttributeFloat>(made, "Width"), 2099.0, 1.0);
+        EXPECT_NEAR(named<AttributeFloat>(made, "Height"), 2970.4, 1.0);
+    }
+
+    Fixture f;
+    auto *turned = dynamic_cast<PdfObject *>(convertEntity(underlay(R"({"angle":1.5707963267948966})"), 10.0, nullptr,
+                                                           f.types, f.colors, f.widths, f.opacities, &f.document,
+                                                           nullptr, &store.assetStore(), {}));
+    ASSERT_NE(turned, nullptr);
+    const double w = named<AttributeFloat>(turned, "Width");
+    const double h = named<AttributeFloat>(turned, "Height");
+    EXPECT_NEAR(turned->rotation().z, -1.5707963267948966, 1e-9);
+    EXPECT_NEAR(turned->location().x, -h / 2, 1e-6);
+    EXPECT_NEAR(turned->location().y, -w / 2, 1e-6);
+}

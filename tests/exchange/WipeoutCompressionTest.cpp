@@ -1,0 +1,209 @@
+// Folding imported wipeout fills onto the shapes they cover.
+#include "exchange/dwg/WipeoutCompression.h"
+#include "scene/data/ArcObject.h"
+#include "scene/data/CircleObject.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/PolylineObject.h"
+#include "scene/data/RectangleObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VRO;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+struct Scene
+{
+    Document document;
+    QList<PolylineObject *> wipeouts;
+    QList<SceneObject2D *> candidates;
+
+    Scene() { document.openTransaction("test"); }
+
+    PolylineObject *wipeout(const std::vector<QPointF> &world, quint32 fill = 0xff112233u)
+    {
+        auto *polyline = document.addObject<PolylineObject>();
+        std::vector<glm::dvec3> points;
+        for (const QPointF &p : world)
+            points.emplace_back(p.x(), p.y(), 0.0);
+        polyline->setPoints(points);
+        polyline->setClosed(true);
+        polyline->appearance().fillColor.setValue(int(fill));
+        polyline->appearance().fillOpacity.setValue(0.75);
+        wipeouts.append(polyline);
+        return polyline;
+    }
+    CircleObject *circle(double x, double y, double r)
+    {
+        auto *circle = document.addObject<CircleObject>();
+        circle->setLocation({x, y, 0});
+        circle->setRadius(r);
+        circle->appearance().fillOpacity.setValue(0.0);
+        candidates.append(circle);
+        return circle;
+    }
+    // Asked by identifier: a merged wipeout is gone and must not be touched.
+    bool alive(const UniqueId &id) const { return document.objectById(id) != nullptr; }
+};
+
+std::vector<QPointF> onCircle(double cx, double cy, double r, int n)
+{
+    std::vector<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(cx + r * std::cos(i * 2 * kPi / n), cy + r * std::sin(i * 2 * kPi / n));
+    return points;
+}
+
+} // namespace
+
+class WipeoutCompression : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+};
+
+TEST_F(WipeoutCompression, RectangleTracedCornerByCornerTakesTheFill)
+{
+    for (const bool repeatFirst : {false, true}) {
+        Scene scene;
+        auto *rectangle = scene.document.addObject<RectangleObject>();
+        rectangle->setLocation({500, 300, 0});
+        rectangle->setCorner1({-200, -100, 0});
+        rectangle->setCorner2({200, 100, 0});
+        rectangle->appearance().isClosed.setValue(false);
+        scene.candidates.append(rectangle);
+        std::vector<QPointF> corners{{300, 200}, {700, 200}, {700, 400}, {300, 400}};
+        if (repeatFirst)
+            corners.push_back(corners.front());
+        const UniqueId wipeoutId = scene.wipeout(corners)->id();
+        EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+        EXPECT_EQ(quint32(rectangle->appearance().fillColor.value()), 0xff112233u);
+        EXPECT_DOUBLE_EQ(rectangle->appearance().fillOpacity.value(), 0.75);
+        EXPECT_TRUE(rectangle->appearance().isClosed.value());
+        EXPECT_FALSE(scene.alive(wipeoutId));
+    }
+}
+
+TEST_F(WipeoutCompression, OutlinesMatchWithinTheirTolerances)
+{
+    struct Row
+    {
+        const char *name;
+        QPointF circleCentre;
+        double circleRadius;
+        QPointF wipeoutCentre;
+        double wipeoutRadius;
+        int merged;
+    };
+    const Row rows[] = {
+        {"polygon on the circle", {0, 0}, 1000, {0, 0}, 1000, 1},
+        {"across a cell border", {255.5, 100}, 50, {257, 100}, 50, 1},
+        {"too large a size difference", {0, 0}, 1000, {0, 0}, 1300, 0},
+        {"far away", {0, 0}, 100, {5000, 0}, 100, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        CircleObject *circle = scene.circle(row.circleCentre.x(), row.circleCentre.y(), row.circleRadius);
+        const UniqueId wipeoutId =
+            scene.wipeout(onCircle(row.wipeoutCentre.x(), row.wipeoutCentre.y(), row.wipeoutRadius, 64))->id();
+        EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), row.merged);
+        EXPECT_EQ(scene.alive(wipeoutId), row.merged == 0);
+        EXPECT_DOUBLE_EQ(circle->appearance().fillOpacity.value(), row.merged ? 0.75 : 0.0);
+    }
+}
+
+TEST_F(WipeoutCompression, AShapeTakesOneFillOnly)
+{
+    Scene scene;
+    scene.circle(0, 0, 1000);
+    const UniqueId firstId = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000001u)->id();
+    const UniqueId secondId = scene.wipeout(onCircle(0, 0, 1000, 64), 0xff000002u)->id();
+    EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+    EXPECT_FALSE(scene.alive(firstId));
+    EXPECT_TRUE(scene.alive(secondId));
+    EXPECT_EQ(quint32(static_cast<CircleObject *>(scene.candidates[0])->appearance().fillColor.value()), 0xff000001u);
+}
+
+TEST_F(WipeoutCompression, ArcsTakeSectorOrChordFill)
+{
+    struct Row
+    {
+        const char *name;
+        bool chordPoint;
+        int mode;
+    };
+    for (const Row &row : {Row{"pie", false, 0}, Row{"chord", true, 1}}) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        auto *arc = scene.document.addObject<ArcObject>();
+        arc->setRadius(1000);
+        arc->setStartAngle(0);
+        arc->setEndAngle(kPi / 2);
+        arc->setFillMode(7);
+        scene.candidates.append(arc);
+        std::vector<QPointF> vertices;
+        if (!row.chordPoint)
+            vertices.emplace_back(0, 0);
+        for (int i = 0; i <= 16; ++i)
+            vertices.emplace_back(1000 * std::cos(i * kPi / 32), -1000 * std::sin(i * kPi / 32));
+        if (row.chordPoint)
+            vertices.emplace_back(500, -500);
+        scene.wipeout(vertices);
+        EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+        EXPECT_EQ(arc->fillMode(), row.mode);
+    }
+}
+
+TEST_F(WipeoutCompression, TwoPointPolylineMergesByItsPathAndCloses)
+{
+    Scene scene;
+    auto *segment = scene.document.addObject<PolylineObject>();
+    segment->setPoints({{0, 0, 0}, {400, 400, 0}});
+    scene.candidates.append(segment);
+    scene.wipeout({{0, 0}, {400, 0}, {400, 400}});
+    EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), 1);
+    EXPECT_TRUE(segment->isClosed());
+}
+
+TEST_F(WipeoutCompression, NothingToDoChangesNothing)
+{
+    Scene scene;
+    scene.circle(0, 0, 100);
+    const UniqueId wipeoutId = scene.wipeout(onCircle(0, 0, 100, 16))->id();
+    EXPECT_EQ(compressWipeoutFills(nullptr, scene.wipeouts, scene.candidates), 0);
+    EXPECT_EQ(compressWipeoutFills(&scene.document, {}, scene.candidates), 0);
+    EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, {}), 0);
+    EXPECT_TRUE(scene.alive(wipeoutId));
+}
+
+TEST_F(WipeoutCompression, BulgeArcs)
+{
+    struct Row
+    {
+        double x1, y1, x2, y2, bulge, cx, cy, r, start, end;
+    };
+    const Row rows[] = {
+        {0, 0, 2, 0, 1, 1, 0, 1, kPi, 2 * kPi},
+        {0, 0, 2, 0, -1, 1, 0, 1, kPi, 0},
+        {0, 0, 2, 0, 0.41421356237309503, 1, 1, std::sqrt(2.0), 3 * kPi / 4, kPi / 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.bulge);
+        double cx, cy, r, start, end;
+        arcFromBulge(row.x1, row.y1, row.x2, row.y2, row.bulge, cx, cy, r, start, end);
+        EXPECT_NEAR(cx, row.cx, 1e-9);
+        EXPECT_NEAR(cy, row.cy, 1e-9);
+        EXPECT_NEAR(r, row.r, 1e-9);
+        EXPECT_NEAR(start, row.start, 1e-9);
+        EXPECT_NEAR(end, row.end, 1e-9);
+        // Both ends lie on the circle, read with the plan's flipped Y.
+        EXPECT_NEAR(cx + r * std::cos(end), row.x2, 1e-9);
+        EXPECT_NEAR(cy - r * std::sin(end), row.y2, 1e-9);
+    }
+}
