@@ -51,11 +51,23 @@ protected:
 
     void SetUp() override
     {
+        // A temporary folder of this test's own: tests running side by side
+        // would otherwise see each other's worker files there.
+        savedTmp = qgetenv("TMPDIR");
+        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
+        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         doc.openTransaction("setup");
         space = doc.addObject<GeneralSceneDescription>();
         doc.setActiveContainer(space);
     }
-    void TearDown() override { doc.commitTransaction(); }
+    void TearDown() override
+    {
+        doc.commitTransaction();
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    }
 
     template <class T> T *add(DocumentObject *type = nullptr)
     {
@@ -77,6 +89,7 @@ protected:
     Document doc;
     GeneralSceneDescription *space = nullptr;
     QTemporaryDir dir;
+    QByteArray savedTmp;
 };
 
 QStringList leftoverTempFiles()
