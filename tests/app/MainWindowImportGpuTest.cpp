@@ -6,6 +6,8 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/SceneObject3D.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 using namespace VRO;
@@ -40,6 +42,12 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     Canvas2DView *canvas = window.designCanvasView();
     ASSERT_TRUE(canvas && canvas->isVisible());
     const QPoint local(canvas->width() / 3, canvas->height() / 3);
+    // The drop is resolved by what lies under the point on screen: wait until
+    // the window has settled where the canvas shows there.
+    ASSERT_TRUE(waitFor([&] {
+        QWidget *under = QApplication::widgetAt(canvas->mapToGlobal(local));
+        return under && (under == canvas || canvas->isAncestorOf(under));
+    }));
     const QPoint inWindow = canvas->mapTo(&window, local);
     const QPointF expected = canvas->camera.screenToWorld(QPointF(local));
     ModalAnswer review(acceptDialog);
