@@ -55,6 +55,9 @@ class Viewport3DSource;
 class ContextStrokeFillBar;
 class TrussContextActions;
 class LightingDeviceTool;
+class FixturePickerPopup;
+class TrussPickerPopup;
+class LibrarySource;
 class DataTagsWindow;
 class TitleBlockWindow;
 class LinearMemberPlacementTool;
@@ -158,6 +161,13 @@ public:
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
     Viewport3D *createSecondaryViewport3D(UnifiedViewport *frame);
+    // Drops onto a 3D view place through the library and report failures as the canvases do.
+    void connectViewport3DDrops(Viewport3D *view);
+    // The placement tools' pickers, made once and parented to the window.
+    FixturePickerPopup *ensureFixturePicker();
+    TrussPickerPopup *ensureTrussPicker();
+    std::function<QList<LibrarySource *>()> pickerSources() const;
+    std::function<QWidget *()> pickerAnchor();
     Viewport3D *primaryViewport3D() const { return primary3D; }
     Viewport3DSource *viewportSource3D() const { return viewport3DSource.get(); }
     // The primary 3D view first, then the secondary frames' in frame order.
@@ -408,6 +418,8 @@ public:
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);
     Tool *followedTool() const;
+    // Shows and raises the Library panel with its search field focused.
+    void openLibraryBrowser();
     // Tool windows (MainWindowToolWindows.cpp).
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;

@@ -1,6 +1,7 @@
 // Binding a document to the window: install, signal wiring, undo commands.
 #include "app/MainWindow.h"
 
+#include "app/MainWindowToolFollow.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -17,6 +18,7 @@
 #include "scene/data/TextScale.h"
 #include "scene/data/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
+#include "tools/DrawingTool.h"
 #include "tools/AlignDistributePanel.h"
 #include "view3d/Viewport3D.h"
 
@@ -181,8 +183,11 @@ void MainWindow::settleTransientState()
         alignPanel->clearPreview();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
-    // A fixture copy hanging on the pointer is never saved either.
+    // A fixture copy hanging on the pointer is never saved either, nor a
+    // truss or pipe copy still being placed.
     discardFixtureGhost();
+    if (toolFollow && toolFollow->duplicateLinearTool)
+        toolFollow->duplicateLinearTool->discardPayload();
     if (!boundDocument || !boundDocument->hasActiveTransaction())
         return;
     if (Canvas2DView *canvas = activeCanvas())

@@ -140,18 +140,27 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
-    if (library)
-        connect(view, &Viewport3D::libraryItemPlaceRequested, library, &LibraryPanel::placeItemAt);
-    connect(view, &Viewport3D::dropFailed, this, [this](const QString &message) {
-        if (overlay)
-            overlay->showError(message, 12000, -1,
-                               QStringLiteral("asset-placement-failed"));
-    });
+    connectViewport3DDrops(view);
     if (primary3D) {
         view->setRenderMode3D(primary3D->renderMode3D());
         view->setActiveTool(primary3D->activeTool());
     }
     return view;
+}
+
+void MainWindow::connectViewport3DDrops(Viewport3D *view)
+{
+    if (!view)
+        return;
+    connect(view, &Viewport3D::libraryItemPlaceRequested, this,
+            [this](const QString &source, const QString &item, const QPointF &at) {
+                if (library)
+                    library->placeItemAt(source, item, at);
+            });
+    connect(view, &Viewport3D::dropFailed, this, [this](const QString &message) {
+        if (overlay)
+            overlay->showError(message, 12000, -1, QStringLiteral("asset-placement-failed"));
+    });
 }
 
 QList<Viewport3D *> MainWindow::allViewports3D() const
@@ -413,6 +422,11 @@ void MainWindow::connectLifecycleObservers()
              undoRedo, attributes, objectAttributes, objectOrganization, objectStack, dmxPatch, schedule, library})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &DocumentPanel::setDocument);
+    // Fixtures are built from the archives the open document holds.
+    if (library)
+        connect(this, &MainWindow::documentChanged, library, [this](Document *doc) {
+            library->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+        });
     if (documentControls)
         connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),
                 &SheetControlsWidget::setDocument);

@@ -13,7 +13,11 @@
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/palette/ToolboxPanel.h"
+#include "ui/pickers/FixturePickerPopup.h"
+#include "ui/pickers/PickerConnections.h"
+#include "ui/pickers/TrussPickerPopup.h"
 
+#include <QStatusBar>
 #include <QTimer>
 
 namespace VRO {
@@ -47,6 +51,8 @@ void MainWindow::onActiveToolChanged(Tool *tool)
         telemetry::UsageMetrics::count(QStringLiteral("tool.") + telemetry::UsageMetrics::sanitize(tool->text())
                                        + QStringLiteral(".activate"));
     state.activeTool = tool;
+    const quint64 activation = ++state.activations;
+    auto stillCurrent = [this, activation] { return toolFollow && toolFollow->activations == activation; };
     updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
     // While a tool other than Select works, the context bar stays out of its way.
@@ -91,11 +97,13 @@ void MainWindow::onActiveToolChanged(Tool *tool)
                                    overlay->showError(tr("Couldn't download %1.").arg(guarded->fixtureName()), 5000,
                                                       -1, QString());
                            });
+        state.lightingToolConnections << connectFixturePicker(fixtureTool, ensureFixturePicker(), pickerSources(),
+                                                              pickerAnchor());
         if (!fixtureTool->hasFixture() && !fixtureTool->payloadMode) {
             // Picked without a fixture: ask for one once this event is handled,
             // unless the user has moved on by then.
-            QTimer::singleShot(0, this, [this, guarded] {
-                if (guarded && followedTool() == guarded.data() && !guarded->hasFixture()
+            QTimer::singleShot(0, this, [this, guarded, stillCurrent] {
+                if (stillCurrent() && guarded && followedTool() == guarded.data() && !guarded->hasFixture()
                     && !guarded->payloadMode)
                     emit guarded->fixturePickerRequested();
             });
@@ -104,16 +112,79 @@ void MainWindow::onActiveToolChanged(Tool *tool)
 
     if (auto *truss = qobject_cast<TrussTool *>(tool)) {
         QPointer<TrussTool> guarded(truss);
+        state.trussToolConnections << connectTrussPicker(truss, ensureTrussPicker(), pickerSources(), pickerAnchor());
         auto wantsPicker = [guarded] {
             return guarded && guarded->insertionMode() == 0 && !guarded->hasProfile && !guarded->payloadMode;
         };
         if (wantsPicker())
-            QTimer::singleShot(0, this, [this, guarded, wantsPicker] {
-                if (followedTool() == guarded.data() && wantsPicker())
+            QTimer::singleShot(0, this, [this, guarded, wantsPicker, stillCurrent] {
+                if (stillCurrent() && followedTool() == guarded.data() && wantsPicker())
                     emit guarded->trussPickerRequested();
             });
     }
     updateToolStatusMessage();
+}
+
+FixturePickerPopup *MainWindow::ensureFixturePicker()
+{
+    ToolFollowState &state = *toolFollow;
+    if (!state.fixturePicker) {
+        state.fixturePicker = new FixturePickerPopup(this);
+        state.fixturePicker->setObjectName(QStringLiteral("fixture-picker"));
+        connect(state.fixturePicker, &FixturePickerPopup::fixtureChosen, this,
+                [this](const QString &, const QString &, const QString &displayName) {
+                    statusBar()->showMessage(tr("Fixture: %1 \u2014 click to place").arg(displayName), 4000);
+                });
+        connect(state.fixturePicker, &PickerPopupBase::browseInLibraryRequested, this,
+                &MainWindow::openLibraryBrowser);
+    }
+    return state.fixturePicker;
+}
+
+TrussPickerPopup *MainWindow::ensureTrussPicker()
+{
+    ToolFollowState &state = *toolFollow;
+    if (!state.trussPicker) {
+        state.trussPicker = new TrussPickerPopup(this);
+        state.trussPicker->setObjectName(QStringLiteral("truss-picker"));
+        connect(state.trussPicker, &TrussPickerPopup::trussChosen, this,
+                [this](const QString &, const QString &, const TrussTool::Profile &, const QString &displayName) {
+                    statusBar()->showMessage(tr("Truss: %1 \u2014 click to place").arg(displayName), 4000);
+                });
+        connect(state.trussPicker, &PickerPopupBase::browseInLibraryRequested, this,
+                &MainWindow::openLibraryBrowser);
+    }
+    return state.trussPicker;
+}
+
+std::function<QList<LibrarySource *>()> MainWindow::pickerSources() const
+{
+    // Asked at the moment the picker opens, so sources mounted later count.
+    return [panel = QPointer<LibraryPanel>(library)]() -> QList<LibrarySource *> {
+        if (!panel)
+            return {};
+        panel->documentSource();
+        panel->userLibrarySource();
+        return panel->librarySources();
+    };
+}
+
+std::function<QWidget *()> MainWindow::pickerAnchor()
+{
+    return [this]() -> QWidget * {
+        if (Canvas2DView *canvas = activeCanvas())
+            return canvas;
+        return this;
+    };
+}
+
+void MainWindow::openLibraryBrowser()
+{
+    if (!dock(QStringLiteral("dock-library")))
+        return;
+    showDockCommand(QStringLiteral("dock-library"));
+    if (library)
+        library->focusSearch();
 }
 
 void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)

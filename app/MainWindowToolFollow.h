@@ -16,6 +16,8 @@
 namespace VRO {
 
 class Canvas2DView;
+class FixturePickerPopup;
+class TrussPickerPopup;
 class LightingDevice;
 class DataTagsWindow;
 class LightingDeviceTool;
@@ -84,6 +86,12 @@ struct ToolFollowState
     QList<QMetaObject::Connection> lightingToolConnections;
     QList<QMetaObject::Connection> trussToolConnections;
     QString pendingFixtureDownload;
+    // Counts activations: a picker request queued by an earlier activation
+    // of the same tool is stale once the tool has been picked again.
+    quint64 activations = 0;
+    // Made on first use and kept: each placement tool asks for its own.
+    QPointer<FixturePickerPopup> fixturePicker;
+    QPointer<TrussPickerPopup> trussPicker;
 
     // At most one message of each kind is shown: a new one clears its id.
     unsigned long long toolWarningId = 0;

@@ -60,13 +60,7 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
     connect(addApplicationShortcut(tools, tr("&Open Asset\u2026"), "Ctrl+P"), &QAction::triggered, this,
             &MainWindow::onOpenAssetPicker);
     connect(addApplicationShortcut(tools, tr("Library &Browser"), "Ctrl+Space"), &QAction::triggered, this,
-            [this] {
-                if (!dock(QStringLiteral("dock-library")))
-                    return;
-                showDockCommand(QStringLiteral("dock-library"));
-                if (library)
-                    library->focusSearch();
-            });
+            &MainWindow::openLibraryBrowser);
     tools->addSeparator();
     tools->addAction(tr("Project &Info\u2026"), this, &MainWindow::onOpenProjectInfo);
     tools->addAction(tr("Align && Distribute\u2026"), this, &MainWindow::onOpenAlignDistribute);

@@ -112,6 +112,8 @@ void MainWindow::connectPanelWiring()
                         library->placeItemAt(source, item, at);
                 });
     }
+    if (primary3D)
+        connectViewport3DDrops(primary3D);
     for (Canvas2DView *canvas : std::as_const(canvases))
         connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
     if (paperCanvas)

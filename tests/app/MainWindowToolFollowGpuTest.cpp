@@ -26,7 +26,10 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "storage/DocumentStore.h"
 #include "ui/ContextStrokeFillBar.h"
+#include "ui/pickers/FixturePickerPopup.h"
+#include "ui/pickers/TrussPickerPopup.h"
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"
@@ -34,7 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +136,8 @@ struct Window : ShownMainWindow
     Canvas2DView *view = nullptr;
 };
 
+void selectOnly(Canvas2DView *view, const QList<DocumentObject *> &objects);
+
 int fixtureCount(const Document *doc)
 {
     int count = 0;
@@ -201,6 +210,141 @@ TEST(ToolFollow, TrussPickerOpensOnlyInTheFirstModeWithoutAProfile)
             truss->setInsertionMode(mode);
         QCoreApplication::processEvents();
         EXPECT_EQ(picker.count(), mode == 0 ? 1 : 0);
+    }
+}
+
+TEST(ToolFollow, EachPlacementToolOpensItsPickerOnceAndTakesTheChoice)
+{
+    struct Case
+    {
+        const char *name;
+        bool truss;
+        QString chosenName;
+        QString status;
+    };
+    const Case cases[] = {
+        {"fixture", false, QStringLiteral("Spot 575"), QString::fromUtf8("Fixture: Spot 575 \u2014 click to place")},
+        {"truss", true, QStringLiteral("Box 30"), QString::fromUtf8("Truss: Box 30 \u2014 click to place")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        auto [fixtureSet, fixtureTool] = w.find<LightingDeviceTool>();
+        auto [trussSet, trussTool] = w.find<TrussTool>();
+        ASSERT_NE(fixtureTool, nullptr);
+        ASSERT_NE(trussTool, nullptr);
+        // Picked twice, with another tool between: still one picker of each kind.
+        for (int round = 0; round < 2; ++round) {
+            if (c.truss)
+                w.window.onSearchedToolChosen(trussSet, trussTool);
+            else
+                w.window.onSearchedToolChosen(fixtureSet, fixtureTool);
+            if (round == 0)
+                w.choose<RectangleTool>();
+        }
+        PickerPopupBase *picker = nullptr;
+        if (c.truss)
+            picker = w.window.findChild<TrussPickerPopup *>();
+        else
+            picker = w.window.findChild<FixturePickerPopup *>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(w.window.findChildren<FixturePickerPopup *>().size(), c.truss ? 0 : 1);
+        EXPECT_EQ(w.window.findChildren<TrussPickerPopup *>().size(), c.truss ? 1 : 0);
+        EXPECT_FALSE(picker->isVisible()) << "asked for on the next turn, not at once";
+        QSignalSpy opened(c.truss ? static_cast<QObject *>(trussTool) : static_cast<QObject *>(fixtureTool),
+                          c.truss ? SIGNAL(trussPickerRequested()) : SIGNAL(fixturePickerRequested()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened.count(), 1);
+        EXPECT_TRUE(picker->isVisible());
+
+        if (c.truss) {
+            TrussTool::Profile profile;
+            profile.name = c.chosenName;
+            profile.width = 290;
+            profile.height = 290;
+            profile.length = 3000;
+            emit static_cast<TrussPickerPopup *>(picker)->trussChosen(QStringLiteral("test-rig"),
+                                                                      QStringLiteral("box-30"), profile, c.chosenName);
+            EXPECT_TRUE(trussTool->hasProfile);
+            EXPECT_EQ(trussTool->profileName(), c.chosenName);
+        } else {
+            emit static_cast<FixturePickerPopup *>(picker)->fixtureChosen(QStringLiteral("test-rig"),
+                                                                          QStringLiteral("spot"), c.chosenName);
+            EXPECT_TRUE(fixtureTool->hasFixture());
+            EXPECT_EQ(fixtureTool->itemId, QStringLiteral("spot"));
+            EXPECT_EQ(fixtureTool->fixtureName(), c.chosenName);
+        }
+        EXPECT_EQ(w.window.statusBar()->currentMessage(), c.status);
+        picker->hide();
+
+        // Browsing from the picker brings the closed Library panel back.
+        ads::CDockWidget *libraryDock = w.window.dock(QStringLiteral("dock-library"));
+        ASSERT_NE(libraryDock, nullptr);
+        libraryDock->toggleView(false);
+        ASSERT_TRUE(libraryDock->isClosed());
+        emit picker->browseInLibraryRequested();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(libraryDock->isClosed());
+    }
+}
+
+// Reads the file back and counts fixtures and truss or pipe members.
+std::pair<int, int> fixturesAndMembersIn(const QString &path)
+{
+    Document reread;
+    DocumentStore store;
+    if (!store.open(path) || !store.load(&reread, false, false))
+        return {-1, -1};
+    int members = 0;
+    for (const auto &object : reread.objects())
+        members += dynamic_cast<RigMemberObject *>(object.get()) != nullptr;
+    return {fixtureCount(&reread), members};
+}
+
+TEST(WindowClose, PlacementCopiesOnThePointerAreNeverSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *name;
+        bool trussDuplicate;
+    };
+    const Case cases[] = {
+        {"fixture ghost", false},
+        {"truss duplicate being placed", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.window.appConfig.autosaveOnClose = true;
+        const QString path = dir.filePath(QStringLiteral("%1.VRO").arg(c.trussDuplicate ? "truss" : "ghost"));
+        RigMemberObject *truss = makeTruss(w.doc, QStringLiteral("Square"), 4000, {0, 0, 4000});
+        QString error;
+        ASSERT_TRUE(w.window.saveDocumentAs(path, &error)) << error.toStdString();
+        ASSERT_EQ(fixturesAndMembersIn(path), std::make_pair(0, 1));
+
+        const int before = w.objectCount();
+        if (c.trussDuplicate) {
+            selectOnly(w.view, {truss});
+            w.window.onStartDuplicate();
+            ASSERT_NE(w.window.placementDuplicateCarrier(), nullptr);
+        } else {
+            auto *tool = w.choose<LightingDeviceTool>();
+            tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
+            ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2);
+        }
+        ASSERT_GT(w.objectCount(), before);
+        // A real edit, so the close has something to save.
+        Ops::drawLine(w.doc, QPointF(0, 0), QPointF(500, 0));
+
+        QCloseEvent event;
+        QApplication::sendEvent(&w.window, &event);
+        EXPECT_TRUE(event.isAccepted());
+        EXPECT_EQ(fixturesAndMembersIn(path), std::make_pair(0, 1));
+        EXPECT_EQ(w.objectCount(), before + 1);
+        EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
     }
 }
 

@@ -8,6 +8,8 @@
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "app/panels/WindowPanels.h"
+#include "library/LibrarySource.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/Document.h"
@@ -200,6 +202,53 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
 
     // Without a canvas view a frame gets no 3D view.
     EXPECT_EQ(window.createSecondaryViewport3D(nullptr), nullptr);
+}
+
+// Records what it is asked to place and places a line there.
+class RecordingSource : public LibrarySource
+{
+public:
+    RecordingSource()
+        : LibrarySource(QStringLiteral("test-recording"))
+    {
+    }
+    DocumentObject *placeItem(const QString &itemId, Document *document, const QPointF &at) override
+    {
+        placed << qMakePair(itemId, at);
+        return Ops::drawLine(document, at, at + QPointF(10, 0));
+    }
+    QList<QPair<QString, QPointF>> placed;
+};
+
+TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto source = std::make_shared<RecordingSource>();
+    window.libraryPanel()->addLibrarySource(source);
+    ViewportSplitHost *host = window.viewportSplitHost();
+    host->setLayout(ViewportSplitHost::SideBySide);
+    host->frames()[1]->showMode3D(false);
+    const QList<Viewport3D *> views = window.allViewports3D();
+    ASSERT_EQ(views.size(), 2);
+    ASSERT_EQ(views[0], window.primaryViewport3D());
+
+    for (int i = 0; i < int(views.size()); ++i) {
+        SCOPED_TRACE(i == 0 ? "primary" : "secondary");
+        const QString message = QStringLiteral("Drop %1 cannot be placed.").arg(i);
+        emit views[i]->dropFailed(message);
+        EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+        EXPECT_EQ(window.statusOverlay()->shownTextValue(), message);
+        EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+
+        const QString item = QStringLiteral("item-%1").arg(i);
+        const QPointF at(100.0 * (i + 1), -50.0);
+        emit views[i]->libraryItemPlaceRequested(QStringLiteral("test-recording"), item, at);
+        ASSERT_EQ(source->placed.size(), i + 1) << "each request places exactly once";
+        EXPECT_EQ(source->placed.last().first, item);
+        EXPECT_EQ(source->placed.last().second, at);
+    }
 }
 
 TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
