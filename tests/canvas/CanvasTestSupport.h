@@ -113,4 +113,17 @@ struct SheetCanvasDoc : CanvasDoc
     std::unique_ptr<Canvas2DView> sheet;
 };
 
+// A tool that counts the presses it receives and takes them.
+template <typename Base>
+class Counting : public Base
+{
+public:
+    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override
+    {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
 } // namespace VRO::test

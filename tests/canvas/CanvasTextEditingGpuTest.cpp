@@ -19,22 +19,10 @@
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::Counting;
 using VRO::test::processEvents;
 
 namespace {
-
-// Counts the presses that reach a tool.
-template <typename Base>
-class Counting : public Base
-{
-public:
-    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override
-    {
-        ++presses;
-        return true;
-    }
-    int presses = 0;
-};
 
 struct TextCanvas : CanvasDoc
 {

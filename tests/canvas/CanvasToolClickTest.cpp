@@ -14,21 +14,9 @@
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::Counting;
 
 namespace {
-
-// Counts the presses a tool receives and takes them.
-template <typename Base>
-class Counting : public Base
-{
-public:
-    bool mousePressEvent(QMouseEvent *, const QPointF &, Document *) override
-    {
-        ++presses;
-        return true;
-    }
-    int presses = 0;
-};
 
 struct TwoShapes : CanvasDoc
 {
