@@ -73,7 +73,7 @@ TEST(DebugCommands, ForceHangGivesOneReportAndTheWindowRecovers)
     EXPECT_TRUE(child.out.contains("box: Force Hang")) << child.out.toStdString();
     // The command blocks for its full 15 s.
     const qsizetype at = child.out.indexOf("command returned after ");
-    ASSERT_GE(at, 0) << child.out.toStdString();
+    ASSERT_NE(at, -1) << child.out.toStdString();
     const long long blockedMs = child.out.mid(at + 23).split(' ').value(0).toLongLong();
     EXPECT_GE(blockedMs, 14900);
     const QString err = QString::fromUtf8(child.err);

@@ -535,8 +535,8 @@ TEST(CanvasContextMenu, NewAssetEntriesOnASheetComeBeforeClipping)
     ASSERT_TRUE(probe.open(*t.view));
     const QStringList texts = probe.texts();
     const qsizetype style = texts.indexOf(kCreateStyle);
-    ASSERT_GE(texts.indexOf(kSaveAsAsset), 0);
-    ASSERT_GE(style, 0);
+    ASSERT_NE(texts.indexOf(kSaveAsAsset), -1);
+    ASSERT_NE(style, -1);
     EXPECT_EQ(texts.value(style + 1), QStringLiteral("-"));
     EXPECT_EQ(texts.value(style + 2), QStringLiteral("Clip to Top Shape"));
 }

@@ -192,7 +192,7 @@ TEST_F(PushPullToolTest, SideDragMovesOneRectangleEdge)
     int right = -1;
     for (int i = 0; i < edges.size(); ++i)
         right = edges.at(i).p1().x() == 20000 && edges.at(i).p2().x() == 20000 ? i : right;
-    ASSERT_GE(right, 0);
+    ASSERT_NE(right, -1) << "no edge at x = 20000";
     expectStep("Push/Pull", [&] {
         ASSERT_TRUE(tool.beginEdgeDrag(r, right, edges.at(right).p1(), edges.at(right).p2(), {1, 0}, &doc));
         EXPECT_TRUE(tool.runEdges.isEmpty());
