@@ -8,6 +8,8 @@
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 
+#include "support/WaitUntil.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
@@ -210,11 +212,7 @@ inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QB
 
 inline bool waitFor(const std::function<bool()> &condition, int ms = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QTest::qWait(10);
-    return condition();
+    return VRO::test::waitUntil(condition, ms);
 }
 
 inline void sendDrop(MainWindow &window, const QList<QString> &paths, const QPoint &pos, bool *accepted = nullptr)

@@ -21,6 +21,8 @@
 #include "RegisteredTypes.h"
 #include "../support/StdStreamCapture.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -246,7 +248,7 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     QObject::connect(&window, &MainWindow::ready, [&] { ++readyCount; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(readyCount, 1);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return readyCount == 1; })) << readyCount;
     StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
     // The painted mark is written by the first frame's own report.

@@ -23,6 +23,7 @@
 
 #include "RegisteredTypes.h"
 #include "../support/StdStreamCapture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -521,7 +522,7 @@ TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
     MainWindow window;
     QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
     window.showPanelFloating(window.undoRedoPanel());
-    QTRY_VERIFY(QGuiApplication::overrideCursor() == nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return QGuiApplication::overrideCursor() == nullptr; }));
 }
 
 TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)

@@ -26,6 +26,8 @@
 
 #include "RegisteredTypes.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -409,10 +411,10 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     LineObject *line = Ops::drawLine(doc, QPointF(-200, -100), QPointF(200, 100));
     ASSERT_NE(line, nullptr);
     Canvas2DView *canvas = window.designCanvasView();
-    QTRY_VERIFY(canvas->renderer.renderable(line->id(), false) != nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->renderer.renderable(line->id(), false) != nullptr; }));
 
     canvas->setSelectedObjects({line});
-    QTRY_VERIFY(bar->isVisible());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
     EXPECT_EQ(bar->targets(), QList<DocumentObject *>{line});
     EXPECT_FALSE(window.trussContextActions()->isVisible());
     // Beside the selection as the canvas shows it.
@@ -461,9 +463,9 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     ContextStrokeFillBar *bar = window.contextStrokeFillBar();
     LineObject *line = Ops::drawLine(window.document(), QPointF(0, 0), QPointF(300, 0));
     Canvas2DView *canvas = window.designCanvasView();
-    QTRY_VERIFY(canvas->renderer.renderable(line->id(), false) != nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->renderer.renderable(line->id(), false) != nullptr; }));
     canvas->setSelectedObjects({line});
-    QTRY_VERIFY(bar->isVisible());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
     const QPoint placed = bar->pos();
 
     struct MoveCounter : QObject

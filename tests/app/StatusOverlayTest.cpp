@@ -4,6 +4,8 @@
 #include "ui/help/MessageDetailRegistry.h"
 #include "ui/theme/ThemeManager.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -109,7 +111,7 @@ TEST(StatusOverlay, TimeoutsClearTheirOwnEntryOnly)
     OverlayWindow w;
     w.overlay->showWarning(QStringLiteral("brief"), 30);
     EXPECT_EQ(w.overlay->shownTextValue(), QStringLiteral("brief"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.overlay->shownTextValue(), QString(), 2000);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return w.overlay->shownTextValue() == QString(); }, 2000)) << w.overlay->shownTextValue().toStdString();
 
     // A time-out whose entry showReady already removed does nothing later.
     w.overlay->showError(QStringLiteral("old"), 40);
@@ -167,7 +169,7 @@ TEST(StatusOverlay, PulseAndEntranceFollowTheShownState)
     EXPECT_FALSE(w.overlay->attentionRunning());
     w.overlay->showWarning(QStringLiteral("check the rig"));
     EXPECT_TRUE(w.overlay->attentionRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(w.overlay->entrancePopupWidget() && w.overlay->entrancePopupWidget()->isVisible(), 2000);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return w.overlay->entrancePopupWidget() && w.overlay->entrancePopupWidget()->isVisible(); }, 2000));
     StatusOverlay::EntrancePopup *popup = w.overlay->entrancePopupWidget();
     EXPECT_EQ(popup->parentWidget(), &w.window);
     EXPECT_EQ(popup->iconSize, w.overlay->iconLabelWidget()->size());
@@ -182,7 +184,7 @@ TEST(StatusOverlay, PulseAndEntranceFollowTheShownState)
 
     // Information stops the pulse and hides a running entrance at once.
     w.overlay->showError(QStringLiteral("new error"));
-    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 2000);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return popup->isVisible(); }, 2000));
     w.overlay->showInformation(QStringLiteral("info"), 0, 9);
     EXPECT_FALSE(w.overlay->attentionRunning());
     EXPECT_DOUBLE_EQ(w.overlay->iconOpacity(), 1.0);

@@ -1,6 +1,8 @@
 #include "app/StatusProgressBar.h"
 #include "ui/theme/ThemeManager.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
@@ -148,7 +150,7 @@ TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
     EXPECT_TRUE(h.bar->isVisible());
     QTest::qWait(StatusProgressBar::k_hideDelayMs / 2);
     EXPECT_TRUE(h.bar->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!h.bar->isVisible(), 3000);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !h.bar->isVisible(); }, 3000));
 
     h.bar->begin(QStringLiteral("Open"), 1000);
     h.bar->finish();

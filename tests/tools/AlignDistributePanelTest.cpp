@@ -6,6 +6,8 @@
 
 #include "tests/tools/CanvasToolFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -216,7 +218,7 @@ TEST_F(AlignPanelTest, AnOutsideMoveBecomesTheNewStart)
     ASSERT_TRUE(panel.open(&doc, three()));
     panel.operationButton(0, Ops::AlignOp::MinEdge)->click();
     setUpStep([&] { b->setLocation({-2000, 700, 0}); });
-    QTRY_COMPARE(a->location().x, -2000.0);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return a->location().x == -2000.0; })) << a->location().x;
     EXPECT_EQ(c->location().x, -2000);
     EXPECT_EQ(b->location().y, 700);
     panel.onCancel();

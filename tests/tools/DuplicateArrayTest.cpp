@@ -10,6 +10,8 @@
 
 #include "tests/ops/OpsTestSupport.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -430,7 +432,7 @@ TEST_F(DuplicateArrayTest, TheDialogFollowsTheSelectionAndRemovals)
     setUpStep([&] { doc.removeObjects({bId}); });
     EXPECT_EQ(dialog.selection(), QList<DocumentObject *>{a});
     EXPECT_EQ(dialog.objectTotal(), 2) << "recounted from the event loop";
-    QTRY_COMPARE(dialog.objectTotal(), 1);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return dialog.objectTotal() == 1; })) << dialog.objectTotal();
     EXPECT_EQ(preview.ghosts.size(), 2);
 
     dialog.setSelection({});

@@ -13,6 +13,8 @@
 
 #include "tests/tools/CanvasToolFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -192,7 +194,7 @@ TEST_F(RescaleTransformTest, PickingAReferenceDistanceOnTheCanvas)
     click(*view, px({3000, 4000}));
     EXPECT_EQ(tool.pickState, 2);
     EXPECT_EQ(picked.count(), 0) << "delivered from the event loop";
-    QTRY_COMPARE(picked.count(), 1);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return picked.count() == 1; })) << picked.count();
     EXPECT_DOUBLE_EQ(picked.first().first().toDouble(), 5000);
     EXPECT_DOUBLE_EQ(tool.referenceDistance(), 5000);
     click(*view, px({6000, 0}));
@@ -348,7 +350,7 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     EXPECT_TRUE(controller->pending());
     QTest::qWait(100);
     EXPECT_EQ(cards.count(), 0) << "not before the button's delay";
-    QTRY_COMPARE(cards.count(), 1);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return cards.count() == 1; })) << cards.count();
     EXPECT_EQ(cards.first().at(1).toString(), QStringLiteral("help:transform-space"));
     EXPECT_EQ(cards.first().at(2).toString(), QStringLiteral("Local vs World"));
     QEvent leave(QEvent::Leave);

@@ -8,6 +8,8 @@
 
 #include "tests/tools/CanvasToolFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include <QSignalSpy>
 
 #include <cmath>
@@ -762,7 +764,7 @@ TEST_F(RigPlacementTest, WithoutAFixtureClicksAndTabAskForThePicker)
     EXPECT_EQ(picker.count(), 2);
     tool.idleTimer.setInterval(1);
     tool.resetIdleTimer();
-    QTRY_COMPARE(picker.count(), 3);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return picker.count() == 3; })) << picker.count();
 }
 
 TEST_F(RigPlacementTest, APlacementRotationTurnsANewGhostAtOnce)
