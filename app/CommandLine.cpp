@@ -11,9 +11,11 @@
 #include <QSize>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -671,9 +673,18 @@ const std::vector<Row> &rows()
     return table;
 }
 
-// Rows up to "--usage-selftest" are looked for only before "--python-run":
-// what follows a script belongs to the script.
-constexpr size_t kRowsBeforeScript = 7;
+// Rows above "--python-run" are looked for only before it: what follows a
+// script belongs to the script.
+size_t rowsBeforeScript()
+{
+    static const size_t count = [] {
+        const std::vector<Row> &table = rows();
+        const auto script = std::find_if(table.begin(), table.end(),
+                                         [](const Row &row) { return std::strcmp(row.option, "--python-run") == 0; });
+        return size_t(script - table.begin());
+    }();
+    return count;
+}
 
 [[noreturn]] void endProcessNow(int code)
 {
@@ -753,7 +764,7 @@ std::optional<int> dispatchCommandLine(const QStringList &arguments, const Dispa
     const std::vector<Row> &table = rows();
     for (size_t r = 0; r < table.size(); ++r) {
         const Row &row = table[r];
-        const QStringList &list = r < kRowsBeforeScript ? beforeScript : arguments;
+        const QStringList &list = r < rowsBeforeScript() ? beforeScript : arguments;
         const qsizetype index = list.indexOf(QString::fromLatin1(row.option));
         const bool present = row.test == Test::Position ? index > 0 : index >= 0;
         if (present)

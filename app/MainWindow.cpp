@@ -1,7 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "view3d/Viewport3DSource.h"
-
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/MainWindowToolFollow.h"
@@ -62,8 +60,7 @@ MainWindow::MainWindow(QWidget *parent)
     frameTitleBar->registerWithAgent(windowAgent);
     buildMenus();
     // A first start moves presets kept in the settings into their files.
-    if (!benchMode)
-        PanelPresets::readPanelPresets();
+    PanelPresets::migrateLegacyPanelPresets();
 
     overlay = new StatusOverlay(this);
     setupStatusBarHints();

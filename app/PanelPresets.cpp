@@ -109,6 +109,13 @@ QList<PanelPreset> readPanelPresets(const QString &dirPath)
     return presets;
 }
 
+void migrateLegacyPanelPresets(const QString &dirPath)
+{
+    if (!QSettings().contains(QStringLiteral("panelPresets/size")))
+        return;
+    readPanelPresets(dirPath.isEmpty() ? panelPresetsDir() : dirPath);
+}
+
 bool writePanelPresets(const QList<PanelPreset> &presets, const QString &dirPath)
 {
     const QDir dir(dirPath);

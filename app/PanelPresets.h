@@ -22,6 +22,10 @@ QString panelPresetsDir();
 // settings' old "panelPresets" array is moved into files.
 QList<PanelPreset> readPanelPresets(const QString &dir = panelPresetsDir());
 
+// Moves the settings' old "panelPresets" array into files; without one,
+// touches neither the settings nor the folder.
+void migrateLegacyPanelPresets(const QString &dir = QString());
+
 // Stores exactly these presets. Files that cannot be read as ours (a newer
 // format, damaged) are left alone and their names are not reused; nothing
 // is deleted unless every preset was committed. False when one was not.

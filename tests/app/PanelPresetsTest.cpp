@@ -128,3 +128,25 @@ TEST(PanelPresets, OldSettingsMoveOnceAndStayWhenFilesFail)
     EXPECT_FALSE(QSettings().contains(QStringLiteral("panelPresets/size")));
     EXPECT_EQ(filesIn(folder), (QStringList{"Rig.pre", "Show.pre"}));
 }
+
+TEST(PanelPresets, StartupMigrationTouchesNothingWithoutOldSettings)
+{
+    QTemporaryDir dir;
+    QSettings().remove(QStringLiteral("panelPresets"));
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("presets"));
+    migrateLegacyPanelPresets(folder);
+    EXPECT_FALSE(QDir(folder).exists());
+
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("panelPresets"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("name"), QStringLiteral("Show"));
+        settings.setValue(QStringLiteral("geometry"), QByteArray("g"));
+        settings.setValue(QStringLiteral("state"), QByteArray("s"));
+        settings.endArray();
+    }
+    migrateLegacyPanelPresets(folder);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("panelPresets/size")));
+    EXPECT_EQ(filesIn(folder), (QStringList{"Show.pre"}));
+}
