@@ -163,6 +163,9 @@ public:
     Viewport3D *createSecondaryViewport3D(UnifiedViewport *frame);
     // Drops onto a 3D view place through the library and report failures as the canvases do.
     void connectViewport3DDrops(Viewport3D *view);
+    // Library items dropped on any view, and drops that view refused, end here.
+    void placeLibraryItem(const QString &source, const QString &item, const QPointF &at);
+    void showPlacementFailure(const QString &text);
     // The placement tools' pickers, made once and parented to the window.
     FixturePickerPopup *ensureFixturePicker();
     TrussPickerPopup *ensureTrussPicker();

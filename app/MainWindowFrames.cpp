@@ -152,15 +152,20 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
 {
     if (!view)
         return;
-    connect(view, &Viewport3D::libraryItemPlaceRequested, this,
-            [this](const QString &source, const QString &item, const QPointF &at) {
-                if (library)
-                    library->placeItemAt(source, item, at);
-            });
-    connect(view, &Viewport3D::dropFailed, this, [this](const QString &message) {
-        if (overlay)
-            overlay->showError(message, 12000, -1, QStringLiteral("asset-placement-failed"));
-    });
+    connect(view, &Viewport3D::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
+    connect(view, &Viewport3D::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
+}
+
+void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
+{
+    if (library)
+        library->placeItemAt(source, item, at);
+}
+
+void MainWindow::showPlacementFailure(const QString &text)
+{
+    if (overlay)
+        overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
 }
 
 QList<Viewport3D *> MainWindow::allViewports3D() const
@@ -361,6 +366,8 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connect(view, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested,
             Qt::UniqueConnection);
+    connect(view, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
+    connect(view, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
 }

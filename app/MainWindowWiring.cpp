@@ -102,15 +102,9 @@ void MainWindow::connectPanelWiring()
                 Qt::UniqueConnection);
         connect(canvas, &Canvas2DView::toolErrorRaised, this, &MainWindow::showToolErrorMessage,
                 Qt::UniqueConnection);
-        connect(canvas, &Canvas2DView::dropFailed, this, [this](const QString &text) {
-            if (overlay)
-                overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
-        });
-        connect(canvas, &Canvas2DView::libraryItemPlaceRequested, this,
-                [this](const QString &source, const QString &item, const QPointF &at) {
-                    if (library)
-                        library->placeItemAt(source, item, at);
-                });
+        connect(canvas, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
+        connect(canvas, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem,
+                Qt::UniqueConnection);
     }
     if (primary3D)
         connectViewport3DDrops(primary3D);
@@ -120,10 +114,7 @@ void MainWindow::connectPanelWiring()
         connect(paperCanvas, &Canvas2DView::titleBlockLayoutDropRequested, this,
                 &MainWindow::applyDroppedTitleBlock);
     if (library)
-        connect(library, &LibraryPanel::placementFailed, this, [this](const QString &text) {
-            if (overlay)
-                overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
-        });
+        connect(library, &LibraryPanel::placementFailed, this, &MainWindow::showPlacementFailure);
 
     if (documentControls && documentControls->sheetControls())
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,

@@ -253,6 +253,30 @@ TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
     }
 }
 
+TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto source = std::make_shared<RecordingSource>();
+    window.libraryPanel()->addLibrarySource(source);
+    ViewportSplitHost *host = window.viewportSplitHost();
+    host->setLayout(ViewportSplitHost::SideBySide);
+    const QList<Canvas2DView *> secondary = host->secondaryCanvases();
+    ASSERT_EQ(secondary.size(), 1);
+
+    emit secondary[0]->dropFailed(QStringLiteral("Drop cannot be placed."));
+    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Drop cannot be placed."));
+    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+
+    emit secondary[0]->libraryItemPlaceRequested(QStringLiteral("test-recording"), QStringLiteral("item"),
+                                                 QPointF(30, 40));
+    ASSERT_EQ(source->placed.size(), 1) << "the request places exactly once";
+    EXPECT_EQ(source->placed.last().first, QStringLiteral("item"));
+    EXPECT_EQ(source->placed.last().second, QPointF(30, 40));
+}
+
 TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
 {
     MainWindow window;
