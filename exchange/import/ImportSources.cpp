@@ -65,19 +65,12 @@ ImportOutcome failedOutcome(const QString &error)
 
 // --- DWG / DXF
 
-QString DwgImportSource::title() const
+DwgImportSource::DwgImportSource(bool compressDefault)
+    : FixedImportSource({QStringLiteral("Import DWG / DXF"),
+                         QStringLiteral("AutoCAD Drawing (*.dwg *.dxf);;DWG (*.dwg);;DXF (*.dxf);;All Files (*)"),
+                         LastDirKey::kImportDwg, false, false})
+    , compressDefault(compressDefault)
 {
-    return QStringLiteral("Import DWG / DXF");
-}
-
-QString DwgImportSource::fileFilter() const
-{
-    return QStringLiteral("AutoCAD Drawing (*.dwg *.dxf);;DWG (*.dwg);;DXF (*.dxf);;All Files (*)");
-}
-
-QString DwgImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportDwg;
 }
 
 ImportReport DwgImportSource::scan(const QString &path, const ImportContext &context)
@@ -159,19 +152,11 @@ ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &p
 
 // --- PDF
 
-QString PdfImportSource::title() const
+PdfImportSource::PdfImportSource()
+    : FixedImportSource({QStringLiteral("Import PDF"),
+                         QStringLiteral("PDF Document (*.pdf)"),
+                         LastDirKey::kImportPdf, true, true})
 {
-    return QStringLiteral("Import PDF");
-}
-
-QString PdfImportSource::fileFilter() const
-{
-    return QStringLiteral("PDF Document (*.pdf)");
-}
-
-QString PdfImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportPdf;
 }
 
 ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
@@ -193,19 +178,11 @@ ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &,
 
 // --- SVG
 
-QString SvgImportSource::title() const
+SvgImportSource::SvgImportSource()
+    : FixedImportSource({QStringLiteral("Import SVG"),
+                         QStringLiteral("SVG Image (*.svg)"),
+                         LastDirKey::kImportSvg, true, false})
 {
-    return QStringLiteral("Import SVG");
-}
-
-QString SvgImportSource::fileFilter() const
-{
-    return QStringLiteral("SVG Image (*.svg)");
-}
-
-QString SvgImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportSvg;
 }
 
 ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
@@ -257,19 +234,11 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
 
 // --- GDTF
 
-QString GdtfImportSource::title() const
+GdtfImportSource::GdtfImportSource()
+    : FixedImportSource({QStringLiteral("Import GDTF Fixture"),
+                         QStringLiteral("GDTF Fixture (*.gdtf);;All Files (*)"),
+                         LastDirKey::kImportGdtf, false, false})
 {
-    return QStringLiteral("Import GDTF Fixture");
-}
-
-QString GdtfImportSource::fileFilter() const
-{
-    return QStringLiteral("GDTF Fixture (*.gdtf);;All Files (*)");
-}
-
-QString GdtfImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportGdtf;
 }
 
 ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
@@ -324,19 +293,11 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
 
 // --- 3D models
 
-QString Model3DImportSource::title() const
+Model3DImportSource::Model3DImportSource()
+    : FixedImportSource({QStringLiteral("Import 3D Model"),
+                         QStringLiteral("3D Models (*.glb *.gltf *.fbx *.obj *.dae *.stl *.ply *.3ds);;All Files (*)"),
+                         LastDirKey::kImportModel3d, true, true})
 {
-    return QStringLiteral("Import 3D Model");
-}
-
-QString Model3DImportSource::fileFilter() const
-{
-    return QStringLiteral("3D Models (*.glb *.gltf *.fbx *.obj *.dae *.stl *.ply *.3ds);;All Files (*)");
-}
-
-QString Model3DImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportModel3d;
 }
 
 ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &)
@@ -382,19 +343,11 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
 
 // --- MVR
 
-QString MvrImportSource::title() const
+MvrImportSource::MvrImportSource()
+    : FixedImportSource({QStringLiteral("Import MVR"),
+                         QStringLiteral("My Virtual Rig (*.mvr)"),
+                         LastDirKey::kImportMvr, false, true})
 {
-    return QStringLiteral("Import MVR");
-}
-
-QString MvrImportSource::fileFilter() const
-{
-    return QStringLiteral("My Virtual Rig (*.mvr)");
-}
-
-QString MvrImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportMvr;
 }
 
 ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
