@@ -21,12 +21,17 @@ namespace {
 constexpr qint64 kMaxSvgBytes = 64ll << 20;
 constexpr qint64 kMaxArchiveBytes = 512ll << 20;
 
+QString couldNotOpen(const QString &path)
+{
+    return QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
+}
+
 // The whole file, or an error text when it cannot be read or exceeds limit.
 bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
+        *error = couldNotOpen(path);
         return false;
     }
     if (file.size() > limit) {
@@ -34,6 +39,22 @@ bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *e
         return false;
     }
     *bytes = file.readAll();
+    return true;
+}
+
+// Whether the file opens and starts with its format's signature; else the
+// error text, where notThisKind takes the file name as %1.
+bool hasSignature(const QString &path, QByteArrayView signature, const QString &notThisKind, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = couldNotOpen(path);
+        return false;
+    }
+    if (!file.read(signature.size()).startsWith(signature)) {
+        *error = notThisKind.arg(QFileInfo(path).fileName());
+        return false;
+    }
     return true;
 }
 
@@ -163,11 +184,9 @@ ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("PDF Document"));
     report.messageId = QStringLiteral("pdf-import-failed");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
-    if (!file.read(5).startsWith("%PDF-"))
-        return failed(report, QObject::tr("%1 is not a PDF document.").arg(QFileInfo(path).fileName()));
+    QString error;
+    if (!hasSignature(path, "%PDF-", QObject::tr("%1 is not a PDF document."), &error))
+        return failed(report, error);
     return failed(report, QObject::tr("Placing PDF pages is not available in this build."));
 }
 
@@ -353,12 +372,10 @@ MvrImportSource::MvrImportSource()
 ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("My Virtual Rig"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
     // An MVR scene is a ZIP archive: it starts with a local file header.
-    if (!file.read(4).startsWith("PK\x03\x04"))
-        return failed(report, QObject::tr("%1 is not an MVR archive.").arg(QFileInfo(path).fileName()));
+    QString error;
+    if (!hasSignature(path, "PK\x03\x04", QObject::tr("%1 is not an MVR archive."), &error))
+        return failed(report, error);
     return failed(report, QObject::tr("Importing MVR scenes is not available in this build."));
 }
 
