@@ -77,13 +77,9 @@ void MainWindow::onImportFile()
     if (path.isEmpty())
         return;
     dirs.setDir(LastDirKey::kImportAny, QFileInfo(path).absolutePath());
-    const QString suffix = QFileInfo(path).suffix();
-    std::unique_ptr<Importer> importer = importerForExtension(suffix, appConfig.compressedDwgImport);
-    if (!importer) {
-        QMessageBox::warning(this, tr("Unsupported File"), tr("There is no importer for \".%1\" files.").arg(suffix));
-        return;
-    }
-    runImportWithPath(std::move(importer), path);
+    if (!importFileAtPath(path))
+        QMessageBox::warning(this, tr("Unsupported File"),
+                             tr("There is no importer for \".%1\" files.").arg(QFileInfo(path).suffix()));
 }
 
 void MainWindow::onImportDwg()
@@ -239,8 +235,9 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
     Document *document = activeDocument.get();
     auto task = std::make_shared<TaskProgress>();
     task->progressBar = progressBar;
-    task->showProgress = importShowsProgress(isVisible(), QFileInfo(path).size(), report.contentTotal());
-    task->expectedMs = importExpectedMs(report.contentTotal(), QFileInfo(path).size());
+    const qint64 fileBytes = QFileInfo(path).size();
+    task->showProgress = importShowsProgress(isVisible(), fileBytes, report.contentTotal());
+    task->expectedMs = importExpectedMs(report.contentTotal(), fileBytes);
     ImportContext context = importContext(dropPoint);
     QPointer<Document> guardedDocument(document);
     context.progress = [task, guardedDocument](const QString &stage, double fraction, bool repaintOnly) {

@@ -21,12 +21,17 @@ namespace {
 constexpr qint64 kMaxSvgBytes = 64ll << 20;
 constexpr qint64 kMaxArchiveBytes = 512ll << 20;
 
+QString couldNotOpen(const QString &path)
+{
+    return QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
+}
+
 // The whole file, or an error text when it cannot be read or exceeds limit.
 bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName());
+        *error = couldNotOpen(path);
         return false;
     }
     if (file.size() > limit) {
@@ -34,6 +39,22 @@ bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *e
         return false;
     }
     *bytes = file.readAll();
+    return true;
+}
+
+// Whether the file opens and starts with its format's signature; else the
+// error text, where notThisKind takes the file name as %1.
+bool hasSignature(const QString &path, QByteArrayView signature, const QString &notThisKind, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = couldNotOpen(path);
+        return false;
+    }
+    if (!file.read(signature.size()).startsWith(signature)) {
+        *error = notThisKind.arg(QFileInfo(path).fileName());
+        return false;
+    }
     return true;
 }
 
@@ -65,19 +86,12 @@ ImportOutcome failedOutcome(const QString &error)
 
 // --- DWG / DXF
 
-QString DwgImportSource::title() const
+DwgImportSource::DwgImportSource(bool compressDefault)
+    : FixedImportSource({QStringLiteral("Import DWG / DXF"),
+                         QStringLiteral("AutoCAD Drawing (*.dwg *.dxf);;DWG (*.dwg);;DXF (*.dxf);;All Files (*)"),
+                         LastDirKey::kImportDwg, false, false})
+    , compressDefault(compressDefault)
 {
-    return QStringLiteral("Import DWG / DXF");
-}
-
-QString DwgImportSource::fileFilter() const
-{
-    return QStringLiteral("AutoCAD Drawing (*.dwg *.dxf);;DWG (*.dwg);;DXF (*.dxf);;All Files (*)");
-}
-
-QString DwgImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportDwg;
 }
 
 ImportReport DwgImportSource::scan(const QString &path, const ImportContext &context)
@@ -159,30 +173,20 @@ ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &p
 
 // --- PDF
 
-QString PdfImportSource::title() const
+PdfImportSource::PdfImportSource()
+    : FixedImportSource({QStringLiteral("Import PDF"),
+                         QStringLiteral("PDF Document (*.pdf)"),
+                         LastDirKey::kImportPdf, true, true})
 {
-    return QStringLiteral("Import PDF");
-}
-
-QString PdfImportSource::fileFilter() const
-{
-    return QStringLiteral("PDF Document (*.pdf)");
-}
-
-QString PdfImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportPdf;
 }
 
 ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("PDF Document"));
     report.messageId = QStringLiteral("pdf-import-failed");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
-    if (!file.read(5).startsWith("%PDF-"))
-        return failed(report, QObject::tr("%1 is not a PDF document.").arg(QFileInfo(path).fileName()));
+    QString error;
+    if (!hasSignature(path, "%PDF-", QObject::tr("%1 is not a PDF document."), &error))
+        return failed(report, error);
     return failed(report, QObject::tr("Placing PDF pages is not available in this build."));
 }
 
@@ -193,19 +197,11 @@ ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &,
 
 // --- SVG
 
-QString SvgImportSource::title() const
+SvgImportSource::SvgImportSource()
+    : FixedImportSource({QStringLiteral("Import SVG"),
+                         QStringLiteral("SVG Image (*.svg)"),
+                         LastDirKey::kImportSvg, true, false})
 {
-    return QStringLiteral("Import SVG");
-}
-
-QString SvgImportSource::fileFilter() const
-{
-    return QStringLiteral("SVG Image (*.svg)");
-}
-
-QString SvgImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportSvg;
 }
 
 ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
@@ -257,19 +253,11 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
 
 // --- GDTF
 
-QString GdtfImportSource::title() const
+GdtfImportSource::GdtfImportSource()
+    : FixedImportSource({QStringLiteral("Import GDTF Fixture"),
+                         QStringLiteral("GDTF Fixture (*.gdtf);;All Files (*)"),
+                         LastDirKey::kImportGdtf, false, false})
 {
-    return QStringLiteral("Import GDTF Fixture");
-}
-
-QString GdtfImportSource::fileFilter() const
-{
-    return QStringLiteral("GDTF Fixture (*.gdtf);;All Files (*)");
-}
-
-QString GdtfImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportGdtf;
 }
 
 ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
@@ -324,19 +312,11 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
 
 // --- 3D models
 
-QString Model3DImportSource::title() const
+Model3DImportSource::Model3DImportSource()
+    : FixedImportSource({QStringLiteral("Import 3D Model"),
+                         QStringLiteral("3D Models (*.glb *.gltf *.fbx *.obj *.dae *.stl *.ply *.3ds);;All Files (*)"),
+                         LastDirKey::kImportModel3d, true, true})
 {
-    return QStringLiteral("Import 3D Model");
-}
-
-QString Model3DImportSource::fileFilter() const
-{
-    return QStringLiteral("3D Models (*.glb *.gltf *.fbx *.obj *.dae *.stl *.ply *.3ds);;All Files (*)");
-}
-
-QString Model3DImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportModel3d;
 }
 
 ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &)
@@ -382,30 +362,20 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
 
 // --- MVR
 
-QString MvrImportSource::title() const
+MvrImportSource::MvrImportSource()
+    : FixedImportSource({QStringLiteral("Import MVR"),
+                         QStringLiteral("My Virtual Rig (*.mvr)"),
+                         LastDirKey::kImportMvr, false, true})
 {
-    return QStringLiteral("Import MVR");
-}
-
-QString MvrImportSource::fileFilter() const
-{
-    return QStringLiteral("My Virtual Rig (*.mvr)");
-}
-
-QString MvrImportSource::lastDirKey() const
-{
-    return LastDirKey::kImportMvr;
 }
 
 ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("My Virtual Rig"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(report, QObject::tr("Could not open %1.").arg(QFileInfo(path).fileName()));
     // An MVR scene is a ZIP archive: it starts with a local file header.
-    if (!file.read(4).startsWith("PK\x03\x04"))
-        return failed(report, QObject::tr("%1 is not an MVR archive.").arg(QFileInfo(path).fileName()));
+    QString error;
+    if (!hasSignature(path, "PK\x03\x04", QObject::tr("%1 is not an MVR archive."), &error))
+        return failed(report, error);
     return failed(report, QObject::tr("Importing MVR scenes is not available in this build."));
 }
 

@@ -7,17 +7,43 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 namespace VRO {
+
+// A source whose dialog title, file filter, last-folder key and threading
+// needs are fixed; subclasses give only scan and apply.
+class FixedImportSource : public Importer
+{
+public:
+    struct Traits
+    {
+        QString title;
+        QString fileFilter;
+        QString lastDirKey;
+        bool scanOnGuiThread = false;
+        bool requiresAssetStore = false;
+    };
+
+    QString title() const override { return traits.title; }
+    QString fileFilter() const override { return traits.fileFilter; }
+    QString lastDirKey() const override { return traits.lastDirKey; }
+    bool scanOnGuiThread() const override { return traits.scanOnGuiThread; }
+    bool requiresAssetStore() const override { return traits.requiresAssetStore; }
+
+protected:
+    explicit FixedImportSource(Traits traits) : traits(std::move(traits)) {}
+
+private:
+    Traits traits;
+};
 
 // DWG and DXF drawings, read by the drawing worker program beside the
 // application; the scan keeps the worker's answer for apply.
-class DwgImportSource : public Importer
+class DwgImportSource : public FixedImportSource
 {
 public:
-    explicit DwgImportSource(bool compressDefault = false) : compressDefault(compressDefault) {}
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    explicit DwgImportSource(bool compressDefault = false);
     ImportReport scan(const QString &path, const ImportContext &context) override;
     QList<ImportOption> options(const ImportReport &report) const override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
@@ -30,28 +56,21 @@ private:
 };
 
 // PDF pages; checks the file's signature, placing pages is not built yet.
-class PdfImportSource : public Importer
+class PdfImportSource : public FixedImportSource
 {
 public:
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    PdfImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
-    bool scanOnGuiThread() const override { return true; }
-    bool requiresAssetStore() const override { return true; }
 };
 
 // SVG drawings: a symbol asset and one placed instance of it.
-class SvgImportSource : public Importer
+class SvgImportSource : public FixedImportSource
 {
 public:
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    SvgImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
-    bool scanOnGuiThread() const override { return true; }
 
 private:
     SvgParseResult parsed;
@@ -60,12 +79,10 @@ private:
 
 // One GDTF fixture type: a document resource when the document has a
 // store, else one fixture placed at once.
-class GdtfImportSource : public Importer
+class GdtfImportSource : public FixedImportSource
 {
 public:
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    GdtfImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
 
@@ -76,16 +93,12 @@ private:
 };
 
 // 3D models: stored as a model asset and placed as one 3D object.
-class Model3DImportSource : public Importer
+class Model3DImportSource : public FixedImportSource
 {
 public:
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    Model3DImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
-    bool scanOnGuiThread() const override { return true; }
-    bool requiresAssetStore() const override { return true; }
     double detectedUnitScale() const { return unitScale; }
 
 private:
@@ -96,15 +109,12 @@ private:
 };
 
 // MVR scenes: checks the archive; building the scene is not built yet.
-class MvrImportSource : public Importer
+class MvrImportSource : public FixedImportSource
 {
 public:
-    QString title() const override;
-    QString fileFilter() const override;
-    QString lastDirKey() const override;
+    MvrImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
-    bool requiresAssetStore() const override { return true; }
 };
 
 } // namespace VRO

@@ -4,6 +4,16 @@
 
 namespace VRO {
 
+namespace {
+
+const QStringList &modelExtensions()
+{
+    static const QStringList models{"glb", "gltf", "obj", "stl", "fbx", "dae", "ply", "3ds"};
+    return models;
+}
+
+} // namespace
+
 std::unique_ptr<Importer> importerForExtension(const QString &extension, bool compressDefault)
 {
     const QString ext = extension.toLower();
@@ -17,15 +27,14 @@ std::unique_ptr<Importer> importerForExtension(const QString &extension, bool co
         return std::make_unique<GdtfImportSource>();
     if (ext == QLatin1String("mvr"))
         return std::make_unique<MvrImportSource>();
-    static const QStringList models{"glb", "gltf", "obj", "stl", "fbx", "dae", "ply", "3ds"};
-    if (models.contains(ext))
+    if (modelExtensions().contains(ext))
         return std::make_unique<Model3DImportSource>();
     return nullptr;
 }
 
 QStringList importableExtensions()
 {
-    return {"dwg", "dxf", "pdf", "svg", "gdtf", "glb", "gltf", "obj", "stl", "fbx", "dae", "ply", "3ds"};
+    return QStringList{"dwg", "dxf", "pdf", "svg", "gdtf"} + modelExtensions();
 }
 
 } // namespace VRO

@@ -106,6 +106,39 @@ TEST(ImportSources, MissingFilesFailEveryScan)
     }
 }
 
+TEST(ImportSources, SignatureChecksNameWhyTheFileIsRefused)
+{
+    QTemporaryDir dir;
+    struct Row
+    {
+        const char *file;
+        QByteArray bytes; // empty: the file is not written
+        const char *error;
+    };
+    const Row rows[] = {
+        {"gone.pdf", "", "Could not open gone.pdf."},
+        {"ps.pdf", "%PS-Adobe-3.0", "ps.pdf is not a PDF document."},
+        {"short.pdf", "%PD", "short.pdf is not a PDF document."},
+        {"real.pdf", "%PDF-1.7\n", "Placing PDF pages is not available in this build."},
+        {"gone.mvr", "", "Could not open gone.mvr."},
+        {"text.mvr", "GeneralSceneDescription", "text.mvr is not an MVR archive."},
+        {"zip.mvr", QByteArray("PK\x03\x04rest", 8), "Importing MVR scenes is not available in this build."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString name = QString::fromLatin1(row.file);
+        const QString path = row.bytes.isEmpty() ? dir.filePath(name) : writeFile(dir, name, row.bytes);
+        std::unique_ptr<Importer> importer;
+        if (name.endsWith(".pdf"))
+            importer = std::make_unique<PdfImportSource>();
+        else
+            importer = std::make_unique<MvrImportSource>();
+        const ImportReport report = importer->scan(path, ImportContext{});
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.error, QString::fromLatin1(row.error));
+    }
+}
+
 TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolAtThePlacement)
 {
     registerDocumentTypes();
