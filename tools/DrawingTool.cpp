@@ -1,6 +1,7 @@
 #include "tools/DrawingTool.h"
 
 #include "scene/data/SceneUnits.h"
+#include "tools/EventPixel.h"
 #include "tools/defaults/ToolDefaults.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 
@@ -17,24 +17,9 @@ namespace VRO {
 
 namespace {
 
-// Rounds half away from zero and keeps the result inside int.
-int roundedPixel(double v)
-{
-    const double r = std::round(v);
-    if (!(r == r))
-        return 0;
-    return int(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
 bool finitePoint(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
-QPoint pixelOf(const QMouseEvent *event)
-{
-    const QPointF p = event->position();
-    return {roundedPixel(p.x()), roundedPixel(p.y())};
 }
 
 } // namespace
@@ -106,7 +91,7 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         clearTypedValue();
         anchor = world;
         current = world;
-        pressPos = pixelOf(event);
+        pressPos = eventPixel(event);
         dragPlacing = false;
         pressTimer.start();
         state = Pressed;
@@ -142,7 +127,7 @@ bool DrawingTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docum
         return false;
     case Pressed: {
         current = world;
-        const QPoint at = pixelOf(event);
+        const QPoint at = eventPixel(event);
         const double dx = double(at.x()) - double(pressPos.x());
         const double dy = double(at.y()) - double(pressPos.y());
         if (std::hypot(dx, dy) > kDragThresholdPx) {

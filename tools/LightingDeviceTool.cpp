@@ -123,11 +123,8 @@ bool LightingDeviceTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world
     trackCursor(world, document);
     if (DrawingTool::mouseMoveEvent(event, world, document))
         return true;
-    if (hasFixture() || chordSnap || payloadMode) {
-        emit previewChanged();
-        return true;
-    }
-    return false;
+    // trackCursor has already announced the new preview.
+    return hasFixture() || chordSnap || payloadMode;
 }
 
 bool LightingDeviceTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document)

@@ -7,6 +7,7 @@
 #include "scene/data/LeaderHost.h"
 #include "scene/data/SceneObject2D.h"
 #include "scene/data/SoftGoodsObject.h"
+#include "tools/EventPixel.h"
 #include "tools/ReshapeGeometry.h"
 #include "tools/RigDrop.h"
 
@@ -27,12 +28,6 @@ constexpr double kTolerancePx = 8.0;
 constexpr int kDragPixels = 6;
 constexpr double kEdgeSlidePx = 10.0;
 
-
-QPoint roundedPixel(const QMouseEvent *event)
-{
-    const QPointF p = event->position();
-    return QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
-}
 
 double dist(const QPointF &a, const QPointF &b)
 {
@@ -399,7 +394,7 @@ void SelectTool::beginMovePress(QMouseEvent *event, const QPointF &raw, const QP
                 pressRigPoint(RigPointHit{targets.first(), points.front(), 1}, raw);
                 rigGrabOffset = QPointF(points.front().position.x, points.front().position.y) - raw;
                 rigPressArmed = true;
-                pressPixel = event ? roundedPixel(event) : QPoint();
+                pressPixel = event ? eventPixel(event) : QPoint();
                 hasAxisAnchor = false;
                 return;
             }
@@ -410,7 +405,7 @@ void SelectTool::beginMovePress(QMouseEvent *event, const QPointF &raw, const QP
     moveGrabOffset = raw - snappedPoint;
     moveGrab = moveGrabOffset;
     pointerPoint = snappedPoint;
-    pressPixel = event ? roundedPixel(event) : QPoint();
+    pressPixel = event ? eventPixel(event) : QPoint();
     pressModifiers = event ? event->modifiers() : Qt::KeyboardModifiers();
 }
 
@@ -770,7 +765,7 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
 {
     pointerPoint = world;
     if (moveState == Armed) {
-        const QPoint pixel = roundedPixel(event);
+        const QPoint pixel = eventPixel(event);
         const double travel = std::hypot(double(pixel.x() - pressPixel.x()), double(pixel.y() - pressPixel.y()));
         if (travel < kDragPixels)
             return true;
@@ -792,7 +787,7 @@ bool SelectTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docume
         return true;
     }
     if (gesture == RigPointPressed && rigPressArmed) {
-        const QPoint pixel = roundedPixel(event);
+        const QPoint pixel = eventPixel(event);
         if (std::hypot(double(pixel.x() - pressPixel.x()), double(pixel.y() - pressPixel.y())) < kDragPixels)
             return true;
     }

@@ -330,4 +330,14 @@ QWidget *replaceToolOptionsWidget(QWidget *host, QWidget *current, Tool *tool)
     return options;
 }
 
+QWidget *makeToolOptionsHost()
+{
+    auto *host = new QWidget;
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    host->hide();
+    return host;
+}
+
 } // namespace VRO

@@ -76,5 +76,7 @@ QWidget *buildToolOptionsWidget(Tool *tool, QWidget *parent);
 // Swaps the options shown in `host`'s layout for those of `tool`; hides the
 // host when the tool has none. Returns the new options widget, or null.
 QWidget *replaceToolOptionsWidget(QWidget *host, QWidget *current, Tool *tool);
+// An empty, hidden host for replaceToolOptionsWidget: a margin-less column.
+QWidget *makeToolOptionsHost();
 
 } // namespace VRO

@@ -52,11 +52,7 @@ ToolSelectionPanel::ToolSelectionPanel(const QString &title, QWidget *parent)
     pages->addWidget(toolList);
     bodyLayout->addWidget(pages, 1);
 
-    optionsHost = new QWidget;
-    optionsLayout = new QVBoxLayout(optionsHost);
-    optionsLayout->setContentsMargins(0, 0, 0, 0);
-    optionsLayout->setSpacing(0);
-    optionsHost->hide();
+    optionsHost = makeToolOptionsHost();
     bodyLayout->addWidget(optionsHost, 0);
 
     connect(modeCombo, &QComboBox::currentIndexChanged, this, &ToolSelectionPanel::onModeChanged);

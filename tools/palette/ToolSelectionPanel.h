@@ -11,7 +11,6 @@ class QListWidget;
 class QListWidgetItem;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace VRO {
 
@@ -62,7 +61,6 @@ private:
     bool rebuildPending = false;
     bool useLayoutConfig = true;
     QWidget *optionsHost = nullptr;
-    QVBoxLayout *optionsLayout = nullptr;
     QWidget *optionsWidget = nullptr;
     int rebuilds = 0;
 };

@@ -21,11 +21,7 @@ ToolboxPanel::ToolboxPanel(QWidget *parent)
     toolFlow = new ToolFlowContainer;
     new FlowLayout(toolFlow, 4, 4, 4);
     bodyLayout->addWidget(toolFlow, 1);
-    optionsHost = new QWidget;
-    optionsLayout = new QVBoxLayout(optionsHost);
-    optionsLayout->setContentsMargins(0, 0, 0, 0);
-    optionsLayout->setSpacing(0);
-    optionsHost->hide();
+    optionsHost = makeToolOptionsHost();
     bodyLayout->addWidget(optionsHost, 0);
 }
 

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointer>
 
-class QVBoxLayout;
 
 namespace VRO {
 
@@ -48,7 +47,6 @@ private:
     QWidget *setRow = nullptr;
     ToolFlowContainer *toolFlow = nullptr;
     QWidget *optionsHost = nullptr;
-    QVBoxLayout *optionsLayout = nullptr;
     QWidget *optionsWidget = nullptr;
     QList<QPointer<ToolSet>> sets;
     QList<ToolSetWidget *> buttons;
