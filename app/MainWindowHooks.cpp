@@ -1,6 +1,7 @@
 // What scripts and the automation server ask of the window: sheet exports,
 // library placement and waiting until the views are up to date.
 #include "app/MainWindow.h"
+#include "app/MainWindowToolFollow.h"
 
 #include "app/panels/WindowPanels.h"
 #include "app/Canvas2DPanel.h"
@@ -10,7 +11,6 @@
 #include "paperwork/export/ExportDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/LightingDevice.h"
 #include "scene/data/PaperProperties.h"
 #include "storage/DocumentStore.h"
 
@@ -75,21 +75,10 @@ UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QStri
     Document *doc = document();
     if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty())
         return UniqueId::createNull();
-    LightingDevice *placed = nullptr;
-    auto take = [&placed](DocumentObject *object) {
-        if (!placed)
-            placed = dynamic_cast<LightingDevice *>(object);
-    };
-    const QMetaObject::Connection single = connect(doc, &Document::objectAdded, this, take);
-    const QMetaObject::Connection bulk =
-        connect(doc, &Document::bulkObjectsAdded, this, [&take](const QList<DocumentObject *> &objects) {
-            for (DocumentObject *object : objects)
-                take(object);
-        });
+    AddedObjectCollector collected(doc);
     library->placeItemAt(sourceId, itemId, at);
-    disconnect(single);
-    disconnect(bulk);
-    return placed ? placed->id() : UniqueId::createNull();
+    collected.stop();
+    return collected.firstFixture ? collected.firstFixture->id() : UniqueId::createNull();
 }
 
 void MainWindow::scriptWaitIdle()

@@ -20,6 +20,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <tuple>
+
 namespace VRO {
 
 ToolFollowState::~ToolFollowState()
@@ -125,36 +127,38 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     updateToolStatusMessage();
 }
 
+namespace {
+
+// Made on first use; every picker offers the library browser, and a choice is
+// confirmed in the status bar until the click that places it.
+template <typename Popup, typename Chosen>
+Popup *ensurePicker(QPointer<Popup> &slot, MainWindow *window, const QString &name, Chosen chosen,
+                    const QString &status)
+{
+    if (slot)
+        return slot;
+    slot = new Popup(window);
+    slot->setObjectName(name);
+    QObject::connect(slot, chosen, window, [window, status](const auto &...args) -> void {
+        const QString displayName = std::get<sizeof...(args) - 1>(std::tie(args...));
+        window->statusBar()->showMessage(status.arg(displayName), 4000);
+    });
+    QObject::connect(slot, &PickerPopupBase::browseInLibraryRequested, window, &MainWindow::openLibraryBrowser);
+    return slot;
+}
+
+} // namespace
+
 FixturePickerPopup *MainWindow::ensureFixturePicker()
 {
-    ToolFollowState &state = *toolFollow;
-    if (!state.fixturePicker) {
-        state.fixturePicker = new FixturePickerPopup(this);
-        state.fixturePicker->setObjectName(QStringLiteral("fixture-picker"));
-        connect(state.fixturePicker, &FixturePickerPopup::fixtureChosen, this,
-                [this](const QString &, const QString &, const QString &displayName) {
-                    statusBar()->showMessage(tr("Fixture: %1 \u2014 click to place").arg(displayName), 4000);
-                });
-        connect(state.fixturePicker, &PickerPopupBase::browseInLibraryRequested, this,
-                &MainWindow::openLibraryBrowser);
-    }
-    return state.fixturePicker;
+    return ensurePicker(toolFollow->fixturePicker, this, QStringLiteral("fixture-picker"),
+                        &FixturePickerPopup::fixtureChosen, tr("Fixture: %1 \u2014 click to place"));
 }
 
 TrussPickerPopup *MainWindow::ensureTrussPicker()
 {
-    ToolFollowState &state = *toolFollow;
-    if (!state.trussPicker) {
-        state.trussPicker = new TrussPickerPopup(this);
-        state.trussPicker->setObjectName(QStringLiteral("truss-picker"));
-        connect(state.trussPicker, &TrussPickerPopup::trussChosen, this,
-                [this](const QString &, const QString &, const TrussTool::Profile &, const QString &displayName) {
-                    statusBar()->showMessage(tr("Truss: %1 \u2014 click to place").arg(displayName), 4000);
-                });
-        connect(state.trussPicker, &PickerPopupBase::browseInLibraryRequested, this,
-                &MainWindow::openLibraryBrowser);
-    }
-    return state.trussPicker;
+    return ensurePicker(toolFollow->trussPicker, this, QStringLiteral("truss-picker"), &TrussPickerPopup::trussChosen,
+                        tr("Truss: %1 \u2014 click to place"));
 }
 
 std::function<QList<LibrarySource *>()> MainWindow::pickerSources() const

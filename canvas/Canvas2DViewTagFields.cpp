@@ -2,10 +2,10 @@
 // place; scripts start in-place editing of plain texts here too.
 #include "canvas/Canvas2DView.h"
 
-#include "paperwork/model/DataTagFields.h"
 #include "paperwork/model/ViewportTagBridge.h"
 #include "paperwork/ui/TagFieldEditPopup.h"
 #include "render2d/providers/TextViewProvider.h"
+#include "scene/data/DataTagFields.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
 #include "scene/data/SceneObject.h"

@@ -1,10 +1,10 @@
 #include "paperwork/ui/TagFieldEditPopup.h"
 
-#include "paperwork/model/DataTagFields.h"
-#include "paperwork/model/FieldResolver.h"
 #include "scene/data/AttributeKinds.h"
+#include "scene/data/DataTagFields.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
+#include "scene/data/FieldResolver.h"
 
 #include <QGridLayout>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "paperwork/model/DataTagFields.h"
+#include "scene/data/DataTagFields.h"
 
 #include <QRandomGenerator>
 #include <QSet>
