@@ -117,15 +117,9 @@ struct Kind {
 DWG_VERSION_TYPE versionFromAcadver(std::string_view v)
 {
     v = trimmed(v);
-    static const std::pair<std::string_view, DWG_VERSION_TYPE> table[] = {
-        {"AC1009", R_12}, {"AC1006", R_12}, {"AC1012", R_13}, {"AC1014", R_14},
-        {"AC1015", R_2000}, {"AC1018", R_2004}, {"AC1021", R_2007}, {"AC1024", R_2010},
-        {"AC1027", R_2013}, {"AC1032", R_2018},
-    };
-    for (const auto &[text, version] : table)
-        if (v == text)
-            return version;
-    return R_INVALID;
+    if (v == "AC1009" || v == "AC1006")
+        return R_12;
+    return VRO::DwgModel::versionFromRelease(v);
 }
 
 class DxfParser {
