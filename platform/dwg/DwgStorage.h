@@ -78,6 +78,14 @@ private:
 
 namespace VRO::DwgModel {
 
+// A read starts from an empty drawing but keeps the caller's options.
+inline void clearKeepingOptions(Dwg_Data *dwg)
+{
+    const uint32_t opts = dwg->opts;
+    dwg_free(dwg);
+    dwg->opts = opts;
+}
+
 // Table, layer and block names compare without regard to ASCII case.
 inline bool equalsIgnoringAsciiCase(const char *a, const char *b)
 {

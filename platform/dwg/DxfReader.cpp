@@ -1482,17 +1482,13 @@ int readBuffer(const char *data, size_t size, Dwg_Data *dwg)
 
 int dxf_read_memory(const char *data, size_t size, Dwg_Data *dwg)
 {
-    const uint32_t opts = dwg->opts;
-    dwg_free(dwg);
-    dwg->opts = opts;
+    VRO::DwgModel::clearKeepingOptions(dwg);
     return readBuffer(data ? data : "", data ? size : 0, dwg);
 }
 
 int dxf_read_file(const char *path, Dwg_Data *dwg)
 {
-    const uint32_t opts = dwg->opts;
-    dwg_free(dwg);
-    dwg->opts = opts;
+    VRO::DwgModel::clearKeepingOptions(dwg);
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
         dwg->storage = new Dwg_Storage;
