@@ -439,19 +439,9 @@ private:
         Links &l = links_[index];
         Dwg_Object &obj = st_.objects[index];
         Dwg_Object_Entity *ent = obj.supertype == DWG_SUPERTYPE_ENTITY ? obj.tio.entity : nullptr;
-        bool inBraces = false;
         bool subclassSeen = false;
         bool has62 = false, has420 = false;
-        for (const Group &g : record_) {
-            if (g.code == 102) {
-                const std::string_view v = trimmed(g.value);
-                inBraces = !v.empty() && v.front() == '{';
-                continue;
-            }
-            if (g.code >= 1000)
-                break; // extended data
-            if (inBraces)
-                continue;
+        forEachGroup([&](const Group &g) {
             switch (g.code) {
             case 5:
             case 105:
@@ -480,7 +470,7 @@ private:
                 default: break;
                 }
             }
-        }
+        });
         if (ent && has420 && !has62)
             ent->color.index = 257;
     }
