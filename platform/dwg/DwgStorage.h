@@ -4,12 +4,14 @@
 
 #include "platform/dwg/dwg.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct Dwg_Storage {
@@ -73,3 +75,46 @@ private:
         return out;
     }
 };
+
+namespace VRO::DwgModel {
+
+// A read starts from an empty drawing but keeps the caller's options.
+inline void clearKeepingOptions(Dwg_Data *dwg)
+{
+    const uint32_t opts = dwg->opts;
+    dwg_free(dwg);
+    dwg->opts = opts;
+}
+
+// Table, layer and block names compare without regard to ASCII case.
+inline bool equalsIgnoringAsciiCase(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// Release names ($ACADVER) of the releases from R13 on, with their numbers.
+inline constexpr std::pair<std::string_view, DWG_VERSION_TYPE> kReleaseNames[] = {
+    {"AC1012", R_13},   {"AC1014", R_14},   {"AC1015", R_2000}, {"AC1018", R_2004},
+    {"AC1021", R_2007}, {"AC1024", R_2010}, {"AC1027", R_2013}, {"AC1032", R_2018},
+};
+
+inline DWG_VERSION_TYPE versionFromRelease(std::string_view name)
+{
+    for (const auto &[text, version] : kReleaseNames)
+        if (name == text)
+            return version;
+    return R_INVALID;
+}
+
+inline const char *releaseNameOf(DWG_VERSION_TYPE version)
+{
+    for (const auto &[text, v] : kReleaseNames)
+        if (v == version)
+            return text.data();
+    return nullptr;
+}
+
+} // namespace VRO::DwgModel

@@ -117,15 +117,9 @@ struct Kind {
 DWG_VERSION_TYPE versionFromAcadver(std::string_view v)
 {
     v = trimmed(v);
-    static const std::pair<std::string_view, DWG_VERSION_TYPE> table[] = {
-        {"AC1009", R_12}, {"AC1006", R_12}, {"AC1012", R_13}, {"AC1014", R_14},
-        {"AC1015", R_2000}, {"AC1018", R_2004}, {"AC1021", R_2007}, {"AC1024", R_2010},
-        {"AC1027", R_2013}, {"AC1032", R_2018},
-    };
-    for (const auto &[text, version] : table)
-        if (v == text)
-            return version;
-    return R_INVALID;
+    if (v == "AC1009" || v == "AC1006")
+        return R_12;
+    return VRO::DwgModel::versionFromRelease(v);
 }
 
 class DxfParser {
@@ -445,19 +439,9 @@ private:
         Links &l = links_[index];
         Dwg_Object &obj = st_.objects[index];
         Dwg_Object_Entity *ent = obj.supertype == DWG_SUPERTYPE_ENTITY ? obj.tio.entity : nullptr;
-        bool inBraces = false;
         bool subclassSeen = false;
         bool has62 = false, has420 = false;
-        for (const Group &g : record_) {
-            if (g.code == 102) {
-                const std::string_view v = trimmed(g.value);
-                inBraces = !v.empty() && v.front() == '{';
-                continue;
-            }
-            if (g.code >= 1000)
-                break; // extended data
-            if (inBraces)
-                continue;
+        forEachGroup([&](const Group &g) {
             switch (g.code) {
             case 5:
             case 105:
@@ -486,7 +470,7 @@ private:
                 default: break;
                 }
             }
-        }
+        });
         if (ent && has420 && !has62)
             ent->color.index = 257;
     }
@@ -1488,17 +1472,13 @@ int readBuffer(const char *data, size_t size, Dwg_Data *dwg)
 
 int dxf_read_memory(const char *data, size_t size, Dwg_Data *dwg)
 {
-    const uint32_t opts = dwg->opts;
-    dwg_free(dwg);
-    dwg->opts = opts;
+    VRO::DwgModel::clearKeepingOptions(dwg);
     return readBuffer(data ? data : "", data ? size : 0, dwg);
 }
 
 int dxf_read_file(const char *path, Dwg_Data *dwg)
 {
-    const uint32_t opts = dwg->opts;
-    dwg_free(dwg);
-    dwg->opts = opts;
+    VRO::DwgModel::clearKeepingOptions(dwg);
     std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
         dwg->storage = new Dwg_Storage;

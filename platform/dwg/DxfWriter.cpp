@@ -110,26 +110,10 @@ const Dwg_Object *createdObject(const Dwg_Data *dwg, uint64_t handle)
     return it == dwg->storage->byHandle.end() ? nullptr : dwg->storage->created[it->second];
 }
 
-bool sameAsciiFold(const char *a, const char *b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
+using VRO::DwgModel::equalsIgnoringAsciiCase;
 
-const char *releaseName(DWG_VERSION_TYPE v)
-{
-    switch (v) {
-    case R_2000: return "AC1015";
-    case R_2004: return "AC1018";
-    case R_2007: return "AC1021";
-    case R_2010: return "AC1024";
-    case R_2013: return "AC1027";
-    case R_2018: return "AC1032";
-    default: return nullptr;
-    }
-}
+// Only releases from 2000 on are written.
+const char *releaseName(DWG_VERSION_TYPE v) { return v >= R_2000 ? VRO::DwgModel::releaseNameOf(v) : nullptr; }
 
 class Writer {
 public:
@@ -597,7 +581,7 @@ Dwg_Object *dwg_model_space_object(Dwg_Data *dwg)
     if (!dwg || !dwg->storage)
         return nullptr;
     for (Dwg_Object *o : dwg->storage->created)
-        if (o->fixedtype == DWG_TYPE_BLOCK_HEADER && sameAsciiFold(o->tio.object->tio.BLOCK_HEADER->name, "*Model_Space"))
+        if (o->fixedtype == DWG_TYPE_BLOCK_HEADER && equalsIgnoringAsciiCase(o->tio.object->tio.BLOCK_HEADER->name, "*Model_Space"))
             return o;
     return nullptr;
 }
@@ -807,7 +791,7 @@ Dwg_Object_Ref *dwg_find_tablehandle(Dwg_Data *dwg, const char *name, const char
     if (!dwg || !dwg->storage || !name || !table || std::strcmp(table, "LAYER") != 0)
         return nullptr;
     for (Dwg_Object *o : dwg->storage->createdTableEntries)
-        if (o->fixedtype == DWG_TYPE_LAYER && sameAsciiFold(o->tio.object->tio.LAYER->name, name))
+        if (o->fixedtype == DWG_TYPE_LAYER && equalsIgnoringAsciiCase(o->tio.object->tio.LAYER->name, name))
             return dwg_add_handleref(dwg, 5, o->handle.value, o);
     return nullptr;
 }

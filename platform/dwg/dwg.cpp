@@ -17,29 +17,12 @@ namespace {
 constexpr int16_t kLineweights[24] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50,
                                       53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
 
-bool equalsIgnoringAsciiCase(const char *a, const char *b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
+using VRO::DwgModel::equalsIgnoringAsciiCase;
+using VRO::DwgModel::versionFromRelease;
 
 // Internal errors alone are not critical; a helper that gave no model is.
 constexpr int kHelperFailed = DWG_ERR_INTERNALERROR | DWG_ERR_INVALIDDWG;
 const char *const kHelperMissing = "DWG reading needs node and the DWG helper: run scripts/deps.sh";
-
-DWG_VERSION_TYPE versionFromRelease(const std::string &name)
-{
-    static const std::pair<const char *, DWG_VERSION_TYPE> table[] = {
-        {"AC1012", R_13},   {"AC1014", R_14},   {"AC1015", R_2000}, {"AC1018", R_2004},
-        {"AC1021", R_2007}, {"AC1024", R_2010}, {"AC1027", R_2013}, {"AC1032", R_2018},
-    };
-    for (const auto &[text, version] : table)
-        if (name == text)
-            return version;
-    return R_INVALID;
-}
 
 } // namespace
 

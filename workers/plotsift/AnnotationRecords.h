@@ -12,8 +12,6 @@
 
 namespace VRO::worker {
 
-inline uint64_t handleOf(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
-
 // ,"key":"value" and ,"key":integer, as appendNumberKey writes numbers.
 void appendStringKey(std::string &out, const char *key, std::string_view value);
 void appendIntKey(std::string &out, const char *key, long long value);

@@ -10,6 +10,9 @@
 
 namespace VRO::worker {
 
+// The handle a reference points at; 0 for none.
+inline uint64_t handleOf(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
+
 struct PdfDefinition {
     std::string resolvedPath; // empty when the file was found nowhere
     std::string storedPath;

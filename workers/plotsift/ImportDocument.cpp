@@ -2,6 +2,7 @@
 
 #include "workers/common/DrawingJson.h"
 #include "workers/common/DrawingText.h"
+#include "workers/plotsift/AnnotationRecords.h"
 #include "workers/plotsift/EntityConversion.h"
 #include "workers/plotsift/PrePass.h"
 
@@ -31,14 +32,6 @@ void progressLine(std::FILE *progress, const char *format, ...)
     va_start(args, format);
     std::vfprintf(progress, format, args);
     va_end(args);
-}
-
-void appendKeyInteger(std::string &out, const char *key, long long value)
-{
-    out += ",\"";
-    out += key;
-    out += "\":";
-    out += std::to_string(value);
 }
 
 class DocumentWriter {
@@ -78,7 +71,7 @@ public:
             out += layer.linewt <= 23 ? std::to_string(dxf_cvt_lweight(layer.linewt)) : std::string("\"L\"");
             int opacity = 255;
             if (colorOpacity(layer.color, opacity))
-                appendKeyInteger(out, "alpha", opacity);
+                appendIntKey(out, "alpha", opacity);
             if (verbose_)
                 out += ",\"_dbg\":" + writeColorDebug(layer.color);
             out.push_back('}');
@@ -160,7 +153,7 @@ public:
             appendJsonStringTo(out, name);
             if (layout) {
                 const Dwg_Object_PLOTSETTINGS &ps = layout->plotsettings;
-                appendKeyInteger(out, "tabOrder", layout->tab_order);
+                appendIntKey(out, "tabOrder", layout->tab_order);
                 appendNumberKey(out, "paperW", ps.paper_width);
                 appendNumberKey(out, "paperH", ps.paper_height);
                 appendNumberKey(out, "marginL", ps.left_margin);
@@ -169,8 +162,8 @@ public:
                 appendNumberKey(out, "marginT", ps.top_margin);
                 appendNumberKey(out, "plotOriginX", ps.plot_origin.x);
                 appendNumberKey(out, "plotOriginY", ps.plot_origin.y);
-                appendKeyInteger(out, "paperUnit", ps.plot_paper_unit);
-                appendKeyInteger(out, "rotation", ps.plot_rotation_mode);
+                appendIntKey(out, "paperUnit", ps.plot_paper_unit);
+                appendIntKey(out, "rotation", ps.plot_rotation_mode);
                 appendNumberKey(out, "scaleNum", ps.paper_units);
                 appendNumberKey(out, "scaleDen", ps.drawing_units);
                 appendNumberKey(out, "limMinX", layout->minimum_limits.x);

@@ -42,8 +42,6 @@ int pageNumber(const std::string &name)
     return static_cast<int>(v);
 }
 
-uint64_t refValue(const Dwg_Object_Ref *ref) { return ref ? ref->absolute_ref : 0; }
-
 } // namespace
 
 uint64_t ownerHandleOf(const Dwg_Object &object)
@@ -51,7 +49,7 @@ uint64_t ownerHandleOf(const Dwg_Object &object)
     const Dwg_Object_Ref *owner = object.supertype == DWG_SUPERTYPE_ENTITY
                                       ? (object.tio.entity ? object.tio.entity->ownerhandle : nullptr)
                                       : (object.tio.object ? object.tio.object->ownerhandle : nullptr);
-    return refValue(owner);
+    return handleOf(owner);
 }
 
 PrePassTables runPrePass(const Dwg_Data &dwg, const std::string &drawingPath, bool wideText)
@@ -80,7 +78,7 @@ PrePassTables runPrePass(const Dwg_Data &dwg, const std::string &drawingPath, bo
                 e.textHeight = d.DIMTXT;
                 e.scale = d.DIMSCALE;
                 e.arrowSize = d.DIMASZ;
-                e.textStyle = refValue(d.DIMTXSTY);
+                e.textStyle = handleOf(d.DIMTXSTY);
                 e.textColor = writeColorOrEmpty(d.DIMCLRT);
                 e.lineColor = writeColorOrEmpty(d.DIMCLRD);
                 e.decimals = d.DIMDEC;
@@ -121,7 +119,7 @@ PrePassTables runPrePass(const Dwg_Data &dwg, const std::string &drawingPath, bo
                     t.blockNames[handle] = name;
                 }
             } else if (obj.fixedtype == DWG_TYPE_LAYOUT) {
-                const uint64_t block = refValue(o.tio.LAYOUT->block_header);
+                const uint64_t block = handleOf(o.tio.LAYOUT->block_header);
                 if (block != 0)
                     t.layoutByBlock[block] = &obj;
             }
@@ -131,8 +129,8 @@ PrePassTables runPrePass(const Dwg_Data &dwg, const std::string &drawingPath, bo
         const Dwg_Object_Entity &e = *obj.tio.entity;
         if (obj.fixedtype == DWG_TYPE_VIEWPORT && e.tio.VIEWPORT) {
             const Dwg_Entity_VIEWPORT &v = *e.tio.VIEWPORT;
-            if ((v.status_flag & 0x10000) && refValue(v.clip_boundary) != 0)
-                t.clipBoundaryHandles.insert(refValue(v.clip_boundary));
+            if ((v.status_flag & 0x10000) && handleOf(v.clip_boundary) != 0)
+                t.clipBoundaryHandles.insert(handleOf(v.clip_boundary));
         }
         if (obj.type == DWG_TYPE_SEQEND || obj.type == DWG_TYPE_VERTEX_2D || obj.type == DWG_TYPE_VERTEX_3D ||
             obj.type == DWG_TYPE_VERTEX_MESH)
