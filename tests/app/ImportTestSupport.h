@@ -8,6 +8,7 @@
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 
+#include "support/FileDialogAnswer.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -182,7 +183,7 @@ struct DialogScript
             if (auto *files = qobject_cast<QFileDialog *>(modal); files && !picks.isEmpty()) {
                 const QString pick = picks.takeFirst();
                 files->setDirectory(QFileInfo(pick).isDir() ? pick : QFileInfo(pick).absolutePath());
-                files->selectFile(pick);
+                test::typeFileDialogAnswer(files, pick);
                 QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
                 return;
             }

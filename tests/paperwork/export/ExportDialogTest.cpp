@@ -1,5 +1,7 @@
 #include "SheetExportSupport.h"
 
+#include "support/FileDialogAnswer.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
@@ -43,12 +44,7 @@ QString answerFileDialog(const QString &answer, const std::function<void()> &ope
             dialog->reject();
             return;
         }
-        // Typed rather than selected: the dialog lists its folder in the
-        // background and may put its own suggestion back over a selection.
-        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(answer);
-        else
-            dialog->selectFile(answer);
+        VRO::test::typeFileDialogAnswer(dialog, answer);
         static_cast<QDialog *>(dialog)->accept();
     });
     poll.start(10);
