@@ -148,6 +148,27 @@ TEST_F(RigPlacementTest, StraightTrussTakesElevationAngleAndItsSquareSection)
     EXPECT_DOUBLE_EQ(member->memberChordDiameter(), 500);
 }
 
+TEST_F(RigPlacementTest, EachMoveAnnouncesThePreviewOnce)
+{
+    TrussTool tool;
+    tool.setInsertionMode(1);
+    use(tool);
+    QSignalSpy changes(&tool, &Tool::previewChanged);
+    const auto hoverCount = [&](const QPointF &at) {
+        changes.clear();
+        hover(*view, px(at));
+        return int(changes.count());
+    };
+    EXPECT_EQ(hoverCount({50, 0}), 1) << "idle, to a new point";
+    EXPECT_EQ(hoverCount({50, 0}), 1) << "idle, on the same point";
+    click(*view, px({0, 0}));
+    ASSERT_EQ(tool.state, int(DrawingTool::Placing));
+    EXPECT_EQ(hoverCount({300, 0}), 1) << "placing";
+    EXPECT_EQ(hoverCount({300, 0}), 1) << "placing, on the same point";
+    view->setActiveTool(nullptr);
+    tool.deactivate();
+}
+
 TEST_F(RigPlacementTest, EndsJoinTheFacesTheyWerePlacedOn)
 {
     // Two trusses with free faces at (0, 0) and (2000, 0).
