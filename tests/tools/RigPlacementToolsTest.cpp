@@ -773,6 +773,31 @@ TEST_F(RigPlacementTest, AClickOverAChordPlacesAndHangsTheFixtureThere)
     EXPECT_FALSE(Ops::hangOf(&doc, free).has_value());
 }
 
+TEST_F(RigPlacementTest, AFixtureGhostAnnouncesThePreviewOncePerMove)
+{
+    view->camera.zoom = 0.01;
+    view->camera.center = QPointF(0, 0);
+    RigMemberObject *bar = truss({0, 0, 4000});
+    const ChordSnap chord = snapOn(bar, 0.3);
+    LightingDeviceTool tool;
+    FixtureHost host(doc, tool);
+    use(tool);
+    tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_FALSE(host.ghostIds.isEmpty());
+    QSignalSpy changes(&tool, &Tool::previewChanged);
+    const auto hoverCount = [&](const QPointF &at) {
+        changes.clear();
+        hover(*view, px(at));
+        return int(changes.count());
+    };
+    EXPECT_EQ(hoverCount({-40000, 60000}), 1) << "free, to a new point";
+    EXPECT_EQ(hoverCount({-40000, 60000}), 1) << "free, on the same point";
+    EXPECT_EQ(hoverCount({chord.point.x + 100, chord.point.y + 200}), 1) << "over a chord";
+    EXPECT_TRUE(tool.chordSnap.has_value());
+    view->setActiveTool(nullptr);
+    tool.deactivate();
+}
+
 TEST_F(RigPlacementTest, WithoutAFixtureClicksAndTabAskForThePicker)
 {
     LightingDeviceTool tool;
