@@ -1,0 +1,209 @@
+// The "Set Part Origin" window that follows a new title block part, and the
+// bench hook that arms fixture placement.
+#include "ImportTestSupport.h"
+
+#include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
+#include "library/OriginQuickSetWidget.h"
+#include "library/PartOriginWindow.h"
+#include "scene/data/Actor.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+#include "tools/DesignerTools.h"
+#include "tools/DraftingTools.h"
+#include "tools/PlacementTools.h"
+#include "tools/SelectTool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using namespace VRO::importtest;
+
+namespace {
+
+struct Part
+{
+    Asset *asset = nullptr;
+    Actor *actor = nullptr;
+};
+
+Part makePart(Document *document, const QString &name)
+{
+    document->openTransaction(QStringLiteral("New Part"));
+    Part part;
+    part.asset = document->addObject<Asset>();
+    part.asset->setName(name);
+    part.actor = document->addObject<Actor>();
+    part.actor->assetDef().setLink(part.asset);
+    document->commitTransaction();
+    return part;
+}
+
+template <typename T>
+std::pair<ToolSet *, T *> findTool(Workbench *workbench)
+{
+    for (ToolSet *set : workbench->toolSets())
+        for (Tool *tool : set->tools())
+            if (auto *found = qobject_cast<T *>(tool))
+                return {set, found};
+    return {nullptr, nullptr};
+}
+
+int openOriginWindows()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<PartOriginWindow *>(widget) && widget->isVisible())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginToolOnIt)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    const Part part = makePart(window.document(), QStringLiteral("Logo block"));
+    for (Canvas2DView *view : {window.designCanvasView(), window.paperCanvasView()}) {
+        SCOPED_TRACE(view == window.designCanvasView() ? "design canvas" : "paper canvas");
+        ASSERT_TRUE(view);
+        emit view->titleBlockPartCreated(part.asset, part.actor);
+        PartOriginWindow *origin = window.partOriginWindowItem();
+        ASSERT_TRUE(origin);
+        EXPECT_TRUE(origin->isVisible());
+        EXPECT_EQ(origin->windowTitle(), QStringLiteral("Set Part Origin"));
+        EXPECT_TRUE(origin->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_EQ(origin->pos(), view->mapToGlobal(QPoint(24, 24)));
+        EXPECT_EQ(openOriginWindows(), 1);
+        EXPECT_TRUE(origin->originGrid()->isEnabled());
+
+        auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->targetAsset(), part.asset);
+        // The actor stands in the design; only the design canvas can select it.
+        if (view == window.designCanvasView())
+            EXPECT_EQ(view->selectedObjects(), QList<DocumentObject *>({part.actor}));
+    }
+}
+
+TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStillActive)
+{
+    struct Row
+    {
+        const char *name;
+        bool pickAnotherToolFirst;
+    };
+    const Row rows[] = {{"closed by Done", false}, {"closed by picking another tool", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        const Part part = makePart(window.document(), QStringLiteral("Part"));
+        window.openPartOriginWindow(window.designCanvasView(), part.asset, part.actor);
+        QPointer<PartOriginWindow> origin = window.partOriginWindowItem();
+        ASSERT_TRUE(origin);
+        ASSERT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
+        if (row.pickAnotherToolFirst) {
+            const auto [set, rectangle] = findTool<RectangleTool>(window.currentWorkbench());
+            ASSERT_TRUE(rectangle);
+            window.onToolActivationRequested(set, rectangle);
+            // Any other tool closes the window and stays the active tool.
+            EXPECT_TRUE(waitFor([&] { return origin.isNull(); }));
+            EXPECT_EQ(window.activeDesignTool(), rectangle);
+        } else {
+            origin->accept();
+            EXPECT_TRUE(waitFor([&] { return origin.isNull(); }));
+            EXPECT_TRUE(qobject_cast<SelectTool *>(window.activeDesignTool()));
+        }
+        EXPECT_EQ(window.partOriginWindowItem(), nullptr);
+        EXPECT_EQ(openOriginWindows(), 0);
+    }
+}
+
+TEST(MainWindowPartOrigin, OpeningAnotherClosesThePreviousAndKeepsTheToolArmed)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    const Part first = makePart(window.document(), QStringLiteral("First"));
+    const Part second = makePart(window.document(), QStringLiteral("Second"));
+    window.openPartOriginWindow(window.designCanvasView(), first.asset, first.actor);
+    QPointer<PartOriginWindow> previous = window.partOriginWindowItem();
+    ASSERT_TRUE(previous);
+    window.openPartOriginWindow(window.designCanvasView(), second.asset, second.actor);
+    EXPECT_TRUE(waitFor([&] { return previous.isNull(); }));
+    ASSERT_TRUE(window.partOriginWindowItem());
+    EXPECT_EQ(openOriginWindows(), 1);
+    auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->targetAsset(), second.asset);
+}
+
+TEST(MainWindowPartOrigin, WithoutAnAssetNothingOpens)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    const Part part = makePart(window.document(), QStringLiteral("Part"));
+    Tool *before = window.activeDesignTool();
+    window.openPartOriginWindow(window.designCanvasView(), nullptr, part.actor);
+    EXPECT_EQ(window.partOriginWindowItem(), nullptr);
+    EXPECT_EQ(window.activeDesignTool(), before);
+
+    // Without a view or actor the window still opens, beside the main window.
+    window.openPartOriginWindow(nullptr, part.asset, nullptr);
+    ASSERT_TRUE(window.partOriginWindowItem());
+    EXPECT_EQ(window.partOriginWindowItem()->pos(), window.mapToGlobal(QPoint(24, 24)));
+    EXPECT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
+}
+
+TEST(MainWindowPartOrigin, BenchHookArmsTheFixtureToolOnlyWithBothIds)
+{
+    struct Row
+    {
+        const char *name;
+        const char *source;
+        const char *item;
+        const char *display;
+        bool armed;
+        const char *shownName;
+    };
+    const Row rows[] = {
+        {"no source", "", "wash-1", "Wash", false, ""},
+        {"no item", "user", "", "Wash", false, ""},
+        {"named", "user", "wash-1", "Wash", true, "Wash"},
+        {"unnamed shows the item", "user", "wash-1", "", true, "wash-1"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        Tool *before = window.activeDesignTool();
+        const bool armed = window.perfInteractArmLightingPlacement(
+            QString::fromLatin1(row.source), QString::fromLatin1(row.item), QString::fromLatin1(row.display));
+        EXPECT_EQ(armed, row.armed);
+        if (!row.armed) {
+            EXPECT_EQ(window.activeDesignTool(), before);
+            continue;
+        }
+        auto *tool = qobject_cast<LightingDeviceTool *>(window.activeDesignTool());
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->sourceId, QString::fromLatin1(row.source));
+        EXPECT_EQ(tool->itemId, QString::fromLatin1(row.item));
+        EXPECT_EQ(tool->fixtureName(), QString::fromLatin1(row.shownName));
+    }
+}
+
+TEST(MainWindowPartOrigin, BenchHookRefusesAWorkbenchWithoutTheFixtureTool)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    ASSERT_TRUE(window.paperworkWorkbench);
+    window.setWorkbench(window.paperworkWorkbench);
+    ASSERT_EQ(findTool<LightingDeviceTool>(window.currentWorkbench()).second, nullptr);
+    Tool *before = window.activeDesignTool();
+    EXPECT_FALSE(window.perfInteractArmLightingPlacement(QStringLiteral("user"), QStringLiteral("wash-1"),
+                                                         QStringLiteral("Wash")));
+    EXPECT_EQ(window.activeDesignTool(), before);
+}
