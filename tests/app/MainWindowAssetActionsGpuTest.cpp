@@ -1,8 +1,14 @@
-// The "Set Part Origin" window that follows a new title block part, and the
-// bench hook that arms fixture placement.
+// Asset actions of the window: the "Set Part Origin" window that follows a
+// new title block part, the bench hook that arms fixture placement, and the
+// selection commands "Edit Asset in Window…" and "Find in Library".
 #include "ImportTestSupport.h"
 
 #include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "library/AssetEditorWindow.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/RectangleObject.h"
 #include "canvas/Canvas2DView.h"
 #include "library/OriginQuickSetWidget.h"
 #include "library/PartOriginWindow.h"
@@ -17,6 +23,8 @@
 #include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
+
+#include <QListWidget>
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -206,4 +214,125 @@ TEST(MainWindowPartOrigin, BenchHookRefusesAWorkbenchWithoutTheFixtureTool)
     EXPECT_FALSE(window.perfInteractArmLightingPlacement(QStringLiteral("user"), QStringLiteral("wash-1"),
                                                          QStringLiteral("Wash")));
     EXPECT_EQ(window.activeDesignTool(), before);
+}
+
+// --- "Edit Asset in Window…" and "Find in Library" on the canvas selection
+
+namespace {
+
+struct Selection
+{
+    Asset *asset = nullptr;
+    Actor *actor = nullptr;
+    Actor *brokenActor = nullptr; // places no asset
+    RectangleObject *plain = nullptr;
+    RectangleObject *textured = nullptr;
+};
+
+Selection makeSelectables(Document *document)
+{
+    Selection s;
+    document->openTransaction(QStringLiteral("Objects"));
+    s.asset = document->addObject<Asset>();
+    s.asset->setName(QStringLiteral("Lectern"));
+    s.actor = document->addObject<Actor>();
+    s.actor->assetDef().setLink(s.asset);
+    s.brokenActor = document->addObject<Actor>();
+    s.plain = document->addObject<RectangleObject>();
+    s.textured = document->addObject<RectangleObject>();
+    auto *texture = dynamic_cast<AttributeString *>(s.textured->attributeByName(QStringLiteral("FillTextureId")));
+    EXPECT_TRUE(texture);
+    if (texture)
+        texture->setValue(QStringLiteral("texture-1"));
+    document->commitTransaction();
+    return s;
+}
+
+} // namespace
+
+TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
+{
+    const QString refusal = QStringLiteral("Select a placed asset (Actor) to edit it in a window.");
+    struct Row
+    {
+        const char *name;
+        std::function<QList<DocumentObject *>(const Selection &)> select;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"nothing selected", [](const Selection &) { return QList<DocumentObject *>(); }, false},
+        {"a rectangle", [](const Selection &s) { return QList<DocumentObject *>{s.plain}; }, false},
+        {"an actor placing nothing", [](const Selection &s) { return QList<DocumentObject *>{s.brokenActor}; },
+         false},
+        {"a rectangle and an actor", [](const Selection &s) { return QList<DocumentObject *>{s.plain, s.actor}; },
+         true},
+        {"an actor placing nothing and one placing the asset",
+         [](const Selection &s) { return QList<DocumentObject *>{s.brokenActor, s.actor}; }, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        const Selection s = makeSelectables(window.document());
+        window.designCanvasView()->setSelectedObjects(row.select(s));
+        window.statusOverlay()->showReady();
+        window.onPopOutAssetEditor();
+        if (row.opens) {
+            ASSERT_TRUE(window.assetEditorWindow());
+            EXPECT_EQ(window.assetEditorWindow()->currentAsset(), s.asset);
+            EXPECT_NE(window.statusOverlay()->shownTextValue(), refusal);
+        } else {
+            EXPECT_EQ(window.assetEditorWindow(), nullptr);
+            EXPECT_EQ(window.statusOverlay()->shownTextValue(), refusal);
+            EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Warning);
+        }
+    }
+}
+
+TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
+{
+    const QString noKey = QStringLiteral("Select a placed asset or textured shape to find it in the Library.");
+    struct Row
+    {
+        const char *name;
+        std::function<QList<DocumentObject *>(const Selection &)> select;
+        enum { NoKey, Asset, Texture } finds;
+    };
+    const Row rows[] = {
+        {"nothing selected", [](const Selection &) { return QList<DocumentObject *>(); }, Row::NoKey},
+        {"an untextured rectangle", [](const Selection &s) { return QList<DocumentObject *>{s.plain}; }, Row::NoKey},
+        {"an actor placing nothing", [](const Selection &s) { return QList<DocumentObject *>{s.brokenActor}; },
+         Row::NoKey},
+        {"a textured rectangle", [](const Selection &s) { return QList<DocumentObject *>{s.textured}; },
+         Row::Texture},
+        {"an actor", [](const Selection &s) { return QList<DocumentObject *>{s.plain, s.actor}; }, Row::Asset},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        const Selection s = makeSelectables(window.document());
+        window.designCanvasView()->setSelectedObjects(row.select(s));
+        window.statusOverlay()->showReady();
+        window.onFindInLibraryShortcut();
+        const QString shown_ = window.statusOverlay()->shownTextValue();
+        switch (row.finds) {
+        case Row::NoKey:
+            EXPECT_EQ(shown_, noKey);
+            EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Information);
+            break;
+        case Row::Texture:
+            // The texture's id is looked up in the library, which is shown.
+            EXPECT_NE(shown_, noKey);
+            EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->isClosed());
+            break;
+        case Row::Asset: {
+            EXPECT_NE(shown_, noKey);
+            QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+            ASSERT_TRUE(current);
+            EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
+            break;
+        }
+        }
+    }
 }
