@@ -97,6 +97,22 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
     }
 }
 
+TEST(MainWindowPartOrigin, SecondaryDesignFramesOpenItOnceEach)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    const Part part = makePart(window.document(), QStringLiteral("Part"));
+    Canvas2DView extra;
+    window.bindSecondaryDesignFrame(&extra);
+    window.bindSecondaryDesignFrame(&extra); // bound again: still one connection
+    emit extra.titleBlockPartCreated(part.asset, part.actor);
+    ASSERT_TRUE(window.partOriginWindowItem());
+    // A second connection would have made a second window (the first one
+    // closed, its deletion still pending).
+    EXPECT_EQ(window.findChildren<PartOriginWindow *>().size(), 1);
+    EXPECT_EQ(window.partOriginWindowItem()->pos(), extra.mapToGlobal(QPoint(24, 24)));
+}
+
 TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStillActive)
 {
     struct Row
