@@ -264,6 +264,22 @@ Selection makeSelectables(Document *document)
     return s;
 }
 
+using Pick = std::function<QList<DocumentObject *>(const Selection &)>;
+
+// A shown window whose design canvas holds the picked objects selected.
+struct SelectedWindow
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Selection s = makeSelectables(window.document());
+
+    explicit SelectedWindow(const Pick &pick)
+    {
+        window.designCanvasView()->setSelectedObjects(pick(s));
+        window.statusOverlay()->showReady();
+    }
+};
+
 } // namespace
 
 TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
@@ -272,7 +288,7 @@ TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
     struct Row
     {
         const char *name;
-        std::function<QList<DocumentObject *>(const Selection &)> select;
+        Pick select;
         bool opens;
     };
     const Row rows[] = {
@@ -287,11 +303,9 @@ TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        MainWindow &window = shown.window;
-        const Selection s = makeSelectables(window.document());
-        window.designCanvasView()->setSelectedObjects(row.select(s));
-        window.statusOverlay()->showReady();
+        SelectedWindow selected(row.select);
+        MainWindow &window = selected.window;
+        const Selection &s = selected.s;
         window.onPopOutAssetEditor();
         if (row.opens) {
             ASSERT_TRUE(window.assetEditorWindow());
@@ -311,7 +325,7 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
     struct Row
     {
         const char *name;
-        std::function<QList<DocumentObject *>(const Selection &)> select;
+        Pick select;
         enum { NoKey, Asset, Texture } finds;
     };
     const Row rows[] = {
@@ -325,11 +339,8 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ShownWindow shown;
-        MainWindow &window = shown.window;
-        const Selection s = makeSelectables(window.document());
-        window.designCanvasView()->setSelectedObjects(row.select(s));
-        window.statusOverlay()->showReady();
+        SelectedWindow selected(row.select);
+        MainWindow &window = selected.window;
         window.onFindInLibraryShortcut();
         const QString shown_ = window.statusOverlay()->shownTextValue();
         switch (row.finds) {

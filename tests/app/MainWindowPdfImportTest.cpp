@@ -6,7 +6,6 @@
 
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
-#include "exchange/import/ImportReviewDialog.h"
 #include "scene/data/Document.h"
 #include "scene/data/PdfObject.h"
 #include "storage/DocumentStore.h"
@@ -20,42 +19,6 @@ using namespace VRO::importtest;
 using VRO::test::makePdf;
 
 namespace {
-
-// Types the file into a file dialog, accepts the import review and rejects
-// anything else, keeping the titles of what it saw.
-struct ImportAnswers
-{
-    QString pick;
-    QStringList titles;
-    int reviews = 0;
-    QPointer<QWidget> last;
-    QTimer timer;
-
-    explicit ImportAnswers(QString file = {}) : pick(std::move(file))
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == last || qobject_cast<QProgressDialog *>(modal))
-                return;
-            last = modal;
-            titles << modal->windowTitle();
-            if (auto *files = qobject_cast<QFileDialog *>(modal); files && !pick.isEmpty()) {
-                files->setDirectory(QFileInfo(pick).absolutePath());
-                test::typeFileDialogAnswer(files, pick);
-                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-                return;
-            }
-            if (auto *review = qobject_cast<ImportReviewDialog *>(modal)) {
-                ++reviews;
-                review->accept();
-                return;
-            }
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        });
-        timer.start(10);
-    }
-};
 
 QList<PdfObject *> pdfPages(const Document *document)
 {
@@ -100,7 +63,7 @@ TEST(MainWindowPdfImport, CommandAndDropPlaceEveryPageAsOneStep)
         Document *document = window.document();
         const QStringList undoBefore = document->undoStackNames();
         {
-            ImportAnswers answers(path);
+            DialogScript answers({path}, true);
             if (route == Command)
                 window.onImportPdf();
             else
@@ -143,7 +106,7 @@ TEST(MainWindowPdfImport, DamagedFilesAreNamedOnTheStatusOverlayWithoutAReview)
         const QString path = writeFile(saved.dir, name, row.bytes);
         const size_t objectsBefore = document->objects().size();
         const QStringList undoBefore = document->undoStackNames();
-        ImportAnswers answers;
+        DialogScript answers({}, true);
         sendDrop(window, {path}, QPoint(40, 40));
         const QString expected = QStringLiteral("PDF import failed: could not read %1").arg(name);
         EXPECT_TRUE(waitFor([&] { return window.statusOverlay()->shownTextValue() == expected; }));
@@ -160,7 +123,7 @@ TEST(MainWindowPdfImport, ACapitalSuffixIsStillAPdf)
     SavedWindow saved;
     MainWindow &window = saved.window;
     const QString path = writeFile(saved.dir, QStringLiteral("PLAN.PDF"), makePdf({kTwoPages.first()}));
-    ImportAnswers answers;
+    DialogScript answers({}, true);
     EXPECT_TRUE(window.importFileAtPath(path));
     ASSERT_TRUE(waitFor([&] { return pdfPages(window.document()).size() == 1; }));
     EXPECT_EQ(pdfPages(window.document()).first()->label(), QStringLiteral("PLAN p1"));
