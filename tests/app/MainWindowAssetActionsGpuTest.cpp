@@ -92,8 +92,9 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
         ASSERT_TRUE(tool);
         EXPECT_EQ(tool->targetAsset(), part.asset);
         // The actor stands in the design; only the design canvas can select it.
-        if (view == window.designCanvasView())
+        if (view == window.designCanvasView()) {
             EXPECT_EQ(view->selectedObjects(), QList<DocumentObject *>({part.actor}));
+        }
     }
 }
 
