@@ -231,9 +231,12 @@ TEST(PdfImportSource, PagesStandInOneColumnNamedAndNumberedLikeTheFile)
         }
 
         // One undo takes back every page and the new layer.
-        saved.document.undo();
+        QList<UniqueId> pageIds;
         for (const PdfObject *page : pages)
-            EXPECT_EQ(saved.document.objectById(page->id()), nullptr);
+            pageIds << page->id();
+        saved.document.undo();
+        for (const UniqueId &id : pageIds)
+            EXPECT_EQ(saved.document.objectById(id), nullptr);
         EXPECT_TRUE(layersNamed(saved.document, QStringLiteral("plan")).isEmpty());
     }
 }
