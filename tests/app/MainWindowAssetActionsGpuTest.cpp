@@ -11,6 +11,7 @@
 #include "scene/data/RectangleObject.h"
 #include "canvas/Canvas2DView.h"
 #include "library/OriginQuickSetWidget.h"
+#include "ops/AssetOrigin.h"
 #include "library/PartOriginWindow.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QMenu>
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -96,6 +98,53 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
             EXPECT_EQ(view->selectedObjects(), QList<DocumentObject *>({part.actor}));
         }
     }
+}
+
+TEST(MainWindowPartOrigin, TheCanvasMenusNewPartLeadsToTheWindow)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    document->openTransaction(QStringLiteral("Shape"));
+    auto *shape = document->addObject<RectangleObject>();
+    shape->setCorner1({0, 0, 0});
+    shape->setCorner2({2000, 1000, 0});
+    document->commitTransaction();
+    Canvas2DView *view = window.designCanvasView();
+    view->setSelectedObjects({shape});
+    bool triggered = false;
+    QTimer::singleShot(0, [&triggered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Create Title Block Part")) {
+                triggered = true;
+                action->trigger();
+            }
+        menu->close();
+    });
+    view->showSelectionContextMenu(QPoint(10, 10), UniqueId::createNull());
+    ASSERT_TRUE(triggered);
+    PartOriginWindow *origin = window.partOriginWindowItem();
+    ASSERT_TRUE(origin);
+    auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->targetAsset());
+    EXPECT_TRUE(tool->targetAsset()->childObjects().ids().size() == 1);
+    const QList<DocumentObject *> selected = view->selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_TRUE(qobject_cast<Actor *>(selected.first()));
+    // The window's grid acts on the new part: each chosen corner becomes
+    // its origin.
+    Asset *part = tool->targetAsset();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(2, 2)}) {
+        origin->originGrid()->applyAnchor(corner.x(), corner.y());
+        const QPointF at = AssetOrigin::gridAnchor(AssetOrigin::localBounds(part), corner.x(), corner.y());
+        EXPECT_NEAR(at.x(), 0.0, 1e-6);
+        EXPECT_NEAR(at.y(), 0.0, 1e-6);
+    }
+    EXPECT_EQ(AssetOrigin::localBounds(part).size(), QSizeF(2000, 1000));
 }
 
 TEST(MainWindowPartOrigin, SecondaryDesignFramesOpenItOnceEach)
