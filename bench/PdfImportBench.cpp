@@ -17,13 +17,13 @@ namespace {
 
 QString writePdf(const QTemporaryDir &dir, int pages, int claimed = -1)
 {
-    QList<VRO::test::PdfPageSpec> specs;
+    QList<VRO::test::PdfTestPage> pageList;
     for (int i = 0; i < pages; ++i)
-        specs << VRO::test::PdfPageSpec{QStringLiteral("0 0 595 842")};
+        pageList << VRO::test::PdfTestPage{QStringLiteral("0 0 595 842")};
     const QString path = dir.filePath(QStringLiteral("plan-%1-%2.pdf").arg(pages).arg(claimed));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(VRO::test::makePdf(specs, claimed));
+    file.write(VRO::test::makePdf(pageList, claimed));
     return path;
 }
 

@@ -48,7 +48,7 @@ struct SavedWindow
     }
 };
 
-const QList<VRO::test::PdfPageSpec> kTwoPages = {{QStringLiteral("0 0 595 842")}, {QStringLiteral("0 0 842 595")}};
+const QList<VRO::test::PdfTestPage> kTwoPages = {{QStringLiteral("0 0 595 842")}, {QStringLiteral("0 0 842 595")}};
 
 } // namespace
 

@@ -18,7 +18,7 @@
 
 using namespace VRO;
 using VRO::test::makePdf;
-using VRO::test::PdfPageSpec;
+using VRO::test::PdfTestPage;
 
 namespace {
 
@@ -81,7 +81,7 @@ struct SavedDocument
     }
 };
 
-const PdfPageSpec kA4{QStringLiteral("0 0 595 842")};
+const PdfTestPage kA4{QStringLiteral("0 0 595 842")};
 
 } // namespace
 
@@ -175,7 +175,7 @@ TEST(PdfImportSource, PagesStandInOneColumnNamedAndNumberedLikeTheFile)
     struct Row
     {
         const char *name;
-        QList<PdfPageSpec> specs;
+        QList<PdfTestPage> pageList;
         QList<Page> placed;
         const char *summary;
     };
@@ -190,7 +190,7 @@ TEST(PdfImportSource, PagesStandInOneColumnNamedAndNumberedLikeTheFile)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         SavedDocument saved;
-        const QByteArray bytes = makePdf(row.specs);
+        const QByteArray bytes = makePdf(row.pageList);
         const QString path = writeFile(saved.dir, QStringLiteral("plan.pdf"), bytes);
         PdfImportSource source;
         const ImportReport report = source.scan(path, saved.context);

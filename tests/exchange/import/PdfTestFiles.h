@@ -8,7 +8,7 @@
 
 namespace VRO::test {
 
-struct PdfPageSpec
+struct PdfTestPage
 {
     QString mediaBox;     // e.g. "0 0 595 842"
     bool missing = false; // the page tree points at an object that is not there
@@ -16,7 +16,7 @@ struct PdfPageSpec
 
 // A PDF whose page tree lists the pages in order. `claimedCount` replaces
 // the tree's page count when not negative.
-inline QByteArray makePdf(const QList<PdfPageSpec> &pages, int claimedCount = -1)
+inline QByteArray makePdf(const QList<PdfTestPage> &pages, int claimedCount = -1)
 {
     QList<QByteArray> objects; // object n + 1 at index n
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
@@ -26,7 +26,7 @@ inline QByteArray makePdf(const QList<PdfPageSpec> &pages, int claimedCount = -1
         kids += QByteArray::number(firstPage + i) + " 0 R ";
     const int count = claimedCount >= 0 ? claimedCount : int(pages.size());
     objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
-    for (const PdfPageSpec &page : pages) {
+    for (const PdfTestPage &page : pages) {
         if (page.missing)
             objects << QByteArray(); // left out of the file
         else
