@@ -70,6 +70,8 @@ class FileDropRouter;
 class Importer;
 class PaperProperties;
 class PlaceActorTool;
+class PartOriginWindow;
+class Actor;
 class Asset;
 struct ImportContext;
 struct ImportReport;
@@ -343,6 +345,15 @@ public:
     void unregisterScriptedTool(Tool *tool);
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
     PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
+    // --- title block parts and the fixture bench (MainWindowPartOrigin.cpp)
+    // The open "Set Part Origin" window, or null.
+    PartOriginWindow *partOriginWindowItem() const;
+    // A view's new title block parts open the origin window; once per view.
+    void connectTitleBlockParts(Canvas2DView *view);
+    // Arms the first fixture placement tool with a library fixture; false
+    // without both ids, a workbench or such a tool.
+    bool perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
+                                          const QString &displayName);
     // Error text, empty on success.
     QString exportToUserLibrary(const QString &objectId);
     // A null image when the sheet has no container (none is created).
@@ -512,6 +523,9 @@ public slots:
     // A double click on a library asset: a data tag style, a GDTF fixture
     // or any other symbol (armed in Place Actor).
     void onActorDoubleClicked(VRO::Asset *asset);
+    // Selects the new part's actor, arms the set-origin tool on it and opens
+    // "Set Part Origin" (closing one already open).
+    void openPartOriginWindow(VRO::Canvas2DView *view, VRO::Asset *asset, VRO::Actor *actor);
 
 signals:
     // After the first painted frame.
@@ -688,6 +702,7 @@ private:
     QList<QAction *> scriptedToolShortcutActions;
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;
+    QPointer<PartOriginWindow> partOriginWindow;
     void connectPanelWiring();
     void revealObjectsNow(const QList<UniqueId> &ids);
     // The sheet's container, sheet controls and stack panel, without a rebuild.

@@ -106,6 +106,8 @@ void MainWindow::connectPanelWiring()
         connect(canvas, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem,
                 Qt::UniqueConnection);
     }
+    for (Canvas2DView *canvas : std::as_const(canvases))
+        connectTitleBlockParts(canvas);
     if (primary3D)
         connectViewport3DDrops(primary3D);
     for (Canvas2DView *canvas : std::as_const(canvases))
