@@ -79,9 +79,10 @@ Request parseRequest(const QByteArray &buffer)
     if (contentLength > kMaxBodyBytes)
         return rejected(413);
 
+    request.headerComplete = true;
     const qsizetype bodyStart = end + 4;
     if (buffer.size() - bodyStart < contentLength)
-        return Request(); // not complete yet; the method and path wait too
+        return request; // the body is still on its way
     request.body = buffer.mid(bodyStart, qsizetype(contentLength));
     request.consumed = bodyStart + qsizetype(contentLength);
     request.state = Request::State::Complete;

@@ -27,6 +27,9 @@ struct Request
     QString sessionId;
     bool keepAlive = true;
     qsizetype consumed = 0;
+    // The header has arrived and the fields above are read; the body may
+    // still be on its way.
+    bool headerComplete = false;
 };
 
 // Parses the request at the front of buffer. Never reads past its end.

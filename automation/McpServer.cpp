@@ -183,6 +183,14 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             return;
         }
         if (request.state == http::Request::State::Incomplete) {
+            // A body is only buffered for a request that will be answered:
+            // one that will be refused is refused before its body arrives.
+            if (request.headerComplete && !admits(request)) {
+                answer(socket, request.method, request.path, request.authorization, QByteArray(), QString(), false);
+                if (guard)
+                    lingerAndClose(socket);
+                return;
+            }
             if (socket->bytesAvailable() > 0) {
                 buffer += socket->readAll();
                 continue;
@@ -209,6 +217,13 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             deadline->start(requestTimeoutMs);
         buffer += socket->readAll();
     }
+}
+
+bool McpServer::admits(const http::Request &request) const
+{
+    const QByteArray expected = cfg.token.isEmpty() ? QByteArray() : "Bearer " + cfg.token.toUtf8();
+    return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST")
+           && http::constantTimeEquals(request.authorization.toUtf8(), expected);
 }
 
 bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,

@@ -18,6 +18,10 @@ class QTcpSocket;
 
 namespace VRO::mcp {
 
+namespace http {
+struct Request;
+}
+
 inline constexpr auto kProtocolVersion = "2025-06-18";
 inline constexpr auto kServerName = "VRO Quillet";
 inline constexpr auto kServerVersion = "1";
@@ -70,6 +74,7 @@ private:
     QJsonObject handleInitialize(const QJsonObject &params, QString *sessionIdOut);
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    bool admits(const http::Request &request) const;
     // Answers one complete request; false when the connection is to close.
     bool answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
                 const QByteArray &body, const QString &sessionId, bool keepAlive);

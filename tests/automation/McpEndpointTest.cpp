@@ -317,6 +317,8 @@ TEST(McpEndpoint, HostileRequestsGetTheirStatusAndNeverHang)
         {"lengths disagreeing",
          "POST /mcp HTTP/1.1\r\n" + auth + pingLength + "Content-Length: 2\r\n\r\n" + ping, 400, true, 0},
         {"lengths agreeing", "POST /mcp HTTP/1.1\r\n" + auth + pingLength + pingLength + "\r\n" + ping, 200, false, 0},
+        {"refused before its body", "POST /mcp HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n{", 401, true, 0},
+        {"wrong path before its body", "POST /x HTTP/1.1\r\n" + auth + "Content-Length: 1000\r\n\r\n{", 404, true, 0},
         {"body too large", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: 999999999\r\n\r\n", 413, true, 0},
         {"chunked", "POST /mcp HTTP/1.1\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
          501, true, 0},
@@ -415,7 +417,8 @@ TEST(McpEndpoint, SlowAndIdleClientsAreDroppedInBoundedTime)
     RawClient slow(run.port);
     // A body that never fully arrives.
     RawClient partial(run.port);
-    partial.send("POST /mcp HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    partial.send("POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + run.token.toLatin1()
+                 + "\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
     // A keep-alive client that goes quiet after one answer.
     RawClient quiet(run.port);
     quiet.send(postBytes(rpc("ping"), run.token));
@@ -468,7 +471,8 @@ TEST(McpEndpoint, StopDropsOpenConnections)
     Running run;
     ASSERT_NE(run.port, 0);
     RawClient client(run.port);
-    client.send("POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{");
+    client.send("POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + run.token.toLatin1()
+                + "\r\nContent-Length: 10\r\n\r\n{");
     ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 1; }));
     run.server.stop();
     EXPECT_TRUE(client.waitClosed());
