@@ -36,6 +36,14 @@ TEST(McpWindow, ServiceAnswersTheSummaryOfTheActiveDocumentAndEndsWithTheWindow)
     EXPECT_FALSE(summary.value("name").toString().isEmpty());
     EXPECT_GT(summary.value("objectCount").toInt(), 0);
 
+    // Off screen there is no canvas to capture, and the capture says why.
+    const QJsonObject capture =
+        service->server()->handleToolsCall(QJsonObject{{"name", QStringLiteral("screenshot")},
+                                                       {"arguments", QJsonObject{{"view", "sheet"}, {"sheet", "x'y"}}}});
+    EXPECT_TRUE(capture.value("isError").toBool());
+    EXPECT_EQ(capture.value("content").toArray().at(0).toObject().value("text").toString(),
+              QStringLiteral("No sheet named 'x'y'."));
+
     // Closing the window while the server listens withdraws the endpoint.
     service->setEnabled(true);
     if (service->isRunning()) {
