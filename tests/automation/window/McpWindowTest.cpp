@@ -3,10 +3,16 @@
 #include "automation/McpService.h"
 
 #include "app/MainWindow.h"
+#include "app/PreferencesDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -51,4 +57,64 @@ TEST(McpWindow, ServiceAnswersTheSummaryOfTheActiveDocumentAndEndsWithTheWindow)
     }
     window.reset();
     EXPECT_FALSE(QFileInfo::exists(mcp::McpConfig::filePath()));
+}
+
+namespace {
+
+struct PreferencesView
+{
+    QStringList fields;
+    bool offLabel = false;
+};
+
+// Opens the window's Preferences, reads what it shows about the server,
+// optionally unticks the server and answers OK.
+PreferencesView openPreferences(MainWindow &window, bool untickServer)
+{
+    PreferencesView seen;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<PreferencesDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        closer.stop();
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+            if (edit->isReadOnly() && !edit->text().contains(QStringLiteral("plotrelay")))
+                seen.fields << edit->text();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            seen.offLabel = seen.offLabel || label->text().startsWith(QStringLiteral("The server is off."));
+        if (untickServer)
+            dialog->mcpEnabledCheck->setChecked(false);
+        dialog->onAccepted();
+    });
+    closer.start();
+    window.onOpenPreferences();
+    return seen;
+}
+
+} // namespace
+
+TEST(McpWindow, PreferencesShowTheLiveEndpointAndSwitchItOff)
+{
+    MainWindow window;
+    window.appConfig.mcpServerEnabled = true;
+    McpService *service = window.mcpService();
+    service->setEnabled(true);
+    if (!service->isRunning()) {
+        // Every port of the range is held elsewhere on this machine.
+        EXPECT_TRUE(service->lastError().startsWith(QStringLiteral("Could not bind a loopback port near 7333: ")));
+        return;
+    }
+    const mcp::McpConfig live = service->config();
+    PreferencesView view = openPreferences(window, true);
+    EXPECT_FALSE(view.offLabel);
+    EXPECT_EQ(view.fields, (QStringList{live.url(), live.token}));
+    // OK with the box unticked stops the server and withdraws the file.
+    EXPECT_FALSE(service->isRunning());
+    EXPECT_FALSE(window.appConfig.mcpServerEnabled);
+    EXPECT_FALSE(QFileInfo::exists(mcp::McpConfig::filePath()));
+    view = openPreferences(window, false);
+    EXPECT_TRUE(view.offLabel);
+    EXPECT_TRUE(view.fields.isEmpty()) << view.fields.join(QLatin1Char('|')).toStdString();
 }
