@@ -212,6 +212,8 @@ public:
     SchedulePanel *schedulePanel() const { return schedule; }
     LibraryPanel *libraryPanel() const { return library; }
     McpService *mcpService() const { return automationService; }
+    // Gives the automation service what its tools read of this window.
+    void installAutomationHost();
     HelpFaqPanel *faqPanel() const { return faq; }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
