@@ -1,10 +1,14 @@
 // What scripts and the automation server ask of the window: sheet exports,
-// library placement and waiting until the views are up to date.
+// library placement, text editing, captures, bringing objects into view and
+// waiting until the views are up to date.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
 #include "app/panels/WindowPanels.h"
 #include "app/Canvas2DPanel.h"
+#include "app/FramelessTitleBar.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
@@ -13,9 +17,14 @@
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
 #include "storage/DocumentStore.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
+
+#include <limits>
 
 namespace VRO {
 
@@ -107,10 +116,12 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
 {
     Document *doc = document();
     Canvas2DPanel *panel = activeCanvasPanel();
-    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
+    Canvas2DView *view = activeCanvas();
     if (!doc || !view)
         return;
     QRectF bounds;
+    double zmin = std::numeric_limits<double>::infinity();
+    double zmax = -std::numeric_limits<double>::infinity();
     for (const UniqueId &id : ids) {
         auto *object = dynamic_cast<SceneObject *>(doc->objectById(id));
         // Only what this canvas shows counts.
@@ -120,8 +131,16 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
         if (!(box.width() > 0.0) && !(box.height() > 0.0))
             continue;
         bounds = bounds.isNull() ? box : bounds.united(box);
+        const double z = object->worldTransform().location.z;
+        zmin = std::min(zmin, z);
+        zmax = std::max(zmax, z);
     }
     if (!(bounds.width() > 0.0) && !(bounds.height() > 0.0))
+        return;
+    if (revealInFrame3D(bounds, zmin, zmax))
+        return;
+    // The active canvas may be the paper canvas, which has no panel of its own.
+    if (!panel || panel->canvasView() != view)
         return;
     const QRectF visible = view->camera.visibleWorldRect();
     const double margin = 0.06 * std::max(bounds.width(), bounds.height());
@@ -129,6 +148,69 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
         panel->applyCameraState(bounds.center(), view->camera.zoom, view->camera.rotation);
     else
         panel->frameWorldRect(bounds, 0.12);
+}
+
+bool MainWindow::revealInFrame3D(const QRectF &bounds, double zmin, double zmax)
+{
+    if (isPaperworkMode() || !splitHost)
+        return false;
+    UnifiedViewport *frame = splitHost->activeFrame();
+    Viewport3D *view3D = frame && frame->mode() == UnifiedViewport::Mode3D ? frame->viewport3D() : nullptr;
+    double yaw = 0.0;
+    double pitch = 0.0;
+    double distance = 0.0;
+    glm::dvec3 target(0.0);
+    bool orthographic = false;
+    if (!view3D || !view3D->cameraState(yaw, pitch, distance, target, orthographic))
+        return false;
+    const QVector3D near = view3D->bakedFromDoc(bounds.left(), bounds.top(), zmin);
+    const QVector3D far = view3D->bakedFromDoc(bounds.right(), bounds.bottom(), zmax);
+    const double radius = 0.5 * double(near.distanceToPoint(far));
+    const double wanted = radius < 1.0 ? 2.4 : 2.4 * radius;
+    // A reveal never moves the camera closer than it is.
+    const glm::dvec3 centre(bounds.center().x(), bounds.center().y(), 0.5 * (zmin + zmax));
+    view3D->applyDocCamera(yaw, pitch, std::max(wanted, distance), centre, orthographic);
+    return true;
+}
+
+void MainWindow::scriptEditText(const UniqueId &id)
+{
+    QPointer<MainWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, id] {
+            if (!self)
+                return;
+            Document *doc = self->document();
+            Canvas2DView *view = self->activeCanvas();
+            if (!doc || !view)
+                return;
+            if (DocumentObject *object = doc->objectById(id))
+                view->beginScriptedTextEdit(object);
+        },
+        Qt::QueuedConnection);
+}
+
+QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
+{
+    if (!document() || !viewportSource)
+        return {};
+    return viewportSource->renderViewportImage(rect, size, background);
+}
+
+Viewport3D *MainWindow::captureViewport3D() const
+{
+    return viewport3DSource ? viewport3DSource->view() : nullptr;
+}
+
+QMenuBar *MainWindow::appMenuBar() const
+{
+    return frameTitleBar ? frameTitleBar->windowMenuBar() : nullptr;
+}
+
+SnapControlsWidget *MainWindow::snapControls() const
+{
+    return documentControls ? documentControls->snapControls() : nullptr;
 }
 
 } // namespace VRO
