@@ -193,9 +193,21 @@ void MainWindow::scriptEditText(const UniqueId &id)
 
 QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    if (!document() || !viewportSource)
+    Document *doc = document();
+    if (!doc || !viewportSource)
         return {};
-    return viewportSource->renderViewportImage(rect, size, background);
+    // The source canvas follows the document only while it has sheet
+    // viewports; without them it would draw an empty scene.
+    const bool bound = viewportSource->document == doc;
+    if (!bound) {
+        viewportSource->setDocument(doc);
+        viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+        viewportSource->setContentContainer(designContainerObject);
+    }
+    QImage image = viewportSource->renderViewportImage(rect, size, background);
+    if (!bound)
+        viewportSource->setDocument(nullptr);
+    return image;
 }
 
 Viewport3D *MainWindow::captureViewport3D() const
