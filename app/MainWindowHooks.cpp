@@ -10,11 +10,15 @@
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
 #include "paperwork/export/ExportDialog.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LightingDevice.h"
 #include "scene/data/PaperProperties.h"
 #include "storage/DocumentStore.h"
 #include "view3d/Viewport3D.h"
@@ -82,8 +86,32 @@ QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> 
 UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
     Document *doc = document();
-    if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty())
+    if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty() || !library->ensureItemLocalNow(sourceId, itemId))
         return UniqueId::createNull();
+    if (sourceId == QLatin1String("document")) {
+        // The document's own fixture resources: placed straight from the
+        // archive they keep.
+        const UniqueId assetId = UniqueId::fromString(itemId);
+        auto *asset = assetId.isNull() ? nullptr : qobject_cast<Asset *>(doc->objectById(assetId));
+        auto *archive = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
+                              : nullptr;
+        if (!archive || archive->value().isEmpty() || !documentStore || !documentStore->isOpen())
+            return UniqueId::createNull();
+        // Inside a script's transaction the placement joins it; alone it is
+        // one step, and nothing placed leaves no step.
+        const bool ownStep = !doc->hasActiveTransaction();
+        if (ownStep)
+            doc->openTransaction(tr("Place Fixture"));
+        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+            doc, asset, glm::dvec3(at.x(), at.y(), 0.0), &documentStore->assetStore(), nullptr, nullptr, -1);
+        if (ownStep) {
+            if (device)
+                doc->commitTransaction();
+            else
+                doc->rollbackTransaction();
+        }
+        return device ? device->id() : UniqueId::createNull();
+    }
     AddedObjectCollector collected(doc);
     library->placeItemAt(sourceId, itemId, at);
     collected.stop();

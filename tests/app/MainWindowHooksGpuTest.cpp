@@ -8,6 +8,8 @@
 #include "canvas/Canvas2DView.h"
 #include "library/LibrarySource.h"
 #include "ops/DrawingOps.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/LightingDevice.h"
@@ -29,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -366,6 +369,104 @@ TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
         EXPECT_FALSE(orthographic);
         EXPECT_EQ(canvas->camera.center, centre2D) << "the hidden 2D view stays put";
         EXPECT_DOUBLE_EQ(canvas->camera.zoom, zoom2D);
+    }
+}
+
+// A catalogue whose items arrive only after a download that may fail.
+class RemoteSource : public LibrarySource
+{
+public:
+    RemoteSource()
+        : LibrarySource(QStringLiteral("remote"))
+    {
+    }
+    DocumentObject *placeItem(const QString &, Document *document, const QPointF &at) override
+    {
+        ++placements;
+        return makeFixture(document, {at.x(), at.y(), 0});
+    }
+    bool needsDownload(const QString &itemId) const override { return remote.contains(itemId); }
+    void fetch(const QString &itemId, std::function<void(bool)> done) override
+    {
+        ++fetches;
+        // Answered on a later turn, as a network reply is.
+        QTimer::singleShot(0, [this, itemId, done] {
+            const bool ok = !failing.contains(itemId);
+            if (ok)
+                remote.removeAll(itemId);
+            done(ok);
+        });
+    }
+    QStringList remote{QStringLiteral("far"), QStringLiteral("broken")};
+    QStringList failing{QStringLiteral("broken")};
+    int placements = 0;
+    int fetches = 0;
+};
+
+TEST(ScriptHooks, PlacingWaitsForADownloadAndPlacesNothingWhenItFails)
+{
+    Window w;
+    auto source = std::make_shared<RemoteSource>();
+    w.window.libraryPanel()->addLibrarySource(source);
+    struct Case
+    {
+        const char *item;
+        bool placed;
+        int fetches; // total afterwards
+    };
+    const Case cases[] = {
+        {"broken", false, 1},
+        {"far", true, 2},
+        {"far", true, 2}, // local now: no second download
+        {"near", true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        const int placementsBefore = source->placements;
+        const UniqueId id = w.window.scriptPlaceLibraryItem(QStringLiteral("remote"), QString::fromLatin1(c.item),
+                                                            QPointF(0, 0));
+        EXPECT_EQ(!id.isNull(), c.placed);
+        EXPECT_EQ(source->placements - placementsBefore, c.placed ? 1 : 0);
+        EXPECT_EQ(source->fetches, c.fetches);
+    }
+}
+
+TEST(ScriptHooks, DocumentAssetsPlaceOnlyFromAFixtureArchive)
+{
+    Window w;
+    w.doc->openTransaction(QStringLiteral("Setup"));
+    auto *plain = w.doc->addObject<Asset>();
+    auto *missing = w.doc->addObject<Asset>();
+    dynamic_cast<AttributeString *>(missing->attributeByName(QStringLiteral("GdtfArchiveId")))
+        ->setValue(QStringLiteral("no-such-archive"));
+    auto *line = Ops::drawLine(w.doc, QPointF(0, 0), QPointF(10, 0));
+    w.doc->commitTransaction();
+    struct Case
+    {
+        const char *what;
+        QString item;
+        bool scriptTransaction;
+    };
+    const Case cases[] = {
+        {"an asset without an archive", plain->id().toString(), false},
+        {"an archive the document lacks", missing->id().toString(), false},
+        {"the same inside a script's transaction", missing->id().toString(), true},
+        {"an object that is no asset", line->id().toString(), false},
+        {"an id of nothing", UniqueId().toString(), false},
+        {"not an id", QStringLiteral("nonsense"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scriptTransaction)
+            w.doc->openTransaction(QStringLiteral("Script"));
+        const size_t objectsBefore = w.doc->objects().size();
+        const QStringList stepsBefore = w.doc->undoStackNames();
+        EXPECT_TRUE(w.window.scriptPlaceLibraryItem(QStringLiteral("document"), c.item, QPointF(5, 5)).isNull());
+        EXPECT_EQ(w.doc->objects().size(), objectsBefore);
+        EXPECT_EQ(w.doc->undoStackNames(), stepsBefore);
+        EXPECT_EQ(w.doc->hasActiveTransaction(), c.scriptTransaction) << "a script's transaction stays its own";
+        if (c.scriptTransaction)
+            w.doc->commitTransaction();
     }
 }
 
