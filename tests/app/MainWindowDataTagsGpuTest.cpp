@@ -268,4 +268,18 @@ TEST(DataTagsWindowWiring, TheDetachedCountFollowsTargetsAndUndo)
     EXPECT_TRUE(tag->isDetached());
 }
 
+TEST(DataTagsWindowWiring, ADoubleClickedStyleIsSelectedInTheOpenWindow)
+{
+    Window w;
+    const UniqueId first = w.style(QStringLiteral("First"))->id();
+    Asset *second = w.style(QStringLiteral("Second"));
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_EQ(window->currentStyle(), first);
+    w.window.onActorDoubleClicked(second);
+    EXPECT_EQ(DataTagsTool::activeStyle(), second->id());
+    EXPECT_EQ(window->currentStyle(), second->id());
+    EXPECT_EQ(window->styleBox()->currentText(), QStringLiteral("Second"));
+}
+
 } // namespace
