@@ -20,6 +20,7 @@
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"
+#include "tests/ops/OpsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +50,8 @@ struct Window : ShownMainWindow
     Asset *style(const QString &name)
     {
         doc->openTransaction(QStringLiteral("Setup"));
-        auto *made = doc->addObject<Asset>();
+        Asset *made = VRO::testing::addFramedTagStyle(doc);
         made->setName(name);
-        made->setDataTagStyle(true);
-        made->setDataTagStyleFormat(1);
-        auto *frame = Ops::drawRectangle(doc, {-20, -10}, {20, 10});
-        frame->parentAssetLink().setLink(made);
-        made->childObjects().addLink(frame);
         doc->commitTransaction();
         return made;
     }

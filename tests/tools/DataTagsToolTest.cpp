@@ -29,16 +29,7 @@ protected:
     UniqueId makeStyle(const QString &appliesTo = QString())
     {
         UniqueId id;
-        setUpStep([&] {
-            auto *style = doc.addObject<Asset>();
-            style->setDataTagStyle(true);
-            style->setDataTagStyleFormat(1);
-            style->setTagAppliesTo(appliesTo);
-            auto *frame = Ops::drawRectangle(&doc, {-20, -10}, {20, 10});
-            frame->parentAssetLink().setLink(style);
-            style->childObjects().addLink(frame);
-            id = style->id();
-        });
+        setUpStep([&] { id = addFramedTagStyle(&doc, {0, -60, 0}, appliesTo)->id(); });
         return id;
     }
     QList<DocumentObject *> makeTargets(int count)
