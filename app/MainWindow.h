@@ -424,15 +424,15 @@ public:
     Tool *followedTool() const;
     // Shows and raises the Library panel with its search field focused.
     void openLibraryBrowser();
-    // Tool windows (MainWindowToolWindows.cpp).
+    // The data tags window and its requests (MainWindowDataTags.cpp).
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
-    // The data tags window's requests (MainWindowDataTags.cpp).
     void editDataTagStyle(const VRO::UniqueId &styleId);
     void newDataTagStyle();
     void duplicateDataTagStyle(const VRO::UniqueId &styleId);
     void updateDetachedTagCount();
     Q_INVOKABLE int detachedDataTagCount() const;
+    // Tool windows (MainWindowToolWindows.cpp).
     void updateTitleBlockWindow(VRO::Tool *tool);
     TitleBlockWindow *titleBlockWindow() const;
     // The title block window's layout onto the active sheet, one step.
