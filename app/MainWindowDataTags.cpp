@@ -85,6 +85,13 @@ void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
     connect(window, &DataTagsWindow::selectDetachedRequested, this, &MainWindow::selectDetachedDataTags);
     connect(window, &DataTagsWindow::importFromLibraryRequested, this,
             [this] { showDockCommand(QStringLiteral("dock-library")); });
+    // Another document while the tool works: its styles and its count.
+    connect(this, &MainWindow::documentChanged, window, [this] {
+        if (!toolFollow || !toolFollow->dataTagsTool || !dataTagsWindow() || !dataTagsWindow()->isVisible())
+            return;
+        if (qobject_cast<DataTagsTool *>(followedTool()) == toolFollow->dataTagsTool)
+            updateDataTagsWindow(toolFollow->dataTagsTool);
+    });
     connect(window, &QDialog::finished, this, [this] {
         // Closed while its tool works: back to Select; otherwise nothing.
         if (qobject_cast<DataTagsTool *>(followedTool()))

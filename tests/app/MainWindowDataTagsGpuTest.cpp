@@ -278,4 +278,31 @@ TEST(DataTagsWindowWiring, ADoubleClickedStyleIsSelectedInTheOpenWindow)
     EXPECT_EQ(window->styleBox()->currentText(), QStringLiteral("Second"));
 }
 
+TEST(DataTagsWindowWiring, AnotherDocumentBringsItsOwnStylesAndCount)
+{
+    Window w;
+    const UniqueId first = w.style(QStringLiteral("First"))->id();
+    RectangleObject *target = w.target({0, 0});
+    Ops::TagAllRequest request;
+    request.style = qobject_cast<Asset *>(w.doc->objectById(first));
+    request.targets = {target};
+    Ops::tagAll(w.doc, request);
+    w.doc->openTransaction(QStringLiteral("Delete"));
+    w.doc->removeObjects({target->id()});
+    w.doc->commitTransaction();
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_EQ(window->detachedCount(), 1);
+    ASSERT_EQ(window->currentStyle(), first);
+
+    w.window.onNewDocument();
+    QCoreApplication::processEvents();
+    ASSERT_NE(w.window.document(), w.doc);
+    ASSERT_TRUE(qobject_cast<DataTagsTool *>(w.window.followedTool())) << "the tool stays through the switch";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->detachedCount(), 0);
+    EXPECT_EQ(window->styleBox()->count(), 1);
+    EXPECT_TRUE(window->styleBox()->itemData(0).toString().isEmpty()) << "only the placeholder";
+}
+
 } // namespace
