@@ -706,6 +706,7 @@ private:
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;
     void connectPanelWiring();
+    void connectDocumentControls();
     void revealObjectsNow(const QList<UniqueId> &ids);
     bool revealInFrame3D(const QRectF &bounds, double zmin, double zmax);
     void connectDataTagsWindow(DataTagsWindow *window);
