@@ -232,8 +232,9 @@ TEST(ScriptHooks, TextEditingStartsOnTheNextTurnAndOnlyOnText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const int before = started;
         w.window.scriptEditText(c.id);
-        EXPECT_EQ(started, c.started == 1 ? 0 : c.started) << "deferred to the next turn";
+        EXPECT_EQ(started, before) << "deferred to the next turn";
         QCoreApplication::processEvents();
         EXPECT_EQ(started, c.started);
     }
