@@ -59,6 +59,7 @@ class FixturePickerPopup;
 class TrussPickerPopup;
 class LibrarySource;
 class DataTagsWindow;
+class SnapControlsWidget;
 class TitleBlockWindow;
 class LinearMemberPlacementTool;
 class PaperProperties;
@@ -436,9 +437,15 @@ public:
     Tool *followedTool() const;
     // Shows and raises the Library panel with its search field focused.
     void openLibraryBrowser();
-    // Tool windows (MainWindowToolWindows.cpp).
+    // The data tags window and its requests (MainWindowDataTags.cpp).
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
+    void editDataTagStyle(const VRO::UniqueId &styleId);
+    void newDataTagStyle();
+    void duplicateDataTagStyle(const VRO::UniqueId &styleId);
+    void updateDetachedTagCount();
+    Q_INVOKABLE int detachedDataTagCount() const;
+    // Tool windows (MainWindowToolWindows.cpp).
     void updateTitleBlockWindow(VRO::Tool *tool);
     TitleBlockWindow *titleBlockWindow() const;
     // The title block window's layout onto the active sheet, one step.
@@ -474,6 +481,16 @@ public:
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
+    // Opens the in-canvas text editor on the object on a later turn.
+    void scriptEditText(const VRO::UniqueId &id);
+    // The design scene's rectangle as the sheet viewports' source canvas
+    // draws it; null without a document or that canvas.
+    QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
+    // The hidden 3D view sheet viewports capture from, or null.
+    Viewport3D *captureViewport3D() const;
+    // The menu bar inside the frameless title bar, or null.
+    QMenuBar *appMenuBar() const;
+    SnapControlsWidget *snapControls() const;
     // Frames the objects in the active canvas on a later turn; pans only
     // when they fit with room to spare. Never changes the selection.
     void revealObjects(const QList<VRO::UniqueId> &ids);
@@ -706,7 +723,12 @@ private:
     PlaceActorTool *placeActorTool = nullptr;
     QPointer<PartOriginWindow> partOriginWindow;
     void connectPanelWiring();
+    void connectDocumentControls();
     void revealObjectsNow(const QList<UniqueId> &ids);
+    bool revealInFrame3D(const QRectF &bounds, double zmin, double zmax);
+    void connectDataTagsWindow(DataTagsWindow *window);
+    // A new style becomes the active one, listed and selected in the window.
+    void adoptDataTagStyle(Asset *style);
     // The sheet's container, sheet controls and stack panel, without a rebuild.
     void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;

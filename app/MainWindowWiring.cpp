@@ -121,6 +121,7 @@ void MainWindow::connectPanelWiring()
     if (documentControls && documentControls->sheetControls())
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
+    connectDocumentControls();
 }
 
 } // namespace VRO
