@@ -27,12 +27,23 @@ TEST(MainWindowPaste, LandsUnderThePointerOverTheCanvas)
     VRO::SceneClipboard::copy({original});
     window.updateClipboardActions();
     const QPoint local(canvas->width() / 3, canvas->height() / 2);
-    QCursor::setPos(canvas->mapToGlobal(local));
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->mapFromGlobal(QCursor::pos()) == local; }, 3000));
-    const QPointF target = canvas->camera.screenToWorld(QPointF(local));
-    const size_t before = shown.doc->objects().size();
-    window.onPaste();
-    ASSERT_GT(shown.doc->objects().size(), before);
+    // Other tests share the X server and may move the pointer meanwhile: a
+    // paste made while the pointer was elsewhere is undone and tried again.
+    QPointF target;
+    bool pointerStayed = false;
+    for (int attempt = 0; attempt < 10 && !pointerStayed; ++attempt) {
+        QCursor::setPos(canvas->mapToGlobal(local));
+        if (!VRO::test::waitUntil([&] { return canvas->mapFromGlobal(QCursor::pos()) == local; }, 3000))
+            continue;
+        target = canvas->camera.screenToWorld(QPointF(local));
+        const size_t before = shown.doc->objects().size();
+        window.onPaste();
+        ASSERT_GT(shown.doc->objects().size(), before);
+        pointerStayed = canvas->mapFromGlobal(QCursor::pos()) == local;
+        if (!pointerStayed)
+            shown.doc->undo();
+    }
+    ASSERT_TRUE(pointerStayed);
     auto *pasted = dynamic_cast<VRO::SceneObject *>(shown.doc->objects().back().get());
     ASSERT_TRUE(pasted);
     const QPointF centre = pasted->worldBounds().center();
