@@ -47,6 +47,14 @@ QHash<QString, int> MvrScene::positionIndex() const
     return indexOf(positions);
 }
 
+QHash<QString, int> MvrScene::symdefIndex() const
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < symdefs.size(); ++i)
+        index.insert(symdefs[i].uuid, i);
+    return index;
+}
+
 QString mvrKindElementName(MvrObject::Kind kind)
 {
     static const char *const names[] = {"SceneObject", "GroupObject", "FocusPoint", "Fixture",

@@ -164,6 +164,7 @@ struct MvrScene
     // UUID to position in the list; the last of duplicate UUIDs wins.
     QHash<QString, int> classIndex() const;
     QHash<QString, int> positionIndex() const;
+    QHash<QString, int> symdefIndex() const;
 
     friend bool operator==(const MvrScene &, const MvrScene &) = default;
 };
