@@ -109,6 +109,19 @@ QString displayLabel(const MvrObject &o)
     return o.name.isEmpty() ? o.uuid : QStringLiteral("%1 (%2)").arg(o.name, o.uuid);
 }
 
+// Whether the matrix converts to a finite document placement.
+bool placeable(const MvrMatrix &world)
+{
+    const glm::dmat4 doc = MvrMat::mvrToDocMat(world);
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (!std::isfinite(doc[c][r]))
+                return false;
+        }
+    }
+    return true;
+}
+
 SceneObject *linkedScene(const AttributeLink &link)
 {
     return dynamic_cast<SceneObject *>(link.linkedObject());
@@ -785,6 +798,17 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
 {
     for (const MvrObject &o : objects) {
         const MvrMatrix world = MvrMat::multiply(parentWorld, o.matrix);
+        if (!placeable(world)) {
+            // Huge offsets overflow on the way to scene units; such an object
+            // would land nowhere, so it and what hangs from it stay out.
+            log(QStringLiteral("Left out (placement out of range): %1").arg(displayLabel(o)));
+            progressPlaced(o.kind == MvrObject::Fixture);
+            PlaceCtx child = ctx;
+            child.parentUuid = o.uuid;
+            QList<SceneObject *> ignored;
+            buildList(o.children, world, child, ignored);
+            continue;
+        }
         if (o.kind == MvrObject::GroupObject) {
             if (SceneObject *group = buildGroup(o, world, ctx))
                 out.append(group);
