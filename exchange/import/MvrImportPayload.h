@@ -6,7 +6,7 @@
 #include "exchange/import/ImportSources.h"
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
-#include "exchange/mvrimport/MvrGeometryIngest.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
 
 #include <QHash>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "exchange/model/AssimpConverter.h"
 #include "exchange/mvr/GlbWriter.h"
 #include "exchange/mvr/MvrArchiveWriter.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvr/MvrIdentity.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
@@ -1007,11 +1008,17 @@ QString Collector::writeModel(const BlobPart &part, const QString &name)
     if (format.isEmpty())
         format = QStringLiteral("glb");
     const QByteArray &bytes = data->data;
-    if (bytes.startsWith("glTF"))
-        return writer->add(base + QStringLiteral(".glb"), bytes, true);
-    if (format == QLatin1String("gltf")) {
-        const QByteArray converted = AssimpConverter::toGlb(bytes, QStringLiteral("gltf"), 1.0);
-        return converted.isEmpty() ? QString() : writer->add(base + QStringLiteral(".glb"), converted, true);
+    // A model that requires extensions or points at files beside it is not
+    // one every MVR reader can open: it goes in converted, or not at all.
+    const bool binary = bytes.startsWith("glTF");
+    if (binary || format == QLatin1String("gltf")) {
+        if (MvrGeometryIngest::isMvrCompliantGltf(bytes))
+            return writer->add(base + (binary ? QStringLiteral(".glb") : QStringLiteral(".gltf")), bytes, true);
+        const QByteArray converted =
+            AssimpConverter::toGlb(bytes, binary ? QStringLiteral("glb") : QStringLiteral("gltf"), 1.0);
+        return converted.isEmpty() || !MvrGeometryIngest::isMvrCompliantGltf(converted)
+                   ? QString()
+                   : writer->add(base + QStringLiteral(".glb"), converted, true);
     }
     const QByteArray converted = AssimpConverter::toGlb(bytes, format, 1.0);
     return converted.isEmpty() ? QString() : writer->add(base + QStringLiteral(".glb"), converted, true);

@@ -5,7 +5,7 @@
 
 #include "exchange/import/ImportScheme.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
-#include "exchange/mvrimport/MvrGeometryIngest.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
 
 #include <QHash>
 #include <QString>

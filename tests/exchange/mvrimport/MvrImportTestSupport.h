@@ -6,7 +6,7 @@
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
-#include "exchange/mvrimport/MvrGeometryIngest.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"

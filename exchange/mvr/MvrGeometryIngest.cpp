@@ -1,4 +1,4 @@
-#include "exchange/mvrimport/MvrGeometryIngest.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
 
 #include "exchange/model/AssimpConverter.h"
 #include "exchange/mvr/MvrArchiveReader.h"
