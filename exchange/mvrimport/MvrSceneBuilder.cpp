@@ -61,13 +61,91 @@ struct MeshPart
     MvrMatrix matrix;
 };
 
-// A stored object replaced by a rebuild; the replacement stays null when the
-// rebuild failed.
-struct RebuildRecord
+// What a stored object removed for a rebuild leaves behind for the object
+// built in its place: the user's values, attachments, links and group.
+struct Rebuilt
 {
-    QString label;
-    SceneObject *replacement = nullptr;
+    QString noteName;
+    QList<QPair<QString, QVariant>> ownedValues;
+    QList<QPair<UniqueId, glm::dmat4>> attachedPoses;
+    QList<QPair<UniqueId, QString>> inboundLinks;
+    UniqueId parentGroupId;
+    SceneObject *restoredTo = nullptr;
+    int droppedValues = 0;
 };
+
+// Whether an attribute holds nothing worth carrying over.
+bool attrUnset(const Attribute *attribute)
+{
+    if (!attribute)
+        return true;
+    if (const auto *link = dynamic_cast<const AttributeLink *>(attribute))
+        return link->linkedId().isNull();
+    if (const auto *list = dynamic_cast<const AttributeLinkList *>(attribute))
+        return list->size() == 0;
+    const QVariant value = attribute->toVariant();
+    if (!value.isValid())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return !value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toLongLong() == 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() == 0.0;
+    case QMetaType::QString:
+        return value.toString().isEmpty();
+    case QMetaType::QStringList:
+        return value.toStringList().isEmpty();
+    case QMetaType::QVariantList:
+        return value.toList().isEmpty();
+    default:
+        return false;
+    }
+}
+
+// The schema values the user may have typed; the patch keys the import
+// writes itself and the hidden MVR group are left to the import.
+void collectOwnedValues(const DocumentObject *object, const std::vector<AttributeDefinition> &definitions,
+                        QList<QPair<QString, QVariant>> &out)
+{
+    static const QSet<QString> patchKeys{L1(MvrKeys::kLdMode),       L1(MvrKeys::kLdChannel),
+                                         L1(MvrKeys::kLdFixtureId),  L1(MvrKeys::kLdUnitNumber),
+                                         L1(MvrKeys::kLdUniverse),   L1(MvrKeys::kLdAddress),
+                                         L1(MvrKeys::kLdDmxModes)};
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            if (definition.key != QLatin1String(MvrBag::kGroup))
+                collectOwnedValues(object, definition.children, out);
+            continue;
+        }
+        if (patchKeys.contains(definition.key))
+            continue;
+        const Attribute *attribute = object->attributeByName(definition.key);
+        if (attribute && !attrUnset(attribute))
+            out.append({definition.key, attribute->toVariant()});
+    }
+}
+
+void collectLinksTo(const DocumentObject *object, const std::vector<AttributeDefinition> &definitions,
+                    const UniqueId &target, QList<QString> &out)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            collectLinksTo(object, definition.children, target, out);
+            continue;
+        }
+        const Attribute *attribute = object->attributeByName(definition.key);
+        if (const auto *link = dynamic_cast<const AttributeLink *>(attribute); link && link->linkedId() == target)
+            out.append(definition.key);
+        else if (const auto *list = dynamic_cast<const AttributeLinkList *>(attribute); list && list->contains(target))
+            out.append(definition.key);
+    }
+}
 
 const char *kindWord(int kind)
 {
@@ -293,7 +371,7 @@ public:
     QHash<QString, int> damagedTypes;
     QHash<QString, int> missingModes;
     QHash<QString, int> untypedFixtures;
-    QHash<QString, RebuildRecord> rebuilt;
+    QHash<QString, Rebuilt> rebuilt;
     QStringList kindMismatches;
     int scaleIgnored = 0;
     int sceneryLeftOut = 0;
@@ -326,6 +404,15 @@ public:
     void setLabel(DocumentObject *object, const QString &text);
     void log(const QString &line);
     bool compatible(const MvrObject &o, const SceneObject *stored) const;
+    void setWorldPose(SceneObject *object, const glm::dmat4 &world);
+
+    // --- re-import plan and carry-over
+    void planList(const std::vector<MvrObject> &objects, QList<UniqueId> &doomedIds,
+                  QSet<DocumentObject *> &doomedObjects);
+    void doom(SceneObject *object, QList<UniqueId> &doomedIds, QSet<DocumentObject *> &doomedObjects);
+    bool needsRebuild(const MvrObject &o, const SceneObject *stored) const;
+    void snapshot(const QString &uuid, SceneObject *stored, const QSet<DocumentObject *> &doomedObjects);
+    void restoreRebuilt(const QString &uuid, SceneObject *object, bool reparent);
 
     // --- builders
     SceneObject *buildGroup(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
@@ -823,6 +910,8 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
             }
         }
         SceneObject *result = buildObject(o, world, ctx, stored);
+        if (result && !stored && !rebuilt.isEmpty())
+            restoreRebuilt(o.uuid, result, !ctx.inGroup);
         if (result) {
             addFramePoint(world);
             progressPlaced(o.kind == MvrObject::Fixture);
@@ -1318,6 +1407,199 @@ void Builder::setObjectKeys(DocumentObject *object, const MvrObject &o)
 
 namespace {
 
+void Builder::setWorldPose(SceneObject *object, const glm::dmat4 &world)
+{
+    if (!object)
+        return;
+    SceneObject *reference = linkedScene(object->attachParentLink());
+    if (!reference)
+        reference = linkedScene(object->parentGroupLink());
+    const glm::dmat4 local = reference ? glm::inverse(reference->worldMatrix()) * world : world;
+    applyTf(object, Transform3D::fromMatrix(local), true);
+}
+
+void Builder::planList(const std::vector<MvrObject> &objects, QList<UniqueId> &doomedIds,
+                       QSet<DocumentObject *> &doomedObjects)
+{
+    for (const MvrObject &o : objects) {
+        SceneObject *stored = o.uuid.isEmpty() ? nullptr : storedByUuid.value(o.uuid);
+        if (stored && (o.kind != MvrObject::SceneObject || scenery) && compatible(o, stored)
+            && needsRebuild(o, stored)) {
+            storedByUuid.remove(o.uuid);
+            snapshot(o.uuid, stored, doomedObjects);
+            doom(stored, doomedIds, doomedObjects);
+        }
+        planList(o.children, doomedIds, doomedObjects);
+    }
+}
+
+void Builder::doom(SceneObject *object, QList<UniqueId> &doomedIds, QSet<DocumentObject *> &doomedObjects)
+{
+    if (!object || doomedObjects.contains(object))
+        return;
+    if (auto *group = dynamic_cast<SceneGroup *>(object->parentGroupLink().linkedObject());
+        group && !doomedObjects.contains(group))
+        group->childrenLink().removeLink(object);
+    forEachInTree(object, [&](SceneObject *member) {
+        if (doomedObjects.contains(member))
+            return;
+        doomedObjects.insert(member);
+        doomedIds.append(member->id());
+        const QString uuid = MvrIdentity::exportUuid(member);
+        if (storedByUuid.value(uuid) == member)
+            storedByUuid.remove(uuid);
+    });
+}
+
+bool Builder::needsRebuild(const MvrObject &o, const SceneObject *stored) const
+{
+    switch (o.kind) {
+    case MvrObject::Fixture: {
+        const QString specText = o.gdtfSpec.trimmed();
+        const MvrGdtfSpec *spec = specText.isEmpty() ? nullptr : gdtfScan->specFor(specText);
+        Asset *resource = resourceFor(spec);
+        if (!resource)
+            return false;
+        if (resource != fixtureResourceOf(dynamic_cast<const LightingDevice *>(stored)))
+            return true;
+        const GdtfImporter::GdtfFixture &type = *spec->fixture;
+        if (type.modes.size() <= 1)
+            return false;
+        const auto clampIndex = [&](int index) { return index < 0 || index >= type.modes.size() ? 0 : index; };
+        const Attribute *mode = stored->attributeByName(L1(MvrKeys::kLdMode));
+        const int now = clampIndex(
+            MvrGdtfResolver::resolveModeIndex(type, mode ? mode->toVariant().toString() : QString(), nullptr));
+        const int wanted = clampIndex(MvrGdtfResolver::resolveModeIndex(type, o.gdtfMode, nullptr));
+        return type.modes[now].geometry != type.modes[wanted].geometry;
+    }
+    case MvrObject::SceneObject:
+    case MvrObject::Truss:
+    case MvrObject::VideoScreen:
+    case MvrObject::Projector: {
+        const QList<MeshPart> parts = meshParts(o);
+        const QString type = stored->typeName();
+        if (parts.isEmpty()) {
+            if (typeForKind(o.kind) || !o.gdtfSpec.isEmpty())
+                return type != QLatin1String("EquipmentObject");
+            return false;
+        }
+        if (parts.size() == 1 && MvrMat::isIdentity(parts[0].matrix, 1e-6)) {
+            const auto *mesh = dynamic_cast<const SceneObject3D *>(stored);
+            if (!mesh || type != QLatin1String("SceneObject3D"))
+                return true;
+            return mesh->meshAssetId() != parts[0].assetId;
+        }
+        const auto *group = dynamic_cast<const SceneGroup *>(stored);
+        if (!group || type != QLatin1String("SceneGroup") || group->childrenLink().size() != parts.size())
+            return true;
+        const std::vector<DocumentObject *> &members = group->childrenLink().linkedObjects();
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const auto *mesh = dynamic_cast<const SceneObject3D *>(members[size_t(i)]);
+            if (!mesh || mesh->meshAssetId() != parts[i].assetId)
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void Builder::snapshot(const QString &uuid, SceneObject *stored, const QSet<DocumentObject *> &doomedObjects)
+{
+    if (!stored || rebuilt.contains(uuid))
+        return;
+    Rebuilt record;
+    record.noteName = stored->label().trimmed();
+    if (record.noteName.isEmpty())
+        record.noteName = uuid;
+    SceneObject *holder = keyHolder(stored);
+    collectOwnedValues(holder, holder->schema(), record.ownedValues);
+    if (auto *group = dynamic_cast<SceneGroup *>(stored->parentGroupLink().linkedObject());
+        group && !doomedObjects.contains(group))
+        record.parentGroupId = group->id();
+    const auto gather = [&](const UniqueId &target, bool poses) {
+        for (const UniqueId &id : document->dependencyGraph().dependents(target)) {
+            DocumentObject *dependent = document->objectById(id);
+            if (!dependent || dependent == stored || dependent == holder)
+                continue;
+            auto *placed = dynamic_cast<SceneObject *>(dependent);
+            if (poses && placed && placed->attachParentLink().linkedId() == stored->id())
+                record.attachedPoses.append({id, placed->worldMatrix()});
+            QList<QString> names;
+            collectLinksTo(dependent, dependent->schema(), target, names);
+            for (const QString &name : std::as_const(names))
+                record.inboundLinks.append({id, name});
+        }
+    };
+    gather(stored->id(), true);
+    if (holder != stored)
+        gather(holder->id(), false);
+    rebuilt.insert(uuid, record);
+}
+
+void Builder::restoreRebuilt(const QString &uuid, SceneObject *object, bool reparent)
+{
+    auto it = rebuilt.find(uuid);
+    if (it == rebuilt.end() || !object || it->restoredTo)
+        return;
+    it->restoredTo = object;
+    SceneObject *holder = keyHolder(object);
+    for (const auto &[name, value] : std::as_const(it->ownedValues)) {
+        Attribute *attribute = holder->attributeByName(name);
+        if (!attribute) {
+            ++it->droppedValues;
+        } else if (attrUnset(attribute)) {
+            attribute->fromVariant(value);
+            attribute->resolveLinks(document);
+        }
+    }
+    if (it->droppedValues == 0)
+        log(QStringLiteral("Rebuilt (fixture type or 3D model changed): %1. Its own data was carried over.")
+                .arg(it->noteName));
+    else
+        log(QStringLiteral("Rebuilt (fixture type or 3D model changed): %1. %2 of its values don't exist on the new "
+                           "type and weren't kept.")
+                .arg(it->noteName)
+                .arg(it->droppedValues));
+    if (it->attachedPoses.isEmpty() && it->inboundLinks.isEmpty() && it->parentGroupId.isNull())
+        return;
+    deferred.append([this, uuid, object, reparent] {
+        const Rebuilt record = rebuilt.value(uuid);
+        if (reparent && !record.parentGroupId.isNull() && !object->parentGroupLink().linkedObject()) {
+            if (auto *group = dynamic_cast<SceneGroup *>(document->objectById(record.parentGroupId))) {
+                const glm::dmat4 world = object->worldMatrix();
+                object->parentGroupLink().setLink(group);
+                group->childrenLink().addLink(object);
+                setWorldPose(object, world);
+            }
+        }
+        for (const auto &[id, world] : record.attachedPoses) {
+            auto *attached = dynamic_cast<SceneObject *>(document->objectById(id));
+            if (!attached || attached == object || attached->attachParentLink().linkedObject())
+                continue;
+            attached->attachParentLink().setLink(object);
+            setWorldPose(attached, world);
+        }
+        SceneObject *target = keyHolder(object);
+        for (const auto &[id, name] : record.inboundLinks) {
+            DocumentObject *source = document->objectById(id);
+            Attribute *attribute = source ? source->attributeByName(name) : nullptr;
+            if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
+                if (link->linkedId().isNull())
+                    link->setLink(target);
+            } else if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
+                if (!list->contains(target->id()))
+                    list->addLink(target);
+            }
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
 ImportOutcome Builder::assemble()
 {
     outcome.ok = true;
@@ -1420,9 +1702,9 @@ ImportOutcome Builder::assemble()
                                             "object. They came in at their normal size.")
                                  .arg(countPhrase(scaleIgnored, "object", "objects")));
     QStringList failedRebuilds;
-    for (const RebuildRecord &record : std::as_const(rebuilt)) {
-        if (!record.replacement)
-            failedRebuilds.append(record.label);
+    for (const Rebuilt &record : std::as_const(rebuilt)) {
+        if (!record.restoredTo)
+            failedRebuilds.append(record.noteName);
     }
     failedRebuilds.sort();
     if (const int n = int(failedRebuilds.size()); n > 0)
@@ -1468,6 +1750,14 @@ ImportOutcome Builder::run()
     ensureObjectTypes();
     prepareMeshes();
     prepareGdtfBlobs();
+    if (!storedByUuid.isEmpty()) {
+        QList<UniqueId> doomedIds;
+        QSet<DocumentObject *> doomedObjects;
+        for (const MvrLayer &layer : scene->layers)
+            planList(layer.objects, doomedIds, doomedObjects);
+        if (!doomedIds.isEmpty())
+            document->removeObjects(doomedIds);
+    }
 
     document->beginBulkAdd();
     for (qsizetype i = 0; i < scene->layers.size(); ++i) {
