@@ -954,7 +954,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         return buildFixture(o, world, ctx, stored);
     ++updated[size_t(kind)];
     if (!fits) {
-        kindMismatches.append(stored->label());
+        kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a %1; only its position, name, layer and "
                            "class were updated): %2")
                 .arg(L1(kindWord(kind)), displayLabel(o)));
@@ -1051,7 +1051,7 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
     addFramePoint(world);
     auto *storedGroup = dynamic_cast<SceneGroup *>(stored);
     if (stored && !storedGroup) {
-        kindMismatches.append(stored->label());
+        kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
                            "group): %1")
                 .arg(displayLabel(o)));

@@ -485,8 +485,9 @@ TEST(MvrSceneBuilder, StoredObjectsOfAnotherKindAreKept)
     EXPECT_EQ(stored->label(), QStringLiteral("Now a truss"));
     EXPECT_EQ(stored->location(), glm::dvec3(1000, 0, 0));
     EXPECT_EQ(outcome.notes.last(),
-              QStringLiteral("1 object in this drawing is a different kind of object in the file (F). It was kept as "
-                             "it is; only position, name, layer and class were updated."));
+              QStringLiteral("1 object in this drawing is a different kind of object in the file (Now a truss (%1)). "
+                             "It was kept as it is; only position, name, layer and class were updated.")
+                  .arg(mvrId(1)));
     EXPECT_EQ(outcome.detailLines.first(),
               QStringLiteral("Kept as it is in the drawing (the file has it as a truss; only its position, name, layer "
                              "and class were updated): Now a truss (%1)")
