@@ -5,6 +5,7 @@
 #include "exchange/import/MvrImportPayload.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrKeys.h"
+#include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "exchange/model/Model3DImporter.h"
@@ -410,19 +411,6 @@ const std::pair<const char *, const char *> kMvrDropped[] = {
     {"UserData", "other programs' private data"},
 };
 
-QString mvrCountPhrase(int n, const char *singular, const char *plural)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? singular : plural));
-}
-
-QString mvrExamples(QStringList names)
-{
-    names.removeAll(QString());
-    if (names.size() <= 3)
-        return names.join(QStringLiteral(", "));
-    return QStringLiteral("%1 and %2 more").arg(names.mid(0, 3).join(QStringLiteral(", "))).arg(names.size() - 3);
-}
-
 // One form or the other by whether n is 1.
 QString oneOrMany(int n, const char *one, const char *many)
 {
@@ -443,15 +431,7 @@ void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> 
                const QHash<QString, int> &positionIndex, const MvrGeometryIngest::ScanResult &geometry,
                SceneFacts &facts)
 {
-    // Iterative: the scene reader allows deeper trees than the stack would.
-    std::vector<std::pair<const std::vector<MvrObject> *, size_t>> stack{{&objects, 0}};
-    while (!stack.empty()) {
-        auto &[list, index] = stack.back();
-        if (index >= list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const MvrObject &o = (*list)[index++];
+    MvrScene::forEachObject(objects, [&](const MvrObject &o) {
         if (!o.uuid.isEmpty() && !facts.uuidKinds.contains(o.uuid))
             facts.uuidKinds.insert(o.uuid, int(o.kind));
         if (o.kind == MvrObject::Fixture && !o.focus.isEmpty())
@@ -473,9 +453,7 @@ void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> 
         }
         if (dangles)
             ++facts.danglingRefs;
-        if (!o.children.empty())
-            stack.push_back({&o.children, 0});
-    }
+    });
 }
 
 ImportReport mvrFailed(ImportReport report, const char *error, bool keyed, bool nothingToImport = false)

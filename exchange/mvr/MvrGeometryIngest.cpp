@@ -103,15 +103,7 @@ public:
 
     void walk(const std::vector<MvrObject> &objects)
     {
-        // Iterative: the reader allows deeper trees than the stack would.
-        std::vector<std::pair<const std::vector<MvrObject> *, size_t>> stack{{&objects, 0}};
-        while (!stack.empty()) {
-            auto &[list, position] = stack.back();
-            if (position >= list->size()) {
-                stack.pop_back();
-                continue;
-            }
-            const MvrObject &o = (*list)[position++];
+        MvrScene::forEachObject(objects, [this](const MvrObject &o) {
             for (const MvrGeometry &g : o.geometries) {
                 if (g.kind == 1) {
                     if (!index.contains(g.symdef)) {
@@ -128,9 +120,7 @@ public:
                         appendUnique(result.mirroredFiles, entry);
                 }
             }
-            if (!o.children.empty())
-                stack.push_back({&o.children, 0});
-        }
+        });
     }
 
     MvrMeshFile classify(const QString &entry)

@@ -31,17 +31,9 @@ struct Gathered
     QStringList otherTexts;
 };
 
-// Iterative so that a deep tree cannot exhaust the stack.
 void collectSpecs(const std::vector<MvrObject> &objects, Gathered &g)
 {
-    std::vector<std::pair<const std::vector<MvrObject> *, size_t>> stack{{&objects, 0}};
-    while (!stack.empty()) {
-        auto &[list, index] = stack.back();
-        if (index >= list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const MvrObject &o = (*list)[index++];
+    MvrScene::forEachObject(objects, [&g](const MvrObject &o) {
         const QString text = o.gdtfSpec.trimmed();
         if (o.kind == MvrObject::Fixture) {
             if (text.isEmpty()) {
@@ -55,9 +47,7 @@ void collectSpecs(const std::vector<MvrObject> &objects, Gathered &g)
             g.otherSet.insert(text);
             g.otherTexts.append(text);
         }
-        if (!o.children.empty())
-            stack.push_back({&o.children, 0});
-    }
+    });
 }
 
 } // namespace

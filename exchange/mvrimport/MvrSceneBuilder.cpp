@@ -5,6 +5,7 @@
 #include "exchange/mvr/MvrIdentity.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrScene.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AssetInstance.h"
@@ -152,19 +153,6 @@ const char *kindWord(int kind)
     static const char *const words[] = {"scene object", "group", "focus point", "fixture",
                                         "truss",        "hoist", "video screen", "projector"};
     return kind >= 0 && kind < 8 ? words[kind] : "object";
-}
-
-QString countPhrase(int n, const char *singular, const char *plural)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(L1(n == 1 ? singular : plural));
-}
-
-QString examples(QStringList names)
-{
-    names.removeAll(QString());
-    if (names.size() <= 3)
-        return names.join(QStringLiteral(", "));
-    return QStringLiteral("%1 and %2 more").arg(names.mid(0, 3).join(QStringLiteral(", "))).arg(names.size() - 3);
 }
 
 bool differs(const glm::dvec3 &a, const glm::dvec3 &b)
@@ -500,23 +488,14 @@ void Builder::scanDocument()
 
 void Builder::collectSceneUuids(const std::vector<MvrObject> &objects)
 {
-    std::vector<std::pair<const std::vector<MvrObject> *, size_t>> stack{{&objects, 0}};
-    while (!stack.empty()) {
-        auto &[list, index] = stack.back();
-        if (index >= list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const MvrObject &o = (*list)[index++];
+    MvrScene::forEachObject(objects, [this](const MvrObject &o) {
         if (!o.uuid.isEmpty() && !sceneKinds.contains(o.uuid))
             sceneKinds.insert(o.uuid, int(o.kind));
         if (o.kind == MvrObject::Fixture)
             ++fixturesInScene;
         else
             ++othersInScene;
-        if (!o.children.empty())
-            stack.push_back({&o.children, 0});
-    }
+    });
 }
 
 // Layers and classes share one rule: by UUID, else by trimmed name, else a
@@ -619,20 +598,8 @@ void Builder::ensureObjectTypes()
 // Walks every object before its children, layer by layer.
 void walkScene(const MvrScene &scene, const std::function<void(const MvrObject &)> &fn)
 {
-    for (const MvrLayer &layer : scene.layers) {
-        std::vector<std::pair<const std::vector<MvrObject> *, size_t>> stack{{&layer.objects, 0}};
-        while (!stack.empty()) {
-            auto &[list, index] = stack.back();
-            if (index >= list->size()) {
-                stack.pop_back();
-                continue;
-            }
-            const MvrObject &o = (*list)[index++];
-            fn(o);
-            if (!o.children.empty())
-                stack.push_back({&o.children, 0});
-        }
-    }
+    for (const MvrLayer &layer : scene.layers)
+        MvrScene::forEachObject(layer.objects, fn);
 }
 
 bool isMeshKind(int kind)
@@ -1622,10 +1589,10 @@ ImportOutcome Builder::assemble()
         if (updated[MvrObject::Fixture] > 0)
             summary = QStringLiteral("Updated %1 and added %2 from %3.")
                           .arg(QString::number(updated[MvrObject::Fixture]),
-                               countPhrase(added[MvrObject::Fixture], "fixture", "fixtures"), fileName);
+                               mvrCountPhrase(added[MvrObject::Fixture], "fixture", "fixtures"), fileName);
         else
             summary = QStringLiteral("Updated %1 and added %2 from %3.")
-                          .arg(QString::number(updatedTotal), countPhrase(addedTotal, "object", "objects"), fileName);
+                          .arg(QString::number(updatedTotal), mvrCountPhrase(addedTotal, "object", "objects"), fileName);
     } else {
         struct Noun
         {
@@ -1645,7 +1612,7 @@ ImportOutcome Builder::assemble()
         QStringList phrases;
         for (const Noun &noun : nouns) {
             if (added[size_t(noun.kind)] > 0)
-                phrases.append(countPhrase(added[size_t(noun.kind)], noun.singular, noun.plural));
+                phrases.append(mvrCountPhrase(added[size_t(noun.kind)], noun.singular, noun.plural));
         }
         summary = phrases.isEmpty() ? QStringLiteral("Imported %1: nothing to bring in.").arg(fileName)
                                     : QStringLiteral("Imported %1: %2.").arg(fileName, phrases.join(QStringLiteral(", ")));
@@ -1658,7 +1625,7 @@ ImportOutcome Builder::assemble()
         }
         if (left > 0)
             summary += QStringLiteral(" %1 not in this file %2 kept.")
-                           .arg(countPhrase(left, "object", "objects"), L1(left == 1 ? "was" : "were"));
+                           .arg(mvrCountPhrase(left, "object", "objects"), L1(left == 1 ? "was" : "were"));
     }
     outcome.headline = summary;
     outcome.summary = summary;
@@ -1686,21 +1653,21 @@ ImportOutcome Builder::assemble()
             t += c;
         if (t > 0)
             outcome.notes.append(QStringLiteral("%1 without a fixture type %2 left out.")
-                                     .arg(countPhrase(t, "fixture", "fixtures"), L1(t == 1 ? "was" : "were")));
+                                     .arg(mvrCountPhrase(t, "fixture", "fixtures"), L1(t == 1 ? "was" : "were")));
     }
     for (const QString &mode : sortedKeys(missingModes)) {
         outcome.notes.append(QStringLiteral("%1 asked for DMX mode \"%2\", which their fixture type doesn't have. "
                                             "The first mode was used instead.")
-                                 .arg(countPhrase(missingModes.value(mode), "fixture", "fixtures"), mode));
+                                 .arg(mvrCountPhrase(missingModes.value(mode), "fixture", "fixtures"), mode));
     }
     if (!failedModels.isEmpty())
         outcome.notes.append(QStringLiteral("%1 couldn't be loaded (%2). Those scene objects were left out.")
-                                 .arg(countPhrase(int(failedModels.size()), "3D model", "3D models"),
-                                      examples(failedModels)));
+                                 .arg(mvrCountPhrase(int(failedModels.size()), "3D model", "3D models"),
+                                      mvrExamples(failedModels)));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
-                                 .arg(countPhrase(scaleIgnored, "object", "objects")));
+                                 .arg(mvrCountPhrase(scaleIgnored, "object", "objects")));
     QStringList failedRebuilds;
     for (const Rebuilt &record : std::as_const(rebuilt)) {
         if (!record.restoredTo)
@@ -1710,19 +1677,19 @@ ImportOutcome Builder::assemble()
     if (const int n = int(failedRebuilds.size()); n > 0)
         outcome.notes.append(QStringLiteral("%1 had to be rebuilt for a new fixture type or 3D model but couldn't be, "
                                             "and %2 removed (%3). Undo brings %4 back.")
-                                 .arg(countPhrase(n, "object", "objects"), L1(n == 1 ? "was" : "were"),
-                                      examples(failedRebuilds), L1(n == 1 ? "it" : "them")));
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "was" : "were"),
+                                      mvrExamples(failedRebuilds), L1(n == 1 ? "it" : "them")));
     if (const int n = int(kindMismatches.size()); n > 0)
         outcome.notes.append(QStringLiteral("%1 in this drawing %2 a different kind of object in the file (%3). %4 kept "
                                             "as %5; only position, name, layer and class were updated.")
-                                 .arg(countPhrase(n, "object", "objects"), L1(n == 1 ? "is" : "are"),
-                                      examples(kindMismatches), L1(n == 1 ? "It was" : "They were"),
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "is" : "are"),
+                                      mvrExamples(kindMismatches), L1(n == 1 ? "It was" : "They were"),
                                       L1(n == 1 ? "it is" : "they are")));
     if (logOverflow > 0)
         outcome.detailLines.append(QStringLiteral("… and %1 more").arg(logOverflow));
     if (sceneryLeftOut > 0)
         outcome.detailLines.append(QStringLiteral("%1 left out (3D scenery turned off).")
-                                       .arg(countPhrase(sceneryLeftOut, "scene object", "scene objects")));
+                                       .arg(mvrCountPhrase(sceneryLeftOut, "scene object", "scene objects")));
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/exchange/ExchangeTestSupport.h"
 #include "tests/exchange/fuzz/MvrScanFuzzBody.h"
+#include "tests/exchange/fuzz/SeededMutator.h"
 
 #include <gtest/gtest.h>
 
@@ -33,39 +34,14 @@ TEST(MvrScanFuzzReplay, CorpusAndMutationsScanWithoutFault)
 {
     const QList<QByteArray> seeds = corpus();
     ASSERT_GE(seeds.size(), 3);
-    quint32 state = 2026;
-    auto next = [&](quint32 bound) {
-        state = state * 1664525u + 1013904223u;
-        return bound ? (state >> 8) % bound : 0u;
-    };
-    const auto mutate = [&](QByteArray m) {
-        const int edits = 1 + int(next(4));
-        for (int e = 0; e < edits && !m.isEmpty(); ++e) {
-            const qsizetype at = qsizetype(next(quint32(m.size())));
-            switch (next(4)) {
-            case 0:
-                m[at] = char(next(256));
-                break;
-            case 1:
-                m.remove(at, qsizetype(next(16)) + 1);
-                break;
-            case 2:
-                m.insert(at, m.mid(qsizetype(next(quint32(m.size()))), qsizetype(next(64))));
-                break;
-            default:
-                m[at] = "<>{}/,.&\"'"[next(10)];
-                break;
-            }
-        }
-        return m;
-    };
+    vro_fuzz::SeededMutator mutator(2026);
     int archives = 0;
     for (const QByteArray &seed : seeds) {
         runOne(seed);
         for (qsizetype cut = 0; cut < seed.size(); cut += qMax<qsizetype>(1, seed.size() / 64))
             runOne(seed.left(cut));
         for (int i = 0; i < 300; ++i)
-            runOne(mutate(seed));
+            runOne(mutator.mutate(seed));
 
         VRO::MvrArchiveReader archive;
         QString error;
@@ -81,8 +57,8 @@ TEST(MvrScanFuzzReplay, CorpusAndMutationsScanWithoutFault)
         for (int i = 0; i < 300; ++i) {
             std::vector<ZipItem> changed = items;
             for (ZipItem &item : changed) {
-                if (next(2) == 0)
-                    item.data = mutate(item.data);
+                if (mutator.next(2) == 0)
+                    item.data = mutator.mutate(item.data);
             }
             runOne(makeZip(changed));
         }
