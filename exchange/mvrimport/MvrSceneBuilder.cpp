@@ -170,6 +170,27 @@ bool scaleIsOne(const glm::dvec3 &scale)
     return true;
 }
 
+// A mesh part's placement with the object's scale applied after it.
+MvrMatrix scaledPart(const MvrMatrix &part, const glm::dvec3 &scale)
+{
+    if (scaleIsOne(scale))
+        return part;
+    MvrMatrix s;
+    s.m = {scale.x, 0, 0, 0, scale.y, 0, 0, 0, scale.z, 0, 0, 0};
+    return MvrMat::multiply(s, part);
+}
+
+// Moves a member out of the group it is in, if another, into `group`.
+void joinGroup(SceneObject *member, SceneGroup *group)
+{
+    if (!member || !group || member->parentGroupLink().linkedObject() == group)
+        return;
+    if (auto *other = dynamic_cast<SceneGroup *>(member->parentGroupLink().linkedObject()))
+        other->childrenLink().removeLink(member);
+    member->parentGroupLink().setLink(group);
+    group->childrenLink().addLink(member);
+}
+
 QString displayLabel(const MvrObject &o)
 {
     return o.name.isEmpty() ? o.uuid : QStringLiteral("%1 (%2)").arg(o.name, o.uuid);
@@ -392,6 +413,7 @@ public:
     void setLabel(DocumentObject *object, const QString &text);
     void log(const QString &line);
     bool compatible(const MvrObject &o, const SceneObject *stored) const;
+    SceneObject *takeStored(const QString &uuid);
     void setWorldPose(SceneObject *object, const glm::dmat4 &world);
 
     // --- re-import plan and carry-over
@@ -847,6 +869,19 @@ bool Builder::compatible(const MvrObject &o, const SceneObject *stored) const
     return false;
 }
 
+// The stored object an MVR UUID matches; a match is used up at once.
+SceneObject *Builder::takeStored(const QString &uuid)
+{
+    if (uuid.isEmpty() || storedByUuid.isEmpty())
+        return nullptr;
+    const auto hit = storedByUuid.find(uuid);
+    if (hit == storedByUuid.end())
+        return nullptr;
+    SceneObject *stored = hit.value();
+    storedByUuid.erase(hit);
+    return stored;
+}
+
 void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &parentWorld, const PlaceCtx &ctx,
                         QList<SceneObject *> &out)
 {
@@ -868,14 +903,7 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
                 out.append(group);
             continue;
         }
-        SceneObject *stored = nullptr;
-        if (!o.uuid.isEmpty() && !storedByUuid.isEmpty()) {
-            const auto hit = storedByUuid.find(o.uuid);
-            if (hit != storedByUuid.end()) {
-                stored = hit.value();
-                storedByUuid.erase(hit);
-            }
-        }
+        SceneObject *stored = takeStored(o.uuid);
         SceneObject *result = buildObject(o, world, ctx, stored);
         if (result && !stored && !rebuilt.isEmpty())
             restoreRebuilt(o.uuid, result, !ctx.inGroup);
@@ -979,13 +1007,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
                 const std::vector<DocumentObject *> members = group->childrenLink().linkedObjects();
                 for (qsizetype i = 0; i < parts.size() && size_t(i) < members.size(); ++i) {
                     if (auto *mesh = dynamic_cast<SceneObject3D *>(members[size_t(i)])) {
-                        MvrMatrix m = parts[i].matrix;
-                        if (!scaleIsOne(t.scale)) {
-                            MvrMatrix s;
-                            s.m = {t.scale.x, 0, 0, 0, t.scale.y, 0, 0, 0, t.scale.z, 0, 0, 0};
-                            m = MvrMat::multiply(s, m);
-                        }
-                        applyTf(mesh, MvrMat::mvrToDocTransform(m), true);
+                        applyTf(mesh, MvrMat::mvrToDocTransform(scaledPart(parts[i].matrix, t.scale)), true);
                     }
                 }
             } else {
@@ -1007,14 +1029,7 @@ namespace {
 
 SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx)
 {
-    SceneObject *stored = nullptr;
-    if (!o.uuid.isEmpty() && !storedByUuid.isEmpty()) {
-        const auto hit = storedByUuid.find(o.uuid);
-        if (hit != storedByUuid.end()) {
-            stored = hit.value();
-            storedByUuid.erase(hit);
-        }
-    }
+    SceneObject *stored = takeStored(o.uuid);
     addFramePoint(world);
     auto *storedGroup = dynamic_cast<SceneGroup *>(stored);
     if (stored && !storedGroup) {
@@ -1043,14 +1058,8 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
             local.scale = glm::dvec3(1.0);
             applyTf(storedGroup, local, false);
             setLabel(storedGroup, mvr->name);
-            for (SceneObject *member : members) {
-                if (!member || member->parentGroupLink().linkedObject() == storedGroup)
-                    continue;
-                if (auto *other = dynamic_cast<SceneGroup *>(member->parentGroupLink().linkedObject()))
-                    other->childrenLink().removeLink(member);
-                member->parentGroupLink().setLink(storedGroup);
-                storedGroup->childrenLink().addLink(member);
-            }
+            for (SceneObject *member : members)
+                joinGroup(member, storedGroup);
             applyLayerAndClass(storedGroup, *mvr, ctx.layer, true);
             stampAndParent(storedGroup, *mvr, ctx.parentUuid);
         });
@@ -1069,14 +1078,7 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
             group->childrenLink().addLink(member);
             continue;
         }
-        deferred.append([member, group] {
-            if (!member || !group || member->parentGroupLink().linkedObject() == group)
-                return;
-            if (auto *other = dynamic_cast<SceneGroup *>(member->parentGroupLink().linkedObject()))
-                other->childrenLink().removeLink(member);
-            member->parentGroupLink().setLink(group);
-            group->childrenLink().addLink(member);
-        });
+        deferred.append([member, group] { joinGroup(member, group); });
     }
     stampAndParent(group, o, ctx.parentUuid);
     applyLayerAndClass(group, o, ctx.layer, false);
@@ -1232,13 +1234,7 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
             auto *mesh = document->addObject<SceneObject3D>(nullptr, type);
             mesh->setMeshAssetId(part.assetId);
             setOwn(mesh, "MeshFormat", QStringLiteral("glb"));
-            MvrMatrix m = part.matrix;
-            if (!scaleIsOne(t.scale)) {
-                MvrMatrix s;
-                s.m = {t.scale.x, 0, 0, 0, t.scale.y, 0, 0, 0, t.scale.z, 0, 0, 0};
-                m = MvrMat::multiply(s, m);
-            }
-            applyTf(mesh, MvrMat::mvrToDocTransform(m), true);
+            applyTf(mesh, MvrMat::mvrToDocTransform(scaledPart(part.matrix, t.scale)), true);
             mesh->setLabel(QFileInfo(part.fileName).completeBaseName());
             newObjects.insert(mesh);
             meshes.append(mesh);
