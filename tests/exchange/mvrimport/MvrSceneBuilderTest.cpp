@@ -4,6 +4,7 @@
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include "exchange/mvr/MvrIdentity.h"
+#include "scene/data/Asset.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/Attribute.h"
 #include "scene/data/EquipmentObject.h"
@@ -15,6 +16,7 @@
 #include "tests/support/DocumentState.h"
 
 #include <cmath>
+#include <set>
 
 using namespace VRO;
 using namespace vro_test;
@@ -556,4 +558,90 @@ TEST(MvrSceneBuilder, TrussModelsBecomeOneMeshOrAGroupOfParts)
     EquipmentObject *plan = byLabel(drawing.all<EquipmentObject>("EquipmentObject"), QStringLiteral("Lost"));
     ASSERT_NE(plan, nullptr) << "a truss without a model is an equipment object of its type";
     EXPECT_TRUE(outcome.notes.isEmpty()) << outcome.notes.join('\n').toStdString();
+}
+
+TEST(MvrSceneBuilder, FilesAreStoredOnceAndProgressCountsFilesNotObjects)
+{
+    const auto named = [](MvrObject::Kind kind, int id, const char *spec) {
+        MvrObject o = mvrObject(kind, id, QStringLiteral("O%1").arg(id));
+        o.gdtfSpec = QString::fromLatin1(spec);
+        return o;
+    };
+    MvrScene s;
+    std::vector<MvrObject> objects{named(MvrObject::Fixture, 1, "head.gdtf"), named(MvrObject::Fixture, 2, "rev2.gdtf"),
+                                   named(MvrObject::Fixture, 3, "other.gdtf"), named(MvrObject::Truss, 4, "blob.gdtf"),
+                                   named(MvrObject::VideoScreen, 5, "blob.gdtf"),
+                                   named(MvrObject::SceneObject, 6, "scenery.gdtf")};
+    for (int i = 0; i < 4; ++i) {
+        MvrGeometry g;
+        g.fileName = QStringLiteral("m%1.glb").arg(i);
+        objects[3].geometries.append(g);
+    }
+    s.layers = {layerOf(QString(), QStringLiteral("L"), objects)};
+    const QByteArray box = gdtfFixture("box.glb");
+    const ScannedMvr scanned(s, {{"head.gdtf", headGdtf(), false},
+                                 {"rev2.gdtf", gdtfFixture("head_rev2.gdtf"), false},
+                                 {"other.gdtf", gdtfFixture("head_other.gdtf"), false},
+                                 {"blob.gdtf", QByteArray("kept as it is"), false},
+                                 {"scenery.gdtf", QByteArray("scenery type"), false},
+                                 {"m0.glb", box, false},
+                                 {"m1.glb", gdtfFixture("box_m.glb"), false},
+                                 {"m2.glb", gdtfFixture("box_cm.glb"), false},
+                                 {"m3.glb", gdtfFixture("box_mm.glb"), false}});
+    MvrDrawing drawing;
+    std::vector<std::pair<QString, double>> reports;
+    drawing.context.progress = [&](const QString &text, double f, bool) {
+        if (!text.startsWith(QStringLiteral("Placing")) && !text.startsWith(QStringLiteral("Building")))
+            reports.emplace_back(text, f);
+    };
+    MvrSceneBuilder::Input input = scanned.input();
+    input.scenery = false;
+    const ImportOutcome outcome = drawing.build(input);
+    ASSERT_TRUE(outcome.ok);
+
+    const std::vector<std::pair<QString, double>> expected{
+        {QStringLiteral("Reading fixture types (1 of 3)…"), 0.0},
+        {QStringLiteral("Reading fixture types (2 of 3)…"), 0.1 / 3},
+        {QStringLiteral("Reading fixture types (3 of 3)…"), 0.2 / 3},
+        {QStringLiteral("Reading fixture types (3 of 3)…"), 0.1},
+        {QStringLiteral("Loading 3D models (1 of 4)…"), 0.1},
+        {QStringLiteral("Loading 3D models (2 of 4)…"), 0.15},
+        {QStringLiteral("Loading 3D models (3 of 4)…"), 0.2},
+        {QStringLiteral("Loading 3D models (4 of 4)…"), 0.25},
+    };
+    ASSERT_EQ(reports.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(reports[i].first, expected[i].first) << i;
+        EXPECT_NEAR(reports[i].second, expected[i].second, 1e-12) << i;
+    }
+
+    // Two revisions of one fixture type: two resources, each under its own key.
+    QStringList gdtfAssets;
+    for (const auto &[id, description] : outcome.assets) {
+        if (description.startsWith(QStringLiteral("application/gdtf")))
+            gdtfAssets << description;
+    }
+    EXPECT_EQ(gdtfAssets, QStringList{QStringLiteral("application/gdtf, blob.gdtf")})
+        << "the truss and the screen share one stored file; scenery off stores none";
+    const auto equipment = drawing.all<EquipmentObject>("EquipmentObject");
+    EquipmentObject *screen = byLabel(equipment, QStringLiteral("O5"));
+    ASSERT_NE(screen, nullptr);
+    SceneGroup *trussGroup = byLabel(drawing.all<SceneGroup>("SceneGroup"), QStringLiteral("O4"));
+    ASSERT_NE(trussGroup, nullptr);
+    EXPECT_FALSE(attr(screen, "mvrGdtfBlob").toString().isEmpty());
+    EXPECT_EQ(attr(trussGroup, "mvrGdtfBlob"), attr(screen, "mvrGdtfBlob"));
+    std::set<const Asset *> resources;
+    for (LightingDevice *device : drawing.all<LightingDevice>("LightingDevice")) {
+        for (DocumentObject *child : device->childrenLink().linkedObjects()) {
+            if (auto *instance = dynamic_cast<AssetInstance *>(child))
+                if (auto *asset = dynamic_cast<const Asset *>(instance->symbolAsset().linkedObject()))
+                    resources.insert(asset);
+        }
+    }
+    EXPECT_EQ(resources.size(), 3u);
+
+    // The same file again: every resource and model is found, none is made.
+    const ImportOutcome again = drawing.build(input);
+    ASSERT_TRUE(again.ok);
+    EXPECT_TRUE(again.assets.isEmpty()) << again.assets.size();
 }
