@@ -295,11 +295,6 @@ SceneObject *keyHolder(SceneObject *object)
     return object;
 }
 
-QString exportUuidOfScene(const DocumentObject *object)
-{
-    return MvrIdentity::exportUuid(object);
-}
-
 class Builder
 {
 public:
@@ -481,7 +476,7 @@ void Builder::scanDocument()
         if (isLayer || type == QLatin1String("Department")) {
             auto &byUuid = isLayer ? layerByUuid : departmentByUuid;
             auto &byName = isLayer ? layerByName : departmentByName;
-            const QString uuid = exportUuidOfScene(object);
+            const QString uuid = MvrIdentity::exportUuid(object);
             if (!uuid.isEmpty() && !byUuid.contains(uuid))
                 byUuid.insert(uuid, object);
             if (const Attribute *name = object->attributeByName(QStringLiteral("Name"))) {
@@ -497,7 +492,7 @@ void Builder::scanDocument()
             continue;
         }
         if (auto *placed = dynamic_cast<SceneObject *>(object)) {
-            const QString uuid = exportUuidOfScene(placed);
+            const QString uuid = MvrIdentity::exportUuid(placed);
             if (!uuid.isEmpty() && !storedByUuid.contains(uuid))
                 storedByUuid.insert(uuid, placed);
         }

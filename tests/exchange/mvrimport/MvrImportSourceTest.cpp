@@ -8,6 +8,7 @@
 #include "exchange/import/MvrImportPayload.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrIdentity.h"
+#include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/Attribute.h"
 #include "scene/data/EquipmentObjectTypes.h"
 #include "scene/data/HoistObject.h"
@@ -213,6 +214,11 @@ TEST(MvrImportSource, DamagedAndHostileArchivesAreRefusedWithOneSentence)
     const QByteArray entities =
         "<?xml version=\"1.0\"?><!DOCTYPE g [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
         "<GeneralSceneDescription><Scene><Layers><Layer name=\"&b;\"/></Layers></Scene></GeneralSceneDescription>";
+    QByteArray addresses;
+    for (int i = 0; i < MvrXmlReader::kMaxItems; ++i)
+        addresses += "<Address break=\"0\">1</Address>";
+    const QByteArray tooMany = gsd(layer("L", "<Fixture uuid=\"" + mvrId(1).toLatin1() + "\" name=\"F\"><Addresses>"
+                                                 + addresses + "</Addresses></Fixture>"));
     struct Row
     {
         const char *name;
@@ -235,6 +241,8 @@ TEST(MvrImportSource, DamagedAndHostileArchivesAreRefusedWithOneSentence)
         {"nested too deep", makeZip({{"GeneralSceneDescription.xml", gsd(layer("L", deep)), true}}), kNotMvr,
          "mvr-import-failed", false},
         {"encrypted", encrypted, kUnsupported, "mvr-import-failed", false},
+        {"more items than allowed", makeZip({{"GeneralSceneDescription.xml", tooMany, true}}), kNotMvr,
+         "mvr-import-failed", false},
         {"layers without objects", makeZip({{"GeneralSceneDescription.xml", gsd(layer("A", "") + layer("B", "")), true}}),
          kEmpty, "", true},
     };
@@ -384,4 +392,26 @@ TEST(MvrImportSource, ManyObjectsReportProgressOncePerPercent)
     EXPECT_EQ(run.outcome.summary, QStringLiteral("Imported big.mvr: 3000 fixtures."));
     EXPECT_LE(placing, 66);
     EXPECT_GE(placing, 60);
+}
+
+TEST(MvrImportSource, DeepestAllowedNestingIsBuilt)
+{
+    QTemporaryDir dir;
+    const int depth = MvrXmlReader::kMaxDepth - 2;
+    QByteArray nested = fixtureXml(100000, "", "{1,0,0}{0,1,0}{0,0,1}{1,0,0}");
+    for (int i = 0; i < depth; ++i)
+        nested = "<GroupObject uuid=\"" + mvrId(i).toLatin1() + "\"><Matrix>{1,0,0}{0,1,0}{0,0,1}{10,0,0}</Matrix>"
+                 "<ChildList>" + nested + "</ChildList></GroupObject>";
+    const QString path =
+        writeTo(dir, QStringLiteral("deep.mvr"), makeZip({{"GeneralSceneDescription.xml", gsd(layer("L", nested)), true}}));
+    MvrImportSource importer;
+    MvrDrawing drawing;
+    const ImportRun run = importFile(importer, path, drawing);
+    ASSERT_TRUE(run.report.ok) << run.report.error.toStdString();
+    ASSERT_TRUE(run.outcome.ok);
+    const auto devices = drawing.all<LightingDevice>("LightingDevice");
+    ASSERT_EQ(devices.size(), 1u);
+    // Every group moves 10 mm along x, the fixture 1 mm more; 10 scene units a millimetre.
+    EXPECT_NEAR(devices[0]->worldMatrix()[3][0], (10.0 * depth + 1.0) * 10.0, 1e-6);
+    EXPECT_EQ(drawing.all<SceneGroup>("SceneGroup").size(), size_t(depth));
 }
