@@ -181,3 +181,36 @@ TEST(MvrReimport, RebuildThatCannotBeBuiltIsReported)
               QStringLiteral("Rebuilt (fixture type or 3D model changed): %1. Its own data was carried over.")
                   .arg(QStringLiteral("Scene Object")));
 }
+
+TEST(MvrReimport, UnchangedModelsAndHoistsAreUpdatedInPlace)
+{
+    MvrDrawing drawing;
+    MvrObject group = truss("box.glb");
+    group.geometries.append(group.geometries[0]);
+    group.geometries[1].fileName = QStringLiteral("big.glb");
+    group.geometries[1].matrix = at(500, 0, 0);
+    MvrObject hoist = mvrObject(MvrObject::Support, 3, QStringLiteral("Hoist A"));
+    hoist.matrix = at(0, 0, 9000);
+    hoist.chainLength = 1000;
+    ASSERT_TRUE(drawing.build(ScannedMvr(sceneWith({group, hoist}), files()).input()).ok);
+    const size_t objectsBefore = drawing.doc.objects().size();
+    SceneGroup *container = drawing.all<SceneGroup>("SceneGroup").front();
+    const std::vector<DocumentObject *> parts = container->childrenLink().linkedObjects();
+    ASSERT_EQ(parts.size(), 2u);
+    auto *second = dynamic_cast<SceneObject3D *>(parts[1]);
+    ASSERT_NE(second, nullptr);
+    second->setLocation({0, 0, 0});
+    HoistObject *stored = drawing.all<HoistObject>("HoistObject").front();
+
+    group.matrix = at(100, 0, 6000);
+    hoist.chainLength = 2000;
+    const ImportOutcome outcome = drawing.build(ScannedMvr(sceneWith({group, hoist}), files()).input());
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.summary, QStringLiteral("Updated 2 and added 0 objects from rig.mvr."));
+    EXPECT_EQ(drawing.doc.objects().size(), objectsBefore) << "nothing is created";
+    EXPECT_EQ(container->location(), glm::dvec3(1000, 0, 60000));
+    EXPECT_EQ(second->location(), glm::dvec3(5000, 0, 0)) << "each part gets its matrix again";
+    EXPECT_NEAR(attribute(stored->equipment(), "chainDrop")->toVariant().toDouble(), 20000, 1e-9);
+    EXPECT_NEAR(attribute(stored->equipment(), "chainLength")->toVariant().toDouble(), 20000, 1e-9);
+    EXPECT_NEAR(stored->chainDrop(), 20000, 1e-9);
+}

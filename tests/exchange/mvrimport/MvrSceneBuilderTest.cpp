@@ -645,3 +645,31 @@ TEST(MvrSceneBuilder, FilesAreStoredOnceAndProgressCountsFilesNotObjects)
     ASSERT_TRUE(again.ok);
     EXPECT_TRUE(again.assets.isEmpty()) << again.assets.size();
 }
+
+TEST(MvrSceneBuilder, RepeatedUuidsAndChildFixtures)
+{
+    MvrScene s;
+    MvrObject parent = fixture(1, QStringLiteral("Bar"), QString(), at(1000, 0, 0));
+    parent.children.push_back(fixture(2, QStringLiteral("Cell"), QString(), at(100, 0, 0)));
+    MvrObject twin = fixture(1, QStringLiteral("Twin"), QString(), at(5000, 0, 0));
+    s.layers = {layerOf(QString(), QStringLiteral("L"), {parent, twin})};
+    MvrDrawing drawing;
+    ASSERT_TRUE(drawing.build(ScannedMvr(s).input()).ok);
+    const auto devices = drawing.all<LightingDevice>("LightingDevice");
+    ASSERT_EQ(devices.size(), 3u);
+    LightingDevice *bar = byLabel(devices, QStringLiteral("Bar"));
+    LightingDevice *cell = byLabel(devices, QStringLiteral("Cell"));
+    LightingDevice *first = byLabel(devices, QStringLiteral("Twin"));
+    ASSERT_TRUE(bar && cell && first);
+    EXPECT_EQ(MvrIdentity::storedUuid(bar), mvrId(1));
+    EXPECT_EQ(MvrIdentity::storedUuid(first), QString()) << "only the first object made for a UUID carries it";
+    EXPECT_EQ(attr(cell, "mvrParentUuid").toString(), mvrId(1));
+    EXPECT_EQ(cell->parentGroupLink().linkedObject(), nullptr) << "a child fixture sits beside its parent";
+    EXPECT_EQ(cell->location(), glm::dvec3(11000, 0, 0));
+
+    // Again with update: the first takes the stored match, the second is new.
+    const ImportOutcome again = drawing.build(ScannedMvr(s).input());
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.summary, QStringLiteral("Updated 2 and added 1 fixture from rig.mvr."));
+    EXPECT_EQ(drawing.all<LightingDevice>("LightingDevice").size(), 4u);
+}
