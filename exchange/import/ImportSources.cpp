@@ -2,6 +2,12 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/LastDirectoryManager.h"
+#include "exchange/import/MvrImportPayload.h"
+#include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrKeys.h"
+#include "exchange/mvr/MvrPhrases.h"
+#include "exchange/mvr/MvrXmlReader.h"
+#include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "exchange/model/Model3DImporter.h"
 #include "exchange/svg/SvgImporter.h"
 #include "scene/data/Actor.h"
@@ -16,7 +22,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
+#include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace VRO {
@@ -464,26 +473,393 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
 
 // --- MVR
 
+namespace {
+
+const char *const kMvrNotMvr =
+    "This isn't a readable MVR file. It may be damaged, or it may be a different kind of file renamed to .mvr. "
+    "Try exporting it again from the program that made it.";
+const char *const kMvrUnsupported =
+    "VRO Quillet can't read this MVR yet: it's password-protected, compressed in an unsupported way, or over 4 GB. "
+    "Re-export it from the original program with standard settings.";
+const char *const kMvrEmpty = "This MVR file is empty: no layers or objects to bring in.";
+const char *const kMvrFailedKey = "mvr-import-failed";
+
+struct MvrCategory
+{
+    int kind;
+    const char *title;
+    const char *lower;
+};
+
+const MvrCategory kMvrCategories[] = {
+    {MvrObject::Fixture, "Fixtures", "fixtures"},
+    {MvrObject::Truss, "Trusses", "trusses"},
+    {MvrObject::Support, "Hoists", "hoists"},
+    {MvrObject::SceneObject, "Scene Objects", "scene objects"},
+    {MvrObject::GroupObject, "Groups", "groups"},
+    {MvrObject::FocusPoint, "Focus Points", "focus points"},
+    {MvrObject::VideoScreen, "Video Screens", "video screens"},
+    {MvrObject::Projector, "Projectors", "projectors"},
+};
+
+const std::pair<const char *, const char *> kMvrDropped[] = {
+    {"Sources", "video sources"},
+    {"Projections", "projections"},
+    {"Mappings", "pixel mappings"},
+    {"MappingDefinition", "mapping definitions"},
+    {"Overwrites", "gobo and filter overrides"},
+    {"Connections", "cable connections"},
+    {"UserData", "other programs' private data"},
+};
+
+// One form or the other by whether n is 1.
+QString oneOrMany(int n, const char *one, const char *many)
+{
+    return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
+}
+
+struct SceneFacts
+{
+    QHash<QString, int> uuidKinds;
+    int focusedFixtures = 0;
+    int goboFixtures = 0;
+    int supportShapes = 0;
+    int focusPointShapes = 0;
+    int danglingRefs = 0;
+};
+
+void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> &classIndex,
+               const QHash<QString, int> &positionIndex, const MvrGeometryIngest::ScanResult &geometry,
+               SceneFacts &facts)
+{
+    MvrScene::forEachObject(objects, [&](const MvrObject &o) {
+        if (!o.uuid.isEmpty() && !facts.uuidKinds.contains(o.uuid))
+            facts.uuidKinds.insert(o.uuid, int(o.kind));
+        if (o.kind == MvrObject::Fixture && !o.focus.isEmpty())
+            ++facts.focusedFixtures;
+        if (o.kind == MvrObject::Fixture && !o.gobo.isEmpty())
+            ++facts.goboFixtures;
+        if (o.kind == MvrObject::Support && !o.geometries.isEmpty())
+            ++facts.supportShapes;
+        if (o.kind == MvrObject::FocusPoint && !o.geometries.isEmpty())
+            ++facts.focusPointShapes;
+        bool dangles = (!o.classing.isEmpty() && !classIndex.contains(o.classing))
+                    || (!o.position.isEmpty() && !positionIndex.contains(o.position));
+        for (qsizetype g = 0; !dangles && g < o.geometries.size(); ++g) {
+            const MvrGeometry &geometryEntry = o.geometries[g];
+            if (geometryEntry.kind == 1)
+                dangles = geometry.missingSymdefs.contains(geometryEntry.symdef);
+            else
+                dangles = geometry.resolvedNames.value(geometryEntry.fileName).isEmpty();
+        }
+        if (dangles)
+            ++facts.danglingRefs;
+    });
+}
+
+ImportReport mvrFailed(ImportReport report, const char *error, bool keyed, bool nothingToImport = false)
+{
+    report.ok = false;
+    report.error = QString::fromUtf8(error);
+    report.messageId = keyed ? QString::fromLatin1(kMvrFailedKey) : QString();
+    report.nothingToImport = nothingToImport;
+    return report;
+}
+
+QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &facts, const QStringList &unreadable,
+                        int unreadableFixtures, const QList<QString> &readerWarnings)
+{
+    QStringList warnings;
+    const MvrScene &scene = p.scene;
+    if (const int m = int(p.gdtf.missing.size()); m > 0) {
+        int f = 0;
+        for (const QString &name : p.gdtf.missing)
+            f += p.gdtf.missingFixtureCounts.value(name);
+        warnings.append(
+            QStringLiteral("%1 %2 in the file (%3). %4 no fixture type; choose below whether to bring %5 in as %6.")
+                .arg(mvrCountPhrase(m, "fixture type", "fixture types"), QString::fromLatin1(m == 1 ? "isn't" : "aren't"),
+                     mvrExamples(p.gdtf.missing), oneOrMany(f, "1 fixture has", "%1 fixtures have"),
+                     QString::fromLatin1(f == 1 ? "it" : "them"),
+                     QString::fromLatin1(f == 1 ? "a placeholder" : "placeholders")));
+    }
+    if (const int u = int(unreadable.size()); u > 0) {
+        const int f = unreadableFixtures;
+        const QString has = f == 1 ? QStringLiteral("Its fixture has")
+                                   : QStringLiteral("%1 %2 fixtures have").arg(QString::fromLatin1(u == 1 ? "Its" : "Their")).arg(f);
+        warnings.append(QStringLiteral("%1 couldn't be read (%2). %3 no fixture type; choose below whether to bring %4 in "
+                                       "as %5.")
+                            .arg(mvrCountPhrase(u, "fixture type", "fixture types"), mvrExamples(unreadable), has,
+                                 QString::fromLatin1(f == 1 ? "it" : "them"),
+                                 QString::fromLatin1(f == 1 ? "a placeholder" : "placeholders")));
+    }
+    if (const int n = p.gdtf.missingFixtureCounts.value(QString()); n > 0) {
+        warnings.append(QStringLiteral("%1 %2 name a fixture type; choose below whether to bring %3 in as %4.")
+                            .arg(mvrCountPhrase(n, "fixture", "fixtures"), QString::fromLatin1(n == 1 ? "doesn't" : "don't"),
+                                 QString::fromLatin1(n == 1 ? "it" : "them"),
+                                 QString::fromLatin1(n == 1 ? "a placeholder" : "placeholders")));
+    }
+    if (scene.verMajor > 1)
+        warnings.append(QStringLiteral("This file uses MVR %1.%2, which is newer than VRO Quillet reads. Some things may "
+                                       "be missing.")
+                            .arg(scene.verMajor)
+                            .arg(scene.verMinor));
+    if (scene.multiBreakObjects > 0)
+        warnings.append(QStringLiteral("%1 patched across more than one DMX break. Only the first address is kept.")
+                            .arg(oneOrMany(scene.multiBreakObjects, "1 fixture is", "%1 fixtures are")));
+    if (const int n = int(p.geometry.dracoFiles.size()); n > 0)
+        warnings.append(QStringLiteral("%1 Draco compression, which VRO Quillet can't read yet (%2). They're left out.")
+                            .arg(oneOrMany(n, "1 .glb model uses", "%1 .glb models use"),
+                                 mvrExamples(p.geometry.dracoFiles)));
+    if (const int n = int(p.geometry.separateFiles.size()); n > 0)
+        warnings.append(QStringLiteral("%1 their data in separate files (%2). They're left out; re-export them as .glb.")
+                            .arg(oneOrMany(n, "1 .gltf model keeps", "%1 .gltf models keep"),
+                                 mvrExamples(p.geometry.separateFiles)));
+    if (const int d = facts.danglingRefs + p.geometry.cutSymdefRefs; d > 0)
+        warnings.append(QStringLiteral("%1 to a class, hanging position or 3D shape that isn't in the file. %2 imported "
+                                       "without it.")
+                            .arg(oneOrMany(d, "1 object points", "%1 objects point"),
+                                 QString::fromLatin1(d == 1 ? "It'll be" : "They'll be")));
+    if (facts.focusedFixtures > 0)
+        warnings.append(QStringLiteral("%1 focused on focus points. The focus is kept, but the beams aren't re-aimed in "
+                                       "the drawing.")
+                            .arg(oneOrMany(facts.focusedFixtures, "1 fixture is", "%1 fixtures are")));
+    QStringList notKept;
+    QSet<QString> known;
+    for (const auto &[element, description] : kMvrDropped) {
+        known.insert(QString::fromLatin1(element));
+        if (const int c = scene.dropped.value(QString::fromLatin1(element)); c > 0)
+            notKept.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(description)).arg(c));
+    }
+    if (facts.goboFixtures > 0)
+        notKept.append(QStringLiteral("gobo images (%1)").arg(mvrCountPhrase(facts.goboFixtures, "fixture", "fixtures")));
+    if (facts.supportShapes > 0)
+        notKept.append(QStringLiteral("hoist 3D shapes (%1)").arg(facts.supportShapes));
+    if (facts.focusPointShapes > 0)
+        notKept.append(QStringLiteral("focus point 3D shapes (%1)").arg(facts.focusPointShapes));
+    QStringList others = scene.dropped.keys();
+    others.sort();
+    for (const QString &element : std::as_const(others)) {
+        if (!known.contains(element) && scene.dropped.value(element) > 0)
+            notKept.append(QStringLiteral("%1 (%2)").arg(element).arg(scene.dropped.value(element)));
+    }
+    if (!notKept.isEmpty())
+        warnings.append(QStringLiteral("Not used by VRO Quillet yet and not kept: %1.").arg(notKept.join(QStringLiteral(", "))));
+    if (const int n = int(p.geometry.mirroredFiles.size()); n > 0)
+        warnings.append(QStringLiteral("%1 placed mirrored in the file (%2). They come in mirrored; check them in the 3D "
+                                       "view.")
+                            .arg(oneOrMany(n, "1 3D model is", "%1 3D models are"), mvrExamples(p.geometry.mirroredFiles)));
+    for (const QString &warning : readerWarnings) {
+        if (!warning.startsWith(QLatin1String("This file uses MVR version")))
+            warnings.append(warning);
+    }
+    return warnings;
+}
+
+} // namespace
+
 MvrImportSource::MvrImportSource()
     : FixedImportSource({QStringLiteral("Import MVR"),
                          QStringLiteral("My Virtual Rig (*.mvr)"),
                          LastDirKey::kImportMvr, false, true})
+    , data(std::make_unique<Payload>())
 {
 }
+
+MvrImportSource::~MvrImportSource() = default;
 
 ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
 {
-    ImportReport report = baseReport(path, QStringLiteral("My Virtual Rig"));
-    // An MVR scene is a ZIP archive: it starts with a local file header.
-    QString error;
-    if (!hasSignature(path, "PK\x03\x04", QObject::tr("%1 is not an MVR archive."), &error))
-        return failed(report, error);
-    return failed(report, QObject::tr("Importing MVR scenes is not available in this build."));
+    ImportReport report;
+    const QFileInfo info(path);
+    report.name = info.completeBaseName();
+    report.folder = info.absolutePath();
+    data = std::make_unique<Payload>();
+    Payload &p = *data;
+    p.fileName = info.fileName();
+
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            report.error = QStringLiteral("VRO Quillet couldn't open this file. Check that it still exists and isn't "
+                                          "open in another program.");
+            return report;
+        }
+        // Held in memory whole: a file beyond the cap is refused, not read.
+        if (file.size() > kMaxArchiveBytes)
+            return mvrFailed(report, kMvrUnsupported, true);
+        bytes = file.readAll();
+    }
+    MvrArchiveReader archive;
+    QString ignored;
+    bool unsupported = false;
+    if (!archive.open(bytes, &ignored, &unsupported))
+        return mvrFailed(report, unsupported ? kMvrUnsupported : kMvrNotMvr, true);
+    if (!archive.hasSceneXml())
+        return mvrFailed(report, kMvrNotMvr, true);
+    QList<QString> readerWarnings;
+    if (!MvrXmlReader::read(archive.sceneXml(), p.scene, readerWarnings, &ignored))
+        return mvrFailed(report, kMvrNotMvr, true);
+    std::array<int, 8> counts{};
+    for (const MvrLayer &layer : p.scene.layers)
+        MvrScene::countKinds(layer.objects, counts);
+    int total = 0;
+    for (int c : counts)
+        total += c;
+    if (total == 0)
+        return mvrFailed(report, kMvrEmpty, false, true);
+
+    p.gdtf = MvrGdtfResolver::scan(p.scene, archive);
+    p.geometry = MvrGeometryIngest::scan(p.scene, archive);
+    p.kindCounts = counts;
+    SceneFacts facts;
+    const QHash<QString, int> classIndex = p.scene.classIndex();
+    const QHash<QString, int> positionIndex = p.scene.positionIndex();
+    for (const MvrLayer &layer : p.scene.layers)
+        walkFacts(layer.objects, classIndex, positionIndex, p.geometry, facts);
+    p.uuidKinds = std::move(facts.uuidKinds);
+
+    QStringList unreadable;
+    int unreadableFixtures = 0;
+    p.fixturesWithoutType = 0;
+    for (int c : std::as_const(p.gdtf.missingFixtureCounts))
+        p.fixturesWithoutType += c;
+    for (const MvrGdtfSpec &spec : std::as_const(p.gdtf.specs)) {
+        if (spec.usedByFixture && !(spec.fixture && spec.fixture->ok)) {
+            unreadable.append(spec.entryName);
+            unreadableFixtures += spec.fixtureCount;
+        }
+    }
+    p.fixturesWithoutType += unreadableFixtures;
+    std::sort(unreadable.begin(), unreadable.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    report.format = QStringLiteral("MVR %1.%2").arg(p.scene.verMajor).arg(p.scene.verMinor);
+    const QString creator = (p.scene.provider + QLatin1Char(' ') + p.scene.providerVersion).trimmed();
+    if (!creator.isEmpty())
+        report.details.append({QStringLiteral("Created by"), creator});
+    QString layers = QString::number(p.scene.layers.size());
+    if (!p.scene.layers.isEmpty()) {
+        QStringList names;
+        for (qsizetype i = 0; i < p.scene.layers.size() && i < 5; ++i) {
+            const QString name = p.scene.layers[i].name.trimmed();
+            names.append(name.isEmpty() ? QStringLiteral("unnamed") : name);
+        }
+        layers += QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                + (p.scene.layers.size() > 5 ? QStringLiteral(", …)") : QStringLiteral(")"));
+    }
+    report.details.append({QStringLiteral("Layers"), layers});
+    if (counts[MvrObject::Fixture] > 0) {
+        QStringList parts;
+        if (!p.gdtf.missing.isEmpty())
+            parts.append(QStringLiteral("%1 missing from the file").arg(p.gdtf.missing.size()));
+        if (!unreadable.isEmpty())
+            parts.append(QStringLiteral("%1 unreadable").arg(unreadable.size()));
+        QString types = QString::number(p.gdtf.fixtureTypeCount);
+        if (!parts.isEmpty())
+            types += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+        report.details.append({QStringLiteral("Fixture types"), types});
+    }
+    for (const MvrCategory &category : kMvrCategories) {
+        if (counts[size_t(category.kind)] > 0)
+            report.categories.append({QString::fromLatin1(category.title), counts[size_t(category.kind)], 0});
+    }
+    report.warnings = mvrWarnings(p, facts, unreadable, unreadableFixtures, readerWarnings);
+    p.scanned = true;
+    report.ok = true;
+    return report;
 }
 
-ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+void MvrImportSource::reviewOnGuiThread(ImportReport &report, const ImportContext &context)
 {
-    return failedOutcome(QObject::tr("Importing MVR scenes is not available in this build."));
+    Payload &p = *data;
+    p.alreadyByKind = {};
+    p.alreadyTotal = 0;
+    if (!p.scanned || !context.document || p.uuidKinds.isEmpty())
+        return;
+    const QHash<QString, SceneObject *> stored = MvrSceneBuilder::indexStoredUuids(context.document);
+    for (auto it = p.uuidKinds.cbegin(); it != p.uuidKinds.cend(); ++it) {
+        if (stored.contains(it.key()) && it.value() >= 0 && it.value() < 8) {
+            ++p.alreadyByKind[size_t(it.value())];
+            ++p.alreadyTotal;
+        }
+    }
+    if (p.alreadyTotal == 0)
+        return;
+    QStringList parts;
+    for (const MvrCategory &category : kMvrCategories) {
+        if (const int n = p.alreadyByKind[size_t(category.kind)]; n > 0)
+            parts.append(QStringLiteral("%1 of %2 %3")
+                             .arg(n)
+                             .arg(p.kindCounts[size_t(category.kind)])
+                             .arg(QString::fromLatin1(category.lower)));
+    }
+    report.details.append({QStringLiteral("Already in this drawing"), parts.join(QStringLiteral(", "))});
+}
+
+QList<ImportOption> MvrImportSource::options(const ImportReport &) const
+{
+    const Payload &p = *data;
+    const auto choice = [](const char *key, const char *label, QStringList labels, QVariantList values, bool visible,
+                           const char *help) {
+        ImportOption option;
+        option.key = QString::fromLatin1(key);
+        option.label = QString::fromUtf8(label);
+        option.kind = ImportOption::Choice;
+        option.choiceLabels = std::move(labels);
+        option.choiceValues = std::move(values);
+        option.defaultIndex = 0;
+        option.visible = visible;
+        option.toolTip = QString::fromUtf8(help);
+        return option;
+    };
+    const auto text = [](const char *value) { return QVariant(QString::fromLatin1(value)); };
+    QList<ImportOption> options;
+    options.append(choice(MvrKeys::kOptExisting, "Existing objects",
+                          {QStringLiteral("Update them"), QStringLiteral("Import as new copies")},
+                          {text(MvrKeys::kExistingUpdate), text(MvrKeys::kExistingCopies)}, p.alreadyTotal > 0,
+                          "Objects that came from an earlier import of this rig are matched by their MVR ID. Update "
+                          "moves them and refreshes their patch, mode, name and fixture ID. Objects not in this file "
+                          "are left alone, never deleted."));
+    options.append(choice(MvrKeys::kOptLayers, "Layers",
+                          {QStringLiteral("Keep MVR layers"), QStringLiteral("Put everything on the active layer")},
+                          {text(MvrKeys::kLayersKeep), text(MvrKeys::kLayersActive)}, true,
+                          "Keep: each MVR layer becomes a design layer with the same name, reusing an existing one if "
+                          "it's already there."));
+    options.append(choice(MvrKeys::kOptMissingGdtf, "Fixtures without a fixture type",
+                          {QStringLiteral("Bring in as placeholder fixtures"), QStringLiteral("Leave them out")},
+                          {text(MvrKeys::kMissingPlaceholder), text(MvrKeys::kMissingSkip)}, p.fixturesWithoutType > 0,
+                          "A placeholder keeps the fixture's position, patch, fixture ID and name, so it still shows in "
+                          "the DMX Patch panel. It is drawn as a simple box until you assign a fixture type."));
+    options.append(choice(MvrKeys::kOptClasses, "MVR classes",
+                          {QStringLiteral("Keep as classes"), QStringLiteral("Don't import")},
+                          {text(MvrKeys::kClassesKeep), text(MvrKeys::kClassesNone)}, true,
+                          "Each MVR class becomes a Department with the same name, reusing an existing one if it's "
+                          "already there. Objects keep their class."));
+    ImportOption scenery;
+    scenery.key = QString::fromLatin1(MvrKeys::kOptScenery);
+    scenery.label = QStringLiteral("Import 3D scenery (venue, set, scene objects)");
+    scenery.kind = ImportOption::Toggle;
+    scenery.defaultOn = true;
+    scenery.visible = true;
+    scenery.toolTip = QStringLiteral("Turn off to bring in just the rig: fixtures, trusses and hoists. This is useful "
+                                     "when the file carries a heavy venue model.");
+    options.append(scenery);
+    return options;
+}
+
+ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &params, const ImportContext &context)
+{
+    const Payload &p = *data;
+    if (!p.scanned)
+        return failedOutcome(QStringLiteral("Nothing was scanned to import."));
+    MvrSceneBuilder::Input input;
+    input.scene = &p.scene;
+    input.gdtfScan = &p.gdtf;
+    input.geometryScan = &p.geometry;
+    input.fileName = p.fileName;
+    MvrSceneBuilder::applyOptions(input, params);
+    return MvrSceneBuilder::build(input, context);
 }
 
 } // namespace VRO

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSizeF>
 
+#include <memory>
 #include <utility>
 
 namespace VRO {
@@ -120,13 +121,23 @@ private:
     double unitScale = 1.0;
 };
 
-// MVR scenes: checks the archive; building the scene is not built yet.
+// MVR scenes: the scan reads the archive, its fixture types and models on
+// the worker; apply builds the scene into the document in one undo step.
 class MvrImportSource : public FixedImportSource
 {
 public:
+    struct Payload;
+
     MvrImportSource();
+    ~MvrImportSource() override;
     ImportReport scan(const QString &path, const ImportContext &context) override;
+    void reviewOnGuiThread(ImportReport &report, const ImportContext &context) override;
+    QList<ImportOption> options(const ImportReport &report) const override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
+    const Payload &payload() const { return *data; }
+
+private:
+    std::unique_ptr<Payload> data;
 };
 
 } // namespace VRO

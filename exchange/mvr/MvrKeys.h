@@ -17,8 +17,27 @@ inline constexpr char kTypeVideoScreen[] = "Video Screen";
 inline constexpr char kTypeLedScreen[] = "LED Screen";
 inline constexpr char kTypeProjector[] = "Projector";
 inline constexpr char kTypeStraightTruss[] = "Straight Truss";
+inline constexpr char kTypeLightingDevice[] = "Lighting Device";
+inline constexpr char kTypeHoist[] = "Hoist";
+
+// Options of the MVR import and their values.
+inline constexpr char kOptExisting[] = "existing";
+inline constexpr char kExistingUpdate[] = "update";
+inline constexpr char kExistingCopies[] = "copies";
+inline constexpr char kOptLayers[] = "layers";
+inline constexpr char kLayersKeep[] = "keep";
+inline constexpr char kLayersActive[] = "active";
+inline constexpr char kOptMissingGdtf[] = "missingGdtf";
+inline constexpr char kMissingPlaceholder[] = "placeholder";
+inline constexpr char kMissingSkip[] = "skip";
+inline constexpr char kOptClasses[] = "classes";
+inline constexpr char kClassesKeep[] = "keep";
+inline constexpr char kClassesNone[] = "none";
+inline constexpr char kOptScenery[] = "scenery";
 
 // A lighting device's own DMX patch attributes.
+inline constexpr char kLdMode[] = "mode";
+inline constexpr char kLdDmxModes[] = "dmxModes";
 inline constexpr char kLdChannel[] = "channel";
 inline constexpr char kLdFixtureId[] = "fixtureId";
 inline constexpr char kLdUnitNumber[] = "unitNumber";

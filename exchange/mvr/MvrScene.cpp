@@ -4,23 +4,6 @@ namespace VRO {
 
 namespace {
 
-// Iterative so that a deep tree built in memory cannot exhaust the stack.
-void countTree(const std::vector<MvrObject> &objects, std::array<int, 8> &counts)
-{
-    std::vector<const MvrObject *> stack;
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        stack.push_back(&*it);
-    while (!stack.empty()) {
-        const MvrObject *o = stack.back();
-        stack.pop_back();
-        const int k = int(o->kind);
-        if (k >= 0 && k < 8)
-            ++counts[std::size_t(k)];
-        for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
-            stack.push_back(&*it);
-    }
-}
-
 QHash<QString, int> indexOf(const QList<MvrNamed> &list)
 {
     QHash<QString, int> index;
@@ -34,7 +17,11 @@ QHash<QString, int> indexOf(const QList<MvrNamed> &list)
 
 void MvrScene::countKinds(const std::vector<MvrObject> &objects, std::array<int, 8> &counts)
 {
-    countTree(objects, counts);
+    forEachObject(objects, [&counts](const MvrObject &o) {
+        const int k = int(o.kind);
+        if (k >= 0 && k < 8)
+            ++counts[std::size_t(k)];
+    });
 }
 
 QHash<QString, int> MvrScene::classIndex() const
@@ -45,6 +32,14 @@ QHash<QString, int> MvrScene::classIndex() const
 QHash<QString, int> MvrScene::positionIndex() const
 {
     return indexOf(positions);
+}
+
+QHash<QString, int> MvrScene::symdefIndex() const
+{
+    QHash<QString, int> index;
+    for (int i = 0; i < symdefs.size(); ++i)
+        index.insert(symdefs[i].uuid, i);
+    return index;
 }
 
 QString mvrKindElementName(MvrObject::Kind kind)

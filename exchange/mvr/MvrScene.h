@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace VRO {
@@ -161,12 +163,35 @@ struct MvrScene
     // Adds one per object of kind 0..7 in the list and all descendants to
     // the counter of its kind; does not clear the counters.
     static void countKinds(const std::vector<MvrObject> &objects, std::array<int, 8> &counts);
+    // Calls fn for every object of the list and its descendants, each object
+    // before its children, in file order; iterative, so a deep tree cannot
+    // exhaust the stack.
+    template <typename Fn>
+    static void forEachObject(const std::vector<MvrObject> &objects, Fn &&fn);
     // UUID to position in the list; the last of duplicate UUIDs wins.
     QHash<QString, int> classIndex() const;
     QHash<QString, int> positionIndex() const;
+    QHash<QString, int> symdefIndex() const;
 
     friend bool operator==(const MvrScene &, const MvrScene &) = default;
 };
+
+template <typename Fn>
+void MvrScene::forEachObject(const std::vector<MvrObject> &objects, Fn &&fn)
+{
+    std::vector<std::pair<const std::vector<MvrObject> *, std::size_t>> stack{{&objects, 0}};
+    while (!stack.empty()) {
+        auto &[list, index] = stack.back();
+        if (index >= list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const MvrObject &o = (*list)[index++];
+        fn(o);
+        if (!o.children.empty())
+            stack.push_back({&o.children, 0});
+    }
+}
 
 // "SceneObject" for a kind outside the eight.
 QString mvrKindElementName(MvrObject::Kind kind);

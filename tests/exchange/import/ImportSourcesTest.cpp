@@ -120,9 +120,14 @@ TEST(ImportSources, SignatureChecksNameWhyTheFileIsRefused)
         {"ps.pdf", "%PS-Adobe-3.0", "PDF import failed: could not read ps.pdf"},
         {"short.pdf", "%PD", "PDF import failed: could not read short.pdf"},
         {"bare.pdf", "%PDF-1.7\n", "PDF import failed: could not read bare.pdf"},
-        {"gone.mvr", "", "Could not open gone.mvr."},
-        {"text.mvr", "GeneralSceneDescription", "text.mvr is not an MVR archive."},
-        {"zip.mvr", QByteArray("PK\x03\x04rest", 8), "Importing MVR scenes is not available in this build."},
+        {"gone.mvr", "", "VRO Quillet couldn't open this file. Check that it still exists and isn't open in another "
+                         "program."},
+        {"text.mvr", "GeneralSceneDescription", "This isn't a readable MVR file. It may be damaged, or it may be a "
+                                                "different kind of file renamed to .mvr. Try exporting it again from "
+                                                "the program that made it."},
+        {"zip.mvr", QByteArray("PK\x03\x04rest", 8), "This isn't a readable MVR file. It may be damaged, or it may be "
+                                                     "a different kind of file renamed to .mvr. Try exporting it again "
+                                                     "from the program that made it."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);

@@ -1,0 +1,187 @@
+#include "exchange/mvr/MvrGeometryIngest.h"
+
+#include "exchange/model/AssimpConverter.h"
+#include "exchange/model/GltfCompliance.h"
+#include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrMat.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace VRO {
+
+namespace {
+
+void appendUnique(QStringList &list, const QString &name)
+{
+    if (!name.isEmpty() && !list.contains(name))
+        list.append(name);
+}
+
+class Scanner
+{
+public:
+    Scanner(const MvrScene &scene, const MvrArchiveReader &archive, MvrGeometryIngest::ScanResult &result)
+        : scene(scene), archive(archive), result(result), index(scene.symdefIndex())
+    {
+    }
+
+    QString resolve(const QString &reference)
+    {
+        const auto known = result.resolvedNames.constFind(reference);
+        if (known != result.resolvedNames.constEnd())
+            return *known;
+        const QString entry = archive.resolve(reference, false);
+        result.resolvedNames.insert(reference, entry);
+        if (entry.isEmpty()) {
+            appendUnique(result.missingFiles, reference);
+        } else if (!queued.contains(entry)) {
+            queued.insert(entry);
+            queue.append(entry);
+        }
+        return entry;
+    }
+
+    QList<MvrFlatGeometry> flattenSymdef(const QString &uuid, QSet<QString> &visiting, int depth)
+    {
+        const auto memo = result.symdefGeometry.constFind(uuid);
+        if (memo != result.symdefGeometry.constEnd())
+            return *memo;
+        if (visiting.contains(uuid) || depth == MvrGeometryIngest::kMaxSymbolDepth) {
+            ++result.cutSymdefRefs;
+            return {};
+        }
+        const auto at = index.constFind(uuid);
+        if (at == index.constEnd()) {
+            result.missingSymdefs.insert(uuid);
+            return {};
+        }
+        visiting.insert(uuid);
+        QList<MvrFlatGeometry> list;
+        for (const MvrGeometry &g : scene.symdefs[*at].geometries) {
+            if (g.kind == 1) {
+                for (const MvrFlatGeometry &e : flattenSymdef(g.symdef, visiting, depth + 1))
+                    list.append({e.entryName, e.fileName, MvrMat::multiply(g.matrix, e.matrix)});
+            } else {
+                list.append({resolve(g.fileName), g.fileName, g.matrix});
+            }
+        }
+        visiting.remove(uuid);
+        result.symdefGeometry.insert(uuid, list);
+        return list;
+    }
+
+    void walk(const std::vector<MvrObject> &objects)
+    {
+        MvrScene::forEachObject(objects, [this](const MvrObject &o) {
+            for (const MvrGeometry &g : o.geometries) {
+                if (g.kind == 1) {
+                    if (!index.contains(g.symdef)) {
+                        result.missingSymdefs.insert(g.symdef);
+                        continue;
+                    }
+                    for (const MvrFlatGeometry &e : result.symdefGeometry.value(g.symdef)) {
+                        if (!e.entryName.isEmpty() && MvrMat::isMirrored(MvrMat::multiply(g.matrix, e.matrix)))
+                            appendUnique(result.mirroredFiles, e.entryName);
+                    }
+                } else {
+                    const QString entry = resolve(g.fileName);
+                    if (!entry.isEmpty() && MvrMat::isMirrored(g.matrix))
+                        appendUnique(result.mirroredFiles, entry);
+                }
+            }
+        });
+    }
+
+    MvrMeshFile classify(const QString &entry)
+    {
+        MvrMeshFile file;
+        file.name = entry;
+        QByteArray bytes;
+        if (!archive.read(entry, bytes) || bytes.isEmpty()) {
+            file.problem = QStringLiteral("could not be extracted from the MVR file");
+            appendUnique(result.unreadableFiles, entry);
+            return file;
+        }
+        const QString suffix = QFileInfo(entry).suffix().toLower();
+        QByteArray converted;
+        if (suffix == QLatin1String("glb") || (suffix != QLatin1String("3ds") && suffix != QLatin1String("gltf")
+                                               && bytes.startsWith("glTF"))) {
+            const QJsonArray required = GltfCompliance::glbJson(bytes).value(QLatin1String("extensionsRequired")).toArray();
+            for (const QJsonValue &v : required) {
+                if (v.toString() == QLatin1String("KHR_draco_mesh_compression")) {
+                    file.problem = QStringLiteral("Draco-compressed");
+                    appendUnique(result.dracoFiles, entry);
+                    return file;
+                }
+            }
+            file.glb = bytes;
+            return file;
+        }
+        if (suffix == QLatin1String("gltf")) {
+            const QJsonObject json = QJsonDocument::fromJson(bytes).object();
+            if (json.isEmpty() || !GltfCompliance::urisEmbedded(json)) {
+                file.problem = QStringLiteral("references separate files");
+                appendUnique(result.separateFiles, entry);
+                return file;
+            }
+            converted = AssimpConverter::toGlb(bytes, QStringLiteral("gltf"), 1.0);
+        } else {
+            converted = AssimpConverter::toGlb(bytes, QStringLiteral("3ds"), 0.001);
+        }
+        if (converted.isEmpty()) {
+            file.problem = QStringLiteral("could not be converted");
+            appendUnique(result.unreadableFiles, entry);
+        } else {
+            file.glb = converted;
+        }
+        return file;
+    }
+
+    const MvrScene &scene;
+    const MvrArchiveReader &archive;
+    MvrGeometryIngest::ScanResult &result;
+    const QHash<QString, int> index;
+    QSet<QString> queued;
+    QStringList queue;
+};
+
+} // namespace
+
+MvrGeometryIngest::ScanResult MvrGeometryIngest::scan(const MvrScene &scene, const MvrArchiveReader &archive)
+{
+    ScanResult result;
+    Scanner scanner(scene, archive, result);
+    for (const MvrSymdef &symdef : scene.symdefs) {
+        QSet<QString> visiting;
+        scanner.flattenSymdef(symdef.uuid, visiting, 0);
+    }
+    for (const MvrLayer &layer : scene.layers)
+        scanner.walk(layer.objects);
+    for (const QString &entry : std::as_const(scanner.queue))
+        result.meshes.insert(entry, scanner.classify(entry));
+    return result;
+}
+
+QList<MvrFlatGeometry> MvrGeometryIngest::flatten(const QList<MvrGeometry> &geometries, const ScanResult &scan)
+{
+    QList<MvrFlatGeometry> flat;
+    for (const MvrGeometry &g : geometries) {
+        if (g.kind == 1) {
+            for (const MvrFlatGeometry &e : scan.symdefGeometry.value(g.symdef))
+                flat.append({e.entryName, e.fileName, MvrMat::multiply(g.matrix, e.matrix)});
+        } else {
+            flat.append({scan.resolvedNames.value(g.fileName), g.fileName, g.matrix});
+        }
+    }
+    return flat;
+}
+
+bool MvrGeometryIngest::isMvrCompliantGltf(const QByteArray &bytes)
+{
+    return GltfCompliance::isSelfContained(bytes);
+}
+
+} // namespace VRO

@@ -1,0 +1,50 @@
+#pragma once
+
+// The apply step of MVR import: a scanned scene becomes design layers,
+// departments, object types and placed objects in one "Import MVR" undo step.
+
+#include "exchange/import/ImportScheme.h"
+#include "exchange/mvrimport/MvrGdtfResolver.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
+
+#include <QHash>
+#include <QString>
+
+namespace VRO {
+
+class Document;
+class SceneObject;
+struct MvrScene;
+
+class MvrSceneBuilder
+{
+public:
+    MvrSceneBuilder() = delete;
+
+    struct Input
+    {
+        const MvrScene *scene = nullptr;
+        const MvrGdtfResolver::ScanResult *gdtfScan = nullptr;
+        const MvrGeometryIngest::ScanResult *geometryScan = nullptr;
+        QString fileName;
+        bool updateExisting = true;
+        bool keepLayers = true;
+        bool placeholders = true;
+        bool keepClasses = true;
+        bool scenery = true;
+    };
+
+    // The option map of the review onto the flags; unknown values keep the
+    // default behaviour.
+    static void applyOptions(Input &input, const ImportParams &params);
+
+    // GUI thread. Opens, and always commits, one transaction once the input
+    // and the context are usable.
+    static ImportOutcome build(const Input &input, const ImportContext &context);
+
+    // Every scene object of the document under the UUID it exports with;
+    // the first in document order wins.
+    static QHash<QString, SceneObject *> indexStoredUuids(Document *document);
+};
+
+} // namespace VRO

@@ -1,0 +1,105 @@
+#pragma once
+
+// Scenes written into in-memory archives, scanned like the import source
+// does, and built into a document with a store.
+
+#include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrXmlWriter.h"
+#include "exchange/mvrimport/MvrGdtfResolver.h"
+#include "exchange/mvr/MvrGeometryIngest.h"
+#include "exchange/mvrimport/MvrSceneBuilder.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "storage/DocumentAssetStore.h"
+#include "tests/exchange/ExchangeTestSupport.h"
+#include "tests/exchange/MvrTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vro_test {
+
+inline QByteArray mvrArchive(const VRO::MvrScene &scene, std::vector<ZipItem> files = {})
+{
+    files.insert(files.begin(), ZipItem{"GeneralSceneDescription.xml", VRO::MvrXmlWriter::write(scene), true});
+    return makeZip(files);
+}
+
+// A moving head with the modes "Basic" and "Extended", made by Maker.
+inline QByteArray headGdtf()
+{
+    return gdtfFixture("head.gdtf");
+}
+
+inline VRO::MvrMatrix at(double x, double y, double z)
+{
+    return mvrMat({1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z});
+}
+
+// The two scans of one archive, kept with the scene for the builder.
+struct ScannedMvr
+{
+    VRO::MvrScene scene;
+    VRO::MvrGdtfResolver::ScanResult gdtf;
+    VRO::MvrGeometryIngest::ScanResult geometry;
+
+    ScannedMvr(const VRO::MvrScene &s, const std::vector<ZipItem> &files = {})
+        : scene(s)
+    {
+        VRO::MvrArchiveReader archive;
+        QString error;
+        bool unsupported = false;
+        EXPECT_TRUE(archive.open(mvrArchive(s, files), &error, &unsupported)) << error.toStdString();
+        gdtf = VRO::MvrGdtfResolver::scan(scene, archive);
+        geometry = VRO::MvrGeometryIngest::scan(scene, archive);
+    }
+
+    VRO::MvrSceneBuilder::Input input(const QString &fileName = QStringLiteral("rig.mvr")) const
+    {
+        VRO::MvrSceneBuilder::Input in;
+        in.scene = &scene;
+        in.gdtfScan = &gdtf;
+        in.geometryScan = &geometry;
+        in.fileName = fileName;
+        return in;
+    }
+};
+
+// A document with a model space and an asset store, like a saved drawing.
+struct MvrDrawing
+{
+    MvrDrawing()
+    {
+        VRO::registerDocumentTypes();
+        space = doc.addObject<VRO::GeneralSceneDescription>();
+        doc.setActiveContainer(space);
+        context.document = &doc;
+        context.assetStore = &assets;
+    }
+
+    VRO::ImportOutcome build(const VRO::MvrSceneBuilder::Input &input)
+    {
+        return VRO::MvrSceneBuilder::build(input, context);
+    }
+
+    // The objects stored under exactly this type name, in document order.
+    template <typename T>
+    std::vector<T *> all(const char *typeName) const
+    {
+        std::vector<T *> found;
+        for (const auto &object : doc.objects()) {
+            if (auto *t = dynamic_cast<T *>(object.get()); t && t->typeName() == QLatin1String(typeName))
+                found.push_back(t);
+        }
+        return found;
+    }
+
+    VRO::Document doc;
+    VRO::GeneralSceneDescription *space = nullptr;
+    VRO::DocumentAssetStore assets;
+    VRO::ImportContext context;
+};
+
+} // namespace vro_test

@@ -1,0 +1,349 @@
+// The two scans of MVR import: fixture types and geometry, read from
+// archives built in memory, with damaged and hostile contents.
+
+#include "tests/exchange/mvrimport/MvrImportTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+using namespace VRO;
+using namespace vro_test;
+
+namespace {
+
+MvrObject fixtureNaming(int id, const QString &spec)
+{
+    MvrObject o = mvrObject(MvrObject::Fixture, id, QStringLiteral("F%1").arg(id));
+    o.gdtfSpec = spec;
+    return o;
+}
+
+MvrScene sceneOf(std::vector<MvrObject> objects)
+{
+    MvrScene s;
+    MvrLayer layer;
+    layer.uuid = mvrId(9000);
+    layer.name = QStringLiteral("Rig");
+    layer.objects = std::move(objects);
+    s.layers.append(layer);
+    return s;
+}
+
+// A GLB whose first chunk is `type` holding `json`; `declared` overrides the
+// chunk length when not negative.
+QByteArray glbWith(const QByteArray &json, const char *type = "JSON", qint64 declared = -1)
+{
+    QByteArray payload = json;
+    while (payload.size() % 4)
+        payload.append(' ');
+    QByteArray out("glTF");
+    const auto put = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    put(2);
+    put(quint32(20 + payload.size()));
+    put(declared >= 0 ? quint32(declared) : quint32(payload.size()));
+    out.append(type, 4);
+    out.append(payload);
+    return out;
+}
+
+MvrGeometry fileGeometry(const QString &name, const MvrMatrix &m = {})
+{
+    MvrGeometry g;
+    g.kind = 0;
+    g.fileName = name;
+    g.matrix = m;
+    return g;
+}
+
+MvrGeometry symbolOf(const QString &symdef, const MvrMatrix &m = {})
+{
+    MvrGeometry g;
+    g.kind = 1;
+    g.symdef = symdef;
+    g.uuid = mvrId(7777);
+    g.matrix = m;
+    return g;
+}
+
+MvrObject trussWith(int id, QList<MvrGeometry> geometries)
+{
+    MvrObject o = mvrObject(MvrObject::Truss, id, QStringLiteral("T%1").arg(id));
+    o.geometries = std::move(geometries);
+    return o;
+}
+
+} // namespace
+
+TEST(MvrGdtfResolver, SpecTextsAreGatheredOnceAndFilesReadOnce)
+{
+    const QByteArray head = headGdtf();
+    ASSERT_FALSE(head.isEmpty());
+    MvrObject truss = mvrObject(MvrObject::Truss, 10, QStringLiteral("T"));
+    truss.gdtfSpec = QStringLiteral("Other.gdtf");
+    MvrObject parent = fixtureNaming(1, QStringLiteral("Head"));
+    parent.children.push_back(fixtureNaming(2, QStringLiteral("  Head  ")));
+    parent.children.push_back(fixtureNaming(3, QStringLiteral("Head.gdtf")));
+    const MvrScene scene = sceneOf({parent, fixtureNaming(4, QStringLiteral("Gone.gdtf")), fixtureNaming(5, QString()),
+                                    fixtureNaming(6, QStringLiteral(" ")), truss, fixtureNaming(7, QStringLiteral("Bad"))});
+    const ScannedMvr scanned(scene, {{"Head.gdtf", head, false},
+                                     {"Other.gdtf", QByteArray("other bytes"), true},
+                                     {"Bad.gdtf", QByteArray("not a zip at all"), true}});
+    const MvrGdtfResolver::ScanResult &r = scanned.gdtf;
+
+    ASSERT_EQ(r.specs.size(), 3);
+    const MvrGdtfSpec &spec = r.specs.value(QStringLiteral("Head.gdtf"));
+    EXPECT_EQ(spec.specNames, (QStringList{QStringLiteral("Head"), QStringLiteral("Head.gdtf")}));
+    EXPECT_EQ(spec.fixtureCount, 3);
+    EXPECT_TRUE(spec.usedByFixture);
+    EXPECT_EQ(spec.sha1, QString::fromLatin1(QCryptographicHash::hash(head, QCryptographicHash::Sha1).toHex()));
+    ASSERT_TRUE(spec.fixture);
+    EXPECT_TRUE(spec.fixture->ok);
+    EXPECT_EQ(spec.originId, QStringLiteral("gdtf-00000000-0000-0000-0000-000000000001"));
+    EXPECT_TRUE(spec.problem.isEmpty());
+
+    const MvrGdtfSpec &other = r.specs.value(QStringLiteral("Other.gdtf"));
+    EXPECT_FALSE(other.usedByFixture);
+    EXPECT_FALSE(other.fixture) << "a file only other objects name is not parsed";
+    EXPECT_EQ(other.bytes, QByteArray("other bytes"));
+
+    const MvrGdtfSpec &bad = r.specs.value(QStringLiteral("Bad.gdtf"));
+    ASSERT_TRUE(bad.fixture);
+    EXPECT_FALSE(bad.fixture->ok);
+    EXPECT_FALSE(bad.problem.isEmpty());
+    EXPECT_TRUE(bad.originId.isEmpty());
+
+    EXPECT_EQ(r.missing, QStringList{QStringLiteral("Gone.gdtf")});
+    EXPECT_EQ(r.missingFixtureCounts.value(QStringLiteral("Gone.gdtf")), 1);
+    EXPECT_EQ(r.missingFixtureCounts.value(QString()), 2);
+    // Head, Bad and the missing Gone.
+    EXPECT_EQ(r.fixtureTypeCount, 3);
+    EXPECT_NE(r.specFor(QStringLiteral("Head")), nullptr);
+    EXPECT_EQ(r.specFor(QStringLiteral("  Head  ")), nullptr) << "specFor does not trim";
+    EXPECT_EQ(r.specFor(QStringLiteral("Gone.gdtf")), nullptr);
+}
+
+TEST(MvrGdtfResolver, UnextractableFilesKeepTheirProblem)
+{
+    const MvrScene scene = sceneOf({fixtureNaming(1, QStringLiteral("Empty.gdtf"))});
+    const ScannedMvr scanned(scene, {{"Empty.gdtf", QByteArray(), false}});
+    const MvrGdtfSpec &spec = scanned.gdtf.specs.value(QStringLiteral("Empty.gdtf"));
+    EXPECT_EQ(spec.problem, QStringLiteral("could not be extracted from the MVR file"));
+    EXPECT_TRUE(spec.sha1.isEmpty());
+    ASSERT_TRUE(spec.fixture);
+    EXPECT_FALSE(spec.fixture->ok);
+    EXPECT_EQ(spec.fixture->error, spec.problem);
+}
+
+TEST(MvrGdtfResolver, ModeNamesResolveExactlyThenWithoutCase)
+{
+    GdtfImporter::GdtfFixture type;
+    type.modes = {{QStringLiteral("Basic"), 3, QStringLiteral("Base")},
+                  {QStringLiteral("basic"), 4, QStringLiteral("Base")},
+                  {QStringLiteral("Extended"), 5, QStringLiteral("Base")}};
+    struct Row
+    {
+        const char *name;
+        int index;
+        bool matched;
+    };
+    const Row rows[] = {{"Basic", 0, true},  {"basic", 1, true},    {" Extended ", 2, true}, {"EXTENDED", 2, true},
+                        {"Missing", 0, false}, {"", -1, true},      {"   ", -1, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        bool matched = !row.matched;
+        EXPECT_EQ(MvrGdtfResolver::resolveModeIndex(type, QString::fromLatin1(row.name), &matched), row.index);
+        EXPECT_EQ(matched, row.matched);
+    }
+    EXPECT_EQ(MvrGdtfResolver::resolveModeIndex(GdtfImporter::GdtfFixture{}, QStringLiteral("Basic"), nullptr), -1);
+}
+
+TEST(MvrGdtfResolver, OriginIdentifiersFollowTheTypeId)
+{
+    GdtfImporter::GdtfFixture type;
+    type.fixtureTypeId = QStringLiteral("  ABC-1  ");
+    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), QStringLiteral("gdtf-ABC-1"));
+    type.fixtureTypeId = QStringLiteral(" ");
+    type.manufacturer = QStringLiteral("Acme");
+    type.longName = QStringLiteral("Spot");
+    const QString a = MvrGdtfResolver::baseOriginId(type);
+    EXPECT_EQ(a, QStringLiteral("gdtf-")
+                     + QString::fromLatin1(QCryptographicHash::hash("Acme|Spot", QCryptographicHash::Md5).toHex()));
+    type.revision = QStringLiteral("2");
+    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), a);
+    type.manufacturer = QStringLiteral("Other");
+    EXPECT_NE(MvrGdtfResolver::baseOriginId(type), a);
+}
+
+TEST(MvrGeometryIngest, EmptySceneGivesEmptyResult)
+{
+    const ScannedMvr scanned(MvrScene{});
+    EXPECT_TRUE(scanned.geometry.meshes.isEmpty());
+    EXPECT_TRUE(scanned.geometry.resolvedNames.isEmpty());
+    EXPECT_EQ(scanned.geometry.cutSymdefRefs, 0);
+}
+
+TEST(MvrGeometryIngest, SymbolCyclesAndDeepChainsAreCut)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    ASSERT_FALSE(box.isEmpty());
+    struct Row
+    {
+        const char *name;
+        bool innermostFirst;
+        int cut;
+        bool outerHasFile;
+    };
+    const Row rows[] = {{"outermost first", false, 1, false}, {"innermost first", true, 0, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrScene scene;
+        QList<MvrSymdef> chain;
+        for (int i = 0; i < 34; ++i) {
+            MvrSymdef def{mvrId(100 + i), QStringLiteral("D%1").arg(i), {}};
+            if (i < 33)
+                def.geometries.append(symbolOf(mvrId(101 + i)));
+            else
+                def.geometries.append(fileGeometry(QStringLiteral("box.glb")));
+            chain.append(def);
+        }
+        if (row.innermostFirst)
+            std::reverse(chain.begin(), chain.end());
+        scene.symdefs = chain;
+        const ScannedMvr scanned(scene, {{"box.glb", box, false}});
+        EXPECT_EQ(scanned.geometry.cutSymdefRefs, row.cut);
+        EXPECT_EQ(!scanned.geometry.symdefGeometry.value(mvrId(100)).isEmpty(), row.outerHasFile);
+        EXPECT_EQ(scanned.geometry.symdefGeometry.value(mvrId(133)).size(), 1);
+        EXPECT_TRUE(scanned.geometry.meshes.contains(QStringLiteral("box.glb")));
+    }
+
+    MvrScene loop;
+    loop.symdefs = {{mvrId(1), QStringLiteral("A"), {symbolOf(mvrId(2)), fileGeometry(QStringLiteral("box.glb"))}},
+                    {mvrId(2), QStringLiteral("B"), {symbolOf(mvrId(1)), symbolOf(mvrId(2)), symbolOf(mvrId(404))}}};
+    loop.layers.append(MvrLayer{});
+    loop.layers[0].objects.push_back(trussWith(5, {symbolOf(mvrId(1)), symbolOf(mvrId(405))}));
+    const ScannedMvr scanned(loop, {{"box.glb", box, false}});
+    EXPECT_EQ(scanned.geometry.cutSymdefRefs, 2);
+    EXPECT_EQ(scanned.geometry.missingSymdefs, (QSet<QString>{mvrId(404), mvrId(405)}));
+    const QList<MvrFlatGeometry> flat = MvrGeometryIngest::flatten(loop.layers[0].objects[0].geometries,
+                                                                   scanned.geometry);
+    ASSERT_EQ(flat.size(), 1);
+    EXPECT_EQ(flat[0].entryName, QStringLiteral("box.glb"));
+}
+
+TEST(MvrGeometryIngest, SymbolPlacementsComposeAndLaterDefinitionsWin)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    MvrScene scene;
+    scene.symdefs = {{mvrId(1), QStringLiteral("first"), {fileGeometry(QStringLiteral("never.glb"))}},
+                     {mvrId(1), QStringLiteral("second"), {fileGeometry(QStringLiteral("box.glb"), at(0, 0, 5))}}};
+    scene.layers.append(MvrLayer{});
+    scene.layers[0].objects.push_back(trussWith(5, {symbolOf(mvrId(1), at(100, 0, 0))}));
+    const ScannedMvr scanned(scene, {{"box.glb", box, false}, {"never.glb", box, false}});
+    EXPECT_FALSE(scanned.geometry.meshes.contains(QStringLiteral("never.glb")));
+    const QList<MvrFlatGeometry> flat =
+        MvrGeometryIngest::flatten(scene.layers[0].objects[0].geometries, scanned.geometry);
+    ASSERT_EQ(flat.size(), 1);
+    EXPECT_EQ(flat[0].matrix, at(100, 0, 5));
+}
+
+TEST(MvrGeometryIngest, FilesAreClassifiedByContent)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    const QByteArray draco = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
+    const QByteArray otherExt = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_texture_basisu"]})");
+    const QByteArray textureBeside =
+        R"({"asset":{"version":"2.0"},"buffers":[{"uri":"DATA:application/octet-stream;base64,AAAA","byteLength":3}],)"
+        R"("images":[{"uri":"wood.png"}]})";
+    struct Row
+    {
+        const char *entry;
+        QByteArray bytes;
+        const char *problem; // empty: accepted
+        const char *list;
+    };
+    const Row rows[] = {
+        {"ok.glb", box, "", ""},
+        {"draco.glb", draco, "Draco-compressed", "draco"},
+        {"ext.glb", otherExt, "", ""},
+        {"short.glb", QByteArray("glTF123456789012345", 19), "", ""},
+        {"separate.gltf", textureBeside, "references separate files", "separate"},
+        {"notjson.gltf", "{ this is not json", "references separate files", "separate"},
+        {"magic.bin", box, "", ""},
+        {"garbage.3ds", "not a 3ds file", "could not be converted", "unreadable"},
+        {"garbage.xyz", "no magic here", "could not be converted", "unreadable"},
+        {"empty.glb", QByteArray(), "could not be extracted from the MVR file", "unreadable"},
+    };
+    QList<MvrGeometry> geometries;
+    std::vector<ZipItem> files;
+    for (const Row &row : rows) {
+        geometries.append(fileGeometry(QString::fromLatin1(row.entry)));
+        files.push_back({row.entry, row.bytes, false});
+    }
+    geometries.append(fileGeometry(QStringLiteral("OK.GLB")));
+    geometries.append(fileGeometry(QStringLiteral("gone.glb")));
+    MvrScene scene = sceneOf({trussWith(1, geometries), trussWith(2, {fileGeometry(QStringLiteral("gone.glb"))})});
+    const ScannedMvr scanned(scene, files);
+    const MvrGeometryIngest::ScanResult &r = scanned.geometry;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.entry);
+        const QString entry = QString::fromLatin1(row.entry);
+        ASSERT_TRUE(r.meshes.contains(entry));
+        const MvrMeshFile &file = r.meshes.value(entry);
+        EXPECT_EQ(file.problem, QString::fromLatin1(row.problem));
+        EXPECT_NE(file.glb.isEmpty(), file.problem.isEmpty()) << "exactly one of glb and problem";
+        const QString list = QString::fromLatin1(row.list);
+        EXPECT_EQ(r.dracoFiles.contains(entry), list == QLatin1String("draco"));
+        EXPECT_EQ(r.separateFiles.contains(entry), list == QLatin1String("separate"));
+        EXPECT_EQ(r.unreadableFiles.contains(entry), list == QLatin1String("unreadable"));
+    }
+    EXPECT_EQ(r.meshes.value(QStringLiteral("ok.glb")).glb, box);
+    EXPECT_EQ(r.resolvedNames.value(QStringLiteral("OK.GLB")), QStringLiteral("ok.glb"));
+    EXPECT_EQ(r.missingFiles, QStringList{QStringLiteral("gone.glb")});
+    EXPECT_EQ(r.meshes.size(), qsizetype(std::size(rows)));
+}
+
+TEST(MvrGeometryIngest, OnlyGeometryLevelMirroringIsListed)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    const MvrMatrix mirror = mvrMat({1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0});
+    MvrObject mirroredObject = trussWith(2, {fileGeometry(QStringLiteral("b.glb"))});
+    mirroredObject.matrix = mirror;
+    const MvrScene scene = sceneOf({trussWith(1, {fileGeometry(QStringLiteral("a.glb"), mirror)}), mirroredObject});
+    const ScannedMvr scanned(scene, {{"a.glb", box, false}, {"b.glb", box, false}});
+    EXPECT_EQ(scanned.geometry.mirroredFiles, QStringList{QStringLiteral("a.glb")});
+}
+
+TEST(MvrGeometryIngest, ComplianceNeedsReadableJsonNoExtensionsAndEmbeddedData)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    const QByteArray json = R"({"asset":{"version":"2.0"}})";
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        bool compliant;
+    };
+    const Row rows[] = {
+        {"glb from the fixtures", box, true},
+        {"plain gltf", json, true},
+        {"embedded buffer", R"({"asset":{},"buffers":[{"uri":"data:application/octet-stream;base64,AA=="}]})", true},
+        {"external buffer", R"({"asset":{},"buffers":[{"uri":"mesh.bin"}]})", false},
+        {"external image", R"({"asset":{},"images":[{"uri":"../../etc/passwd"}]})", false},
+        {"required extension", R"({"asset":{},"extensionsRequired":["KHR_materials_unlit"]})", false},
+        {"empty object", "{}", false},
+        {"not json", "glTF?", false},
+        {"nineteen bytes", QByteArray("glTF123456789012345", 19), false},
+        {"first chunk not json", glbWith(json, "BIN\0"), false},
+        {"chunk length past the end", glbWith(json, "JSON", 1 << 30), false},
+        {"chunk length wraps", glbWith(json, "JSON", 0xFFFFFFF0ll), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MvrGeometryIngest::isMvrCompliantGltf(row.bytes), row.compliant);
+    }
+}
