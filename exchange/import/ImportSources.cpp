@@ -56,22 +56,6 @@ bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *e
     return true;
 }
 
-// Whether the file opens and starts with its format's signature; else the
-// error text, where notThisKind takes the file name as %1.
-bool hasSignature(const QString &path, QByteArrayView signature, const QString &notThisKind, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = couldNotOpen(path);
-        return false;
-    }
-    if (!file.read(signature.size()).startsWith(signature)) {
-        *error = notThisKind.arg(QFileInfo(path).fileName());
-        return false;
-    }
-    return true;
-}
-
 ImportReport baseReport(const QString &path, const QString &format)
 {
     ImportReport report;
