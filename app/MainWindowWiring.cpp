@@ -119,6 +119,9 @@ void MainWindow::connectPanelWiring()
     if (documentControls && documentControls->sheetControls())
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
+    if (documentControls && documentControls->sheetControls())
+        connect(documentControls->sheetControls(), &SheetControlsWidget::autoSheetsRequested, this,
+                &MainWindow::onAutoSheetsRequested, Qt::UniqueConnection);
 }
 
 } // namespace VRO

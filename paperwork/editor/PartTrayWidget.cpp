@@ -1,0 +1,24 @@
+#include "paperwork/editor/PartTrayWidget.h"
+
+namespace VRO {
+
+PartTrayWidget::PartTrayWidget(QWidget *parent)
+    : QListWidget(parent)
+{
+    setObjectName(QStringLiteral("vro-part-tray"));
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setWordWrap(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setIconSize(QSize(48, 48));
+    setGridSize(QSize(48 + 28, 48 + 46));
+    setToolTip(tr("Drag a part onto the sheet to add it. Double-click adds it at the bottom-right."));
+}
+
+} // namespace VRO
