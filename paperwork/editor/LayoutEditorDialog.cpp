@@ -786,11 +786,11 @@ void LayoutEditorDialog::refreshPreview()
     metrics.clear();
     for (const tbl::Slot &slot : std::as_const(working))
         metrics << metricsFor(slot.part);
-    result = tbl::resolveLayout(zone, working, metrics);
+    resolved = tbl::resolveLayout(zone, working, metrics);
     canvas->update();
-    if (!result.warnings.isEmpty()) {
+    if (!resolved.warnings.isEmpty()) {
         QStringList messages;
-        for (const tbl::Warning &warning : std::as_const(result.warnings))
+        for (const tbl::Warning &warning : std::as_const(resolved.warnings))
             messages << warning.message;
         const QColor colour = ThemeManager::instance().palette().warning;
         warningsLabel->setText(messages.join(QLatin1Char('\n')));
@@ -1005,18 +1005,18 @@ void LayoutEditorDialog::updateFormVisibility(const tbl::SlotRule &rule, int row
 
 void LayoutEditorDialog::keepPlacement(int row, tbl::SlotRule &rule)
 {
-    if (row < 0 || row >= result.placements.size() || row >= metrics.size())
+    if (row < 0 || row >= resolved.placements.size() || row >= metrics.size())
         return;
-    const tbl::PlacedSlot &placed = result.placements.at(row);
+    const tbl::PlacedSlot &placed = resolved.placements.at(row);
     if (!placed.placed)
         return;
     QRectF target = zone;
     if (rule.anchorRef.kind != 0) {
-        const auto found = std::find_if(result.placements.cbegin(), result.placements.cend(),
+        const auto found = std::find_if(resolved.placements.cbegin(), resolved.placements.cend(),
                                         [&rule](const tbl::PlacedSlot &p) {
                                             return p.placed && p.id == rule.anchorRef.slot;
                                         });
-        if (found == result.placements.cend())
+        if (found == resolved.placements.cend())
             return;
         target = found->rect;
     }

@@ -66,7 +66,7 @@ public:
 
     TitleBlockLayout *layout() const { return editedLayout.data(); }
     const QList<tbl::Slot> &workingSlots() const { return working; }
-    const tbl::Result &lastResult() const { return result; }
+    const tbl::Result &lastResult() const { return resolved; }
     const QList<tbl::PartMetrics> &slotMetrics() const { return metrics; }
     QRectF sheetRect() const { return sheet; }
     QRectF zoneRect() const { return zone; }
@@ -133,7 +133,7 @@ private:
     QRectF sheet;
     QRectF zone;
     QList<tbl::PartMetrics> metrics;
-    tbl::Result result;
+    tbl::Result resolved;
     QHash<QString, PartInfo> partCache;
     QHash<QString, QPair<bool, bool>> pendingStretch;
     QString baselineName;

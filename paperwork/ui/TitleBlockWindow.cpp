@@ -23,12 +23,21 @@ TitleBlockWindow::TitleBlockWindow(QWidget *parent)
     column->addWidget(layoutBox);
     auto *row = new QHBoxLayout;
     auto *edit = new QPushButton(tr("Edit Layout\u2026"), this);
-    connect(edit, &QPushButton::clicked, this, [this] { emit editLayoutRequested(layoutForApply()); });
+    edit->setAutoDefault(false);
+    // Editing needs a layout; "None" has nothing to edit.
+    connect(edit, &QPushButton::clicked, this, [this] {
+        if (TitleBlockLayout *layout = layoutForApply())
+            emit editLayoutRequested(layout);
+    });
+    auto *create = new QPushButton(tr("New Layout\u2026"), this);
+    create->setAutoDefault(false);
+    connect(create, &QPushButton::clicked, this, [this] { emit editLayoutRequested(nullptr); });
     auto *info = new QPushButton(tr("Project Info\u2026"), this);
     connect(info, &QPushButton::clicked, this, &TitleBlockWindow::projectInfoRequested);
     auto *apply = new QPushButton(tr("Apply to Current Sheet"), this);
     connect(apply, &QPushButton::clicked, this, &TitleBlockWindow::applyToCurrentSheetRequested);
     row->addWidget(edit);
+    row->addWidget(create);
     row->addWidget(info);
     row->addWidget(apply);
     column->addLayout(row);
