@@ -141,14 +141,7 @@ QWidget *pairRow(QWidget *first, QWidget *second, QWidget *parent, int firstStre
 
 QList<tbl::Ref> refsOf(const tbl::Slot &slot)
 {
-    QList<tbl::Ref> refs{slot.rule.anchorRef};
-    if (slot.rule.mode == 2) {
-        if (slot.rule.fillH)
-            refs << slot.rule.hStart << slot.rule.hEnd;
-        if (slot.rule.fillV)
-            refs << slot.rule.vStart << slot.rule.vEnd;
-    }
-    return refs;
+    return tbl::referencesOf(slot);
 }
 
 void selectRef(QComboBox *combo, const tbl::Ref &ref)
@@ -416,22 +409,17 @@ QWidget *LayoutEditorDialog::buildRuleForm()
     fillRow->addStretch();
     ruleForm->addRow(tr("Fill:"), fills);
 
-    hStartCombo = new QComboBox;
-    hStartEdge = edgeCombo(true, ruleGroup);
-    hStartRow = pairRow(hStartCombo, hStartEdge, ruleGroup);
-    ruleForm->addRow(tr("Across from:"), hStartRow);
-    hEndCombo = new QComboBox;
-    hEndEdge = edgeCombo(true, ruleGroup);
-    hEndRow = pairRow(hEndCombo, hEndEdge, ruleGroup);
-    ruleForm->addRow(tr("to:"), hEndRow);
-    vStartCombo = new QComboBox;
-    vStartEdge = edgeCombo(false, ruleGroup);
-    vStartRow = pairRow(vStartCombo, vStartEdge, ruleGroup);
-    ruleForm->addRow(tr("Down from:"), vStartRow);
-    vEndCombo = new QComboBox;
-    vEndEdge = edgeCombo(false, ruleGroup);
-    vEndRow = pairRow(vEndCombo, vEndEdge, ruleGroup);
-    ruleForm->addRow(tr("to:"), vEndRow);
+    const auto spanRow = [this](const QString &label, bool across, QComboBox *&refCombo, QComboBox *&edge) {
+        refCombo = new QComboBox;
+        edge = edgeCombo(across, ruleGroup);
+        QWidget *row = pairRow(refCombo, edge, ruleGroup);
+        ruleForm->addRow(label, row);
+        return row;
+    };
+    hStartRow = spanRow(tr("Across from:"), true, hStartCombo, hStartEdge);
+    hEndRow = spanRow(tr("to:"), true, hEndCombo, hEndEdge);
+    vStartRow = spanRow(tr("Down from:"), false, vStartCombo, vStartEdge);
+    vEndRow = spanRow(tr("to:"), false, vEndCombo, vEndEdge);
 
     connect(changeButton, &QPushButton::clicked, this, &LayoutEditorDialog::onPickPart);
     for (QComboBox *combo : {ruleCombo, anchorCombo, atCombo, hStartCombo, hStartEdge, hEndCombo, hEndEdge,
