@@ -1,6 +1,11 @@
 #pragma once
 
+#include "scene/data/TitleBlockLayoutResolve.h"
+
+#include <QLineF>
+#include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QWidget>
 
 namespace VRO {
@@ -8,30 +13,68 @@ namespace VRO {
 class LayoutEditorDialog;
 
 // The preview sheet of the layout editor: the sheet, its layout zone and
-// every placed slot; a click selects the slot under the pointer.
+// every placed slot. Parts dropped from the tray become slots; slots are
+// moved by dragging (snapping to the zone and the other slots) or nudged
+// with the arrow keys. Every change goes through the editor.
 class LayoutCanvasWidget : public QWidget
 {
-    Q_OBJECT
-
 public:
+    enum DragMode { Idle = 0, Pressed = 1, MovingSlot = 2 };
+
     explicit LayoutCanvasWidget(LayoutEditorDialog *editor, QWidget *parent = nullptr);
 
-    // Sheet millimetres to widget pixels and back, for the current size.
+    void updateMapping();
     QPointF toWidget(const QPointF &mm) const;
     QPointF toSheet(const QPointF &pixel) const;
-    // The row of the topmost placed slot at the pixel, -1 when none.
-    int rowAt(const QPointF &pixel) const;
+    double pixelsPerMm() const { return scale; }
+    // The placed slot under a widget point, -1 when none.
+    int hitSlot(const QPointF &pixel) const;
+    // The shift in mm that aligns `rect` with the zone or a placed slot;
+    // rewrites the guides.
+    QPointF snapRect(const QRectF &rect, bool snapX, bool snapY, const QList<bool> &excluded,
+                     const tbl::Result &result, bool *snappedX = nullptr, bool *snappedY = nullptr);
+    // After a move, a zone-anchored rule takes the nearest third of the zone
+    // without moving the slot.
+    void anchorToZone(tbl::SlotRule &rule, const QRectF &rect, const tbl::PartMetrics &metrics) const;
+    DragMode dragMode() const { return mode; }
+    const QList<QLineF> &guideLines() const { return guides; }
+    QRectF dropPreview() const { return dropActive ? dropRect : QRectF(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    double scale() const;
-    QPointF origin() const;
+    void drawSlot(QPainter &painter, int slot, bool selected);
+    void moveActiveSlot(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
+    void updateDrop(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
+    bool drawable(int slot) const;
+    void reset();
 
     LayoutEditorDialog *editor;
+    double scale = 1.0;
+    QPointF offset;
+    DragMode mode = Idle;
+    int activeSlot = -1;
+    QPointF pressPos;
+    QRectF startRect;
+    QList<tbl::Slot> slotsBefore;
+    tbl::Result resultBefore;
+    QList<bool> excluded;
+    QList<QLineF> guides;
+    bool dropActive = false;
+    QString dropPartId;
+    QSizeF dropSize{-1.0, -1.0};
+    QRectF dropRect;
 };
 
 } // namespace VRO

@@ -541,6 +541,7 @@ void LayoutEditorDialog::resetHint()
 void LayoutEditorDialog::setSlotsLive(const QList<tbl::Slot> &slotsIn)
 {
     working = slotsIn;
+    rebuildSlotList();
     loadRuleEditor();
     refreshPreview();
 }

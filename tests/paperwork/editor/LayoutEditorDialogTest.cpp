@@ -1,4 +1,4 @@
-#include "paperwork/editor/LayoutEditorDialog.h"
+#include "EditorRig.h"
 
 #include "library/DocumentSource.h"
 #include "ops/SheetOps.h"
@@ -26,45 +26,9 @@
 #include <memory>
 
 using namespace VRO;
+using VRO::test::EditorRig;
 
 namespace {
-
-struct EditorRig
-{
-    EditorRig()
-    {
-        registerDocumentTypes();
-        doc.openTransaction(QStringLiteral("Setup"));
-        part = makePart(QStringLiteral("Logo"), 400, 200);
-        otherPart = makePart(QStringLiteral("Notes"), 600, 100);
-        layout = static_cast<TitleBlockLayout *>(doc.addObject(std::make_unique<TitleBlockLayout>()));
-        layout->setName(QStringLiteral("Frame"));
-        doc.commitTransaction();
-        doc.clearUndos();
-        source.setDocument(&doc);
-    }
-
-    Asset *makePart(const QString &name, double width, double height)
-    {
-        auto owned = std::make_unique<RectangleObject>();
-        owned->setCorner2({width, height, 0});
-        auto *rect = static_cast<RectangleObject *>(doc.addObject(std::move(owned)));
-        Asset *asset = buildTitleBlockPartFromObjects(&doc, {rect}, nullptr, glm::dvec3(0, 0, 0), false);
-        asset->setName(name);
-        return asset;
-    }
-
-    std::unique_ptr<LayoutEditorDialog> open(TitleBlockLayout *edited)
-    {
-        return std::make_unique<LayoutEditorDialog>(&doc, nullptr, QList<LibrarySource *>{&source}, &source, edited);
-    }
-
-    Document doc;
-    DocumentSource source;
-    Asset *part = nullptr;
-    Asset *otherPart = nullptr;
-    TitleBlockLayout *layout = nullptr;
-};
 
 template <typename T>
 T *childWithText(QWidget *root, const QString &text)
