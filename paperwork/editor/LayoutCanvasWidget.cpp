@@ -1,5 +1,6 @@
 #include "paperwork/editor/LayoutCanvasWidget.h"
 
+#include "paperwork/editor/AnchorPresets.h"
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "paperwork/editor/PartTrayWidget.h"
 #include "ui/theme/ThemeManager.h"
@@ -25,11 +26,8 @@ constexpr double kMarginPx = 20.0;
 constexpr double kSnapPx = 7.0;
 constexpr double kDragStartPx = 3.0;
 constexpr QSizeF kUnknownPartSize{40.0, 20.0};
-
-double round6(double value)
-{
-    return std::round(value * 1000000.0) / 1000000.0;
-}
+constexpr double kHandlePx = 7.0;
+constexpr double kTargetPx = 1.5 * 7.0;
 
 double round2(double value)
 {
@@ -164,11 +162,11 @@ void LayoutCanvasWidget::anchorToZone(tbl::SlotRule &rule, const QRectF &rect, c
     const auto third = [](double c) { return c < 1.0 / 3.0 ? 0.0 : (c > 2.0 / 3.0 ? 1.0 : 0.5); };
     if (onThird(rule.fx)) {
         rule.fx = third((rect.left() + rect.width() / 2.0 - zone.left()) / zone.width());
-        rule.offX = round6(rect.left() - (zone.left() + zone.width() * rule.fx - metrics.originX));
+        rule.offX = roundMicro(rect.left() - (zone.left() + zone.width() * rule.fx - metrics.originX));
     }
     if (onThird(rule.fy)) {
         rule.fy = third((rect.top() + rect.height() / 2.0 - zone.top()) / zone.height());
-        rule.offY = round6(rect.top() - (zone.top() + zone.height() * rule.fy - metrics.originY));
+        rule.offY = roundMicro(rect.top() - (zone.top() + zone.height() * rule.fy - metrics.originY));
     }
 }
 
@@ -207,8 +205,26 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
                 painter.drawRect(toPixels(placed.rect));
     }
     for (int k = 0; k < placements.size(); ++k)
-        if (drawable(k))
+        if (drawable(k) && !(mode == Filling && !fillSnapped && k == activeSlot))
             drawSlot(painter, k, k == selected);
+    if (mode == MovingAnchor && anchorTargetIndex >= 0 && anchorTargetIndex < anchorTargets.size()) {
+        const QRectF target = anchorTargets.at(anchorTargetIndex).rect;
+        painter.setPen(QPen(withAlpha(palette.accent, 150), 1.0, Qt::DashLine));
+        painter.setBrush(withAlpha(palette.accent, 14));
+        painter.drawRect(toPixels(target));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(palette.accent, 170));
+        for (const AnchorPreset &preset : kAnchors)
+            painter.drawEllipse(toWidget(QPointF(target.left() + preset.fx * target.width(),
+                                                 target.top() + preset.fy * target.height())),
+                                2.0, 2.0);
+    }
+    drawAnchor(painter);
+    if (mode == Filling && !fillSnapped) {
+        painter.setPen(QPen(palette.accent, 1.0, Qt::DashLine));
+        painter.setBrush(withAlpha(palette.accent, 25));
+        painter.drawRect(toPixels(fillPreview));
+    }
     if (dropActive) {
         painter.setPen(QPen(palette.accent, 1.5, Qt::DashLine));
         painter.setBrush(withAlpha(palette.accent, 35));
@@ -294,6 +310,12 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected)
         painter.drawText(QRectF(badge.right() + 4, badge.top() - 1, available, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(label, Qt::ElideRight, available));
     }
+    if (!selected)
+        return;
+    painter.setPen(QPen(palette.accent, 1.5));
+    painter.setBrush(palette.surface);
+    for (Handle h : handlesFor(k))
+        painter.drawRect(QRectF(handlePoint(k, h) - QPointF(4, 4), QSizeF(8, 8)));
 }
 
 // --- moving slots
@@ -309,6 +331,15 @@ void LayoutCanvasWidget::mousePressEvent(QMouseEvent *event)
     pressPos = event->position();
     slotsBefore = editor->workingSlots();
     resultBefore = editor->lastResult();
+    const int selected = editor->currentRow();
+    if (drawable(selected) && editor->workingSlots().at(selected).rule.mode != 2 && hitAnchor(pressPos)) {
+        beginAnchorDrag(selected);
+        return;
+    }
+    if (const Handle h = hitHandle(pressPos); h != None) {
+        beginResize(selected, h);
+        return;
+    }
     const int s = hitSlot(pressPos);
     if (s != editor->currentRow())
         editor->selectRow(s);
@@ -323,11 +354,25 @@ void LayoutCanvasWidget::mousePressEvent(QMouseEvent *event)
 void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (mode == Idle) {
-        const int s = hitSlot(event->position());
-        if (s >= 0)
+        const Handle h = hitHandle(event->position());
+        if (hitAnchor(event->position()))
+            setCursor(Qt::PointingHandCursor);
+        else if (h == Left || h == Right)
+            setCursor(Qt::SizeHorCursor);
+        else if (h == Top || h == Bottom)
+            setCursor(Qt::SizeVerCursor);
+        else if (hitSlot(event->position()) >= 0)
             setCursor(Qt::SizeAllCursor);
         else
             unsetCursor();
+        return;
+    }
+    if (mode == Filling) {
+        updateFill(event->position());
+        return;
+    }
+    if (mode == MovingAnchor) {
+        updateAnchor(event->position(), event->modifiers());
         return;
     }
     if (mode == Pressed) {
@@ -391,8 +436,8 @@ void LayoutCanvasWidget::moveActiveSlot(const QPointF &pixel, Qt::KeyboardModifi
             offY = round2(offY);
     }
     QList<tbl::Slot> live = slotsBefore;
-    live[activeSlot].rule.offX = round6(offX);
-    live[activeSlot].rule.offY = round6(offY);
+    live[activeSlot].rule.offX = roundMicro(offX);
+    live[activeSlot].rule.offY = roundMicro(offY);
     editor->setSlotsLive(live);
 }
 
@@ -401,6 +446,20 @@ void LayoutCanvasWidget::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
+    }
+    if (mode == Filling) {
+        if (fillSnapped)
+            editor->pushSlotsEdit(slotsBefore, LayoutEditorDialog::tr("Fill Slot"), -1, QString());
+        else
+            editor->setSlotsLive(slotsBefore);
+    } else if (mode == MovingAnchor && activeSlot >= 0 && activeSlot < slotsBefore.size()
+               && activeSlot < editor->workingSlots().size()) {
+        const tbl::SlotRule &was = slotsBefore.at(activeSlot).rule;
+        const tbl::SlotRule &now = editor->workingSlots().at(activeSlot).rule;
+        if (now.mode == was.mode && now.anchorRef == was.anchorRef && now.fx == was.fx && now.fy == was.fy)
+            editor->setSlotsLive(slotsBefore);
+        else
+            editor->pushSlotsEdit(slotsBefore, LayoutEditorDialog::tr("Move Anchor"), -1, QString());
     }
     if (mode == MovingSlot && activeSlot >= 0 && activeSlot < editor->workingSlots().size()
         && activeSlot < slotsBefore.size()) {
@@ -474,8 +533,8 @@ void LayoutCanvasWidget::keyPressEvent(QKeyEvent *event)
         return;
     const QList<tbl::Slot> before = editor->workingSlots();
     QList<tbl::Slot> nudged = before;
-    nudged[row].rule.offX = round6(nudged[row].rule.offX + delta.x());
-    nudged[row].rule.offY = round6(nudged[row].rule.offY + delta.y());
+    nudged[row].rule.offX = roundMicro(nudged[row].rule.offX + delta.x());
+    nudged[row].rule.offY = roundMicro(nudged[row].rule.offY + delta.y());
     editor->setSlotsLive(nudged);
     editor->pushSlotsEdit(before, LayoutEditorDialog::tr("Nudge Slot"), 2, nudged.at(row).id);
 }
@@ -489,6 +548,8 @@ void LayoutCanvasWidget::contextMenuEvent(QContextMenuEvent *event)
     editor->selectRow(s < editor->workingSlots().size() ? s : -1);
     QMenu menu(this);
     menu.addAction(LayoutEditorDialog::tr("Choose Part\u2026"), editor, &LayoutEditorDialog::onPickPart);
+    if (s < editor->workingSlots().size() && editor->workingSlots().at(s).rule.mode == 2)
+        menu.addAction(LayoutEditorDialog::tr("Stop Filling"), this, [this, s] { stopFilling(s); });
     menu.addSeparator();
     menu.addAction(LayoutEditorDialog::tr("Remove Slot"), editor, &LayoutEditorDialog::onRemoveSlot);
     menu.exec(event->globalPos());
@@ -498,6 +559,9 @@ void LayoutCanvasWidget::reset()
 {
     mode = Idle;
     activeSlot = -1;
+    anchorTargetIndex = -1;
+    anchorTargets.clear();
+    fillSnapped = false;
     guides.clear();
     editor->resetHint();
     update();
@@ -565,6 +629,326 @@ void LayoutCanvasWidget::updateDrop(const QPointF &pixel, Qt::KeyboardModifiers 
         rect.translate(snapRect(rect, true, true, {}, editor->lastResult()));
     dropRect = rect;
     update();
+}
+
+// --- fills and anchors
+
+QList<LayoutCanvasWidget::Handle> LayoutCanvasWidget::handlesFor(int k) const
+{
+    QList<Handle> handles;
+    const tbl::Result &result = editor->lastResult();
+    if (k < 0 || k >= result.placements.size() || !result.placements.at(k).placed)
+        return handles;
+    const QList<tbl::PartMetrics> &metrics = editor->slotMetrics();
+    const bool hasRule = k < editor->workingSlots().size();
+    const tbl::SlotRule rule = hasRule ? editor->workingSlots().at(k).rule : tbl::SlotRule();
+    if ((k < metrics.size() && metrics.at(k).stretchH) || (hasRule && rule.mode == 2 && rule.fillH))
+        handles << Left << Right;
+    if ((k < metrics.size() && metrics.at(k).stretchV) || (hasRule && rule.mode == 2 && rule.fillV))
+        handles << Top << Bottom;
+    return handles;
+}
+
+QPointF LayoutCanvasWidget::handlePoint(int k, Handle h) const
+{
+    const QRectF placed = editor->lastResult().placements.at(k).rect;
+    const QRectF r(toWidget(placed.topLeft()), toWidget(placed.bottomRight()));
+    switch (h) {
+    case Left:
+        return QPointF(r.left(), r.center().y());
+    case Right:
+        return QPointF(r.right(), r.center().y());
+    case Top:
+        return QPointF(r.center().x(), r.top());
+    case Bottom:
+        return QPointF(r.center().x(), r.bottom());
+    case None:
+        break;
+    }
+    return r.center();
+}
+
+LayoutCanvasWidget::Handle LayoutCanvasWidget::hitHandle(const QPointF &pixel) const
+{
+    const int k = editor->currentRow();
+    for (Handle h : handlesFor(k)) {
+        const QPointF at = handlePoint(k, h);
+        if (std::abs(at.x() - pixel.x()) <= kHandlePx && std::abs(at.y() - pixel.y()) <= kHandlePx)
+            return h;
+    }
+    return None;
+}
+
+bool LayoutCanvasWidget::anchorPointMm(int k, QPointF *point) const
+{
+    if (!drawable(k))
+        return false;
+    const tbl::SlotRule &rule = editor->workingSlots().at(k).rule;
+    if (rule.mode == 2)
+        return false;
+    QRectF base = editor->zoneRect();
+    if (rule.anchorRef.kind == 1)
+        for (const tbl::PlacedSlot &placed : editor->lastResult().placements)
+            if (placed.placed && placed.id == rule.anchorRef.slot)
+                base = placed.rect;
+    if (point)
+        *point = QPointF(base.left() + rule.fx * base.width(), base.top() + rule.fy * base.height());
+    return true;
+}
+
+bool LayoutCanvasWidget::hitAnchor(const QPointF &pixel) const
+{
+    QPointF point;
+    return anchorPointMm(editor->currentRow(), &point) && QLineF(toWidget(point), pixel).length() <= kHandlePx;
+}
+
+void LayoutCanvasWidget::drawAnchor(QPainter &painter)
+{
+    const int k = editor->currentRow();
+    QPointF anchor;
+    if (k < 0 || k >= editor->slotMetrics().size() || !anchorPointMm(k, &anchor))
+        return;
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    const tbl::PartMetrics &m = editor->slotMetrics().at(k);
+    const QPointF p = toWidget(anchor);
+    const QPointF q = toWidget(editor->lastResult().placements.at(k).rect.topLeft() + QPointF(m.originX, m.originY));
+    painter.setPen(QPen(withAlpha(palette.accent, 170), 1.0, Qt::DotLine));
+    painter.drawLine(p, q);
+    painter.setPen(QPen(palette.accent, 1.5));
+    const bool strong = mode == MovingAnchor || hitAnchor(mapFromGlobal(QCursor::pos()));
+    painter.setBrush(strong ? palette.accent : palette.surface);
+    const double radius = strong ? 5.0 : 4.0;
+    painter.drawEllipse(p, radius, radius);
+    painter.drawLine(q - QPointF(4, 0), q + QPointF(4, 0));
+    painter.drawLine(q - QPointF(0, 4), q + QPointF(0, 4));
+}
+
+QList<LayoutCanvasWidget::EdgeTarget> LayoutCanvasWidget::edgeTargets(int k, bool horizontal) const
+{
+    QList<EdgeTarget> targets;
+    const auto addEdges = [&targets, horizontal](const tbl::Ref &ref, const QRectF &rect) {
+        const double near = horizontal ? rect.left() : rect.top();
+        const double extent = horizontal ? rect.width() : rect.height();
+        for (int edge = 0; edge < 3; ++edge)
+            targets << EdgeTarget{ref, edge, near + edge * 0.5 * extent};
+    };
+    addEdges(tbl::Ref(), editor->zoneRect());
+    for (int i = 0; i < k && i < resultBefore.placements.size() && i < editor->workingSlots().size(); ++i)
+        if (resultBefore.placements.at(i).placed)
+            addEdges(tbl::Ref{1, editor->workingSlots().at(i).id}, resultBefore.placements.at(i).rect);
+    return targets;
+}
+
+void LayoutCanvasWidget::beginResize(int k, Handle h)
+{
+    if (k < 0 || k >= slotsBefore.size() || !drawable(k))
+        return;
+    activeSlot = k;
+    handle = h;
+    mode = Filling;
+    fillSnapped = false;
+    startRect = editor->lastResult().placements.at(k).rect;
+    const bool horizontal = h == Left || h == Right;
+    fillTargets = edgeTargets(k, horizontal);
+    const double opposite = h == Left ? startRect.right()
+                            : h == Right ? startRect.left()
+                            : h == Top   ? startRect.bottom()
+                                         : startRect.top();
+    const auto nearest = [&](const std::function<bool(const EdgeTarget &)> &allowed) {
+        int best = -1;
+        for (int i = 0; i < fillTargets.size(); ++i)
+            if (allowed(fillTargets.at(i))
+                && (best < 0 || std::abs(fillTargets.at(i).pos - opposite) < std::abs(fillTargets.at(best).pos - opposite)))
+                best = i;
+        return best;
+    };
+    fillFrom = EdgeTarget();
+    int from = -1;
+    const tbl::SlotRule &rule = slotsBefore.at(k).rule;
+    if (rule.mode == 2 && (horizontal ? rule.fillH : rule.fillV)) {
+        const tbl::Ref start = horizontal ? rule.hStart : rule.vStart;
+        const tbl::Ref end = horizontal ? rule.hEnd : rule.vEnd;
+        const int startEdge = horizontal ? rule.hStartE : rule.vStartE;
+        const int endEdge = horizontal ? rule.hEndE : rule.vEndE;
+        from = nearest([&](const EdgeTarget &t) {
+            return (t.ref == start && t.edge == startEdge) || (t.ref == end && t.edge == endEdge);
+        });
+    }
+    if (from < 0)
+        from = nearest([](const EdgeTarget &) { return true; });
+    if (from >= 0)
+        fillFrom = fillTargets.at(from);
+    editor->setHint(LayoutEditorDialog::tr("Drag onto a sheet or slot edge to fill from %1 to it \u00b7 Esc: cancel")
+                        .arg(describeEdge(fillFrom.ref, fillFrom.edge, horizontal)));
+    update();
+}
+
+void LayoutCanvasWidget::updateFill(const QPointF &pixel)
+{
+    if (activeSlot < 0 || activeSlot >= slotsBefore.size())
+        return;
+    const bool horizontal = handle == Left || handle == Right;
+    const QPointF mm = toSheet(pixel);
+    const double p = horizontal ? mm.x() : mm.y();
+    double tolerance = scale <= 1e-9 ? kTargetPx * 1e9 : kTargetPx / scale;
+    int best = -1;
+    for (int i = 0; i < fillTargets.size(); ++i) {
+        const EdgeTarget &target = fillTargets.at(i);
+        if (std::abs(target.pos - fillFrom.pos) < 0.01)
+            continue;
+        const double d = std::abs(target.pos - p);
+        if (d <= tolerance) {
+            best = i;
+            tolerance = d;
+        }
+    }
+    guides.clear();
+    fillSnapped = best >= 0;
+    if (fillSnapped) {
+        const EdgeTarget &to = fillTargets.at(best);
+        QList<tbl::Slot> filled = slotsBefore;
+        tbl::SlotRule &rule = filled[activeSlot].rule;
+        if (rule.mode != 2)
+            rule.fillH = rule.fillV = false;
+        rule.mode = 2;
+        if (horizontal) {
+            rule.fillH = true;
+            rule.hStart = fillFrom.ref;
+            rule.hStartE = fillFrom.edge;
+            rule.hEnd = to.ref;
+            rule.hEndE = to.edge;
+            rule.offX = 0.0;
+        } else {
+            rule.fillV = true;
+            rule.vStart = fillFrom.ref;
+            rule.vStartE = fillFrom.edge;
+            rule.vEnd = to.ref;
+            rule.vEndE = to.edge;
+            rule.offY = 0.0;
+        }
+        editor->setSlotsLive(filled);
+        const QRectF zone = editor->zoneRect();
+        guides << (horizontal ? QLineF(to.pos, zone.top(), to.pos, zone.bottom())
+                              : QLineF(zone.left(), to.pos, zone.right(), to.pos));
+        editor->setHint(LayoutEditorDialog::tr("Fill from %1 to %2")
+                            .arg(describeEdge(fillFrom.ref, fillFrom.edge, horizontal),
+                                 describeEdge(to.ref, to.edge, horizontal)));
+    } else {
+        editor->setSlotsLive(slotsBefore);
+        const double low = std::min(p, fillFrom.pos);
+        const double high = std::max(p, fillFrom.pos);
+        fillPreview = horizontal ? QRectF(low, startRect.top(), high - low, startRect.height())
+                                 : QRectF(startRect.left(), low, startRect.width(), high - low);
+        editor->setHint(LayoutEditorDialog::tr("Release on a sheet or slot edge to fill to it \u00b7 Esc: cancel"));
+    }
+    update();
+}
+
+void LayoutCanvasWidget::beginAnchorDrag(int k)
+{
+    activeSlot = k;
+    mode = MovingAnchor;
+    startRect = editor->lastResult().placements.at(k).rect;
+    anchorTargets = {AnchorTarget{tbl::Ref(), editor->zoneRect()}};
+    for (int i = 0; i < k && i < resultBefore.placements.size() && i < editor->workingSlots().size(); ++i)
+        if (resultBefore.placements.at(i).placed)
+            anchorTargets << AnchorTarget{tbl::Ref{1, editor->workingSlots().at(i).id},
+                                          resultBefore.placements.at(i).rect};
+    anchorTargetIndex = -1;
+    editor->setHint(LayoutEditorDialog::tr("Drag the anchor onto the sheet or a slot above this one to attach to it. "
+                                           "Alt: no snapping \u00b7 Esc: cancel"));
+    update();
+}
+
+void LayoutCanvasWidget::updateAnchor(const QPointF &pixel, Qt::KeyboardModifiers modifiers)
+{
+    if (anchorTargets.isEmpty() || activeSlot < 0 || activeSlot >= slotsBefore.size()
+        || activeSlot >= editor->slotMetrics().size())
+        return;
+    const QPointF p = toSheet(pixel);
+    const double tolerance = scale <= 1e-9 ? kTargetPx * 1e9 : kTargetPx / scale;
+    const bool free = modifiers & Qt::AltModifier;
+    int target = -1;
+    double fx = 0.0;
+    double fy = 0.0;
+    bool snappedX = false;
+    bool snappedY = false;
+    if (!free) {
+        double bestDistance = tolerance;
+        for (int t = 0; t < anchorTargets.size(); ++t)
+            for (const AnchorPreset &preset : kAnchors) {
+                const QRectF &r = anchorTargets.at(t).rect;
+                const double d = QLineF(p, QPointF(r.left() + preset.fx * r.width(), r.top() + preset.fy * r.height())).length();
+                if (d < bestDistance - 1e-9 || (target < 0 && d <= bestDistance)) {
+                    target = t;
+                    fx = preset.fx;
+                    fy = preset.fy;
+                    bestDistance = d;
+                }
+            }
+        snappedX = snappedY = target >= 0;
+    }
+    if (target < 0) {
+        target = 0;
+        for (int t = int(anchorTargets.size()) - 1; t >= 1; --t)
+            if (anchorTargets.at(t).rect.contains(p)) {
+                target = t;
+                break;
+            }
+        const QRectF &r = anchorTargets.at(target).rect;
+        const auto fraction = [&](double low, double extent, double at, bool &snapped) {
+            snapped = false;
+            if (extent <= 0.0)
+                return 0.0;
+            if (!free) {
+                for (double f : {0.0, 0.5, 1.0})
+                    if (std::abs(low + f * extent - at) <= tolerance) {
+                        snapped = true;
+                        return f;
+                    }
+            }
+            const double f = (at - low) / extent;
+            return f > 1.0 ? 1.0 : (f > 0.0 ? std::round(f * 100.0) / 100.0 : 0.0);
+        };
+        fx = fraction(r.left(), r.width(), p.x(), snappedX);
+        fy = fraction(r.top(), r.height(), p.y(), snappedY);
+    }
+    anchorTargetIndex = target;
+    const AnchorTarget &chosen = anchorTargets.at(target);
+    const tbl::PartMetrics &m = editor->slotMetrics().at(activeSlot);
+    QList<tbl::Slot> moved = slotsBefore;
+    tbl::SlotRule &rule = moved[activeSlot].rule;
+    rule.anchorRef = chosen.ref;
+    rule.mode = chosen.ref.kind == 1 ? 1 : 0;
+    rule.fx = fx;
+    rule.fy = fy;
+    rule.offX = roundMicro(startRect.left() - (chosen.rect.left() + fx * chosen.rect.width() - m.originX));
+    rule.offY = roundMicro(startRect.top() - (chosen.rect.top() + fy * chosen.rect.height() - m.originY));
+    editor->setSlotsLive(moved);
+    guides.clear();
+    const QRectF &r = chosen.rect;
+    if (snappedX)
+        guides << QLineF(r.left() + fx * r.width(), r.top(), r.left() + fx * r.width(), r.bottom());
+    if (snappedY)
+        guides << QLineF(r.left(), r.top() + fy * r.height(), r.right(), r.top() + fy * r.height());
+    editor->setHint(editor->ruleSummary(activeSlot) + LayoutEditorDialog::tr("  Alt: no snapping \u00b7 Esc: cancel"));
+    update();
+}
+
+void LayoutCanvasWidget::stopFilling(int s)
+{
+    if (s < 0 || s >= editor->workingSlots().size())
+        return;
+    const QList<tbl::Slot> before = editor->workingSlots();
+    QList<tbl::Slot> anchored = before;
+    tbl::SlotRule &rule = anchored[s].rule;
+    rule.fillH = rule.fillV = false;
+    rule.mode = 0;
+    rule.anchorRef = tbl::Ref();
+    if (drawable(s) && s < editor->slotMetrics().size())
+        anchorToZone(rule, editor->lastResult().placements.at(s).rect, editor->slotMetrics().at(s));
+    editor->setSlotsLive(anchored);
+    editor->pushSlotsEdit(before, LayoutEditorDialog::tr("Stop Filling"), -1, QString());
 }
 
 } // namespace VRO

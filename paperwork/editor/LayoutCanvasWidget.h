@@ -19,7 +19,21 @@ class LayoutEditorDialog;
 class LayoutCanvasWidget : public QWidget
 {
 public:
-    enum DragMode { Idle = 0, Pressed = 1, MovingSlot = 2 };
+    enum DragMode { Idle = 0, Pressed = 1, MovingSlot = 2, Filling = 3, MovingAnchor = 4 };
+    enum Handle { None = 0, Left = 1, Right = 2, Top = 3, Bottom = 4 };
+    // An edge of the zone or of a slot that a fill can run to.
+    struct EdgeTarget
+    {
+        tbl::Ref ref;
+        int edge = 0;
+        double pos = 0.0;
+    };
+    // A rectangle a slot can be anchored to.
+    struct AnchorTarget
+    {
+        tbl::Ref ref;
+        QRectF rect;
+    };
 
     explicit LayoutCanvasWidget(LayoutEditorDialog *editor, QWidget *parent = nullptr);
 
@@ -36,6 +50,14 @@ public:
     // After a move, a zone-anchored rule takes the nearest third of the zone
     // without moving the slot.
     void anchorToZone(tbl::SlotRule &rule, const QRectF &rect, const tbl::PartMetrics &metrics) const;
+    QList<Handle> handlesFor(int slot) const;
+    Handle hitHandle(const QPointF &pixel) const;
+    QPointF handlePoint(int slot, Handle handle) const;
+    bool anchorPointMm(int slot, QPointF *point) const;
+    bool hitAnchor(const QPointF &pixel) const;
+    QList<EdgeTarget> edgeTargets(int slot, bool horizontal) const;
+    // A fill rule goes back to being anchored to the zone, in place.
+    void stopFilling(int slot);
     DragMode dragMode() const { return mode; }
     const QList<QLineF> &guideLines() const { return guides; }
     QRectF dropPreview() const { return dropActive ? dropRect : QRectF(); }
@@ -56,6 +78,11 @@ protected:
 private:
     void drawSlot(QPainter &painter, int slot, bool selected);
     void moveActiveSlot(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
+    void beginResize(int slot, Handle handle);
+    void updateFill(const QPointF &pixel);
+    void beginAnchorDrag(int slot);
+    void updateAnchor(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
+    void drawAnchor(QPainter &painter);
     void updateDrop(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
     bool drawable(int slot) const;
     void reset();
@@ -71,6 +98,13 @@ private:
     tbl::Result resultBefore;
     QList<bool> excluded;
     QList<QLineF> guides;
+    Handle handle = None;
+    QList<EdgeTarget> fillTargets;
+    EdgeTarget fillFrom;
+    bool fillSnapped = false;
+    QRectF fillPreview;
+    QList<AnchorTarget> anchorTargets;
+    int anchorTargetIndex = -1;
     bool dropActive = false;
     QString dropPartId;
     QSizeF dropSize{-1.0, -1.0};

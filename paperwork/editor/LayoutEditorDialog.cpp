@@ -2,6 +2,7 @@
 
 #include "library/DocumentSource.h"
 #include "library/LibraryPickerDialog.h"
+#include "paperwork/editor/AnchorPresets.h"
 #include "paperwork/editor/LayoutCanvasWidget.h"
 #include "paperwork/editor/PartTrayWidget.h"
 #include "paperwork/editor/SlotsSnapshotCommand.h"
@@ -40,22 +41,6 @@ namespace VRO {
 
 namespace {
 
-struct AnchorPreset
-{
-    const char *name;
-    double fx;
-    double fy;
-};
-
-constexpr AnchorPreset kAnchors[] = {
-    {"Top-Left", 0.0, 0.0},    {"Top-Centre", 0.5, 0.0},    {"Top-Right", 1.0, 0.0},
-    {"Middle-Left", 0.0, 0.5}, {"Centre", 0.5, 0.5},        {"Middle-Right", 1.0, 0.5},
-    {"Bottom-Left", 0.0, 1.0}, {"Bottom-Centre", 0.5, 1.0}, {"Bottom-Right", 1.0, 1.0},
-};
-constexpr int kAnchorCount = int(std::size(kAnchors));
-
-const char *const kAcrossEdges[] = {"left", "centre", "right"};
-const char *const kDownEdges[] = {"top", "middle", "bottom"};
 const char *const kPaperLabels[] = {"A4", "A3", "A2", "A1", "A0", "Letter", "Legal", "Tabloid"};
 
 constexpr double kZoneInsetMm = 10.0;
@@ -63,11 +48,6 @@ constexpr double kZoneInsetMm = 10.0;
 int edgeIndex(int edge)
 {
     return edge < 0 ? 0 : (edge > 2 ? 2 : edge);
-}
-
-double round6(double value)
-{
-    return std::round(value * 1000000.0) / 1000000.0;
 }
 
 bool nearlyEqual(double a, double b)
@@ -88,14 +68,6 @@ int presetIndex(double fx, double fy)
         if (nearlyEqual(fx, kAnchors[i].fx) && nearlyEqual(fy, kAnchors[i].fy))
             return i;
     return -1;
-}
-
-QString refText(const tbl::Ref &ref, int edge, bool across)
-{
-    const QString edgeName = QLatin1String((across ? kAcrossEdges : kDownEdges)[edgeIndex(edge)]);
-    if (ref.kind == 0)
-        return LayoutEditorDialog::tr("sheet %1").arg(edgeName);
-    return LayoutEditorDialog::tr("%1 of slot %2").arg(edgeName, ref.slot);
 }
 
 QComboBox *edgeCombo(bool across, QWidget *parent)
@@ -612,8 +584,8 @@ void LayoutEditorDialog::addSlotForPart(const QString &partId, const QRectF &rec
         slot.rule.fx = third((rect.left() + rect.width() / 2.0 - zone.left()) / zone.width());
         slot.rule.fy = third((rect.top() + rect.height() / 2.0 - zone.top()) / zone.height());
         const tbl::PartMetrics m = metricsFor(partId);
-        slot.rule.offX = round6(rect.left() - (zone.left() + zone.width() * slot.rule.fx - m.originX));
-        slot.rule.offY = round6(rect.top() - (zone.top() + zone.height() * slot.rule.fy - m.originY));
+        slot.rule.offX = roundMicro(rect.left() - (zone.left() + zone.width() * slot.rule.fx - m.originX));
+        slot.rule.offY = roundMicro(rect.top() - (zone.top() + zone.height() * slot.rule.fy - m.originY));
     }
     working << slot;
     rebuildSlotList();
@@ -1010,8 +982,8 @@ void LayoutEditorDialog::keepPlacement(int row, tbl::SlotRule &rule)
         target = found->rect;
     }
     const tbl::PartMetrics &m = metrics.at(row);
-    rule.offX = round6(placed.rect.left() - (target.left() + target.width() * rule.fx - m.originX));
-    rule.offY = round6(placed.rect.top() - (target.top() + target.height() * rule.fy - m.originY));
+    rule.offX = roundMicro(placed.rect.left() - (target.left() + target.width() * rule.fx - m.originX));
+    rule.offY = roundMicro(placed.rect.top() - (target.top() + target.height() * rule.fy - m.originY));
 }
 
 void LayoutEditorDialog::ensureStretchForFill(int row)
@@ -1136,10 +1108,10 @@ QString LayoutEditorDialog::ruleSummary(int row) const
     const bool fills = rule.mode == 2;
     if (fills && rule.fillH)
         clauses << tr("stretches across from %1 to %2")
-                       .arg(refText(rule.hStart, rule.hStartE, true), refText(rule.hEnd, rule.hEndE, true));
+                       .arg(describeEdge(rule.hStart, rule.hStartE, true), describeEdge(rule.hEnd, rule.hEndE, true));
     if (fills && rule.fillV)
         clauses << tr("stretches down from %1 to %2")
-                       .arg(refText(rule.vStart, rule.vStartE, false), refText(rule.vEnd, rule.vEndE, false));
+                       .arg(describeEdge(rule.vStart, rule.vStartE, false), describeEdge(rule.vEnd, rule.vEndE, false));
     if (!(fills && rule.fillH && rule.fillV)) {
         const auto onGrid = [](double v) {
             return std::abs(v) <= 1e-9 || std::abs(v - 0.5) <= 1e-9 || std::abs(v - 1.0) <= 1e-9;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "scene/data/TitleBlockLayout.h"
+
+#include <QString>
+
+#include <iterator>
+
+namespace VRO {
+
+// The nine preset points a slot's origin can be pinned to, in the order the
+// rule form lists them; the canvas snaps to the same points.
+struct AnchorPreset
+{
+    const char *name;
+    double fx;
+    double fy;
+};
+
+inline constexpr AnchorPreset kAnchors[] = {
+    {"Top-Left", 0.0, 0.0},    {"Top-Centre", 0.5, 0.0},    {"Top-Right", 1.0, 0.0},
+    {"Middle-Left", 0.0, 0.5}, {"Centre", 0.5, 0.5},        {"Middle-Right", 1.0, 0.5},
+    {"Bottom-Left", 0.0, 1.0}, {"Bottom-Centre", 0.5, 1.0}, {"Bottom-Right", 1.0, 1.0},
+};
+inline constexpr int kAnchorCount = int(std::size(kAnchors));
+
+// "sheet left" or "right of slot B": an edge (0 near, 1 centre, 2 far) of the
+// layout zone or of a slot, across or down.
+QString describeEdge(const tbl::Ref &ref, int edge, bool horizontal);
+
+// Values rounded to six decimals, halves away from zero.
+double roundMicro(double value);
+
+} // namespace VRO
