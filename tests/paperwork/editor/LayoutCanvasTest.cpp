@@ -291,3 +291,111 @@ TEST(LayoutCanvas, DroppedPayloads)
     QApplication::sendEvent(rig.canvas, &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
+
+TEST(LayoutCanvas, EdgeHandlesMakeFills)
+{
+    struct Case
+    {
+        const char *name;
+        QPointF releaseMm; // where the right handle is let go
+        bool fills;
+        int endEdge;
+    };
+    // Zone (10, 10, 400, 277): the slot's left side at 110 mm lies as far
+    // from the zone's left as from its centre; the first (left) wins.
+    const QList<Case> cases = {
+        {"onto the zone's right edge", QPointF(409, 150), true, 2},
+        {"onto the zone's centre", QPointF(211, 150), true, 1},
+        {"onto open space", QPointF(330, 150), false, 0},
+    };
+    for (const Case &c : cases) {
+        CanvasRig rig;
+        rig.part->setStretchEnabled(true);
+        rig.part->setStretchAxis(0);
+        rig.addSlot(100, 100);
+        rig.editor->onPartOriginChanged(); // forget the cached part facts
+        rig.editor->selectRow(0);
+        const QList<LayoutCanvasWidget::Handle> handles = rig.canvas->handlesFor(0);
+        ASSERT_EQ(handles, (QList<LayoutCanvasWidget::Handle>{LayoutCanvasWidget::Left, LayoutCanvasWidget::Right}));
+        const QPoint from = rig.canvas->handlePoint(0, LayoutCanvasWidget::Right).toPoint();
+        rig.mouse(QEvent::MouseButtonPress, from);
+        EXPECT_EQ(rig.canvas->dragMode(), LayoutCanvasWidget::Filling) << c.name;
+        rig.mouse(QEvent::MouseMove, rig.pixel(c.releaseMm));
+        const tbl::SlotRule rule = rig.editor->workingSlots().at(0).rule;
+        rig.mouse(QEvent::MouseButtonRelease, rig.pixel(c.releaseMm));
+        const tbl::SlotRule kept = rig.editor->workingSlots().at(0).rule;
+        const bool fills = c.fills;
+        EXPECT_EQ(kept.mode == 2 && kept.fillH, fills) << c.name;
+        EXPECT_EQ(rig.editor->localUndoStack()->count(), fills ? 1 : 0) << c.name;
+        if (!fills) {
+            EXPECT_DOUBLE_EQ(kept.offX, 100.0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(rule.hStart, tbl::Ref()) << c.name;
+        EXPECT_EQ(kept.hStartE, 0) << c.name;
+        EXPECT_EQ(kept.hEndE, c.endEdge) << c.name;
+        EXPECT_DOUBLE_EQ(kept.offX, 0.0) << c.name;
+        EXPECT_EQ(rig.editor->localUndoStack()->undoText(), QStringLiteral("Fill Slot")) << c.name;
+        // Stop Filling anchors it to the zone again without moving it.
+        const QRectF filled = rig.placed(0);
+        rig.canvas->stopFilling(0);
+        const tbl::SlotRule stopped = rig.editor->workingSlots().at(0).rule;
+        EXPECT_EQ(stopped.mode, 0) << c.name;
+        EXPECT_FALSE(stopped.fillH) << c.name;
+        EXPECT_NEAR(rig.placed(0).left(), filled.left(), 1e-6) << c.name;
+        EXPECT_EQ(rig.editor->localUndoStack()->undoText(), QStringLiteral("Stop Filling")) << c.name;
+    }
+}
+
+TEST(LayoutCanvas, AnchorDragsReattachWithoutMoving)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::KeyboardModifiers modifiers;
+        std::function<QPointF(const QRectF &a)> dropAt;
+        int mode;
+        double fx;
+        double fy;
+        int steps;
+    };
+    const QList<Case> cases = {
+        {"near slot A's top-right", Qt::NoModifier, [](const QRectF &a) { return a.topRight() + QPointF(0.5, 0.5); },
+         1, 1.0, 0.0, 1},
+        {"free over slot A", Qt::AltModifier,
+         [](const QRectF &a) { return QPointF(a.left() + 0.333 * a.width(), a.top() + 0.5 * a.height()); }, 1, 0.33,
+         0.5, 1},
+        {"over nothing: the zone", Qt::AltModifier, [](const QRectF &) { return QPointF(300, 200); }, 0, 0.73, 0.69,
+         1},
+        {"back where it started", Qt::NoModifier, [](const QRectF &) { return QPointF(10, 10); }, 0, 0.0, 0.0, 0},
+    };
+    for (const Case &c : cases) {
+        CanvasRig rig;
+        rig.addSlot(100, 100);
+        rig.addSlot(100, 200);
+        rig.editor->selectRow(1);
+        const QRectF a = rig.placed(0);
+        const QRectF b = rig.placed(1);
+        const QPoint anchor = rig.pixel(QPointF(10, 10));
+        rig.mouse(QEvent::MouseButtonPress, anchor, c.modifiers);
+        EXPECT_EQ(rig.canvas->dragMode(), LayoutCanvasWidget::MovingAnchor) << c.name;
+        const QPointF target = c.dropAt(a);
+        rig.mouse(QEvent::MouseMove, anchor + QPoint(20, 20), c.modifiers);
+        QMouseEvent move(QEvent::MouseMove, rig.canvas->toWidget(target), rig.canvas->mapToGlobal(rig.canvas->toWidget(target)),
+                         Qt::NoButton, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(rig.canvas, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, rig.canvas->toWidget(target),
+                            rig.canvas->mapToGlobal(rig.canvas->toWidget(target)), Qt::LeftButton, Qt::NoButton,
+                            c.modifiers);
+        QApplication::sendEvent(rig.canvas, &release);
+        const tbl::SlotRule &rule = rig.editor->workingSlots().at(1).rule;
+        EXPECT_EQ(rule.mode, c.mode) << c.name;
+        EXPECT_NEAR(rule.fx, c.fx, 0.011) << c.name;
+        EXPECT_NEAR(rule.fy, c.fy, 0.011) << c.name;
+        EXPECT_EQ(rule.anchorRef.kind, c.mode) << c.name;
+        EXPECT_NEAR(rig.placed(1).left(), b.left(), 1e-6) << c.name;
+        EXPECT_NEAR(rig.placed(1).top(), b.top(), 1e-6) << c.name;
+        EXPECT_EQ(rig.editor->localUndoStack()->count(), c.steps) << c.name;
+        EXPECT_EQ(rig.canvas->dragMode(), LayoutCanvasWidget::Idle) << c.name;
+    }
+}
