@@ -1,6 +1,9 @@
 #pragma once
 
 #include "scene/data/TitleBlockLayout.h"
+#include "scene/data/TitleBlockLayoutResolve.h"
+
+#include <QRectF>
 
 #include <QString>
 
@@ -30,5 +33,11 @@ QString describeEdge(const tbl::Ref &ref, int edge, bool horizontal);
 
 // Values rounded to six decimals, halves away from zero.
 double roundMicro(double value);
+
+// A rule anchored to the zone takes, on each axis whose fraction is 0, 0.5
+// or 1, the third of the zone the rectangle's centre lies in, with offsets
+// that keep the part exactly at `rect` (sheet mm). Other rules and other
+// fractions are left alone.
+void anchorToZoneThirds(tbl::SlotRule &rule, const QRectF &rect, const QRectF &zone, const tbl::PartMetrics &metrics);
 
 } // namespace VRO

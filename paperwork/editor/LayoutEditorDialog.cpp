@@ -554,19 +554,7 @@ void LayoutEditorDialog::onAddSlot()
 
 void LayoutEditorDialog::addSlotForPart(const QString &partId)
 {
-    if (partId.isEmpty())
-        return;
-    const QList<tbl::Slot> before = working;
-    tbl::Slot slot;
-    slot.id = nextSlotId();
-    slot.part = partId;
-    slot.rule.fx = 1.0;
-    slot.rule.fy = 1.0;
-    working << slot;
-    rebuildSlotList();
-    selectRow(int(working.size()) - 1);
-    refreshPreview();
-    pushSlotsEdit(before, tr("Add Slot"), -1, QString());
+    addSlotForPart(partId, QRectF());
 }
 
 void LayoutEditorDialog::addSlotForPart(const QString &partId, const QRectF &rect)
@@ -577,16 +565,12 @@ void LayoutEditorDialog::addSlotForPart(const QString &partId, const QRectF &rec
     tbl::Slot slot;
     slot.id = nextSlotId();
     slot.part = partId;
+    // At the zone's bottom-right unless dropped somewhere: then anchored to
+    // the nearest thirds, held where it was dropped.
     slot.rule.fx = 1.0;
     slot.rule.fy = 1.0;
-    if (zone.width() > 0.0 && zone.height() > 0.0) {
-        const auto third = [](double c) { return c < 1.0 / 3.0 ? 0.0 : (c > 2.0 / 3.0 ? 1.0 : 0.5); };
-        slot.rule.fx = third((rect.left() + rect.width() / 2.0 - zone.left()) / zone.width());
-        slot.rule.fy = third((rect.top() + rect.height() / 2.0 - zone.top()) / zone.height());
-        const tbl::PartMetrics m = metricsFor(partId);
-        slot.rule.offX = roundMicro(rect.left() - (zone.left() + zone.width() * slot.rule.fx - m.originX));
-        slot.rule.offY = roundMicro(rect.top() - (zone.top() + zone.height() * slot.rule.fy - m.originY));
-    }
+    if (!rect.isNull())
+        anchorToZoneThirds(slot.rule, rect, zone, metricsFor(partId));
     working << slot;
     rebuildSlotList();
     selectRow(int(working.size()) - 1);
