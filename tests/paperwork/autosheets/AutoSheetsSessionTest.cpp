@@ -274,7 +274,9 @@ TEST(AutoSheetsSession, NoViewsLeavesNothingToKeep)
     EXPECT_FALSE(rig.overlay()->acceptControl()->isEnabled());
     EXPECT_EQ(rig.shown.last(), rig.templateSheet);
     EXPECT_EQ(idsOf(rig.design.doc), before);
+    const qsizetype shownBefore = rig.shown.size();
     sendKey(rig.canvas.get(), Qt::Key_Return);
+    EXPECT_EQ(rig.shown.size(), shownBefore) << "the template is on show already";
     ASSERT_EQ(rig.finished->size(), 1);
     EXPECT_FALSE(rig.finished->first().first().toBool());
     EXPECT_TRUE(rig.design.doc.undoStackNames().isEmpty());
