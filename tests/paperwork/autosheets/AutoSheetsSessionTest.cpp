@@ -359,15 +359,26 @@ TEST(AutoSheetsSession, WithoutATemplateSheetThePreviewIsNotLeftOnShow)
     EXPECT_EQ(idsOf(rig.design.doc), before);
 }
 
-TEST(AutoSheetsSession, CancelInsideAnotherStepLeavesNoPreviewInIt)
+TEST(AutoSheetsSession, EndingInsideAnotherStepLeavesNoPreviewInIt)
 {
-    for (bool rollback : {false, true}) {
+    struct Case
+    {
+        bool rollback;
+        bool viaAccept; // an accept inside someone's step discards
+    };
+    for (const Case &c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        const bool rollback = c.rollback;
         SessionRig rig;
         const std::set<UniqueId> before = idsOf(rig.design.doc);
         ASSERT_TRUE(rig.session->start());
         rig.design.doc.openTransaction(QStringLiteral("Script"));
         rig.design.rect(QRectF(5000, 5000, 10, 10));
-        rig.session->cancel();
+        if (c.viaAccept)
+            rig.session->accept();
+        else
+            rig.session->cancel();
+        ASSERT_EQ(rig.finished->size(), 1);
+        EXPECT_FALSE(rig.finished->first().first().toBool());
         if (rollback) {
             rig.design.doc.rollbackTransaction();
         } else {
