@@ -85,6 +85,7 @@ TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
         {"back to design", [](MainWindow &w) { w.setWorkbench(w.designWorkbench); }},
         {"save", [](MainWindow &w) { QString error; w.saveActiveDocument(&error); }},
         {"undo", [](MainWindow &w) { w.onUndo(); }},
+        {"another tab", [](MainWindow &w) { w.onNewDocument(); }},
         {"asked directly", [](MainWindow &w) { w.cancelAutoSheets(); }},
     };
     for (const Case &c : cases) {
