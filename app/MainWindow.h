@@ -61,6 +61,9 @@ class LibrarySource;
 class DataTagsWindow;
 class SnapControlsWidget;
 class TitleBlockWindow;
+class AutoSheetsSession;
+class LayoutEditorDialog;
+class TitleBlockLayout;
 class LinearMemberPlacementTool;
 class PaperProperties;
 class SceneObject;
@@ -508,6 +511,17 @@ public:
     void onCreateViewportRequested(const QPainterPath &cropPath, const QList<VRO::DocumentObject *> &cropObjects);
     // Gives the Stack and Sheets areas room in their splitters.
     void ensurePaperworkPanelRoom();
+    // Auto Sheets: an interactive preview over the paper canvas, one at a
+    // time; every settle of the window cancels it.
+    void onAutoSheetsRequested();
+    void cancelAutoSheets();
+    AutoSheetsSession *autoSheetsPreview() const;
+    // A sheet or sheet space about to leave the document is taken off the
+    // paper canvas and the sheet controls first.
+    void forgetRemovedPaperSheet(VRO::DocumentObject *object);
+    // The title block layout editor, one at a time; null edits a new layout.
+    void openLayoutEditor(VRO::TitleBlockLayout *layout);
+    LayoutEditorDialog *layoutEditorDialog() const;
     // The room rule on one splitter's sizes; wanted holds (index, fraction)
     // pairs. False when nothing changed.
     static bool growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted);
@@ -628,6 +642,8 @@ private:
     QMenu *exportMenuItem = nullptr;
     QMenu *helpMenuItem = nullptr;
     QPointer<AlignDistributePanel> alignPanel;
+    QPointer<AutoSheetsSession> autoSheetsSession;
+    QPointer<LayoutEditorDialog> layoutEditor;
     QPointer<DuplicateArrayDialog> arrayDialog;
     QPointer<GpuDrawCallPanel> gpuInspector;
     QPointer<TileDebugPanel> tileInspector;

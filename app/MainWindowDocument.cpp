@@ -181,6 +181,8 @@ void MainWindow::settleTransientState()
     // Previewed align positions are no edit: they never reach a file.
     if (alignPanel)
         alignPanel->clearPreview();
+    // Auto Sheets previews are never saved, kept in a parked tab or closed with.
+    cancelAutoSheets();
     // A gesture still holding a transaction would otherwise be saved or kept
     // half-made in a parked document: the tool ends it first, as it would.
     // A fixture copy hanging on the pointer is never saved either, nor a

@@ -2,9 +2,11 @@
 // paper and room for the Stack and Sheets panels.
 #include "app/MainWindow.h"
 
+#include "app/FramelessTitleBar.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
+#include "paperwork/autosheets/AutoSheetsSession.h"
 #include "tools/Workbench.h"
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "platform/docking/DockAreaWidget.h"
@@ -15,6 +17,7 @@
 
 #include <QPainterPath>
 #include <QSplitter>
+#include <QStatusBar>
 
 namespace VRO {
 
@@ -195,6 +198,90 @@ void MainWindow::followActiveSheet(PaperProperties *sheet)
         objectStack->setContainer(container);
     if (isPaperworkMode() && document())
         document()->setActiveContainer(container);
+}
+
+void MainWindow::onAutoSheetsRequested()
+{
+    Document *doc = document();
+    if (autoSheetsSession || !doc || !designContainer() || !paperCanvas)
+        return;
+    if (!isPaperworkMode()) {
+        setWorkbench(paperworkWorkbench);
+        if (modeSwitchWidget)
+            modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
+    }
+    PaperProperties *start = documentControls && documentControls->sheetControls()
+                                 ? documentControls->sheetControls()->activeSheet()
+                                 : PaperProperties::find(doc);
+    // Undoing kept sheets must not leave the paper canvas on a removed space.
+    connect(doc, &Document::aboutToRemoveObject, this, &MainWindow::forgetRemovedPaperSheet, Qt::UniqueConnection);
+
+    AutoSheetsSession::Hooks hooks;
+    hooks.sceneForSheet = [this](PaperProperties *sheet) { return sheetContainerFor(sheet); };
+    hooks.showSheet = [this](PaperProperties *sheet) {
+        if (!paperCanvas)
+            return;
+        if (!sheet) {
+            // The preview on show is going and there is no sheet to go back to.
+            paperCanvas->setContentContainer(nullptr);
+            if (objectStack)
+                objectStack->setContainer(nullptr);
+            if (documentControls && documentControls->sheetControls())
+                documentControls->sheetControls()->setActiveSheetExternally(nullptr);
+            if (isPaperworkMode() && document())
+                document()->setActiveContainer(designContainer());
+            return;
+        }
+        if (!isPaperworkMode()) {
+            setWorkbench(paperworkWorkbench);
+            if (modeSwitchWidget)
+                modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
+        }
+        showPaperSheet(sheet);
+    };
+    auto *session = new AutoSheetsSession(doc, designContainer(), start, paperCanvas, frameTitleBar, std::move(hooks),
+                                          this);
+    connect(session, &AutoSheetsSession::finished, this, [this, session] {
+        session->deleteLater();
+        updateUndoRedoActions();
+    });
+    if (!session->start()) {
+        delete session;
+        statusBar()->showMessage(tr("Auto Sheets: the design has no 2D content to lay out."), 5000);
+        return;
+    }
+    autoSheetsSession = session;
+}
+
+AutoSheetsSession *MainWindow::autoSheetsPreview() const
+{
+    return autoSheetsSession.data();
+}
+
+void MainWindow::cancelAutoSheets()
+{
+    if (autoSheetsSession)
+        autoSheetsSession->cancel();
+}
+
+void MainWindow::forgetRemovedPaperSheet(DocumentObject *object)
+{
+    if (!object)
+        return;
+    auto *space = qobject_cast<GeneralSceneDescription *>(object);
+    auto *sheet = qobject_cast<PaperProperties *>(object);
+    if (!space && !sheet)
+        return;
+    if (paperCanvas && paperCanvas->contentContainer
+        && (paperCanvas->contentContainer == space
+            || (sheet && paperCanvas->contentContainer->paperSetupLink().linkedObject() == sheet))) {
+        paperCanvas->setContentContainer(nullptr);
+        if (objectStack)
+            objectStack->setContainer(nullptr);
+    }
+    if (sheet && documentControls && documentControls->sheetControls()
+        && documentControls->sheetControls()->activeSheet() == sheet)
+        documentControls->sheetControls()->setActiveSheetExternally(nullptr);
 }
 
 } // namespace VRO

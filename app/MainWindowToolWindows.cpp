@@ -7,6 +7,7 @@
 #include "tools/PaperworkTools.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "paperwork/editor/LayoutEditorDialog.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "paperwork/ui/TitleBlockWindow.h"
 #include "scene/data/TitleBlockInstance.h"
@@ -48,6 +49,7 @@ void MainWindow::updateTitleBlockWindow(Tool *tool)
         });
         connect(window, &TitleBlockWindow::applyToCurrentSheetRequested, this,
                 &MainWindow::applyTitleBlockToCurrentSheet);
+        connect(window, &TitleBlockWindow::editLayoutRequested, this, &MainWindow::openLayoutEditor);
         connect(window, &QDialog::finished, this, [this] {
             if (qobject_cast<TitleBlockTool *>(followedTool()))
                 onSelectToolRequested();
@@ -97,6 +99,36 @@ void MainWindow::applyTitleBlockToCurrentSheet()
     const QString sheetName = sheet->label().isEmpty() ? tr("the sheet") : sheet->label();
     window->showStatus(layout ? tr("Applied \u201c%1\u201d to %2.").arg(layout->name(), sheetName)
                               : tr("Removed the title block from %1.").arg(sheetName));
+}
+
+LayoutEditorDialog *MainWindow::layoutEditorDialog() const
+{
+    return layoutEditor.data();
+}
+
+void MainWindow::openLayoutEditor(TitleBlockLayout *layout)
+{
+    Document *doc = document();
+    if (!doc || !library)
+        return;
+    if (layoutEditor)
+        layoutEditor->close();
+    auto *editor = new LayoutEditorDialog(doc, library->assetStore(), library->librarySources(),
+                                          library->documentSource(), layout, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setModal(false);
+    connect(editor, &LayoutEditorDialog::layoutSaved, this, [this](TitleBlockLayout *saved) {
+        if (TitleBlockWindow *window = titleBlockWindow(); window && window->isVisible())
+            window->populate(saved);
+        if (library)
+            library->refreshAssets();
+        updateUndoRedoActions();
+    });
+    layoutEditor = editor;
+    // Opening on no layout has just made one as its own step.
+    updateUndoRedoActions();
+    editor->show();
+    editor->raise();
 }
 
 } // namespace VRO

@@ -122,6 +122,9 @@ void MainWindow::connectPanelWiring()
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
     connectDocumentControls();
+    if (documentControls && documentControls->sheetControls())
+        connect(documentControls->sheetControls(), &SheetControlsWidget::autoSheetsRequested, this,
+                &MainWindow::onAutoSheetsRequested, Qt::UniqueConnection);
 }
 
 } // namespace VRO

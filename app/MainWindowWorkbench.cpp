@@ -33,6 +33,9 @@ void MainWindow::setWorkbench(Workbench *workbench)
     const bool switching = activeWorkbench != nullptr;
     // The align panel belongs to the canvas of the mode being left.
     discardAlignPanel();
+    // An Auto Sheets preview lives in paperwork only.
+    if (workbench != paperworkWorkbench)
+        cancelAutoSheets();
 
     for (QAction *action : std::as_const(workbenchToolActions))
         removeAction(action);

@@ -2,9 +2,11 @@
 
 #include "scene/data/Document.h"
 #include "scene/data/PaperProperties.h"
+#include "scene/data/ProjectInfo.h"
 #include "scene/data/TitleBlockLayout.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,71 +15,126 @@
 namespace VRO {
 
 TitleBlockWindow::TitleBlockWindow(QWidget *parent)
-    : QDialog(parent)
+    : ThemedDialog(parent)
 {
     setObjectName(QStringLiteral("title-block-window"));
     setWindowTitle(tr("Title Block"));
     setModal(false);
     auto *column = new QVBoxLayout(this);
-    layoutBox = new QComboBox(this);
-    column->addWidget(layoutBox);
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    layoutCombo = new QComboBox(this);
+    layoutCombo->setMinimumWidth(200);
+    form->addRow(tr("Layout"), layoutCombo);
+    column->addLayout(form, 0);
+
+    applyButton = new QPushButton(tr("Apply to Current Sheet"), this);
+    applyButton->setObjectName(QStringLiteral("vro-primary"));
+    applyButton->setAutoDefault(false);
+    applyButton->setToolTip(tr("Put this title block on the sheet you are looking at. With the Title Block tool "
+                               "active you can also click any sheet."));
+    column->addWidget(applyButton);
+    auto *orClick = new QLabel(tr("\u2026or click a sheet on the canvas."), this);
+    orClick->setObjectName(QStringLiteral("vro-small-label"));
+    column->addWidget(orClick);
+
     auto *row = new QHBoxLayout;
-    auto *edit = new QPushButton(tr("Edit Layout\u2026"), this);
-    connect(edit, &QPushButton::clicked, this, [this] { emit editLayoutRequested(layoutForApply()); });
+    editButton = new QPushButton(tr("Edit Layout\u2026"), this);
+    auto *create = new QPushButton(tr("New Layout\u2026"), this);
     auto *info = new QPushButton(tr("Project Info\u2026"), this);
+    for (QPushButton *button : {editButton, create, info}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    column->addLayout(row, 0);
+
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("vro-small-label"));
+    statusLabel->setWordWrap(true);
+    statusLabel->hide();
+    column->addWidget(statusLabel);
+
+    connect(layoutCombo, &QComboBox::currentIndexChanged, this, &TitleBlockWindow::onComboChanged);
+    connect(editButton, &QPushButton::clicked, this, [this] {
+        if (TitleBlockLayout *layout = currentLayout())
+            emit editLayoutRequested(layout);
+    });
+    connect(create, &QPushButton::clicked, this, [this] { emit editLayoutRequested(nullptr); });
+    connect(applyButton, &QPushButton::clicked, this, &TitleBlockWindow::applyToCurrentSheetRequested);
     connect(info, &QPushButton::clicked, this, &TitleBlockWindow::projectInfoRequested);
-    auto *apply = new QPushButton(tr("Apply to Current Sheet"), this);
-    connect(apply, &QPushButton::clicked, this, &TitleBlockWindow::applyToCurrentSheetRequested);
-    row->addWidget(edit);
-    row->addWidget(info);
-    row->addWidget(apply);
-    column->addLayout(row);
-    status = new QLabel(this);
-    column->addWidget(status);
 }
 
 void TitleBlockWindow::setContext(Document *document, PaperProperties *sheet)
 {
-    const bool otherDocument = boundDocument.data() != document;
     boundDocument = document;
     activeSheet = sheet;
-    if (otherDocument || layouts.isEmpty())
-        populate(sheet ? qobject_cast<TitleBlockLayout *>(sheet->titleBlockLayout().linkedObject()) : nullptr);
+    TitleBlockLayout *layout =
+        sheet ? qobject_cast<TitleBlockLayout *>(sheet->titleBlockLayout().linkedObject()) : nullptr;
+    if (!layout && document)
+        if (const ProjectInfo *info = ProjectInfo::find(document))
+            layout = qobject_cast<TitleBlockLayout *>(info->defaultTitleBlockLayout().linkedObject());
+    populate(layout);
 }
 
-void TitleBlockWindow::populate(TitleBlockLayout *selected)
+void TitleBlockWindow::populate(TitleBlockLayout *select)
 {
-    layouts.clear();
-    layoutBox->clear();
-    layoutBox->addItem(tr("None"));
-    layouts << nullptr;
-    if (Document *doc = boundDocument.data())
+    populating = true;
+    layoutCombo->clear();
+    layoutCombo->addItem(tr("None"), QString());
+    if (Document *doc = boundDocument.data()) {
+        TitleBlockLayout *first = nullptr;
         for (const auto &object : doc->objects())
             if (auto *layout = qobject_cast<TitleBlockLayout *>(object.get())) {
-                layoutBox->addItem(layout->name().isEmpty() ? tr("Layout") : layout->name());
-                layouts << layout;
+                layoutCombo->addItem(layout->name().isEmpty() ? tr("Title Block") : layout->name(),
+                                     layout->id().toString());
+                if (!first)
+                    first = layout;
             }
-    const int index = selected ? int(layouts.indexOf(selected)) : -1;
-    // Without a choice the first layout is offered: a click should apply one.
-    layoutBox->setCurrentIndex(index >= 0 ? index : std::min(1, int(layouts.size()) - 1));
+        if (!select)
+            select = first;
+    }
+    int index = select ? layoutCombo->findData(select->id().toString(), Qt::UserRole,
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive)
+                       : -1;
+    layoutCombo->setCurrentIndex(index >= 0 ? index : 0);
+    populating = false;
+    onComboChanged(layoutCombo->currentIndex());
+}
+
+TitleBlockLayout *TitleBlockWindow::currentLayout() const
+{
+    Document *doc = boundDocument.data();
+    if (!doc)
+        return nullptr;
+    const QString id = layoutCombo->currentData().toString();
+    if (id.isEmpty())
+        return nullptr;
+    return qobject_cast<TitleBlockLayout *>(doc->objectById(UniqueId::fromString(id)));
 }
 
 TitleBlockLayout *TitleBlockWindow::layoutForApply() const
 {
-    if (!boundDocument)
-        return nullptr;
-    const int index = layoutBox->currentIndex();
-    return index >= 0 && index < layouts.size() ? layouts.at(index).data() : nullptr;
+    return currentLayout();
+}
+
+void TitleBlockWindow::onComboChanged(int)
+{
+    if (populating)
+        return;
+    editButton->setEnabled(currentLayout() != nullptr);
+    applyButton->setText(layoutCombo->currentData().toString().isEmpty() ? tr("Remove from Current Sheet")
+                                                                         : tr("Apply to Current Sheet"));
 }
 
 void TitleBlockWindow::showStatus(const QString &text)
 {
-    status->setText(text);
+    statusLabel->setText(text);
+    statusLabel->setVisible(!text.isEmpty());
 }
 
 QString TitleBlockWindow::statusText() const
 {
-    return status->text();
+    return statusLabel->text();
 }
 
 } // namespace VRO

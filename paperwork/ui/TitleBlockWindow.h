@@ -3,33 +3,36 @@
 #include "scene/data/Document.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/TitleBlockLayout.h"
+#include "ui/theme/ThemedDialog.h"
 
-#include <QDialog>
-#include <QList>
 #include <QPointer>
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace VRO {
 
 // The floating window of the title block tool: which layout the next click
-// on a sheet applies, and a status line. For now it lists the document's
-// layouts; the library's layouts come with the layout editor.
-class TitleBlockWindow : public QDialog
+// on a sheet applies, the way into the layout editor and a status line. It
+// changes nothing itself; the main window acts on its requests.
+class TitleBlockWindow : public ThemedDialog
 {
     Q_OBJECT
 
 public:
     explicit TitleBlockWindow(QWidget *parent = nullptr);
 
+    // Remembers the document and lists its layouts with the one the sheet
+    // (or else the project) uses selected.
     void setContext(Document *document, PaperProperties *sheet);
     Document *document() const { return boundDocument.data(); }
     PaperProperties *sheet() const { return activeSheet.data(); }
-    // Lists the document's layouts again and selects `layout` when listed.
+    // Lists the document's layouts again and selects `layout`, or the first.
     void populate(TitleBlockLayout *layout);
-    // The chosen layout; null for "None" (the title block is removed) or
-    // without a document.
+    // The document layout the current entry names; null for "None".
+    TitleBlockLayout *currentLayout() const;
+    // The layout applying puts on a sheet; null removes the title block.
     TitleBlockLayout *layoutForApply() const;
     void showStatus(const QString &text);
     QString statusText() const;
@@ -40,11 +43,15 @@ signals:
     void applyToCurrentSheetRequested();
 
 private:
+    void onComboChanged(int index);
+
     QPointer<Document> boundDocument;
     QPointer<PaperProperties> activeSheet;
-    QList<QPointer<TitleBlockLayout>> layouts;
-    QComboBox *layoutBox = nullptr;
-    QLabel *status = nullptr;
+    QComboBox *layoutCombo = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *applyButton = nullptr;
+    QLabel *statusLabel = nullptr;
+    bool populating = false;
 };
 
 } // namespace VRO

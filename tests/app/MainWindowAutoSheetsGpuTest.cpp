@@ -1,0 +1,202 @@
+// Auto Sheets and the title block layout editor as the window runs them.
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "paperwork/autosheets/AutoSheetsSession.h"
+#include "paperwork/editor/LayoutEditorDialog.h"
+#include "paperwork/ui/TitleBlockWindow.h"
+#include "scene/data/Document.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/RectangleObject.h"
+#include "scene/data/TitleBlockLayout.h"
+#include "tools/PaperworkTools.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+
+#include "RegisteredTypes.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include <memory>
+#include <set>
+
+using namespace VRO;
+using VRO::test::waitUntil;
+
+namespace {
+
+std::set<UniqueId> idsOf(const Document *doc)
+{
+    std::set<UniqueId> ids;
+    for (const auto &object : doc->objects())
+        ids.insert(object->id());
+    return ids;
+}
+
+void addDesign(MainWindow &window)
+{
+    Document *doc = window.document();
+    GeneralSceneDescription *design = window.designContainer();
+    ASSERT_NE(design, nullptr);
+    auto owned = std::make_unique<RectangleObject>();
+    owned->setCorner2({2000, 1000, 0});
+    design->addMember(owned.get());
+    doc->addObject(std::move(owned));
+    doc->clearUndos();
+}
+
+bool sessionGone(MainWindow &window)
+{
+    return waitUntil([&window] { return window.autoSheetsPreview() == nullptr; }, 2000);
+}
+
+} // namespace
+
+TEST(WindowAutoSheets, NothingToLayOutIsReported)
+{
+    MainWindow window;
+    ASSERT_NE(window.document(), nullptr);
+    const std::set<UniqueId> before = idsOf(window.document());
+    window.onAutoSheetsRequested();
+    EXPECT_EQ(window.autoSheetsPreview(), nullptr);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Auto Sheets: the design has no 2D content to lay out."));
+    EXPECT_TRUE(window.isPaperworkMode());
+    EXPECT_EQ(idsOf(window.document()), before);
+}
+
+TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MainWindow &)> settle;
+    };
+    const QList<Case> cases = {
+        {"back to design", [](MainWindow &w) { w.setWorkbench(w.designWorkbench); }},
+        {"save", [](MainWindow &w) { QString error; w.saveActiveDocument(&error); }},
+        {"undo", [](MainWindow &w) { w.onUndo(); }},
+        {"another tab", [](MainWindow &w) { w.onNewDocument(); }},
+        {"asked directly", [](MainWindow &w) { w.cancelAutoSheets(); }},
+    };
+    for (const Case &c : cases) {
+        MainWindow window;
+        addDesign(window);
+        Document *doc = window.document();
+        const std::set<UniqueId> before = idsOf(doc);
+        SheetControlsWidget *controls = window.documentControlsPanel()->sheetControls();
+        emit controls->autoSheetsRequested();
+        QPointer<AutoSheetsSession> session = window.autoSheetsPreview();
+        ASSERT_NE(session, nullptr) << c.name;
+        EXPECT_TRUE(window.isPaperworkMode()) << c.name;
+        EXPECT_GT(doc->objects().size(), before.size()) << c.name;
+        // A second request while one runs is ignored.
+        emit controls->autoSheetsRequested();
+        EXPECT_EQ(window.autoSheetsPreview(), session.data()) << c.name;
+        QSignalSpy finished(session.data(), &AutoSheetsSession::finished);
+        c.settle(window);
+        ASSERT_EQ(finished.size(), 1) << c.name;
+        EXPECT_FALSE(finished.first().first().toBool()) << c.name;
+        EXPECT_EQ(idsOf(doc), before) << c.name;
+        EXPECT_TRUE(doc->undoStackNames().isEmpty()) << c.name;
+        EXPECT_TRUE(sessionGone(window)) << c.name;
+        EXPECT_TRUE(session.isNull()) << c.name;
+    }
+}
+
+TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
+{
+    MainWindow window;
+    addDesign(window);
+    Document *doc = window.document();
+    const std::set<UniqueId> before = idsOf(doc);
+    window.onAutoSheetsRequested();
+    AutoSheetsSession *session = window.autoSheetsPreview();
+    ASSERT_NE(session, nullptr);
+    PaperProperties *shown = session->previewSheets().first();
+    ASSERT_NE(window.paperCanvasView(), nullptr);
+    EXPECT_EQ(window.paperCanvasView()->contentContainer, window.sheetContainerFor(shown));
+    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), shown);
+    session->accept();
+    EXPECT_TRUE(sessionGone(window));
+    EXPECT_EQ(doc->undoStackNames(), QStringList{QStringLiteral("Auto Sheets")});
+    const std::set<UniqueId> kept = idsOf(doc);
+
+    window.onUndo();
+    EXPECT_EQ(idsOf(doc), before);
+    EXPECT_EQ(window.paperCanvasView()->contentContainer, nullptr);
+    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), nullptr);
+    window.onRedo();
+    EXPECT_EQ(idsOf(doc), kept);
+}
+
+TEST(WindowAutoSheets, WithoutAnActiveSheetCancelLeavesNoRemovedSheetOnShow)
+{
+    MainWindow window;
+    addDesign(window);
+    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(nullptr);
+    window.onAutoSheetsRequested();
+    ASSERT_NE(window.autoSheetsPreview(), nullptr);
+    window.cancelAutoSheets();
+    for (GeneralSceneDescription *shown : {window.paperCanvasView()->contentContainer})
+        if (shown)
+            EXPECT_NE(window.document()->objectById(shown->id()), nullptr);
+}
+
+TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    auto *layout = doc->addObject<TitleBlockLayout>();
+    layout->setName(QStringLiteral("Frame"));
+    doc->clearUndos();
+    window.setWorkbench(window.paperworkWorkbench);
+    TitleBlockTool *tool = nullptr;
+    for (ToolSet *set : window.currentWorkbench()->toolSets())
+        for (Tool *candidate : set->tools())
+            if (auto *typed = qobject_cast<TitleBlockTool *>(candidate))
+                tool = typed;
+    ASSERT_NE(tool, nullptr);
+    window.updateTitleBlockWindow(tool);
+    TitleBlockWindow *titleWindow = window.titleBlockWindow();
+    ASSERT_NE(titleWindow, nullptr);
+
+    // "New Layout…" makes a layout as its own step and opens the editor.
+    QPushButton *create = nullptr;
+    for (QPushButton *button : titleWindow->findChildren<QPushButton *>())
+        if (button->text() == QString::fromUtf8("New Layout\u2026"))
+            create = button;
+    ASSERT_NE(create, nullptr);
+    create->click();
+    QPointer<LayoutEditorDialog> first = window.layoutEditorDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(doc->undoStackNames(), QStringList{QStringLiteral("New Title Block Layout")});
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+
+    // Editing another layout closes the first editor.
+    emit titleWindow->editLayoutRequested(layout);
+    QPointer<LayoutEditorDialog> second = window.layoutEditorDialog();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.data(), first.data());
+    EXPECT_EQ(second->layout(), layout);
+    EXPECT_TRUE(waitUntil([&first] { return first.isNull(); }, 2000)) << "a closed editor is deleted";
+
+    // Saving puts the saved layout's new name in the window's list.
+    titleWindow->show();
+    second->findChild<QLineEdit *>()->setText(QStringLiteral("Renamed Frame"));
+    second->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(layout->name(), QStringLiteral("Renamed Frame"));
+    EXPECT_EQ(titleWindow->layoutForApply(), layout);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Edit Title Block Layout"));
+    EXPECT_TRUE(waitUntil([&second] { return second.isNull(); }, 2000));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// A design of rectangles in model space, with the sheet containers made the
+// way the main window makes them.
+#include "ops/SheetOps.h"
+#include "scene/data/Department.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/RectangleObject.h"
+
+#include <memory>
+
+namespace VRO::test {
+
+struct AutoSheetsDesign
+{
+    AutoSheetsDesign()
+    {
+        registerDocumentTypes();
+        space = static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    }
+
+    RectangleObject *rect(const QRectF &r, DocumentObject *department = nullptr)
+    {
+        auto owned = std::make_unique<RectangleObject>();
+        owned->setLocation({r.left(), r.top(), 0});
+        owned->setCorner2({r.width(), r.height(), 0});
+        if (department)
+            owned->departmentLink().setLink(department);
+        space->addMember(owned.get());
+        return static_cast<RectangleObject *>(doc.addObject(std::move(owned)));
+    }
+
+    DocumentObject *department(const QString &name)
+    {
+        auto *made = doc.addDepartment(name);
+        doc.setActiveDepartment(nullptr);
+        return made;
+    }
+
+    GeneralSceneDescription *containerFor(PaperProperties *sheet)
+    {
+        return static_cast<GeneralSceneDescription *>(Ops::sheetContainer(&doc, sheet, true));
+    }
+
+    Document doc;
+    GeneralSceneDescription *space = nullptr;
+};
+
+} // namespace VRO::test

@@ -1,0 +1,151 @@
+#include "paperwork/ui/TitleBlockWindow.h"
+
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/PaperProperties.h"
+#include "scene/data/ProjectInfo.h"
+#include "scene/data/TitleBlockLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+QPushButton *button(TitleBlockWindow &window, const QString &prefix)
+{
+    for (QPushButton *candidate : window.findChildren<QPushButton *>())
+        if (candidate->text().startsWith(prefix))
+            return candidate;
+    return nullptr;
+}
+
+QPushButton *applyButton(TitleBlockWindow &window)
+{
+    return window.findChild<QPushButton *>(QStringLiteral("vro-primary"));
+}
+
+struct LayoutDoc
+{
+    LayoutDoc()
+    {
+        registerDocumentTypes();
+        first = add(QStringLiteral("First"));
+        second = add(QString());
+        sheet = static_cast<PaperProperties *>(doc.addObject(std::make_unique<PaperProperties>()));
+    }
+    TitleBlockLayout *add(const QString &name)
+    {
+        auto *layout = static_cast<TitleBlockLayout *>(doc.addObject(std::make_unique<TitleBlockLayout>()));
+        layout->setName(name);
+        return layout;
+    }
+    Document doc;
+    TitleBlockLayout *first = nullptr;
+    TitleBlockLayout *second = nullptr;
+    PaperProperties *sheet = nullptr;
+};
+
+} // namespace
+
+TEST(TitleBlockWindow, ContextSelectsTheSheetsOrTheProjectsLayout)
+{
+    struct Case
+    {
+        const char *name;
+        bool sheetLinksSecond;
+        bool projectDefaultsSecond;
+        bool withSheet;
+        int expected; // 0 first, 1 second
+    };
+    const QList<Case> cases = {
+        {"nothing linked: the first layout", false, false, true, 0},
+        {"the project default", false, true, true, 1},
+        {"the sheet's own wins", true, false, true, 1},
+        {"no sheet: the project default", false, true, false, 1},
+    };
+    for (const Case &c : cases) {
+        LayoutDoc d;
+        if (c.sheetLinksSecond)
+            d.sheet->titleBlockLayout().setLink(d.second);
+        if (c.projectDefaultsSecond)
+            ProjectInfo::findOrCreate(&d.doc)->defaultTitleBlockLayout().setLink(d.second);
+        TitleBlockWindow window;
+        window.setContext(&d.doc, c.withSheet ? d.sheet : nullptr);
+        EXPECT_EQ(window.currentLayout(), c.expected == 0 ? d.first : d.second) << c.name;
+        EXPECT_EQ(window.layoutForApply(), window.currentLayout()) << c.name;
+    }
+}
+
+TEST(TitleBlockWindow, EntriesAndButtons)
+{
+    LayoutDoc d;
+    TitleBlockWindow window;
+    window.setContext(&d.doc, d.sheet);
+    auto *combo = window.findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("Title Block")) << "an empty name";
+    EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Apply to Current Sheet"));
+    EXPECT_TRUE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
+
+    QSignalSpy edits(&window, &TitleBlockWindow::editLayoutRequested);
+    button(window, QStringLiteral("Edit Layout"))->click();
+    button(window, QStringLiteral("New Layout"))->click();
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits.at(0).first().value<TitleBlockLayout *>(), d.first);
+    EXPECT_EQ(edits.at(1).first().value<TitleBlockLayout *>(), nullptr);
+
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Remove from Current Sheet"));
+    EXPECT_FALSE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
+    EXPECT_EQ(window.layoutForApply(), nullptr);
+    button(window, QStringLiteral("Edit Layout"))->click();
+    EXPECT_EQ(edits.size(), 2) << "nothing to edit for None";
+
+    // A layout deleted since the list was filled reads as none.
+    combo->setCurrentIndex(1);
+    d.doc.removeObject(d.first->id());
+    EXPECT_EQ(window.currentLayout(), nullptr);
+}
+
+TEST(TitleBlockWindow, WithoutADocumentOnlyNone)
+{
+    LayoutDoc d;
+    TitleBlockWindow window;
+    for (TitleBlockLayout *select : {static_cast<TitleBlockLayout *>(nullptr), d.first}) {
+        window.populate(select);
+        EXPECT_EQ(window.findChild<QComboBox *>()->count(), 1);
+        EXPECT_EQ(window.layoutForApply(), nullptr);
+        EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Remove from Current Sheet"));
+    }
+    auto document = std::make_unique<Document>();
+    window.setContext(document.get(), nullptr);
+    document.reset();
+    EXPECT_EQ(window.document(), nullptr);
+    EXPECT_EQ(window.layoutForApply(), nullptr);
+}
+
+TEST(TitleBlockWindow, StatusLineShowsOnlyText)
+{
+    TitleBlockWindow window;
+    window.show();
+    QLabel *status = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        if (label->objectName() == QStringLiteral("vro-small-label") && label->wordWrap())
+            status = label;
+    ASSERT_NE(status, nullptr);
+    for (const QString &text : {QStringLiteral("No sheet is open."), QString()}) {
+        window.showStatus(text);
+        EXPECT_EQ(status->isVisible(), !text.isEmpty());
+        EXPECT_EQ(window.statusText(), text);
+    }
+}
