@@ -267,6 +267,8 @@ void MainWindow::onDocumentObjectAdded(DocumentObject *object)
 
 void MainWindow::onDocumentObjectAboutToBeRemoved(DocumentObject *object)
 {
+    // An undone sheet must not stay on the paper canvas or the sheet bar.
+    forgetRemovedPaperSheet(object);
     if (!sceneRegistry || !object)
         return;
     const QString type = object->typeName();

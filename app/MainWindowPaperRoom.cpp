@@ -213,8 +213,6 @@ void MainWindow::onAutoSheetsRequested()
     PaperProperties *start = documentControls && documentControls->sheetControls()
                                  ? documentControls->sheetControls()->activeSheet()
                                  : PaperProperties::find(doc);
-    // Undoing kept sheets must not leave the paper canvas on a removed space.
-    connect(doc, &Document::aboutToRemoveObject, this, &MainWindow::forgetRemovedPaperSheet, Qt::UniqueConnection);
 
     AutoSheetsSession::Hooks hooks;
     hooks.sceneForSheet = [this](PaperProperties *sheet) { return sheetContainerFor(sheet); };

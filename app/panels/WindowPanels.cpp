@@ -140,6 +140,22 @@ void LibraryPanel::setUserLibrary(UserLibraryStore *store)
 SheetControlsWidget::SheetControlsWidget(QWidget *parent)
     : QWidget(parent)
 {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    autoSheetsButton = new QToolButton(this);
+    autoSheetsButton->setObjectName(QStringLiteral("auto-sheets"));
+    autoSheetsButton->setText(tr("Auto Sheets\u2026"));
+    autoSheetsButton->setToolTip(
+        tr("Auto Sheets \u2014 suggest plan, 3D, trade and detail viewports and lay them out on new sheets"));
+    autoSheetsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    autoSheetsButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont bold = autoSheetsButton->font();
+    bold.setWeight(QFont::Bold);
+    autoSheetsButton->setFont(bold);
+    autoSheetsButton->setEnabled(false);
+    layout->addWidget(autoSheetsButton);
+    connect(autoSheetsButton, &QToolButton::clicked, this, &SheetControlsWidget::autoSheetsRequested);
 }
 
 Document *SheetControlsWidget::document() const
@@ -151,6 +167,7 @@ void SheetControlsWidget::setDocument(Document *document)
 {
     boundDocument = document;
     sheet = nullptr;
+    autoSheetsButton->setEnabled(document != nullptr);
 }
 
 void SheetControlsWidget::setActiveSheetExternally(PaperProperties *active)

@@ -277,6 +277,7 @@ signals:
 private:
     QPointer<QObject> boundDocument;
     PaperProperties *sheet = nullptr;
+    QToolButton *autoSheetsButton = nullptr;
 };
 
 class SnapControlsWidget : public QWidget

@@ -1,6 +1,7 @@
 // Auto Sheets and the title block layout editor as the window runs them.
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
+#include "ops/SheetOps.h"
 #include "canvas/Canvas2DView.h"
 #include "paperwork/autosheets/AutoSheetsSession.h"
 #include "paperwork/editor/LayoutEditorDialog.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <memory>
 #include <set>
@@ -199,4 +201,37 @@ TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)
     EXPECT_EQ(titleWindow->layoutForApply(), layout);
     EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Edit Title Block Layout"));
     EXPECT_TRUE(waitUntil([&second] { return second.isNull(); }, 2000));
+}
+
+TEST(WindowPaperRoom, UndoingTheShownSheetTakesThePaperOffIt)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    ASSERT_NE(window.paperCanvasView(), nullptr);
+    PaperProperties *added = Ops::addSheet(doc, QString());
+    ASSERT_NE(added, nullptr);
+    const UniqueId addedId = added->id();
+    window.showPaperSheet(added);
+    ASSERT_EQ(window.paperCanvasView()->contentContainer, window.sheetContainerFor(added));
+    window.onUndo();
+    ASSERT_EQ(doc->objectById(addedId), nullptr);
+    GeneralSceneDescription *shown = window.paperCanvasView()->contentContainer;
+    EXPECT_TRUE(shown == nullptr || doc->objectById(shown->id()) != nullptr);
+    EXPECT_NE(window.documentControlsPanel()->sheetControls()->activeSheet(), added);
+    // The canvas walks its container on the next add: it must not be freed.
+    addDesign(window);
+}
+
+TEST(WindowAutoSheets, TheSheetBarButtonStartsASession)
+{
+    MainWindow window;
+    addDesign(window);
+    auto *button = window.documentControlsPanel()->sheetControls()->findChild<QToolButton *>(QStringLiteral("auto-sheets"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Auto Sheets\u2026"));
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_NE(window.autoSheetsPreview(), nullptr);
+    window.cancelAutoSheets();
+    EXPECT_TRUE(sessionGone(window));
 }
