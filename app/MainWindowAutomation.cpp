@@ -91,8 +91,10 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
     }
     if (!(target.width() > 0.0 && target.height() > 0.0))
         return failWith(error, QStringLiteral("The 2D view has nothing to capture."));
-    // The design canvas has no off-screen render of its own yet.
-    return failWith(error, QStringLiteral("2D capture is not available in this session."));
+    const QImage image = window.captureDesignImage(target, plan.size, captureBackground());
+    if (image.isNull() && error)
+        *error = QStringLiteral("2D render returned an empty image.");
+    return image;
 }
 
 } // namespace

@@ -78,6 +78,16 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
         EXPECT_TRUE(failed.value("isError").toBool()) << c.name;
         EXPECT_EQ(text(failed).toStdString(), c.error) << c.name;
     }
+    // The design view renders off screen through an explicit rectangle.
+    const QJsonObject design =
+        screenshot(window, QJsonObject{{"view", "2d"},
+                                       {"rect", QJsonArray{-5000, -5000, 5000, 5000}},
+                                       {"camera", QJsonObject{{"width", 160}, {"height", 100}}}});
+    ASSERT_FALSE(design.value("isError").toBool()) << text(design).toStdString();
+    QByteArray designPng =
+        QByteArray::fromBase64(design.value("content").toArray().at(0).toObject().value("data").toString().toLatin1());
+    QBuffer designBuffer(&designPng);
+    EXPECT_EQ(QImageReader(&designBuffer, "PNG").read().size(), QSize(160, 100));
     // Capturing changed nothing in the drawing.
     EXPECT_EQ(document->objects().size(), objects);
     EXPECT_EQ(document->undoStackNames(), undo);
