@@ -111,9 +111,13 @@ void adoptDefinition(Document *document, DocumentObject *object)
     }
 }
 
-Asset *buildDefinition(Document *document, const QJsonArray &nodes, const QString &name)
+QList<DocumentObject *> rebuild(Document *document, const QJsonArray &nodes)
 {
-    const QList<DocumentObject *> rebuilt = SceneClipboard::reconstructFromJson(document, compact(nodes));
+    return SceneClipboard::reconstructFromJson(document, compact(nodes));
+}
+
+Asset *buildDefinition(Document *document, const QList<DocumentObject *> &rebuilt, const QString &name)
+{
     auto *asset = new Asset;
     adoptDefinition(document, asset);
     asset->setName(name);
@@ -137,7 +141,7 @@ DocumentObject *importLayout(Document *document, const QJsonArray &elements, con
             layoutData = element.value(kData).toObject();
         } else if (type == k_partEntry) {
             const QJsonObject data = element.value(kData).toObject();
-            Asset *part = buildDefinition(document, element.value(kChildren).toArray(),
+            Asset *part = buildDefinition(document, rebuild(document, element.value(kChildren).toArray()),
                                           data.value(kName).toString());
             applySettings(part, data);
             part->setTitleBlockPart(true);
@@ -175,7 +179,12 @@ DocumentObject *importAssetDefinition(Document *document, const QString &type, c
     }
     if (nodes.isEmpty())
         return nullptr;
-    Asset *asset = buildDefinition(document, nodes, name);
+    // Content that cannot be rebuilt is no definition: an empty one would
+    // pass for a successful import.
+    const QList<DocumentObject *> rebuilt = rebuild(document, nodes);
+    if (rebuilt.isEmpty())
+        return nullptr;
+    Asset *asset = buildDefinition(document, rebuilt, name);
     applySettings(asset, settings);
     if (type == QLatin1String("title-block-part"))
         asset->setTitleBlockPart(true);
