@@ -22,10 +22,10 @@ GlobalLibrarySource *MainWindow::preparedUserLibrarySource()
 UniqueId MainWindow::scriptImportLibraryItem(const QString &sourceId, const QString &itemId)
 {
     if (!boundDocument || !library || sourceId.isEmpty() || itemId.isEmpty())
-        return {};
+        return UniqueId::createNull();
     preparedUserLibrarySource();
     DocumentObject *definition = library->importDefinition(sourceId, itemId);
-    return definition ? definition->id() : UniqueId();
+    return definition ? definition->id() : UniqueId::createNull();
 }
 
 } // namespace VRO

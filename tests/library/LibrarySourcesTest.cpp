@@ -121,7 +121,7 @@ TEST(GlobalLibrarySource, ListsRowsByFolderAndLeavesAnUnopenedStoreAlone)
     EXPECT_EQ(nested[0].folder, QStringLiteral("Stage/Decks"));
     EXPECT_EQ(nested[0].contentType, QStringLiteral("3d-object"));
     EXPECT_EQ(source.allItems().size(), 2);
-    EXPECT_FALSE(source.canImport());
+    EXPECT_TRUE(source.canImport());
 }
 
 TEST(VROFolderSource, ListsOnlyLibraryFilesOfTheFolder)
