@@ -104,6 +104,19 @@ GlobalLibrarySource::GlobalLibrarySource()
 {
 }
 
+void GlobalLibrarySource::setStore(UserLibraryStore *store)
+{
+    if (store == library)
+        return;
+    library = store;
+    refresh();
+}
+
+void GlobalLibrarySource::refresh()
+{
+    GdtfLibraryImporter::dropUserLibraryParses();
+}
+
 QString GlobalLibrarySource::displayName() const
 {
     return QObject::tr("User Library");

@@ -21,7 +21,11 @@ class GlobalLibrarySource : public LibrarySource
 public:
     GlobalLibrarySource();
 
-    void setStore(UserLibraryStore *store) { library = store; }
+    // A different store starts afresh, as refresh() does.
+    void setStore(UserLibraryStore *store);
+    // Forgets the fixture parses of every user library row, so that rows
+    // changed behind the source's back are parsed again.
+    void refresh();
     UserLibraryStore *store() const { return library; }
 
     QString displayName() const override;

@@ -161,6 +161,11 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     const QString secondLog = again.lines().join(QLatin1Char('\n'));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=archive-read")));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=parse")));
+    // Handing the same store again keeps the parse; a refresh drops it.
+    source.setStore(&store);
+    EXPECT_TRUE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    source.refresh();
+    EXPECT_FALSE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
 
     // Each placement undoes in one step; the first takes its resource along.
     doc.undo();
