@@ -9,7 +9,7 @@
 #include "scene/data/PaperProperties.h"
 #include "scene/data/TitleBlockLayout.h"
 #include "library/DocumentSource.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "library/previews/AssetThumbnail.h"
 #include "library/previews/TitleBlockLayoutThumbnail.h"
 #include "storage/DocumentStore.h"

@@ -4,7 +4,7 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/model/Model3DImporter.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AssetFromObjects.h"

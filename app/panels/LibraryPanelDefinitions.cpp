@@ -4,7 +4,7 @@
 
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "library/LibrarySource.h"
 #include "scene/data/Document.h"
 

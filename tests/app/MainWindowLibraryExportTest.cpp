@@ -6,7 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TitleBlockLayout.h"
 #include "storage/UserLibraryStore.h"

@@ -8,7 +8,7 @@
 #include "devtools/TileDebugPanel.h"
 #include "library/AssetEditorWindow.h"
 #include "library/DocumentSource.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "library/LibraryPickerDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "ops/DrawingOps.h"

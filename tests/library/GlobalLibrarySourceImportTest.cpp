@@ -4,7 +4,7 @@
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/GlobalLibrarySource.h"
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"

@@ -1,7 +1,7 @@
 // The library record: assets and title block layouts encoded and rebuilt,
 // definition-only imports, and records from outside that must decode to
 // nothing rather than harm the document.
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary text as a library record, through the bounded
 // decoder, the nesting scanner, settings and every definition-only import,
 // each in a transaction that is rolled back.
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"

@@ -1,4 +1,4 @@
-#include "library/LibraryAssetCodec.h"
+#include "library/codec/LibraryAssetCodec.h"
 
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
