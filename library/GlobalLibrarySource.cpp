@@ -145,8 +145,8 @@ QList<LibraryItem> GlobalLibrarySource::items(const QString &folder) const
         LibraryItem item;
         item.id = entry.id;
         item.sourceId = sourceId();
-        item.contentType = entry.type;
-        item.name = entry.name.isEmpty() ? QObject::tr("Asset") : entry.name;
+        item.contentType = entry.type.isEmpty() ? QStringLiteral("2d-object") : entry.type;
+        item.name = entry.name.isEmpty() ? QStringLiteral("Unnamed") : entry.name;
         item.folder = folder;
         if (entry.colour != 0)
             item.colour = QColor::fromRgba(QRgb(entry.colour));
@@ -165,6 +165,9 @@ QPixmap GlobalLibrarySource::thumbnail(const QString &itemId, int size) const
     // Stored pictures are the library's own PNGs; anything else is no picture.
     if (bytes.isEmpty() || !image.loadFromData(bytes, "PNG") || image.isNull())
         return {};
+    // Shrunk to fit, never enlarged.
+    if (image.width() <= size && image.height() <= size)
+        return QPixmap::fromImage(image);
     return QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 

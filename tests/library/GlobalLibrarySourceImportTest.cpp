@@ -174,6 +174,38 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     EXPECT_TRUE(doc.objects().empty());
 }
 
+TEST_F(GlobalLibrarySourceImport, FixtureResourceAheadOfAPlacement)
+{
+    const QString row = gdtfRow();
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("upper"), QStringLiteral("Upper"), store.geometryJson(row), {},
+                                  QStringLiteral("Lighting Device"), QString(), store.modelBlob(row),
+                                  QStringLiteral("GDTF")));
+    source.activeAssetStore = nullptr;
+    EXPECT_EQ(source.ensureFixtureResource(row, &doc), nullptr);
+    source.activeAssetStore = &assets;
+    EXPECT_EQ(source.ensureFixtureResource(row, nullptr), nullptr);
+    EXPECT_EQ(source.ensureFixtureResource(QStringLiteral("upper"), &doc), nullptr);
+    EXPECT_TRUE(doc.objects().empty());
+
+    Asset *resource = source.ensureFixtureResource(row, &doc);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Add Fixture to Library")});
+    EXPECT_EQ(source.ensureFixtureResource(row, &doc), resource);
+    EXPECT_EQ(doc.undoStackNames().size(), 1);
+    EXPECT_TRUE(source.hasDocumentResource(row, &doc));
+    EXPECT_FALSE(source.hasDocumentResource(row, nullptr));
+    EXPECT_FALSE(source.hasDocumentResource(QStringLiteral("upper"), &doc));
+
+    // The placement then uses that resource and makes no other.
+    const size_t count = allOf<Asset>(doc).size();
+    ASSERT_TRUE(import(row));
+    EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&doc, row), resource);
+    EXPECT_EQ(allOf<LightingDevice>(doc).size(), 1);
+    EXPECT_EQ(doc.undoStackNames().size(), 2);
+    doc.undo();
+    EXPECT_EQ(allOf<Asset>(doc).size(), count);
+}
+
 TEST_F(GlobalLibrarySourceImport, GdtfRowWithoutFixturePathFallsBackToItsGeometry)
 {
     const QString row = gdtfRow();

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,6 +125,44 @@ TEST(GlobalLibrarySource, ListsRowsByFolderAndLeavesAnUnopenedStoreAlone)
     EXPECT_EQ(nested[0].contentType, QStringLiteral("3d-object"));
     EXPECT_EQ(source.allItems().size(), 2);
     EXPECT_TRUE(source.canImport());
+}
+
+TEST(GlobalLibrarySource, ThumbnailsShrinkToFitAndNeverGrow)
+{
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    GlobalLibrarySource source;
+    source.setStore(&store);
+    const auto png = [](int w, int h) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("wide"), QStringLiteral("W"), QStringLiteral("[]"), png(200, 100),
+                                  QStringLiteral("2d-object"), QString(), {}, {}));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("small"), QStringLiteral("S"), QStringLiteral("[]"), png(48, 48),
+                                  QStringLiteral("2d-object"), QString(), {}, {}));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("junk"), QStringLiteral("J"), QStringLiteral("[]"),
+                                  QByteArray("\x89PNG\r\n\x1a\nxx", 10), QStringLiteral("2d-object"), QString(), {}, {}));
+    const struct
+    {
+        const char *id;
+        int size;
+        QSize expected;
+    } cases[] = {
+        {"wide", 64, QSize(64, 32)}, {"small", 64, QSize(48, 48)}, {"small", 48, QSize(48, 48)},
+        {"small", 0, QSize()},       {"wide", -1, QSize()},        {"junk", 64, QSize()},
+        {"missing", 64, QSize()},
+    };
+    for (const auto &c : cases) {
+        const QPixmap pixmap = source.thumbnail(QLatin1String(c.id), c.size);
+        EXPECT_EQ(pixmap.isNull() ? QSize() : pixmap.size(), c.expected) << c.id << " " << c.size;
+    }
 }
 
 TEST(VROFolderSource, ListsOnlyLibraryFilesOfTheFolder)
