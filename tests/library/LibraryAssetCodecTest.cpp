@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +411,36 @@ TEST_F(LibraryAssetCodecTest, HostileSettingsKeepValuesSane)
     EXPECT_EQ(Codec::importDefinition(&doc, QStringLiteral("title-block"), QString(),
                                       QStringLiteral("[{\"type\":\"@layout\",\"data\":\"Name\"}]"), QStringLiteral("d"), {}),
               nullptr);
+}
+
+// The fuzz target's seed records, replayed here: the well-formed seeds build
+// their definitions, and a rolled-back step leaves nothing of any of them.
+TEST(LibraryAssetCodecCorpus, SeedRecordsImportAndRollBackCleanly)
+{
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/library/record_corpus"));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"asset.json", "layout.json", "mixed.json"}));
+    const std::pair<const char *, const char *> builds[] = {
+        {"asset.json", "title-block-part"}, {"asset.json", "data-tag-style"}, {"layout.json", "title-block"},
+        {"mixed.json", "title-block-part"}, {"mixed.json", "data-tag-style"}};
+    for (const QString &file : files) {
+        QFile in(corpus.filePath(file));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString record = QString::fromUtf8(in.readAll());
+        ASSERT_FALSE(Codec::parseRecord(record).isEmpty()) << file.toStdString();
+        for (const char *type : {"title-block", "title-block-part", "data-tag-style"}) {
+            Document doc;
+            doc.openTransaction(QStringLiteral("replay"));
+            DocumentObject *built =
+                Codec::importDefinition(&doc, QLatin1String(type), QStringLiteral("n"), record, QStringLiteral("i"), {});
+            bool expected = false;
+            for (const auto &[name, kind] : builds)
+                expected = expected || (file == QLatin1String(name) && qstrcmp(type, kind) == 0);
+            EXPECT_EQ(built != nullptr, expected) << file.toStdString() << " " << type;
+            doc.rollbackTransaction();
+            EXPECT_TRUE(doc.objects().empty()) << file.toStdString() << " " << type;
+        }
+    }
 }
 
 } // namespace
