@@ -99,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(windowState() | Qt::WindowMaximized);
 
     automationService = new McpService(this);
+    installAutomationHost();
     automationService->setEnabled(appConfig.mcpServerEnabled);
     setupFileDrop();
     connectLibraryActions();

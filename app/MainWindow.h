@@ -61,6 +61,7 @@ class LibrarySource;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
+class SnapControlsWidget;
 class TitleBlockWindow;
 class LinearMemberPlacementTool;
 class PaperProperties;
@@ -72,6 +73,8 @@ class FileDropRouter;
 class Importer;
 class PaperProperties;
 class PlaceActorTool;
+class PartOriginWindow;
+class Actor;
 class Asset;
 struct ImportContext;
 struct ImportReport;
@@ -213,6 +216,8 @@ public:
     SchedulePanel *schedulePanel() const { return schedule; }
     LibraryPanel *libraryPanel() const { return library; }
     McpService *mcpService() const { return automationService; }
+    // Gives the automation service what its tools read of this window.
+    void installAutomationHost();
     HelpFaqPanel *faqPanel() const { return faq; }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
@@ -346,6 +351,15 @@ public:
     void unregisterScriptedTool(Tool *tool);
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
     PlaceActorTool *placeActorToolItem() const { return placeActorTool; }
+    // --- title block parts and the fixture bench (MainWindowPartOrigin.cpp)
+    // The open "Set Part Origin" window, or null.
+    PartOriginWindow *partOriginWindowItem() const;
+    // A view's new title block parts open the origin window; once per view.
+    void connectTitleBlockParts(Canvas2DView *view);
+    // Arms the first fixture placement tool with a library fixture; false
+    // without both ids, a workbench or such a tool.
+    bool perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
+                                          const QString &displayName);
     // Error text, empty on success.
     QString exportToUserLibrary(const QString &objectId);
     // --- library exports and imports (MainWindowLibraryExport.cpp, MainWindowLibraryScript.cpp)
@@ -435,9 +449,15 @@ public:
     Tool *followedTool() const;
     // Shows and raises the Library panel with its search field focused.
     void openLibraryBrowser();
-    // Tool windows (MainWindowToolWindows.cpp).
+    // The data tags window and its requests (MainWindowDataTags.cpp).
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
+    void editDataTagStyle(const VRO::UniqueId &styleId);
+    void newDataTagStyle();
+    void duplicateDataTagStyle(const VRO::UniqueId &styleId);
+    void updateDetachedTagCount();
+    Q_INVOKABLE int detachedDataTagCount() const;
+    // Tool windows (MainWindowToolWindows.cpp).
     void updateTitleBlockWindow(VRO::Tool *tool);
     TitleBlockWindow *titleBlockWindow() const;
     // The title block window's layout onto the active sheet, one step.
@@ -473,6 +493,16 @@ public:
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
+    // Opens the in-canvas text editor on the object on a later turn.
+    void scriptEditText(const VRO::UniqueId &id);
+    // The design scene's rectangle as the sheet viewports' source canvas
+    // draws it; null without a document or that canvas.
+    QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
+    // The hidden 3D view sheet viewports capture from, or null.
+    Viewport3D *captureViewport3D() const;
+    // The menu bar inside the frameless title bar, or null.
+    QMenuBar *appMenuBar() const;
+    SnapControlsWidget *snapControls() const;
     // Frames the objects in the active canvas on a later turn; pans only
     // when they fit with room to spare. Never changes the selection.
     void revealObjects(const QList<VRO::UniqueId> &ids);
@@ -524,6 +554,9 @@ public slots:
     // A double click on a library asset: a data tag style, a GDTF fixture
     // or any other symbol (armed in Place Actor).
     void onActorDoubleClicked(VRO::Asset *asset);
+    // Selects the new part's actor, arms the set-origin tool on it and opens
+    // "Set Part Origin" (closing one already open).
+    void openPartOriginWindow(VRO::Canvas2DView *view, VRO::Asset *asset, VRO::Actor *actor);
 
 signals:
     // After the first painted frame.
@@ -700,8 +733,14 @@ private:
     QList<QAction *> scriptedToolShortcutActions;
     // Kept for the window's life; in no tool set.
     PlaceActorTool *placeActorTool = nullptr;
+    QPointer<PartOriginWindow> partOriginWindow;
     void connectPanelWiring();
+    void connectDocumentControls();
     void revealObjectsNow(const QList<UniqueId> &ids);
+    bool revealInFrame3D(const QRectF &bounds, double zmin, double zmax);
+    void connectDataTagsWindow(DataTagsWindow *window);
+    // A new style becomes the active one, listed and selected in the window.
+    void adoptDataTagStyle(Asset *style);
     // The sheet's container, sheet controls and stack panel, without a rebuild.
     void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;

@@ -368,6 +368,7 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
             Qt::UniqueConnection);
     connect(view, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
     connect(view, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
+    connectTitleBlockParts(view);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
 }
@@ -387,6 +388,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (documentStore)
         view->setAssetStore(&documentStore->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
+    connectTitleBlockParts(view);
     if (paperCanvas) {
         view->setContentContainer(paperCanvas->contentContainer);
         copySnapSettings(paperCanvas->snapEngine, view->snapEngine);

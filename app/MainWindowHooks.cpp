@@ -1,21 +1,34 @@
 // What scripts and the automation server ask of the window: sheet exports,
-// library placement and waiting until the views are up to date.
+// library placement, text editing, captures, bringing objects into view and
+// waiting until the views are up to date.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
 
 #include "app/panels/WindowPanels.h"
 #include "app/Canvas2DPanel.h"
+#include "app/FramelessTitleBar.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
 #include "paperwork/export/ExportDialog.h"
+#include "scene/data/Asset.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/Document.h"
 #include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/LightingDevice.h"
 #include "scene/data/PaperProperties.h"
 #include "storage/DocumentStore.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DSource.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
+
+#include <limits>
 
 namespace VRO {
 
@@ -73,8 +86,32 @@ QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> 
 UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
     Document *doc = document();
-    if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty())
+    if (!doc || !library || sourceId.isEmpty() || itemId.isEmpty() || !library->ensureItemLocalNow(sourceId, itemId))
         return UniqueId::createNull();
+    if (sourceId == QLatin1String("document")) {
+        // The document's own fixture resources: placed straight from the
+        // archive they keep.
+        const UniqueId assetId = UniqueId::fromString(itemId);
+        auto *asset = assetId.isNull() ? nullptr : qobject_cast<Asset *>(doc->objectById(assetId));
+        auto *archive = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
+                              : nullptr;
+        if (!archive || archive->value().isEmpty() || !documentStore || !documentStore->isOpen())
+            return UniqueId::createNull();
+        // Inside a script's transaction the placement joins it; alone it is
+        // one step, and nothing placed leaves no step.
+        const bool ownStep = !doc->hasActiveTransaction();
+        if (ownStep)
+            doc->openTransaction(tr("Place Fixture"));
+        LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
+            doc, asset, glm::dvec3(at.x(), at.y(), 0.0), &documentStore->assetStore(), nullptr, nullptr, -1);
+        if (ownStep) {
+            if (device)
+                doc->commitTransaction();
+            else
+                doc->rollbackTransaction();
+        }
+        return device ? device->id() : UniqueId::createNull();
+    }
     AddedObjectCollector collected(doc);
     library->placeItemAt(sourceId, itemId, at);
     collected.stop();
@@ -107,10 +144,12 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
 {
     Document *doc = document();
     Canvas2DPanel *panel = activeCanvasPanel();
-    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
+    Canvas2DView *view = activeCanvas();
     if (!doc || !view)
         return;
     QRectF bounds;
+    double zmin = std::numeric_limits<double>::infinity();
+    double zmax = -std::numeric_limits<double>::infinity();
     for (const UniqueId &id : ids) {
         auto *object = dynamic_cast<SceneObject *>(doc->objectById(id));
         // Only what this canvas shows counts.
@@ -120,8 +159,16 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
         if (!(box.width() > 0.0) && !(box.height() > 0.0))
             continue;
         bounds = bounds.isNull() ? box : bounds.united(box);
+        const double z = object->worldTransform().location.z;
+        zmin = std::min(zmin, z);
+        zmax = std::max(zmax, z);
     }
     if (!(bounds.width() > 0.0) && !(bounds.height() > 0.0))
+        return;
+    if (revealInFrame3D(bounds, zmin, zmax))
+        return;
+    // The active canvas may be the paper canvas, which has no panel of its own.
+    if (!panel || panel->canvasView() != view)
         return;
     const QRectF visible = view->camera.visibleWorldRect();
     const double margin = 0.06 * std::max(bounds.width(), bounds.height());
@@ -129,6 +176,81 @@ void MainWindow::revealObjectsNow(const QList<UniqueId> &ids)
         panel->applyCameraState(bounds.center(), view->camera.zoom, view->camera.rotation);
     else
         panel->frameWorldRect(bounds, 0.12);
+}
+
+bool MainWindow::revealInFrame3D(const QRectF &bounds, double zmin, double zmax)
+{
+    if (isPaperworkMode() || !splitHost)
+        return false;
+    UnifiedViewport *frame = splitHost->activeFrame();
+    Viewport3D *view3D = frame && frame->mode() == UnifiedViewport::Mode3D ? frame->viewport3D() : nullptr;
+    double yaw = 0.0;
+    double pitch = 0.0;
+    double distance = 0.0;
+    glm::dvec3 target(0.0);
+    bool orthographic = false;
+    if (!view3D || !view3D->cameraState(yaw, pitch, distance, target, orthographic))
+        return false;
+    const QVector3D near = view3D->bakedFromDoc(bounds.left(), bounds.top(), zmin);
+    const QVector3D far = view3D->bakedFromDoc(bounds.right(), bounds.bottom(), zmax);
+    const double radius = 0.5 * double(near.distanceToPoint(far));
+    const double wanted = radius < 1.0 ? 2.4 : 2.4 * radius;
+    // A reveal never moves the camera closer than it is.
+    const glm::dvec3 centre(bounds.center().x(), bounds.center().y(), 0.5 * (zmin + zmax));
+    view3D->applyDocCamera(yaw, pitch, std::max(wanted, distance), centre, orthographic);
+    return true;
+}
+
+void MainWindow::scriptEditText(const UniqueId &id)
+{
+    QPointer<MainWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, id] {
+            if (!self)
+                return;
+            Document *doc = self->document();
+            Canvas2DView *view = self->activeCanvas();
+            if (!doc || !view)
+                return;
+            if (DocumentObject *object = doc->objectById(id))
+                view->beginScriptedTextEdit(object);
+        },
+        Qt::QueuedConnection);
+}
+
+QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
+{
+    Document *doc = document();
+    if (!doc || !viewportSource)
+        return {};
+    // The source canvas follows the document only while it has sheet
+    // viewports; without them it would draw an empty scene.
+    const bool bound = viewportSource->document == doc;
+    if (!bound) {
+        viewportSource->setDocument(doc);
+        viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+        viewportSource->setContentContainer(designContainerObject);
+    }
+    QImage image = viewportSource->renderViewportImage(rect, size, background);
+    if (!bound)
+        viewportSource->setDocument(nullptr);
+    return image;
+}
+
+Viewport3D *MainWindow::captureViewport3D() const
+{
+    return viewport3DSource ? viewport3DSource->view() : nullptr;
+}
+
+QMenuBar *MainWindow::appMenuBar() const
+{
+    return frameTitleBar ? frameTitleBar->windowMenuBar() : nullptr;
+}
+
+SnapControlsWidget *MainWindow::snapControls() const
+{
+    return documentControls ? documentControls->snapControls() : nullptr;
 }
 
 } // namespace VRO

@@ -5,6 +5,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/DataTagsWindow.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "scene/data/LightingDevice.h"
@@ -31,6 +32,8 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
     // A data tag style becomes the Data Tags tool's style; nothing is placed.
     if (asset && asset->isDataTagStyle()) {
         DataTagsTool::setActiveStyle(asset->id());
+        if (DataTagsWindow *window = dataTagsWindow())
+            window->selectStyle(asset->id());
         DataTagsTool *tagsTool = nullptr;
         ToolSet *tagsSet = nullptr;
         if (activeWorkbench) {

@@ -6,6 +6,8 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "diagnostics/usage/UsageMetrics.h"
+#include "library/PartOriginWindow.h"
+#include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/SelectTool.h"
 #include "canvas/Canvas2DView.h"
@@ -57,6 +59,9 @@ void MainWindow::onActiveToolChanged(Tool *tool)
     auto stillCurrent = [this, activation] { return toolFollow && toolFollow->activations == activation; };
     updateTitleBlockWindow(tool);
     updateDataTagsWindow(tool);
+    // The origin window belongs to the set-origin tool alone.
+    if (partOriginWindow && !qobject_cast<SetOrigin2DTool *>(tool))
+        partOriginWindow->close();
     // While a tool other than Select works, the context bar stays out of its way.
     if (contextView)
         updateContextBar(contextView->selectedObjects());

@@ -20,6 +20,7 @@
 #include "scene/data/Document.h"
 #include "scene/data/RigMemberObject.h"
 #include "scene/data/SceneObject.h"
+#include "scene/data/SceneObject2D.h"
 #include "scene/data/Viewport.h"
 #include "storage/DocumentStore.h"
 #include "tools/AlignDistributePanel.h"
@@ -230,19 +231,24 @@ void MainWindow::onToolSearchRequested()
 void MainWindow::onFindInLibraryShortcut()
 {
     Canvas2DView *canvas = activeCanvas();
-    QString assetId;
+    QString key;
     if (canvas)
-        for (DocumentObject *object : canvas->selectedObjects())
-            if (auto *actor = dynamic_cast<Actor *>(object); actor && !actor->assetDef().linkedId().isNull()) {
-                assetId = actor->assetDef().linkedId().toString();
+        for (DocumentObject *object : canvas->selectedObjects()) {
+            if (auto *actor = dynamic_cast<Actor *>(object); actor && !actor->assetDef().linkedId().isNull())
+                key = actor->assetDef().linkedId().toString();
+            else if (dynamic_cast<SceneObject2D *>(object))
+                if (auto *texture =
+                        dynamic_cast<AttributeString *>(object->attributeByName(QStringLiteral("FillTextureId"))))
+                    key = texture->value();
+            if (!key.isEmpty())
                 break;
-            }
-    if (assetId.isEmpty()) {
+        }
+    if (key.isEmpty()) {
         if (overlay)
-            overlay->showWarning(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
+            overlay->showInformation(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
         return;
     }
-    onFindInLibrary(assetId);
+    onFindInLibrary(key);
 }
 
 void MainWindow::onFindInLibrary(const QString &assetId)
@@ -327,13 +333,14 @@ void MainWindow::onEditAssetRequested(Asset *asset)
 
 void MainWindow::onPopOutAssetEditor()
 {
+    if (!boundDocument)
+        return;
     Asset *asset = nullptr;
     if (Canvas2DView *canvas = activeCanvas())
         for (DocumentObject *object : canvas->selectedObjects())
-            if (auto *actor = dynamic_cast<Actor *>(object)) {
-                asset = qobject_cast<Asset *>(actor->assetDef().linkedObject());
-                break;
-            }
+            if (auto *actor = dynamic_cast<Actor *>(object))
+                if ((asset = qobject_cast<Asset *>(actor->assetDef().linkedObject())))
+                    break;
     if (asset)
         openAssetEditorWindow(asset);
     else if (overlay)

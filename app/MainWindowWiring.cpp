@@ -106,6 +106,8 @@ void MainWindow::connectPanelWiring()
         connect(canvas, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem,
                 Qt::UniqueConnection);
     }
+    for (Canvas2DView *canvas : std::as_const(canvases))
+        connectTitleBlockParts(canvas);
     if (primary3D)
         connectViewport3DDrops(primary3D);
     for (Canvas2DView *canvas : std::as_const(canvases))
@@ -119,6 +121,7 @@ void MainWindow::connectPanelWiring()
     if (documentControls && documentControls->sheetControls())
         connect(documentControls->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
                 &MainWindow::followActiveSheet);
+    connectDocumentControls();
 }
 
 } // namespace VRO

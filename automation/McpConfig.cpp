@@ -42,9 +42,12 @@ bool McpConfig::write() const
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Created owner-only, so the token is never readable by others, not even
+    // for a moment; a file left by an older run is narrowed as well.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(ownerOnly);
     QJsonObject object;
     object.insert(QStringLiteral("enabled"), enabled);
     object.insert(QStringLiteral("host"), host);

@@ -47,10 +47,9 @@ void applyDrawing(benchmark::State &state, bool withText)
     ensureBenchApplication();
     VRO::registerDocumentTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    VRO::DwgScanResult result;
-    result.ok = true;
-    result.fileBaseName = QStringLiteral("bench");
-    result.rawJson = drawingJson(int(state.range(0)), withText);
+    // Read once, as scan does; apply builds from the kept object.
+    const VRO::DwgScanResult result =
+        VRO::DwgImporter::readWorkerOutput(drawingJson(int(state.range(0)), withText), QStringLiteral("bench.dxf"));
     for (auto _ : state) {
         VRO::Document document;
         VRO::DwgImporter().apply(result, &document, 10.0, nullptr, false);
@@ -69,7 +68,18 @@ void BM_DwgApplyWithText(benchmark::State &state)
     applyDrawing(state, true);
 }
 
+// Reading the output, which scan does once for both the counts and apply.
+void BM_DwgReadWorkerOutput(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const QByteArray json = drawingJson(int(state.range(0)), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VRO::DwgImporter::readWorkerOutput(json, QStringLiteral("bench.dxf")).entityCount);
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_DwgReadWorkerOutput)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DwgApplyGeometry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DwgApplyWithText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

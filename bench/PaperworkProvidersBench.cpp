@@ -268,4 +268,25 @@ void BM_TagTextDisplay(benchmark::State &state)
 }
 BENCHMARK(BM_TagTextDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A data tag's scope question to a viewport that shows 10 000 objects (arg 1),
+// beside decoding the stored ids for each question (arg 0).
+void BM_ViewportScopeContains10k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    auto *v = add<Viewport>(doc);
+    Viewport::ScopeSnapshot snapshot;
+    for (int i = 0; i < 10000; ++i) {
+        Viewport::ScopeRecord record;
+        record.objectId = UniqueId();
+        snapshot.records.append(record);
+    }
+    v->setScopeSnapshot(snapshot);
+    const UniqueId last = snapshot.records.last().objectId;
+    const bool kept = state.range(0) == 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kept ? v->scopeContains(last) : v->visibleObjectIdList().contains(last));
+}
+BENCHMARK(BM_ViewportScopeContains10k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 } // namespace

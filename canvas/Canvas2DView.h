@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -176,8 +177,11 @@ public:
     static bool isUntaggableType(const QString &typeName);
 
     // Snapping.
+    // `viewportAtWorld` is the sheet viewport under `world` when the caller
+    // has looked it up already; otherwise resolveSnap looks it up.
     QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = nullptr,
-                        const QSet<UniqueId> *excluded = nullptr);
+                        const QSet<UniqueId> *excluded = nullptr,
+                        std::optional<Viewport *> viewportAtWorld = std::nullopt);
     QPointF resolveAxisSnap(const QPointF &world, bool commit);
     QPointF applyAxisLock2D(const QPointF &world, bool commit);
     void armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result);
@@ -620,7 +624,8 @@ private:
     void installAssetWatcher(DocumentObject *object);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
-    void prepareToolContext(const QPointF &world);
+    // Returns the sheet viewport under `world` it handed the active tool.
+    Viewport *prepareToolContext(const QPointF &world);
     void resolveBandSelection();
     // The sheet viewport whose source a wheel or middle drag moves, or null
     // when the view itself zooms or pans.

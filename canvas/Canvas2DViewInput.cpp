@@ -79,12 +79,13 @@ bool Canvas2DView::inSelectMode() const
     return !activeTool || isSelectTool(activeTool);
 }
 
-void Canvas2DView::prepareToolContext(const QPointF &world)
+Viewport *Canvas2DView::prepareToolContext(const QPointF &world)
 {
     if (!activeTool)
-        return;
+        return nullptr;
     activeTool->viewportUnderCursor = viewportAtPaperPoint(world);
     activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };
+    return activeTool->viewportUnderCursor.data();
 }
 
 void Canvas2DView::setActiveTool(Tool *tool)
@@ -431,7 +432,8 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
 void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF world = camera.screenToWorld(event->position());
-    prepareToolContext(world);
+    // Snaps at the cursor itself reuse this lookup; shifted ones look again.
+    const QPointer<Viewport> cursorViewport = prepareToolContext(world);
     lastCursorPos = roundedPixel(event->position());
     lastCursorValid = true;
     if (quickDuplicateActive) {
@@ -526,10 +528,10 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
             } else if (event->buttons() & Qt::LeftButton) {
                 hideSnapIndicator();
             } else {
-                resolveSnap(world, true);
+                resolveSnap(world, true, nullptr, nullptr, cursorViewport.data());
             }
         } else {
-            point = applyAxisLock2D(resolveSnap(world, true), true);
+            point = applyAxisLock2D(resolveSnap(world, true, nullptr, nullptr, cursorViewport.data()), true);
         }
         if (axesOn && snapIndicatorVisible
             && (lastSnap.kind == SnapEngine::Endpoint || lastSnap.kind == SnapEngine::Midpoint

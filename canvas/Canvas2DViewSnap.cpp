@@ -47,9 +47,9 @@ void Canvas2DView::hideSnapIndicator()
 }
 
 QPointF Canvas2DView::resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
-                                  const QSet<UniqueId> *excluded)
+                                  const QSet<UniqueId> *excluded, std::optional<Viewport *> viewportAtWorld)
 {
-    Viewport *viewport = viewportAtPaperPoint(world);
+    Viewport *viewport = viewportAtWorld ? *viewportAtWorld : viewportAtPaperPoint(world);
     if (activeTool) {
         activeTool->viewportUnderCursor = viewport;
         activeTool->taggableObjectAt = [this](const QPointF &p) { return pickTaggableObjectAt(p); };

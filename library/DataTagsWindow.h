@@ -1,32 +1,51 @@
 #pragma once
 
+#include "library/DocumentSource.h"
 #include "scene/data/Document.h"
 #include "scene/data/UniqueId.h"
+#include "ui/theme/ThemedDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QPushButton;
 
 namespace VRO {
 
-// The floating window of the data tags tool: tag styles, placement and the
-// count of detached tags. For now it holds its context and count; the style
-// list comes with the data tag editors.
-class DataTagsWindow : public QDialog
+// The floating window of the data tags tool: the style to place, the
+// placement mode, the model scale, Tag All and the detached tags. It changes
+// nothing itself; every choice leaves as a signal for the main window.
+class DataTagsWindow : public ThemedDialog
 {
     Q_OBJECT
 
 public:
     explicit DataTagsWindow(QWidget *parent = nullptr);
 
-    void setContext(Document *document);
+    // Remembers both and refills the style list, keeping the current style
+    // when it is still listed.
+    void setContext(Document *document, DocumentSource *source);
     Document *document() const { return boundDocument.data(); }
     void setDetachedCount(int count);
     int detachedCount() const { return detached; }
     // The style selected in the list; null while none is.
     UniqueId currentStyle() const { return selected; }
     void selectStyle(const UniqueId &style);
+    // Selects a placement item (clamped) without announcing it.
+    void setPlacementMode(int mode);
+
+    QComboBox *styleBox() const { return styles; }
+    QComboBox *placementBox() const { return placement; }
+    QDoubleSpinBox *modelScaleBox() const { return scale; }
+    QLabel *hintLabel() const { return hint; }
+    QPushButton *editButton() const { return editStyle; }
+    QPushButton *newButton() const { return newStyle; }
+    QPushButton *duplicateButton() const { return duplicateStyle; }
+    QPushButton *libraryButton() const { return fromLibrary; }
+    QPushButton *tagAllButton() const { return tagAll; }
+    QPushButton *detachedButton() const { return detachedTags; }
 
 signals:
     void styleChosen(const VRO::UniqueId &style);
@@ -40,10 +59,28 @@ signals:
     void importFromLibraryRequested();
 
 private:
+    void populate(const UniqueId &preferred);
+    void onComboChanged(int index);
+    void updateButtons();
+    void updateModeHint();
+
     QPointer<Document> boundDocument;
+    // Owned by the library panel, which lives as long as the main window.
+    DocumentSource *source = nullptr;
     UniqueId selected = UniqueId::createNull();
     int detached = 0;
-    QLabel *detachedLabel = nullptr;
+    bool updating = false;
+
+    QComboBox *styles = nullptr;
+    QComboBox *placement = nullptr;
+    QDoubleSpinBox *scale = nullptr;
+    QLabel *hint = nullptr;
+    QPushButton *editStyle = nullptr;
+    QPushButton *newStyle = nullptr;
+    QPushButton *duplicateStyle = nullptr;
+    QPushButton *fromLibrary = nullptr;
+    QPushButton *tagAll = nullptr;
+    QPushButton *detachedTags = nullptr;
 };
 
 } // namespace VRO

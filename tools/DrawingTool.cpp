@@ -116,15 +116,27 @@ bool DrawingTool::mouseDoubleClickEvent(QMouseEvent *event, const QPointF &world
     return mousePressEvent(event, world, doc);
 }
 
-bool DrawingTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+bool DrawingTool::moveAnnouncesPreview(const QPointF &world) const
 {
     switch (state) {
     case Idle:
-        if (world != current) {
-            current = world;
-            emit previewChanged();
-        }
-        return false;
+        return world != current;
+    case Pressed:
+        return true;
+    default:
+        return !typing();
+    }
+}
+
+bool DrawingTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    const bool announce = moveAnnouncesPreview(world);
+    bool consumed = true;
+    switch (state) {
+    case Idle:
+        current = world;
+        consumed = false;
+        break;
     case Pressed: {
         current = world;
         const QPoint at = eventPixel(event);
@@ -136,16 +148,16 @@ bool DrawingTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Docum
                 state = Placing;
             dragPlacing = state == Placing;
         }
-        emit previewChanged();
-        return true;
+        break;
     }
     default:
-        if (!typing()) {
+        if (!typing())
             current = world;
-            emit previewChanged();
-        }
-        return true;
+        break;
     }
+    if (announce)
+        emit previewChanged();
+    return consumed;
 }
 
 bool DrawingTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *doc)

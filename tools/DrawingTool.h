@@ -67,6 +67,9 @@ public:
     int typedValueMaxFields() const override;
     bool typedValueAllowsChar(QChar c) const override;
 
+    // Whether mouseMoveEvent announces the preview for a move to `world` in
+    // the present state, so a subclass that also announces it does so once.
+    bool moveAnnouncesPreview(const QPointF &world) const;
     // Ends a completed drawing without calling onDrawingCancelled().
     void finishDrawing();
     // Clears typed entry; an unfinished drawing goes back to idle.

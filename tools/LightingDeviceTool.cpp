@@ -89,11 +89,16 @@ void LightingDeviceTool::onPlacementRotationChanged()
 
 void LightingDeviceTool::trackCursor(const QPointF &point, Document *document)
 {
+    followCursor(point, document);
+    emit previewChanged();
+}
+
+void LightingDeviceTool::followCursor(const QPointF &point, Document *document)
+{
     chordSnap = findChordSnap(point, document, memberCache, RigMemberObject::Bottom);
     ghostCursor = chordSnap ? QPointF(chordSnap->point.x, chordSnap->point.y) : point;
     if (ghost)
         moveGhostTo(ghostCursor);
-    emit previewChanged();
 }
 
 void LightingDeviceTool::activate(Document *document)
@@ -120,11 +125,13 @@ bool LightingDeviceTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world
 {
     if (hasFixture() && !ghost && !payloadMode)
         emit ghostRequested();
-    trackCursor(world, document);
-    if (DrawingTool::mouseMoveEvent(event, world, document))
-        return true;
-    // trackCursor has already announced the new preview.
-    return hasFixture() || chordSnap || payloadMode;
+    followCursor(world, document);
+    // The ghost and chord snap change the preview on every move: announced once.
+    const bool announced = moveAnnouncesPreview(world);
+    const bool consumed = DrawingTool::mouseMoveEvent(event, world, document);
+    if (!announced)
+        emit previewChanged();
+    return consumed || hasFixture() || chordSnap || payloadMode;
 }
 
 bool LightingDeviceTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document)

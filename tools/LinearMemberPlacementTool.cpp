@@ -99,7 +99,9 @@ bool LinearMemberPlacementTool::mouseMoveEvent(QMouseEvent *event, const QPointF
         else
             chordSnap.reset();
     }
-    if (!DrawingTool::mouseMoveEvent(event, world, doc))
+    // Idle, the snap may have moved while the cursor did not.
+    const bool announced = moveAnnouncesPreview(world);
+    if (!DrawingTool::mouseMoveEvent(event, world, doc) && !announced)
         emit previewChanged();
     return true;
 }

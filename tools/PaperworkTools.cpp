@@ -1,8 +1,12 @@
 #include "tools/PaperworkTools.h"
 
+#include "ops/DataTagOps.h"
 #include "ops/DimensionOps.h"
 #include "ops/OperationTransaction.h"
+#include "paperwork/model/ViewportTagBridge.h"
 #include "scene/data/Annotation.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagStyle.h"
 #include "scene/data/DimensionAlignedObject.h"
 #include "scene/data/DimensionLinearObject.h"
 #include "scene/data/Document.h"
@@ -74,6 +78,105 @@ UniqueId DataTagsTool::activeStyle()
 void DataTagsTool::setActiveStyle(const UniqueId &style)
 {
     activeTagStyle() = style;
+}
+
+namespace {
+
+double &tagModelScale()
+{
+    static double scale = 50.0;
+    return scale;
+}
+
+} // namespace
+
+double DataTagsTool::modelScale()
+{
+    return tagModelScale();
+}
+
+void DataTagsTool::setModelScale(double scale)
+{
+    double &current = tagModelScale();
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return;
+    if (std::abs(scale - current) * 1e12 <= std::min(std::abs(scale), std::abs(current)))
+        return;
+    current = scale;
+}
+
+void DataTagsTool::setSelection(const QList<DocumentObject *> &objects)
+{
+    selection.clear();
+    for (DocumentObject *object : objects)
+        if (object)
+            selection << object;
+}
+
+void DataTagsTool::requestTagAll()
+{
+    QList<DocumentObject *> objects;
+    for (const QPointer<DocumentObject> &object : std::as_const(selection))
+        if (object)
+            objects << object.data();
+    if (!objects.isEmpty()) {
+        Document *owner = objects.first()->document();
+        runTagAll(owner ? owner : document, objects, nullptr);
+        return;
+    }
+    awaitingViewportClick = true;
+    emit errorRaised(tr("Click inside a viewport to tag everything it shows, or select objects first."));
+}
+
+void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objects, Viewport *viewport)
+{
+    if (!doc)
+        return;
+    auto *style = qobject_cast<Asset *>(doc->objectById(activeStyle()));
+    if (!DataTagStyle::isStyle(style)) {
+        emit errorRaised(tr("Choose a Data Tag Style first."));
+        return;
+    }
+    Ops::TagAllRequest request;
+    request.style = style;
+    request.targets = objects;
+    request.viewport = viewport;
+    request.placement = insertionMode() == 1 ? TagPlacement::Offset : TagPlacement::WithLeader;
+    request.modelScale = modelScale();
+    const Ops::TagAllResult result = Ops::tagAll(doc, request);
+    if (result.created > 0)
+        return;
+    if (result.skippedExisting > 0)
+        emit errorRaised(tr("Every matching object is already tagged."));
+    else if (result.skippedFilter > 0)
+        emit errorRaised(tr("This style does not apply to the selected objects."));
+    else
+        emit errorRaised(tr("Nothing to tag."));
+}
+
+void DataTagsTool::onPointPlaced(const QPointF &point, Document *doc)
+{
+    if (!awaitingViewportClick) {
+        DrawingTool::onPointPlaced(point, doc);
+        return;
+    }
+    awaitingViewportClick = false;
+    if (doc) {
+        if (Viewport *viewport = viewportUnderCursor.data()) {
+            QList<DocumentObject *> objects;
+            for (const UniqueId &id : ViewportTagBridge::shownObjects(viewport))
+                if (DocumentObject *object = doc->objectById(id))
+                    objects << object;
+            runTagAll(doc, objects, viewport);
+        } else {
+            emit errorRaised(tr("No viewport here \u2014 select objects, then Tag All, to tag in model space."));
+        }
+    }
+    placing = false;
+    pickedTarget = UniqueId::createNull();
+    pickedViewport = nullptr;
+    pickedPoint = QPointF();
+    finishDrawing();
 }
 
 UniqueId DataTagsTool::currentTarget(Viewport **viewport) const

@@ -112,6 +112,17 @@ public:
     // The tag style the tool places next, process-wide; null when none.
     static UniqueId activeStyle();
     static void setActiveStyle(const UniqueId &style);
+    // N of the 1 : N drawing scale model-space tags render at, process-wide.
+    // Zero, negative and unchanged values are ignored.
+    static double modelScale();
+    static void setModelScale(double scale);
+
+    // Tags the selection; without one the next click inside a sheet
+    // viewport tags what it shows.
+    void requestTagAll();
+    void runTagAll(Document *document, const QList<DocumentObject *> &objects, Viewport *viewport);
+    void setSelection(const QList<DocumentObject *> &objects) override;
+    void onPointPlaced(const QPointF &point, Document *document) override;
 
     // What the tool would tag: while placing, the picked target and the
     // sheet viewport it was picked through; otherwise the hovered ones. The
@@ -127,6 +138,9 @@ public:
     // The object a click would tag now, and the viewport it is seen through.
     UniqueId hoverTarget = UniqueId::createNull();
     QPointer<Viewport> hoverViewport;
+    // Tag All waits for a click inside a sheet viewport.
+    bool awaitingViewportClick = false;
+    QList<QPointer<DocumentObject>> selection;
 };
 
 // One scale bar per click, metric or imperial after the display unit.

@@ -76,6 +76,8 @@ protected:
 
 private:
     void onIdleTimeout();
+    // Moves the ghost and finds the chord snap without announcing it.
+    void followCursor(const QPointF &point, Document *document);
 };
 
 // Places chain hoists at the insert height; near a truss or pipe top chord

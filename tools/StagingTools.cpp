@@ -136,8 +136,11 @@ bool SoftGoodsTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Doc
                                                UniqueId::createNull(), true);
     hoverTarget = found;
     m_chordSnap = found.chord;
+    // The hover target changes the preview on every move: announced once.
+    const bool announced = moveAnnouncesPreview(world);
     const bool consumed = DrawingTool::mouseMoveEvent(event, world, doc);
-    emit previewChanged();
+    if (!announced)
+        emit previewChanged();
     return consumed || !hoverTarget.targetId.isNull();
 }
 

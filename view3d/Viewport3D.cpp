@@ -1,5 +1,6 @@
 #include "view3d/Viewport3D.h"
 
+#include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -72,6 +73,14 @@ void Viewport3D::frameSceneNow()
     update();
 }
 
+QImage Viewport3D::grabHeadless(const QSize &, const HeadlessPose *)
+{
+    // The view bakes no scene yet, so there is never anything to render.
+    qWarning().noquote() << QStringLiteral(
+        "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
+    return QImage();
+}
+
 void Viewport3D::forceRebuildNow()
 {
     // Nothing is baked yet: the view keeps no 3D scene of its own.
@@ -90,8 +99,13 @@ void Viewport3D::applyDocCamera(double yaw, double pitch, double distance, const
     m_yaw = std::isfinite(yaw) ? yaw : 0.0;
     m_pitch = std::isfinite(pitch) ? std::clamp(pitch, -kPitchLimit, kPitchLimit) : 0.0;
     m_distance = std::isfinite(distance) && distance >= kMinDistance ? distance : kMinDistance;
-    m_target = QVector3D(float(target.x - bakeOrigin.x()), float(target.z), float(target.y - bakeOrigin.y()));
+    m_target = bakedFromDoc(target.x, target.y, target.z);
     m_orthographic = orthographic;
+}
+
+QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
+{
+    return QVector3D(float(x - bakeOrigin.x()), float(z), float(y - bakeOrigin.y()));
 }
 
 glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -23,6 +24,16 @@ class Viewport3D : public QWidget
     Q_OBJECT
 
 public:
+    // A camera for an off-screen render; the target is in baked space.
+    struct HeadlessPose
+    {
+        double yaw = 0.0;
+        double pitch = 0.0;
+        double dist = 0.0;
+        QVector3D target;
+        bool ortho = false;
+    };
+
     explicit Viewport3D(QWidget *parent = nullptr);
 
     void setDocument(Document *document);
@@ -40,11 +51,18 @@ public:
     QRect selectionScreenRect() const { return QRect(); }
     void cancelLiveGesture();
     void frameSceneNow();
+    // The baked scene rendered off-screen with the pose (the view's own
+    // camera without one) into an image of `size`; null, with a warning in
+    // the log, while nothing is baked.
+    QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
     void forceRebuildNow();
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
+    // A document point in the baked scene's space: y up, relative to the
+    // bake origin.
+    QVector3D bakedFromDoc(double x, double y, double z) const;
 
     Document *document() const { return m_document; }
     double yaw() const { return m_yaw; }

@@ -18,6 +18,9 @@ DocumentObject *LibraryPanel::importDefinitionNow(LibrarySource *source, const Q
     // An item is imported once per document.
     if (DocumentObject *earlier = LibraryAssetCodec::findImported(doc, itemId))
         return earlier;
+    // A catalogue item is fetched first; the import waits for it.
+    if (source->needsDownload(itemId) && !ensureItemLocalNow(source->sourceId(), itemId))
+        return nullptr;
     if (source == globalSource)
         globalSource->activeAssetStore = assets;
     if (!source->importItem(itemId, doc)) {

@@ -11,7 +11,11 @@
 #include "scene/data/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 
+#include <QEventLoop>
+
 #include <glm/vec3.hpp>
+
+#include <memory>
 
 namespace VRO {
 
@@ -113,6 +117,33 @@ void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
         if (self)
             emit self->itemDownloadFinished(sourceId, itemId, ok);
     });
+}
+
+bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &itemId)
+{
+    LibrarySource *source = librarySource(sourceId);
+    if (!source || itemId.isEmpty())
+        return false;
+    if (!source->needsDownload(itemId))
+        return true;
+    // The caller waits for the item: the download runs to its end here.
+    struct Wait
+    {
+        bool done = false;
+        bool ok = false;
+        QEventLoop loop;
+    };
+    auto wait = std::make_shared<Wait>();
+    source->fetch(itemId, [wait](bool ok) {
+        wait->done = true;
+        wait->ok = ok;
+        wait->loop.quit();
+    });
+    if (!wait->done)
+        wait->loop.exec();
+    const bool available = wait->ok && !source->needsDownload(itemId);
+    emit itemDownloadFinished(sourceId, itemId, available);
+    return available;
 }
 
 TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const

@@ -181,6 +181,9 @@ public:
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     // Starts a download only for an item that needs one.
     void prefetchItem(const QString &sourceId, const QString &itemId);
+    // Downloads an item that is not local yet and waits for it; true when
+    // the item is available afterwards.
+    bool ensureItemLocalNow(const QString &sourceId, const QString &itemId);
     // The layout a dropped title block item names: for now those of the
     // document itself (source "document", item = the layout's id).
     TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;

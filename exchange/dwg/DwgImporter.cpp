@@ -1448,8 +1448,20 @@ DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &worke
         qDebug().noquote() << stderrText.trimmed();
     qDebug() << "[DwgImporter] JSON output:" << output.size() << "bytes";
 
+    return readWorkerOutput(output, drawingPath, stderrText);
+}
+
+DwgScanResult DwgImporter::readWorkerOutput(const QByteArray &output, const QString &drawingPath,
+                                            const QString &stderrText)
+{
+    DwgScanResult result;
+    const bool debug = qEnvironmentVariableIsSet("VRO_DWG_IMPORT_DEBUG");
+    QElapsedTimer clock;
+    clock.start();
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(output, &parseError);
+    result.jsonParseMs = clock.elapsed();
+    qDebug() << "[DwgImporter] JSON parse:" << result.jsonParseMs << "ms";
     // Only an object is a drawing; an array or a bare value from a damaged
     // worker is refused like unreadable output.
     if (!json.isObject()) {
@@ -1468,7 +1480,7 @@ DwgScanResult DwgImporter::scan(const QString &drawingPath, const QString &worke
     }
     const QFileInfo info(drawingPath);
     result.ok = true;
-    result.rawJson = output;
+    result.root = root;
     result.fileBaseName = info.completeBaseName();
     result.sourceFolder = info.absolutePath();
     if (debug) {
@@ -1504,12 +1516,9 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
     clock.start();
     // Damaged data is refused before the document is touched, instead of
     // committing an empty import as if it had worked.
-    const QJsonDocument json = QJsonDocument::fromJson(result.rawJson);
-    if (!json.isObject())
+    if (!result.ok)
         return fail(QStringLiteral("The drawing data could not be read."));
-    const QJsonObject root = json.object();
-    const qint64 parseMs = clock.elapsed();
-    qDebug() << "[DwgImporter] apply() JSON parse:" << parseMs << "ms";
+    const QJsonObject &root = result.root;
 
     document->openTransaction(QStringLiteral("Import DWG"));
     document->beginBulkAdd();
@@ -1675,7 +1684,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
 
     if (!result.debugJsonPath.isEmpty()) {
         QJsonObject importer;
-        importer.insert(QStringLiteral("jsonParseMs"), double(parseMs));
+        importer.insert(QStringLiteral("jsonParseMs"), double(result.jsonParseMs));
         importer.insert(QStringLiteral("pass1LayersMs"), double(pass1Ms));
         importer.insert(QStringLiteral("pass2AssetsMs"), double(pass2Ms));
         importer.insert(QStringLiteral("pass3EntitiesMs"), double(pass3Ms));

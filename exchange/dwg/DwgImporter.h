@@ -21,8 +21,8 @@ class ObjectType;
 class SceneObject;
 class SceneObject2D;
 
-// What a run of the drawing reader found; the worker's JSON travels as bytes
-// and is parsed again by apply.
+// What a run of the drawing reader found. The worker's answer is parsed once,
+// here, and apply builds from the same object.
 struct DwgScanResult
 {
     bool ok = false;
@@ -33,7 +33,8 @@ struct DwgScanResult
     int layerCount = 0;
     int assetCount = 0;
     int entityCount = 0;
-    QByteArray rawJson;
+    QJsonObject root;
+    qint64 jsonParseMs = 0;
     QString debugJsonPath;
     QString fileBaseName;
     QString sourceFolder;
@@ -52,10 +53,15 @@ public:
     static constexpr qint64 kMaxWorkerOutput = 1ll << 30;
 
     DwgScanResult scan(const QString &drawingPath, const QString &workerPath) const;
+    // The part of scan after the run: the reader's output for `drawingPath`
+    // parsed and counted; its stderr goes into the error when the output is
+    // unreadable.
+    static DwgScanResult readWorkerOutput(const QByteArray &output, const QString &drawingPath,
+                                          const QString &stderrText = QString());
 
-    // One undo step "Import DWG". A result whose JSON does not read as an
-    // object changes nothing and sets *error; so does an import that fails
-    // halfway, which is rolled back.
+    // One undo step "Import DWG". A result that is not ok (its output did not
+    // read as an object) changes nothing and sets *error; so does an import
+    // that fails halfway, which is rolled back.
     QStringList apply(const DwgScanResult &result, Document *document, double scale,
                       DocumentAssetStore *assetStore, bool compress, QString *error = nullptr) const;
 

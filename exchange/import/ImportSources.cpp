@@ -6,13 +6,18 @@
 #include "exchange/svg/SvgImporter.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
+#include "scene/data/DesignLayer.h"
 #include "scene/data/Document.h"
 #include "scene/data/LightingDevice.h"
+#include "scene/data/PdfObject.h"
 #include "scene/data/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfDocument>
+
+#include <cmath>
 
 namespace VRO {
 
@@ -182,17 +187,114 @@ PdfImportSource::PdfImportSource()
 
 ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
 {
-    ImportReport report = baseReport(path, QStringLiteral("PDF Document"));
-    report.messageId = QStringLiteral("pdf-import-failed");
-    QString error;
-    if (!hasSignature(path, "%PDF-", QObject::tr("%1 is not a PDF document."), &error))
-        return failed(report, error);
-    return failed(report, QObject::tr("Placing PDF pages is not available in this build."));
+    ImportReport report;
+    const QFileInfo info(path);
+    baseName = info.completeBaseName();
+    fileName = info.fileName();
+    report.name = baseName;
+    report.folder = info.absolutePath();
+    report.format = QStringLiteral("PDF Document");
+    data.clear();
+    pageSizes.clear();
+    const QString pdfFailed = QStringLiteral("pdf-import-failed");
+    // The whole file is kept and stored; a file beyond what an import holds
+    // in memory is refused before the PDF reader maps it.
+    if (info.isFile() && info.size() > kMaxArchiveBytes) {
+        report.error = QObject::tr("%1 is too large to import.").arg(fileName);
+        report.messageId = pdfFailed;
+        return report;
+    }
+    QPdfDocument pdf(nullptr);
+    if (pdf.load(path) != QPdfDocument::Error::None || pdf.pageCount() < 1) {
+        report.error = QObject::tr("PDF import failed: could not read %1").arg(fileName);
+        report.messageId = pdfFailed;
+        return report;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report.error = QObject::tr("PDF import failed: could not open %1").arg(fileName);
+        report.messageId = pdfFailed;
+        return report;
+    }
+    data = file.readAll();
+    file.close();
+    const int pages = pdf.pageCount();
+    pageSizes.reserve(pages);
+    for (int page = 0; page < pages; ++page)
+        pageSizes.append(pdf.pagePointSize(page));
+    report.categories.append({QObject::tr("Pages"), pages, 0});
+    const QSizeF first = pageSizes.first();
+    if (first.width() > 0 && first.height() > 0)
+        report.details.append({QObject::tr("Page size"), QStringLiteral("%1 \u00d7 %2 pt")
+                                                              .arg(std::lround(first.width()))
+                                                              .arg(std::lround(first.height()))});
+    report.ok = true;
+    return report;
 }
 
-ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &)
+ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &context)
 {
-    return failedOutcome(QObject::tr("Placing PDF pages is not available in this build."));
+    Document *document = context.document;
+    if (!context.assetStore)
+        return failedOutcome(QObject::tr("No asset store \u2014 a PDF can only be imported into a saved document."));
+    if (!document)
+        return failedOutcome(QObject::tr("No document to import into."));
+    if (data.isEmpty() || pageSizes.isEmpty())
+        return failedOutcome(QObject::tr("The PDF has not been read."));
+
+    DocumentObject *layer = nullptr;
+    for (const auto &object : document->objects())
+        if (auto *candidate = dynamic_cast<DesignLayer *>(object.get()); candidate && candidate->name() == baseName) {
+            layer = candidate;
+            break;
+        }
+
+    document->openTransaction(QObject::tr("Import PDF"));
+    if (!layer && !baseName.trimmed().isEmpty())
+        layer = document->addDesignLayer(baseName);
+    const QString assetId = context.assetStore->importRawData(data, QStringLiteral("application/pdf"), baseName);
+    if (assetId.isEmpty()) {
+        // Pages that point at no stored file would draw nothing, ever.
+        document->rollbackTransaction();
+        const QString why = context.assetStore->lastError();
+        return failedOutcome(why.isEmpty() ? QObject::tr("The PDF could not be stored in the document.") : why);
+    }
+
+    ImportOutcome outcome;
+    outcome.assets.append({assetId, QStringLiteral("application/pdf, %1 bytes").arg(data.size())});
+    // Scene units per point: 25.4/72 mm at ten units per mm; pages are
+    // placed at ten times their printed size.
+    constexpr double kSceneUnitsPerPoint = 3.5277777777777777;
+    double offset = 0.0;
+    int placed = 0;
+    for (int index = 0; index < pageSizes.size(); ++index) {
+        const int pageNumber = index + 1;
+        const QSizeF size = pageSizes[index];
+        if (!(size.width() > 0) || !(size.height() > 0))
+            continue;
+        const double width = size.width() * kSceneUnitsPerPoint * 10.0;
+        const double height = size.height() * kSceneUnitsPerPoint * 10.0;
+        auto *page = document->addObject<PdfObject>(layer);
+        page->setLabel(QStringLiteral("%1 p%2").arg(baseName).arg(pageNumber));
+        page->setWidth(width);
+        page->setHeight(height);
+        page->setPageNumber(pageNumber);
+        // By name: the name's last registration is the one stored.
+        if (auto *source = dynamic_cast<AttributeString *>(page->attributeByName(QStringLiteral("SourceFile"))))
+            source->setValue(fileName);
+        page->setSourceAssetId(assetId);
+        page->setLocation({0.0, offset + height / 2.0, 0.0});
+        outcome.createdObjects.append(page);
+        ++placed;
+        offset += height + 1000.0;
+    }
+    document->commitTransaction();
+    outcome.ok = true;
+    outcome.summary = QObject::tr("Imported %1 (%2 page%3)")
+                          .arg(fileName)
+                          .arg(placed)
+                          .arg(placed == 1 ? QString() : QStringLiteral("s"));
+    return outcome;
 }
 
 // --- SVG

@@ -6,6 +6,8 @@
 #include "exchange/svg/SvgParser.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSizeF>
 
 #include <utility>
 
@@ -55,13 +57,23 @@ private:
     DwgScanResult scanResult;
 };
 
-// PDF pages; checks the file's signature, placing pages is not built yet.
+// PDF files: the whole file becomes one document asset and each page a
+// page object referring to it, stacked upwards on a layer named after the
+// file.
 class PdfImportSource : public FixedImportSource
 {
 public:
     PdfImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
+    // Page sizes in points, page order, as the last scan measured them.
+    const QList<QSizeF> &measuredPageSizes() const { return pageSizes; }
+
+private:
+    QByteArray data;
+    QList<QSizeF> pageSizes;
+    QString baseName;
+    QString fileName;
 };
 
 // SVG drawings: a symbol asset and one placed instance of it.

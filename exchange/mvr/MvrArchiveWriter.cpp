@@ -104,44 +104,55 @@ QString MvrArchiveWriter::add(const QString &name, const QByteArray &data, bool 
     }
 }
 
-bool MvrArchiveWriter::writeTo(const QString &path, QString *error) const
+bool MvrArchiveWriter::writeTo(const QString &path, QString *error, WriteError *code) const
 {
-    auto fail = [error](const QString &message) {
+    auto fail = [error, code](WriteError kind, const QString &message) {
         if (error)
             *error = message;
+        if (code)
+            *code = kind;
         return false;
     };
+    const auto zipFailure = [](const vro_zip::Writer &zip) {
+        return zip.failure == vro_zip::Writer::Failure::TooLarge ? WriteError::TooLarge : WriteError::Archive;
+    };
+    if (code)
+        *code = WriteError::None;
     if (sceneXml.isEmpty())
-        return fail(QStringLiteral("No scene description to write."));
+        return fail(WriteError::NoScene, QStringLiteral("No scene description to write."));
 
     vro_zip::Writer zip;
     if (quint64(sceneXml.size()) > 0xFFFFFFFFull)
-        return fail(QStringLiteral("Could not add the scene description: %1").arg(QStringLiteral("file too large")));
+        return fail(WriteError::TooLarge,
+                    QStringLiteral("Could not add the scene description: %1").arg(QStringLiteral("file too large")));
     if (!addEntry(zip, MvrKeys::kSceneXmlName, sceneXml, true))
-        return fail(QStringLiteral("Could not add the scene description: %1").arg(QString::fromStdString(zip.error)));
+        return fail(zipFailure(zip),
+                    QStringLiteral("Could not add the scene description: %1").arg(QString::fromStdString(zip.error)));
     for (const Item &item : items) {
         const bool tooLarge = quint64(item.data.size()) > 0xFFFFFFFFull;
         if (tooLarge || !addEntry(zip, item.name.toStdString(), item.data, item.compress)) {
             const QString why = zip.error.empty() || tooLarge ? QStringLiteral("file too large")
                                                                : QString::fromStdString(zip.error);
-            return fail(QStringLiteral("Could not add %1: %2").arg(item.name, why));
+            return fail(tooLarge || zip.error.empty() ? WriteError::TooLarge : zipFailure(zip),
+                        QStringLiteral("Could not add %1: %2").arg(item.name, why));
         }
     }
     std::vector<std::uint8_t> archive;
     if (!zip.finish(archive))
-        return fail(QStringLiteral("Could not finish the archive: %1").arg(QString::fromStdString(zip.error)));
+        return fail(zipFailure(zip),
+                    QStringLiteral("Could not finish the archive: %1").arg(QString::fromStdString(zip.error)));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
+        return fail(WriteError::File, QStringLiteral("Could not open %1 for writing: %2").arg(path, file.errorString()));
     const qint64 size = qint64(archive.size());
     if (file.write(reinterpret_cast<const char *>(archive.data()), size) != size) {
         const QString why = file.errorString();
         file.cancelWriting();
-        return fail(QStringLiteral("Could not write %1: %2").arg(path, why));
+        return fail(WriteError::File, QStringLiteral("Could not write %1: %2").arg(path, why));
     }
     if (!file.commit())
-        return fail(QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
+        return fail(WriteError::File, QStringLiteral("Could not save %1: %2").arg(path, file.errorString()));
     return true;
 }
 

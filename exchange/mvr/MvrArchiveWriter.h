@@ -25,7 +25,11 @@ public:
     // The entry name to write into the scene description; the same file
     // added twice is stored once.
     QString add(const QString &name, const QByteArray &data, bool compress);
-    bool writeTo(const QString &path, QString *error) const;
+
+    // Why writeTo failed, for callers that answer each case differently;
+    // TooLarge is a member or the archive beyond what ZIP without ZIP64 holds.
+    enum class WriteError { None, NoScene, TooLarge, Archive, File };
+    bool writeTo(const QString &path, QString *error, WriteError *code = nullptr) const;
 
     const QList<Item> &queued() const { return items; }
 

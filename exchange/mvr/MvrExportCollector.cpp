@@ -2,6 +2,7 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/model/AssimpConverter.h"
+#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/GlbWriter.h"
 #include "exchange/mvr/MvrArchiveWriter.h"
 #include "exchange/mvr/MvrIdentity.h"
@@ -1007,14 +1008,21 @@ QString Collector::writeModel(const BlobPart &part, const QString &name)
     if (format.isEmpty())
         format = QStringLiteral("glb");
     const QByteArray &bytes = data->data;
-    if (bytes.startsWith("glTF"))
-        return writer->add(base + QStringLiteral(".glb"), bytes, true);
-    if (format == QLatin1String("gltf")) {
-        const QByteArray converted = AssimpConverter::toGlb(bytes, QStringLiteral("gltf"), 1.0);
-        return converted.isEmpty() ? QString() : writer->add(base + QStringLiteral(".glb"), converted, true);
+    const QString glb = base + QStringLiteral(".glb");
+    // A glTF that needs extensions or files beside it is useless to a reader
+    // of the archive: such a model is rewritten as a plain GLB, or left out.
+    const bool binary = bytes.startsWith("glTF");
+    if (binary || format == QLatin1String("gltf")) {
+        if (GltfCompliance::isSelfContained(bytes))
+            return writer->add(binary ? glb : base + QStringLiteral(".gltf"), bytes, true);
+        const QByteArray converted =
+            AssimpConverter::toGlb(bytes, binary ? QStringLiteral("glb") : QStringLiteral("gltf"), 1.0);
+        if (converted.isEmpty() || !GltfCompliance::isSelfContained(converted))
+            return {};
+        return writer->add(glb, converted, true);
     }
     const QByteArray converted = AssimpConverter::toGlb(bytes, format, 1.0);
-    return converted.isEmpty() ? QString() : writer->add(base + QStringLiteral(".glb"), converted, true);
+    return converted.isEmpty() ? QString() : writer->add(glb, converted, true);
 }
 
 void Collector::fillGeometry(Node &node, MvrObject &out)

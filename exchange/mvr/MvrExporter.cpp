@@ -48,15 +48,22 @@ MvrExportResult MvrExporter::exportToMvr(Document *doc, GeneralSceneDescription 
         options.progress(QStringLiteral("Writing MVR file…"), 0.9);
     writer.sceneXml = MvrXmlWriter::write(collected.scene);
     QString message;
-    if (!writer.writeTo(path, &message)) {
-        if (message.contains(QLatin1String("too large"), Qt::CaseInsensitive))
+    MvrArchiveWriter::WriteError failure = MvrArchiveWriter::WriteError::None;
+    if (!writer.writeTo(path, &message, &failure)) {
+        switch (failure) {
+        case MvrArchiveWriter::WriteError::TooLarge:
             result.error = QStringLiteral("Couldn't write the MVR file: it would be larger than 4 GB, which MVR files "
                                           "can't be yet. Export a selection, or leave out 3D scenery. (%1)")
                                .arg(message);
-        else if (message.isEmpty())
-            result.error = kNoPermission;
-        else
-            result.error = QStringLiteral("Couldn't write the MVR file: %1").arg(message);
+            break;
+        case MvrArchiveWriter::WriteError::None:
+        case MvrArchiveWriter::WriteError::NoScene:
+        case MvrArchiveWriter::WriteError::Archive:
+        case MvrArchiveWriter::WriteError::File:
+            result.error = message.isEmpty() ? kNoPermission
+                                             : QStringLiteral("Couldn't write the MVR file: %1").arg(message);
+            break;
+        }
         result.counts = collected.counts;
         return result;
     }

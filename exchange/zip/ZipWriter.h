@@ -41,9 +41,13 @@ public:
 
     static constexpr std::size_t kMaxEntries = 65534;
 
+    // What the last refusal was about; `error` says it in words.
+    enum class Failure { None, TooLarge, Refused };
+
     std::vector<std::uint8_t> buffer;
     std::vector<DirEntry> entries;
     std::string error;
+    Failure failure = Failure::None;
     bool finished = false;
 
     bool add(const std::string &name, std::uint16_t method, const std::uint8_t *bytes, std::uint64_t count,
@@ -58,11 +62,11 @@ public:
         if (entries.size() >= kMaxEntries)
             return refuse("too many entries (ZIP64 not supported)");
         if (count >= (std::uint64_t(1) << 32))
-            return refuse("entry too large (ZIP64 not supported)");
+            return refuse("entry too large (ZIP64 not supported)", Failure::TooLarge);
         if (method == 0 && count != uncompressedSize)
             return refuse("stored entry size mismatch");
         if (std::uint64_t(buffer.size()) + 30 + name.size() + count >= (std::uint64_t(1) << 32))
-            return refuse("archive too large (ZIP64 not supported)");
+            return refuse("archive too large (ZIP64 not supported)", Failure::TooLarge);
 
         DirEntry e;
         e.name = name;
@@ -117,7 +121,7 @@ public:
             dir.insert(dir.end(), e.name.begin(), e.name.end());
         }
         if (std::uint64_t(buffer.size()) + dir.size() + 22 >= (std::uint64_t(1) << 32))
-            return refuse("archive too large (ZIP64 not supported)");
+            return refuse("archive too large (ZIP64 not supported)", Failure::TooLarge);
         const std::uint32_t dirSize = std::uint32_t(dir.size());
         wr32(dir, 0x06054b50u);
         wr16(dir, 0);
@@ -137,9 +141,10 @@ public:
     }
 
 private:
-    bool refuse(const char *text)
+    bool refuse(const char *text, Failure kind = Failure::Refused)
     {
         error = text;
+        failure = kind;
         return false;
     }
 };

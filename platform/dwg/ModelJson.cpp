@@ -8,8 +8,19 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace VRO::DwgModel {
+namespace {
+
+// The full stop is the decimal separator whatever locale the process runs in.
+double strtodClassic(const char *text, char **end)
+{
+    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic ? strtod_l(text, end, classic) : std::strtod(text, end);
+}
+
+} // namespace
 
 const Value &Value::operator[](std::string_view key) const
 {
@@ -252,7 +263,7 @@ private:
         const std::string digits(s_.substr(start, pos_ - start));
         char *end = nullptr;
         errno = 0;
-        const double d = std::strtod(digits.c_str(), &end);
+        const double d = strtodClassic(digits.c_str(), &end);
         if (end != digits.c_str() + digits.size())
             return fail("bad number");
         v.kind_ = Value::Kind::Number;

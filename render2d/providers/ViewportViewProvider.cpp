@@ -420,11 +420,19 @@ void ViewportViewProvider::renderNow()
     m_sourceDirty = m_dirtiedWhileRendering;
     if (!m_sourceDirty) {
         if (threeD) {
-            v->setScopeSnapshot(m_source3D->scopeSnapshot(v));
+            // The ids come from the snapshot in hand, as the viewport stores
+            // them (records without an object are left out).
+            const Viewport::ScopeSnapshot snapshot = m_source3D->scopeSnapshot(v);
+            v->setScopeSnapshot(snapshot);
             m_visibleIds.clear();
-            for (const Viewport::ScopeRecord &record : v->scopeSnapshot().records)
+            QList<UniqueId> visible;
+            for (const Viewport::ScopeRecord &record : snapshot.records) {
+                if (record.objectId.isNull())
+                    continue;
                 m_visibleIds.insert(record.objectId);
-            collectVisibleDependencies(v->visibleObjectIdList());
+                visible.append(record.objectId);
+            }
+            collectVisibleDependencies(visible);
         } else {
             updateVisibleObjectIndex();
         }

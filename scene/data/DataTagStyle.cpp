@@ -2,6 +2,7 @@
 
 #include "scene/data/Asset.h"
 #include "scene/data/AssetFromObjects.h"
+#include "scene/data/AttributeKinds.h"
 #include "scene/data/DataTag.h"
 #include "scene/data/DataTagInstance.h"
 #include "scene/data/Document.h"
@@ -106,6 +107,52 @@ Asset *DataTagStyle::createFromSelection(Document *document, const QList<SceneOb
         return nullptr;
     document->openTransaction(QStringLiteral("Create Data Tag Style"));
     Asset *style = buildFromObjects(document, objects);
+    document->commitTransaction();
+    return style;
+}
+
+Asset *DataTagStyle::createEmpty(Document *document, const QString &name)
+{
+    if (!document)
+        return nullptr;
+    document->openTransaction(QStringLiteral("New Data Tag Style"));
+    auto *style = document->addObject<Asset>();
+    style->setName(name.isEmpty() ? QStringLiteral("Data Tag Style") : name);
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(1);
+    document->commitTransaction();
+    return style;
+}
+
+Asset *DataTagStyle::duplicate(Document *document, const Asset *source)
+{
+    if (!document || !source)
+        return nullptr;
+    document->openTransaction(QStringLiteral("Duplicate Data Tag Style"));
+    auto *style = document->addObject<Asset>();
+    style->setName(source->name() + QStringLiteral(" copy"));
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(source->dataTagStyleFormat());
+    style->setTagAppliesTo(source->tagAppliesTo());
+    static const QString placementKey = QStringLiteral("TagPlacement");
+    auto *placementFrom = dynamic_cast<AttributeInt *>(source->attributeByName(placementKey));
+    auto *placementTo = dynamic_cast<AttributeInt *>(style->attributeByName(placementKey));
+    if (placementFrom && placementTo)
+        placementTo->setValue(placementFrom->value());
+    style->setTagDefaultOffset(source->tagDefaultOffset());
+    style->setTagTextUpright(source->tagTextUpright());
+    style->tagLeader().setSpec(source->tagLeader().spec());
+    for (DocumentObject *child : source->childObjects().linkedObjects()) {
+        auto *part = qobject_cast<SceneObject *>(child);
+        SceneObject *copy = part ? part->duplicate(document) : nullptr;
+        if (!copy)
+            continue;
+        copy->setLocation(part->location());
+        copy->parentGroupLink().clearLink();
+        copy->designLayerLink().clearLink();
+        copy->parentAssetLink().setLink(style);
+        style->childObjects().addLink(copy);
+    }
     document->commitTransaction();
     return style;
 }

@@ -41,6 +41,13 @@ public:
     // The same as one undo step "Create Data Tag Style"; null, with no
     // step, for a null document or an empty list.
     static Asset *createFromSelection(Document *document, const QList<SceneObject *> &objects);
+    // An empty graphic style (an empty name gives "Data Tag Style"), one undo
+    // step "New Data Tag Style"; null for a null document.
+    static Asset *createEmpty(Document *document, const QString &name);
+    // "<name> copy" with the source's settings, revision 0 and copies of its
+    // graphic, one undo step "Duplicate Data Tag Style"; null for a null
+    // document or source.
+    static Asset *duplicate(Document *document, const Asset *source);
 };
 
 } // namespace VRO

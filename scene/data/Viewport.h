@@ -181,6 +181,12 @@ private:
     mutable ScopeSnapshot m_decoded;
     mutable QSet<UniqueId> m_decodedCandidates;
     mutable bool m_decodedValid = false;
+    // The visible ids, decoded the same way once per text: scopeContains
+    // runs for every data tag on every render.
+    const QSet<UniqueId> &decodedVisibleIds() const;
+    mutable QString m_visibleIdsFrom;
+    mutable QSet<UniqueId> m_visibleIds;
+    mutable bool m_visibleIdsValid = false;
 };
 
 } // namespace VRO

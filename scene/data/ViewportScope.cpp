@@ -17,6 +17,13 @@ namespace VRO {
 
 namespace {
 
+// The cached decodings hold the text they came from, shared: an attribute
+// still holding that buffer is unchanged, and no comparison is needed.
+bool sameBuffer(const QString &text, const QString &decodedFrom)
+{
+    return text.constData() == decodedFrom.constData() && text.size() == decodedFrom.size();
+}
+
 constexpr double kMaxRenderSide = 4096.0;
 constexpr double kUnitsPerInch = 254.0;
 // A stored crop with more points than this is not a crop anyone drew.
@@ -242,7 +249,7 @@ Viewport::ScopeSnapshot Viewport::scopeSnapshot() const
 const Viewport::ScopeSnapshot &Viewport::decodedScopeSnapshot() const
 {
     const QString &text = m_completedScopeSnapshot.value();
-    if (m_decodedValid && text.constData() == m_decodedFrom.constData() && text.size() == m_decodedFrom.size())
+    if (m_decodedValid && sameBuffer(text, m_decodedFrom))
         return m_decoded;
     m_decodedFrom = text;
     m_decodedValid = true;
@@ -337,9 +344,21 @@ QList<UniqueId> Viewport::visibleObjectIdList() const
     return ids;
 }
 
+const QSet<UniqueId> &Viewport::decodedVisibleIds() const
+{
+    const QString &text = m_visibleObjectIds.value();
+    if (m_visibleIdsValid && sameBuffer(text, m_visibleIdsFrom))
+        return m_visibleIds;
+    m_visibleIdsFrom = text;
+    m_visibleIdsValid = true;
+    const QList<UniqueId> ids = visibleObjectIdList();
+    m_visibleIds = QSet<UniqueId>(ids.cbegin(), ids.cend());
+    return m_visibleIds;
+}
+
 bool Viewport::scopeContains(const UniqueId &id) const
 {
-    return !id.isNull() && hasCompletedScopeSnapshot() && visibleObjectIdList().contains(id);
+    return !id.isNull() && hasCompletedScopeSnapshot() && decodedVisibleIds().contains(id);
 }
 
 Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const

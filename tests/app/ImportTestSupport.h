@@ -163,16 +163,20 @@ struct ModalAnswer
 };
 
 // Answers file dialogs with the given paths in turn and rejects every other
-// modal window, keeping the titles of all and the texts of message boxes.
+// modal window (with acceptReviews, accepts import reviews), keeping the
+// titles of all and the texts of message boxes.
 struct DialogScript
 {
     QStringList picks;
     QStringList titles;
     QStringList boxTexts;
+    bool acceptReviews = false;
+    int reviews = 0;
     QPointer<QWidget> last;
     QTimer timer;
 
-    explicit DialogScript(QStringList paths) : picks(std::move(paths))
+    explicit DialogScript(QStringList paths, bool acceptImportReviews = false)
+        : picks(std::move(paths)), acceptReviews(acceptImportReviews)
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -189,8 +193,13 @@ struct DialogScript
             }
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 boxTexts << box->text();
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (dialog && acceptReviews && modal->inherits("VRO::ImportReviewDialog")) {
+                ++reviews;
+                dialog->accept();
+            } else if (dialog) {
                 dialog->reject();
+            }
         });
         timer.start(10);
     }

@@ -1,5 +1,4 @@
 #include "automation/McpConfig.h"
-#include "automation/McpService.h"
 
 #include <gtest/gtest.h>
 
@@ -125,21 +124,4 @@ TEST(McpConfig, TokensAreFreshFixedLengthHex)
         seen.insert(token);
     }
     EXPECT_EQ(seen.size(), 200);
-}
-
-TEST(McpService, SwitchOpensNoPortAndWritesNoEndpoint)
-{
-    McpConfig::remove();
-    QObject owner;
-    auto *service = new McpService(&owner);
-    EXPECT_EQ(service->parent(), &owner);
-    service->setEnabled(true);
-    EXPECT_TRUE(service->isEnabled());
-    // Nothing listens in this build, and it says so instead of claiming a run.
-    EXPECT_FALSE(service->isRunning());
-    EXPECT_FALSE(service->lastError().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
-    service->setEnabled(false);
-    EXPECT_FALSE(service->isEnabled());
-    EXPECT_TRUE(service->lastError().isEmpty());
 }

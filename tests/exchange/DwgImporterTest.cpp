@@ -447,12 +447,11 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
 
 namespace {
 
+// The reader's output read as scan reads it, for a drawing with no folder.
 DwgScanResult resultOf(const QByteArray &json, const QString &baseName = QStringLiteral("plan"))
 {
-    DwgScanResult result;
-    result.ok = true;
-    result.rawJson = json;
-    result.fileBaseName = baseName;
+    DwgScanResult result = DwgImporter::readWorkerOutput(json, baseName + QStringLiteral(".dxf"));
+    result.sourceFolder.clear();
     return result;
 }
 
@@ -633,6 +632,17 @@ TEST_F(DwgImporterTest, DamagedAndHostileReaderOutputNeverHarmsTheDocument)
     QString error;
     DwgImporter().apply(resultOf("{}"), nullptr, 10.0, nullptr, false, &error);
     EXPECT_FALSE(error.isEmpty());
+
+    // A scan that failed is refused whatever object it holds.
+    DwgScanResult failed = resultOf(R"({"entities":[{"type":"LINE","endX":1}]})");
+    ASSERT_TRUE(failed.ok);
+    failed.ok = false;
+    Document untouched;
+    error.clear();
+    DwgImporter().apply(failed, &untouched, 10.0, nullptr, false, &error);
+    EXPECT_EQ(error, QStringLiteral("The drawing data could not be read."));
+    EXPECT_TRUE(all<LineObject>(untouched).empty());
+    EXPECT_TRUE(untouched.undoStackNames().isEmpty());
 }
 
 TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
@@ -676,7 +686,7 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
         else
             EXPECT_EQ(result.error, wanted);
         if (!row.ok) {
-            EXPECT_TRUE(result.rawJson.isEmpty());
+            EXPECT_TRUE(result.root.isEmpty());
             EXPECT_EQ(result.entityCount, 0);
             EXPECT_TRUE(result.warnings.isEmpty());
         } else {
@@ -690,6 +700,18 @@ TEST_F(DwgImporterTest, ScanRunsTheReaderAndKeepsItsAnswer)
     EXPECT_EQ(counted.layerCount, 1);
     EXPECT_EQ(counted.entityCount, 2);
     EXPECT_EQ(counted.warnings, QStringList({"w", "3"}));
+
+    // The answer is kept parsed; apply builds from that object alone, even
+    // once the reader has gone.
+    const DwgScanResult line = DwgImporter().scan(drawing, worker(R"(echo '{"entities":[{"type":"LINE","endX":4}]}')"));
+    ASSERT_TRUE(line.ok) << line.error.toStdString();
+    EXPECT_EQ(line.root.value("entities").toArray().size(), 1);
+    QFile::remove(dir.filePath("reader.sh"));
+    Document built;
+    QString applyError;
+    DwgImporter().apply(line, &built, 10.0, nullptr, false, &applyError);
+    EXPECT_TRUE(applyError.isEmpty()) << applyError.toStdString();
+    EXPECT_EQ(all<LineObject>(built).size(), 1u);
 
     const DwgScanResult missing = DwgImporter().scan(drawing, dir.filePath("no-such-reader"));
     EXPECT_FALSE(missing.ok);

@@ -388,30 +388,35 @@ TEST(MvrArchiveWriterTest, FailuresLeaveTheTargetUntouched)
         std::function<void(MvrArchiveWriter &)> prepare;
         QString target;
         QString error;
+        MvrArchiveWriter::WriteError code;
     };
+    using E = MvrArchiveWriter::WriteError;
     const QString missingDir = dir.filePath(QStringLiteral("no/such/dir/x.mvr"));
     const Case cases[] = {
-        {"no scene description", [](MvrArchiveWriter &) {}, path, QStringLiteral("No scene description to write.")},
+        {"no scene description", [](MvrArchiveWriter &) {}, path, QStringLiteral("No scene description to write."),
+         E::NoScene},
         {"too many entries",
          [](MvrArchiveWriter &w) {
              w.sceneXml = "<x/>";
              for (int i = 0; i < 65534; ++i)
                  w.add(QStringLiteral("f%1").arg(i), QByteArray(), false);
          },
-         path, QStringLiteral("Could not add f65533: too many entries (ZIP64 not supported)")},
+         path, QStringLiteral("Could not add f65533: too many entries (ZIP64 not supported)"), E::Archive},
         {"folder missing",
          [](MvrArchiveWriter &w) { w.sceneXml = "<x/>"; },
-         missingDir, QStringLiteral("Could not open %1 for writing: ").arg(missingDir)},
+         missingDir, QStringLiteral("Could not open %1 for writing: ").arg(missingDir), E::File},
         {"target is a folder",
          [](MvrArchiveWriter &w) { w.sceneXml = "<x/>"; },
-         dir.path(), QStringLiteral("Could not open %1 for writing: ").arg(dir.path())},
+         dir.path(), QStringLiteral("Could not open %1 for writing: ").arg(dir.path()), E::File},
     };
     for (const Case &c : cases) {
         MvrArchiveWriter w;
         c.prepare(w);
         QString error;
-        EXPECT_FALSE(w.writeTo(c.target, &error)) << c.label;
+        E code = E::None;
+        EXPECT_FALSE(w.writeTo(c.target, &error, &code)) << c.label;
         EXPECT_TRUE(error.startsWith(c.error)) << c.label << ": " << error.toStdString();
+        EXPECT_EQ(code, c.code) << c.label;
         EXPECT_EQ(readFile(path), original) << c.label;
         EXPECT_FALSE(w.writeTo(c.target, nullptr)) << c.label;
     }
@@ -419,6 +424,8 @@ TEST(MvrArchiveWriterTest, FailuresLeaveTheTargetUntouched)
 
     MvrArchiveWriter w;
     w.sceneXml = kScene;
-    ASSERT_TRUE(w.writeTo(path, nullptr));
+    E code = E::File;
+    ASSERT_TRUE(w.writeTo(path, nullptr, &code));
+    EXPECT_EQ(code, E::None);
     EXPECT_EQ(opened(readFile(path)).sceneXml(), kScene);
 }

@@ -88,6 +88,7 @@ TEST(ZipWriterTest, RefusalsLeaveTheWriterUsable)
         std::uint64_t count;
         std::uint32_t uncompressed;
         const char *error;
+        vro_zip::Writer::Failure failure = vro_zip::Writer::Failure::Refused;
     };
     const QByteArray data(64, 'd');
     const std::vector<Case> cases = {
@@ -97,6 +98,9 @@ TEST(ZipWriterTest, RefusalsLeaveTheWriterUsable)
         {"empty name", "", 0, 10, 10, "invalid entry name"},
         {"name of 65536 bytes", std::string(65536, 'n'), 0, 10, 10, "invalid entry name"},
         {"stored size mismatch", "a", 0, 10, 11, "stored entry size mismatch"},
+        // Refused on the count alone, before a byte is read.
+        {"entry of 4 GiB", "a", 8, std::uint64_t(1) << 32, 10, "entry too large (ZIP64 not supported)",
+         vro_zip::Writer::Failure::TooLarge},
     };
     vro_zip::Writer w;
     ASSERT_TRUE(w.add("first", 0, u8(data), 5, vro_zip::crc32(data.constData(), 5), 5));
@@ -104,6 +108,7 @@ TEST(ZipWriterTest, RefusalsLeaveTheWriterUsable)
     for (const Case &c : cases) {
         EXPECT_FALSE(w.add(c.name, c.method, u8(data), c.count, 0, c.uncompressed)) << c.what;
         EXPECT_EQ(w.error, c.error) << c.what;
+        EXPECT_EQ(w.failure, c.failure) << c.what;
         EXPECT_EQ(w.buffer.size(), before) << c.what;
         EXPECT_EQ(w.entries.size(), 1u) << c.what;
     }

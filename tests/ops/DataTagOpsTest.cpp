@@ -27,17 +27,7 @@ protected:
     UniqueId makeStyle(const glm::dvec3 &offset, const QString &appliesTo = QString())
     {
         UniqueId id;
-        setUpStep([&] {
-            auto *style = doc.addObject<Asset>();
-            style->setDataTagStyle(true);
-            style->setDataTagStyleFormat(1);
-            style->setTagDefaultOffset(offset);
-            style->setTagAppliesTo(appliesTo);
-            auto *frame = Ops::drawRectangle(&doc, {-20, -10}, {20, 10});
-            frame->parentAssetLink().setLink(style);
-            style->childObjects().addLink(frame);
-            id = style->id();
-        });
+        setUpStep([&] { id = addFramedTagStyle(&doc, offset, appliesTo)->id(); });
         return id;
     }
 

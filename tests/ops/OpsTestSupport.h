@@ -3,6 +3,8 @@
 // A document with every type registered, and the check each operation case
 // ends with: what it did is exactly one undo step under its label (or none),
 // undo brings the document back and redo brings the result back.
+#include "ops/DrawingOps.h"
+#include "scene/data/Asset.h"
 #include "scene/data/Connection.h"
 #include "scene/data/Document.h"
 #include "scene/data/DocumentTypeRegistration.h"
@@ -10,6 +12,7 @@
 #include "scene/data/HoistObjectHanging.h"
 #include "scene/data/LightingDevice.h"
 #include "scene/data/ObjectType.h"
+#include "scene/data/RectangleObject.h"
 #include "scene/data/rig/ChordSnap.h"
 
 #include "tests/scene/data/RigTestFixtures.h"
@@ -128,6 +131,22 @@ protected:
 
     Document doc;
 };
+
+// A graphic data tag style whose graphic is a 40 x 20 rectangle centred on
+// its origin; inside the caller's transaction.
+inline Asset *addFramedTagStyle(Document *doc, const glm::dvec3 &offset = {0, -60, 0},
+                                const QString &appliesTo = QString())
+{
+    auto *style = doc->addObject<Asset>();
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(1);
+    style->setTagDefaultOffset(offset);
+    style->setTagAppliesTo(appliesTo);
+    auto *frame = Ops::drawRectangle(doc, {-20, -10}, {20, 10});
+    frame->parentAssetLink().setLink(style);
+    style->childObjects().addLink(frame);
+    return style;
+}
 
 // A fixture with the equipment schema (so it has its "position" link).
 inline LightingDevice *makeFixture(Document *doc, const glm::dvec3 &at = {0, 0, 0})

@@ -164,6 +164,29 @@ TEST_F(PaperworkTest, DimensionOutline)
     EXPECT_NEAR(flat.path.boundingRect().bottom(), 0.18 * s, 1e-9);
 }
 
+TEST_F(PaperworkTest, EachMoveHandsTheToolTheViewportUnderTheCursor)
+{
+    enterSheet();
+    CountingLinearTool &tool = use(*new CountingLinearTool(t.view.get()));
+    const struct
+    {
+        QPoint at;
+        bool inside;
+    } moves[] = {{{500, 500}, true}, {{2500, 500}, false}, {{1500, 1500}, true}, {{1500, 1500}, true},
+                 {{-300, 1000}, false}};
+    for (const bool placing : {false, true}) {
+        if (placing) {
+            click(*t.view, {500, 500});
+            ASSERT_EQ(tool.state, int(DrawingTool::Placing));
+        }
+        for (const auto &move : moves) {
+            hover(*t.view, move.at);
+            EXPECT_EQ(tool.viewportUnderCursor.data(), move.inside ? viewport : nullptr)
+                << placing << " " << move.at.x() << "," << move.at.y();
+        }
+    }
+}
+
 TEST_F(PaperworkTest, OnASheetEachPointRecordsItsViewport)
 {
     enterSheet();

@@ -148,6 +148,27 @@ TEST_F(RigPlacementTest, StraightTrussTakesElevationAngleAndItsSquareSection)
     EXPECT_DOUBLE_EQ(member->memberChordDiameter(), 500);
 }
 
+TEST_F(RigPlacementTest, EachMoveAnnouncesThePreviewOnce)
+{
+    TrussTool tool;
+    tool.setInsertionMode(1);
+    use(tool);
+    QSignalSpy changes(&tool, &Tool::previewChanged);
+    const auto hoverCount = [&](const QPointF &at) {
+        changes.clear();
+        hover(*view, px(at));
+        return int(changes.count());
+    };
+    EXPECT_EQ(hoverCount({50, 0}), 1) << "idle, to a new point";
+    EXPECT_EQ(hoverCount({50, 0}), 1) << "idle, on the same point";
+    click(*view, px({0, 0}));
+    ASSERT_EQ(tool.state, int(DrawingTool::Placing));
+    EXPECT_EQ(hoverCount({300, 0}), 1) << "placing";
+    EXPECT_EQ(hoverCount({300, 0}), 1) << "placing, on the same point";
+    view->setActiveTool(nullptr);
+    tool.deactivate();
+}
+
 TEST_F(RigPlacementTest, EndsJoinTheFacesTheyWerePlacedOn)
 {
     // Two trusses with free faces at (0, 0) and (2000, 0).
@@ -750,6 +771,31 @@ TEST_F(RigPlacementTest, AClickOverAChordPlacesAndHangsTheFixtureThere)
     auto *free = byId<LightingDevice>(host.placed.last());
     EXPECT_NEAR(worldLocation(free).x, view->camera.screenToWorld(px(away)).x(), 1e-6);
     EXPECT_FALSE(Ops::hangOf(&doc, free).has_value());
+}
+
+TEST_F(RigPlacementTest, AFixtureGhostAnnouncesThePreviewOncePerMove)
+{
+    view->camera.zoom = 0.01;
+    view->camera.center = QPointF(0, 0);
+    RigMemberObject *bar = truss({0, 0, 4000});
+    const ChordSnap chord = snapOn(bar, 0.3);
+    LightingDeviceTool tool;
+    FixtureHost host(doc, tool);
+    use(tool);
+    tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    ASSERT_FALSE(host.ghostIds.isEmpty());
+    QSignalSpy changes(&tool, &Tool::previewChanged);
+    const auto hoverCount = [&](const QPointF &at) {
+        changes.clear();
+        hover(*view, px(at));
+        return int(changes.count());
+    };
+    EXPECT_EQ(hoverCount({-40000, 60000}), 1) << "free, to a new point";
+    EXPECT_EQ(hoverCount({-40000, 60000}), 1) << "free, on the same point";
+    EXPECT_EQ(hoverCount({chord.point.x + 100, chord.point.y + 200}), 1) << "over a chord";
+    EXPECT_TRUE(tool.chordSnap.has_value());
+    view->setActiveTool(nullptr);
+    tool.deactivate();
 }
 
 TEST_F(RigPlacementTest, WithoutAFixtureClicksAndTabAskForThePicker)

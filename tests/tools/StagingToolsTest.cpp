@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <numbers>
 
 using namespace VRO;
@@ -228,6 +229,28 @@ TEST_F(SoftGoodsToolTest, ATypedLengthAndBearingPlacesTheSecondEnd)
     // Bearing 180° points down the screen (+y).
     expectVec(run()->location(), {1000, 3500, 0}, 1e-6);
     EXPECT_NEAR(run()->rotation().z, kPi / 2, 1e-9);
+}
+
+TEST_F(SoftGoodsToolTest, EachMoveAnnouncesThePreviewOnce)
+{
+    QSignalSpy changes(&tool, &Tool::previewChanged);
+    const auto announcements = [&](const std::function<void()> &move) {
+        changes.clear();
+        move();
+        return int(changes.count());
+    };
+    EXPECT_EQ(announcements([&] { hover(*view, px({500, 0})); }), 1) << "idle, to a new point";
+    EXPECT_EQ(announcements([&] { hover(*view, px({500, 0})); }), 1) << "idle, on the same point";
+    press(*view, px({0, 0}));
+    ASSERT_EQ(tool.state, int(DrawingTool::Pressed));
+    EXPECT_EQ(announcements([&] { dragTo(*view, px({10, 0})); }), 1) << "pressed";
+    release(*view, px({10, 0}));
+    ASSERT_TRUE(tool.firstEndPlaced);
+    ASSERT_EQ(tool.state, int(DrawingTool::Placing));
+    EXPECT_EQ(announcements([&] { hover(*view, px({600, 0})); }), 1) << "placing";
+    EXPECT_EQ(announcements([&] { hover(*view, px({600, 0})); }), 1) << "placing, on the same point";
+    typeKeys(*view, QStringLiteral("3"));
+    EXPECT_EQ(announcements([&] { hover(*view, px({900, 0})); }), 1) << "placing with a typed length";
 }
 
 TEST_F(SoftGoodsToolTest, DropAndFullnessOptions)

@@ -50,9 +50,9 @@ void setTrueColor(Dwg_Object_Entity *entity, int32_t rgb)
 void setTransparency(Dwg_Object_Entity *entity, const JsonValue &record)
 {
     const JsonValue *a = member(record, "a");
-    if (!a || a->kind != JsonValue::Kind::Number)
+    if (!a || a->kind() != JsonValue::Kind::Number)
         return;
-    const int32_t opacity = toInt32(a->number);
+    const int32_t opacity = toInt32(a->number());
     if (opacity > 254)
         return;
     const auto t = static_cast<uint32_t>(255 - std::max(opacity, 0));
@@ -71,7 +71,7 @@ template <class T> bool finish(ExportDrawing &drawing, T *typed, const JsonValue
 
 dwg_point_2d pointOf(const JsonValue &element)
 {
-    if (element.kind != JsonValue::Kind::Array)
+    if (element.kind() != JsonValue::Kind::Array)
         return {0, 0};
     return {numberAt(element, 0), numberAt(element, 1)};
 }
@@ -141,15 +141,15 @@ bool writeArc(ExportDrawing &drawing, const JsonValue &record)
 bool writeLwpolyline(ExportDrawing &drawing, const JsonValue &record)
 {
     const JsonValue *verts = member(record, "verts");
-    if (!verts || verts->kind != JsonValue::Kind::Array || verts->items.empty())
+    if (!verts || verts->kind() != JsonValue::Kind::Array || verts->items().empty())
         return skip(drawing, "LWPOLYLINE missing/empty verts \u2014 skipping");
-    const size_t n = verts->items.size();
+    const size_t n = verts->items().size();
     std::vector<dwg_point_2d> points(n);
     std::vector<double> bulges(n, 0.0);
     bool anyBulge = false;
     for (size_t i = 0; i < n; ++i) {
-        const JsonValue &v = verts->items[i];
-        if (v.kind != JsonValue::Kind::Array)
+        const JsonValue &v = verts->items()[i];
+        if (v.kind() != JsonValue::Kind::Array)
             continue;
         points[i] = {numberAt(v, 0), numberAt(v, 1)};
         bulges[i] = numberAt(v, 2);
@@ -227,12 +227,12 @@ bool writeText(ExportDrawing &drawing, const JsonValue &record)
 bool writeSolid(ExportDrawing &drawing, const JsonValue &record)
 {
     const JsonValue *pts = member(record, "pts");
-    if (!pts || pts->kind != JsonValue::Kind::Array || pts->items.size() < 3)
+    if (!pts || pts->kind() != JsonValue::Kind::Array || pts->items().size() < 3)
         return skip(drawing, "SOLID needs >=3 pts \u2014 skipping");
     dwg_point_2d p[4];
-    const size_t n = std::min<size_t>(pts->items.size(), 4);
+    const size_t n = std::min<size_t>(pts->items().size(), 4);
     for (size_t i = 0; i < n; ++i)
-        p[i] = pointOf(pts->items[i]);
+        p[i] = pointOf(pts->items()[i]);
     // DXF solids take their corners in zig-zag order.
     const dwg_point_3d first{p[0].x, p[0].y, 0};
     const dwg_point_2d &third = n == 4 ? p[3] : p[2];
@@ -245,7 +245,7 @@ bool writeSolid(ExportDrawing &drawing, const JsonValue &record)
 bool writeHatch(ExportDrawing &drawing, const JsonValue &record)
 {
     const JsonValue *loops = member(record, "loops");
-    if (!loops || loops->kind != JsonValue::Kind::Array || loops->items.empty())
+    if (!loops || loops->kind() != JsonValue::Kind::Array || loops->items().empty())
         return skip(drawing, "HATCH missing/empty loops \u2014 skipping");
     const bool hasColor = present(record, "rgb");
     const int32_t rgb = intField(record, "rgb");
@@ -253,10 +253,10 @@ bool writeHatch(ExportDrawing &drawing, const JsonValue &record)
     ensureLayer(drawing, name);
 
     std::vector<Dwg_Object *> boundaries;
-    for (const JsonValue &loop : loops->items) {
-        if (loop.kind != JsonValue::Kind::Array || loop.items.size() < 6)
+    for (const JsonValue &loop : loops->items()) {
+        if (loop.kind() != JsonValue::Kind::Array || loop.items().size() < 6)
             continue;
-        const size_t n = loop.items.size() / 2;
+        const size_t n = loop.items().size() / 2;
         if (n > static_cast<size_t>(std::numeric_limits<int>::max()))
             continue;
         std::vector<dwg_point_2d> vertices(n);
@@ -298,9 +298,9 @@ bool writeImage(ExportDrawing &drawing, const JsonValue &record)
     const std::string path = stringField(record, "path");
     const double sw = numberField(record, "sw");
     const JsonValue *sh = member(record, "sh");
-    if (!sh || sh->kind != JsonValue::Kind::Number || path.empty() || !(sw >= 1) || !(sh->number >= 1))
+    if (!sh || sh->kind() != JsonValue::Kind::Number || path.empty() || !(sw >= 1) || !(sh->number() >= 1))
         return false;
-    const double height = sh->number;
+    const double height = sh->number();
     const dwg_point_3d at{numberField(record, "px0"), numberField(record, "py0"), 0};
     Dwg_Entity_IMAGE *image = dwg_add_IMAGE(drawing.modelSpace, path.c_str(), &at, 1.0, 0.0);
     if (!image)

@@ -47,8 +47,8 @@ struct DocumentRelease {
 void addLayers(ExportDrawing &drawing, const JsonValue &layers)
 {
     int hidden = 0;
-    for (const JsonValue &entry : layers.items) {
-        if (entry.kind != JsonValue::Kind::Object)
+    for (const JsonValue &entry : layers.items()) {
+        if (entry.kind() != JsonValue::Kind::Object)
             continue;
         const std::string name = stringField(entry, "name");
         const bool visible = boolField(entry, "visible", true);
@@ -64,14 +64,14 @@ void addLayers(ExportDrawing &drawing, const JsonValue &layers)
             layer->off = true;
         }
     }
-    std::fprintf(drawing.diagnostics, "plotcast: %zu layers (%d hidden)\n", layers.items.size(), hidden);
+    std::fprintf(drawing.diagnostics, "plotcast: %zu layers (%d hidden)\n", layers.items().size(), hidden);
 }
 
 void addEntities(ExportDrawing &drawing, const JsonValue &entities)
 {
     int exported = 0, skipped = 0;
-    for (const JsonValue &record : entities.items) {
-        if (record.kind != JsonValue::Kind::Object) {
+    for (const JsonValue &record : entities.items()) {
+        if (record.kind() != JsonValue::Kind::Object) {
             ++skipped;
             continue;
         }
@@ -112,12 +112,12 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
         return 1;
     }
     JsonValue root;
-    if (!parseJsonDocument(input, root) || root.kind != JsonValue::Kind::Object) {
+    if (!parseJsonDocument(input, root) || root.kind() != JsonValue::Kind::Object) {
         std::fprintf(diagnostics, "plotcast: failed to parse JSON in '%s'\n", inputPath);
         return 1;
     }
     const JsonValue *entities = member(root, "entities");
-    if (!entities || entities->kind != JsonValue::Kind::Array) {
+    if (!entities || entities->kind() != JsonValue::Kind::Array) {
         std::fprintf(diagnostics, "plotcast: JSON has no 'entities' array\n");
         return 1;
     }
@@ -138,7 +138,7 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     drawing.modelSpace = modelSpace->tio.object->tio.BLOCK_HEADER;
     drawing.diagnostics = diagnostics;
 
-    if (const JsonValue *layers = member(root, "layers"); layers && layers->kind == JsonValue::Kind::Array)
+    if (const JsonValue *layers = member(root, "layers"); layers && layers->kind() == JsonValue::Kind::Array)
         addLayers(drawing, *layers);
     addEntities(drawing, *entities);
 

@@ -144,7 +144,7 @@ TEST_F(DwgImportEndToEnd, EveryReleaseBuildsItsRecordsInOneUndoStep)
         const ImportReport report =
             importer.scan(kOracleDir + QStringLiteral("/oracle_%1.dxf").arg(QLatin1String(release)), context);
         ASSERT_TRUE(report.ok) << report.error.toStdString();
-        const QJsonObject root = QJsonDocument::fromJson(importer.lastScan().rawJson).object();
+        const QJsonObject root = importer.lastScan().root;
         const QJsonArray entities = root.value("entities").toArray();
         ASSERT_EQ(report.categories.size(), 3);
         EXPECT_EQ(report.categories[2].count, entities.size());
@@ -293,7 +293,7 @@ TEST_F(DwgImportEndToEnd, LayoutsBecomeSheetsWithTheirViewports)
     const ImportContext context = readerContext(&document);
     const ImportReport report = importer.scan(kOracleDir + QStringLiteral("/oracle_R2018.dxf"), context);
     ASSERT_TRUE(report.ok) << report.error.toStdString();
-    const QJsonObject root = QJsonDocument::fromJson(importer.lastScan().rawJson).object();
+    const QJsonObject root = importer.lastScan().root;
     const QJsonArray layouts = root.value("layouts").toArray();
     ASSERT_FALSE(layouts.isEmpty());
     DocumentObject *before = document.activeContainer();

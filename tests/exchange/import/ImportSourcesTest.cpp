@@ -116,10 +116,10 @@ TEST(ImportSources, SignatureChecksNameWhyTheFileIsRefused)
         const char *error;
     };
     const Row rows[] = {
-        {"gone.pdf", "", "Could not open gone.pdf."},
-        {"ps.pdf", "%PS-Adobe-3.0", "ps.pdf is not a PDF document."},
-        {"short.pdf", "%PD", "short.pdf is not a PDF document."},
-        {"real.pdf", "%PDF-1.7\n", "Placing PDF pages is not available in this build."},
+        {"gone.pdf", "", "PDF import failed: could not read gone.pdf"},
+        {"ps.pdf", "%PS-Adobe-3.0", "PDF import failed: could not read ps.pdf"},
+        {"short.pdf", "%PD", "PDF import failed: could not read short.pdf"},
+        {"bare.pdf", "%PDF-1.7\n", "PDF import failed: could not read bare.pdf"},
         {"gone.mvr", "", "Could not open gone.mvr."},
         {"text.mvr", "GeneralSceneDescription", "text.mvr is not an MVR archive."},
         {"zip.mvr", QByteArray("PK\x03\x04rest", 8), "Importing MVR scenes is not available in this build."},

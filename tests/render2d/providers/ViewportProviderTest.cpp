@@ -556,6 +556,8 @@ public:
         Viewport::ScopeRecord record;
         record.objectId = shown;
         snapshot.records.append(record);
+        // A record of no object, which the viewport leaves out.
+        snapshot.records.append(Viewport::ScopeRecord());
         return snapshot;
     }
     UniqueId shown;

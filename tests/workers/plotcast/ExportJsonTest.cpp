@@ -1,5 +1,6 @@
-// The worker's JSON reader: what it accepts, what it refuses, and the values
-// it gives, including the lenient field access of the record writers.
+// The worker's JSON reading (the drawing model's reader under the worker's
+// bounds): what it accepts, what it refuses, and the values it gives,
+// including the lenient field access of the record writers.
 #include "workers/plotcast/ExportJson.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JsonSyntaxTest,
     ::testing::Values(
         SyntaxCase{"empty object", "{}", true}, SyntaxCase{"spaces around", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n ", true},
-        SyntaxCase{"trailing text ignored", "{\"entities\":[]} garbage", true},
+        SyntaxCase{"trailing text refused", "{\"entities\":[]} garbage", false},
+        SyntaxCase{"second document refused", "{}{}", false},
         SyntaxCase{"empty input", "", false}, SyntaxCase{"only whitespace", "  \n", false},
         SyntaxCase{"trailing comma in array", "{\"a\":[1,2,]}", false},
         SyntaxCase{"trailing comma in object", "{\"a\":1,}", false},
@@ -39,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"missing colon", "{\"a\" 1}", false}, SyntaxCase{"bad literal", "{\"a\":tru}", false},
         SyntaxCase{"letter after literal", "{\"a\":truex}", false}, SyntaxCase{"lone brace", "{", false},
         SyntaxCase{"stray byte as value", "{\"a\":#}", false}, SyntaxCase{"hex number stops at x", "[0x10]", false},
+        SyntaxCase{"two points in a number", "[1.2.3]", false}, SyntaxCase{"sign alone", "[-]", false},
+        SyntaxCase{"exponent alone", "[e5]", false},
+        SyntaxCase{"endless number", "[" + std::string(100, '1') + "]", false},
+        SyntaxCase{"control byte in a string", std::string("[\"a\x01\"]"), false},
+        SyntaxCase{"nesting one past the bound",
+                   std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false},
         SyntaxCase{"deep nesting refused", std::string(100000, '[') + std::string(100000, ']'), false},
         SyntaxCase{"nesting within bound", std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), true},
         SyntaxCase{"deep objects refused", [] {
@@ -61,33 +69,38 @@ struct NumberCase {
     double value;
 };
 
-TEST(ExportJson, NumbersReadAsStrtodDoes)
+// Numbers read with a full stop as the decimal point; a number that does not
+// read whole refuses the document (see the syntax cases).
+TEST(ExportJson, NumbersReadWithAFullStop)
 {
-    const NumberCase cases[] = {{"-0.5e-3", -0.0005}, {"+2", 2}, {".5", 0.5}, {"1.2.3", 1.2}, {"-", 0}, {"e5", 0},
-                                {"+5", 5}, {"10", 10}, {"1E2", 100}};
+    const NumberCase cases[] = {{"-0.5e-3", -0.0005}, {"+2", 2}, {".5", 0.5}, {"+5", 5}, {"10", 10}, {"1E2", 100},
+                                {"-1.25", -1.25}, {"3e+2", 300}};
     for (const NumberCase &c : cases) {
         JsonValue root;
         ASSERT_TRUE(parseJsonDocument(std::string("[") + c.text + "]", root)) << c.text;
-        ASSERT_EQ(root.items.size(), 1u) << c.text;
-        EXPECT_EQ(root.items[0].kind, JsonValue::Kind::Number) << c.text;
-        EXPECT_DOUBLE_EQ(root.items[0].number, c.value) << c.text;
+        ASSERT_EQ(root.items().size(), 1u) << c.text;
+        EXPECT_EQ(root.items()[0].kind(), JsonValue::Kind::Number) << c.text;
+        EXPECT_DOUBLE_EQ(root.items()[0].number(), c.value) << c.text;
     }
     JsonValue big;
     ASSERT_TRUE(parseJsonDocument("[1e999]", big));
-    EXPECT_TRUE(std::isinf(big.items[0].number));
+    EXPECT_TRUE(std::isinf(big.items()[0].number()));
 }
 
 TEST(ExportJson, StringEscapesBecomeUtf8Bytes)
 {
     JsonValue root;
-    ASSERT_TRUE(parseJsonDocument(R"(["\u00e9", "\ud83d\ude00", "a\"\\\/\b\f\n\r\t", "\u0041\u07FF\uFFFF", "raw é"])", root));
-    ASSERT_EQ(root.items.size(), 5u);
-    EXPECT_EQ(root.items[0].text, "\xC3\xA9");
-    // Each surrogate half is its own three-byte sequence.
-    EXPECT_EQ(root.items[1].text, "\xED\xA0\xBD\xED\xB8\x80");
-    EXPECT_EQ(root.items[2].text, "a\"\\/\b\f\n\r\t");
-    EXPECT_EQ(root.items[3].text, "A\xDF\xBF\xEF\xBF\xBF");
-    EXPECT_EQ(root.items[4].text, "raw \xC3\xA9");
+    ASSERT_TRUE(parseJsonDocument(
+        R"(["\u00e9", "\ud83d\ude00", "a\"\\\/\b\f\n\r\t", "\u0041\u07FF\uFFFF", "raw é", "\ud83d!", "\ude00"])", root));
+    ASSERT_EQ(root.items().size(), 7u);
+    EXPECT_EQ(root.items()[0].string(), "\xC3\xA9");
+    // A surrogate pair is one four-byte character; a lone half becomes U+FFFD.
+    EXPECT_EQ(root.items()[1].string(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(root.items()[2].string(), "a\"\\/\b\f\n\r\t");
+    EXPECT_EQ(root.items()[3].string(), "A\xDF\xBF\xEF\xBF\xBF");
+    EXPECT_EQ(root.items()[4].string(), "raw \xC3\xA9");
+    EXPECT_EQ(root.items()[5].string(), "\xEF\xBF\xBD!");
+    EXPECT_EQ(root.items()[6].string(), "\xEF\xBF\xBD");
 }
 
 TEST(ExportJson, DuplicateKeyKeepsTheFirstValue)
@@ -95,7 +108,7 @@ TEST(ExportJson, DuplicateKeyKeepsTheFirstValue)
     JsonValue root;
     ASSERT_TRUE(parseJsonDocument(R"({"entities":[],"entities":5,"x":{"k":1,"k":[2]}})", root));
     ASSERT_NE(member(root, "entities"), nullptr);
-    EXPECT_EQ(member(root, "entities")->kind, JsonValue::Kind::Array);
+    EXPECT_EQ(member(root, "entities")->kind(), JsonValue::Kind::Array);
     EXPECT_EQ(numberField(*member(root, "x"), "k"), 1);
 }
 

@@ -1,0 +1,47 @@
+// The document controls' view requests: guides, framing and the 3D render
+// mode, answered on the canvases and 3D views of the window.
+#include "app/MainWindow.h"
+
+#include "app/Canvas2DPanel.h"
+#include "app/StatusOverlay.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/Document.h"
+#include "view3d/Viewport3D.h"
+
+namespace VRO {
+
+void MainWindow::connectDocumentControls()
+{
+    if (!documentControls)
+        return;
+    connect(documentControls, &DocumentControlsPanel::guidesVisibilityChanged, this, [this](bool visible) {
+        // Guides exist on paper only.
+        if (paperCanvas)
+            paperCanvas->setGuidesVisible(visible);
+    });
+    connect(documentControls, &DocumentControlsPanel::viewEverythingRequested, this, [this] {
+        for (Canvas2DPanel *panel : {designPanel, paperPanel})
+            if (panel && panel->isVisible())
+                panel->frameContent();
+    });
+    connect(documentControls, &DocumentControlsPanel::viewSelectionRequested, this, [this] {
+        Canvas2DPanel *panel = activeCanvasPanel();
+        if (!panel || panel->frameSelection())
+            return;
+        if (overlay)
+            overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
+    });
+    connect(documentControls, &DocumentControlsPanel::viewSheetRequested, this, [this] {
+        if (paperPanel)
+            paperPanel->frameSheet();
+    });
+    connect(documentControls, &DocumentControlsPanel::renderMode3DRequested, this, [this](int mode) {
+        for (Viewport3D *view : allViewports3D())
+            view->setRenderMode3D(mode);
+        if (Document *doc = document())
+            doc->setViewRenderMode(mode);
+    });
+}
+
+} // namespace VRO

@@ -1,0 +1,160 @@
+// The data tags window: shown while the data tags tool works, its choices
+// carried out on the tool, the document, the library and the asset editor,
+// and the count of detached tags kept current.
+#include "app/MainWindow.h"
+#include "app/MainWindowToolFollow.h"
+
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "library/DataTagsWindow.h"
+#include "paperwork/model/DataTagPreviewState.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagRegistry.h"
+#include "scene/data/DataTagStyle.h"
+#include "scene/data/Document.h"
+#include "tools/PaperworkTools.h"
+
+namespace VRO {
+
+DataTagsWindow *MainWindow::dataTagsWindow() const
+{
+    return toolFollow ? toolFollow->dataTagsWindow.data() : nullptr;
+}
+
+void MainWindow::updateDataTagsWindow(Tool *tool)
+{
+    if (!toolFollow)
+        return;
+    ToolFollowState &state = *toolFollow;
+    auto *tagsTool = qobject_cast<DataTagsTool *>(tool);
+    if (!tagsTool) {
+        if (state.dataTagsWindow)
+            state.dataTagsWindow->hide();
+        state.dataTagsTool = nullptr;
+        return;
+    }
+    state.dataTagsTool = tagsTool;
+    if (!state.dataTagsWindow) {
+        auto *window = new DataTagsWindow(this);
+        state.dataTagsWindow = window;
+        connectDataTagsWindow(window);
+        window->move(toolWindowPosition());
+    }
+    DataTagsWindow *window = state.dataTagsWindow.data();
+    Document *doc = document();
+    window->setContext(doc, library ? library->documentSource() : nullptr);
+    if (DataTagRegistry *registry = DataTagRegistry::forDocument(doc)) {
+        connect(registry, &DataTagRegistry::changed, this, &MainWindow::updateDetachedTagCount, Qt::UniqueConnection);
+        // The registry speaks only when tags come and go; a tag whose target
+        // is deleted, or comes back by undo, changes state without either.
+        connect(doc, &Document::transactionCommitted, this, &MainWindow::updateDetachedTagCount,
+                Qt::UniqueConnection);
+        connect(doc, &Document::undone, this, &MainWindow::updateDetachedTagCount, Qt::UniqueConnection);
+        connect(doc, &Document::redone, this, &MainWindow::updateDetachedTagCount, Qt::UniqueConnection);
+    }
+    updateDetachedTagCount();
+    if (DataTagsTool::activeStyle().isNull()) {
+        if (const UniqueId shown = window->currentStyle(); !shown.isNull())
+            DataTagsTool::setActiveStyle(shown);
+    } else {
+        window->selectStyle(DataTagsTool::activeStyle());
+    }
+    window->show();
+    window->raise();
+}
+
+void MainWindow::connectDataTagsWindow(DataTagsWindow *window)
+{
+    connect(window, &DataTagsWindow::styleChosen, this, [](const UniqueId &style) {
+        DataTagsTool::setActiveStyle(style);
+    });
+    connect(window, &DataTagsWindow::editStyleRequested, this, &MainWindow::editDataTagStyle);
+    connect(window, &DataTagsWindow::newStyleRequested, this, &MainWindow::newDataTagStyle);
+    connect(window, &DataTagsWindow::duplicateStyleRequested, this, &MainWindow::duplicateDataTagStyle);
+    connect(window, &DataTagsWindow::tagAllRequested, this, [this] {
+        if (toolFollow)
+            if (auto *tool = qobject_cast<DataTagsTool *>(toolFollow->dataTagsTool.data()))
+                tool->requestTagAll();
+    });
+    connect(window, &DataTagsWindow::placementModeChanged, this, [this](int mode) {
+        if (toolFollow && toolFollow->dataTagsTool)
+            toolFollow->dataTagsTool->setInsertionMode(mode);
+    });
+    connect(window, &DataTagsWindow::modelScaleChanged, this,
+            [](double scale) { DataTagsTool::setModelScale(scale); });
+    connect(window, &DataTagsWindow::selectDetachedRequested, this, &MainWindow::selectDetachedDataTags);
+    connect(window, &DataTagsWindow::importFromLibraryRequested, this,
+            [this] { showDockCommand(QStringLiteral("dock-library")); });
+    // Another document while the tool works: its styles and its count.
+    connect(this, &MainWindow::documentChanged, window, [this] {
+        if (!toolFollow || !toolFollow->dataTagsTool || !dataTagsWindow() || !dataTagsWindow()->isVisible())
+            return;
+        if (qobject_cast<DataTagsTool *>(followedTool()) == toolFollow->dataTagsTool)
+            updateDataTagsWindow(toolFollow->dataTagsTool);
+    });
+    connect(window, &QDialog::finished, this, [this] {
+        // Closed while its tool works: back to Select; otherwise nothing.
+        if (qobject_cast<DataTagsTool *>(followedTool()))
+            onSelectToolRequested();
+    });
+}
+
+void MainWindow::editDataTagStyle(const UniqueId &styleId)
+{
+    Document *doc = document();
+    auto *style = doc ? qobject_cast<Asset *>(doc->objectById(styleId)) : nullptr;
+    if (!style)
+        return;
+    UniqueId previewed = UniqueId::createNull();
+    if (Canvas2DView *canvas = activeCanvas()) {
+        const QList<DocumentObject *> selected = canvas->selectedObjects();
+        if (!selected.isEmpty() && selected.first())
+            previewed = selected.first()->id();
+    }
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), previewed);
+    openAssetEditorWindow(style);
+}
+
+void MainWindow::newDataTagStyle()
+{
+    Asset *style = DataTagStyle::createEmpty(document(), QStringLiteral("Data Tag Style"));
+    if (!style)
+        return;
+    adoptDataTagStyle(style);
+    openAssetEditorWindow(style);
+}
+
+void MainWindow::duplicateDataTagStyle(const UniqueId &styleId)
+{
+    Document *doc = document();
+    auto *source = doc ? qobject_cast<Asset *>(doc->objectById(styleId)) : nullptr;
+    if (!source)
+        return;
+    if (Asset *copy = DataTagStyle::duplicate(doc, source))
+        adoptDataTagStyle(copy);
+}
+
+void MainWindow::adoptDataTagStyle(Asset *style)
+{
+    DataTagsTool::setActiveStyle(style->id());
+    if (library)
+        library->refreshAssets();
+    if (DataTagsWindow *window = dataTagsWindow()) {
+        window->setContext(document(), library ? library->documentSource() : nullptr);
+        window->selectStyle(style->id());
+    }
+}
+
+void MainWindow::updateDetachedTagCount()
+{
+    if (DataTagsWindow *window = dataTagsWindow())
+        window->setDetachedCount(detachedDataTagCount());
+}
+
+int MainWindow::detachedDataTagCount() const
+{
+    DataTagRegistry *registry = DataTagRegistry::forDocument(document());
+    return registry ? int(registry->detachedTags().size()) : 0;
+}
+
+} // namespace VRO

@@ -1,0 +1,145 @@
+#include "automation/McpHttp.h"
+
+#include <QList>
+
+namespace VRO::mcp::http {
+
+namespace {
+
+Request rejected(int status)
+{
+    Request request;
+    request.state = Request::State::Rejected;
+    request.rejectStatus = status;
+    request.keepAlive = false;
+    return request;
+}
+
+// A Content-Length of plain decimal digits within the body limit; -1 for
+// anything else (signs, spaces inside, hexadecimal, overflow).
+qint64 readContentLength(const QByteArray &value)
+{
+    if (value.isEmpty() || value.size() > 18)
+        return -1;
+    qint64 length = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return -1;
+        length = length * 10 + (c - '0');
+    }
+    return length;
+}
+
+} // namespace
+
+Request parseRequest(const QByteArray &buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return buffer.size() > kMaxHeaderBytes ? rejected(431) : Request();
+    if (end > kMaxHeaderBytes)
+        return rejected(431);
+
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> words = lines.first().trimmed().split(' ');
+    if (words.size() < 2 || words[0].isEmpty() || words[1].isEmpty())
+        return rejected(400);
+
+    Request request;
+    request.method = QString::fromLatin1(words[0]).toUpper();
+    request.path = QString::fromLatin1(words[1]);
+    qint64 contentLength = 0;
+    bool sawLength = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (line.isEmpty() || colon < 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray raw = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            const qint64 length = readContentLength(raw);
+            // Two lengths that disagree leave the body's end to guesswork.
+            if (length < 0 || (sawLength && length != contentLength))
+                return rejected(400);
+            contentLength = length;
+            sawLength = true;
+        } else if (name == "transfer-encoding") {
+            // Bodies are framed by Content-Length alone; a chunked body read
+            // as the next request would be answered as one.
+            return rejected(501);
+        } else if (name == "mcp-session-id") {
+            request.sessionId = QString::fromUtf8(raw);
+        } else if (name == "authorization") {
+            request.authorization = QString::fromUtf8(raw);
+        } else if (name == "connection") {
+            request.keepAlive = raw.compare("close", Qt::CaseInsensitive) != 0;
+        }
+    }
+    if (contentLength > kMaxBodyBytes)
+        return rejected(413);
+
+    request.headerComplete = true;
+    const qsizetype bodyStart = end + 4;
+    if (buffer.size() - bodyStart < contentLength)
+        return request; // the body is still on its way
+    request.body = buffer.mid(bodyStart, qsizetype(contentLength));
+    request.consumed = bodyStart + qsizetype(contentLength);
+    request.state = Request::State::Complete;
+    return request;
+}
+
+QString reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return QStringLiteral("OK");
+    case 202:
+        return QStringLiteral("Accepted");
+    case 400:
+        return QStringLiteral("Bad Request");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 413:
+        return QStringLiteral("Payload Too Large");
+    case 431:
+        return QStringLiteral("Request Header Fields Too Large");
+    case 501:
+        return QStringLiteral("Not Implemented");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
+QByteArray response(int status, const QByteArray &body, const QString &contentType, const QString &sessionId,
+                    bool keepAlive)
+{
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status).toLatin1() + "\r\n";
+    if (!body.isEmpty() || !contentType.isEmpty())
+        bytes += "Content-Type: " + contentType.toLatin1() + "\r\n";
+    bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!sessionId.isEmpty())
+        bytes += "Mcp-Session-Id: " + sessionId.toLatin1() + "\r\n";
+    bytes += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    bytes += "\r\n";
+    bytes += body;
+    return bytes;
+}
+
+bool constantTimeEquals(const QByteArray &presented, const QByteArray &expected)
+{
+    // Every byte of the expected value is looked at whatever was presented,
+    // and a length difference only joins the sum at the end.
+    unsigned difference = presented.size() == expected.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const unsigned char a = i < presented.size() ? uchar(presented[i]) : 0;
+        difference |= a ^ uchar(expected[i]);
+    }
+    return difference == 0 && !expected.isEmpty();
+}
+
+} // namespace VRO::mcp::http

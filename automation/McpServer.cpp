@@ -1,0 +1,420 @@
+#include "automation/McpServer.h"
+
+#include "automation/McpHttp.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+namespace VRO::mcp {
+
+namespace {
+
+constexpr int kPortAttempts = 16;
+const char *const kBufferProperty = "vroBuf";
+const char *const kBusyProperty = "vroBusy";
+constexpr int kLingerMs = 250;
+
+// Closing a socket with unread bytes resets it, and the client could lose
+// the refusal it was sent: read and drop what still comes for a moment.
+void lingerAndClose(QTcpSocket *socket)
+{
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    socket->readAll();
+    QTimer::singleShot(kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
+}
+
+QJsonObject makeResult(const QJsonValue &id, const QJsonObject &result)
+{
+    return QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                       {QStringLiteral("id"), id},
+                       {QStringLiteral("result"), result}};
+}
+
+QJsonObject makeError(const QJsonValue &id, int code, const QString &message)
+{
+    return QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                       {QStringLiteral("id"), id},
+                       {QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
+}
+
+const QString kInstructions = QStringLiteral(
+    "VRO Quillet drives an open drawing. To discover the Python 'vro' API, call the 'docs' tool (docs('index') for "
+    "the map, docs('ops.rigging') for a module, docs('ops.rigging.place_truss') for one call, docs('conventions') for "
+    "units) - or, inside run_python, vro.help(topic) returns the same text. Look it up before writing code rather "
+    "than guessing. Then use run_python (one undo step; units are mm, plan Y up, Z up, degrees). 'screenshot' and "
+    "'document_summary' let you see the result; screenshots render off-screen and never move the user's view. Units "
+    "and axes: docs('conventions').");
+
+} // namespace
+
+QJsonObject McpToolResult::textContent(const QString &text)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
+}
+
+QJsonObject McpToolResult::imageContent(const QByteArray &bytes, const QString &mimeType)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("image")},
+                       {QStringLiteral("data"), QString::fromLatin1(bytes.toBase64())},
+                       {QStringLiteral("mimeType"), mimeType}};
+}
+
+McpServer::McpServer(QObject *parent)
+    : QObject(parent)
+{
+    registerBuiltinTools();
+    registerBuiltinResources();
+}
+
+McpServer::~McpServer()
+{
+    stop();
+}
+
+bool McpServer::isRunning() const
+{
+    return server && server->isListening();
+}
+
+bool McpServer::start(std::uint16_t port)
+{
+    if (isRunning())
+        return true;
+    if (server) { // a listener that lost its socket: start afresh
+        server->close();
+        server->deleteLater();
+    }
+    server = new QTcpServer(this);
+    connect(server, &QTcpServer::newConnection, this, &McpServer::onNewConnection);
+    bool bound = false;
+    for (int i = 0; i < kPortAttempts && !bound; ++i) {
+        const int candidate = int(port) + i;
+        if (candidate > 65535)
+            break;
+        bound = server->listen(QHostAddress::LocalHost, quint16(candidate));
+    }
+    if (!bound) {
+        error = QStringLiteral("Could not bind a loopback port near %1: %2").arg(port).arg(server->errorString());
+        server->deleteLater();
+        server = nullptr;
+        return false;
+    }
+    cfg.enabled = true;
+    cfg.host = QStringLiteral("127.0.0.1");
+    cfg.port = server->serverPort();
+    cfg.token = McpConfig::generateToken();
+    cfg.write();
+    error.clear();
+    emit runningChanged(true);
+    return true;
+}
+
+void McpServer::stop()
+{
+    if (!server)
+        return;
+    server->close();
+    // The open connections are the listener's children and go with it.
+    for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
+        socket->abort();
+    server->deleteLater();
+    server = nullptr;
+    sessions.clear();
+    cfg.enabled = false;
+    McpConfig::remove();
+    emit runningChanged(false);
+}
+
+int McpServer::openConnections() const
+{
+    return server ? int(server->findChildren<QTcpSocket *>().size()) : 0;
+}
+
+void McpServer::onNewConnection()
+{
+    while (server && server->hasPendingConnections()) {
+        QTcpSocket *socket = server->nextPendingConnection();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (openConnections() > kMaxConnections) {
+            socket->setParent(nullptr);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        // A client that never completes a request is dropped after the
+        // time-out; bytes trickling in do not extend it.
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("vroDeadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        deadline->start(requestTimeoutMs);
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void McpServer::onReadyRead(QTcpSocket *socket)
+{
+    // A tool that runs the event loop can bring more bytes for this socket;
+    // they wait in the socket until the request before them is answered.
+    if (socket->property(kBusyProperty).toBool())
+        return;
+    const QPointer<McpServer> self(this);
+    const QPointer<QTcpSocket> guard(socket);
+    socket->setProperty(kBusyProperty, true);
+    QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline"));
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    socket->setProperty(kBufferProperty, QVariant());
+    buffer += socket->readAll();
+    while (true) {
+        const http::Request request = http::parseRequest(buffer);
+        if (request.state == http::Request::State::Rejected) {
+            socket->write(http::response(request.rejectStatus, QByteArray(), QString(), QString(), false));
+            lingerAndClose(socket);
+            return;
+        }
+        if (request.state == http::Request::State::Incomplete) {
+            // A body is only buffered for a request that will be answered:
+            // one that will be refused is refused before its body arrives.
+            if (request.headerComplete && !admits(request)) {
+                answer(socket, request.method, request.path, request.authorization, QByteArray(), QString(), false);
+                if (guard)
+                    lingerAndClose(socket);
+                return;
+            }
+            if (socket->bytesAvailable() > 0) {
+                buffer += socket->readAll();
+                continue;
+            }
+            if (!buffer.isEmpty())
+                socket->setProperty(kBufferProperty, buffer);
+            socket->setProperty(kBusyProperty, false);
+            return;
+        }
+        buffer.remove(0, request.consumed);
+        // A long tool run is not the client's delay.
+        if (deadline)
+            deadline->stop();
+        const bool keepAlive = answer(socket, request.method, request.path, request.authorization, request.body,
+                                      request.sessionId, request.keepAlive);
+        if (!self || !guard)
+            return;
+        if (!keepAlive) {
+            socket->disconnectFromHost();
+            disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            return;
+        }
+        if (deadline)
+            deadline->start(requestTimeoutMs);
+        buffer += socket->readAll();
+    }
+}
+
+bool McpServer::admits(const http::Request &request) const
+{
+    const QByteArray expected = cfg.token.isEmpty() ? QByteArray() : "Bearer " + cfg.token.toUtf8();
+    return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST")
+           && http::constantTimeEquals(request.authorization.toUtf8(), expected);
+}
+
+bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
+                       const QByteArray &body, const QString &sessionId, bool keepAlive)
+{
+    const QPointer<QTcpSocket> guard(socket);
+    auto send = [&](int status, const QByteArray &bytes, const QString &type, const QString &session) {
+        if (guard)
+            guard->write(http::response(status, bytes, type, session, keepAlive));
+    };
+    if (path != QLatin1String("/mcp")) {
+        send(404, QByteArray(), QString(), QString());
+        return keepAlive;
+    }
+    if (method != QLatin1String("POST")) {
+        send(405, QByteArray(), QString(), QString());
+        return keepAlive;
+    }
+    const QByteArray expected = cfg.token.isEmpty() ? QByteArray() : "Bearer " + cfg.token.toUtf8();
+    if (!http::constantTimeEquals(authorization.toUtf8(), expected)) {
+        send(401, QByteArrayLiteral("{\"error\":\"unauthorized\"}"), QStringLiteral("application/json"), QString());
+        return keepAlive;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    QJsonObject reply;
+    bool notification = false;
+    QString issued;
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        reply = makeError(QJsonValue::Null, -32700, QStringLiteral("Invalid JSON"));
+    else
+        reply = dispatch(document.object(), sessionId, &issued, &notification);
+    if (notification)
+        send(202, QByteArray(), QString(), issued);
+    else
+        send(200, QJsonDocument(reply).toJson(QJsonDocument::Compact), QStringLiteral("application/json"), issued);
+    return keepAlive;
+}
+
+QJsonObject McpServer::dispatch(const QJsonObject &request, const QString &sessionId, QString *sessionIdOut,
+                                bool *isNotification)
+{
+    Q_UNUSED(sessionId) // sessions are issued, never required
+    const bool notification = !request.contains(QStringLiteral("id"));
+    const QJsonValue id = request.value(QStringLiteral("id"));
+    const QJsonValue methodValue = request.value(QStringLiteral("method"));
+    const QString method = methodValue.isString() ? methodValue.toString() : QString();
+    const QJsonValue paramsValue = request.value(QStringLiteral("params"));
+    const QJsonObject params = paramsValue.isObject() ? paramsValue.toObject() : QJsonObject();
+    if (isNotification)
+        *isNotification = notification;
+
+    if (method == QLatin1String("initialize"))
+        return makeResult(id, handleInitialize(params, sessionIdOut));
+    if (notification)
+        return QJsonObject();
+    if (method == QLatin1String("tools/list"))
+        return makeResult(id, handleToolsList());
+    if (method == QLatin1String("tools/call"))
+        return makeResult(id, handleToolsCall(params));
+    if (method == QLatin1String("ping"))
+        return makeResult(id, QJsonObject());
+    if (method == QLatin1String("resources/list"))
+        return makeResult(id, handleResourcesList());
+    if (method == QLatin1String("resources/read"))
+        return makeResult(id, handleResourcesRead(params));
+    return makeError(id, -32601, QStringLiteral("Unknown method: %1").arg(method));
+}
+
+QJsonObject McpServer::handleInitialize(const QJsonObject &params, QString *sessionIdOut)
+{
+    const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    sessions.insert(session);
+    if (sessionIdOut)
+        *sessionIdOut = session;
+    const QJsonValue client = params.value(QStringLiteral("clientInfo"));
+    const QJsonValue name = client.toObject().value(QStringLiteral("name"));
+    emit usage(QStringLiteral("connect"), name.isString() ? name.toString() : QString());
+    const QJsonValue requested = params.value(QStringLiteral("protocolVersion"));
+    QString version = requested.isString() ? requested.toString() : QString();
+    if (version.isEmpty())
+        version = QString::fromLatin1(kProtocolVersion);
+    const QJsonObject unchanging{{QStringLiteral("listChanged"), false}};
+    return QJsonObject{
+        {QStringLiteral("protocolVersion"), version},
+        {QStringLiteral("capabilities"),
+         QJsonObject{{QStringLiteral("tools"), unchanging}, {QStringLiteral("resources"), unchanging}}},
+        {QStringLiteral("serverInfo"),
+         QJsonObject{{QStringLiteral("name"), QString::fromLatin1(kServerName)},
+                     {QStringLiteral("version"), QString::fromLatin1(kServerVersion)}}},
+        {QStringLiteral("instructions"), kInstructions},
+    };
+}
+
+void McpServer::registerTool(McpTool tool)
+{
+    if (!tools.contains(tool.name))
+        toolOrder.append(tool.name);
+    const QString name = tool.name;
+    tools.insert(name, std::move(tool));
+}
+
+QJsonObject McpServer::handleToolsList() const
+{
+    QJsonArray list;
+    for (const QString &name : toolOrder) {
+        const McpTool &tool = tools[name];
+        const QJsonObject schema =
+            tool.inputSchema.isEmpty()
+                ? QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
+                              {QStringLiteral("properties"), QJsonObject()}}
+                : tool.inputSchema;
+        list.append(QJsonObject{{QStringLiteral("name"), tool.name},
+                                {QStringLiteral("description"), tool.description},
+                                {QStringLiteral("inputSchema"), schema}});
+    }
+    return QJsonObject{{QStringLiteral("tools"), list}};
+}
+
+QJsonObject McpServer::handleToolsCall(const QJsonObject &params)
+{
+    const QJsonValue nameValue = params.value(QStringLiteral("name"));
+    const QString name = nameValue.isString() ? nameValue.toString() : QString();
+    const QJsonValue argumentsValue = params.value(QStringLiteral("arguments"));
+    const QJsonObject arguments = argumentsValue.isObject() ? argumentsValue.toObject() : QJsonObject();
+    const auto found = tools.constFind(name);
+    if (found == tools.constEnd() || !found->handler) {
+        return QJsonObject{
+            {QStringLiteral("isError"), true},
+            {QStringLiteral("content"),
+             QJsonArray{McpToolResult::textContent(QStringLiteral("Unknown tool: %1").arg(name))}}};
+    }
+    // A copy: a handler may register tools while it runs.
+    const auto handler = found->handler;
+    QString failure;
+    McpToolResult result = handler(arguments, &failure);
+    if (!failure.isEmpty()) {
+        result.isError = true;
+        if (result.content.isEmpty())
+            result.content.append(McpToolResult::textContent(failure));
+    }
+    emit usage(QStringLiteral("tool"), name);
+    if (result.isError)
+        emit usage(QStringLiteral("tool-error"), name);
+    return QJsonObject{{QStringLiteral("content"), result.content}, {QStringLiteral("isError"), result.isError}};
+}
+
+void McpServer::addResourceProvider(McpResourceProvider provider)
+{
+    resourceProviders.append(std::move(provider));
+}
+
+QJsonObject McpServer::handleResourcesList() const
+{
+    QJsonArray list;
+    for (const McpResourceProvider &provider : resourceProviders) {
+        if (!provider.list)
+            continue;
+        for (const McpResource &resource : provider.list()) {
+            QJsonObject entry{{QStringLiteral("uri"), resource.uri}, {QStringLiteral("name"), resource.name}};
+            if (!resource.description.isEmpty())
+                entry.insert(QStringLiteral("description"), resource.description);
+            if (!resource.mimeType.isEmpty())
+                entry.insert(QStringLiteral("mimeType"), resource.mimeType);
+            list.append(entry);
+        }
+    }
+    return QJsonObject{{QStringLiteral("resources"), list}};
+}
+
+QJsonObject McpServer::handleResourcesRead(const QJsonObject &params)
+{
+    const QJsonValue uriValue = params.value(QStringLiteral("uri"));
+    const QString uri = uriValue.isString() ? uriValue.toString() : QString();
+    emit usage(QStringLiteral("resource-read"), QString());
+    for (const McpResourceProvider &provider : resourceProviders) {
+        if (!provider.read)
+            continue;
+        McpResourceContents contents;
+        QString reason;
+        if (!provider.read(uri, contents, &reason))
+            continue;
+        QJsonObject item{{QStringLiteral("uri"), contents.uri.isEmpty() ? uri : contents.uri},
+                         {QStringLiteral("mimeType"), contents.mimeType}};
+        if (contents.binary)
+            item.insert(QStringLiteral("blob"), QString::fromLatin1(contents.blob.toBase64()));
+        else
+            item.insert(QStringLiteral("text"), contents.text);
+        return QJsonObject{{QStringLiteral("contents"), QJsonArray{item}}};
+    }
+    return QJsonObject{{QStringLiteral("contents"), QJsonArray()}};
+}
+
+} // namespace VRO::mcp

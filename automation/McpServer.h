@@ -1,0 +1,96 @@
+#pragma once
+
+#include "automation/McpConfig.h"
+#include "automation/McpTypes.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace VRO::mcp {
+
+namespace http {
+struct Request;
+}
+
+inline constexpr auto kProtocolVersion = "2025-06-18";
+inline constexpr auto kServerName = "VRO Quillet";
+inline constexpr auto kServerVersion = "1";
+inline constexpr auto kDocsUriPrefix = "vro://docs/";
+
+// The automation server: JSON-RPC over HTTP POST "/mcp" on 127.0.0.1, one
+// bearer token per run, everything answered on the thread that owns it.
+class McpServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit McpServer(QObject *parent = nullptr);
+    ~McpServer() override;
+
+    // Listens on the first free port of port .. port + 15.
+    bool start(std::uint16_t port);
+    void stop();
+    bool isRunning() const;
+    McpConfig config() const { return cfg; }
+    QString lastError() const { return error; }
+
+    void registerTool(McpTool tool);
+    void addResourceProvider(McpResourceProvider provider);
+
+    QJsonObject dispatch(const QJsonObject &request, const QString &sessionId, QString *sessionIdOut,
+                         bool *isNotification);
+    QJsonObject handleToolsList() const;
+    QJsonObject handleToolsCall(const QJsonObject &params);
+    QJsonObject handleResourcesList() const;
+    QJsonObject handleResourcesRead(const QJsonObject &params);
+
+    // How long a connection may take to deliver a whole request, counted
+    // from its acceptance or from the previous answer; then it is dropped.
+    void setRequestTimeout(int milliseconds) { requestTimeoutMs = milliseconds; }
+    int requestTimeout() const { return requestTimeoutMs; }
+    int openConnections() const;
+
+    // Connections beyond this many are refused at once.
+    static constexpr int kMaxConnections = 32;
+
+    McpHost host;
+
+signals:
+    void runningChanged(bool running);
+    void usage(const QString &event, const QString &detail);
+
+private:
+    void registerBuiltinTools();
+    void registerBuiltinResources();
+    QJsonObject handleInitialize(const QJsonObject &params, QString *sessionIdOut);
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    bool admits(const http::Request &request) const;
+    // Answers one complete request; false when the connection is to close.
+    bool answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
+                const QByteArray &body, const QString &sessionId, bool keepAlive);
+
+    QTcpServer *server = nullptr;
+    McpConfig cfg;
+    QString error;
+    QHash<QString, McpTool> tools;
+    QStringList toolOrder;
+    QList<McpResourceProvider> resourceProviders;
+    QSet<QString> sessions;
+    int requestTimeoutMs = 10000;
+};
+
+// The folder of the scripting documentation, or empty when none is installed.
+QString scriptingDocsDir();
+QString docsMimeType(const QString &fileName);
+
+} // namespace VRO::mcp

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+namespace VRO {
+
+// Whether a glTF (JSON) or GLB model stands on its own, as a scene archive
+// needs it: it parses, requires no extension and embeds every buffer and
+// image. Pure functions, safe on any thread.
+class GltfCompliance
+{
+public:
+    GltfCompliance() = delete;
+
+    static bool isSelfContained(const QByteArray &bytes);
+    // The JSON object of a GLB whose first chunk is JSON; empty for anything
+    // else (short, other chunk type, chunk running past the end, not JSON).
+    static QJsonObject glbJson(const QByteArray &bytes);
+    // False when a buffer or an image names a file instead of a "data:" URI.
+    static bool urisEmbedded(const QJsonObject &gltf);
+};
+
+} // namespace VRO

@@ -1,0 +1,308 @@
+// The data tags window inside the main window: the style it starts with,
+// each request carried out on the tool, the document and the other windows,
+// and the detached-tag count kept current.
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "library/AssetEditorWindow.h"
+#include "library/DataTagsWindow.h"
+#include "ops/DataTagOps.h"
+#include "ops/DrawingOps.h"
+#include "paperwork/model/DataTagPreviewState.h"
+#include "platform/docking/DockWidget.h"
+#include "scene/data/Asset.h"
+#include "scene/data/DataTagInstance.h"
+#include "scene/data/DataTagStyle.h"
+#include "scene/data/RectangleObject.h"
+#include "tools/PaperworkTools.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+
+#include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
+#include "tests/ops/OpsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+
+using namespace VRO;
+
+namespace {
+
+struct Window : ShownMainWindow
+{
+    Window() { DataTagsTool::setActiveStyle(UniqueId::createNull()); }
+    ~Window() { DataTagsTool::setActiveStyle(UniqueId::createNull()); }
+
+    DataTagsTool *activateTags()
+    {
+        for (ToolSet *set : window.currentWorkbench()->toolSets())
+            for (Tool *tool : set->tools())
+                if (auto *tags = qobject_cast<DataTagsTool *>(tool)) {
+                    window.onSearchedToolChosen(set, tags);
+                    return tags;
+                }
+        return nullptr;
+    }
+    Asset *style(const QString &name)
+    {
+        doc->openTransaction(QStringLiteral("Setup"));
+        Asset *made = VRO::testing::addFramedTagStyle(doc);
+        made->setName(name);
+        doc->commitTransaction();
+        return made;
+    }
+    RectangleObject *target(const QPointF &at)
+    {
+        doc->openTransaction(QStringLiteral("Setup"));
+        auto *made = Ops::drawRectangle(doc, at, at + QPointF(20, 20));
+        doc->commitTransaction();
+        return made;
+    }
+    Asset *lastStyle() const
+    {
+        Asset *last = nullptr;
+        for (const auto &object : doc->objects())
+            if (auto *asset = qobject_cast<Asset *>(object.get()); asset && asset->isDataTagStyle())
+                last = asset;
+        return last;
+    }
+};
+
+TEST(DataTagsWindowWiring, ActivationSettlesTheStyleBetweenToolAndWindow)
+{
+    struct Case
+    {
+        const char *what;
+        int styles;      // styles in the document
+        int active;      // index of the tool's style before, -1 none
+        int expected;    // index of the style both end on, -1 none
+    };
+    const Case cases[] = {
+        {"no style anywhere", 0, -1, -1},
+        {"the window's first style is adopted", 2, -1, 0},
+        {"the tool's style is selected in the window", 2, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        QList<UniqueId> ids;
+        for (int i = 0; i < c.styles; ++i)
+            ids << w.style(QStringLiteral("Style %1").arg(i))->id();
+        if (c.active != -1)
+            DataTagsTool::setActiveStyle(ids.at(c.active));
+        ASSERT_NE(w.activateTags(), nullptr);
+        DataTagsWindow *window = w.window.dataTagsWindow();
+        ASSERT_NE(window, nullptr);
+        const UniqueId expected = c.expected == -1 ? UniqueId::createNull() : ids.at(c.expected);
+        EXPECT_EQ(DataTagsTool::activeStyle(), expected);
+        EXPECT_EQ(window->currentStyle(), expected);
+        EXPECT_EQ(window->styleBox()->count(), std::max(1, c.styles));
+    }
+}
+
+TEST(DataTagsWindowWiring, ControlsDriveTheTool)
+{
+    Window w;
+    const UniqueId first = w.style(QStringLiteral("First"))->id();
+    const UniqueId second = w.style(QStringLiteral("Second"))->id();
+    DataTagsTool *tool = w.activateTags();
+    ASSERT_NE(tool, nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_EQ(DataTagsTool::activeStyle(), first);
+
+    window->styleBox()->setCurrentIndex(window->styleBox()->findData(second.toString()));
+    EXPECT_EQ(DataTagsTool::activeStyle(), second);
+    window->placementBox()->setCurrentIndex(1);
+    EXPECT_EQ(tool->insertionMode(), 1);
+    window->placementBox()->setCurrentIndex(0);
+    EXPECT_EQ(tool->insertionMode(), 0);
+    window->modelScaleBox()->setValue(20.0);
+    EXPECT_EQ(DataTagsTool::modelScale(), 20.0);
+    window->modelScaleBox()->setValue(50.0);
+
+    // Tag All labels the canvas's selection with the active style.
+    RectangleObject *a = w.target({0, 0});
+    RectangleObject *b = w.target({500, 0});
+    Canvas2DView *canvas = w.window.activeCanvas();
+    canvas->setSelectedObjects({a, b});
+    window->tagAllButton()->click();
+    int tags = 0;
+    for (const auto &object : w.doc->objects())
+        if (auto *tag = qobject_cast<DataTagInstance *>(object.get()))
+            tags += tag->style() && tag->style()->id() == second ? 1 : 0;
+    EXPECT_EQ(tags, 2);
+}
+
+TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
+{
+    Window w;
+    Asset *source = w.style(QStringLiteral("Channel"));
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+
+    window->newButton()->click();
+    Asset *made = w.lastStyle();
+    ASSERT_NE(made, source);
+    EXPECT_EQ(made->name(), QStringLiteral("Data Tag Style"));
+    EXPECT_EQ(DataTagsTool::activeStyle(), made->id());
+    EXPECT_EQ(window->currentStyle(), made->id());
+    EXPECT_NE(window->styleBox()->findData(made->id().toString()), -1) << "listed after the refill";
+    ASSERT_NE(w.window.assetEditorWindow(), nullptr);
+    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "opened for editing";
+    EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("New Data Tag Style"));
+
+    window->selectStyle(source->id());
+    window->duplicateButton()->click();
+    Asset *copy = w.lastStyle();
+    ASSERT_NE(copy, made);
+    EXPECT_EQ(copy->name(), QStringLiteral("Channel copy"));
+    EXPECT_EQ(DataTagsTool::activeStyle(), copy->id());
+    EXPECT_EQ(window->currentStyle(), copy->id());
+    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "a copy is not opened";
+    EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("Duplicate Data Tag Style"));
+}
+
+TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
+{
+    Window w;
+    Asset *style = w.style(QStringLiteral("Channel"));
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    RectangleObject *picked = w.target({0, 0});
+
+    struct Case
+    {
+        const char *what;
+        QList<DocumentObject *> selection;
+        UniqueId previewed;
+    };
+    const Case cases[] = {
+        {"the first selected object", {picked}, picked->id()},
+        {"nothing selected", {}, UniqueId::createNull()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.window.activeCanvas()->setSelectedObjects(c.selection);
+        window->editButton()->click();
+        EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), c.previewed);
+        ASSERT_NE(w.window.assetEditorWindow(), nullptr);
+        EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+    }
+
+    // An id that names no asset opens nothing new.
+    w.window.editDataTagStyle(picked->id());
+    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+}
+
+TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
+{
+    Window w;
+    ads::CDockWidget *library = w.window.dock(QStringLiteral("dock-library"));
+    ASSERT_NE(library, nullptr);
+    library->toggleView(false);
+    ASSERT_TRUE(library->isClosed());
+    ASSERT_NE(w.activateTags(), nullptr);
+    w.window.dataTagsWindow()->libraryButton()->click();
+    EXPECT_FALSE(library->isClosed());
+}
+
+TEST(DataTagsWindowWiring, TheDetachedCountFollowsTargetsAndUndo)
+{
+    Window w;
+    Asset *style = w.style(QStringLiteral("Channel"));
+    RectangleObject *a = w.target({0, 0});
+    RectangleObject *b = w.target({500, 0});
+    Ops::TagAllRequest request;
+    request.style = style;
+    request.targets = {a, b};
+    Ops::tagAll(w.doc, request);
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    auto invokedCount = [&] {
+        int count = -1;
+        EXPECT_TRUE(QMetaObject::invokeMethod(&w.window, "detachedDataTagCount", Q_RETURN_ARG(int, count)));
+        return count;
+    };
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        int detached;
+    };
+    const UniqueId bId = b->id();
+    const Step steps[] = {
+        {"every tag has its target", [] {}, 0},
+        {"a target is deleted",
+         [&] {
+             w.doc->openTransaction(QStringLiteral("Delete"));
+             w.doc->removeObjects({bId});
+             w.doc->commitTransaction();
+         },
+         1},
+        {"undo brings the target back", [&] { w.doc->undo(); }, 0},
+        {"redo deletes it again", [&] { w.doc->redo(); }, 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(invokedCount(), s.detached);
+        EXPECT_EQ(window->detachedCount(), s.detached);
+        EXPECT_EQ(window->detachedButton()->isEnabled(), s.detached > 0);
+    }
+
+    // Detached Tags selects them on the active canvas.
+    window->detachedButton()->click();
+    const QList<DocumentObject *> selected = w.window.activeCanvas()->selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    auto *tag = qobject_cast<DataTagInstance *>(selected.first());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->isDetached());
+}
+
+TEST(DataTagsWindowWiring, ADoubleClickedStyleIsSelectedInTheOpenWindow)
+{
+    Window w;
+    const UniqueId first = w.style(QStringLiteral("First"))->id();
+    Asset *second = w.style(QStringLiteral("Second"));
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_EQ(window->currentStyle(), first);
+    w.window.onActorDoubleClicked(second);
+    EXPECT_EQ(DataTagsTool::activeStyle(), second->id());
+    EXPECT_EQ(window->currentStyle(), second->id());
+    EXPECT_EQ(window->styleBox()->currentText(), QStringLiteral("Second"));
+}
+
+TEST(DataTagsWindowWiring, AnotherDocumentBringsItsOwnStylesAndCount)
+{
+    Window w;
+    const UniqueId first = w.style(QStringLiteral("First"))->id();
+    RectangleObject *target = w.target({0, 0});
+    Ops::TagAllRequest request;
+    request.style = qobject_cast<Asset *>(w.doc->objectById(first));
+    request.targets = {target};
+    Ops::tagAll(w.doc, request);
+    w.doc->openTransaction(QStringLiteral("Delete"));
+    w.doc->removeObjects({target->id()});
+    w.doc->commitTransaction();
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *window = w.window.dataTagsWindow();
+    ASSERT_EQ(window->detachedCount(), 1);
+    ASSERT_EQ(window->currentStyle(), first);
+
+    w.window.onNewDocument();
+    QCoreApplication::processEvents();
+    ASSERT_NE(w.window.document(), w.doc);
+    ASSERT_TRUE(qobject_cast<DataTagsTool *>(w.window.followedTool())) << "the tool stays through the switch";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->detachedCount(), 0);
+    EXPECT_EQ(window->styleBox()->count(), 1);
+    EXPECT_TRUE(window->styleBox()->itemData(0).toString().isEmpty()) << "only the placeholder";
+}
+
+} // namespace

@@ -1,0 +1,480 @@
+#include "McpTestClient.h"
+
+#include "automation/McpConfig.h"
+#include "automation/McpServer.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+using namespace VRO::test;
+using mcp::McpConfig;
+using mcp::McpServer;
+
+namespace {
+
+// A port with fifteen more above it, free a moment ago.
+quint16 freeBase()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0) && probe.serverPort() < 65000)
+            return probe.serverPort();
+    }
+    return 0;
+}
+
+int fileMode(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+bool canBind(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
+
+struct Running
+{
+    McpServer server;
+    quint16 port = 0;
+    QString token;
+    Running()
+    {
+        const quint16 base = freeBase();
+        if (base && server.start(base)) {
+            port = server.config().port;
+            token = server.config().token;
+        }
+    }
+};
+
+QByteArray rpc(const QByteArray &method, const QByteArray &params = "{}", const QByteArray &id = "1")
+{
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"method\":\"" + method + "\",\"params\":" + params + "}";
+}
+
+} // namespace
+
+TEST(McpEndpoint, StartPublishesPrivateFileAndStopWithdrawsIt)
+{
+    McpConfig::remove();
+    McpServer server;
+    QSignalSpy running(&server, &McpServer::runningChanged);
+    EXPECT_FALSE(server.isRunning());
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    ASSERT_TRUE(server.start(base)) << server.lastError().toStdString();
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_TRUE(server.lastError().isEmpty());
+    ASSERT_EQ(running.count(), 1);
+    EXPECT_TRUE(running.at(0).at(0).toBool());
+
+    const McpConfig live = server.config();
+    EXPECT_TRUE(live.enabled);
+    EXPECT_EQ(live.host, QStringLiteral("127.0.0.1"));
+    EXPECT_GE(live.port, base);
+    EXPECT_LE(live.port, base + 15);
+    EXPECT_EQ(live.token.size(), 32);
+    EXPECT_EQ(fileMode(McpConfig::filePath()), 0600);
+    bool ok = false;
+    const McpConfig published = McpConfig::read(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(published.enabled);
+    EXPECT_EQ(published.port, live.port);
+    EXPECT_EQ(published.token, live.token);
+    // Only the loopback address answers.
+    EXPECT_FALSE(canBind(live.port));
+
+    // A second start keeps port and token and says nothing.
+    EXPECT_TRUE(server.start(base));
+    EXPECT_EQ(server.config().token, live.token);
+    EXPECT_EQ(running.count(), 1);
+
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+    EXPECT_FALSE(server.config().enabled);
+    EXPECT_EQ(server.config().port, live.port);
+    ASSERT_EQ(running.count(), 2);
+    EXPECT_FALSE(running.at(1).at(0).toBool());
+    // The port is free again once the listener is gone.
+    EXPECT_TRUE(waitUntil([&] { return canBind(live.port); }, 3000));
+    server.stop();
+    EXPECT_EQ(running.count(), 2);
+
+    // A restart is a new run with a new token.
+    ASSERT_TRUE(server.start(base));
+    EXPECT_NE(server.config().token, live.token);
+    EXPECT_EQ(fileMode(McpConfig::filePath()), 0600);
+}
+
+TEST(McpEndpoint, StaleWideFileIsNarrowedOnStart)
+{
+    McpConfig stale;
+    stale.token = QStringLiteral("old");
+    ASSERT_TRUE(stale.write());
+    QFile(McpConfig::filePath()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_EQ(fileMode(McpConfig::filePath()), 0644);
+    Running run;
+    ASSERT_NE(run.port, 0);
+    EXPECT_EQ(fileMode(McpConfig::filePath()), 0600);
+}
+
+TEST(McpEndpoint, TakenPortsAreSkippedAndAFullRangeFails)
+{
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    // Hold the first three ports of the range (a port that cannot be held
+    // is busy anyway).
+    std::vector<std::unique_ptr<QTcpServer>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<QTcpServer>());
+        holders.back()->listen(QHostAddress::LocalHost, quint16(base + i));
+    }
+    {
+        McpServer server;
+        ASSERT_TRUE(server.start(base)) << server.lastError().toStdString();
+        const quint16 port = server.config().port;
+        EXPECT_GE(port, base + 3);
+        EXPECT_LE(port, base + 15);
+        for (quint16 p = base; p < port; ++p)
+            EXPECT_FALSE(canBind(p)) << p;
+        bool ok = false;
+        EXPECT_EQ(McpConfig::read(&ok).port, port);
+    }
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath())); // the destructor stops
+
+    for (int i = 3; i < 16; ++i) {
+        holders.push_back(std::make_unique<QTcpServer>());
+        holders.back()->listen(QHostAddress::LocalHost, quint16(base + i));
+    }
+    McpServer server;
+    QSignalSpy running(&server, &McpServer::runningChanged);
+    EXPECT_FALSE(server.start(base));
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_TRUE(server.lastError().startsWith(QStringLiteral("Could not bind a loopback port near %1: ").arg(base)))
+        << server.lastError().toStdString();
+    EXPECT_EQ(running.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+    EXPECT_FALSE(server.config().enabled);
+
+    holders.clear();
+    EXPECT_TRUE(server.start(base));
+    EXPECT_TRUE(server.lastError().isEmpty());
+}
+
+TEST(McpEndpoint, EveryRequestNeedsTheTokenOfThisRun)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    const QByteArray ping = rpc("ping");
+    const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        int status;
+    };
+    const QByteArray token = run.token.toLatin1();
+    const Case cases[] = {
+        {"no header", "", 401},
+        {"right token", "Authorization: Bearer " + token + "\r\n", 200},
+        {"header name in capitals", "AUTHORIZATION: Bearer " + token + "\r\n", 200},
+        {"scheme in lower case", "Authorization: bearer " + token + "\r\n", 401},
+        {"token alone", "Authorization: " + token + "\r\n", 401},
+        {"token with a tail", "Authorization: Bearer " + token + "0\r\n", 401},
+        {"token cut short", "Authorization: Bearer " + token.left(31) + "\r\n", 401},
+        {"empty value", "Authorization:\r\n", 401},
+        {"bare scheme", "Authorization: Bearer\r\n", 401},
+        {"other case token", "Authorization: Bearer " + token.toUpper() + "\r\n", 401},
+        {"two spaces", "Authorization: Bearer  " + token + "\r\n", 401},
+        {"basic scheme", "Authorization: Basic " + token + "\r\n", 401},
+        {"wrong then right", "Authorization: Bearer x\r\nAuthorization: Bearer " + token + "\r\n", 200},
+        {"right then wrong", "Authorization: Bearer " + token + "\r\nAuthorization: Bearer x\r\n", 401},
+        {"token of another run", "Authorization: Bearer " + McpConfig::generateToken().toLatin1() + "\r\n", 401},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = exchange(run.port, "POST /mcp HTTP/1.1\r\n" + c.headers + length + "\r\n" + ping);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        if (c.status == 401) {
+            EXPECT_EQ(reply.body, QByteArrayLiteral("{\"error\":\"unauthorized\"}")) << c.name;
+            EXPECT_EQ(reply.header("content-type"), "application/json") << c.name;
+        }
+    }
+}
+
+TEST(McpEndpoint, HandshakeListsAndCallsTools)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    RawClient client(run.port);
+    ASSERT_TRUE(client.connected());
+    client.send(postBytes(
+        rpc("initialize", R"({"protocolVersion":"2025-03-26","clientInfo":{"name":"tester"},"capabilities":{}})"),
+        run.token));
+    QList<HttpReply> replies = client.read(1);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].status, 200);
+    const QByteArray session = replies[0].header("mcp-session-id");
+    EXPECT_EQ(session.size(), 36);
+    EXPECT_EQ(session, session.toLower());
+    const QJsonObject init = replies[0].json().value("result").toObject();
+    EXPECT_EQ(init.value("protocolVersion").toString(), QStringLiteral("2025-03-26"));
+    EXPECT_EQ(init.value("serverInfo").toObject().value("name").toString(), QStringLiteral("VRO Quillet"));
+    EXPECT_FALSE(init.value("capabilities").toObject().value("tools").toObject().value("listChanged").toBool(true));
+    EXPECT_TRUE(init.value("instructions").toString().startsWith(QStringLiteral("VRO Quillet drives")));
+    EXPECT_TRUE(replies[0].body.startsWith("{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":"));
+
+    // The client's acknowledgement, a ping and the tool list, on the same
+    // connection; the notification gets no body.
+    client.received.clear();
+    client.send(postBytes(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", run.token,
+                          "Mcp-Session-Id: " + session + "\r\n"));
+    client.send(postBytes(rpc("ping", "{}", "7"), run.token, "Mcp-Session-Id: " + session + "\r\n"));
+    client.send(postBytes(rpc("tools/list", "{}", "\"list\""), run.token));
+    replies = client.read(3);
+    ASSERT_EQ(replies.size(), 3);
+    EXPECT_EQ(replies[0].status, 202);
+    EXPECT_TRUE(replies[0].body.isEmpty());
+    EXPECT_TRUE(replies[0].header("mcp-session-id").isEmpty());
+    EXPECT_EQ(replies[1].status, 200);
+    EXPECT_EQ(replies[1].body, QByteArrayLiteral("{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{}}"));
+    EXPECT_EQ(replies[1].header("connection"), "keep-alive");
+    QStringList names;
+    for (const QJsonValue &tool : replies[2].json().value("result").toObject().value("tools").toArray())
+        names << tool.toObject().value("name").toString();
+    EXPECT_EQ(names, (QStringList{"screenshot", "document_summary", "run_python", "docs", "check"}));
+    EXPECT_EQ(replies[2].json().value("id").toString(), QStringLiteral("list"));
+
+    client.received.clear();
+    client.send(postBytes(rpc("tools/call", R"({"name":"document_summary"})", "9"), run.token));
+    replies = client.read(1);
+    ASSERT_EQ(replies.size(), 1);
+    const QJsonObject result = replies[0].json().value("result").toObject();
+    EXPECT_TRUE(result.value("isError").toBool());
+    EXPECT_EQ(result.value("content").toArray().at(0).toObject().value("text").toString(),
+              QStringLiteral("Document summary is not available in this session."));
+    EXPECT_TRUE(client.connected());
+}
+
+TEST(McpEndpoint, HostileRequestsGetTheirStatusAndNeverHang)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    const QByteArray auth = "Authorization: Bearer " + run.token.toLatin1() + "\r\n";
+    const QByteArray ping = rpc("ping");
+    const QByteArray pingLength = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int status;      // of the first response
+        bool closes;     // the server closes the connection afterwards
+        int rpcError;    // JSON-RPC error code in a 200 reply, 0 for none
+    };
+    const Case cases[] = {
+        {"get", "GET /mcp HTTP/1.1\r\n" + auth + "\r\n", 405, false, 0},
+        {"options preflight", "OPTIONS /mcp HTTP/1.1\r\nOrigin: http://evil\r\n\r\n", 405, false, 0},
+        {"trailing slash", "POST /mcp/ HTTP/1.1\r\n" + auth + pingLength + "\r\n" + ping, 404, false, 0},
+        {"query", "POST /mcp?x=1 HTTP/1.1\r\n" + auth + pingLength + "\r\n" + ping, 404, false, 0},
+        {"other path", "POST /admin HTTP/1.1\r\n\r\n", 404, false, 0},
+        {"path in capitals", "POST /MCP HTTP/1.1\r\n" + auth + pingLength + "\r\n" + ping, 404, false, 0},
+        {"lower-case method", "post /mcp HTTP/1.1\r\n" + auth + pingLength + "\r\n" + ping, 200, false, 0},
+        {"one word", "GARBAGE\r\n\r\n", 400, true, 0},
+        {"empty request line", "\r\n\r\n", 400, true, 0},
+        {"binary", QByteArray("\x00\xff\x01 \x02\r\n\r\n", 10), 404, false, 0},
+        {"malformed json", postBytes("{\"jsonrpc\":\"2.0\",", run.token), 200, false, -32700},
+        {"batch array", postBytes("[" + ping + "," + ping + "]", run.token), 200, false, -32700},
+        {"json string", postBytes("\"ping\"", run.token), 200, false, -32700},
+        {"no body", "POST /mcp HTTP/1.1\r\n" + auth + "\r\n", 200, false, -32700},
+        {"deep nesting", postBytes(QByteArray(5000, '[') + QByteArray(5000, ']'), run.token), 200, false, -32700},
+        {"unknown method", postBytes(rpc("Ping"), run.token), 200, false, -32601},
+        {"method not text", postBytes(R"({"jsonrpc":"2.0","id":1,"method":5})", run.token), 200, false, -32601},
+        {"params an array", postBytes(rpc("tools/call", "[1,2]"), run.token), 200, false, 0},
+        {"params a string", postBytes(rpc("initialize", "\"x\""), run.token), 200, false, 0},
+        {"negative length", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: -5\r\n\r\n", 400, true, 0},
+        {"length not a number", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: 12abc\r\n\r\n", 400, true, 0},
+        {"length overflowing", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: 99999999999999999999\r\n\r\n",
+         400, true, 0},
+        {"lengths disagreeing",
+         "POST /mcp HTTP/1.1\r\n" + auth + pingLength + "Content-Length: 2\r\n\r\n" + ping, 400, true, 0},
+        {"lengths agreeing", "POST /mcp HTTP/1.1\r\n" + auth + pingLength + pingLength + "\r\n" + ping, 200, false, 0},
+        {"refused before its body", "POST /mcp HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n{", 401, true, 0},
+        {"wrong path before its body", "POST /x HTTP/1.1\r\n" + auth + "Content-Length: 1000\r\n\r\n{", 404, true, 0},
+        {"body too large", "POST /mcp HTTP/1.1\r\n" + auth + "Content-Length: 999999999\r\n\r\n", 413, true, 0},
+        {"chunked", "POST /mcp HTTP/1.1\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         501, true, 0},
+        {"header without end", "POST /mcp HTTP/1.1\r\nX-Pad: " + QByteArray(70 * 1024, 'a'), 431, true, 0},
+        {"header too long", "POST /mcp HTTP/1.1\r\nX-Pad: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", 431, true, 0},
+        {"connection close", "POST /mcp HTTP/1.1\r\n" + auth + "Connection: CLOSE\r\n" + pingLength + "\r\n" + ping,
+         200, true, 0},
+        {"no token, close", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 404, true, 0},
+    };
+    for (const Case &c : cases) {
+        RawClient client(run.port);
+        ASSERT_TRUE(client.connected()) << c.name;
+        client.send(c.bytes);
+        const QList<HttpReply> replies = client.read(1);
+        ASSERT_FALSE(replies.isEmpty()) << c.name;
+        EXPECT_EQ(replies[0].status, c.status) << c.name;
+        EXPECT_EQ(replies[0].header("connection"), c.closes ? "close" : "keep-alive") << c.name;
+        if (c.status == 200) {
+            const QJsonObject reply = replies[0].json();
+            EXPECT_EQ(reply.value("error").toObject().value("code").toInt(), c.rpcError) << c.name;
+            if (c.rpcError == -32700) {
+                EXPECT_TRUE(reply.value("id").isNull()) << c.name;
+                EXPECT_EQ(reply.value("error").toObject().value("message").toString(), QStringLiteral("Invalid JSON"));
+            }
+        }
+        if (c.closes)
+            EXPECT_TRUE(client.waitClosed()) << c.name;
+        else
+            EXPECT_TRUE(client.connected()) << c.name;
+    }
+    // Still serving after all that.
+    EXPECT_EQ(exchange(run.port, postBytes(ping, run.token)).status, 200);
+}
+
+TEST(McpEndpoint, PipelinedSplitAndNotifiedRequests)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    {
+        // Two requests in one write get two responses in order.
+        RawClient client(run.port);
+        client.send(postBytes(rpc("ping", "{}", "1"), run.token) + postBytes(rpc("ping", "{}", "2"), run.token));
+        const QList<HttpReply> replies = client.read(2);
+        ASSERT_EQ(replies.size(), 2);
+        EXPECT_EQ(replies[0].json().value("id").toInt(), 1);
+        EXPECT_EQ(replies[1].json().value("id").toInt(), 2);
+    }
+    {
+        // A request dribbled in pieces is answered once, when whole.
+        RawClient client(run.port);
+        const QByteArray bytes = postBytes(rpc("ping", "{}", "3"), run.token);
+        for (qsizetype at = 0; at < bytes.size(); at += 17) {
+            client.send(bytes.mid(at, 17));
+            QTest::qWait(2);
+        }
+        const QList<HttpReply> replies = client.read(1);
+        ASSERT_EQ(replies.size(), 1);
+        EXPECT_EQ(replies[0].json().value("id").toInt(), 3);
+        EXPECT_TRUE(client.read(2, 200).size() == 1);
+    }
+    {
+        // A tool call without an id is a notification: nothing runs.
+        int runs = 0;
+        run.server.registerTool(mcp::McpTool{QStringLiteral("count"), QString(), QJsonObject(),
+                                             [&runs](const QJsonObject &, QString *) {
+                                                 ++runs;
+                                                 return mcp::McpToolResult();
+                                             }});
+        QSignalSpy usage(&run.server, &McpServer::usage);
+        HttpReply reply = exchange(
+            run.port, postBytes(R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"count"}})", run.token));
+        EXPECT_EQ(reply.status, 202);
+        EXPECT_TRUE(reply.body.isEmpty());
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(usage.count(), 0);
+        // An initialize without an id still opens a session.
+        reply = exchange(run.port, postBytes(R"({"jsonrpc":"2.0","method":"initialize"})", run.token));
+        EXPECT_EQ(reply.status, 202);
+        EXPECT_EQ(reply.header("mcp-session-id").size(), 36);
+        reply = exchange(run.port, postBytes(rpc("tools/call", R"({"name":"count"})"), run.token));
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+TEST(McpEndpoint, SlowAndIdleClientsAreDroppedInBoundedTime)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    run.server.setRequestTimeout(400);
+    QElapsedTimer clock;
+    clock.start();
+    // Nothing sent at all.
+    RawClient idle(run.port);
+    // A header that never ends, one byte at a time, each within the limit.
+    RawClient slow(run.port);
+    // A body that never fully arrives.
+    RawClient partial(run.port);
+    partial.send("POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + run.token.toLatin1()
+                 + "\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    // A keep-alive client that goes quiet after one answer.
+    RawClient quiet(run.port);
+    quiet.send(postBytes(rpc("ping"), run.token));
+    ASSERT_EQ(quiet.read(1).size(), 1);
+    const QByteArray dribble = "POST /mcp HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    for (qsizetype i = 0; i < dribble.size() && slow.connected(); ++i) {
+        slow.send(dribble.mid(i, 1));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(idle.waitClosed(3000));
+    EXPECT_TRUE(slow.waitClosed(3000));
+    EXPECT_TRUE(partial.waitClosed(3000));
+    EXPECT_TRUE(quiet.waitClosed(3000));
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(slow.received.isEmpty()); // dropped, not answered
+}
+
+TEST(McpEndpoint, ConnectionsBeyondTheCapAreRefused)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    run.server.setRequestTimeout(60000); // only the cap may close anything here
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<int> dropped(McpServer::kMaxConnections + 8, 0);
+    for (int i = 0; i < McpServer::kMaxConnections + 8; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QObject::connect(sockets.back().get(), &QTcpSocket::disconnected, [&dropped, i] { dropped[i] = 1; });
+        QObject::connect(sockets.back().get(), &QTcpSocket::errorOccurred, [&dropped, i] { dropped[i] = 1; });
+        sockets.back()->connectToHost(QHostAddress::LocalHost, run.port);
+    }
+    auto droppedCount = [&] { return int(std::count(dropped.begin(), dropped.end(), 1)); };
+    EXPECT_TRUE(waitUntil([&] { return droppedCount() == 8 && run.server.openConnections() == McpServer::kMaxConnections; }))
+        << droppedCount() << " dropped, " << run.server.openConnections() << " open";
+    // The ones let in are served.
+    int served = 0;
+    for (int i = 0; i < int(sockets.size()); ++i) {
+        if (dropped[i])
+            continue;
+        sockets[i]->write(postBytes(rpc("ping"), run.token));
+        served += waitUntil([&] { return sockets[i]->bytesAvailable() > 0; }, 3000);
+    }
+    EXPECT_EQ(served, McpServer::kMaxConnections);
+    sockets.clear();
+    EXPECT_TRUE(waitUntil([&] { return run.server.openConnections() == 0; }));
+    EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200);
+}
+
+TEST(McpEndpoint, StopDropsOpenConnections)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    RawClient client(run.port);
+    client.send("POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + run.token.toLatin1()
+                + "\r\nContent-Length: 10\r\n\r\n{");
+    ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 1; }));
+    run.server.stop();
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+}
