@@ -3,15 +3,14 @@
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryPickerDialog.h"
 #include "library/VROFolderSource.h"
+#include "library/previews/AssetThumbnail.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QPixmap>
 #include <QFile>
 #include <QLineEdit>
@@ -135,13 +134,9 @@ TEST(GlobalLibrarySource, ThumbnailsShrinkToFitAndNeverGrow)
     GlobalLibrarySource source;
     source.setStore(&store);
     const auto png = [](int w, int h) {
-        QImage image(w, h, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        QPixmap picture(w, h);
+        picture.fill(Qt::red);
+        return thumbnailPngBytes(picture);
     };
     ASSERT_TRUE(store.exportAsset(QStringLiteral("wide"), QStringLiteral("W"), QStringLiteral("[]"), png(200, 100),
                                   QStringLiteral("2d-object"), QString(), {}, {}));
