@@ -58,6 +58,8 @@ class LightingDeviceTool;
 class FixturePickerPopup;
 class TrussPickerPopup;
 class LibrarySource;
+class GlobalLibrarySource;
+class TitleBlockLayout;
 class DataTagsWindow;
 class SnapControlsWidget;
 class TitleBlockWindow;
@@ -107,6 +109,7 @@ class StatusProgressBar;
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/TitleBlockLayout.h")
 public:
     // One document tab. While the session is active the window owns its
     // document and store; a parked session owns them itself.
@@ -362,6 +365,15 @@ public:
                                           const QString &displayName);
     // Error text, empty on success.
     QString exportToUserLibrary(const QString &objectId);
+    // --- library exports and imports (MainWindowLibraryExport.cpp, MainWindowLibraryScript.cpp)
+    Q_INVOKABLE QString exportLayoutToUserLibrary(VRO::TitleBlockLayout *layout);
+    void onExportAssetToLibrary(VRO::Asset *asset);
+    void onExportTitleBlockLayoutToLibrary(const QString &layoutId);
+    // The library panel's user library source bound to the user library and
+    // the active document's asset store; null without a panel.
+    GlobalLibrarySource *preparedUserLibrarySource();
+    // The definition a library item brought into the document, or a null id.
+    UniqueId scriptImportLibraryItem(const QString &sourceId, const QString &itemId);
     // A null image when the sheet has no container (none is created).
     QImage captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size, const QColor &background);
 

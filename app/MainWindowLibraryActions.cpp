@@ -1,4 +1,5 @@
-// What a double click on a library asset does in the window.
+// What a double click on a library asset does in the window, and the
+// library panel's requests to export to the user library.
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -18,8 +19,12 @@ namespace VRO {
 
 void MainWindow::connectLibraryActions()
 {
-    if (library)
-        connect(library, &LibraryPanel::actorDoubleClicked, this, &MainWindow::onActorDoubleClicked);
+    if (!library)
+        return;
+    connect(library, &LibraryPanel::actorDoubleClicked, this, &MainWindow::onActorDoubleClicked);
+    connect(library, &LibraryPanel::actorExportToLibraryRequested, this, &MainWindow::onExportAssetToLibrary);
+    connect(library, &LibraryPanel::titleBlockLayoutExportRequested, this,
+            &MainWindow::onExportTitleBlockLayoutToLibrary);
 }
 
 void MainWindow::onActorDoubleClicked(Asset *asset)

@@ -8,20 +8,71 @@
 #include "scene/data/GeneralSceneDescription.h"
 #include "scene/data/PaperProperties.h"
 #include "scene/data/TitleBlockLayout.h"
+#include "library/DocumentSource.h"
+#include "library/codec/LibraryAssetCodec.h"
+#include "library/previews/AssetThumbnail.h"
+#include "library/previews/TitleBlockLayoutThumbnail.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
+#include "app/panels/WindowPanels.h"
 
 #include <QImage>
+#include <QMessageBox>
 
 namespace VRO {
 
 QString MainWindow::exportToUserLibrary(const QString &objectId)
 {
     DocumentObject *object = activeDocument ? activeDocument->objectById(UniqueId::fromString(objectId)) : nullptr;
-    if (!dynamic_cast<Asset *>(object) && !dynamic_cast<TitleBlockLayout *>(object))
+    if (auto *layout = qobject_cast<TitleBlockLayout *>(object))
+        return exportLayoutToUserLibrary(layout);
+    auto *asset = qobject_cast<Asset *>(object);
+    if (!asset)
         return tr("Not an asset or title block layout.");
-    // Library entries are written in the library codec's form, which this
-    // build does not have yet; say so rather than store something else.
-    return tr("Exporting to the user library is not available in this build.");
+    UserLibraryStore *store = userLibraryStore();
+    if (!store->exportAsset(asset->id().toString(), asset->name(), LibraryAssetCodec::encodeAsset(asset),
+                            thumbnailPngBytes(renderAssetThumbnail(asset, 128)), DocumentSource::contentTypeOf(asset),
+                            QString(), QByteArray(), QString()))
+        return store->lastError();
+    if (library)
+        library->refreshUserLibrary();
+    return {};
+}
+
+QString MainWindow::exportLayoutToUserLibrary(TitleBlockLayout *layout)
+{
+    Document *document = activeDocument.get();
+    if (!document || !layout || document->objectById(layout->id()) != layout)
+        return tr("Not an asset or title block layout.");
+    UserLibraryStore *store = userLibraryStore();
+    if (!store->exportAsset(layout->id().toString(), layout->name(), LibraryAssetCodec::encodeLayout(document, layout),
+                            thumbnailPngBytes(renderTitleBlockLayoutThumbnail(document, layout, 128)),
+                            QStringLiteral("title-block"), QString(), QByteArray(), QString()))
+        return store->lastError();
+    if (library)
+        library->refreshUserLibrary();
+    return {};
+}
+
+void MainWindow::onExportAssetToLibrary(Asset *asset)
+{
+    if (!asset)
+        return;
+    const QString error = exportToUserLibrary(asset->id().toString());
+    if (!error.isEmpty())
+        QMessageBox::warning(this, tr("Export Failed"), tr("Could not export asset to library:\n%1").arg(error));
+}
+
+void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
+{
+    Document *document = activeDocument.get();
+    auto *layout = document ? qobject_cast<TitleBlockLayout *>(document->objectById(UniqueId::fromString(layoutId)))
+                            : nullptr;
+    if (!layout)
+        return;
+    const QString error = exportLayoutToUserLibrary(layout);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, tr("Export Failed"), tr("Could not export title block to library:\n%1").arg(error));
 }
 
 QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,

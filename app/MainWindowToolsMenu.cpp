@@ -267,8 +267,7 @@ void MainWindow::onOpenAssetPicker()
         return;
     // The picker lists what the panel lists: make sure its own sources are in.
     library->documentSource();
-    userLibraryStore(); // a real use: the library file may now appear
-    library->userLibrarySource();
+    preparedUserLibrarySource();
     LibraryPickerDialog picker(library->librarySources(), QString(), tr("Open Asset"), this);
     if (picker.exec() != QDialog::Accepted || !library || !boundDocument)
         return;

@@ -187,6 +187,11 @@ public:
     // The layout a dropped title block item names: for now those of the
     // document itself (source "document", item = the layout's id).
     TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
+    // The item's definition in the document: for "document" the object of
+    // that id, otherwise the one imported earlier from the item or, failing
+    // that, imported now (bodies in LibraryPanelDefinitions.cpp).
+    DocumentObject *importDefinition(const QString &sourceId, const QString &itemId);
+    DocumentObject *importDefinitionNow(LibrarySource *source, const QString &itemId);
 
     // Browsing (bodies in LibraryPanelBrowse.cpp): the document's assets,
     // the user library and the workgroup folder, listed under a search field.
@@ -208,6 +213,8 @@ signals:
     void placementFailed(const QString &message);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
     void actorDoubleClicked(VRO::Asset *asset);
+    void actorExportToLibraryRequested(VRO::Asset *asset);
+    void titleBlockLayoutExportRequested(const QString &layoutId);
 
 private:
     void ensureBrowser();

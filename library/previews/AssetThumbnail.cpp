@@ -3,6 +3,7 @@
 #include "scene/data/Asset.h"
 #include "scene/data/SceneObject2D.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,6 +88,18 @@ QPixmap renderAssetThumbnail(const Asset *asset, int size)
         painter.drawPath(o.path);
     }
     return pixmap;
+}
+
+QByteArray thumbnailPngBytes(const QPixmap &pixmap)
+{
+    if (pixmap.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixmap.save(&buffer, "PNG"))
+        return {};
+    return bytes;
 }
 
 } // namespace VRO

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPixmap>
 
 namespace VRO {
@@ -10,5 +11,9 @@ class Asset;
 // transparent background, fitted and centred; null when there is nothing to
 // paint.
 QPixmap renderAssetThumbnail(const Asset *asset, int size);
+
+// The picture as PNG bytes, as library rows store thumbnails; empty for a
+// null picture.
+QByteArray thumbnailPngBytes(const QPixmap &pixmap);
 
 } // namespace VRO

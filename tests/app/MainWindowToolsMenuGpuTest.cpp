@@ -7,6 +7,8 @@
 #include "devtools/GpuDrawCallPanel.h"
 #include "devtools/TileDebugPanel.h"
 #include "library/AssetEditorWindow.h"
+#include "library/DocumentSource.h"
+#include "library/codec/LibraryAssetCodec.h"
 #include "library/LibraryPickerDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "ops/DrawingOps.h"
@@ -18,6 +20,7 @@
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
+#include "scene/data/RectangleObject.h"
 #include "scene/data/RigMemberObject.h"
 #include "tests/scene/data/RigTestFixtures.h"
 #include "scene/data/SceneObject.h"
@@ -562,16 +565,50 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     EXPECT_EQ(window.assetEditorWindow()->currentAsset(), chair);
     window.assetEditorWindow()->hide();
 
-    // A user library row cannot come into the document yet: said, not hidden.
+    // A user library row whose record rebuilds nothing: said, not hidden,
+    // and the document stays as it was.
     window.statusOverlay()->showReady();
     const int steps = int(doc->undoStackNames().size());
+    const size_t objects = doc->objects().size();
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
         window.onOpenAssetPicker();
     }
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
-              QStringLiteral("Items of \"User Library\" cannot be opened in the document yet."));
+    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Couldn't bring the item into the document."));
     EXPECT_EQ(int(doc->undoStackNames().size()), steps);
+    EXPECT_EQ(doc->objects().size(), objects);
+
+    // A row holding a library record comes in as one step: a new symbol and
+    // its placement, found by the document source afterwards.
+    VRO::Asset *riser = nullptr;
+    for (const auto &object : doc->objects())
+        if (auto *asset = qobject_cast<VRO::Asset *>(object.get()); asset && asset->name() == QLatin1String("Table"))
+            riser = asset;
+    ASSERT_TRUE(riser);
+    doc->openTransaction(QStringLiteral("Shape"));
+    auto *shape = doc->addObject<VRO::RectangleObject>();
+    shape->setCorner1(glm::dvec3(-5, -5, 0));
+    shape->setCorner2(glm::dvec3(5, 5, 0));
+    shape->parentAssetLink().setLink(riser);
+    riser->childObjects().addLink(shape);
+    doc->commitTransaction();
+    ASSERT_TRUE(window.userLibraryStore()->exportAsset(QStringLiteral("row-2"), QStringLiteral("Step"),
+                                                       VRO::LibraryAssetCodec::encodeAsset(riser), {},
+                                                       QStringLiteral("2d-object"), QString(), {}, {}));
+    const int before = int(doc->undoStackNames().size());
+    {
+        ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
+        window.onOpenAssetPicker();
+    }
+    EXPECT_EQ(int(doc->undoStackNames().size()), before + 1);
+    EXPECT_EQ(doc->undoText(), QStringLiteral("Import Asset"));
+    VRO::Asset *step = nullptr;
+    for (const auto &object : doc->objects())
+        if (auto *asset = qobject_cast<VRO::Asset *>(object.get()); asset && asset->name() == QLatin1String("Step"))
+            step = asset;
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->childObjects().linkedObjects().size(), 1u);
+    EXPECT_TRUE(window.libraryPanel()->documentSource()->assetById(step->id().toString()));
 
     // Cancelled: nothing opens, nothing changes.
     window.statusOverlay()->showReady();

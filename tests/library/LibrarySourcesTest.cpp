@@ -3,6 +3,7 @@
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryPickerDialog.h"
 #include "library/VROFolderSource.h"
+#include "library/previews/AssetThumbnail.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
 #include "storage/UserLibraryStore.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPixmap>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,7 +123,41 @@ TEST(GlobalLibrarySource, ListsRowsByFolderAndLeavesAnUnopenedStoreAlone)
     EXPECT_EQ(nested[0].folder, QStringLiteral("Stage/Decks"));
     EXPECT_EQ(nested[0].contentType, QStringLiteral("3d-object"));
     EXPECT_EQ(source.allItems().size(), 2);
-    EXPECT_FALSE(source.canImport());
+    EXPECT_TRUE(source.canImport());
+}
+
+TEST(GlobalLibrarySource, ThumbnailsShrinkToFitAndNeverGrow)
+{
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    GlobalLibrarySource source;
+    source.setStore(&store);
+    const auto png = [](int w, int h) {
+        QPixmap picture(w, h);
+        picture.fill(Qt::red);
+        return thumbnailPngBytes(picture);
+    };
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("wide"), QStringLiteral("W"), QStringLiteral("[]"), png(200, 100),
+                                  QStringLiteral("2d-object"), QString(), {}, {}));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("small"), QStringLiteral("S"), QStringLiteral("[]"), png(48, 48),
+                                  QStringLiteral("2d-object"), QString(), {}, {}));
+    ASSERT_TRUE(store.exportAsset(QStringLiteral("junk"), QStringLiteral("J"), QStringLiteral("[]"),
+                                  QByteArray("\x89PNG\r\n\x1a\nxx", 10), QStringLiteral("2d-object"), QString(), {}, {}));
+    const struct
+    {
+        const char *id;
+        int size;
+        QSize expected;
+    } cases[] = {
+        {"wide", 64, QSize(64, 32)}, {"small", 64, QSize(48, 48)}, {"small", 48, QSize(48, 48)},
+        {"small", 0, QSize()},       {"wide", -1, QSize()},        {"junk", 64, QSize()},
+        {"missing", 64, QSize()},
+    };
+    for (const auto &c : cases) {
+        const QPixmap pixmap = source.thumbnail(QLatin1String(c.id), c.size);
+        EXPECT_EQ(pixmap.isNull() ? QSize() : pixmap.size(), c.expected) << c.id << " " << c.size;
+    }
 }
 
 TEST(VROFolderSource, ListsOnlyLibraryFilesOfTheFolder)

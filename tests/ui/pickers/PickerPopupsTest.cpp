@@ -593,31 +593,23 @@ TEST(GlobalLibrarySource, ServesStoredGeometryAndPicturesToThePickers)
     EXPECT_TRUE(unopened.thumbnail(QStringLiteral("good"), 32).isNull());
     EXPECT_TRUE(unopened.rawGeometryJson(QStringLiteral("good")).isEmpty());
 
-    // The user library cannot import yet, so the pickers pass it over.
-    TrussPickerPopup picker;
-    picker.openWith({&source}, nullptr);
-    EXPECT_TRUE(picker.entries().isEmpty());
-
-    // Once a user library imports, every seeded truss row is offered once
-    // (its root folder is not visited twice), each with its stored profile.
-    struct ImportingLibrary : GlobalLibrarySource
-    {
-        bool canImport() const override { return true; }
-    } importing;
-    importing.setStore(&store);
+    // The user library imports: every seeded truss row is offered once (its
+    // root folder is not visited twice), each with its stored profile.
+    EXPECT_TRUE(source.canImport());
     int trussRows = 0;
-    for (const LibraryItem &item : importing.allItems())
+    for (const LibraryItem &item : source.allItems())
         if (item.contentType == QLatin1String("Straight Truss"))
             ++trussRows;
     ASSERT_GT(trussRows, 0);
-    picker.openWith({&importing}, nullptr);
+    TrussPickerPopup picker;
+    picker.openWith({&source}, nullptr);
     EXPECT_EQ(picker.entries().size(), trussRows);
     for (const TrussPickerPopup::Entry &entry : picker.entries()) {
         EXPECT_EQ(entry.sourceId, QStringLiteral("global"));
         EXPECT_GT(entry.profile.length, 0.0) << entry.displayName.toStdString();
     }
     FixturePickerPopup fixtures;
-    fixtures.openWith({&importing}, nullptr);
+    fixtures.openWith({&source}, nullptr);
     EXPECT_EQ(fixtures.entries().size(), rows.size());
 }
 

@@ -1,0 +1,117 @@
+// A library item's definition brought into the panel's document: found when
+// imported before, fetched first when it lives remotely, and reported when
+// its source cannot read it.
+#include "app/panels/WindowPanels.h"
+#include "library/LibrarySource.h"
+#include "scene/data/Asset.h"
+#include "scene/data/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace VRO;
+
+namespace {
+
+// A catalogue-like source: items that must be fetched, an import that makes
+// an asset carrying the item id as its origin.
+class RemoteSource : public LibrarySource
+{
+public:
+    RemoteSource()
+        : LibrarySource(QStringLiteral("catalogue"))
+    {
+    }
+    bool canImport() const override { return importable; }
+    bool needsDownload(const QString &itemId) const override { return !local.contains(itemId); }
+    void fetch(const QString &itemId, std::function<void(bool ok)> done) override
+    {
+        ++fetches;
+        // Answers on a later turn, as a network reply would.
+        QTimer::singleShot(0, [this, itemId, done] {
+            if (itemId != QLatin1String("offline"))
+                local << itemId;
+            done(itemId != QLatin1String("offline"));
+        });
+    }
+    bool importItem(const QString &itemId, Document *document) override
+    {
+        ++imports;
+        if (itemId == QLatin1String("unreadable"))
+            return false;
+        document->openTransaction(QStringLiteral("Import Asset"));
+        auto *asset = document->addObject<Asset>();
+        asset->setName(itemId);
+        asset->attributeByName(QStringLiteral("OriginRef"))
+            ->fromVariant(QStringLiteral("{\"itemId\":\"%1\",\"kind\":\"userlib\"}").arg(itemId));
+        document->commitTransaction();
+        return true;
+    }
+
+    bool importable = true;
+    QStringList local{QStringLiteral("unreadable")};
+    int fetches = 0;
+    int imports = 0;
+};
+
+} // namespace
+
+TEST(LibraryPanelDefinitions, ImportedOnceFetchedFirstAndFailuresReported)
+{
+    Document doc;
+    LibraryPanel panel;
+    panel.setDocument(&doc);
+    auto remote = std::make_shared<RemoteSource>();
+    panel.addLibrarySource(remote);
+    QSignalSpy failed(&panel, &LibraryPanel::placementFailed);
+
+    DocumentObject *first = panel.importDefinition(QStringLiteral("catalogue"), QStringLiteral("spot"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(qobject_cast<Asset *>(first)->name(), QStringLiteral("spot"));
+    EXPECT_EQ(remote->fetches, 1);
+    EXPECT_EQ(remote->imports, 1);
+    EXPECT_EQ(panel.importDefinition(QStringLiteral("catalogue"), QStringLiteral("spot")), first);
+    EXPECT_EQ(remote->imports, 1);
+    EXPECT_EQ(panel.importDefinition(QStringLiteral("document"), first->id().toString()), first);
+
+    struct Case
+    {
+        const char *label;
+        QString source;
+        QString item;
+        int fetches;
+        int imports;
+        int reports;
+    };
+    const Case cases[] = {
+        {"download fails", QStringLiteral("catalogue"), QStringLiteral("offline"), 1, 0, 0},
+        {"unreadable", QStringLiteral("catalogue"), QStringLiteral("unreadable"), 0, 1, 1},
+        {"unknown source", QStringLiteral("nowhere"), QStringLiteral("spot"), 0, 0, 0},
+        {"empty item", QStringLiteral("catalogue"), QString(), 0, 0, 0},
+        {"document id that is no id", QStringLiteral("document"), QStringLiteral("spot"), 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const int fetches = remote->fetches;
+        const int imports = remote->imports;
+        const qsizetype reports = failed.count();
+        const size_t objects = doc.objects().size();
+        EXPECT_EQ(panel.importDefinition(c.source, c.item), nullptr) << c.label;
+        EXPECT_EQ(remote->fetches - fetches, c.fetches) << c.label;
+        EXPECT_EQ(remote->imports - imports, c.imports) << c.label;
+        EXPECT_EQ(failed.count() - reports, c.reports) << c.label;
+        EXPECT_EQ(doc.objects().size(), objects) << c.label;
+    }
+    EXPECT_EQ(failed.constLast().constFirst().toString(),
+              QStringLiteral("Couldn't import that item \u2014 its source data could not be read."));
+
+    // A source that cannot import is passed over; without a document nothing happens.
+    remote->importable = false;
+    EXPECT_EQ(panel.importDefinition(QStringLiteral("catalogue"), QStringLiteral("other")), nullptr);
+    remote->importable = true;
+    LibraryPanel lonely;
+    lonely.addLibrarySource(remote);
+    EXPECT_EQ(lonely.importDefinition(QStringLiteral("catalogue"), QStringLiteral("spot")), nullptr);
+    EXPECT_EQ(remote->imports, 2);
+}
