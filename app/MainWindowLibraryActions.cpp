@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
+#include "app/Canvas2DPanel.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DataTagsWindow.h"
@@ -14,6 +15,7 @@
 #include "tools/PaperworkTools.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "view3d/Viewport3D.h"
 
 namespace VRO {
 
@@ -54,7 +56,7 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
         }
         if (overlay)
             overlay->showInformation(
-                tr("Data tag style \"%1\" is active for the Data Tags tool.").arg(asset->label()), 4000);
+                tr("Data tag style \"%1\" is active for the Data Tags tool.").arg(asset->name()), 4000);
         return;
     }
 
@@ -63,7 +65,15 @@ void MainWindow::onActorDoubleClicked(Asset *asset)
     auto *archiveId = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
                             : nullptr;
     if (document && archiveId && !archiveId->value().isEmpty()) {
-        const QPointF centre = designCanvas ? designCanvas->camera.center : QPointF();
+        // The view the user looks at: the 3D camera's target when only the 3D
+        // view shows, else the middle of the plan.
+        QPointF centre = designCanvas ? designCanvas->camera.center : QPointF();
+        double yaw = 0.0, pitch = 0.0, distance = 0.0;
+        glm::dvec3 target(0.0);
+        bool orthographic = false;
+        if (primary3D && primary3D->isVisible() && (!designPanel || !designPanel->isVisible())
+            && primary3D->cameraState(yaw, pitch, distance, target, orthographic))
+            centre = QPointF(target.x, target.y);
         DocumentAssetStore *store =
             documentStore && documentStore->isOpen() ? &documentStore->assetStore() : nullptr;
         document->openTransaction(tr("Place Fixture"));

@@ -277,7 +277,7 @@ void MainWindow::onOpenAssetPicker()
         return;
     if (sourceId == QLatin1String("document")) {
         if (Asset *asset = library->documentSource()->assetById(itemId))
-            openAssetEditorWindow(asset);
+            onActorDoubleClicked(asset);
         else
             library->revealItem(sourceId, itemId);
         return;

@@ -732,7 +732,9 @@ TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
     document->openTransaction(QStringLiteral("Style"));
     auto *style = document->addObject<Asset>();
     style->setDataTagStyle(true);
-    style->setLabel(QStringLiteral("Channel tag"));
+    // The message names the asset's "Name", not its label.
+    style->setLabel(QStringLiteral("Label, not shown"));
+    style->setName(QStringLiteral("Channel tag"));
     document->commitTransaction();
     const size_t objectsBefore = document->objects().size();
 

@@ -28,6 +28,7 @@
 #include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/AlignDistributePanel.h"
+#include "tools/DraftingTools.h"
 #include "tools/DuplicateArrayDialog.h"
 #include "tools/RescaleDialog.h"
 #include "tools/TransformDialog.h"
@@ -561,9 +562,11 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
         EXPECT_EQ(watcher.seen, QStringList{"VRO::LibraryPickerDialog"});
     }
     EXPECT_EQ(listed, (QStringList{"document/Chair", "global/Riser", "document/Table"}));
-    ASSERT_TRUE(window.assetEditorWindow());
-    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), chair);
-    window.assetEditorWindow()->hide();
+    // A document asset behaves as a double click in the library: the Place
+    // Actor tool is armed with it.
+    auto *armed = qobject_cast<VRO::PlaceActorTool *>(window.designCanvasView()->activeTool);
+    ASSERT_NE(armed, nullptr);
+    EXPECT_EQ(armed->asset(), chair);
 
     // A user library row whose record rebuilds nothing: said, not hidden,
     // and the document stays as it was.
@@ -618,7 +621,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
         EXPECT_EQ(watcher.seen.size(), 1);
     }
     EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
-    EXPECT_FALSE(window.assetEditorWindow()->isVisible());
+    EXPECT_FALSE(window.assetEditorWindow() && window.assetEditorWindow()->isVisible());
 }
 
 TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
