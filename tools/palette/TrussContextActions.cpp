@@ -72,10 +72,10 @@ void TrussContextActions::onClicked()
 void TrussContextActions::onThemeChanged()
 {
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %4; "
+    setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %3; "
                                  "border-radius: 4px; padding: 4px 12px; font-size: 11px; }"
                                  "QPushButton:hover { background: %2; }")
-                      .arg(rgba(palette.text), rgba(palette.hover), QString(), rgba(palette.selection)));
+                      .arg(rgba(palette.text), rgba(palette.hover), rgba(palette.selection)));
 }
 
 void TrussContextActions::paintEvent(QPaintEvent *)

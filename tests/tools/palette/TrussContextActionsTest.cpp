@@ -125,3 +125,11 @@ TEST(TrussContextActions, FloatsWithoutTakingFocus)
     EXPECT_TRUE(actions.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_STREQ(actions.metaObject()->className(), "VRO::TrussContextActions");
 }
+
+TEST(TrussContextActions, ButtonsAreFramedInTheSelectionColour)
+{
+    TrussContextActions actions;
+    const QString sheet = actions.styleSheet();
+    EXPECT_EQ(sheet.indexOf(QLatin1Char('%')), -1) << sheet.toStdString();
+    EXPECT_EQ(sheet.indexOf(QStringLiteral("solid ;")), -1) << sheet.toStdString();
+}
