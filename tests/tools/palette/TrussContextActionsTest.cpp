@@ -131,5 +131,5 @@ TEST(TrussContextActions, ButtonsAreFramedInTheSelectionColour)
     TrussContextActions actions;
     const QString sheet = actions.styleSheet();
     EXPECT_EQ(sheet.indexOf(QLatin1Char('%')), -1) << sheet.toStdString();
-    EXPECT_EQ(sheet.indexOf(QStringLiteral("solid ;")), -1) << sheet.toStdString();
+    EXPECT_NE(sheet.indexOf(QStringLiteral("border: 1px solid rgba(")), -1) << sheet.toStdString();
 }
