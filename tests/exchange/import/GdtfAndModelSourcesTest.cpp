@@ -3,6 +3,8 @@
 // and the unit choice a model is offered.
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/import/ImportSources.h"
+#include "exchange/model/AssimpConverter.h"
+#include "exchange/model/Model3DImporter.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -422,5 +425,107 @@ TEST(Model3DImportSource, ScanFailuresNameTheirCause)
         const ImportReport report = source.scan(row.path, context);
         EXPECT_FALSE(report.ok);
         EXPECT_EQ(report.error, QString::fromUtf8(row.error));
+    }
+}
+
+namespace {
+
+// A binary FBX header fragment: the property name, a little filler, then a
+// double property holding value.
+QByteArray binaryFbx(double value)
+{
+    QByteArray bytes = QByteArrayLiteral("Kaydara FBX Binary  \0\x1a\0");
+    bytes += QByteArrayLiteral("P\0\0\0UnitScaleFactorS\x06\0\0\0double");
+    bytes += 'D';
+    char raw[8];
+    std::memcpy(raw, &value, 8); // the test machines are little-endian
+    bytes += QByteArray(raw, 8);
+    bytes += QByteArray(16, '\0');
+    return bytes;
+}
+
+// A GLB whose largest extent is extent file units, along X.
+QByteArray glbOfExtent(double extent)
+{
+    const QByteArray obj = "v 0 0 0\nv " + QByteArray::number(extent, 'g', 10) + " 0 0\nv 0 1 0\nf 1 2 3\n";
+    return AssimpConverter::toGlb(obj, QStringLiteral("obj"), 1.0);
+}
+
+} // namespace
+
+TEST(Model3DImporter, UnitGuessFollowsFormatHeaderAndSize)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *format;
+        double metres;
+        const char *source;
+    };
+    const Row rows[] = {
+        {"fbx header 2.54", binaryFbx(2.54), "FBX", 0.0254, "FBX header"},
+        {"fbx header 0", binaryFbx(0.0), "fbx", 1.0, "assumed for FBX"},
+        {"fbx header 200000", binaryFbx(200000.0), "fbx", 1.0, "assumed for FBX"},
+        {"fbx text", "; FBX 7.4.0\nP: \"UnitScaleFactor\", \"double\", \"Number\", \"\",100", "fbx", 1.0, "FBX header"},
+        {"fbx text, no number", "P: \"UnitScaleFactor\", \"double\"", "fbx", 1.0, "assumed for FBX"},
+        {"fbx without the property", "Kaydara FBX Binary", "fbx", 1.0, "assumed for FBX"},
+        {"fbx property at the very end", "UnitScaleFactor", "fbx", 1.0, "assumed for FBX"},
+        {"glb extent 50", glbOfExtent(50), "glb", 1.0, "glTF spec"},
+        {"glb extent 50.5", glbOfExtent(50.5), "glb", 0.01, "estimated from model size"},
+        {"glb extent 5000", glbOfExtent(5000), "glb", 0.01, "estimated from model size"},
+        {"glb extent 5001", glbOfExtent(5001), "glb", 0.001, "estimated from model size"},
+        {"glb unreadable", "glTF\x02\0\0\0garbage", "glb", 1.0, "glTF spec"},
+        {"gltf json", "{\"asset\":{\"version\":\"2.0\"}}", "gltf", 1.0, "glTF spec"},
+        {"obj", "v 0 0 0\n", "obj", 1.0, "assumed for OBJ"},
+        {"stl", "solid x", "STL", 0.001, "assumed for STL"},
+        {"3ds", "MM", "3ds", 0.001, "assumed for 3DS"},
+        {"ply", "ply", "ply", 1.0, "assumed for PLY"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty());
+        const Model3DImporter::UnitGuess guess = Model3DImporter::detectUnits(row.bytes, QString::fromLatin1(row.format));
+        EXPECT_DOUBLE_EQ(guess.metresPerUnit, row.metres);
+        EXPECT_EQ(guess.source, QString::fromLatin1(row.source));
+    }
+}
+
+TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
+{
+    // 2 units tall, centred on the origin in plan.
+    const QByteArray obj = "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n";
+    struct Row
+    {
+        const char *name;
+        QVariant unitScale; // invalid: not given, the detected unit holds
+        double height;      // of the placed model's middle below 0, scene units
+    };
+    const Row rows[] = {
+        {"detected", {}, 10000},
+        {"millimetres", 0.001, 10},
+        {"inches", 0.0254, 254},
+        {"feet", 0.3048, 3048},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedDocument saved;
+        const QString path = writeFile(saved.dir, "box.obj", obj);
+        Model3DImportSource source;
+        const ImportReport report = source.scan(path, saved.context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        ImportParams params;
+        if (row.unitScale.isValid())
+            params.insert(QStringLiteral("unitScale"), row.unitScale);
+        const ImportOutcome outcome = source.apply(report, params, saved.context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_EQ(outcome.createdObjects.size(), 1);
+        auto *model = dynamic_cast<SceneObject3D *>(outcome.createdObjects[0]);
+        ASSERT_NE(model, nullptr);
+        EXPECT_NEAR(model->location().x, 100, 1e-3);
+        EXPECT_NEAR(model->location().y, 200, 1e-3);
+        EXPECT_NEAR(model->location().z, -row.height, 1e-3 * row.height);
+        // The unit sits in the converted vertices, not in the object's scale.
+        EXPECT_EQ(model->scale(), glm::dvec3(1, 1, 1));
     }
 }
