@@ -529,3 +529,41 @@ TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
         EXPECT_EQ(model->scale(), glm::dvec3(1, 1, 1));
     }
 }
+
+TEST(Model3DImportSource, DamagedModelsAreKeptAsTheyCameAtThePoint)
+{
+    QByteArray header = "glTF";
+    header += QByteArray("\x02\0\0\0\xff\xff\xff\x7f", 8); // a length far past the end
+    const QByteArray longFbxProperty = "UnitScaleFactor" + QByteArray(200, 'D');
+    struct Row
+    {
+        const char *file;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"header.glb", header},
+        {"noise.glb", QByteArray(4096, '\xab')},
+        {"json.gltf", "{\"buffers\":[{\"uri\":\"../../etc/passwd\",\"byteLength\":4}]}"},
+        {"cut.fbx", "Kaydara FBX Binary  \0"},
+        {"long.fbx", longFbxProperty},
+        {"faces.obj", "f 1 2 3\nf 9 9 9\n"},
+        {"nan.obj", "v nan inf -inf\nv 1 1 1\nv 0 1 0\nf 1 2 3\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        SavedDocument saved;
+        const QString path = writeFile(saved.dir, QString::fromLatin1(row.file), row.bytes);
+        Model3DImportSource source;
+        const ImportReport report = source.scan(path, saved.context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        const ImportOutcome outcome = source.apply(report, defaultImportParams(source.options(report)), saved.context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_EQ(outcome.createdObjects.size(), 1);
+        auto *model = dynamic_cast<SceneObject3D *>(outcome.createdObjects[0]);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(std::isfinite(model->location().x) && std::isfinite(model->location().y)
+                    && std::isfinite(model->location().z));
+        ASSERT_EQ(outcome.assets.size(), 1);
+        EXPECT_EQ(outcome.assets[0].first, model->meshAssetId());
+    }
+}
