@@ -2,6 +2,8 @@
 // library key a fixture type is filed under, where fixtures and models land,
 // and the unit choice a model is offered.
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "ImportTestSupport.h"
+
 #include "exchange/import/ImportSources.h"
 #include "exchange/model/AssimpConverter.h"
 #include "exchange/model/Model3DImporter.h"
@@ -28,17 +30,10 @@
 #include <memory>
 
 using namespace VRO;
+using VRO::test::SavedDocument;
+using VRO::test::writeFile;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-    return path;
-}
 
 // A stored (uncompressed) archive of the given entries.
 QByteArray storedZip(const QList<QPair<std::string, QByteArray>> &entries)
@@ -82,23 +77,6 @@ QString md5Key(const QByteArray &text)
     return QStringLiteral("gdtf-") + QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
-// A saved document: the document and the file store beside it.
-struct SavedDocument
-{
-    QTemporaryDir dir;
-    DocumentStore store;
-    Document document;
-    ImportContext context;
-
-    SavedDocument()
-    {
-        registerDocumentTypes();
-        EXPECT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
-        context.document = &document;
-        context.assetStore = &store.assetStore();
-        context.placement = QPointF(100, 200);
-    }
-};
 
 ImportOutcome importGdtf(const QString &path, const ImportContext &context, ImportReport *reportOut = nullptr)
 {
@@ -208,7 +186,7 @@ TEST(GdtfImportSource, SavedDocumentFilesTheTypeUnderItsLibraryKey)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SavedDocument saved;
+        SavedDocument saved(QPointF(100, 200));
         QTemporaryDir files;
         const QString path = writeFile(files, "type.gdtf", gdtfArchive(row.type));
         const size_t objectsBefore = saved.document.objects().size();
@@ -246,7 +224,7 @@ TEST(GdtfImportSource, FileImportAndSceneImportShareOneResource)
 
     // A scene import made the resource first: the file import reveals it.
     {
-        SavedDocument saved;
+        SavedDocument saved(QPointF(100, 200));
         const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, nullptr, true);
         ASSERT_TRUE(parsed.ok);
         const QString key = MvrGdtfResolver::baseOriginId(parsed);
@@ -262,7 +240,7 @@ TEST(GdtfImportSource, FileImportAndSceneImportShareOneResource)
     }
     // The file import first: the scene import's lookup finds it.
     {
-        SavedDocument saved;
+        SavedDocument saved(QPointF(100, 200));
         const ImportOutcome outcome = importGdtf(path, saved.context);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
         const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, nullptr, true);
@@ -305,7 +283,7 @@ TEST(GdtfImportSource, UnsavedDocumentPlacesOneFixtureInOneStep)
     EXPECT_EQ(document.objects().size(), before);
 
     // A saved document with nothing scanned: the library refuses.
-    SavedDocument saved;
+    SavedDocument saved(QPointF(100, 200));
     const ImportOutcome refused = GdtfImportSource().apply(ImportReport(), {}, saved.context);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, QStringLiteral("Could not add the fixture to the library."));
@@ -355,7 +333,7 @@ TEST(Model3DImportSource, ClosestUnitChoiceOnALogScale)
 
 TEST(Model3DImportSource, ScanShowsFormatSizeAndTheGuessedUnit)
 {
-    SavedDocument saved;
+    SavedDocument saved(QPointF(100, 200));
     struct Row
     {
         const char *file;
@@ -401,7 +379,7 @@ TEST(Model3DImportSource, ScanShowsFormatSizeAndTheGuessedUnit)
 
 TEST(Model3DImportSource, ScanFailuresNameTheirCause)
 {
-    SavedDocument saved;
+    SavedDocument saved(QPointF(100, 200));
     const QString empty = writeFile(saved.dir, "empty.glb", "");
     const QString model = writeFile(saved.dir, "model.obj", "v 0 0 0\n");
     struct Row
@@ -509,7 +487,7 @@ TEST(Model3DImportSource, ChosenUnitScalesThePlacedModel)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SavedDocument saved;
+        SavedDocument saved(QPointF(100, 200));
         const QString path = writeFile(saved.dir, "box.obj", obj);
         Model3DImportSource source;
         const ImportReport report = source.scan(path, saved.context);
@@ -551,7 +529,7 @@ TEST(Model3DImportSource, DamagedModelsAreKeptAsTheyCameAtThePoint)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.file);
-        SavedDocument saved;
+        SavedDocument saved(QPointF(100, 200));
         const QString path = writeFile(saved.dir, QString::fromLatin1(row.file), row.bytes);
         Model3DImportSource source;
         const ImportReport report = source.scan(path, saved.context);

@@ -1,5 +1,7 @@
 // The importers' scans against damaged and hostile files, what their applies
 // build, and the drawing reader's answers as the DWG/DXF scan takes them.
+#include "ImportTestSupport.h"
+
 #include "exchange/import/ImportSources.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
@@ -15,17 +17,9 @@
 #include <QTemporaryDir>
 
 using namespace VRO;
+using VRO::test::writeFile;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 // A stand-in drawing reader beside the application that prints the answer file.
 bool installReader(const QTemporaryDir &programDir, const QString &answer)
