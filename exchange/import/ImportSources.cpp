@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrXmlReader.h"
+#include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "exchange/model/Model3DImporter.h"
 #include "exchange/svg/SvgImporter.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace VRO {
 
@@ -41,11 +43,12 @@ QString couldNotOpen(const QString &path)
 }
 
 // The whole file, or an error text when it cannot be read or exceeds limit.
-bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error)
+bool readCapped(const QString &path, qint64 limit, QByteArray *bytes, QString *error,
+                const QString &openError = QString())
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = couldNotOpen(path);
+        *error = openError.isEmpty() ? couldNotOpen(path) : openError;
         return false;
     }
     if (file.size() > limit) {
@@ -359,15 +362,22 @@ ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("GDTF Fixture"));
     fileName = QFileInfo(path).fileName();
+    fixture = GdtfImporter::GdtfFixture();
+    archive.clear();
     QString error;
-    if (!readCapped(path, kMaxArchiveBytes, &archive, &error))
+    if (!readCapped(path, kMaxArchiveBytes, &archive, &error, QObject::tr("Could not open %1").arg(fileName)))
         return failed(report, error);
-    fixture = GdtfImporter::parse(archive, nullptr, false);
+    fixture = GdtfImporter::parse(archive, nullptr, true);
     if (!fixture.ok)
-        return failed(report, fixture.error.isEmpty() ? QObject::tr("The fixture file could not be read.")
-                                                      : fixture.error);
-    report.details.append({QObject::tr("Fixture"), fixture.name});
-    report.categories.append({QObject::tr("DMX modes"), int(fixture.modes.size()), 0});
+        return failed(report, fixture.error.isEmpty() ? QObject::tr("Could not parse %1").arg(fileName) : fixture.error);
+    if (!fixture.manufacturer.isEmpty())
+        report.details.append({QObject::tr("Manufacturer"), fixture.manufacturer});
+    report.details.append({QObject::tr("Fixture"), fixture.longName.isEmpty() ? fixture.name : fixture.longName});
+    if (!fixture.revision.isEmpty())
+        report.details.append({QObject::tr("Revision"), fixture.revision});
+    if (const QStringList modes = fixture.modeNames(); !modes.isEmpty())
+        report.details.append({QObject::tr("Modes"), modes.join(QStringLiteral(", "))});
+    report.categories.append({QObject::tr("DMX Modes"), int(fixture.modes.size()), 0});
     report.ok = true;
     return report;
 }
@@ -378,30 +388,37 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
     if (!document)
         return failedOutcome(QObject::tr("No document to import into."));
     ImportOutcome outcome;
-    document->openTransaction(QObject::tr("Import GDTF Fixture"));
     if (context.assetStore) {
+        // The same key an MVR import files this fixture type under, so either
+        // road finds the resource the other made.
         Asset *resource = GdtfLibraryImporter::ensureDocumentResource(
-            document, archive, GdtfLibraryImporter::sourceSignature(archive), context.assetStore, &fixture);
-        if (!resource) {
-            document->rollbackTransaction();
-            return failedOutcome(QObject::tr("The fixture could not be added to the document library."));
-        }
-        outcome.refreshLibrary = true;
+            document, archive, MvrGdtfResolver::baseOriginId(fixture), context.assetStore, &fixture);
+        if (!resource)
+            return failedOutcome(QObject::tr("Could not add the fixture to the library."));
+        outcome.ok = true;
         outcome.revealSource = QStringLiteral("document");
+        outcome.refreshLibrary = true;
+        outcome.frameResult = false;
         outcome.revealItemId = resource->id().toString();
-        outcome.summary = QObject::tr("Added %1 to the document library.").arg(fixture.name);
-    } else {
-        const auto built = GdtfLibraryImporter::buildFixtureInDocument(document, fixture, context.placement, nullptr,
-                                                                       true, nullptr, nullptr, 0);
-        if (!built.device) {
-            document->rollbackTransaction();
-            return failedOutcome(QObject::tr("The fixture could not be built."));
-        }
-        outcome.createdObjects.append(built.device);
-        outcome.summary = QObject::tr("Placed %1.").arg(fixture.name);
+        outcome.notes.append(QObject::tr("Added \"%1\" to this document's Library. Drag or double-click it to place "
+                                         "the fixture.")
+                                 .arg(resource->name()));
+        outcome.summary = QObject::tr("Added %1 to this document's library").arg(fixture.longName);
+        return outcome;
+    }
+    document->openTransaction(QObject::tr("Import GDTF Fixture"));
+    const auto built = GdtfLibraryImporter::buildFixtureInDocument(document, fixture, context.placement,
+                                                                   context.assetStore, true, nullptr, nullptr, -1);
+    if (!built.device) {
+        // Whatever the build made before it gave up goes with the step.
+        document->rollbackTransaction();
+        return failedOutcome(QObject::tr("Could not build the fixture."));
     }
     document->commitTransaction();
     outcome.ok = true;
+    outcome.createdObjects.append(built.device);
+    outcome.refreshLibrary = true;
+    outcome.summary = QObject::tr("Imported GDTF fixture %1").arg(fixture.longName);
     return outcome;
 }
 
@@ -414,44 +431,98 @@ Model3DImportSource::Model3DImportSource()
 {
 }
 
-ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &)
+const QList<Model3DUnitChoice> &model3dUnitChoices()
+{
+    static const QList<Model3DUnitChoice> choices = {
+        {QStringLiteral("Millimeters (mm)"), 0.001}, {QStringLiteral("Centimeters (cm)"), 0.01},
+        {QStringLiteral("Meters (m)"), 1.0},         {QStringLiteral("Inches (in)"), 0.0254},
+        {QStringLiteral("Feet (ft)"), 0.3048},
+    };
+    return choices;
+}
+
+int closestUnitChoice(double scale, const QList<Model3DUnitChoice> &choices, int fallback)
+{
+    // A NaN scale compares with nothing and keeps the fallback.
+    const double target = std::log(scale > 1e-9 || std::isnan(scale) ? scale : 1e-9);
+    int best = fallback;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const double distance = std::abs(std::log(choices[i].second) - target);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+ImportReport Model3DImportSource::scan(const QString &path, const ImportContext &context)
 {
     const QFileInfo info(path);
-    format = info.suffix().toLower();
-    ImportReport report = baseReport(path, QStringLiteral("3D Model (%1)").arg(format.toUpper()));
-    baseName = report.name;
+    baseName = info.completeBaseName();
+    suffix = info.suffix().toLower();
+    data.clear();
+    detectedScale = 1.0;
+    detectedUnitLabel.clear();
+    ImportReport report = baseReport(path, QStringLiteral("%1 model").arg(suffix.toUpper()));
+    report.name = baseName;
+    if (!context.assetStore)
+        return failed(report, QObject::tr("No asset store \u2014 a model can only be imported into a saved document."));
     QString error;
-    if (!readCapped(path, kMaxArchiveBytes, &bytes, &error))
+    if (!readCapped(path, kMaxArchiveBytes, &data, &error, QObject::tr("Could not open %1").arg(info.fileName())))
         return failed(report, error);
-    if (bytes.isEmpty()) {
-        report.nothingToImport = true;
-        return failed(report, QObject::tr("%1 is empty.").arg(info.fileName()));
-    }
-    report.categories.append({QObject::tr("Models"), 1, 0});
+    if (data.isEmpty())
+        return failed(report, QObject::tr("%1 is empty").arg(info.fileName()));
+    report.details.append({QObject::tr("Format"), suffix.toUpper()});
+    report.details.append({QObject::tr("Size"), QObject::tr("%1 KB").arg((data.size() + 1023) / 1024)});
+    const Model3DImporter::UnitGuess guess = Model3DImporter::detectUnits(data, suffix);
+    detectedScale = guess.metresPerUnit;
+    detectedUnitLabel = guess.source;
+    report.details.append({QObject::tr("Units"), QStringLiteral("%1 (%2)")
+                                                     .arg(model3dUnitChoices()[closestUnitChoice(detectedScale)].first,
+                                                          detectedUnitLabel)});
     report.ok = true;
     return report;
 }
 
-ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParams &, const ImportContext &context)
+QList<ImportOption> Model3DImportSource::options(const ImportReport &) const
 {
-    Document *document = context.document;
-    if (!document || !context.assetStore)
-        return failedOutcome(QObject::tr("This format can only be imported into a saved document."));
-    const QString assetId = Model3DImporter::ingestModel(context.assetStore, bytes, format, baseName);
-    if (assetId.isEmpty()) {
-        const QString why = context.assetStore->lastError();
-        return failedOutcome(why.isEmpty() ? QObject::tr("The model could not be stored.") : why);
+    ImportOption units;
+    units.key = QStringLiteral("unitScale");
+    units.label = QObject::tr("Model units");
+    units.kind = ImportOption::Choice;
+    for (const Model3DUnitChoice &choice : model3dUnitChoices()) {
+        units.choiceLabels.append(choice.first);
+        units.choiceValues.append(choice.second);
     }
-    document->openTransaction(QObject::tr("Import 3D Model"));
-    auto *model = document->addObject<SceneObject3D>();
-    model->setMeshAssetId(assetId);
-    model->setLocation({context.placement.x(), context.placement.y(), 0.0});
-    document->commitTransaction();
+    units.defaultIndex = closestUnitChoice(detectedScale);
+    units.visible = true;
+    units.toolTip = QObject::tr("The length unit the model file was authored in (detected: %1). The import scales "
+                                "geometry to real-world size from this.")
+                        .arg(detectedUnitLabel);
+    return {units};
+}
+
+ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParams &params, const ImportContext &context)
+{
+    if (!context.assetStore)
+        return failedOutcome(QObject::tr("No asset store."));
+    const double scale = params.contains(QStringLiteral("unitScale"))
+                             ? params.value(QStringLiteral("unitScale")).toDouble()
+                             : detectedScale;
+    const Model3DImporter::Result result = Model3DImporter::importModel(
+        context.document, context.assetStore, data, suffix, context.placement, baseName, scale);
+    if (!result.ok)
+        return failedOutcome(result.error.isEmpty() ? QObject::tr("Could not import the model.") : result.error);
     ImportOutcome outcome;
     outcome.ok = true;
-    outcome.createdObjects.append(model);
-    outcome.assets.append({assetId, baseName});
-    outcome.summary = QObject::tr("Imported %1.").arg(baseName);
+    outcome.refreshLibrary = true;
+    outcome.frameResult = false;
+    outcome.createdObjects = result.objects;
+    if (!result.assetId.isEmpty())
+        outcome.assets.append({result.assetId, QStringLiteral("%1 model, %2 bytes").arg(suffix).arg(data.size())});
+    outcome.summary = QObject::tr("Imported 3D model %1 \u2014 shown in the 3D view").arg(baseName);
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSizeF>
 
 #include <memory>
@@ -105,20 +106,31 @@ private:
     QString fileName;
 };
 
-// 3D models: stored as a model asset and placed as one 3D object.
+// The length units a model can be declared in: label and metres per unit.
+using Model3DUnitChoice = QPair<QString, double>;
+const QList<Model3DUnitChoice> &model3dUnitChoices();
+
+// The entry nearest to scale on a log scale (scales up to 0 count as 1e-9);
+// the first of equally near entries wins, fallback when none compares.
+int closestUnitChoice(double scale, const QList<Model3DUnitChoice> &choices = model3dUnitChoices(), int fallback = 2);
+
+// 3D models: the user confirms the guessed length unit; the model is stored
+// as an asset and placed as 3D objects.
 class Model3DImportSource : public FixedImportSource
 {
 public:
     Model3DImportSource();
     ImportReport scan(const QString &path, const ImportContext &context) override;
+    QList<ImportOption> options(const ImportReport &report) const override;
     ImportOutcome apply(const ImportReport &report, const ImportParams &params, const ImportContext &context) override;
-    double detectedUnitScale() const { return unitScale; }
+    double detectedUnitScale() const { return detectedScale; }
 
 private:
-    QByteArray bytes;
-    QString format;
+    QByteArray data;
+    QString suffix;
     QString baseName;
-    double unitScale = 1.0;
+    double detectedScale = 1.0;
+    QString detectedUnitLabel;
 };
 
 // MVR scenes: the scan reads the archive, its fixture types and models on

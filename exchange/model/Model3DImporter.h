@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 namespace VRO {
 
+class Document;
 class DocumentAssetStore;
+class DocumentObject;
 
 class Model3DImporter
 {
@@ -15,6 +19,28 @@ public:
     // Stores the model bytes as a raw asset of the store; its id, or empty.
     static QString ingestModel(DocumentAssetStore *store, const QByteArray &bytes, const QString &format,
                                const QString &name);
+
+    // A guess of a model file's length unit and what it rests on.
+    struct UnitGuess
+    {
+        double metresPerUnit = 1.0;
+        QString source;
+    };
+    // Reads its inputs only; safe on any thread.
+    static UnitGuess detectUnits(const QByteArray &bytes, const QString &format);
+
+    struct Result
+    {
+        bool ok = false;
+        QString error;
+        QString assetId;
+        DocumentObject *root = nullptr;
+        QList<DocumentObject *> objects;
+    };
+    // Stores the model (as GLB with the unit baked in where it converts) and
+    // places it at point in one undo step; GUI thread only.
+    static Result importModel(Document *document, DocumentAssetStore *store, const QByteArray &bytes,
+                              const QString &format, const QPointF &point, const QString &name, double unitScale);
 };
 
 } // namespace VRO

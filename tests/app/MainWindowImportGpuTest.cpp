@@ -34,7 +34,8 @@ TEST(MainWindowImportCanvas, CreatedObjectsAreSelected)
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
 {
     QTemporaryDir dir;
-    const QString model = writeFile(dir, "box.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // Centred on the origin in plan: its middle lands on the drop point.
+    const QString model = writeFile(dir, "box.obj", "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n");
     ShownWindow shown;
     MainWindow &window = shown.window;
     QString error;

@@ -1,5 +1,7 @@
 // The importers' scans against damaged and hostile files, what their applies
 // build, and the drawing reader's answers as the DWG/DXF scan takes them.
+#include "ImportTestSupport.h"
+
 #include "exchange/import/ImportSources.h"
 #include "scene/data/Actor.h"
 #include "scene/data/Asset.h"
@@ -15,17 +17,9 @@
 #include <QTemporaryDir>
 
 using namespace VRO;
+using VRO::test::writeFile;
 
 namespace {
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 // A stand-in drawing reader beside the application that prints the answer file.
 bool installReader(const QTemporaryDir &programDir, const QString &answer)
@@ -67,7 +61,7 @@ TEST(ImportSources, DamagedAndHostileFilesFailTheScanWithATextNotACrash)
         {"pdf: wrong signature", "a.pdf", "%PS-Adobe", false},
         {"pdf: empty", "b.pdf", "", false},
         {"mvr: not a zip", "a.mvr", "GeneralSceneDescription", false},
-        {"model: empty", "a.glb", "", true},
+        {"model: empty, no store", "a.glb", "", false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,7 +171,9 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
 {
     registerDocumentTypes();
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "box.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // Centred on the origin in plan, 2 m tall: its middle lands on the point.
+    const QByteArray obj = "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n";
+    const QString path = writeFile(dir, "box.obj", obj);
     DocumentStore store;
     ASSERT_TRUE(store.create(dir.filePath("doc.VRO"))) << store.lastError().toStdString();
     Document document;
@@ -188,20 +184,38 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
     Model3DImportSource importer;
     const ImportReport report = importer.scan(path, context);
     ASSERT_TRUE(report.ok);
-    const ImportOutcome outcome = importer.apply(report, {}, context);
+    const QStringList undoBefore = document.undoStackNames();
+    const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), context);
     ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     ASSERT_EQ(outcome.createdObjects.size(), 1);
     auto *model = dynamic_cast<SceneObject3D *>(outcome.createdObjects[0]);
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->location(), glm::dvec3(10, 20, 0));
+    EXPECT_NEAR(model->location().x, 10, 1e-6);
+    EXPECT_NEAR(model->location().y, 20, 1e-6);
+    EXPECT_NEAR(model->location().z, -10000, 1e-3);
+    EXPECT_EQ(model->label(), QStringLiteral("box"));
+    EXPECT_FALSE(model->meshAssetId().isEmpty());
     ASSERT_EQ(outcome.assets.size(), 1);
-    EXPECT_EQ(outcome.assets[0].second, QStringLiteral("box"));
+    EXPECT_EQ(outcome.assets[0].first, model->meshAssetId());
+    EXPECT_EQ(outcome.assets[0].second, QStringLiteral("obj model, %1 bytes").arg(obj.size()));
+    EXPECT_EQ(outcome.summary, QStringLiteral("Imported 3D model box \u2014 shown in the 3D view"));
+    EXPECT_TRUE(outcome.refreshLibrary);
+    EXPECT_FALSE(outcome.frameResult);
+    EXPECT_EQ(document.undoStackNames(), undoBefore + QStringList{QStringLiteral("Import 3D Model")});
 
     // Without a store nothing is built.
     ImportContext noStore = context;
     noStore.assetStore = nullptr;
     const size_t before = document.objects().size();
-    EXPECT_FALSE(importer.apply(report, {}, noStore).ok);
+    const ImportOutcome refused = importer.apply(report, {}, noStore);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, QStringLiteral("No asset store."));
+    EXPECT_EQ(document.objects().size(), before);
+
+    // Nothing read: the model subsystem's own text.
+    const ImportOutcome unread = Model3DImportSource().apply(ImportReport(), {}, context);
+    EXPECT_FALSE(unread.ok);
+    EXPECT_EQ(unread.error, QStringLiteral("Empty model data"));
     EXPECT_EQ(document.objects().size(), before);
 }
 

@@ -1,5 +1,6 @@
 // PDF import: measuring the pages, embedding the file and stacking one page
 // object per page on a layer named after the file; damaged and hostile files.
+#include "ImportTestSupport.h"
 #include "PdfTestFiles.h"
 
 #include "exchange/import/ImportSources.h"
@@ -19,19 +20,14 @@
 using namespace VRO;
 using VRO::test::makePdf;
 using VRO::test::PdfTestPage;
+using VRO::test::SavedDocument;
+using VRO::test::writeFile;
 
 namespace {
 
+// Where the window would place things; this import never uses it.
+const QPointF kUnusedPlacement(5000, 5000);
 constexpr double kUnitsPerPoint = 3.5277777777777777 * 10.0;
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 QList<PdfObject *> pagesOf(const ImportOutcome &outcome)
 {
@@ -63,23 +59,6 @@ QString stringAttribute(const DocumentObject *object, const char *name)
     return attribute ? attribute->value() : QStringLiteral("<missing>");
 }
 
-// A saved document with its store, as the import needs it.
-struct SavedDocument
-{
-    QTemporaryDir dir;
-    DocumentStore store;
-    Document document;
-    ImportContext context;
-
-    SavedDocument()
-    {
-        registerDocumentTypes();
-        EXPECT_TRUE(store.create(dir.filePath("show.VRO"))) << store.lastError().toStdString();
-        context.document = &document;
-        context.assetStore = &store.assetStore();
-        context.placement = QPointF(5000, 5000); // never used by this import
-    }
-};
 
 const PdfTestPage kA4{QStringLiteral("0 0 595 842")};
 
@@ -189,7 +168,7 @@ TEST(PdfImportSource, PagesStandInOneColumnNamedAndNumberedLikeTheFile)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SavedDocument saved;
+        SavedDocument saved(kUnusedPlacement);
         const QByteArray bytes = makePdf(row.pageList);
         const QString path = writeFile(saved.dir, QStringLiteral("plan.pdf"), bytes);
         PdfImportSource source;
@@ -243,7 +222,7 @@ TEST(PdfImportSource, PagesStandInOneColumnNamedAndNumberedLikeTheFile)
 
 TEST(PdfImportSource, AnA4PageIsTenTimesItsPrintedSize)
 {
-    SavedDocument saved;
+    SavedDocument saved(kUnusedPlacement);
     const QString path = writeFile(saved.dir, QStringLiteral("a4.pdf"), makePdf({kA4}));
     PdfImportSource source;
     const ImportReport report = source.scan(path, saved.context);
@@ -270,7 +249,7 @@ TEST(PdfImportSource, TheLayerNamedExactlyLikeTheFileIsReused)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        SavedDocument saved;
+        SavedDocument saved(kUnusedPlacement);
         DocumentObject *existing = nullptr;
         if (row.existingLayer) {
             existing = saved.document.addDesignLayer(QStringLiteral("other"));
@@ -297,7 +276,7 @@ TEST(PdfImportSource, TheLayerNamedExactlyLikeTheFileIsReused)
 
 TEST(PdfImportSource, ImportingTwiceSharesTheLayerButStoresTheFileAgain)
 {
-    SavedDocument saved;
+    SavedDocument saved(kUnusedPlacement);
     const QString path = writeFile(saved.dir, QStringLiteral("plan.pdf"), makePdf({kA4}));
     PdfImportSource first;
     const ImportOutcome one = first.apply(first.scan(path, saved.context), {}, saved.context);
@@ -318,7 +297,7 @@ TEST(PdfImportSource, ImportingTwiceSharesTheLayerButStoresTheFileAgain)
 
 TEST(PdfImportSource, AFileNamedOnlyWithSpacesUsesTheActiveLayer)
 {
-    SavedDocument saved;
+    SavedDocument saved(kUnusedPlacement);
     DocumentObject *active = saved.document.addDesignLayer(QStringLiteral("Stage"));
     const QString path = writeFile(saved.dir, QStringLiteral("  .pdf"), makePdf({kA4}));
     PdfImportSource source;
@@ -332,7 +311,7 @@ TEST(PdfImportSource, AFileNamedOnlyWithSpacesUsesTheActiveLayer)
 
 TEST(PdfImportSource, ApplyWithoutAStoreOrAScanChangesNothing)
 {
-    SavedDocument saved;
+    SavedDocument saved(kUnusedPlacement);
     const QString path = writeFile(saved.dir, QStringLiteral("plan.pdf"), makePdf({kA4}));
     struct Row
     {
@@ -369,7 +348,7 @@ TEST(PdfImportSource, ApplyWithoutAStoreOrAScanChangesNothing)
 
 TEST(PdfImportSource, AFailedScanForgetsTheFileBefore)
 {
-    SavedDocument saved;
+    SavedDocument saved(kUnusedPlacement);
     const QString good = writeFile(saved.dir, QStringLiteral("plan.pdf"), makePdf({kA4}));
     const QString bad = writeFile(saved.dir, QStringLiteral("bad.pdf"), "nope");
     PdfImportSource source;

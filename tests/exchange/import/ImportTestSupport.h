@@ -1,0 +1,44 @@
+#pragma once
+
+// What the import suites share: files written into a temporary folder and a
+// saved document with its store, as the importers that store assets need.
+#include "exchange/import/ImportScheme.h"
+#include "scene/data/Document.h"
+#include "scene/data/DocumentTypeRegistration.h"
+#include "storage/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPointF>
+#include <QTemporaryDir>
+
+namespace VRO::test {
+
+inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    return path;
+}
+
+struct SavedDocument
+{
+    QTemporaryDir dir;
+    DocumentStore store;
+    Document document;
+    ImportContext context;
+
+    explicit SavedDocument(QPointF placement = {})
+    {
+        registerDocumentTypes();
+        EXPECT_TRUE(store.create(dir.filePath("show.VRO"))) << store.lastError().toStdString();
+        context.document = &document;
+        context.assetStore = &store.assetStore();
+        context.placement = placement;
+    }
+};
+
+} // namespace VRO::test
