@@ -163,12 +163,7 @@ int MvrGdtfResolver::resolveModeIndex(const GdtfImporter::GdtfFixture &fixture, 
 
 QString MvrGdtfResolver::baseOriginId(const GdtfImporter::GdtfFixture &fixture)
 {
-    const QString typeId = fixture.fixtureTypeId.trimmed();
-    if (!typeId.isEmpty())
-        return QStringLiteral("gdtf-") + typeId;
-    const QByteArray digest = QCryptographicHash::hash(
-        (fixture.manufacturer + QLatin1Char('|') + fixture.longName).toUtf8(), QCryptographicHash::Md5);
-    return QStringLiteral("gdtf-") + QString::fromLatin1(digest.toHex());
+    return GdtfLibraryImporter::libraryKey(fixture);
 }
 
 QHash<QString, Asset *> MvrGdtfResolver::ensureResources(Document *document, DocumentAssetStore *store,
