@@ -341,9 +341,9 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
 
     OwnStep step(document, QStringLiteral("Import Asset"));
     // Rebuilt only from a record within the codec's bounds.
-    const QList<DocumentObject *> rebuilt = LibraryAssetCodec::parseRecord(json).isEmpty()
-                                                ? QList<DocumentObject *>()
-                                                : SceneClipboard::reconstructFromJson(document, json);
+    const QJsonArray elements = LibraryAssetCodec::parseRecord(json);
+    const QList<DocumentObject *> rebuilt =
+        elements.isEmpty() ? QList<DocumentObject *>() : SceneClipboard::reconstructFromJson(document, json);
     EquipmentObject *equipment = nullptr;
     QList<SceneObject *> list3D;
     QList<SceneObject *> list2D;
@@ -362,7 +362,7 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
             return false; // the step rolls back what was rebuilt
         if (!name.isEmpty())
             asset->setName(name);
-        LibraryAssetCodec::applyAssetSettings(asset, json);
+        LibraryAssetCodec::applyAssetSettings(asset, elements);
         if (!keepsStoredPositions(placeAt)) {
             for (const auto &owned : document->objects()) {
                 auto *actor = qobject_cast<Actor *>(owned.get());
