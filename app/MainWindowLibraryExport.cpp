@@ -21,6 +21,23 @@
 
 namespace VRO {
 
+namespace {
+
+// Writes one definition as a user library row and shows it in the panel;
+// the store's error, or empty.
+QString storeRow(UserLibraryStore *store, LibraryPanel *library, const DocumentObject *object, const QString &name,
+                 const QString &record, const QPixmap &thumbnail, const QString &contentType)
+{
+    if (!store->exportAsset(object->id().toString(), name, record, thumbnailPngBytes(thumbnail), contentType,
+                            QString(), QByteArray(), QString()))
+        return store->lastError();
+    if (library)
+        library->refreshUserLibrary();
+    return {};
+}
+
+} // namespace
+
 QString MainWindow::exportToUserLibrary(const QString &objectId)
 {
     DocumentObject *object = activeDocument ? activeDocument->objectById(UniqueId::fromString(objectId)) : nullptr;
@@ -29,14 +46,8 @@ QString MainWindow::exportToUserLibrary(const QString &objectId)
     auto *asset = qobject_cast<Asset *>(object);
     if (!asset)
         return tr("Not an asset or title block layout.");
-    UserLibraryStore *store = userLibraryStore();
-    if (!store->exportAsset(asset->id().toString(), asset->name(), LibraryAssetCodec::encodeAsset(asset),
-                            thumbnailPngBytes(renderAssetThumbnail(asset, 128)), DocumentSource::contentTypeOf(asset),
-                            QString(), QByteArray(), QString()))
-        return store->lastError();
-    if (library)
-        library->refreshUserLibrary();
-    return {};
+    return storeRow(userLibraryStore(), library, asset, asset->name(), LibraryAssetCodec::encodeAsset(asset),
+                    renderAssetThumbnail(asset, 128), DocumentSource::contentTypeOf(asset));
 }
 
 QString MainWindow::exportLayoutToUserLibrary(TitleBlockLayout *layout)
@@ -44,14 +55,9 @@ QString MainWindow::exportLayoutToUserLibrary(TitleBlockLayout *layout)
     Document *document = activeDocument.get();
     if (!document || !layout || document->objectById(layout->id()) != layout)
         return tr("Not an asset or title block layout.");
-    UserLibraryStore *store = userLibraryStore();
-    if (!store->exportAsset(layout->id().toString(), layout->name(), LibraryAssetCodec::encodeLayout(document, layout),
-                            thumbnailPngBytes(renderTitleBlockLayoutThumbnail(document, layout, 128)),
-                            QStringLiteral("title-block"), QString(), QByteArray(), QString()))
-        return store->lastError();
-    if (library)
-        library->refreshUserLibrary();
-    return {};
+    return storeRow(userLibraryStore(), library, layout, layout->name(),
+                    LibraryAssetCodec::encodeLayout(document, layout),
+                    renderTitleBlockLayoutThumbnail(document, layout, 128), QStringLiteral("title-block"));
 }
 
 void MainWindow::onExportAssetToLibrary(Asset *asset)

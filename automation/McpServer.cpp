@@ -127,7 +127,6 @@ void McpServer::stop()
         socket->abort();
     server->deleteLater();
     server = nullptr;
-    sessions.clear();
     cfg.enabled = false;
     McpConfig::remove();
     emit runningChanged(false);
@@ -219,11 +218,16 @@ void McpServer::onReadyRead(QTcpSocket *socket)
     }
 }
 
-bool McpServer::admits(const http::Request &request) const
+bool McpServer::authorized(const QString &authorization) const
 {
     const QByteArray expected = cfg.token.isEmpty() ? QByteArray() : "Bearer " + cfg.token.toUtf8();
+    return http::constantTimeEquals(authorization.toUtf8(), expected);
+}
+
+bool McpServer::admits(const http::Request &request) const
+{
     return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST")
-           && http::constantTimeEquals(request.authorization.toUtf8(), expected);
+           && authorized(request.authorization);
 }
 
 bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
@@ -242,8 +246,7 @@ bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString 
         send(405, QByteArray(), QString(), QString());
         return keepAlive;
     }
-    const QByteArray expected = cfg.token.isEmpty() ? QByteArray() : "Bearer " + cfg.token.toUtf8();
-    if (!http::constantTimeEquals(authorization.toUtf8(), expected)) {
+    if (!authorized(authorization)) {
         send(401, QByteArrayLiteral("{\"error\":\"unauthorized\"}"), QStringLiteral("application/json"), QString());
         return keepAlive;
     }
@@ -296,7 +299,6 @@ QJsonObject McpServer::dispatch(const QJsonObject &request, const QString &sessi
 QJsonObject McpServer::handleInitialize(const QJsonObject &params, QString *sessionIdOut)
 {
     const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    sessions.insert(session);
     if (sessionIdOut)
         *sessionIdOut = session;
     const QJsonValue client = params.value(QStringLiteral("clientInfo"));

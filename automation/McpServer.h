@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +73,7 @@ private:
     QJsonObject handleInitialize(const QJsonObject &params, QString *sessionIdOut);
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    bool authorized(const QString &authorization) const;
     bool admits(const http::Request &request) const;
     // Answers one complete request; false when the connection is to close.
     bool answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
@@ -85,7 +85,6 @@ private:
     QHash<QString, McpTool> tools;
     QStringList toolOrder;
     QList<McpResourceProvider> resourceProviders;
-    QSet<QString> sessions;
     int requestTimeoutMs = 10000;
 };
 

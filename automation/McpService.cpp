@@ -12,24 +12,9 @@ McpService::McpService(QObject *window)
     connect(mcpServer, &mcp::McpServer::runningChanged, this, &McpService::runningChanged);
     connect(mcpServer, &mcp::McpServer::usage, this, &McpService::countUsage);
     // The forwarders read the installed callbacks at each call, so a later
-    // install needs no new host record.
+    // install needs no new host record. Capture and summary go into the
+    // record itself: the tools say so while they are missing.
     mcp::McpHost host;
-    host.screenshot = [this](const QString &view, const QJsonObject &options, QString *error) {
-        if (!capture) {
-            if (error)
-                *error = QStringLiteral("Screenshot is not available in this session.");
-            return QImage();
-        }
-        return capture(view, options, error);
-    };
-    host.documentSummary = [this](QString *error) {
-        if (!summary) {
-            if (error)
-                *error = QStringLiteral("Document summary is not available in this session.");
-            return QJsonObject();
-        }
-        return summary(error);
-    };
     host.runPython = [this](const QString &code, const QString &label) {
         if (pythonRunner)
             return pythonRunner(code, label);
@@ -90,12 +75,12 @@ void McpService::setDocsProvider(DocsProvider provider)
 
 void McpService::setCapture(Capture callback)
 {
-    capture = std::move(callback);
+    mcpServer->host.screenshot = std::move(callback);
 }
 
 void McpService::setDocumentSummary(Summary callback)
 {
-    summary = std::move(callback);
+    mcpServer->host.documentSummary = std::move(callback);
 }
 
 void McpService::countUsage(const QString &event, const QString &detail)

@@ -22,8 +22,8 @@ class McpService : public QObject
 public:
     using PythonRunner = std::function<mcp::McpPythonResult(const QString &code, const QString &summary)>;
     using DocsProvider = std::function<QString(const QString &topic)>;
-    using Capture = std::function<QImage(const QString &view, const QJsonObject &options, QString *error)>;
-    using Summary = std::function<QJsonObject(QString *error)>;
+    using Capture = decltype(mcp::McpHost::screenshot);
+    using Summary = decltype(mcp::McpHost::documentSummary);
 
     // The window is the parent; the service lives and dies with it.
     explicit McpService(QObject *window);
@@ -57,8 +57,6 @@ private:
     mcp::McpServer *mcpServer = nullptr;
     PythonRunner pythonRunner;
     DocsProvider docsProvider;
-    Capture capture;
-    Summary summary;
     bool wanted = false;
 };
 

@@ -134,14 +134,11 @@ void DataTagsWindow::populate(const UniqueId &preferred)
     if (styles->count() == 0)
         styles->addItem(tr("(no styles yet)"), QString());
 
+    // The fallback is the first style listed, at the top of the list.
     const int preferredIndex = preferred.isNull() ? -1 : styles->findData(preferred.toString());
-    UniqueId chosen = preferredIndex != -1 ? preferred : fallback;
-    int index = preferredIndex;
-    if (index == -1)
-        index = fallback.isNull() ? 0 : styles->findData(fallback.toString());
-    styles->setCurrentIndex(std::max(0, index));
+    styles->setCurrentIndex(std::max(0, preferredIndex));
     updating = false;
-    selected = chosen;
+    selected = preferredIndex != -1 ? preferred : fallback;
     updateButtons();
 }
 

@@ -63,6 +63,15 @@ void setStringByName(DocumentObject *object, const QString &name, const QString 
         attribute->setValue(value);
 }
 
+// The row's archive parsed with the meshes converted when it was stored, and
+// kept in the parse cache; null when it does not parse.
+GdtfLibraryImporter::FixturePtr parseAndCache(const QString &key, const QByteArray &archive,
+                                              const QHash<QString, QByteArray> &glbSources)
+{
+    GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, glbSources.isEmpty() ? nullptr : &glbSources, true);
+    return parsed.ok ? GdtfLibraryImporter::storeParse(key, std::move(parsed)) : nullptr;
+}
+
 bool keepsStoredPositions(const QPointF &at)
 {
     return at.x() == 0.0 && at.y() == 0.0;
@@ -246,13 +255,11 @@ bool GlobalLibrarySource::importFixture(const QString &itemId, Document *documen
         if (!archive.isEmpty()) {
             if (diag)
                 stage.restart();
-            GdtfImporter::GdtfFixture parsed =
-                GdtfImporter::parse(archive, glbSources.isEmpty() ? nullptr : &glbSources, true);
+            fixture = parseAndCache(key, archive, glbSources);
             if (diag)
                 logPlacementStage(itemId, "parse", stage.nsecsElapsed(),
-                                  QStringLiteral("parts=%1 ok=%2").arg(parsed.parts.size()).arg(parsed.ok ? 1 : 0));
-            if (parsed.ok)
-                fixture = GdtfLibraryImporter::storeParse(key, std::move(parsed));
+                                  QStringLiteral("parts=%1 ok=%2").arg(fixture ? fixture->parts.size() : 0)
+                                      .arg(fixture ? 1 : 0));
         }
     }
     if (!fixture || !fixture->ok) {
@@ -334,9 +341,9 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
 
     OwnStep step(document, QStringLiteral("Import Asset"));
     // Rebuilt only from a record within the codec's bounds.
-    const QList<DocumentObject *> rebuilt = LibraryAssetCodec::parseRecord(json).isEmpty()
-                                                ? QList<DocumentObject *>()
-                                                : SceneClipboard::reconstructFromJson(document, json);
+    const QJsonArray elements = LibraryAssetCodec::parseRecord(json);
+    const QList<DocumentObject *> rebuilt =
+        elements.isEmpty() ? QList<DocumentObject *>() : SceneClipboard::reconstructFromJson(document, json);
     EquipmentObject *equipment = nullptr;
     QList<SceneObject *> list3D;
     QList<SceneObject *> list2D;
@@ -355,7 +362,7 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
             return false; // the step rolls back what was rebuilt
         if (!name.isEmpty())
             asset->setName(name);
-        LibraryAssetCodec::applyAssetSettings(asset, json);
+        LibraryAssetCodec::applyAssetSettings(asset, elements);
         if (!keepsStoredPositions(placeAt)) {
             for (const auto &owned : document->objects()) {
                 auto *actor = qobject_cast<Actor *>(owned.get());
@@ -446,11 +453,7 @@ Asset *GlobalLibrarySource::ensureFixtureResource(const QString &itemId, Documen
     GdtfLibraryImporter::FixturePtr fixture = GdtfLibraryImporter::cachedParse(key);
     if (!fixture && !archive.isEmpty()) {
         QHash<QString, QHash<QString, QByteArray>> meshes = library->allBalsamOutput(itemId);
-        const QHash<QString, QByteArray> glbSources = GdtfLibraryImporter::takeGlbSources(meshes);
-        GdtfImporter::GdtfFixture parsed =
-            GdtfImporter::parse(archive, glbSources.isEmpty() ? nullptr : &glbSources, true);
-        if (parsed.ok)
-            fixture = GdtfLibraryImporter::storeParse(key, std::move(parsed));
+        fixture = parseAndCache(key, archive, GdtfLibraryImporter::takeGlbSources(meshes));
     }
     return GdtfLibraryImporter::ensureDocumentResource(document, archive, itemId, activeAssetStore, fixture.get());
 }

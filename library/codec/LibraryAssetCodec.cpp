@@ -272,9 +272,15 @@ QJsonArray parseRecord(const QString &record)
 
 void applyAssetSettings(Asset *asset, const QString &record)
 {
+    if (asset)
+        applyAssetSettings(asset, parseRecord(record));
+}
+
+void applyAssetSettings(Asset *asset, const QJsonArray &elements)
+{
     if (!asset)
         return;
-    for (const QJsonValue &value : parseRecord(record)) {
+    for (const QJsonValue &value : elements) {
         const QJsonObject element = value.toObject();
         if (element.value(kType).toString() == k_assetEntry)
             applySettings(asset, element.value(kData).toObject());

@@ -38,6 +38,8 @@ int nestingDepth(const QByteArray &utf8, int limit);
 
 // Applies every "@asset" element's settings in order.
 void applyAssetSettings(Asset *asset, const QString &record);
+// The same for a record already parsed.
+void applyAssetSettings(Asset *asset, const QJsonArray &elements);
 bool isDefinitionOnlyType(const QString &type);
 // The asset or layout imported earlier from that library item, or null.
 DocumentObject *findImported(Document *document, const QString &itemId);

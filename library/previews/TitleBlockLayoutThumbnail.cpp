@@ -3,6 +3,7 @@
 #include "library/previews/AssetThumbnail.h"
 #include "scene/data/Asset.h"
 #include "scene/data/Document.h"
+#include "scene/data/TitleBlockInstance.h"
 #include "scene/data/TitleBlockLayoutResolve.h"
 
 #include <QPainter>
@@ -25,19 +26,8 @@ QPixmap renderTitleBlockLayoutThumbnail(Document *document, const TitleBlockLayo
     QList<const Asset *> parts;
     for (const tbl::Slot &slot : slotList) {
         const auto *part = qobject_cast<const Asset *>(document->objectById(UniqueId::fromString(slot.part)));
-        tbl::PartMetrics m;
-        if (part) {
-            const QRectF bounds = part->localContentBounds();
-            m.naturalWidth = bounds.width();
-            m.naturalHeight = bounds.height();
-            m.originX = -bounds.left();
-            m.originY = -bounds.top();
-            m.minWidth = part->minimumWidth();
-            m.minHeight = part->minimumHeight();
-            m.stretchH = part->stretchEnabled() && part->stretchAxis() != 1;
-            m.stretchV = part->stretchEnabled() && part->stretchAxis() != 0;
-        }
-        metrics << m;
+        // Sized as the title block on a sheet sizes it, in millimetres.
+        metrics << TitleBlockInstance::metricsForAsset(part);
         parts << part;
     }
     const tbl::Result resolved = tbl::resolveLayout(kSheet, slotList, metrics);

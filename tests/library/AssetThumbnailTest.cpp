@@ -1,8 +1,10 @@
 #include "scene/data/SceneObjectFixtures.h"
 
 #include "library/previews/AssetThumbnail.h"
+#include "library/previews/TitleBlockLayoutThumbnail.h"
 #include "scene/data/Asset.h"
 #include "scene/data/PolylineObject.h"
+#include "scene/data/TitleBlockLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +67,36 @@ TEST_F(AssetThumbnailTest, NothingToPaint)
     auto *a = add<Asset>();
     a->childObjects().addLink(polyline({{0, 0, 0}, {10, 10, 0}}, false));
     EXPECT_TRUE(renderAssetThumbnail(a, 0).isNull());
+}
+
+// A part is drawn at the size it has on a sheet: a 200 mm wide part pinned
+// to the sheet's corner spans 200 of the thumbnail sheet's 420 mm.
+TEST_F(AssetThumbnailTest, LayoutPartsKeepTheirSheetSize)
+{
+    auto *part = add<Asset>();
+    part->childObjects().addLink(polyline({{0, 0, 0}, {2000, 0, 0}, {2000, 1000, 0}, {0, 1000, 0}}, true));
+    auto *layout = add<TitleBlockLayout>();
+    tbl::Slot slot;
+    slot.id = QStringLiteral("a");
+    slot.part = part->id().toString();
+    layout->setSlots({slot});
+
+    const int size = 420;
+    const QImage img = renderTitleBlockLayoutThumbnail(doc.get(), layout, size).toImage();
+    ASSERT_EQ(img.size(), QSize(size, size));
+    // The sheet spans 94 % of the thumbnail's width, from 3 % in.
+    const double mm = size * 0.94 / 420.0;
+    const int left = int(size * 0.03);
+    const int paperTop = int((size - 297.0 * mm) / 2.0) + 3;
+    const int paperBottom = int((size + 297.0 * mm) / 2.0) - 3;
+    const auto darkIn = [&](int x0, int x1) {
+        for (int y = paperTop; y < paperBottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (qAlpha(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 160)
+                    return true;
+        return false;
+    };
+    const int edge = left + int(200.0 * mm);
+    EXPECT_TRUE(darkIn(edge - 2, edge + 2)) << "no slot edge at 200 mm";
+    EXPECT_FALSE(darkIn(edge + 8, left + int(400.0 * mm))) << "something drawn beyond the part";
 }
