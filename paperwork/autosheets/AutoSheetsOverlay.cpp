@@ -1,5 +1,6 @@
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
 
+#include "scene/data/PaperProperties.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QCheckBox>
@@ -193,11 +194,8 @@ void AutoSheetsOverlay::buildCard()
     auto *paperRow = new QHBoxLayout;
     paperRow->setSpacing(4);
     paperSizeCombo = new QComboBox(cardBody);
-    const QStringList sizes{QStringLiteral("A4"),     QStringLiteral("A3"),    QStringLiteral("A2"),
-                            QStringLiteral("A1"),     QStringLiteral("A0"),    QStringLiteral("Letter"),
-                            QStringLiteral("Legal"),  QStringLiteral("Tabloid")};
-    for (int i = 0; i < sizes.size(); ++i)
-        paperSizeCombo->addItem(sizes.at(i), i);
+    for (int size = PaperProperties::A4; size < PaperProperties::Custom; ++size)
+        paperSizeCombo->addItem(PaperProperties::sizeName(size), size);
     orientationCombo = new QComboBox(cardBody);
     orientationCombo->addItem(tr("Portrait"), 0);
     orientationCombo->addItem(tr("Landscape"), 1);

@@ -55,6 +55,21 @@ TEST(PaperPropertiesTest, SizeTableLeavesOutputsForUnknownSizes)
     EXPECT_EQ(height, 0.0);
 }
 
+TEST(PaperPropertiesTest, SizeNamesCoverTheStandardSizesOnly)
+{
+    const struct
+    {
+        int size;
+        const char *name;
+    } cases[] = {
+        {PaperProperties::A4, "A4"},       {PaperProperties::A0, "A0"},       {PaperProperties::Letter, "Letter"},
+        {PaperProperties::Legal, "Legal"}, {PaperProperties::Tabloid, "Tabloid"}, {PaperProperties::Custom, ""},
+        {-1, ""},                          {42, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PaperProperties::sizeName(c.size), QString::fromLatin1(c.name)) << c.size;
+}
+
 TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
 {
     registerDocumentTypes();
