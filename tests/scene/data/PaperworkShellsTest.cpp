@@ -112,6 +112,21 @@ TEST(PaperPropertiesTest, TitleBlockFollowsTheSheetsLayout)
     doc.commitTransaction();
 }
 
+TEST(ViewportTest, ANewViewportJoinsItsSpaceWithTheNewViewportLook)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    Viewport *viewport = Viewport::addNew(&doc, space);
+    doc.commitTransaction();
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(doc.objectById(viewport->id()), viewport);
+    EXPECT_TRUE(space->containsMember(viewport));
+    EXPECT_EQ(viewport->appearance().strokeWidth.value(), 0.0);
+    EXPECT_EQ(viewport->backgroundColor(), 0xFFFFFF);
+}
+
 TEST(TextScaleTest, CanvasFactorIsOneSeventySecondForPaperText)
 {
     registerDocumentTypes();
