@@ -35,11 +35,6 @@ void selectData(QComboBox *combo, const QVariant &value)
     combo->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-QString argb(const QColor &colour)
-{
-    return colour.name(QColor::HexArgb);
-}
-
 } // namespace
 
 AutoSheetsOverlay::AutoSheetsOverlay(QWidget *hostWidget, const AutoSheetLayout::SceneSummary *sceneSummary,
@@ -373,7 +368,7 @@ void AutoSheetsOverlay::restyle()
                        "#vro-auto-status, #vro-auto-dim { color: %4; }"
                        "#vro-auto-section { color: %4; font-size: 8pt; letter-spacing: 1px; }"
                        "#vro-auto-accept { background: %5; border-radius: 4px; padding: 3px 12px; }")
-            .arg(argb(palette.surface), palette.border.name(), palette.text.name(), palette.textSecondary.name(),
+            .arg(UiTheme::rgba(palette.surface), palette.border.name(), palette.text.name(), palette.textSecondary.name(),
                  palette.accent.name());
     banner->setStyleSheet(sheet);
     card->setStyleSheet(sheet);
