@@ -412,10 +412,6 @@ void LayoutEditorDialog::buildPartTray()
         auto *item = new QListWidgetItem(part.name, partTray);
         item->setToolTip(part.name);
         item->setData(Qt::UserRole + 1, part.id);
-        item->setData(Qt::UserRole + 2, part.sourceId);
-        item->setData(Qt::UserRole + 3, part.contentType);
-        if (part.colour.isValid())
-            item->setData(Qt::UserRole + 5, part.colour);
         const QPixmap thumbnail = documentSource->thumbnail(part.id, 48);
         if (!thumbnail.isNull())
             item->setIcon(QIcon(thumbnail));
