@@ -1064,11 +1064,8 @@ QString LayoutEditorDialog::ruleSummary(int row) const
         clauses << tr("stretches down from %1 to %2")
                        .arg(describeEdge(rule.vStart, rule.vStartE, false), describeEdge(rule.vEnd, rule.vEndE, false));
     if (!(fills && rule.fillH && rule.fillV)) {
-        const auto onGrid = [](double v) {
-            return std::abs(v) <= 1e-9 || std::abs(v - 0.5) <= 1e-9 || std::abs(v - 1.0) <= 1e-9;
-        };
         QString point;
-        if (onGrid(rule.fx) && onGrid(rule.fy)) {
+        if (isPresetFraction(rule.fx) && isPresetFraction(rule.fy)) {
             const int column = int(std::lround(rule.fx * 2.0));
             const int line = int(std::lround(rule.fy * 2.0));
             point = QString::fromLatin1(kAnchors[line * 3 + column].name).toLower();
