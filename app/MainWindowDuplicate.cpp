@@ -3,6 +3,7 @@
 // until a click places it.
 #include "app/MainWindow.h"
 #include "app/MainWindowToolFollow.h"
+#include "app/WorkbenchToolLookup.h"
 
 #include "app/Canvas2DPanel.h"
 #include "app/ViewportSplitHost.h"
@@ -12,28 +13,10 @@
 #include "scene/data/LightingDevice.h"
 #include "scene/data/RigMemberObject.h"
 #include "tools/PlacementTools.h"
-#include "tools/ToolSet.h"
-#include "tools/Workbench.h"
 
 #include <QTimer>
 
 namespace VRO {
-
-namespace {
-
-template <typename ToolClass>
-std::pair<ToolSet *, Tool *> findTool(Workbench *workbench)
-{
-    if (!workbench)
-        return {nullptr, nullptr};
-    for (ToolSet *set : workbench->toolSets())
-        for (Tool *tool : set->tools())
-            if (qobject_cast<ToolClass *>(tool))
-                return {set, tool};
-    return {nullptr, nullptr};
-}
-
-} // namespace
 
 Tool *MainWindow::placementDuplicateCarrier() const
 {
@@ -78,11 +61,11 @@ bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object
     std::pair<ToolSet *, Tool *> found{nullptr, nullptr};
     auto *member = dynamic_cast<RigMemberObject *>(object);
     if (dynamic_cast<LightingDevice *>(object))
-        found = findTool<LightingDeviceTool>(activeWorkbench);
+        found = firstToolOf<LightingDeviceTool>(activeWorkbench);
     else if (member && member->kind() == RigMemberObject::Truss)
-        found = findTool<TrussTool>(activeWorkbench);
+        found = firstToolOf<TrussTool>(activeWorkbench);
     else if (member)
-        found = findTool<LightingPipeTool>(activeWorkbench);
+        found = firstToolOf<LightingPipeTool>(activeWorkbench);
     auto [set, tool] = found;
     if (!tool)
         return false;

@@ -11,6 +11,7 @@
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "ops/OperationTransaction.h"
 #include "render2d/CanvasCamera.h"
 #include "scene/data/SceneObject.h"
 #include "paperwork/export/ExportDialog.h"
@@ -99,18 +100,14 @@ UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QStri
             return UniqueId::createNull();
         // Inside a script's transaction the placement joins it; alone it is
         // one step, and nothing placed leaves no step.
-        const bool ownStep = !doc->hasActiveTransaction();
-        if (ownStep)
-            doc->openTransaction(tr("Place Fixture"));
+        Ops::OperationTransaction step(doc, tr("Place Fixture"));
         LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(
             doc, asset, glm::dvec3(at.x(), at.y(), 0.0), &documentStore->assetStore(), nullptr, nullptr, -1);
-        if (ownStep) {
-            if (device)
-                doc->commitTransaction();
-            else
-                doc->rollbackTransaction();
+        if (!device) {
+            step.fail();
+            return UniqueId::createNull();
         }
-        return device ? device->id() : UniqueId::createNull();
+        return device->id();
     }
     AddedObjectCollector collected(doc);
     library->placeItemAt(sourceId, itemId, at);

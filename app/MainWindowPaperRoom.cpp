@@ -179,11 +179,8 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
     }
     if (documentControls && documentControls->sheetControls())
         documentControls->sheetControls()->setActiveSheetExternally(sheet);
-    if (!isPaperworkMode()) {
+    if (!isPaperworkMode())
         setWorkbench(paperworkWorkbench);
-        if (modeSwitchWidget)
-            modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
-    }
 }
 
 void MainWindow::followActiveSheet(PaperProperties *sheet)
@@ -205,11 +202,8 @@ void MainWindow::onAutoSheetsRequested()
     Document *doc = document();
     if (autoSheetsSession || !doc || !designContainer() || !paperCanvas)
         return;
-    if (!isPaperworkMode()) {
+    if (!isPaperworkMode())
         setWorkbench(paperworkWorkbench);
-        if (modeSwitchWidget)
-            modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
-    }
     PaperProperties *start = documentControls && documentControls->sheetControls()
                                  ? documentControls->sheetControls()->activeSheet()
                                  : PaperProperties::find(doc);
@@ -230,11 +224,8 @@ void MainWindow::onAutoSheetsRequested()
                 document()->setActiveContainer(designContainer());
             return;
         }
-        if (!isPaperworkMode()) {
+        if (!isPaperworkMode())
             setWorkbench(paperworkWorkbench);
-            if (modeSwitchWidget)
-                modeSwitchWidget->setMode(ModeSwitchWidget::Paperwork);
-        }
         showPaperSheet(sheet);
     };
     auto *session = new AutoSheetsSession(doc, designContainer(), start, paperCanvas, frameTitleBar, std::move(hooks),

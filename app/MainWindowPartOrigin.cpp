@@ -1,6 +1,7 @@
 // The "Set Part Origin" window that follows a new title block part, and the
 // interaction bench's way of arming fixture placement without a user.
 #include "app/MainWindow.h"
+#include "app/WorkbenchToolLookup.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/PartOriginWindow.h"
@@ -9,27 +10,8 @@
 #include "scene/data/Document.h"
 #include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
-#include "tools/ToolSet.h"
-#include "tools/Workbench.h"
 
 namespace VRO {
-
-namespace {
-
-// The first tool of class T in the workbench's sets, sets and tools in order.
-template <typename T>
-std::pair<ToolSet *, T *> firstToolOf(Workbench *workbench)
-{
-    if (!workbench)
-        return {nullptr, nullptr};
-    for (ToolSet *set : workbench->toolSets())
-        for (Tool *tool : set->tools())
-            if (auto *found = qobject_cast<T *>(tool))
-                return {set, found};
-    return {nullptr, nullptr};
-}
-
-} // namespace
 
 void MainWindow::connectTitleBlockParts(Canvas2DView *view)
 {

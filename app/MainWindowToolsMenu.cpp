@@ -236,10 +236,8 @@ void MainWindow::onFindInLibraryShortcut()
         for (DocumentObject *object : canvas->selectedObjects()) {
             if (auto *actor = dynamic_cast<Actor *>(object); actor && !actor->assetDef().linkedId().isNull())
                 key = actor->assetDef().linkedId().toString();
-            else if (dynamic_cast<SceneObject2D *>(object))
-                if (auto *texture =
-                        dynamic_cast<AttributeString *>(object->attributeByName(QStringLiteral("FillTextureId"))))
-                    key = texture->value();
+            else if (auto *shape = dynamic_cast<SceneObject2D *>(object))
+                key = shape->appearance().fillTextureId.value();
             if (!key.isEmpty())
                 break;
         }

@@ -114,21 +114,14 @@ void DataTagsWindow::populate(const UniqueId &preferred)
     styles->clear();
     UniqueId fallback = UniqueId::createNull();
     if (source) {
-        QStringList folders{QString()};
-        // "" is the root, already listed first.
-        for (const QString &folder : source->folders())
-            if (!folder.isEmpty())
-                folders << folder;
         QSet<QString> listed;
-        for (const QString &folder : std::as_const(folders)) {
-            for (const LibraryItem &item : source->items(folder)) {
-                if (item.contentType != kStyleType || listed.contains(item.id))
-                    continue;
-                listed.insert(item.id);
-                styles->addItem(item.name.isEmpty() ? tr("Data Tag Style") : item.name, item.id);
-                if (fallback.isNull())
-                    fallback = UniqueId::fromString(item.id);
-            }
+        for (const LibraryItem &item : source->allItems()) {
+            if (item.contentType != kStyleType || listed.contains(item.id))
+                continue;
+            listed.insert(item.id);
+            styles->addItem(item.name.isEmpty() ? tr("Data Tag Style") : item.name, item.id);
+            if (fallback.isNull())
+                fallback = UniqueId::fromString(item.id);
         }
     }
     if (styles->count() == 0)

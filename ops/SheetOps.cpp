@@ -134,13 +134,7 @@ Viewport *createViewport(Document *document, const ViewportRequest &request)
                                                                request.sheet->heightMm() * kSuPerMm * 0.5));
     DocumentObject *space = sheetContainer(document, request.sheet, true);
 
-    auto owned = std::make_unique<Viewport>();
-    Viewport *viewport = owned.get();
-    viewport->setOwnerDocument(document);
-    space->addMember(viewport);
-    document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
-    viewport->onAssignedToContainer();
-    viewport->applyNewViewportDefaults();
+    Viewport *viewport = Viewport::addNew(document, space);
 
     const QPointF centre = bounds.center();
     viewport->setLocation({position.x(), position.y(), 0.0});

@@ -17,6 +17,7 @@
 #include "scene/data/TitleBlockInstance.h"
 #include "scene/data/TitleBlockLayout.h"
 #include "scene/data/Viewport.h"
+#include "tools/defaults/FuzzyEqual.h"
 
 #include <QCoreApplication>
 #include <QLineF>
@@ -100,7 +101,7 @@ void DataTagsTool::setModelScale(double scale)
     double &current = tagModelScale();
     if (!(scale > 0.0) || !std::isfinite(scale))
         return;
-    if (std::abs(scale - current) * 1e12 <= std::min(std::abs(scale), std::abs(current)))
+    if (fuzzyEqual(scale, current))
         return;
     current = scale;
 }

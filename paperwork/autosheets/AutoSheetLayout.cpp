@@ -214,13 +214,7 @@ void addViewport(Document *document, GeneralSceneDescription *container, const S
     const double scale = view.usesPlanScale && options.planScale > 0.0 ? options.planScale
                                                                          : fittedScale(ew, eh, cw, ch);
 
-    auto owned = std::make_unique<Viewport>();
-    Viewport *viewport = owned.get();
-    viewport->setOwnerDocument(document);
-    container->addMember(viewport);
-    document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
-    viewport->onAssignedToContainer();
-    viewport->applyNewViewportDefaults();
+    Viewport *viewport = Viewport::addNew(document, container);
     viewport->setLabel(view.name);
     viewport->setLocation({cell.x() + cw / 2.0, cell.y() + ch / 2.0, 0.0});
     const double width = std::min(cw, ew / scale);

@@ -1,5 +1,6 @@
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
 
+#include "scene/data/PaperProperties.h"
 #include "ui/theme/ThemeManager.h"
 
 #include <QCheckBox>
@@ -32,11 +33,6 @@ void selectData(QComboBox *combo, const QVariant &value)
 {
     const int index = combo->findData(value);
     combo->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-QString argb(const QColor &colour)
-{
-    return colour.name(QColor::HexArgb);
 }
 
 } // namespace
@@ -193,11 +189,8 @@ void AutoSheetsOverlay::buildCard()
     auto *paperRow = new QHBoxLayout;
     paperRow->setSpacing(4);
     paperSizeCombo = new QComboBox(cardBody);
-    const QStringList sizes{QStringLiteral("A4"),     QStringLiteral("A3"),    QStringLiteral("A2"),
-                            QStringLiteral("A1"),     QStringLiteral("A0"),    QStringLiteral("Letter"),
-                            QStringLiteral("Legal"),  QStringLiteral("Tabloid")};
-    for (int i = 0; i < sizes.size(); ++i)
-        paperSizeCombo->addItem(sizes.at(i), i);
+    for (int size = PaperProperties::A4; size < PaperProperties::Custom; ++size)
+        paperSizeCombo->addItem(PaperProperties::sizeName(size), size);
     orientationCombo = new QComboBox(cardBody);
     orientationCombo->addItem(tr("Portrait"), 0);
     orientationCombo->addItem(tr("Landscape"), 1);
@@ -375,7 +368,7 @@ void AutoSheetsOverlay::restyle()
                        "#vro-auto-status, #vro-auto-dim { color: %4; }"
                        "#vro-auto-section { color: %4; font-size: 8pt; letter-spacing: 1px; }"
                        "#vro-auto-accept { background: %5; border-radius: 4px; padding: 3px 12px; }")
-            .arg(argb(palette.surface), palette.border.name(), palette.text.name(), palette.textSecondary.name(),
+            .arg(UiTheme::rgba(palette.surface), palette.border.name(), palette.text.name(), palette.textSecondary.name(),
                  palette.accent.name());
     banner->setStyleSheet(sheet);
     card->setStyleSheet(sheet);

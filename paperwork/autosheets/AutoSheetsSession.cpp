@@ -180,20 +180,7 @@ void AutoSheetsSession::showIndex(int index)
 
 void AutoSheetsSession::step(int delta)
 {
-    const int n = int(sheets.size());
-    PaperProperties *target = nullptr;
-    if (n >= 2) {
-        currentIndex = std::clamp(currentIndex + delta, 0, n - 1);
-        target = sheets.at(currentIndex).data();
-    } else {
-        currentIndex = 0;
-        target = n == 1 ? sheets.first().data() : templateSheet.data();
-    }
-    if (target && target != shownSheet && hooks.showSheet) {
-        hooks.showSheet(target);
-        shownSheet = target;
-    }
-    updateStatus();
+    showIndex(currentIndex + delta);
 }
 
 void AutoSheetsSession::updateStatus()

@@ -22,19 +22,21 @@ double roundMicro(double value)
     return std::round(value * 1000000.0) / 1000000.0;
 }
 
+bool isPresetFraction(double fraction)
+{
+    return std::abs(fraction) <= 1e-9 || std::abs(fraction - 0.5) <= 1e-9 || std::abs(fraction - 1.0) <= 1e-9;
+}
+
 void anchorToZoneThirds(tbl::SlotRule &rule, const QRectF &rect, const QRectF &zone, const tbl::PartMetrics &metrics)
 {
     if (rule.mode != 0 || zone.width() <= 0.0 || zone.height() <= 0.0)
         return;
-    const auto onThird = [](double f) {
-        return std::abs(f) <= 1e-9 || std::abs(f - 0.5) <= 1e-9 || std::abs(f - 1.0) <= 1e-9;
-    };
     const auto third = [](double c) { return c < 1.0 / 3.0 ? 0.0 : (c > 2.0 / 3.0 ? 1.0 : 0.5); };
-    if (onThird(rule.fx)) {
+    if (isPresetFraction(rule.fx)) {
         rule.fx = third((rect.left() + rect.width() / 2.0 - zone.left()) / zone.width());
         rule.offX = roundMicro(rect.left() - (zone.left() + zone.width() * rule.fx - metrics.originX));
     }
-    if (onThird(rule.fy)) {
+    if (isPresetFraction(rule.fy)) {
         rule.fy = third((rect.top() + rect.height() / 2.0 - zone.top()) / zone.height());
         rule.offY = roundMicro(rect.top() - (zone.top() + zone.height() * rule.fy - metrics.originY));
     }

@@ -34,6 +34,9 @@ QString describeEdge(const tbl::Ref &ref, int edge, bool horizontal);
 // Values rounded to six decimals, halves away from zero.
 double roundMicro(double value);
 
+// Whether a fraction is one of the presets' 0, 0.5 or 1.
+bool isPresetFraction(double fraction);
+
 // A rule anchored to the zone takes, on each axis whose fraction is 0, 0.5
 // or 1, the third of the zone the rectangle's centre lies in, with offsets
 // that keep the part exactly at `rect` (sheet mm). Other rules and other

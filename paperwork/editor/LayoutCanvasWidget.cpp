@@ -79,6 +79,11 @@ QPointF LayoutCanvasWidget::toWidget(const QPointF &mm) const
     return (mm - editor->sheetRect().topLeft()) * scale + offset;
 }
 
+QRectF LayoutCanvasWidget::toWidget(const QRectF &mm) const
+{
+    return QRectF(toWidget(mm.topLeft()), toWidget(mm.bottomRight()));
+}
+
 QPointF LayoutCanvasWidget::toSheet(const QPointF &pixel) const
 {
     return (pixel - offset) / scale + editor->sheetRect().topLeft();
@@ -97,7 +102,7 @@ int LayoutCanvasWidget::hitSlot(const QPointF &pixel) const
     for (int i = int(placements.size()) - 1; i >= 0; --i) {
         if (!placements.at(i).placed)
             continue;
-        const QRectF box(toWidget(placements.at(i).rect.topLeft()), toWidget(placements.at(i).rect.bottomRight()));
+        const QRectF box = toWidget(placements.at(i).rect);
         if (box.adjusted(-2, -2, 2, 2).contains(pixel))
             return i;
     }
@@ -168,27 +173,26 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     const QRectF sheet = editor->sheetRect();
     if (sheet.width() <= 0.0)
         return;
-    const auto toPixels = [this](const QRectF &mm) { return QRectF(toWidget(mm.topLeft()), toWidget(mm.bottomRight())); };
     painter.setPen(QPen(palette.border, 1.0));
     painter.setBrush(palette.surface);
-    painter.drawRect(toPixels(sheet));
+    painter.drawRect(toWidget(sheet));
     painter.setPen(QPen(withAlpha(palette.textSecondary, 150), 1.0, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
-    const QRectF zone = toPixels(editor->zoneRect());
+    const QRectF zone = toWidget(editor->zoneRect());
     painter.drawRect(zone);
 
     const int selected = editor->currentRow();
     const QList<tbl::PlacedSlot> &placements = editor->lastResult().placements;
     if (drawable(selected)) {
         QStringList referenced;
-        for (const tbl::Ref &ref : refsOf(editor->workingSlots().at(selected)))
+        for (const tbl::Ref &ref : tbl::referencesOf(editor->workingSlots().at(selected)))
             if (ref.kind == 1 && !referenced.contains(ref.slot))
                 referenced << ref.slot;
         painter.setPen(QPen(withAlpha(palette.accent, 120), 1.0, Qt::DashLine));
         painter.setBrush(withAlpha(palette.accent, 18));
         for (const tbl::PlacedSlot &placed : placements)
             if (placed.placed && referenced.contains(placed.id))
-                painter.drawRect(toPixels(placed.rect));
+                painter.drawRect(toWidget(placed.rect));
     }
     for (int k = 0; k < placements.size(); ++k)
         if (drawable(k) && !(mode == Filling && !fillSnapped && k == activeSlot))
@@ -197,7 +201,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
         const QRectF target = anchorTargets.at(anchorTargetIndex).rect;
         painter.setPen(QPen(withAlpha(palette.accent, 150), 1.0, Qt::DashLine));
         painter.setBrush(withAlpha(palette.accent, 14));
-        painter.drawRect(toPixels(target));
+        painter.drawRect(toWidget(target));
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(palette.accent, 170));
         for (const AnchorPreset &preset : kAnchors)
@@ -209,12 +213,12 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     if (mode == Filling && !fillSnapped) {
         painter.setPen(QPen(palette.accent, 1.0, Qt::DashLine));
         painter.setBrush(withAlpha(palette.accent, 25));
-        painter.drawRect(toPixels(fillPreview));
+        painter.drawRect(toWidget(fillPreview));
     }
     if (dropActive) {
         painter.setPen(QPen(palette.accent, 1.5, Qt::DashLine));
         painter.setBrush(withAlpha(palette.accent, 35));
-        painter.drawRect(toPixels(dropRect));
+        painter.drawRect(toWidget(dropRect));
     }
     if (!guides.isEmpty()) {
         painter.setPen(QPen(palette.accent, 1.0));
@@ -239,7 +243,7 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected)
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     const tbl::Slot &slot = editor->workingSlots().at(k);
     const tbl::PlacedSlot &placed = editor->lastResult().placements.at(k);
-    const QRectF r(toWidget(placed.rect.topLeft()), toWidget(placed.rect.bottomRight()));
+    const QRectF r = toWidget(placed.rect);
     const LayoutEditorDialog::PartInfo info = editor->partInfo(slot.part);
     if (info.exists && !info.previewEntries.isEmpty() && info.bounds.width() > 0.0 && info.bounds.height() > 0.0) {
         QTransform map;
@@ -371,7 +375,7 @@ void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
         excluded[activeSlot] = true;
         // Slots anchored to the moving one move with it: they are no targets.
         for (int i = activeSlot + 1; i < slotsBefore.size(); ++i)
-            for (const tbl::Ref &ref : refsOf(slotsBefore.at(i))) {
+            for (const tbl::Ref &ref : tbl::referencesOf(slotsBefore.at(i))) {
                 if (ref.kind != 1)
                     continue;
                 for (int j = 0; j < i; ++j)
@@ -562,7 +566,8 @@ void LayoutCanvasWidget::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     dropPartId = QString::fromUtf8(event->mimeData()->data(PartTrayWidget::k_mimeType));
-    const QSizeF size = editor->partInfo(dropPartId).size;
+    const tbl::PartMetrics part = editor->partInfo(dropPartId).metrics;
+    const QSizeF size(part.naturalWidth, part.naturalHeight);
     dropSize = size.width() > 0.0 && size.height() > 0.0 ? size : kUnknownPartSize;
     dropActive = true;
     event->setDropAction(Qt::CopyAction);
@@ -638,7 +643,7 @@ QList<LayoutCanvasWidget::Handle> LayoutCanvasWidget::handlesFor(int k) const
 QPointF LayoutCanvasWidget::handlePoint(int k, Handle h) const
 {
     const QRectF placed = editor->lastResult().placements.at(k).rect;
-    const QRectF r(toWidget(placed.topLeft()), toWidget(placed.bottomRight()));
+    const QRectF r = toWidget(placed);
     switch (h) {
     case Left:
         return QPointF(r.left(), r.center().y());

@@ -39,6 +39,7 @@ public:
 
     void updateMapping();
     QPointF toWidget(const QPointF &mm) const;
+    QRectF toWidget(const QRectF &mm) const;
     QPointF toSheet(const QPointF &pixel) const;
     double pixelsPerMm() const { return scale; }
     // The placed slot under a widget point, -1 when none.

@@ -41,8 +41,6 @@ namespace VRO {
 
 namespace {
 
-const char *const kPaperLabels[] = {"A4", "A3", "A2", "A1", "A0", "Letter", "Legal", "Tabloid"};
-
 constexpr double kZoneInsetMm = 10.0;
 
 int edgeIndex(int edge)
@@ -110,11 +108,6 @@ QWidget *pairRow(QWidget *first, QWidget *second, QWidget *parent, int firstStre
 }
 
 } // namespace
-
-QList<tbl::Ref> refsOf(const tbl::Slot &slot)
-{
-    return tbl::referencesOf(slot);
-}
 
 void selectRef(QComboBox *combo, const tbl::Ref &ref)
 {
@@ -204,9 +197,9 @@ void LayoutEditorDialog::buildWindow()
     top->addSpacing(12);
     top->addWidget(new QLabel(tr("Preview paper:"), this));
     paperCombo = new QComboBox(this);
-    for (int i = 0; i < int(std::size(kPaperLabels)); ++i)
-        paperCombo->addItem(QLatin1String(kPaperLabels[i]), i);
-    paperCombo->setCurrentIndex(paperCombo->findData(1));
+    for (int size = PaperProperties::A4; size < PaperProperties::Custom; ++size)
+        paperCombo->addItem(PaperProperties::sizeName(size), size);
+    paperCombo->setCurrentIndex(paperCombo->findData(int(PaperProperties::A3)));
     orientationCombo = new QComboBox(this);
     orientationCombo->addItem(tr("Portrait"), 0);
     orientationCombo->addItem(tr("Landscape"), 1);
@@ -408,14 +401,10 @@ void LayoutEditorDialog::buildPartTray()
 {
     if (!documentSource)
         return;
-    QStringList folders = documentSource->folders();
-    folders.removeAll(QString());
-    folders.prepend(QString());
     QList<LibraryItem> parts;
-    for (const QString &folder : std::as_const(folders))
-        for (const LibraryItem &item : documentSource->items(folder))
-            if (item.contentType == QLatin1String("title-block-part"))
-                parts << item;
+    for (const LibraryItem &item : documentSource->allItems())
+        if (item.contentType == QLatin1String("title-block-part"))
+            parts << item;
     std::stable_sort(parts.begin(), parts.end(), [](const LibraryItem &a, const LibraryItem &b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
@@ -423,10 +412,6 @@ void LayoutEditorDialog::buildPartTray()
         auto *item = new QListWidgetItem(part.name, partTray);
         item->setToolTip(part.name);
         item->setData(Qt::UserRole + 1, part.id);
-        item->setData(Qt::UserRole + 2, part.sourceId);
-        item->setData(Qt::UserRole + 3, part.contentType);
-        if (part.colour.isValid())
-            item->setData(Qt::UserRole + 5, part.colour);
         const QPixmap thumbnail = documentSource->thumbnail(part.id, 48);
         if (!thumbnail.isNull())
             item->setIcon(QIcon(thumbnail));
@@ -658,14 +643,9 @@ LayoutEditorDialog::PartInfo LayoutEditorDialog::partInfo(const QString &partId)
     PartInfo info;
     const Asset *asset = documentSource && !partId.isEmpty() ? documentSource->assetById(partId) : nullptr;
     if (asset) {
-        const tbl::PartMetrics m = TitleBlockInstance::metricsForAsset(asset);
         info.exists = true;
         info.name = asset->name();
-        info.size = QSizeF(m.naturalWidth, m.naturalHeight);
-        info.origin = QPointF(m.originX, m.originY);
-        info.minSize = QSizeF(m.minWidth, m.minHeight);
-        info.stretchH = m.stretchH;
-        info.stretchV = m.stretchV;
+        info.metrics = TitleBlockInstance::metricsForAsset(asset);
         info.previewEntries = buildAssetPreviewEntries(asset);
         for (const AssetPreviewEntry &entry : std::as_const(info.previewEntries))
             info.bounds = info.bounds.isNull() ? entry.path.boundingRect() : info.bounds.united(entry.path.boundingRect());
@@ -681,22 +661,13 @@ bool LayoutEditorDialog::partStretches(const QString &partId, bool across)
     auto pending = pendingStretch.constFind(partId);
     if (pending != pendingStretch.constEnd())
         return across ? pending->first : pending->second;
-    const PartInfo info = partInfo(partId);
-    return across ? info.stretchH : info.stretchV;
+    const tbl::PartMetrics m = partInfo(partId).metrics;
+    return across ? m.stretchH : m.stretchV;
 }
 
 tbl::PartMetrics LayoutEditorDialog::metricsFor(const QString &partId)
 {
-    const PartInfo info = partInfo(partId);
-    tbl::PartMetrics m;
-    m.naturalWidth = info.size.width();
-    m.naturalHeight = info.size.height();
-    m.originX = info.origin.x();
-    m.originY = info.origin.y();
-    m.minWidth = info.minSize.width();
-    m.minHeight = info.minSize.height();
-    m.stretchH = info.stretchH;
-    m.stretchV = info.stretchV;
+    tbl::PartMetrics m = partInfo(partId).metrics;
     auto pending = pendingStretch.constFind(partId);
     if (pending != pendingStretch.constEnd()) {
         m.stretchH = pending->first;
@@ -737,13 +708,9 @@ void LayoutEditorDialog::refreshPreview()
         QStringList messages;
         for (const tbl::Warning &warning : std::as_const(resolved.warnings))
             messages << warning.message;
-        const QColor colour = ThemeManager::instance().palette().warning;
         warningsLabel->setText(messages.join(QLatin1Char('\n')));
-        warningsLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QStringLiteral("rgba(%1,%2,%3,%4)")
-                                                                         .arg(colour.red())
-                                                                         .arg(colour.green())
-                                                                         .arg(colour.blue())
-                                                                         .arg(colour.alpha())));
+        warningsLabel->setStyleSheet(
+            QStringLiteral("color: %1;").arg(UiTheme::rgba(ThemeManager::instance().palette().warning)));
     } else {
         warningsLabel->clear();
         warningsLabel->setStyleSheet(QString());
@@ -1097,11 +1064,8 @@ QString LayoutEditorDialog::ruleSummary(int row) const
         clauses << tr("stretches down from %1 to %2")
                        .arg(describeEdge(rule.vStart, rule.vStartE, false), describeEdge(rule.vEnd, rule.vEndE, false));
     if (!(fills && rule.fillH && rule.fillV)) {
-        const auto onGrid = [](double v) {
-            return std::abs(v) <= 1e-9 || std::abs(v - 0.5) <= 1e-9 || std::abs(v - 1.0) <= 1e-9;
-        };
         QString point;
-        if (onGrid(rule.fx) && onGrid(rule.fy)) {
+        if (isPresetFraction(rule.fx) && isPresetFraction(rule.fy)) {
             const int column = int(std::lround(rule.fx * 2.0));
             const int line = int(std::lround(rule.fy * 2.0));
             point = QString::fromLatin1(kAnchors[line * 3 + column].name).toLower();

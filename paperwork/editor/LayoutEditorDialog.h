@@ -34,8 +34,6 @@ class LayoutCanvasWidget;
 class LibrarySource;
 class PartTrayWidget;
 
-// The slot references a rule uses: the anchor, then the filled spans.
-QList<tbl::Ref> refsOf(const tbl::Slot &slot);
 void selectRef(QComboBox *combo, const tbl::Ref &ref);
 tbl::Ref readRef(const QComboBox *combo);
 
@@ -51,11 +49,8 @@ public:
     {
         bool exists = false;
         QString name;
-        QSizeF size{-1.0, -1.0};
-        QPointF origin{0.0, 0.0};
-        QSizeF minSize{-1.0, -1.0};
-        bool stretchH = false;
-        bool stretchV = false;
+        // As stored on the part, before any stretch change not yet applied.
+        tbl::PartMetrics metrics;
         QRectF bounds;
         QList<AssetPreviewEntry> previewEntries;
     };

@@ -14,6 +14,20 @@
 
 namespace VRO {
 
+namespace {
+
+// A new, empty data tag style asset of the given stored format.
+Asset *addStyleAsset(Document *document, const QString &name, int format)
+{
+    auto *style = document->addObject<Asset>();
+    style->setName(name);
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(format);
+    return style;
+}
+
+} // namespace
+
 bool DataTagStyle::isStyle(const Asset *asset)
 {
     return asset && asset->isDataTagStyle();
@@ -83,10 +97,7 @@ Asset *DataTagStyle::buildFromObjects(Document *document, const QList<SceneObjec
     else if (!united.isNull())
         origin = glm::dvec3(united.center().x(), united.center().y(), 0.0);
 
-    auto *style = document->addObject<Asset>();
-    style->setName(QStringLiteral("Data Tag Style"));
-    style->setDataTagStyle(true);
-    style->setDataTagStyleFormat(1);
+    Asset *style = addStyleAsset(document, QStringLiteral("Data Tag Style"), 1);
     for (SceneObject *object : std::as_const(objects)) {
         object->setLocation(object->location() - origin);
         // Leaving the group also takes the object off the group's list, so
@@ -116,10 +127,7 @@ Asset *DataTagStyle::createEmpty(Document *document, const QString &name)
     if (!document)
         return nullptr;
     document->openTransaction(QStringLiteral("New Data Tag Style"));
-    auto *style = document->addObject<Asset>();
-    style->setName(name.isEmpty() ? QStringLiteral("Data Tag Style") : name);
-    style->setDataTagStyle(true);
-    style->setDataTagStyleFormat(1);
+    Asset *style = addStyleAsset(document, name.isEmpty() ? QStringLiteral("Data Tag Style") : name, 1);
     document->commitTransaction();
     return style;
 }
@@ -129,10 +137,7 @@ Asset *DataTagStyle::duplicate(Document *document, const Asset *source)
     if (!document || !source)
         return nullptr;
     document->openTransaction(QStringLiteral("Duplicate Data Tag Style"));
-    auto *style = document->addObject<Asset>();
-    style->setName(source->name() + QStringLiteral(" copy"));
-    style->setDataTagStyle(true);
-    style->setDataTagStyleFormat(source->dataTagStyleFormat());
+    Asset *style = addStyleAsset(document, source->name() + QStringLiteral(" copy"), source->dataTagStyleFormat());
     style->setTagAppliesTo(source->tagAppliesTo());
     static const QString placementKey = QStringLiteral("TagPlacement");
     auto *placementFrom = dynamic_cast<AttributeInt *>(source->attributeByName(placementKey));

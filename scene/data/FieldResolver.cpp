@@ -101,15 +101,14 @@ QString sheetScale(const Document *document, const PaperProperties *sheet)
 
 QString sheetSize(const PaperProperties *sheet)
 {
-    static const char *const labels[] = {"A4", "A3", "A2", "A1", "A0", "Letter", "Legal", "Tabloid"};
     const int size = sheet->paperSize();
     if (size == PaperProperties::Custom) {
         return QStringLiteral("%1 × %2 mm")
             .arg(QString::number(sheet->widthMm(), 'g', 4), QString::number(sheet->heightMm(), 'g', 4));
     }
-    const QString label = size >= 0 && size < 8 ? QString::fromLatin1(labels[size]) : QString();
-    return label + (sheet->orientation() == PaperProperties::Landscape ? QStringLiteral(" Landscape")
-                                                                        : QStringLiteral(" Portrait"));
+    return PaperProperties::sizeName(size)
+           + (sheet->orientation() == PaperProperties::Landscape ? QStringLiteral(" Landscape")
+                                                                 : QStringLiteral(" Portrait"));
 }
 
 QString resolveRaw(const QString &key, const FieldContext &context, bool *known)

@@ -44,6 +44,12 @@ void PaperProperties::sizeDimensionsMm(int size, double &width, double &height)
     height = kPortrait[size][1];
 }
 
+QString PaperProperties::sizeName(int size)
+{
+    static const char *const kNames[Custom] = {"A4", "A3", "A2", "A1", "A0", "Letter", "Legal", "Tabloid"};
+    return size >= 0 && size < Custom ? QString::fromLatin1(kNames[size]) : QString();
+}
+
 double PaperProperties::widthMm() const
 {
     if (m_paperSize.value() == Custom)

@@ -1,5 +1,9 @@
 #include "scene/data/Viewport.h"
 
+#include "scene/data/Document.h"
+
+#include <memory>
+
 namespace VRO {
 
 Viewport::Viewport()
@@ -46,6 +50,18 @@ void Viewport::applyNewViewportDefaults()
 {
     m_appearance.strokeWidth.setValue(0.0);
     m_backgroundColor.setValue(0xFFFFFF);
+}
+
+Viewport *Viewport::addNew(Document *document, DocumentObject *space)
+{
+    auto owned = std::make_unique<Viewport>();
+    Viewport *viewport = owned.get();
+    viewport->setOwnerDocument(document);
+    space->addMember(viewport);
+    document->addObject(std::unique_ptr<DocumentObject>(std::move(owned)));
+    viewport->onAssignedToContainer();
+    viewport->applyNewViewportDefaults();
+    return viewport;
 }
 
 } // namespace VRO

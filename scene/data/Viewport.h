@@ -26,6 +26,9 @@ public:
 
     // A new viewport draws no frame stroke over a white background.
     void applyNewViewportDefaults();
+    // A new viewport with those defaults, added to the document as a member
+    // of `space` (a sheet's content space).
+    static Viewport *addNew(Document *document, DocumentObject *space);
 
     double width() const { return m_width.value(); }
     void setWidth(double width) { m_width.setValue(width); }

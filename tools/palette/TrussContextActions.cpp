@@ -11,15 +11,6 @@
 
 namespace VRO {
 
-namespace {
-
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-} // namespace
-
 TrussContextActions::TrussContextActions(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
@@ -75,7 +66,7 @@ void TrussContextActions::onThemeChanged()
     setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %3; "
                                  "border-radius: 4px; padding: 4px 12px; font-size: 11px; }"
                                  "QPushButton:hover { background: %2; }")
-                      .arg(rgba(palette.text), rgba(palette.hover), rgba(palette.selection)));
+                      .arg(UiTheme::rgba(palette.text), UiTheme::rgba(palette.hover), UiTheme::rgba(palette.selection)));
 }
 
 void TrussContextActions::paintEvent(QPaintEvent *)

@@ -55,6 +55,21 @@ TEST(PaperPropertiesTest, SizeTableLeavesOutputsForUnknownSizes)
     EXPECT_EQ(height, 0.0);
 }
 
+TEST(PaperPropertiesTest, SizeNamesCoverTheStandardSizesOnly)
+{
+    const struct
+    {
+        int size;
+        const char *name;
+    } cases[] = {
+        {PaperProperties::A4, "A4"},       {PaperProperties::A0, "A0"},       {PaperProperties::Letter, "Letter"},
+        {PaperProperties::Legal, "Legal"}, {PaperProperties::Tabloid, "Tabloid"}, {PaperProperties::Custom, ""},
+        {-1, ""},                          {42, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PaperProperties::sizeName(c.size), QString::fromLatin1(c.name)) << c.size;
+}
+
 TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
 {
     registerDocumentTypes();
@@ -95,6 +110,21 @@ TEST(PaperPropertiesTest, TitleBlockFollowsTheSheetsLayout)
     EXPECT_EQ(syncSheetTitleBlock(&doc, sheet, QString()), nullptr);
     EXPECT_EQ(doc.objectById(instanceId), nullptr) << "a sheet without layout loses its instance";
     doc.commitTransaction();
+}
+
+TEST(ViewportTest, ANewViewportJoinsItsSpaceWithTheNewViewportLook)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    Viewport *viewport = Viewport::addNew(&doc, space);
+    doc.commitTransaction();
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(doc.objectById(viewport->id()), viewport);
+    EXPECT_TRUE(space->containsMember(viewport));
+    EXPECT_EQ(viewport->appearance().strokeWidth.value(), 0.0);
+    EXPECT_EQ(viewport->backgroundColor(), 0xFFFFFF);
 }
 
 TEST(TextScaleTest, CanvasFactorIsOneSeventySecondForPaperText)
