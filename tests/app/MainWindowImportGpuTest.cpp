@@ -45,10 +45,15 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     const QPoint local(canvas->width() / 3, canvas->height() / 3);
     // The drop is resolved by what lies under the point on screen: wait until
     // the window has settled where the canvas shows there.
-    ASSERT_TRUE(waitFor([&] {
-        QWidget *under = QApplication::widgetAt(canvas->mapToGlobal(local));
-        return under && (under == canvas || canvas->isAncestorOf(under));
-    }));
+    QWidget *under = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            under = QApplication::widgetAt(canvas->mapToGlobal(local));
+            return under && (under == canvas || canvas->isAncestorOf(under));
+        },
+        15000))
+        << "under the point: " << (under ? under->metaObject()->className() : "nothing") << " "
+        << (under ? under->objectName().toStdString() : std::string());
     const QPoint inWindow = canvas->mapTo(&window, local);
     const QPointF expected = canvas->camera.screenToWorld(QPointF(local));
     ModalAnswer review(acceptDialog);
