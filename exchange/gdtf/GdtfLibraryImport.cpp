@@ -33,16 +33,6 @@ QJsonObject serialiseNode(const DocumentObject *object)
     return node;
 }
 
-QString libraryId(const GdtfImporter::GdtfFixture &f)
-{
-    const QString typeId = f.fixtureTypeId.trimmed();
-    if (!typeId.isEmpty())
-        return QStringLiteral("gdtf-") + typeId;
-    const QByteArray digest =
-        QCryptographicHash::hash((f.manufacturer + QLatin1Char('|') + f.longName).toUtf8(), QCryptographicHash::Md5);
-    return QStringLiteral("gdtf-") + QString::fromLatin1(digest.toHex());
-}
-
 QString libraryFolder(const GdtfImporter::GdtfFixture &f)
 {
     QString m = f.manufacturer.trimmed();
@@ -53,6 +43,16 @@ QString libraryFolder(const GdtfImporter::GdtfFixture &f)
 } // namespace
 
 using namespace gdtf_detail;
+
+QString GdtfLibraryImporter::libraryId(const GdtfImporter::GdtfFixture &f)
+{
+    const QString typeId = f.fixtureTypeId.trimmed();
+    if (!typeId.isEmpty())
+        return QStringLiteral("gdtf-") + typeId;
+    const QByteArray digest =
+        QCryptographicHash::hash((f.manufacturer + QLatin1Char('|') + f.longName).toUtf8(), QCryptographicHash::Md5);
+    return QStringLiteral("gdtf-") + QString::fromLatin1(digest.toHex());
+}
 
 QString GdtfLibraryImporter::sourceSignature(const QByteArray &bytes)
 {

@@ -179,9 +179,4 @@ QList<MvrFlatGeometry> MvrGeometryIngest::flatten(const QList<MvrGeometry> &geom
     return flat;
 }
 
-bool MvrGeometryIngest::isMvrCompliantGltf(const QByteArray &bytes)
-{
-    return GltfCompliance::isSelfContained(bytes);
-}
-
 } // namespace VRO

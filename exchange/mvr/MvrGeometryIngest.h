@@ -55,9 +55,6 @@ public:
 
     static ScanResult scan(const MvrScene &scene, const MvrArchiveReader &archive);
     static QList<MvrFlatGeometry> flatten(const QList<MvrGeometry> &geometries, const ScanResult &scan);
-    // Whether a stored model may go into an archive unchanged: glTF or GLB
-    // with readable JSON, no required extensions and only embedded data.
-    static bool isMvrCompliantGltf(const QByteArray &bytes);
 };
 
 } // namespace VRO

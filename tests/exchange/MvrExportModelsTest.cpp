@@ -2,9 +2,9 @@
 // in unchanged; one that requires extensions or points at files beside it
 // goes in converted, or is left out.
 
+#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrExporter.h"
-#include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/Attribute.h"
 #include "scene/data/Document.h"
@@ -112,6 +112,6 @@ TEST(MvrExportModels, OnlyCompliantModelsGoInUnchanged)
         QByteArray written;
         ASSERT_TRUE(archive.read(modelEntries[0], written));
         EXPECT_EQ(written == row.bytes, row.unchanged);
-        EXPECT_TRUE(MvrGeometryIngest::isMvrCompliantGltf(written));
+        EXPECT_TRUE(GltfCompliance::isSelfContained(written));
     }
 }

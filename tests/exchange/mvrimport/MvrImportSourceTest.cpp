@@ -103,11 +103,11 @@ TEST(MvrImportSource, DrawingExportedByUsImportsBack)
     MvrDrawing source;
     Document &doc = source.doc;
     DocumentObject *fixturesLayer = doc.addDesignLayer(QStringLiteral("Fixtures"));
-    // Registered as the single-file GDTF import does, so the MVR import finds
-    // the same bytes under the same key and makes no second resource.
+    // Registered as placing from the user library does, so the MVR import
+    // finds the same bytes under the same key and makes no second resource.
     const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(headGdtf(), nullptr, true);
     Asset *resource = GdtfLibraryImporter::ensureDocumentResource(
-        &doc, headGdtf(), MvrGdtfResolver::baseOriginId(parsed), &source.assets, nullptr);
+        &doc, headGdtf(), GdtfLibraryImporter::libraryId(parsed), &source.assets, nullptr);
     ASSERT_NE(resource, nullptr);
     std::vector<LightingDevice *> placed;
     for (int i = 0; i < 2; ++i) {

@@ -1,6 +1,8 @@
 // The two scans of MVR import: fixture types and geometry, read from
 // archives built in memory, with damaged and hostile contents.
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/model/GltfCompliance.h"
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include <QCryptographicHash>
@@ -165,17 +167,17 @@ TEST(MvrGdtfResolver, OriginIdentifiersFollowTheTypeId)
 {
     GdtfImporter::GdtfFixture type;
     type.fixtureTypeId = QStringLiteral("  ABC-1  ");
-    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), QStringLiteral("gdtf-ABC-1"));
+    EXPECT_EQ(GdtfLibraryImporter::libraryId(type), QStringLiteral("gdtf-ABC-1"));
     type.fixtureTypeId = QStringLiteral(" ");
     type.manufacturer = QStringLiteral("Acme");
     type.longName = QStringLiteral("Spot");
-    const QString a = MvrGdtfResolver::baseOriginId(type);
+    const QString a = GdtfLibraryImporter::libraryId(type);
     EXPECT_EQ(a, QStringLiteral("gdtf-")
                      + QString::fromLatin1(QCryptographicHash::hash("Acme|Spot", QCryptographicHash::Md5).toHex()));
     type.revision = QStringLiteral("2");
-    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), a);
+    EXPECT_EQ(GdtfLibraryImporter::libraryId(type), a);
     type.manufacturer = QStringLiteral("Other");
-    EXPECT_NE(MvrGdtfResolver::baseOriginId(type), a);
+    EXPECT_NE(GdtfLibraryImporter::libraryId(type), a);
 }
 
 TEST(MvrGeometryIngest, EmptySceneGivesEmptyResult)
@@ -344,6 +346,6 @@ TEST(MvrGeometryIngest, ComplianceNeedsReadableJsonNoExtensionsAndEmbeddedData)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(MvrGeometryIngest::isMvrCompliantGltf(row.bytes), row.compliant);
+        EXPECT_EQ(GltfCompliance::isSelfContained(row.bytes), row.compliant);
     }
 }
