@@ -19,6 +19,7 @@
 #include "scene/data/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -197,20 +198,23 @@ ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
         report.messageId = pdfFailed;
         return report;
     }
+    // Read once: the PDF reader measures the very bytes that get stored.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    file.close();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     QPdfDocument pdf(nullptr);
-    if (pdf.load(path) != QPdfDocument::Error::None || pdf.pageCount() < 1) {
+    if (!data.isEmpty())
+        pdf.load(&buffer);
+    if (data.isEmpty() || pdf.error() != QPdfDocument::Error::None || pdf.pageCount() < 1) {
+        data.clear();
         report.error = QObject::tr("PDF import failed: could not read %1").arg(fileName);
         report.messageId = pdfFailed;
         return report;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.error = QObject::tr("PDF import failed: could not open %1").arg(fileName);
-        report.messageId = pdfFailed;
-        return report;
-    }
-    data = file.readAll();
-    file.close();
     const int pages = pdf.pageCount();
     pageSizes.reserve(pages);
     for (int page = 0; page < pages; ++page)
