@@ -148,13 +148,6 @@ void collectLinksTo(const DocumentObject *object, const std::vector<AttributeDef
     }
 }
 
-const char *kindWord(int kind)
-{
-    static const char *const words[] = {"scene object", "group", "focus point", "fixture",
-                                        "truss",        "hoist", "video screen", "projector"};
-    return kind >= 0 && kind < 8 ? words[kind] : "object";
-}
-
 bool differs(const glm::dvec3 &a, const glm::dvec3 &b)
 {
     // NaN on either side compares unequal, so it counts as a change.
@@ -947,7 +940,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a %1; only its position, name, layer and "
                            "class were updated): %2")
-                .arg(L1(kindWord(kind)), displayLabel(o)));
+                .arg(L1(mvrKindNames(kind).singular), displayLabel(o)));
         deferred.append([this, stored, mvr, world, ctx] {
             applyTf(stored, localFor(stored, world, ctx), false);
             setLabel(stored, mvr->name);
@@ -1585,25 +1578,15 @@ ImportOutcome Builder::assemble()
             summary = QStringLiteral("Updated %1 and added %2 from %3.")
                           .arg(QString::number(updatedTotal), mvrCountPhrase(addedTotal, "object", "objects"), fileName);
     } else {
-        struct Noun
-        {
-            int kind;
-            const char *singular;
-            const char *plural;
-        };
-        static const Noun nouns[] = {
-            {MvrObject::Fixture, "fixture", "fixtures"},
-            {MvrObject::Truss, "truss", "trusses"},
-            {MvrObject::Support, "hoist", "hoists"},
-            {MvrObject::SceneObject, "scene object", "scene objects"},
-            {MvrObject::VideoScreen, "video screen", "video screens"},
-            {MvrObject::Projector, "projector", "projectors"},
-            {MvrObject::FocusPoint, "focus point", "focus points"},
+        static const MvrObject::Kind order[] = {
+            MvrObject::Fixture,     MvrObject::Truss,     MvrObject::Support,    MvrObject::SceneObject,
+            MvrObject::VideoScreen, MvrObject::Projector, MvrObject::FocusPoint,
         };
         QStringList phrases;
-        for (const Noun &noun : nouns) {
-            if (added[size_t(noun.kind)] > 0)
-                phrases.append(mvrCountPhrase(added[size_t(noun.kind)], noun.singular, noun.plural));
+        for (const MvrObject::Kind kind : order) {
+            const MvrKindNames &names = mvrKindNames(kind);
+            if (added[size_t(kind)] > 0)
+                phrases.append(mvrCountPhrase(added[size_t(kind)], names.singular, names.plural));
         }
         summary = phrases.isEmpty() ? QStringLiteral("Imported %1: nothing to bring in.").arg(fileName)
                                     : QStringLiteral("Imported %1: %2.").arg(fileName, phrases.join(QStringLiteral(", ")));
