@@ -38,6 +38,10 @@ public:
 
     // Symbol references followed deeper than this are cut.
     static constexpr int kMaxSymbolDepth = 33;
+    // A symbol reference that would unfold its definition into more
+    // placements than this is cut: nested symbols multiply, so a small file
+    // could otherwise ask for billions.
+    static constexpr int kMaxSymbolParts = 10000;
 
     struct ScanResult
     {

@@ -236,6 +236,34 @@ TEST(MvrGeometryIngest, SymbolCyclesAndDeepChainsAreCut)
     EXPECT_EQ(flat[0].entryName, QStringLiteral("box.glb"));
 }
 
+TEST(MvrGeometryIngest, SymbolsThatDoubleAtEveryLevelAreCutAtTheBound)
+{
+    // Each definition places the next one twice: thirty levels would unfold
+    // into 2^29 placements of one small file.
+    const QByteArray box = gdtfFixture("box.glb");
+    MvrScene scene;
+    for (int i = 0; i < 30; ++i) {
+        MvrSymdef def{mvrId(100 + i), QStringLiteral("D%1").arg(i), {}};
+        if (i < 29)
+            def.geometries = {symbolOf(mvrId(101 + i)), symbolOf(mvrId(101 + i), at(1, 0, 0))};
+        else
+            def.geometries = {fileGeometry(QStringLiteral("box.glb"))};
+        scene.symdefs.append(def);
+    }
+    scene.layers.append(MvrLayer{});
+    scene.layers[0].objects.push_back(trussWith(5, {symbolOf(mvrId(100))}));
+    const ScannedMvr scanned(scene, {{"box.glb", box, false}});
+    const MvrGeometryIngest::ScanResult &r = scanned.geometry;
+    const qsizetype outer = r.symdefGeometry.value(mvrId(100)).size();
+    EXPECT_GT(outer, MvrGeometryIngest::kMaxSymbolParts / 2);
+    EXPECT_LE(outer, MvrGeometryIngest::kMaxSymbolParts);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_LE(r.symdefGeometry.value(mvrId(100 + i)).size(), MvrGeometryIngest::kMaxSymbolParts) << i;
+    EXPECT_GT(r.cutSymdefRefs, 0);
+    EXPECT_EQ(MvrGeometryIngest::flatten(scene.layers[0].objects[0].geometries, r).size(), outer);
+    EXPECT_TRUE(r.meshes.contains(QStringLiteral("box.glb")));
+}
+
 TEST(MvrGeometryIngest, SymbolPlacementsComposeAndLaterDefinitionsWin)
 {
     const QByteArray box = gdtfFixture("box.glb");
