@@ -24,20 +24,6 @@ using namespace vro_test;
 
 namespace {
 
-QByteArray glbOfJson(QByteArray json)
-{
-    while (json.size() % 4)
-        json.append(' ');
-    QByteArray out("glTF\x02\0\0\0", 8);
-    const quint32 total = quint32(20 + json.size());
-    const quint32 length = quint32(json.size());
-    out.append(reinterpret_cast<const char *>(&total), 4);
-    out.append(reinterpret_cast<const char *>(&length), 4);
-    out.append("JSON", 4);
-    out.append(json);
-    return out;
-}
-
 // One triangle as a JSON glTF whose buffer is embedded, or named beside it.
 QByteArray triangleGltf(bool embedded)
 {

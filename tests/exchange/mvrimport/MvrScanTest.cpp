@@ -6,7 +6,6 @@
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include <QCryptographicHash>
-#include <QtEndian>
 
 using namespace VRO;
 using namespace vro_test;
@@ -33,25 +32,6 @@ MvrScene sceneOf(std::vector<MvrObject> objects)
 
 // A GLB whose first chunk is `type` holding `json`; `declared` overrides the
 // chunk length when not negative.
-QByteArray glbWith(const QByteArray &json, const char *type = "JSON", qint64 declared = -1)
-{
-    QByteArray payload = json;
-    while (payload.size() % 4)
-        payload.append(' ');
-    QByteArray out("glTF");
-    const auto put = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    put(2);
-    put(quint32(20 + payload.size()));
-    put(declared >= 0 ? quint32(declared) : quint32(payload.size()));
-    out.append(type, 4);
-    out.append(payload);
-    return out;
-}
-
 MvrGeometry fileGeometry(const QString &name, const MvrMatrix &m = {})
 {
     MvrGeometry g;
@@ -283,8 +263,8 @@ TEST(MvrGeometryIngest, SymbolPlacementsComposeAndLaterDefinitionsWin)
 TEST(MvrGeometryIngest, FilesAreClassifiedByContent)
 {
     const QByteArray box = gdtfFixture("box.glb");
-    const QByteArray draco = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
-    const QByteArray otherExt = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_texture_basisu"]})");
+    const QByteArray draco = glbOfJson(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
+    const QByteArray otherExt = glbOfJson(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_texture_basisu"]})");
     const QByteArray textureBeside =
         R"({"asset":{"version":"2.0"},"buffers":[{"uri":"DATA:application/octet-stream;base64,AAAA","byteLength":3}],)"
         R"("images":[{"uri":"wood.png"}]})";
@@ -367,9 +347,9 @@ TEST(MvrGeometryIngest, ComplianceNeedsReadableJsonNoExtensionsAndEmbeddedData)
         {"empty object", "{}", false},
         {"not json", "glTF?", false},
         {"nineteen bytes", QByteArray("glTF123456789012345", 19), false},
-        {"first chunk not json", glbWith(json, "BIN\0"), false},
-        {"chunk length past the end", glbWith(json, "JSON", 1 << 30), false},
-        {"chunk length wraps", glbWith(json, "JSON", 0xFFFFFFF0ll), false},
+        {"first chunk not json", glbOfJson(json, "BIN\0"), false},
+        {"chunk length past the end", glbOfJson(json, "JSON", 1 << 30), false},
+        {"chunk length wraps", glbOfJson(json, "JSON", 0xFFFFFFF0ll), false},
         {"empty", QByteArray(), false},
     };
     for (const Row &row : rows) {
