@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrScene.h"
+#include "exchange/mvr/MvrXmlWriter.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/Attribute.h"
@@ -244,20 +245,7 @@ QString networksXml(const QList<MvrNetwork> &networks)
     QString text;
     QXmlStreamWriter xml(&text);
     xml.setAutoFormatting(false);
-    for (const MvrNetwork &n : networks) {
-        xml.writeEmptyElement(QStringLiteral("Network"));
-        xml.writeAttribute(QStringLiteral("geometry"), n.geometry);
-        if (!n.ipv4.isEmpty())
-            xml.writeAttribute(QStringLiteral("ipv4"), n.ipv4);
-        if (!n.subnetmask.isEmpty())
-            xml.writeAttribute(QStringLiteral("subnetmask"), n.subnetmask);
-        if (!n.ipv6.isEmpty())
-            xml.writeAttribute(QStringLiteral("ipv6"), n.ipv6);
-        if (n.dhcp)
-            xml.writeAttribute(QStringLiteral("dhcp"), QStringLiteral("true"));
-        if (!n.hostname.isEmpty())
-            xml.writeAttribute(QStringLiteral("hostname"), n.hostname);
-    }
+    MvrXmlWriter::writeNetworks(xml, networks);
     // Closes the last empty element.
     xml.writeCharacters(QString());
     return text;
