@@ -276,9 +276,7 @@ ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &,
         page->setWidth(width);
         page->setHeight(height);
         page->setPageNumber(pageNumber);
-        // By name: the name's last registration is the one stored.
-        if (auto *source = dynamic_cast<AttributeString *>(page->attributeByName(QStringLiteral("SourceFile"))))
-            source->setValue(fileName);
+        page->setPdfSourceFile(fileName);
         page->setSourceAssetId(assetId);
         page->setLocation({0.0, offset + height / 2.0, 0.0});
         outcome.createdObjects.append(page);
