@@ -682,10 +682,8 @@ void Builder::prepareGdtfBlobs()
     walkScene(*scene, [&](const MvrObject &o) {
         if (o.kind == MvrObject::Fixture || o.gdtfSpec.isEmpty() || (o.kind == MvrObject::SceneObject && !scenery))
             return;
-        const QString entry = gdtfScan->resolvedNames.value(o.gdtfSpec.trimmed());
-        const auto spec = gdtfScan->specs.constFind(entry);
-        if (entry.isEmpty() || spec == gdtfScan->specs.constEnd() || spec->bytes.isEmpty()
-            || gdtfBlobIds.contains(spec->entryName))
+        const MvrGdtfSpec *spec = gdtfScan->specFor(o.gdtfSpec.trimmed());
+        if (!spec || spec->bytes.isEmpty() || gdtfBlobIds.contains(spec->entryName))
             return;
         QString id = byContent.value(spec->sha1);
         if (id.isEmpty()) {
