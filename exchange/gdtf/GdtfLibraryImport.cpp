@@ -44,13 +44,13 @@ QString libraryFolder(const GdtfImporter::GdtfFixture &f)
 
 using namespace gdtf_detail;
 
-QString GdtfLibraryImporter::libraryKey(const GdtfImporter::GdtfFixture &fixture)
+QString GdtfLibraryImporter::libraryId(const GdtfImporter::GdtfFixture &f)
 {
-    const QString typeId = fixture.fixtureTypeId.trimmed();
+    const QString typeId = f.fixtureTypeId.trimmed();
     if (!typeId.isEmpty())
         return QStringLiteral("gdtf-") + typeId;
-    const QByteArray digest = QCryptographicHash::hash(
-        (fixture.manufacturer + QLatin1Char('|') + fixture.longName).toUtf8(), QCryptographicHash::Md5);
+    const QByteArray digest =
+        QCryptographicHash::hash((f.manufacturer + QLatin1Char('|') + f.longName).toUtf8(), QCryptographicHash::Md5);
     return QStringLiteral("gdtf-") + QString::fromLatin1(digest.toHex());
 }
 
@@ -142,7 +142,7 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
 
     const QString folder = libraryFolder(fixture);
     const QString name = fixture.longName;
-    const QString id = libraryKey(fixture);
+    const QString id = libraryId(fixture);
     result.has3D = true;
 
     if (!store->exportAsset(id, name, geometryJson, thumbnail, QStringLiteral("Lighting Device"), folder, gdtf,

@@ -89,9 +89,10 @@ public:
 
     static Result importToLibrary(const QByteArray &gdtf, UserLibraryStore *store, QList<PartJob> *jobs);
     static QString sourceSignature(const QByteArray &bytes);
-    // The fixture type's library and resource key: "gdtf-" and its type id,
-    // or an MD5 of manufacturer and long name when it has none.
-    static QString libraryKey(const GdtfImporter::GdtfFixture &fixture);
+    // The user library's id of a fixture type, also the key its document
+    // resource is placed under: "gdtf-" and the type id, else a digest of
+    // maker and name.
+    static QString libraryId(const GdtfImporter::GdtfFixture &fixture);
 
     // Command-line handlers; they return the process exit code. Output goes
     // to the given streams, standard output and error when null.

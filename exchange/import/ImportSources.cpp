@@ -20,6 +20,7 @@
 #include "scene/data/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -200,20 +201,23 @@ ImportReport PdfImportSource::scan(const QString &path, const ImportContext &)
         report.messageId = pdfFailed;
         return report;
     }
+    // Read once: the PDF reader measures the very bytes that get stored.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    file.close();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     QPdfDocument pdf(nullptr);
-    if (pdf.load(path) != QPdfDocument::Error::None || pdf.pageCount() < 1) {
+    if (!data.isEmpty())
+        pdf.load(&buffer);
+    if (data.isEmpty() || pdf.error() != QPdfDocument::Error::None || pdf.pageCount() < 1) {
+        data.clear();
         report.error = QObject::tr("PDF import failed: could not read %1").arg(fileName);
         report.messageId = pdfFailed;
         return report;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.error = QObject::tr("PDF import failed: could not open %1").arg(fileName);
-        report.messageId = pdfFailed;
-        return report;
-    }
-    data = file.readAll();
-    file.close();
     const int pages = pdf.pageCount();
     pageSizes.reserve(pages);
     for (int page = 0; page < pages; ++page)
@@ -275,9 +279,7 @@ ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &,
         page->setWidth(width);
         page->setHeight(height);
         page->setPageNumber(pageNumber);
-        // By name: the name's last registration is the one stored.
-        if (auto *source = dynamic_cast<AttributeString *>(page->attributeByName(QStringLiteral("SourceFile"))))
-            source->setValue(fileName);
+        page->setPdfSourceFile(fileName);
         page->setSourceAssetId(assetId);
         page->setLocation({0.0, offset + height / 2.0, 0.0});
         outcome.createdObjects.append(page);
@@ -392,7 +394,7 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
         // The same key an MVR import files this fixture type under, so either
         // road finds the resource the other made.
         Asset *resource = GdtfLibraryImporter::ensureDocumentResource(
-            document, archive, MvrGdtfResolver::baseOriginId(fixture), context.assetStore, &fixture);
+            document, archive, GdtfLibraryImporter::libraryId(fixture), context.assetStore, &fixture);
         if (!resource)
             return failedOutcome(QObject::tr("Could not add the fixture to the library."));
         outcome.ok = true;
@@ -539,22 +541,10 @@ const char *const kMvrUnsupported =
 const char *const kMvrEmpty = "This MVR file is empty: no layers or objects to bring in.";
 const char *const kMvrFailedKey = "mvr-import-failed";
 
-struct MvrCategory
-{
-    int kind;
-    const char *title;
-    const char *lower;
-};
-
-const MvrCategory kMvrCategories[] = {
-    {MvrObject::Fixture, "Fixtures", "fixtures"},
-    {MvrObject::Truss, "Trusses", "trusses"},
-    {MvrObject::Support, "Hoists", "hoists"},
-    {MvrObject::SceneObject, "Scene Objects", "scene objects"},
-    {MvrObject::GroupObject, "Groups", "groups"},
-    {MvrObject::FocusPoint, "Focus Points", "focus points"},
-    {MvrObject::VideoScreen, "Video Screens", "video screens"},
-    {MvrObject::Projector, "Projectors", "projectors"},
+// The order in which the review lists the kinds.
+const MvrObject::Kind kMvrCategories[] = {
+    MvrObject::Fixture,     MvrObject::Truss,      MvrObject::Support,     MvrObject::SceneObject,
+    MvrObject::GroupObject, MvrObject::FocusPoint, MvrObject::VideoScreen, MvrObject::Projector,
 };
 
 const std::pair<const char *, const char *> kMvrDropped[] = {
@@ -621,6 +611,13 @@ ImportReport mvrFailed(ImportReport report, const char *error, bool keyed, bool 
     return report;
 }
 
+// The end of every warning about fixtures without a type, for n of them.
+QString chooseHowToBringIn(int n)
+{
+    return n == 1 ? QStringLiteral("choose below whether to bring it in as a placeholder.")
+                  : QStringLiteral("choose below whether to bring them in as placeholders.");
+}
+
 QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &facts, const QStringList &unreadable,
                         int unreadableFixtures, const QList<QString> &readerWarnings)
 {
@@ -630,28 +627,23 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
         int f = 0;
         for (const QString &name : p.gdtf.missing)
             f += p.gdtf.missingFixtureCounts.value(name);
-        warnings.append(
-            QStringLiteral("%1 %2 in the file (%3). %4 no fixture type; choose below whether to bring %5 in as %6.")
-                .arg(mvrCountPhrase(m, "fixture type", "fixture types"), QString::fromLatin1(m == 1 ? "isn't" : "aren't"),
-                     mvrExamples(p.gdtf.missing), oneOrMany(f, "1 fixture has", "%1 fixtures have"),
-                     QString::fromLatin1(f == 1 ? "it" : "them"),
-                     QString::fromLatin1(f == 1 ? "a placeholder" : "placeholders")));
+        warnings.append(QStringLiteral("%1 %2 in the file (%3). %4 no fixture type; %5")
+                            .arg(mvrCountPhrase(m, "fixture type", "fixture types"),
+                                 QString::fromLatin1(m == 1 ? "isn't" : "aren't"), mvrExamples(p.gdtf.missing),
+                                 oneOrMany(f, "1 fixture has", "%1 fixtures have"), chooseHowToBringIn(f)));
     }
     if (const int u = int(unreadable.size()); u > 0) {
         const int f = unreadableFixtures;
         const QString has = f == 1 ? QStringLiteral("Its fixture has")
                                    : QStringLiteral("%1 %2 fixtures have").arg(QString::fromLatin1(u == 1 ? "Its" : "Their")).arg(f);
-        warnings.append(QStringLiteral("%1 couldn't be read (%2). %3 no fixture type; choose below whether to bring %4 in "
-                                       "as %5.")
+        warnings.append(QStringLiteral("%1 couldn't be read (%2). %3 no fixture type; %4")
                             .arg(mvrCountPhrase(u, "fixture type", "fixture types"), mvrExamples(unreadable), has,
-                                 QString::fromLatin1(f == 1 ? "it" : "them"),
-                                 QString::fromLatin1(f == 1 ? "a placeholder" : "placeholders")));
+                                 chooseHowToBringIn(f)));
     }
     if (const int n = p.gdtf.missingFixtureCounts.value(QString()); n > 0) {
-        warnings.append(QStringLiteral("%1 %2 name a fixture type; choose below whether to bring %3 in as %4.")
+        warnings.append(QStringLiteral("%1 %2 name a fixture type; %3")
                             .arg(mvrCountPhrase(n, "fixture", "fixtures"), QString::fromLatin1(n == 1 ? "doesn't" : "don't"),
-                                 QString::fromLatin1(n == 1 ? "it" : "them"),
-                                 QString::fromLatin1(n == 1 ? "a placeholder" : "placeholders")));
+                                 chooseHowToBringIn(n)));
     }
     if (scene.verMajor > 1)
         warnings.append(QStringLiteral("This file uses MVR %1.%2, which is newer than VRO Quillet reads. Some things may "
@@ -815,9 +807,9 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
             types += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
         report.details.append({QStringLiteral("Fixture types"), types});
     }
-    for (const MvrCategory &category : kMvrCategories) {
-        if (counts[size_t(category.kind)] > 0)
-            report.categories.append({QString::fromLatin1(category.title), counts[size_t(category.kind)], 0});
+    for (const MvrObject::Kind kind : kMvrCategories) {
+        if (counts[size_t(kind)] > 0)
+            report.categories.append({QString::fromLatin1(mvrKindNames(kind).title), counts[size_t(kind)], 0});
     }
     report.warnings = mvrWarnings(p, facts, unreadable, unreadableFixtures, readerWarnings);
     p.scanned = true;
@@ -842,12 +834,12 @@ void MvrImportSource::reviewOnGuiThread(ImportReport &report, const ImportContex
     if (p.alreadyTotal == 0)
         return;
     QStringList parts;
-    for (const MvrCategory &category : kMvrCategories) {
-        if (const int n = p.alreadyByKind[size_t(category.kind)]; n > 0)
+    for (const MvrObject::Kind kind : kMvrCategories) {
+        if (const int n = p.alreadyByKind[size_t(kind)]; n > 0)
             parts.append(QStringLiteral("%1 of %2 %3")
                              .arg(n)
-                             .arg(p.kindCounts[size_t(category.kind)])
-                             .arg(QString::fromLatin1(category.lower)));
+                             .arg(p.kindCounts[size_t(kind)])
+                             .arg(QString::fromLatin1(mvrKindNames(kind).plural)));
     }
     report.details.append({QStringLiteral("Already in this drawing"), parts.join(QStringLiteral(", "))});
 }

@@ -130,10 +130,10 @@ bool MvrArchiveWriter::writeTo(const QString &path, QString *error, WriteError *
                     QStringLiteral("Could not add the scene description: %1").arg(QString::fromStdString(zip.error)));
     for (const Item &item : items) {
         const bool tooLarge = quint64(item.data.size()) > 0xFFFFFFFFull;
+        // A refused entry always says why in zip.error.
         if (tooLarge || !addEntry(zip, item.name.toStdString(), item.data, item.compress)) {
-            const QString why = zip.error.empty() || tooLarge ? QStringLiteral("file too large")
-                                                               : QString::fromStdString(zip.error);
-            return fail(tooLarge || zip.error.empty() ? WriteError::TooLarge : zipFailure(zip),
+            const QString why = tooLarge ? QStringLiteral("file too large") : QString::fromStdString(zip.error);
+            return fail(tooLarge ? WriteError::TooLarge : zipFailure(zip),
                         QStringLiteral("Could not add %1: %2").arg(item.name, why));
         }
     }

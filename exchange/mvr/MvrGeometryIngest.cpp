@@ -62,7 +62,12 @@ public:
         QList<MvrFlatGeometry> list;
         for (const MvrGeometry &g : scene.symdefs[*at].geometries) {
             if (g.kind == 1) {
-                for (const MvrFlatGeometry &e : flattenSymdef(g.symdef, visiting, depth + 1))
+                const QList<MvrFlatGeometry> inner = flattenSymdef(g.symdef, visiting, depth + 1);
+                if (list.size() + inner.size() > MvrGeometryIngest::kMaxSymbolParts) {
+                    ++result.cutSymdefRefs;
+                    continue;
+                }
+                for (const MvrFlatGeometry &e : inner)
                     list.append({e.entryName, e.fileName, MvrMat::multiply(g.matrix, e.matrix)});
             } else {
                 list.append({resolve(g.fileName), g.fileName, g.matrix});
@@ -177,11 +182,6 @@ QList<MvrFlatGeometry> MvrGeometryIngest::flatten(const QList<MvrGeometry> &geom
         }
     }
     return flat;
-}
-
-bool MvrGeometryIngest::isMvrCompliantGltf(const QByteArray &bytes)
-{
-    return GltfCompliance::isSelfContained(bytes);
 }
 
 } // namespace VRO

@@ -38,6 +38,10 @@ public:
 
     // Symbol references followed deeper than this are cut.
     static constexpr int kMaxSymbolDepth = 33;
+    // A symbol reference that would unfold its definition into more
+    // placements than this is cut: nested symbols multiply, so a small file
+    // could otherwise ask for billions.
+    static constexpr int kMaxSymbolParts = 10000;
 
     struct ScanResult
     {
@@ -55,9 +59,6 @@ public:
 
     static ScanResult scan(const MvrScene &scene, const MvrArchiveReader &archive);
     static QList<MvrFlatGeometry> flatten(const QList<MvrGeometry> &geometries, const ScanResult &scan);
-    // Whether a stored model may go into an archive unchanged: glTF or GLB
-    // with readable JSON, no required extensions and only embedded data.
-    static bool isMvrCompliantGltf(const QByteArray &bytes);
 };
 
 } // namespace VRO

@@ -4,7 +4,8 @@ namespace VRO {
 
 namespace {
 
-QHash<QString, int> indexOf(const QList<MvrNamed> &list)
+template <typename Item>
+QHash<QString, int> indexOf(const QList<Item> &list)
 {
     QHash<QString, int> index;
     index.reserve(list.size());
@@ -36,10 +37,7 @@ QHash<QString, int> MvrScene::positionIndex() const
 
 QHash<QString, int> MvrScene::symdefIndex() const
 {
-    QHash<QString, int> index;
-    for (int i = 0; i < symdefs.size(); ++i)
-        index.insert(symdefs[i].uuid, i);
-    return index;
+    return indexOf(symdefs);
 }
 
 QString mvrKindElementName(MvrObject::Kind kind)

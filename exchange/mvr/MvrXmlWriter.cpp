@@ -340,20 +340,7 @@ void Writer::child(const MvrObject &o, Kind kind, Child p)
             m_xml.writeCharacters(QString::number(a.address));
             m_xml.writeEndElement();
         }
-        for (const MvrNetwork &n : o.networks) {
-            m_xml.writeEmptyElement(QStringLiteral("Network"));
-            m_xml.writeAttribute(QStringLiteral("geometry"), n.geometry);
-            if (!n.ipv4.isEmpty())
-                m_xml.writeAttribute(QStringLiteral("ipv4"), n.ipv4);
-            if (!n.subnetmask.isEmpty())
-                m_xml.writeAttribute(QStringLiteral("subnetmask"), n.subnetmask);
-            if (!n.ipv6.isEmpty())
-                m_xml.writeAttribute(QStringLiteral("ipv6"), n.ipv6);
-            if (n.dhcp)
-                m_xml.writeAttribute(QStringLiteral("dhcp"), QStringLiteral("true"));
-            if (!n.hostname.isEmpty())
-                m_xml.writeAttribute(QStringLiteral("hostname"), n.hostname);
-        }
+        MvrXmlWriter::writeNetworks(m_xml, o.networks);
         m_xml.writeEndElement();
         break;
     }
@@ -439,6 +426,24 @@ QByteArray MvrXmlWriter::write(const MvrScene &scene)
         w.scene(scene);
     }
     return out;
+}
+
+void MvrXmlWriter::writeNetworks(QXmlStreamWriter &xml, const QList<MvrNetwork> &networks)
+{
+    for (const MvrNetwork &n : networks) {
+        xml.writeEmptyElement(QStringLiteral("Network"));
+        xml.writeAttribute(QStringLiteral("geometry"), n.geometry);
+        if (!n.ipv4.isEmpty())
+            xml.writeAttribute(QStringLiteral("ipv4"), n.ipv4);
+        if (!n.subnetmask.isEmpty())
+            xml.writeAttribute(QStringLiteral("subnetmask"), n.subnetmask);
+        if (!n.ipv6.isEmpty())
+            xml.writeAttribute(QStringLiteral("ipv6"), n.ipv6);
+        if (n.dhcp)
+            xml.writeAttribute(QStringLiteral("dhcp"), QStringLiteral("true"));
+        if (!n.hostname.isEmpty())
+            xml.writeAttribute(QStringLiteral("hostname"), n.hostname);
+    }
 }
 
 } // namespace VRO

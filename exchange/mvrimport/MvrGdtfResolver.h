@@ -61,7 +61,6 @@ public:
     static ScanResult scan(const MvrScene &scene, const MvrArchiveReader &archive);
     // -1 for no modes or a blank name; 0 with matched false for an unknown one.
     static int resolveModeIndex(const GdtfImporter::GdtfFixture &fixture, const QString &modeName, bool *matched);
-    static QString baseOriginId(const GdtfImporter::GdtfFixture &fixture);
 
     using ResourceProgress = std::function<void(int done, int total)>;
     // Entry name to the document resource of every usable file; GUI thread,

@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrScene.h"
+#include "exchange/mvr/MvrXmlWriter.h"
 #include "scene/data/Asset.h"
 #include "scene/data/AssetInstance.h"
 #include "scene/data/Attribute.h"
@@ -148,13 +149,6 @@ void collectLinksTo(const DocumentObject *object, const std::vector<AttributeDef
     }
 }
 
-const char *kindWord(int kind)
-{
-    static const char *const words[] = {"scene object", "group", "focus point", "fixture",
-                                        "truss",        "hoist", "video screen", "projector"};
-    return kind >= 0 && kind < 8 ? words[kind] : "object";
-}
-
 bool differs(const glm::dvec3 &a, const glm::dvec3 &b)
 {
     // NaN on either side compares unequal, so it counts as a change.
@@ -251,20 +245,7 @@ QString networksXml(const QList<MvrNetwork> &networks)
     QString text;
     QXmlStreamWriter xml(&text);
     xml.setAutoFormatting(false);
-    for (const MvrNetwork &n : networks) {
-        xml.writeEmptyElement(QStringLiteral("Network"));
-        xml.writeAttribute(QStringLiteral("geometry"), n.geometry);
-        if (!n.ipv4.isEmpty())
-            xml.writeAttribute(QStringLiteral("ipv4"), n.ipv4);
-        if (!n.subnetmask.isEmpty())
-            xml.writeAttribute(QStringLiteral("subnetmask"), n.subnetmask);
-        if (!n.ipv6.isEmpty())
-            xml.writeAttribute(QStringLiteral("ipv6"), n.ipv6);
-        if (n.dhcp)
-            xml.writeAttribute(QStringLiteral("dhcp"), QStringLiteral("true"));
-        if (!n.hostname.isEmpty())
-            xml.writeAttribute(QStringLiteral("hostname"), n.hostname);
-    }
+    MvrXmlWriter::writeNetworks(xml, networks);
     // Closes the last empty element.
     xml.writeCharacters(QString());
     return text;
@@ -701,10 +682,8 @@ void Builder::prepareGdtfBlobs()
     walkScene(*scene, [&](const MvrObject &o) {
         if (o.kind == MvrObject::Fixture || o.gdtfSpec.isEmpty() || (o.kind == MvrObject::SceneObject && !scenery))
             return;
-        const QString entry = gdtfScan->resolvedNames.value(o.gdtfSpec.trimmed());
-        const auto spec = gdtfScan->specs.constFind(entry);
-        if (entry.isEmpty() || spec == gdtfScan->specs.constEnd() || spec->bytes.isEmpty()
-            || gdtfBlobIds.contains(spec->entryName))
+        const MvrGdtfSpec *spec = gdtfScan->specFor(o.gdtfSpec.trimmed());
+        if (!spec || spec->bytes.isEmpty() || gdtfBlobIds.contains(spec->entryName))
             return;
         QString id = byContent.value(spec->sha1);
         if (id.isEmpty()) {
@@ -947,7 +926,7 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a %1; only its position, name, layer and "
                            "class were updated): %2")
-                .arg(L1(kindWord(kind)), displayLabel(o)));
+                .arg(L1(mvrKindNames(kind).singular), displayLabel(o)));
         deferred.append([this, stored, mvr, world, ctx] {
             applyTf(stored, localFor(stored, world, ctx), false);
             setLabel(stored, mvr->name);
@@ -1585,25 +1564,15 @@ ImportOutcome Builder::assemble()
             summary = QStringLiteral("Updated %1 and added %2 from %3.")
                           .arg(QString::number(updatedTotal), mvrCountPhrase(addedTotal, "object", "objects"), fileName);
     } else {
-        struct Noun
-        {
-            int kind;
-            const char *singular;
-            const char *plural;
-        };
-        static const Noun nouns[] = {
-            {MvrObject::Fixture, "fixture", "fixtures"},
-            {MvrObject::Truss, "truss", "trusses"},
-            {MvrObject::Support, "hoist", "hoists"},
-            {MvrObject::SceneObject, "scene object", "scene objects"},
-            {MvrObject::VideoScreen, "video screen", "video screens"},
-            {MvrObject::Projector, "projector", "projectors"},
-            {MvrObject::FocusPoint, "focus point", "focus points"},
+        static const MvrObject::Kind order[] = {
+            MvrObject::Fixture,     MvrObject::Truss,     MvrObject::Support,    MvrObject::SceneObject,
+            MvrObject::VideoScreen, MvrObject::Projector, MvrObject::FocusPoint,
         };
         QStringList phrases;
-        for (const Noun &noun : nouns) {
-            if (added[size_t(noun.kind)] > 0)
-                phrases.append(mvrCountPhrase(added[size_t(noun.kind)], noun.singular, noun.plural));
+        for (const MvrObject::Kind kind : order) {
+            const MvrKindNames &names = mvrKindNames(kind);
+            if (added[size_t(kind)] > 0)
+                phrases.append(mvrCountPhrase(added[size_t(kind)], names.singular, names.plural));
         }
         summary = phrases.isEmpty() ? QStringLiteral("Imported %1: nothing to bring in.").arg(fileName)
                                     : QStringLiteral("Imported %1: %2.").arg(fileName, phrases.join(QStringLiteral(", ")));

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -61,6 +62,27 @@ inline const QString &gdtfFixtures()
 inline QByteArray gdtfFixture(const char *name)
 {
     return readFile(gdtfFixtures() + QLatin1Char('/') + QLatin1String(name));
+}
+
+// A GLB whose first chunk holds `json`, padded to four bytes, under the chunk
+// type `type`; `declared` replaces the chunk's length field when not negative.
+inline QByteArray glbOfJson(const QByteArray &json, const char *type = "JSON", qint64 declared = -1)
+{
+    QByteArray payload = json;
+    while (payload.size() % 4)
+        payload.append(' ');
+    QByteArray out("glTF");
+    const auto put = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    put(2);
+    put(quint32(20 + payload.size()));
+    put(declared >= 0 ? quint32(declared) : quint32(payload.size()));
+    out.append(type, 4);
+    out.append(payload);
+    return out;
 }
 
 inline std::vector<std::uint8_t> toVec(const QByteArray &b)

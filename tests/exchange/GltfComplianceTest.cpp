@@ -2,33 +2,16 @@
 // export does with models that do not.
 #include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/GlbWriter.h"
+#include "tests/exchange/ExchangeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
-#include <QtEndian>
 
 using namespace VRO;
+using vro_test::glbOfJson;
 
 namespace {
-
-// A GLB whose first chunk has the given type and text; `claimedLength`
-// replaces the chunk's length field when not negative.
-QByteArray glb(const QByteArray &json, quint32 chunkType = 0x4E4F534A, qint64 claimedLength = -1)
-{
-    QByteArray out("glTF");
-    auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    u32(2);
-    u32(quint32(20 + json.size()));
-    u32(claimedLength >= 0 ? quint32(claimedLength) : quint32(json.size()));
-    u32(chunkType);
-    out += json;
-    return out;
-}
 
 const QByteArray kAsset = R"("asset":{"version":"2.0"})";
 
@@ -62,15 +45,15 @@ TEST(GltfCompliance, SelfContainedModelsOnly)
         {"not JSON", "solid cube\nendsolid", false},
         {"truncated JSON", "{" + kAsset, false},
         {"empty", "", false},
-        {"GLB", glb("{" + kAsset + "}"), true},
-        {"GLB requiring an extension", glb("{" + kAsset + R"(,"extensionsRequired":["KHR_draco_mesh_compression"]})"),
+        {"GLB", glbOfJson("{" + kAsset + "}"), true},
+        {"GLB requiring an extension", glbOfJson("{" + kAsset + R"(,"extensionsRequired":["KHR_draco_mesh_compression"]})"),
          false},
-        {"GLB naming a file", glb("{" + kAsset + R"(,"images":[{"uri":"a.jpg"}]})"), false},
-        {"GLB of 19 bytes", glb("{" + kAsset + "}").left(19), false},
-        {"GLB whose first chunk is BIN", glb("{" + kAsset + "}", 0x004E4942), false},
-        {"GLB chunk running past the end", glb("{" + kAsset + "}", 0x4E4F534A, 4096), false},
-        {"GLB chunk length near 4 GiB", glb("{" + kAsset + "}", 0x4E4F534A, 0xFFFFFFF0), false},
-        {"GLB whose JSON is not an object", glb("[]"), false},
+        {"GLB naming a file", glbOfJson("{" + kAsset + R"(,"images":[{"uri":"a.jpg"}]})"), false},
+        {"GLB of 19 bytes", glbOfJson("{" + kAsset + "}").left(19), false},
+        {"GLB whose first chunk is BIN", glbOfJson("{" + kAsset + "}", "BIN\0"), false},
+        {"GLB chunk running past the end", glbOfJson("{" + kAsset + "}", "JSON", 4096), false},
+        {"GLB chunk length near 4 GiB", glbOfJson("{" + kAsset + "}", "JSON", 0xFFFFFFF0), false},
+        {"GLB whose JSON is not an object", glbOfJson("[]"), false},
         {"written by our own GLB writer",
          GlbWriter::fromDocTriangles({{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}, Qt::gray), true},
     };
@@ -84,7 +67,7 @@ TEST(GltfCompliance, DamagedGlbsNeverReadOutside)
 {
     // Cuts and flipped bytes of a good GLB: every answer comes back, and a
     // header that no longer fits gives no JSON.
-    const QByteArray good = glb("{" + kAsset + R"(,"buffers":[{"byteLength":12}]})");
+    const QByteArray good = glbOfJson("{" + kAsset + R"(,"buffers":[{"byteLength":12}]})");
     ASSERT_FALSE(GltfCompliance::glbJson(good).isEmpty());
     for (qsizetype cut = 0; cut < good.size(); ++cut) {
         const QByteArray shorter = good.left(cut);

@@ -2,9 +2,9 @@
 // in unchanged; one that requires extensions or points at files beside it
 // goes in converted, or is left out.
 
+#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrExporter.h"
-#include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/Attribute.h"
 #include "scene/data/Document.h"
@@ -23,20 +23,6 @@ using namespace VRO;
 using namespace vro_test;
 
 namespace {
-
-QByteArray glbOfJson(QByteArray json)
-{
-    while (json.size() % 4)
-        json.append(' ');
-    QByteArray out("glTF\x02\0\0\0", 8);
-    const quint32 total = quint32(20 + json.size());
-    const quint32 length = quint32(json.size());
-    out.append(reinterpret_cast<const char *>(&total), 4);
-    out.append(reinterpret_cast<const char *>(&length), 4);
-    out.append("JSON", 4);
-    out.append(json);
-    return out;
-}
 
 // One triangle as a JSON glTF whose buffer is embedded, or named beside it.
 QByteArray triangleGltf(bool embedded)
@@ -112,6 +98,6 @@ TEST(MvrExportModels, OnlyCompliantModelsGoInUnchanged)
         QByteArray written;
         ASSERT_TRUE(archive.read(modelEntries[0], written));
         EXPECT_EQ(written == row.bytes, row.unchanged);
-        EXPECT_TRUE(MvrGeometryIngest::isMvrCompliantGltf(written));
+        EXPECT_TRUE(GltfCompliance::isSelfContained(written));
     }
 }

@@ -5,6 +5,7 @@
 // geometry files are found, classified and flattened. Shared by the
 // libFuzzer target and the replay suite.
 
+#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvr/MvrXmlReader.h"
@@ -24,7 +25,7 @@ inline void noDuplicates(const QStringList &list)
 inline void mvrScanFuzzOne(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    VRO::MvrGeometryIngest::isMvrCompliantGltf(bytes);
+    VRO::GltfCompliance::isSelfContained(bytes);
 
     VRO::MvrArchiveReader archive;
     QString error;

@@ -7,7 +7,6 @@
 #include "exchange/import/ImportSources.h"
 #include "exchange/model/AssimpConverter.h"
 #include "exchange/model/Model3DImporter.h"
-#include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
 #include "scene/data/Asset.h"
@@ -227,7 +226,7 @@ TEST(GdtfImportSource, FileImportAndSceneImportShareOneResource)
         SavedDocument saved(QPointF(100, 200));
         const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, nullptr, true);
         ASSERT_TRUE(parsed.ok);
-        const QString key = MvrGdtfResolver::baseOriginId(parsed);
+        const QString key = GdtfLibraryImporter::libraryId(parsed);
         EXPECT_EQ(key, QStringLiteral("gdtf-wash-3"));
         Asset *made = GdtfLibraryImporter::ensureDocumentResource(&saved.document, archive, key,
                                                                  saved.context.assetStore, nullptr);
@@ -244,7 +243,7 @@ TEST(GdtfImportSource, FileImportAndSceneImportShareOneResource)
         const ImportOutcome outcome = importGdtf(path, saved.context);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
         const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(archive, nullptr, true);
-        Asset *found = GdtfLibraryImporter::findDocumentResource(&saved.document, MvrGdtfResolver::baseOriginId(parsed));
+        Asset *found = GdtfLibraryImporter::findDocumentResource(&saved.document, GdtfLibraryImporter::libraryId(parsed));
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->id().toString(), outcome.revealItemId);
     }

@@ -103,11 +103,11 @@ TEST(MvrImportSource, DrawingExportedByUsImportsBack)
     MvrDrawing source;
     Document &doc = source.doc;
     DocumentObject *fixturesLayer = doc.addDesignLayer(QStringLiteral("Fixtures"));
-    // Registered as the single-file GDTF import does, so the MVR import finds
-    // the same bytes under the same key and makes no second resource.
+    // Registered as placing from the user library does, so the MVR import
+    // finds the same bytes under the same key and makes no second resource.
     const GdtfImporter::GdtfFixture parsed = GdtfImporter::parse(headGdtf(), nullptr, true);
     Asset *resource = GdtfLibraryImporter::ensureDocumentResource(
-        &doc, headGdtf(), MvrGdtfResolver::baseOriginId(parsed), &source.assets, nullptr);
+        &doc, headGdtf(), GdtfLibraryImporter::libraryId(parsed), &source.assets, nullptr);
     ASSERT_NE(resource, nullptr);
     std::vector<LightingDevice *> placed;
     for (int i = 0; i < 2; ++i) {
@@ -297,13 +297,8 @@ TEST(MvrImportSource, ReviewNamesWhatIsMissingAndWhatWillBeLost)
     QByteArray layers = layer(names[0].toLatin1(), content);
     for (int i = 1; i < names.size(); ++i)
         layers += layer(names[i].toLatin1(), "");
-    QByteArray dracoJson = R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})";
-    while (dracoJson.size() % 4)
-        dracoJson += ' ';
-    QByteArray draco("glTF\x02\0\0\0", 8);
-    draco += QByteArray(4, '\0');
-    const quint32 len = quint32(dracoJson.size());
-    draco += QByteArray(reinterpret_cast<const char *>(&len), 4) + "JSON" + dracoJson;
+    const QByteArray draco =
+        glbOfJson(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
     const QString path = writeTo(dir, QStringLiteral("rig.mvr"),
                                  makeZip({{"GeneralSceneDescription.xml", gsd(layers, aux, "2.0"), true},
                                           {"Broken.gdtf", "not a zip", false},
@@ -332,7 +327,10 @@ TEST(MvrImportSource, ReviewNamesWhatIsMissingAndWhatWillBeLost)
         QStringLiteral("Not used by VRO Quillet yet and not kept: gobo images (1 fixture)."),
         QStringLiteral("1 3D model is placed mirrored in the file (../../escape.glb). They come in mirrored; check them "
                        "in the 3D view."),
+        // The scene reader's own warnings follow, but for its version note.
+        QStringLiteral("1 position/rotation value(s) could not be read and were placed at the origin with no rotation."),
     };
+    EXPECT_EQ(report.warnings.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(report.warnings.value(i), expected[i]) << i;
     for (const QString &w : report.warnings)

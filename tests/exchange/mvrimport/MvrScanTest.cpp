@@ -1,10 +1,11 @@
 // The two scans of MVR import: fixture types and geometry, read from
 // archives built in memory, with damaged and hostile contents.
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/model/GltfCompliance.h"
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include <QCryptographicHash>
-#include <QtEndian>
 
 using namespace VRO;
 using namespace vro_test;
@@ -31,25 +32,6 @@ MvrScene sceneOf(std::vector<MvrObject> objects)
 
 // A GLB whose first chunk is `type` holding `json`; `declared` overrides the
 // chunk length when not negative.
-QByteArray glbWith(const QByteArray &json, const char *type = "JSON", qint64 declared = -1)
-{
-    QByteArray payload = json;
-    while (payload.size() % 4)
-        payload.append(' ');
-    QByteArray out("glTF");
-    const auto put = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    put(2);
-    put(quint32(20 + payload.size()));
-    put(declared >= 0 ? quint32(declared) : quint32(payload.size()));
-    out.append(type, 4);
-    out.append(payload);
-    return out;
-}
-
 MvrGeometry fileGeometry(const QString &name, const MvrMatrix &m = {})
 {
     MvrGeometry g;
@@ -165,17 +147,17 @@ TEST(MvrGdtfResolver, OriginIdentifiersFollowTheTypeId)
 {
     GdtfImporter::GdtfFixture type;
     type.fixtureTypeId = QStringLiteral("  ABC-1  ");
-    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), QStringLiteral("gdtf-ABC-1"));
+    EXPECT_EQ(GdtfLibraryImporter::libraryId(type), QStringLiteral("gdtf-ABC-1"));
     type.fixtureTypeId = QStringLiteral(" ");
     type.manufacturer = QStringLiteral("Acme");
     type.longName = QStringLiteral("Spot");
-    const QString a = MvrGdtfResolver::baseOriginId(type);
+    const QString a = GdtfLibraryImporter::libraryId(type);
     EXPECT_EQ(a, QStringLiteral("gdtf-")
                      + QString::fromLatin1(QCryptographicHash::hash("Acme|Spot", QCryptographicHash::Md5).toHex()));
     type.revision = QStringLiteral("2");
-    EXPECT_EQ(MvrGdtfResolver::baseOriginId(type), a);
+    EXPECT_EQ(GdtfLibraryImporter::libraryId(type), a);
     type.manufacturer = QStringLiteral("Other");
-    EXPECT_NE(MvrGdtfResolver::baseOriginId(type), a);
+    EXPECT_NE(GdtfLibraryImporter::libraryId(type), a);
 }
 
 TEST(MvrGeometryIngest, EmptySceneGivesEmptyResult)
@@ -234,6 +216,34 @@ TEST(MvrGeometryIngest, SymbolCyclesAndDeepChainsAreCut)
     EXPECT_EQ(flat[0].entryName, QStringLiteral("box.glb"));
 }
 
+TEST(MvrGeometryIngest, SymbolsThatDoubleAtEveryLevelAreCutAtTheBound)
+{
+    // Each definition places the next one twice: thirty levels would unfold
+    // into 2^29 placements of one small file.
+    const QByteArray box = gdtfFixture("box.glb");
+    MvrScene scene;
+    for (int i = 0; i < 30; ++i) {
+        MvrSymdef def{mvrId(100 + i), QStringLiteral("D%1").arg(i), {}};
+        if (i < 29)
+            def.geometries = {symbolOf(mvrId(101 + i)), symbolOf(mvrId(101 + i), at(1, 0, 0))};
+        else
+            def.geometries = {fileGeometry(QStringLiteral("box.glb"))};
+        scene.symdefs.append(def);
+    }
+    scene.layers.append(MvrLayer{});
+    scene.layers[0].objects.push_back(trussWith(5, {symbolOf(mvrId(100))}));
+    const ScannedMvr scanned(scene, {{"box.glb", box, false}});
+    const MvrGeometryIngest::ScanResult &r = scanned.geometry;
+    const qsizetype outer = r.symdefGeometry.value(mvrId(100)).size();
+    EXPECT_GT(outer, MvrGeometryIngest::kMaxSymbolParts / 2);
+    EXPECT_LE(outer, MvrGeometryIngest::kMaxSymbolParts);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_LE(r.symdefGeometry.value(mvrId(100 + i)).size(), MvrGeometryIngest::kMaxSymbolParts) << i;
+    EXPECT_GT(r.cutSymdefRefs, 0);
+    EXPECT_EQ(MvrGeometryIngest::flatten(scene.layers[0].objects[0].geometries, r).size(), outer);
+    EXPECT_TRUE(r.meshes.contains(QStringLiteral("box.glb")));
+}
+
 TEST(MvrGeometryIngest, SymbolPlacementsComposeAndLaterDefinitionsWin)
 {
     const QByteArray box = gdtfFixture("box.glb");
@@ -253,8 +263,8 @@ TEST(MvrGeometryIngest, SymbolPlacementsComposeAndLaterDefinitionsWin)
 TEST(MvrGeometryIngest, FilesAreClassifiedByContent)
 {
     const QByteArray box = gdtfFixture("box.glb");
-    const QByteArray draco = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
-    const QByteArray otherExt = glbWith(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_texture_basisu"]})");
+    const QByteArray draco = glbOfJson(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_draco_mesh_compression"]})");
+    const QByteArray otherExt = glbOfJson(R"({"asset":{"version":"2.0"},"extensionsRequired":["KHR_texture_basisu"]})");
     const QByteArray textureBeside =
         R"({"asset":{"version":"2.0"},"buffers":[{"uri":"DATA:application/octet-stream;base64,AAAA","byteLength":3}],)"
         R"("images":[{"uri":"wood.png"}]})";
@@ -337,13 +347,13 @@ TEST(MvrGeometryIngest, ComplianceNeedsReadableJsonNoExtensionsAndEmbeddedData)
         {"empty object", "{}", false},
         {"not json", "glTF?", false},
         {"nineteen bytes", QByteArray("glTF123456789012345", 19), false},
-        {"first chunk not json", glbWith(json, "BIN\0"), false},
-        {"chunk length past the end", glbWith(json, "JSON", 1 << 30), false},
-        {"chunk length wraps", glbWith(json, "JSON", 0xFFFFFFF0ll), false},
+        {"first chunk not json", glbOfJson(json, "BIN\0"), false},
+        {"chunk length past the end", glbOfJson(json, "JSON", 1 << 30), false},
+        {"chunk length wraps", glbOfJson(json, "JSON", 0xFFFFFFF0ll), false},
         {"empty", QByteArray(), false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(MvrGeometryIngest::isMvrCompliantGltf(row.bytes), row.compliant);
+        EXPECT_EQ(GltfCompliance::isSelfContained(row.bytes), row.compliant);
     }
 }
