@@ -466,27 +466,38 @@ void Scene2DRenderer::setRankDepth(Renderable2D *r, qint32 n, qint32 count, floa
     }
 }
 
-bool Scene2DRenderer::resortRankTree()
+bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
 {
-    // Every pass over the records costs about one cache miss per record, and
-    // freeing and allocating tree nodes as much again. The keys are copied out
-    // of the records in one pass; when most records moved (a first frame) the
-    // tree's nodes are taken out, sorted by those keys, put back in order and
-    // ranked on the way; otherwise the few moved records are searched for.
+    // Every pass over the records costs about one cache miss per record. The
+    // keys are copied out of the records in one pass over the id table, whose
+    // entries lie side by side, so records can be fetched well ahead (a walk
+    // of the tree waits on every node). When most records moved (a first
+    // frame) the tree is refilled in sorted order, ranking on the way;
+    // otherwise the few moved records are searched for.
     struct RankKey
     {
         double z;
         quint64 sequence;
-        size_t node;
+        Renderable2D *record;
     };
     std::vector<RankKey> keys;
     keys.reserve(rankTree.size());
     std::vector<Renderable2D *> moved;
-    forEachRanked([&](Renderable2D *r) {
-        keys.push_back({r->z, r->sequence, keys.size()});
+    auto collect = [&](Renderable2D *r) {
+        keys.push_back({r->z, r->sequence, r});
         if (!(r->z == r->rankZ))
             moved.push_back(r);
-    });
+    };
+    if (size_t(records.size()) == rankTree.size()) {
+        forEachRecord(
+            [](const Renderable2D *next) {
+                __builtin_prefetch(&next->z);
+                __builtin_prefetch(&next->rankZ);
+            },
+            collect);
+    } else {
+        forEachRanked(collect);
+    }
     if (moved.size() * 4 <= keys.size()) {
         for (Renderable2D *r : moved) {
             rankTree.erase(r);
@@ -495,10 +506,6 @@ bool Scene2DRenderer::resortRankTree()
         }
         return false;
     }
-    std::vector<decltype(rankTree)::node_type> nodes;
-    nodes.reserve(keys.size());
-    while (!rankTree.empty())
-        nodes.push_back(rankTree.extract(rankTree.begin()));
     std::sort(keys.begin(), keys.end(), [](const RankKey &a, const RankKey &b) {
         if (a.z < b.z)
             return true;
@@ -506,19 +513,31 @@ bool Scene2DRenderer::resortRankTree()
             return false;
         return a.sequence < b.sequence;
     });
+    // The tree's nodes are reused, whichever record they held: no node is
+    // freed or allocated.
+    std::vector<decltype(rankTree)::node_type> nodes;
+    nodes.reserve(keys.size());
+    while (!rankTree.empty())
+        nodes.push_back(rankTree.extract(rankTree.begin()));
     const qint32 count = qint32(keys.size());
     rankCount = count;
     const float step = 0.4f / float(std::max(count, 1));
     depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
+    if (ordered) {
+        ordered->clear();
+        ordered->reserve(keys.size());
+    }
     qint32 n = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const RankKey &key = keys[i];
         if (i + 8 < keys.size())
-            __builtin_prefetch(&nodes[keys[i + 8].node].value()->rankZ, 1);
-        Renderable2D *r = nodes[key.node].value();
-        r->rankZ = key.z;
+            __builtin_prefetch(&keys[i + 8].record->rankZ, 1);
+        Renderable2D *r = keys[i].record;
+        r->rankZ = keys[i].z;
         setRankDepth(r, n++, count, step);
-        rankTree.insert(rankTree.end(), std::move(nodes[key.node]));
+        nodes[i].value() = r;
+        rankTree.insert(rankTree.end(), std::move(nodes[i]));
+        if (ordered)
+            ordered->push_back(r);
     }
     ++transGeneration;
     rankDirty = false;

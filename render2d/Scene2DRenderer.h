@@ -253,9 +253,47 @@ public:
             visit(r);
         }
     }
+    // Walks the id table with the records some steps ahead already on their
+    // way into the cache, each at the fields `fetch` names.
+    template<typename Fetch, typename Visit>
+    void forEachRecord(Fetch &&fetch, Visit &&visit) const
+    {
+        constexpr int kAhead = 16;
+        auto ahead = records.cbegin();
+        for (int i = 0; i < kAhead && ahead != records.cend(); ++i)
+            ++ahead;
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
+            if (ahead != records.cend()) {
+                fetch(ahead.value());
+                ++ahead;
+            }
+            visit(it.value());
+        }
+    }
+    // Visits records held in order, the next ones already on their way into
+    // the cache.
+    template<typename Visit>
+    static void forEachPrefetched(const std::vector<Renderable2D *> &order, Visit &&visit)
+    {
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size()) {
+                const Renderable2D *next = order[i + kAhead];
+                __builtin_prefetch(&next->worldBounds);
+                __builtin_prefetch(&next->z);
+                __builtin_prefetch(&next->visible);
+                __builtin_prefetch(&next->tileKey);
+                __builtin_prefetch(&next->transFillStart);
+                __builtin_prefetch(&next->transStrokeIndices);
+                __builtin_prefetch(&next->geometryDirty);
+            }
+            visit(order[i]);
+        }
+    }
     // Puts records whose z changed at their new place in the rank tree. True
-    // when it re-sorted the whole tree and ranked it as rerank does.
-    bool resortRankTree();
+    // when it re-sorted the whole tree and ranked it as rerank does; then
+    // `ordered`, when given, holds the records in rank order.
+    bool resortRankTree(std::vector<Renderable2D *> *ordered = nullptr);
     QRectF contentBounds() const;
     void ensureKnobs();
     ProjectionDepthKnobs projectionDepthKnobs();

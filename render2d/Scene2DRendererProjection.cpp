@@ -146,16 +146,17 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     projCache.clear();
     projPayloadCount = 0;
     std::vector<Renderable2D *> list;
-    for (Renderable2D *r : std::as_const(records)) {
-        if (!r->hasProjectedContent()) {
-            r->inProjectionBatch = false;
-            continue;
-        }
-        ++projPayloadCount;
-        r->inProjectionBatch = r->isShown();
-        if (r->inProjectionBatch)
-            list.push_back(r);
-    }
+    forEachRecord([](const Renderable2D *next) { __builtin_prefetch(&next->projected); },
+                  [&](Renderable2D *r) {
+                      if (!r->hasProjectedContent()) {
+                          r->inProjectionBatch = false;
+                          return;
+                      }
+                      ++projPayloadCount;
+                      r->inProjectionBatch = r->isShown();
+                      if (r->inProjectionBatch)
+                          list.push_back(r);
+                  });
     projRecordCount = qint32(list.size());
     if (list.empty())
         return;
