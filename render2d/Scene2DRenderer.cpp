@@ -155,7 +155,7 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileSlot = -1;
     r->rankZ = 0.0;
     records.insert(id, r);
-    rankTree.insert(r);
+    r->rankPos = rankTree.insert(r).first;
 
     if (tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
         rankDirty = true;
@@ -288,9 +288,9 @@ void Scene2DRenderer::touch(const UniqueId &id)
         return;
     }
     if (!(r->z == r->rankZ)) {
-        rankTree.erase(r);
+        rankTree.erase(r->rankPos);
         r->rankZ = r->z;
-        rankTree.insert(r);
+        r->rankPos = rankTree.insert(r).first;
         rankDirty = true;
         if (projPayloadCount > 0)
             projDirtyAll = true;
@@ -434,7 +434,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
         visibleRecords.clear();
         streamRecords.clear();
         setTileKey(*r, TileKeys::kUntiled);
-        rankTree.erase(r);
+        rankTree.erase(r->rankPos);
         if (r->depthSlot >= 0)
             freeDepthSlots.push_back(r->depthSlot);
     }
@@ -500,9 +500,9 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
     }
     if (moved.size() * 4 <= keys.size()) {
         for (Renderable2D *r : moved) {
-            rankTree.erase(r);
+            rankTree.erase(r->rankPos);
             r->rankZ = r->z;
-            rankTree.insert(r);
+            r->rankPos = rankTree.insert(r).first;
         }
         return false;
     }
@@ -535,7 +535,7 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
         r->rankZ = keys[i].z;
         setRankDepth(r, n++, count, step);
         nodes[i].value() = r;
-        rankTree.insert(rankTree.end(), std::move(nodes[i]));
+        r->rankPos = rankTree.insert(rankTree.end(), std::move(nodes[i]));
         if (ordered)
             ordered->push_back(r);
     }

@@ -199,17 +199,7 @@ public:
         qint32 strokeSlot = -1;
     };
 
-    struct RankLess
-    {
-        bool operator()(const Renderable2D *a, const Renderable2D *b) const
-        {
-            if (a->rankZ < b->rankZ)
-                return true;
-            if (b->rankZ < a->rankZ)
-                return false;
-            return a->sequence < b->sequence;
-        }
-    };
+    using RankLess = Renderable2DRankLess;
 
     Scene2DRenderer();
     ~Scene2DRenderer();
@@ -392,7 +382,7 @@ public:
     quint64 nextSequence = 1;
 
     // Rank and depth.
-    std::set<Renderable2D *, RankLess> rankTree;
+    Renderable2DRankTree rankTree;
     bool rankDirty = false;
     qint32 rankCount = 0;
     std::vector<float> depthTable;
