@@ -473,7 +473,7 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
     // entries lie side by side, so records can be fetched well ahead (a walk
     // of the tree waits on every node). When most records moved (a first
     // frame) the tree is refilled in sorted order, ranking on the way;
-    // otherwise the few moved records are searched for.
+    // otherwise the few moved records are put at their new places.
     struct RankKey
     {
         double z;
@@ -513,12 +513,6 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
             return false;
         return a.sequence < b.sequence;
     });
-    // The tree's nodes are reused, whichever record they held: no node is
-    // freed or allocated.
-    std::vector<decltype(rankTree)::node_type> nodes;
-    nodes.reserve(keys.size());
-    while (!rankTree.empty())
-        nodes.push_back(rankTree.extract(rankTree.begin()));
     const qint32 count = qint32(keys.size());
     rankCount = count;
     const float step = 0.4f / float(std::max(count, 1));
@@ -527,15 +521,18 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
         ordered->clear();
         ordered->reserve(keys.size());
     }
+    // The sorted records take the tree's places in order: its shape holds for
+    // the new order, and no node is freed, allocated or relinked.
     qint32 n = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
+    auto place = rankTree.begin();
+    for (size_t i = 0; i < keys.size(); ++i, ++place) {
         if (i + 8 < keys.size())
             __builtin_prefetch(&keys[i + 8].record->rankZ, 1);
         Renderable2D *r = keys[i].record;
         r->rankZ = keys[i].z;
         setRankDepth(r, n++, count, step);
-        nodes[i].value() = r;
-        r->rankPos = rankTree.insert(rankTree.end(), std::move(nodes[i]));
+        const_cast<Renderable2D *&>(*place) = r;
+        r->rankPos = place;
         if (ordered)
             ordered->push_back(r);
     }
