@@ -133,6 +133,7 @@ void Scene2DRenderer::clear()
     projDirtyIds.clear();
     projCache.clear();
     projDebugSceneInjected = false;
+    projectedSeen = false;
 }
 
 Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
@@ -265,6 +266,8 @@ void Scene2DRenderer::touch(const UniqueId &id)
     Renderable2D *r = records.value(id, nullptr);
     if (!r)
         return;
+    if (r->projected)
+        projectedSeen = true;
     if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
         projDirtyIds.insert(id);
     if (!quickNeedsClear)

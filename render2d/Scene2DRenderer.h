@@ -469,6 +469,9 @@ public:
     QSet<UniqueId> projDirtyIds;
     qint32 projRecordCount = 0;
     qint32 projPayloadCount = 0;
+    // Whether any record was touched carrying a plan projection since the
+    // last clear: until then a full projection rebuild has nothing to find.
+    bool projectedSeen = false;
     double projBatchDpr = 0.0;
     float projDepthLo = 0.0f;
     float projDepthHi = 1.0f;

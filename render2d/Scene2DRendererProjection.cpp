@@ -145,6 +145,11 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     releaseProjectionBatch();
     projCache.clear();
     projPayloadCount = 0;
+    // A large plan without projections is not walked record by record.
+    if (!projectedSeen) {
+        projRecordCount = 0;
+        return;
+    }
     std::vector<Renderable2D *> list;
     forEachRecord([](const Renderable2D *next) { __builtin_prefetch(&next->projected); },
                   [&](Renderable2D *r) {
