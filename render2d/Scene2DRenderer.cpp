@@ -56,6 +56,14 @@ Scene2DRenderer::~Scene2DRenderer()
     // while the device exists; records release their own resources.
     qDeleteAll(records);
     records.clear();
+    deleteRetiredRecords();
+}
+
+void Scene2DRenderer::deleteRetiredRecords()
+{
+    for (Renderable2D *r : retiredRecords)
+        delete r;
+    retiredRecords.clear();
 }
 
 bool Scene2DRenderer::isInitialized() const
@@ -110,6 +118,7 @@ void Scene2DRenderer::clear()
 
     qDeleteAll(records);
     records.clear();
+    deleteRetiredRecords();
 
     quickNeedsFullRebuild = true;
     quickNeedsClear = true;
@@ -444,7 +453,11 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     spatialIndex.remove(id);
     if (r) {
         records.remove(id);
-        delete r;
+        // Its GPU resources go now, with the device that made them.
+        r->releaseBuffers();
+        retiredRecords.push_back(r);
+        if (retiredRecords.size() >= 4096)
+            deleteRetiredRecords();
     }
 
     if (r && tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {

@@ -472,6 +472,10 @@ public:
     // Whether any record was touched carrying a plan projection since the
     // last clear: until then a full projection rebuild has nothing to find.
     bool projectedSeen = false;
+    // Removed records, freed together later: freed one by one between the
+    // other frees of a large teardown they keep the allocator merging.
+    std::vector<Renderable2D *> retiredRecords;
+    void deleteRetiredRecords();
     double projBatchDpr = 0.0;
     float projDepthLo = 0.0f;
     float projDepthHi = 1.0f;
