@@ -220,6 +220,17 @@ public:
     void rerank();
     // The depth of the record ranked n of count, and its depth-table pair.
     void setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step);
+    // Starts fetching the fields a walk over the records reads.
+    static void prefetchRecord(const Renderable2D *next)
+    {
+        __builtin_prefetch(&next->worldBounds);
+        __builtin_prefetch(&next->z);
+        __builtin_prefetch(&next->visible);
+        __builtin_prefetch(&next->tileKey);
+        __builtin_prefetch(&next->transFillStart);
+        __builtin_prefetch(&next->transStrokeIndices);
+        __builtin_prefetch(&next->geometryDirty);
+    }
     // Walks the rank tree in order with the records some steps ahead already
     // on their way into the cache: the records lie scattered in memory and a
     // walk over many of them otherwise waits on every one.
@@ -232,12 +243,7 @@ public:
             ++ahead;
         for (Renderable2D *r : rankTree) {
             if (ahead != rankTree.end()) {
-                const Renderable2D *next = *ahead;
-                __builtin_prefetch(&next->worldBounds);
-                __builtin_prefetch(&next->z);
-                __builtin_prefetch(&next->visible);
-                __builtin_prefetch(&next->tileKey);
-                __builtin_prefetch(&next->transFillStart);
+                prefetchRecord(*ahead);
                 ++ahead;
             }
             visit(r);
@@ -267,16 +273,8 @@ public:
     {
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < order.size(); ++i) {
-            if (i + kAhead < order.size()) {
-                const Renderable2D *next = order[i + kAhead];
-                __builtin_prefetch(&next->worldBounds);
-                __builtin_prefetch(&next->z);
-                __builtin_prefetch(&next->visible);
-                __builtin_prefetch(&next->tileKey);
-                __builtin_prefetch(&next->transFillStart);
-                __builtin_prefetch(&next->transStrokeIndices);
-                __builtin_prefetch(&next->geometryDirty);
-            }
+            if (i + kAhead < order.size())
+                prefetchRecord(order[i + kAhead]);
             visit(order[i]);
         }
     }
