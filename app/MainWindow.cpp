@@ -11,6 +11,7 @@
 #include "app/panels/WindowPanels.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
+#include "app/UnifiedViewport.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
@@ -300,8 +301,12 @@ void MainWindow::onFirstDesignFrame()
     if (readySignalled || !isVisible())
         return;
     readySignalled = true;
-    // This build has no 3D view to warm up.
-    emit ready();
+    if (!primaryFrame) {
+        emit ready();
+        return;
+    }
+    // The 3D view draws once before the window counts as ready.
+    primaryFrame->warmup3D([this] { emit ready(); });
 }
 
 bool MainWindow::event(QEvent *e)

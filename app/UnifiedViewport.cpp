@@ -4,7 +4,11 @@
 #include "canvas/Canvas2DView.h"
 #include "view3d/Viewport3D.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace VRO {
 
@@ -127,6 +131,57 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
 
 void UnifiedViewport::activateWorkPlane()
 {
+}
+
+namespace {
+
+// Waits for one frame of a 3D view, or for it to go away or hide.
+class FrameWaiter : public QObject
+{
+public:
+    FrameWaiter(QWidget *view, std::function<void()> done, QObject *parent)
+        : QObject(parent)
+        , finish(std::move(done))
+    {
+        view->installEventFilter(this);
+        connect(view, &QObject::destroyed, this, [this] { settle(); });
+        view->update();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint || type == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            settle();
+        }
+        return false;
+    }
+
+private:
+    // Called back once the frame is out, not while it is being painted.
+    void settle()
+    {
+        if (!finish)
+            return;
+        QTimer::singleShot(0, parent(), std::exchange(finish, {}));
+        deleteLater();
+    }
+
+    std::function<void()> finish;
+};
+
+} // namespace
+
+void UnifiedViewport::warmup3D(std::function<void()> callback)
+{
+    if (!callback)
+        return;
+    if (view3D && view3D->isVisible()) {
+        new FrameWaiter(view3D, std::move(callback), this);
+        return;
+    }
+    QTimer::singleShot(0, this, std::move(callback));
 }
 
 } // namespace VRO

@@ -39,6 +39,10 @@ public:
     void showMode3D(bool deferRebuild);
     void showMode2D();
     void activateWorkPlane();
+    // Renders the 3D view once, then calls back: after the shown 3D view's
+    // next frame, else on the next turn of the event loop. Never from within
+    // the call and never twice; dropped when the frame goes first.
+    void warmup3D(std::function<void()> callback);
 
     std::function<Canvas2DPanel *(UnifiedViewport *)> paperCanvasFactory;
     std::function<Viewport3D *(UnifiedViewport *)> view3DFactory;

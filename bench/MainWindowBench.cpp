@@ -27,7 +27,9 @@ void ensureApplication()
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // The learned load-time model must not learn from or write for the bench.
         qputenv("VRO_NO_LEARNED_PROGRESS", "1");
-        static QApplication app(argc, argv);
+        // Never destroyed: its clean-up would run after Qt's own statics
+        // went, at exit.
+        new QApplication(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
         registerDocumentTypes();
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 
 class QRhiBuffer;
 class QRhiTexture;
@@ -21,6 +22,16 @@ class QRhiShaderResourceBindings;
 class QTextDocument;
 
 namespace VRO {
+
+struct Renderable2D;
+
+// Draw order of render records: by z when they were last ranked, then by
+// creation.
+struct Renderable2DRankLess
+{
+    bool operator()(const Renderable2D *a, const Renderable2D *b) const;
+};
+using Renderable2DRankTree = std::set<Renderable2D *, Renderable2DRankLess>;
 
 // The render record of one drawable piece of the 2D canvas. Created, owned
 // and destroyed only by Scene2DRenderer; writers fill the public fields and
@@ -151,6 +162,8 @@ struct Renderable2D
     qint64 tileKey = kUntiledKey;
     qint32 tileSlot = -1;
     double rankZ = 0.0;
+    // The record's place in the rank tree: leaving it needs no search.
+    Renderable2DRankTree::iterator rankPos;
     bool lifted = false;
     qint32 fillStart = -1;
     qint32 fillCount = 0;
@@ -173,5 +186,14 @@ struct Renderable2D
     bool textureDirty = true;
     qint64 textureBindingsGeneration = 0;
 };
+
+inline bool Renderable2DRankLess::operator()(const Renderable2D *a, const Renderable2D *b) const
+{
+    if (a->rankZ < b->rankZ)
+        return true;
+    if (b->rankZ < a->rankZ)
+        return false;
+    return a->sequence < b->sequence;
+}
 
 } // namespace VRO

@@ -56,6 +56,14 @@ Scene2DRenderer::~Scene2DRenderer()
     // while the device exists; records release their own resources.
     qDeleteAll(records);
     records.clear();
+    deleteRetiredRecords();
+}
+
+void Scene2DRenderer::deleteRetiredRecords()
+{
+    for (Renderable2D *r : retiredRecords)
+        delete r;
+    retiredRecords.clear();
 }
 
 bool Scene2DRenderer::isInitialized() const
@@ -110,6 +118,7 @@ void Scene2DRenderer::clear()
 
     qDeleteAll(records);
     records.clear();
+    deleteRetiredRecords();
 
     quickNeedsFullRebuild = true;
     quickNeedsClear = true;
@@ -133,6 +142,7 @@ void Scene2DRenderer::clear()
     projDirtyIds.clear();
     projCache.clear();
     projDebugSceneInjected = false;
+    projectedSeen = false;
 }
 
 Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
@@ -155,7 +165,7 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileSlot = -1;
     r->rankZ = 0.0;
     records.insert(id, r);
-    rankTree.insert(r);
+    r->rankPos = rankTree.insert(r).first;
 
     if (tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
         rankDirty = true;
@@ -265,6 +275,8 @@ void Scene2DRenderer::touch(const UniqueId &id)
     Renderable2D *r = records.value(id, nullptr);
     if (!r)
         return;
+    if (r->projected)
+        projectedSeen = true;
     if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
         projDirtyIds.insert(id);
     if (!quickNeedsClear)
@@ -288,9 +300,9 @@ void Scene2DRenderer::touch(const UniqueId &id)
         return;
     }
     if (!(r->z == r->rankZ)) {
-        rankTree.erase(r);
+        rankTree.erase(r->rankPos);
         r->rankZ = r->z;
-        rankTree.insert(r);
+        r->rankPos = rankTree.insert(r).first;
         rankDirty = true;
         if (projPayloadCount > 0)
             projDirtyAll = true;
@@ -434,14 +446,18 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
         visibleRecords.clear();
         streamRecords.clear();
         setTileKey(*r, TileKeys::kUntiled);
-        rankTree.erase(r);
+        rankTree.erase(r->rankPos);
         if (r->depthSlot >= 0)
             freeDepthSlots.push_back(r->depthSlot);
     }
     spatialIndex.remove(id);
     if (r) {
         records.remove(id);
-        delete r;
+        // Its GPU resources go now, with the device that made them.
+        r->releaseBuffers();
+        retiredRecords.push_back(r);
+        if (retiredRecords.size() >= 4096)
+            deleteRetiredRecords();
     }
 
     if (r && tileSize > 0.0 && !tilesNeedFullRebuild && !tileGridStale) {
@@ -466,39 +482,46 @@ void Scene2DRenderer::setRankDepth(Renderable2D *r, qint32 n, qint32 count, floa
     }
 }
 
-bool Scene2DRenderer::resortRankTree()
+bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
 {
-    // Every pass over the records costs about one cache miss per record, and
-    // freeing and allocating tree nodes as much again. The keys are copied out
-    // of the records in one pass; when most records moved (a first frame) the
-    // tree's nodes are taken out, sorted by those keys, put back in order and
-    // ranked on the way; otherwise the few moved records are searched for.
+    // Every pass over the records costs about one cache miss per record. The
+    // keys are copied out of the records in one pass over the id table, whose
+    // entries lie side by side, so records can be fetched well ahead (a walk
+    // of the tree waits on every node). When most records moved (a first
+    // frame) the tree is refilled in sorted order, ranking on the way;
+    // otherwise the few moved records are put at their new places.
     struct RankKey
     {
         double z;
         quint64 sequence;
-        size_t node;
+        Renderable2D *record;
     };
     std::vector<RankKey> keys;
     keys.reserve(rankTree.size());
     std::vector<Renderable2D *> moved;
-    forEachRanked([&](Renderable2D *r) {
-        keys.push_back({r->z, r->sequence, keys.size()});
+    auto collect = [&](Renderable2D *r) {
+        keys.push_back({r->z, r->sequence, r});
         if (!(r->z == r->rankZ))
             moved.push_back(r);
-    });
+    };
+    if (size_t(records.size()) == rankTree.size()) {
+        forEachRecord(
+            [](const Renderable2D *next) {
+                __builtin_prefetch(&next->z);
+                __builtin_prefetch(&next->rankZ);
+            },
+            collect);
+    } else {
+        forEachRanked(collect);
+    }
     if (moved.size() * 4 <= keys.size()) {
         for (Renderable2D *r : moved) {
-            rankTree.erase(r);
+            rankTree.erase(r->rankPos);
             r->rankZ = r->z;
-            rankTree.insert(r);
+            r->rankPos = rankTree.insert(r).first;
         }
         return false;
     }
-    std::vector<decltype(rankTree)::node_type> nodes;
-    nodes.reserve(keys.size());
-    while (!rankTree.empty())
-        nodes.push_back(rankTree.extract(rankTree.begin()));
     std::sort(keys.begin(), keys.end(), [](const RankKey &a, const RankKey &b) {
         if (a.z < b.z)
             return true;
@@ -510,15 +533,24 @@ bool Scene2DRenderer::resortRankTree()
     rankCount = count;
     const float step = 0.4f / float(std::max(count, 1));
     depthTable.resize(size_t(2) * size_t(std::max(depthSlotCount, 0)), 0.0f);
+    if (ordered) {
+        ordered->clear();
+        ordered->reserve(keys.size());
+    }
+    // The sorted records take the tree's places in order: its shape holds for
+    // the new order, and no node is freed, allocated or relinked.
     qint32 n = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const RankKey &key = keys[i];
+    auto place = rankTree.begin();
+    for (size_t i = 0; i < keys.size(); ++i, ++place) {
         if (i + 8 < keys.size())
-            __builtin_prefetch(&nodes[keys[i + 8].node].value()->rankZ, 1);
-        Renderable2D *r = nodes[key.node].value();
-        r->rankZ = key.z;
+            __builtin_prefetch(&keys[i + 8].record->rankZ, 1);
+        Renderable2D *r = keys[i].record;
+        r->rankZ = keys[i].z;
         setRankDepth(r, n++, count, step);
-        rankTree.insert(rankTree.end(), std::move(nodes[key.node]));
+        const_cast<Renderable2D *&>(*place) = r;
+        r->rankPos = place;
+        if (ordered)
+            ordered->push_back(r);
     }
     ++transGeneration;
     rankDirty = false;

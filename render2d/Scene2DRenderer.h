@@ -199,17 +199,7 @@ public:
         qint32 strokeSlot = -1;
     };
 
-    struct RankLess
-    {
-        bool operator()(const Renderable2D *a, const Renderable2D *b) const
-        {
-            if (a->rankZ < b->rankZ)
-                return true;
-            if (b->rankZ < a->rankZ)
-                return false;
-            return a->sequence < b->sequence;
-        }
-    };
+    using RankLess = Renderable2DRankLess;
 
     Scene2DRenderer();
     ~Scene2DRenderer();
@@ -230,6 +220,17 @@ public:
     void rerank();
     // The depth of the record ranked n of count, and its depth-table pair.
     void setRankDepth(Renderable2D *r, qint32 n, qint32 count, float step);
+    // Starts fetching the fields a walk over the records reads.
+    static void prefetchRecord(const Renderable2D *next)
+    {
+        __builtin_prefetch(&next->worldBounds);
+        __builtin_prefetch(&next->z);
+        __builtin_prefetch(&next->visible);
+        __builtin_prefetch(&next->tileKey);
+        __builtin_prefetch(&next->transFillStart);
+        __builtin_prefetch(&next->transStrokeIndices);
+        __builtin_prefetch(&next->geometryDirty);
+    }
     // Walks the rank tree in order with the records some steps ahead already
     // on their way into the cache: the records lie scattered in memory and a
     // walk over many of them otherwise waits on every one.
@@ -242,20 +243,45 @@ public:
             ++ahead;
         for (Renderable2D *r : rankTree) {
             if (ahead != rankTree.end()) {
-                const Renderable2D *next = *ahead;
-                __builtin_prefetch(&next->worldBounds);
-                __builtin_prefetch(&next->z);
-                __builtin_prefetch(&next->visible);
-                __builtin_prefetch(&next->tileKey);
-                __builtin_prefetch(&next->transFillStart);
+                prefetchRecord(*ahead);
                 ++ahead;
             }
             visit(r);
         }
     }
+    // Walks the id table with the records some steps ahead already on their
+    // way into the cache, each at the fields `fetch` names.
+    template<typename Fetch, typename Visit>
+    void forEachRecord(Fetch &&fetch, Visit &&visit) const
+    {
+        constexpr int kAhead = 16;
+        auto ahead = records.cbegin();
+        for (int i = 0; i < kAhead && ahead != records.cend(); ++i)
+            ++ahead;
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
+            if (ahead != records.cend()) {
+                fetch(ahead.value());
+                ++ahead;
+            }
+            visit(it.value());
+        }
+    }
+    // Visits records held in order, the next ones already on their way into
+    // the cache.
+    template<typename Visit>
+    static void forEachPrefetched(const std::vector<Renderable2D *> &order, Visit &&visit)
+    {
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size())
+                prefetchRecord(order[i + kAhead]);
+            visit(order[i]);
+        }
+    }
     // Puts records whose z changed at their new place in the rank tree. True
-    // when it re-sorted the whole tree and ranked it as rerank does.
-    bool resortRankTree();
+    // when it re-sorted the whole tree and ranked it as rerank does; then
+    // `ordered`, when given, holds the records in rank order.
+    bool resortRankTree(std::vector<Renderable2D *> *ordered = nullptr);
     QRectF contentBounds() const;
     void ensureKnobs();
     ProjectionDepthKnobs projectionDepthKnobs();
@@ -354,7 +380,7 @@ public:
     quint64 nextSequence = 1;
 
     // Rank and depth.
-    std::set<Renderable2D *, RankLess> rankTree;
+    Renderable2DRankTree rankTree;
     bool rankDirty = false;
     qint32 rankCount = 0;
     std::vector<float> depthTable;
@@ -441,6 +467,13 @@ public:
     QSet<UniqueId> projDirtyIds;
     qint32 projRecordCount = 0;
     qint32 projPayloadCount = 0;
+    // Whether any record was touched carrying a plan projection since the
+    // last clear: until then a full projection rebuild has nothing to find.
+    bool projectedSeen = false;
+    // Removed records, freed together later: freed one by one between the
+    // other frees of a large teardown they keep the allocator merging.
+    std::vector<Renderable2D *> retiredRecords;
+    void deleteRetiredRecords();
     double projBatchDpr = 0.0;
     float projDepthLo = 0.0f;
     float projDepthHi = 1.0f;

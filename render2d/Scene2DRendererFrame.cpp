@@ -263,6 +263,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
 {
     if (!rhi || !pipelines.ready || !cb || !rt)
         return;
+    deleteRetiredRecords();
     ensureKnobs();
     if (knobProjDepthDebug && !projDebugSceneInjected)
         injectProjectionDebugScene();

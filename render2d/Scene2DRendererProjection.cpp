@@ -145,17 +145,23 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     releaseProjectionBatch();
     projCache.clear();
     projPayloadCount = 0;
-    std::vector<Renderable2D *> list;
-    for (Renderable2D *r : std::as_const(records)) {
-        if (!r->hasProjectedContent()) {
-            r->inProjectionBatch = false;
-            continue;
-        }
-        ++projPayloadCount;
-        r->inProjectionBatch = r->isShown();
-        if (r->inProjectionBatch)
-            list.push_back(r);
+    // A large plan without projections is not walked record by record.
+    if (!projectedSeen) {
+        projRecordCount = 0;
+        return;
     }
+    std::vector<Renderable2D *> list;
+    forEachRecord([](const Renderable2D *next) { __builtin_prefetch(&next->projected); },
+                  [&](Renderable2D *r) {
+                      if (!r->hasProjectedContent()) {
+                          r->inProjectionBatch = false;
+                          return;
+                      }
+                      ++projPayloadCount;
+                      r->inProjectionBatch = r->isShown();
+                      if (r->inProjectionBatch)
+                          list.push_back(r);
+                  });
     projRecordCount = qint32(list.size());
     if (list.empty())
         return;

@@ -302,7 +302,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     resetTransPool();
 
     // Records whose z changed since their last touch are re-sorted first.
-    if (!resortRankTree())
+    std::vector<Renderable2D *> ordered;
+    if (!resortRankTree(&ordered))
         rerank();
     const qint32 n = rankCount;
 
@@ -329,7 +330,9 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     std::vector<Work> work;
     work.reserve(rankTree.size());
     QSet<qint64> deferred;
-    forEachRanked([&](Renderable2D *r) {
+    // Noted in the same pass: another one would wait on every record again.
+    std::vector<Renderable2D *> dirty;
+    auto sortIntoTiles = [&](Renderable2D *r) {
         const bool oversized = r->worldBounds.width() > tileSize || r->worldBounds.height() > tileSize;
         const qint32 tx = TileKeys::floorToInt32((r->worldBounds.x() + r->worldBounds.width() * 0.5) / tileSize);
         const qint32 ty = TileKeys::floorToInt32((r->worldBounds.y() + r->worldBounds.height() * 0.5) / tileSize);
@@ -360,18 +363,21 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
             return;
         }
         work.push_back({r, key, inBucket});
-    });
+        if (r->geometryDirty)
+            dirty.push_back(r);
+    };
+    // A fresh sort hands its order over, sparing a walk of the tree.
+    if (!ordered.empty())
+        forEachPrefetched(ordered, sortIntoTiles);
+    else
+        forEachRanked(sortIntoTiles);
+    ordered = {};
 
     static const bool kSerialTess = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
     static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
 
     QElapsedTimer phase;
     phase.start();
-    std::vector<Renderable2D *> dirty;
-    for (const Work &w : work) {
-        if (w.record->geometryDirty)
-            dirty.push_back(w.record);
-    }
     if (dirty.size() < size_t(kParallelThreshold) || kSerialTess) {
         for (Renderable2D *r : dirty)
             tessellateMesh(*r);

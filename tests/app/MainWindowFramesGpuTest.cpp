@@ -273,6 +273,29 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     EXPECT_EQ(readyCount, 1);
 }
 
+TEST(MainWindowFrames, ReadyComesAfterTheFirstDesignFrameHasBeenReported)
+{
+    // The window counts as ready once the 3D view had its turn after the
+    // first design frame: never inside that frame's own report.
+    MainWindow window;
+    int framesSeen = 0;
+    int framesAtReady = -1;
+    int readyCount = 0;
+    QObject::connect(&window, &MainWindow::ready, [&] {
+        ++readyCount;
+        framesAtReady = framesSeen;
+    });
+    QObject::connect(window.designCanvasPanel(), &Canvas2DPanel::framePainted, [&](qint64) { ++framesSeen; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return readyCount > 0; }));
+    EXPECT_GE(framesAtReady, 1);
+    window.designCanvasPanel()->repaintViewport();
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(readyCount, 1);
+}
+
 TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
 {
     MainWindow window;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -442,6 +444,53 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
         EXPECT_TRUE(window.document()->canUndo());
         EXPECT_TRUE(window.undoActionItem()->isEnabled());
+    }
+}
+
+TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
+{
+    // Each save runs before the event loop could load the stored undo steps.
+    struct Case
+    {
+        const char *name;
+        std::function<bool(MainWindow &, const QString &other)> save;
+        bool toOther;
+    };
+    const Case cases[] = {
+        {"Save", [](MainWindow &w, const QString &) { return w.saveActiveDocument(nullptr); }, false},
+        {"Save As", [](MainWindow &w, const QString &other) { return w.saveDocumentAs(other, nullptr); }, true},
+        {"close of the only tab",
+         [](MainWindow &w, const QString &) {
+             w.appConfig.autosaveOnClose = true;
+             w.document()->setModified(true);
+             return w.closeSession(0);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
+        const QString other = dir.filePath(QStringLiteral("copy.VRO"));
+        QString undoText;
+        {
+            MainWindow probe;
+            ASSERT_TRUE(probe.openFile(path, false));
+            QApplication::processEvents();
+            ASSERT_TRUE(probe.document()->canUndo());
+            undoText = probe.document()->undoText();
+        }
+        {
+            MainWindow window;
+            ASSERT_TRUE(window.openFile(path, false));
+            ASSERT_TRUE(window.documentSessions()[0]->postOpenInitPending);
+            ASSERT_TRUE(c.save(window, other));
+        }
+        MainWindow reopened;
+        ASSERT_TRUE(reopened.openFile(c.toOther ? other : path, false));
+        QApplication::processEvents();
+        EXPECT_TRUE(reopened.document()->canUndo());
+        EXPECT_EQ(reopened.document()->undoText(), undoText);
     }
 }
 
