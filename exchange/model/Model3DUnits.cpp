@@ -65,7 +65,7 @@ Model3DImporter::UnitGuess Model3DImporter::detectUnits(const QByteArray &bytes,
     }
     if (f == QLatin1String("glb") || f == QLatin1String("gltf")) {
         guess.source = QStringLiteral("glTF spec");
-        // Only binary glTF is measured; a JSON file keeps the spec's metre.
+        // Only binary glTF is measured; a JSON file keeps glTF's own unit, the metre.
         const ModelAabb box = bytes.startsWith("glTF") ? ModelBounds::compute(bytes, QStringLiteral("glb")) : ModelAabb();
         if (box.valid) {
             double extent = 0;
