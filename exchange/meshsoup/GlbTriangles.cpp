@@ -1,4 +1,5 @@
 #include "exchange/meshsoup/GlbTriangles.h"
+#include "exchange/model/GltfCompliance.h"
 
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
@@ -9,17 +10,6 @@
 namespace VRO {
 
 namespace {
-
-// A GLB starts with "glTF" and version 2; anything else is refused before
-// the importer sees it, so no other format can be read through this door.
-bool looksLikeGlb(const QByteArray &bytes)
-{
-    if (bytes.size() < 20 || !bytes.startsWith("glTF"))
-        return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const quint32 version = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16 | quint32(p[7]) << 24;
-    return version == 2;
-}
 
 // The file system as the importer sees it: empty. A GLB whose buffers or
 // images name outside files must not read them.
@@ -37,7 +27,9 @@ public:
 std::vector<glm::dvec3> glbTriangleSoup(const QByteArray &bytes)
 {
     std::vector<glm::dvec3> soup;
-    if (!looksLikeGlb(bytes))
+    // Only a GLB of version 2 reaches the importer, so no other format can
+    // be read through this door.
+    if (!GltfCompliance::isGlb2(bytes))
         return soup;
     Assimp::Importer importer;
     importer.SetIOHandler(new NoFiles); // owned by the importer

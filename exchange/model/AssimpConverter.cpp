@@ -1,4 +1,5 @@
 #include "exchange/model/AssimpConverter.h"
+#include "exchange/model/GltfCompliance.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -39,7 +40,8 @@ void asciiOnlyJson(QByteArray &glb)
 
 QByteArray AssimpConverter::toGlb(const QByteArray &bytes, const QString &formatHint, double scale)
 {
-    if (bytes.isEmpty())
+    // A damaged binary glTF makes the model library read past its buffer.
+    if (bytes.isEmpty() || (bytes.startsWith("glTF") && !GltfCompliance::isGlb2(bytes)))
         return {};
     std::lock_guard<std::mutex> guard(lock());
     Assimp::Importer importer;

@@ -47,6 +47,11 @@ bool GltfCompliance::urisEmbedded(const QJsonObject &gltf)
     return true;
 }
 
+bool GltfCompliance::isGlb2(const QByteArray &bytes)
+{
+    return bytes.size() >= 20 && bytes.startsWith("glTF") && readU32(bytes, 4) == 2;
+}
+
 bool GltfCompliance::isSelfContained(const QByteArray &bytes)
 {
     const QJsonObject gltf = bytes.startsWith("glTF") ? glbJson(bytes) : parseObject(bytes);

@@ -14,6 +14,9 @@ public:
     GltfCompliance() = delete;
 
     static bool isSelfContained(const QByteArray &bytes);
+    // A binary glTF of version 2 with a whole header: the only binary glTF
+    // the model library reads without running past a damaged buffer.
+    static bool isGlb2(const QByteArray &bytes);
     // The JSON object of a GLB whose first chunk is JSON; empty for anything
     // else (short, other chunk type, chunk running past the end, not JSON).
     static QJsonObject glbJson(const QByteArray &bytes);

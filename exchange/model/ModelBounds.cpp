@@ -1,6 +1,7 @@
 #include "exchange/model/ModelBounds.h"
 
 #include "exchange/model/AssimpConverter.h"
+#include "exchange/model/GltfCompliance.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -14,7 +15,8 @@ namespace VRO {
 ModelAabb ModelBounds::compute(const QByteArray &bytes, const QString &format)
 {
     ModelAabb box;
-    if (bytes.isEmpty())
+    // A damaged binary glTF makes the model library read past its buffer.
+    if (bytes.isEmpty() || (bytes.startsWith("glTF") && !GltfCompliance::isGlb2(bytes)))
         return box;
     std::lock_guard<std::mutex> guard(AssimpConverter::lock());
     Assimp::Importer importer;

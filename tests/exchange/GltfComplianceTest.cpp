@@ -1,6 +1,8 @@
 // Whether a stored glTF or GLB model stands on its own, and what the scene
 // export does with models that do not.
+#include "exchange/model/AssimpConverter.h"
 #include "exchange/model/GltfCompliance.h"
+#include "exchange/model/ModelBounds.h"
 #include "exchange/mvr/GlbWriter.h"
 #include "tests/exchange/ExchangeTestSupport.h"
 
@@ -82,4 +84,35 @@ TEST(GltfCompliance, DamagedGlbsNeverReadOutside)
             damaged[qsizetype(random.bounded(quint32(damaged.size())))] = char(random.bounded(256));
         (void)GltfCompliance::isSelfContained(damaged);
     }
+}
+
+TEST(GltfCompliance, OnlyVersion2GlbsReachTheModelLibrary)
+{
+    const QByteArray plain = GlbWriter::fromDocTriangles({{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}, Qt::gray);
+    ASSERT_TRUE(GltfCompliance::isGlb2(plain));
+    QByteArray version1 = plain;
+    version1[4] = 1;
+    // A damaged header the model library once read past its buffer on.
+    const QByteArray garbage("glTF\0\xff*3dsmindexarraypoot\xff\0\0pmx ", 33);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool glb2;
+    } cases[] = {
+        {"plain", plain, true},
+        {"version 1", version1, false},
+        {"garbage version", garbage, false},
+        {"header cut short", plain.left(19), false},
+        {"no magic", QByteArray(24, 'x'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GltfCompliance::isGlb2(c.bytes), c.glb2);
+        if (c.glb2)
+            continue;
+        EXPECT_FALSE(ModelBounds::compute(c.bytes, QStringLiteral("glb")).valid);
+        EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QStringLiteral("glb"), 1.0).isEmpty());
+    }
+    EXPECT_TRUE(ModelBounds::compute(plain, QStringLiteral("glb")).valid);
 }
