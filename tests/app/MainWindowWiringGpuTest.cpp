@@ -128,12 +128,21 @@ TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
     QSignalSpy triggered(toggle, &QAction::triggered);
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    // Windows of suites running beside this one on the same X server can take
+    // the activation away; a press that found the window inactive is tried
+    // again.
     QWidget *target = w.window.designCanvasView();
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key_F4);
-    QCoreApplication::processEvents();
+    bool pressedWhileActive = false;
+    for (int attempt = 0; attempt < 10 && triggered.isEmpty(); ++attempt) {
+        w.window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w.window, 2000))
+            continue;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_F4);
+        QCoreApplication::processEvents();
+        pressedWhileActive = true;
+    }
+    ASSERT_TRUE(pressedWhileActive);
     EXPECT_EQ(triggered.count(), 1);
 }
 

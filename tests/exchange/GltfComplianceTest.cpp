@@ -104,6 +104,8 @@ TEST(GltfCompliance, OnlyVersion2GlbsReachTheModelLibrary)
         {"version 1", version1, false},
         {"garbage version", garbage, false},
         {"header cut short", plain.left(19), false},
+        {"cut short", plain.left(plain.size() - 4), false},
+        {"total length past the end", QByteArray("glTF\x02\0\0\0L0\"\0\x02\0\0\0JSON{}", 22), false},
         {"no magic", QByteArray(24, 'x'), false},
     };
     for (const auto &c : cases) {
