@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in importer and modal-dialog helpers of the window import suites.
 #include "RegisteredTypes.h"
+#include "ShownMainWindow.h"
 
 #include "app/MainWindow.h"
 #include "exchange/import/ImportScheme.h"
@@ -239,14 +240,6 @@ inline void sendDrop(MainWindow &window, const QList<QString> &paths, const QPoi
         *accepted = drop.isAccepted();
 }
 
-struct ShownWindow
-{
-    MainWindow window;
-    ShownWindow()
-    {
-        window.show();
-        QTest::qWaitForWindowExposed(&window);
-    }
-};
+using ShownWindow = ::ShownMainWindow;
 
 } // namespace VRO::importtest
