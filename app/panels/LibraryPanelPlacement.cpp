@@ -59,11 +59,15 @@ DocumentObject *LibraryPanel::placeFixture(LibrarySource *source, const QString 
     } else if (source == globalSource && library && library->isOpen()) {
         if (library->modelFormat(itemId) != QLatin1String("gdtf"))
             return nullptr;
-        const QByteArray archive = library->modelBlob(itemId);
-        if (archive.isEmpty())
-            return nullptr;
-        // One resource per library row: a second placement reuses it.
-        resource = GdtfLibraryImporter::ensureDocumentResource(doc, archive, itemId, assets, nullptr);
+        // One resource per library row: a second placement reuses it without
+        // reading the archive again.
+        resource = GdtfLibraryImporter::findDocumentResource(doc, itemId);
+        if (!resource) {
+            const QByteArray archive = library->modelBlob(itemId);
+            if (archive.isEmpty())
+                return nullptr;
+            resource = GdtfLibraryImporter::ensureDocumentResource(doc, archive, itemId, assets, nullptr);
+        }
     }
     // Null for an asset that holds no fixture archive.
     if (!resource)
