@@ -42,7 +42,18 @@ void MainWindow::onBatchConvertDwg()
     process.start();
     process.waitForFinished(-1);
     QApplication::restoreOverrideCursor();
-    statusBar()->showMessage(tr("Batch conversion complete."), 5000);
+    // A program that never ran, crashed or reported failure is not a
+    // completed conversion.
+    QString failure;
+    if (process.error() == QProcess::FailedToStart)
+        failure = tr("plotsweep could not be started.");
+    else if (process.exitStatus() == QProcess::CrashExit)
+        failure = tr("plotsweep stopped unexpectedly.");
+    else if (process.exitCode() != 0)
+        failure = tr("plotsweep ended with code %1.").arg(process.exitCode());
+    statusBar()->showMessage(failure.isEmpty() ? tr("Batch conversion complete.")
+                                               : tr("Batch conversion failed: %1").arg(failure),
+                             5000);
     const QString printed = QString::fromLocal8Bit(process.readAll());
 
     auto *results = new QDialog(this);

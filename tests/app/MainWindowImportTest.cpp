@@ -579,8 +579,11 @@ TEST(MainWindowImport, BatchConversionAsksTwoFoldersAndShowsWhatTheProgramPrinte
     EXPECT_EQ(results->windowTitle(), QString::fromUtf8("Batch Convert — Results"));
     auto *text = results->findChild<QPlainTextEdit *>();
     ASSERT_TRUE(text);
-    // The program is not beside the test program: nothing was printed.
+    // The program is not beside the test program: nothing was printed, and
+    // the status bar does not call that a completed conversion.
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("No output captured.")));
+    EXPECT_EQ(shown.window.statusBar()->currentMessage(),
+              QStringLiteral("Batch conversion failed: plotsweep could not be started."));
     results->close();
 }
 
