@@ -41,7 +41,7 @@ void asciiOnlyJson(QByteArray &glb)
 QByteArray AssimpConverter::toGlb(const QByteArray &bytes, const QString &formatHint, double scale)
 {
     // A damaged binary glTF makes the model library read past its buffer.
-    if (bytes.isEmpty() || (bytes.startsWith("glTF") && !GltfCompliance::isGlb2(bytes)))
+    if (!GltfCompliance::modelLibraryMayRead(bytes))
         return {};
     std::lock_guard<std::mutex> guard(lock());
     Assimp::Importer importer;

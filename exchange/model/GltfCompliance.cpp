@@ -72,6 +72,11 @@ bool GltfCompliance::isGlb2(const QByteArray &bytes)
     return !glbJson(bytes).isEmpty();
 }
 
+bool GltfCompliance::modelLibraryMayRead(const QByteArray &bytes)
+{
+    return !bytes.isEmpty() && (!bytes.startsWith("glTF") || isGlb2(bytes));
+}
+
 bool GltfCompliance::isSelfContained(const QByteArray &bytes)
 {
     const QJsonObject gltf = bytes.startsWith("glTF") ? glbJson(bytes) : parseObject(bytes);

@@ -17,6 +17,9 @@ public:
     // A binary glTF of version 2 with a whole header: the only binary glTF
     // the model library reads without running past a damaged buffer.
     static bool isGlb2(const QByteArray &bytes);
+    // Whether bytes of any format may go to the model library: not empty,
+    // and a binary glTF only when isGlb2 holds.
+    static bool modelLibraryMayRead(const QByteArray &bytes);
     // The JSON object of a GLB whose first chunk is JSON; empty for anything
     // else (short, other chunk type, chunk running past the end, not JSON).
     static QJsonObject glbJson(const QByteArray &bytes);

@@ -16,7 +16,7 @@ ModelAabb ModelBounds::compute(const QByteArray &bytes, const QString &format)
 {
     ModelAabb box;
     // A damaged binary glTF makes the model library read past its buffer.
-    if (bytes.isEmpty() || (bytes.startsWith("glTF") && !GltfCompliance::isGlb2(bytes)))
+    if (!GltfCompliance::modelLibraryMayRead(bytes))
         return box;
     std::lock_guard<std::mutex> guard(AssimpConverter::lock());
     Assimp::Importer importer;

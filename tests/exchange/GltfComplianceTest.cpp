@@ -99,18 +99,21 @@ TEST(GltfCompliance, OnlyVersion2GlbsReachTheModelLibrary)
         const char *name;
         QByteArray bytes;
         bool glb2;
+        bool libraryMayRead; // other formats pass on to the model library
     } cases[] = {
-        {"plain", plain, true},
-        {"version 1", version1, false},
-        {"garbage version", garbage, false},
-        {"header cut short", plain.left(19), false},
-        {"cut short", plain.left(plain.size() - 4), false},
-        {"total length past the end", QByteArray("glTF\x02\0\0\0L0\"\0\x02\0\0\0JSON{}", 22), false},
-        {"no magic", QByteArray(24, 'x'), false},
+        {"plain", plain, true, true},
+        {"version 1", version1, false, false},
+        {"garbage version", garbage, false, false},
+        {"header cut short", plain.left(19), false, false},
+        {"cut short", plain.left(plain.size() - 4), false, false},
+        {"total length past the end", QByteArray("glTF\x02\0\0\0L0\"\0\x02\0\0\0JSON{}", 22), false, false},
+        {"no magic", QByteArray(24, 'x'), false, true},
+        {"empty", QByteArray(), false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GltfCompliance::isGlb2(c.bytes), c.glb2);
+        EXPECT_EQ(GltfCompliance::modelLibraryMayRead(c.bytes), c.libraryMayRead);
         if (c.glb2)
             continue;
         EXPECT_FALSE(ModelBounds::compute(c.bytes, QStringLiteral("glb")).valid);
