@@ -344,7 +344,6 @@ public:
                            std::optional<QPointF> dropPoint = std::nullopt);
     // Adds the image to the document's assets; false on failure.
     bool importImageFile(const QString &path);
-    FileDropRouter *fileDropRouter() const { return dropRouter; }
     // Context of an import step from the window's state now.
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // A script's import, run after the script has finished.
@@ -477,7 +476,6 @@ public:
     void discardFixtureGhost();
     QPointF fixtureGhostWorldPos(VRO::LightingDeviceTool *tool) const;
     QList<UniqueId> fixtureGhostObjects() const;
-    LightingDeviceTool *fixtureGhostTool() const;
     // A live copy of one fixture, truss or pipe carried by its placement
     // tool; false when the caller should fall back to a quick duplicate.
     bool startPlacementDuplicate(VRO::Canvas2DView *view, VRO::SceneObject *object);

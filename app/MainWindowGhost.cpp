@@ -32,11 +32,6 @@ QList<UniqueId> MainWindow::fixtureGhostObjects() const
     return toolFollow ? toolFollow->ghostObjects : QList<UniqueId>();
 }
 
-LightingDeviceTool *MainWindow::fixtureGhostTool() const
-{
-    return toolFollow ? toolFollow->ghostTool.data() : nullptr;
-}
-
 QPointF MainWindow::fixtureGhostWorldPos(LightingDeviceTool *tool) const
 {
     QPointF world;

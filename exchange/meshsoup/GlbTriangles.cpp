@@ -1,4 +1,5 @@
 #include "exchange/meshsoup/GlbTriangles.h"
+#include "exchange/model/AssimpConverter.h"
 #include "exchange/model/GltfCompliance.h"
 
 #include <assimp/IOStream.hpp>
@@ -31,6 +32,7 @@ std::vector<glm::dvec3> glbTriangleSoup(const QByteArray &bytes)
     // be read through this door.
     if (!GltfCompliance::isGlb2(bytes))
         return soup;
+    std::lock_guard<std::mutex> guard(AssimpConverter::lock());
     Assimp::Importer importer;
     importer.SetIOHandler(new NoFiles); // owned by the importer
     // Only geometry is wanted; nothing may be fetched from outside the bytes.

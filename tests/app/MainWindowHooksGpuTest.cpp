@@ -472,3 +472,12 @@ TEST(ScriptHooks, DocumentAssetsPlaceOnlyFromAFixtureArchive)
 }
 
 } // namespace
+
+TEST(ScriptHooks, WaitingUntilIdleRunsWhatIsPending)
+{
+    Window w;
+    bool ran = false;
+    QTimer::singleShot(0, &w.window, [&ran] { ran = true; });
+    w.window.scriptWaitIdle();
+    EXPECT_TRUE(ran);
+}
