@@ -12,6 +12,7 @@
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
 #include "scene/data/TextScale.h"
+#include "scene/data/geometry/BulgeArc.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -136,14 +137,6 @@ Loop footprintLoop(const SceneObject2D &object)
     return loop;
 }
 
-double normalizeAngle(double angle)
-{
-    double r = std::fmod(angle, kTwoPi);
-    if (r < 0)
-        r += kTwoPi;
-    return r;
-}
-
 std::optional<int> fillAlpha(double o)
 {
     if (o < 0)
@@ -189,8 +182,8 @@ QJsonObject serializeArc(const ArcObject &arc, double s, const QString &layer)
                   {"cx", c.x()},
                   {"cy", c.y()},
                   {"r", world.scale.x * arc.radius() / s},
-                  {"start", normalizeAngle(-(arc.endAngle() + theta))},
-                  {"end", normalizeAngle(-(arc.startAngle() + theta))}};
+                  {"start", reduceAngle(-(arc.endAngle() + theta))},
+                  {"end", reduceAngle(-(arc.startAngle() + theta))}};
     appendCommonAppearance(r, arc, layer, false, -1);
     return r;
 }
