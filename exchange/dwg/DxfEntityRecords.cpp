@@ -12,6 +12,7 @@
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
 #include "scene/data/TextScale.h"
+#include "scene/data/geometry/BulgeArc.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -48,10 +49,8 @@ QString plainTextOf(const QString &html)
 }
 
 // The one colour every non-blank fragment of the rich text shares, if any.
-std::optional<QRgb> uniformFragmentColor(const QString &html)
+std::optional<QRgb> uniformFragmentColor(const QTextDocument &doc)
 {
-    QTextDocument doc;
-    doc.setHtml(html);
     std::optional<QRgb> seen;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -136,14 +135,6 @@ Loop footprintLoop(const SceneObject2D &object)
     return loop;
 }
 
-double normalizeAngle(double angle)
-{
-    double r = std::fmod(angle, kTwoPi);
-    if (r < 0)
-        r += kTwoPi;
-    return r;
-}
-
 std::optional<int> fillAlpha(double o)
 {
     if (o < 0)
@@ -189,8 +180,8 @@ QJsonObject serializeArc(const ArcObject &arc, double s, const QString &layer)
                   {"cx", c.x()},
                   {"cy", c.y()},
                   {"r", world.scale.x * arc.radius() / s},
-                  {"start", normalizeAngle(-(arc.endAngle() + theta))},
-                  {"end", normalizeAngle(-(arc.startAngle() + theta))}};
+                  {"start", reduceAngle(-(arc.endAngle() + theta))},
+                  {"end", reduceAngle(-(arc.startAngle() + theta))}};
     appendCommonAppearance(r, arc, layer, false, -1);
     return r;
 }
@@ -355,6 +346,10 @@ std::optional<QJsonObject> serializeText(const TextObject &text, double s, const
     const double h = pt * TextScale::suPerPt(&text) * std::fabs(world.scale.y) / s;
 
     const QString &html = text.richText();
+    // Parsed once: it gives the plain text and the colour of its fragments.
+    QTextDocument parsed;
+    if (!html.isEmpty())
+        parsed.setHtml(html);
     QString plain;
     const DataTagInstance *owner = html.contains(QLatin1Char('{')) ? owningTag(text) : nullptr;
     if (owner) {
@@ -366,14 +361,14 @@ std::optional<QJsonObject> serializeText(const TextObject &text, double s, const
         if (plain.isEmpty())
             return std::nullopt;
     } else if (!html.isEmpty()) {
-        plain = plainTextOf(html);
+        plain = parsed.toPlainText();
     }
     // Qt gives paragraph separators as U+2029.
     plain.replace(QChar(0x2029), QLatin1Char('\n'));
 
     quint32 color = static_cast<quint32>(text.textColor());
     if (!html.isEmpty())
-        if (const std::optional<QRgb> uniform = uniformFragmentColor(html))
+        if (const std::optional<QRgb> uniform = uniformFragmentColor(parsed))
             color = (color & 0xFF000000u) | (*uniform & 0xFFFFFF);
 
     QJsonObject r{{"type", "TEXT"}, {"x", world.location.x / s}, {"y", -world.location.y / s}, {"h", h},

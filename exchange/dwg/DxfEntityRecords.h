@@ -37,8 +37,6 @@ QString resolveLayer(const SceneObject2D &object);
 void appendCommonAppearance(QJsonObject &record, const SceneObject2D &object, const QString &layer,
                             bool explicitColor, int argb);
 Loop footprintLoop(const SceneObject2D &object);
-// Remainder by 2π, made non-negative.
-double normalizeAngle(double angle);
 // "a" for a fill opacity, when one is written.
 std::optional<int> fillAlpha(double opacity);
 // Stroke width in scene units to hundredths of a millimetre.

@@ -7,6 +7,7 @@
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/SplineObject.h"
+#include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/geometry/SplineFit.h"
 
 #include <QPainterPath>
@@ -252,24 +253,14 @@ void arcFromBulge(double x1, double y1, double x2, double y2, double b, double &
         startAngle = endAngle = 0.0;
         return;
     }
-    radius = (b * b + 1.0) * length / (4.0 * std::fabs(b));
-    const double f = (1.0 - b * b) * length / (4.0 * b);
-    centreX = (x1 + x2) / 2.0 + f * (-(y2 - y1)) / length;
-    centreY = (y1 + y2) / 2.0 + f * (x2 - x1) / length;
-    const auto angleOf = [&](double x, double y) {
-        double a = std::atan2(-(y - centreY), x - centreX);
-        return a < 0.0 ? a + kTwoPi : a;
-    };
-    startAngle = angleOf(x1, y1);
-    const double rawEnd = angleOf(x2, y2);
-    const double u = 4.0 * std::atan(std::fabs(b));
-    double d = rawEnd - startAngle;
-    while (d < 0.0)
-        d += kTwoPi;
-    double sweep = std::fabs(d - (kTwoPi - u)) < std::fabs(d - u) ? -u : u;
-    if (std::fabs(u - kTwoPi / 2.0) <= 1e-9)
-        sweep = b >= 0.0 ? u : -u;
-    endAngle = startAngle + sweep;
+    // The polyline object's own bulge rule, so the arc is the one the plan draws.
+    const QPointF from(x1, y1), to(x2, y2);
+    const BulgeArc arc = bulgeArc(from, to, b);
+    centreX = arc.centre.x();
+    centreY = arc.centre.y();
+    radius = arc.radius;
+    startAngle = angleAboutCentre(from, arc.centre);
+    endAngle = startAngle + bulgeSweep(arc, startAngle, angleAboutCentre(to, arc.centre), b);
 }
 
 int compressWipeoutFills(Document *document, const QList<PolylineObject *> &wipeouts,

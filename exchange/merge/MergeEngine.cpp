@@ -43,6 +43,18 @@ void copyAttributes(DocumentObject &target, const DocumentObject &source, const 
     }
 }
 
+// Removals are offered but not chosen at first.
+MergeChange changeOf(MergeChange::Kind kind, const DocumentObject &object)
+{
+    MergeChange change;
+    change.kind = kind;
+    change.id = object.id();
+    change.typeName = object.typeName();
+    change.label = object.label();
+    change.selected = kind != MergeChange::Removed;
+    return change;
+}
+
 } // namespace
 
 MergeResult MergeEngine::diff(const Document *active, const Document *other)
@@ -52,32 +64,21 @@ MergeResult MergeEngine::diff(const Document *active, const Document *other)
         return result;
     for (const auto &theirs : other->objects()) {
         const DocumentObject *mine = active->objectById(theirs->id());
-        MergeChange change;
-        change.id = theirs->id();
-        change.typeName = theirs->typeName();
-        change.label = theirs->label();
         if (!mine) {
-            change.kind = MergeChange::Added;
-        } else if (mine->typeName() != theirs->typeName()) {
+            result.changes.append(changeOf(MergeChange::Added, *theirs));
             continue;
-        } else {
-            change.attributes = differingAttributes(*mine, *theirs);
-            if (change.attributes.isEmpty())
-                continue;
-            change.kind = MergeChange::Modified;
         }
-        result.changes.append(change);
+        if (mine->typeName() != theirs->typeName())
+            continue;
+        MergeChange change = changeOf(MergeChange::Modified, *theirs);
+        change.attributes = differingAttributes(*mine, *theirs);
+        if (!change.attributes.isEmpty())
+            result.changes.append(change);
     }
     for (const auto &mine : active->objects()) {
         if (other->objectById(mine->id()))
             continue;
-        MergeChange change;
-        change.kind = MergeChange::Removed;
-        change.id = mine->id();
-        change.typeName = mine->typeName();
-        change.label = mine->label();
-        change.selected = false;
-        result.changes.append(change);
+        result.changes.append(changeOf(MergeChange::Removed, *mine));
     }
     return result;
 }

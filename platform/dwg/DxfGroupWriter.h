@@ -36,17 +36,20 @@ public:
         std::snprintf(buf, sizeof buf, "%.17g", v);
         group(code, buf);
     }
+    void handle(int code, unsigned long long h)
+    {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%llX", h);
+        group(code, buf);
+    }
     // Handles come as hexadecimal text, a few as numbers; anything else is
     // left out.
     void handle(int code, const Value &v)
     {
         if (v.kind() == Value::Kind::Number) {
             const double n = v.number();
-            if (n >= 1 && n < 9007199254740992.0 && n == std::floor(n)) {
-                char buf[24];
-                std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(n));
-                group(code, buf);
-            }
+            if (n >= 1 && n < 9007199254740992.0 && n == std::floor(n))
+                handle(code, static_cast<unsigned long long>(n));
             return;
         }
         const std::string &h = v.string();

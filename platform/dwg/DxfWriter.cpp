@@ -140,12 +140,7 @@ private:
     const char *release_;
     VRO::DwgModel::DxfGroupWriter w_;
 
-    void hex(int code, uint64_t h)
-    {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
-        w_.group(code, buf);
-    }
+    void hex(int code, uint64_t h) { w_.handle(code, static_cast<unsigned long long>(h)); }
     void str(int code, const char *s) { w_.text(code, std::string_view(s ? s : "")); }
 
     uint64_t modelSpaceHandle() const

@@ -447,7 +447,6 @@ struct Dwg_Object_LAYER {
     char *name = nullptr; // 2
     uint16_t flag = 0;    // 70
     bool frozen = false, off = false, locked = false;
-    uint16_t flag0 = 0;   // the DWG flag word, set by the write side
     Dwg_Color color;      // 62 (negative: off), 420, transparency from extended data
     uint8_t linewt = 29;  // 370
 };

@@ -20,6 +20,7 @@
 #include "scene/data/PolylineObject.h"
 #include "scene/data/RectangleObject.h"
 #include "scene/data/TextObject.h"
+#include "scene/data/geometry/BulgeArc.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>
@@ -298,8 +299,8 @@ TEST_F(DwgExporterTest, SmallDrawingReadsBackInBothReaders)
 TEST_F(DwgExporterTest, RecordRulesOfTheSerializers)
 {
     using namespace dxfexport;
-    EXPECT_NEAR(normalizeAngle(-0.5), 5.783185307179586, 1e-15);
-    EXPECT_NEAR(normalizeAngle(7), 0.7168146928204138, 1e-15);
+    EXPECT_NEAR(reduceAngle(-0.5), 5.783185307179586, 1e-15);
+    EXPECT_NEAR(reduceAngle(7), 0.7168146928204138, 1e-15);
     struct AlphaCase
     {
         double opacity;

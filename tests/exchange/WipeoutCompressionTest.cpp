@@ -189,8 +189,9 @@ TEST_F(WipeoutCompression, BulgeArcs)
         double x1, y1, x2, y2, bulge, cx, cy, r, start, end;
     };
     const Row rows[] = {
-        {0, 0, 2, 0, 1, 1, 0, 1, kPi, 2 * kPi},
-        {0, 0, 2, 0, -1, 1, 0, 1, kPi, 0},
+        // A half circle turns the way the bulge sign says, as a smaller arc does.
+        {0, 0, 2, 0, 1, 1, 0, 1, kPi, 0},
+        {0, 0, 2, 0, -1, 1, 0, 1, kPi, 2 * kPi},
         {0, 0, 2, 0, 0.41421356237309503, 1, 1, std::sqrt(2.0), 3 * kPi / 4, kPi / 4},
     };
     for (const Row &row : rows) {
@@ -205,5 +206,8 @@ TEST_F(WipeoutCompression, BulgeArcs)
         // Both ends lie on the circle, read with the plan's flipped Y.
         EXPECT_NEAR(cx + r * std::cos(end), row.x2, 1e-9);
         EXPECT_NEAR(cy - r * std::sin(end), row.y2, 1e-9);
+        // The arc's middle stands the bulge times half the chord off it, on
+        // the side the plan's polyline draws (every chord here runs along x).
+        EXPECT_NEAR(cy - r * std::sin((start + end) / 2), -row.bulge * (row.x2 - row.x1) / 2, 1e-9);
     }
 }

@@ -58,11 +58,8 @@ void addLayers(ExportDrawing &drawing, const JsonValue &layers)
             continue;
         Dwg_Object_LAYER *layer = dwg_add_LAYER(drawing.document, name.c_str());
         drawing.createdLayers.insert(name);
-        if (layer && !visible) {
-            layer->flag |= 2;
-            layer->flag0 |= 2;
+        if (layer && !visible)
             layer->off = true;
-        }
     }
     std::fprintf(drawing.diagnostics, "plotcast: %zu layers (%d hidden)\n", layers.items().size(), hidden);
 }
