@@ -485,7 +485,6 @@ public:
 
     // Sheet viewport crop and camera editing.
     bool beginViewportCameraEdit(Viewport *viewport);
-    bool beginViewportViewEdit(Viewport *viewport);
     void finishViewportCameraEdit(bool commit);
     bool beginViewportCropEdit(Viewport *viewport);
     void finishViewportCropEdit(bool commit);

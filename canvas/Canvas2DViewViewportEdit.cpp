@@ -60,11 +60,6 @@ bool is3D(const Viewport *viewport)
 
 } // namespace
 
-bool Canvas2DView::beginViewportViewEdit(Viewport *viewport)
-{
-    return beginViewportCameraEdit(viewport);
-}
-
 bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
 {
     if (!paperworkMode || !document || !viewport || !viewProviders.contains(viewport->id()))

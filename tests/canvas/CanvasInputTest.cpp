@@ -21,6 +21,7 @@
 using namespace VRO;
 using VRO::test::CanvasDoc;
 using VRO::test::processEvents;
+using VRO::test::px;
 
 namespace {
 
@@ -72,11 +73,6 @@ public:
     void beginSelectionSwapPress(QMouseEvent *, const QPointF &snapped) override { swaps << snapped; }
     QList<QPointF> swaps;
 };
-
-QPoint px(const Canvas2DView &view, QPointF world)
-{
-    return view.camera.worldToScreen(world).toPoint();
-}
 
 // Sent straight to the widget: QTest's moves need a shown window.
 void hover(Canvas2DView &view, QPoint at)

@@ -14,17 +14,6 @@ using namespace VRO::test;
 
 namespace {
 
-QPoint px(const Canvas2DView &view, QPointF world)
-{
-    return view.camera.worldToScreen(world).toPoint();
-}
-
-void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &event);
-}
-
 class NamedTool : public Tool
 {
 public:

@@ -17,6 +17,8 @@
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::px;
+using VRO::test::send;
 
 namespace {
 
@@ -52,17 +54,6 @@ GradientSpec radial()
     spec.focalX = 0.4;
     spec.focalY = 0.5;
     return spec;
-}
-
-QPoint px(const Canvas2DView &view, QPointF world)
-{
-    return view.camera.worldToScreen(world).toPoint();
-}
-
-void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &event);
 }
 
 } // namespace

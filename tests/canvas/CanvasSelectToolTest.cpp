@@ -10,17 +10,6 @@ using namespace VRO::test;
 
 namespace {
 
-QPoint px(const Canvas2DView &view, QPointF world)
-{
-    return view.camera.worldToScreen(world).toPoint();
-}
-
-void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &event);
-}
-
 void dragBy(Canvas2DView &view, QPoint from, QPoint travel)
 {
     send(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -24,6 +25,18 @@ inline void processEvents()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+inline QPoint px(const Canvas2DView &view, QPointF world)
+{
+    return view.camera.worldToScreen(world).toPoint();
+}
+
+// Straight to the widget, which needs no shown window.
+inline void send(Canvas2DView &view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(view.mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
 }
 
 struct CanvasDoc

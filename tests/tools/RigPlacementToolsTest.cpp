@@ -81,6 +81,18 @@ protected:
         setUpStep([&] { member = makeTruss(&doc, QStringLiteral("Square"), length, at, rotation); });
         return member;
     }
+
+    // A zoomed-out view with a truss at height 4000, and the fixture tool
+    // active holding a spot (its host, if any, makes the ghost).
+    RigMemberObject *armSpotOverTruss(LightingDeviceTool &tool)
+    {
+        view->camera.zoom = 0.01;
+        view->camera.center = QPointF(0, 0);
+        RigMemberObject *bar = truss({0, 0, 4000});
+        use(tool);
+        tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+        return bar;
+    }
 };
 
 } // namespace
@@ -732,16 +744,12 @@ struct FixtureHost
 
 TEST_F(RigPlacementTest, AClickOverAChordPlacesAndHangsTheFixtureThere)
 {
-    view->camera.zoom = 0.01;
-    view->camera.center = QPointF(0, 0);
-    RigMemberObject *bar = truss({0, 0, 4000});
-    const ChordSnap chord = snapOn(bar, 0.3);
     LightingDeviceTool tool;
     FixtureHost host(doc, tool);
-    use(tool);
     QSignalSpy asked(&tool, &LightingDeviceTool::fixturePlacementRequested);
-    tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    RigMemberObject *bar = armSpotOverTruss(tool);
     ASSERT_FALSE(host.ghostIds.isEmpty());
+    const ChordSnap chord = snapOn(bar, 0.3);
     EXPECT_FALSE(tool.idleTimer.isActive());
 
     const QPointF near(chord.point.x + 100, chord.point.y + 200);
@@ -775,15 +783,11 @@ TEST_F(RigPlacementTest, AClickOverAChordPlacesAndHangsTheFixtureThere)
 
 TEST_F(RigPlacementTest, AFixtureGhostAnnouncesThePreviewOncePerMove)
 {
-    view->camera.zoom = 0.01;
-    view->camera.center = QPointF(0, 0);
-    RigMemberObject *bar = truss({0, 0, 4000});
-    const ChordSnap chord = snapOn(bar, 0.3);
     LightingDeviceTool tool;
     FixtureHost host(doc, tool);
-    use(tool);
-    tool.setFixture(QStringLiteral("lib"), QStringLiteral("spot"), QStringLiteral("Spot"));
+    RigMemberObject *bar = armSpotOverTruss(tool);
     ASSERT_FALSE(host.ghostIds.isEmpty());
+    const ChordSnap chord = snapOn(bar, 0.3);
     QSignalSpy changes(&tool, &Tool::previewChanged);
     const auto hoverCount = [&](const QPointF &at) {
         changes.clear();
