@@ -213,6 +213,8 @@ function(vro_precompile_library_headers)
   endif()
   add_library(pch_libraries ${VRO_LIBRARY_TYPE} ${PROJECT_SOURCE_DIR}/cmake/pch/PchAnchor.cpp)
   target_link_libraries(pch_libraries PRIVATE Qt6::Core)
+  # A shared library defines <target>_EXPORTS, which its users do not.
+  set_target_properties(pch_libraries PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(pch_libraries PRIVATE
     $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
