@@ -46,7 +46,9 @@ function(vro_add_test name)
       endif()
       file(READ ${path} text)
       if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
-        list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state)
+        # They run one after another: starting them first lets the rest of
+        # the run fill the other cores meanwhile instead of waiting at its end.
+        list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
         break()
       endif()
     endforeach()
@@ -56,10 +58,11 @@ function(vro_add_test name)
     target_link_libraries(${name} PRIVATE vro_test_main ${ARG_LIBS})
   endif()
   target_compile_definitions(${name} PRIVATE VRO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # Listing happens when CTest runs, so GPU suites are listed under the X
-  # server the test command starts rather than at build time.
+  # Listing needs no display (the test main answers it before making the
+  # application), so it happens in the build, in parallel, not when CTest
+  # starts.
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${labels} TIMEOUT ${ARG_TIMEOUT} ${fixture_props})
 endfunction()

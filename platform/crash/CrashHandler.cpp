@@ -235,8 +235,9 @@ void matchMapping(const char *line, size_t len, int frameCount)
     uintptr_t start = 0, stop = 0, offset = 0;
     if (!parseHex(p, end, start) || p >= end || *p++ != '-' || !parseHex(p, end, stop))
         return;
-    if (end - p < 6 || p[0] != ' ' || p[3] != 'x')
+    if (end - p < 6 || p[0] != ' ')
         return;
+    const bool executable = p[3] == 'x';
     p += 6;
     if (!parseHex(p, end, offset))
         return;
@@ -259,7 +260,7 @@ void matchMapping(const char *line, size_t len, int frameCount)
     }
     const bool sameModule = std::strlen(g_modulePath) == pathLen && std::memcmp(g_modulePath, p, pathLen) == 0;
     const uintptr_t base = sameModule ? g_moduleBase : start - offset;
-    for (int i = 0; i < frameCount; ++i) {
+    for (int i = 0; executable && i < frameCount; ++i) {
         FrameInfo &f = g_frames[i];
         if (f.path[0] || f.addr < start || f.addr >= stop)
             continue;
