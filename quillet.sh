@@ -79,7 +79,11 @@ case "$cmd" in
         dir="$here/build/test-thread"
         ;;
     esac
-    build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize"
+    # The folder libraries are shared in the test build (small test programs,
+    # one library relinked after a change) and linked by lld; the suites' own
+    # code builds with -Og, the code under test optimised as in the program.
+    build "$dir" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize" \
+      -DVRO_SHARED_LIBS=ON -DVRO_LINKER=lld -DVRO_TEST_CODE_FLAGS=-Og -DVRO_PCH=ON
     trap stop_xvfb EXIT
     start_xvfb
     status=0

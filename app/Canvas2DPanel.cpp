@@ -1,7 +1,7 @@
 #include "app/Canvas2DPanel.h"
 
 #include "canvas/Canvas2DView.h"
-#include "tools/palette/RulerWidget.h"
+#include "ui/palette/RulerWidget.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

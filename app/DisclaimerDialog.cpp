@@ -1,8 +1,8 @@
 #include "app/DisclaimerDialog.h"
 
-#include "app/config/AppConfig.h"
-#include "ui/theme/BrandIcon.h"
-#include "ui/theme/ThemeManager.h"
+#include "settings/AppConfig.h"
+#include "widgets/theme/BrandIcon.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/UiTheme.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // stands for. Remembers both in the per-user settings; exports nothing itself.
 #pragma once
 
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QComboBox;
 class QLineEdit;

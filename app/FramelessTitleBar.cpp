@@ -1,7 +1,7 @@
 #include "app/FramelessTitleBar.h"
 
 #include "platform/frameless/WidgetWindowAgent.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -7,11 +7,11 @@
 #include "app/MainWindow.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
-#include "app/config/AppConfig.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptingUi.h"
+#include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 

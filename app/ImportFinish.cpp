@@ -2,8 +2,8 @@
 
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "exchange/import/ImportScheme.h"
-#include "scene/data/SceneObject.h"
+#include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/SceneObject.h"
 
 #include <QStatusBar>
 

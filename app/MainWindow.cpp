@@ -15,13 +15,13 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/frameless/WidgetWindowAgent.h"
-#include "scene/data/Document.h"
-#include "scene/data/Scene.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Scene.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/Workbench.h"
 #include "platform/docking/DockManager.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 #include "view3d/Viewport3DSource.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config/AppConfig.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
+#include "settings/AppConfig.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -109,7 +109,7 @@ class StatusProgressBar;
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("scene/data/TitleBlockLayout.h")
+    Q_MOC_INCLUDE("scene/data/paperwork/TitleBlockLayout.h")
 public:
     // One document tab. While the session is active the window owns its
     // document and store; a parked session owns them itself.

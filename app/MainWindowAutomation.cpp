@@ -6,9 +6,9 @@
 #include "automation/McpDocumentSummary.h"
 #include "automation/McpService.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QPointer>
 

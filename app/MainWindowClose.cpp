@@ -5,7 +5,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/docking/DockManager.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 
 #include <QCloseEvent>

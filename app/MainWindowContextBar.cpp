@@ -9,12 +9,12 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockWidget.h"
-#include "scene/data/Document.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/SelectTool.h"
-#include "tools/palette/TrussContextActions.h"
 #include "ui/ContextStrokeFillBar.h"
+#include "ui/palette/TrussContextActions.h"
 #include "view3d/Viewport3D.h"
 
 #include <QSet>

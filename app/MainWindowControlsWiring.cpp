@@ -6,7 +6,7 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "view3d/Viewport3D.h"
 
 namespace VRO {

@@ -7,11 +7,11 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/DataTagsWindow.h"
-#include "paperwork/model/DataTagPreviewState.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagRegistry.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagRegistry.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "tools/PaperworkTools.h"
 
 namespace VRO {

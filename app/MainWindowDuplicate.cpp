@@ -8,10 +8,10 @@
 #include "app/Canvas2DPanel.h"
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "tools/PlacementTools.h"
 
 #include <QTimer>

@@ -5,7 +5,7 @@
 #include "canvas/Canvas2DView.h"
 #include "exchange/import/MvrExportDialog.h"
 #include "exchange/mvr/MvrExporter.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 #include "exchange/dwg/DwgExporter.h"
 #include "paperwork/export/ExportDialog.h"
 #include "storage/DocumentStore.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QAction>
 #include <QCoreApplication>

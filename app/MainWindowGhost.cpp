@@ -6,9 +6,9 @@
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/LightingDevice.h"
+#include "scene/data/document/Document.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "tools/PlacementTools.h"
 
 #include <QDebug>

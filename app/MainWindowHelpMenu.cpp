@@ -4,8 +4,8 @@
 #include "app/ContactDialog.h"
 #include "app/UpdateCheck.h"
 #include "platform/docking/DockWidget.h"
-#include "ui/help/AboutDialog.h"
-#include "ui/help/FaqEntries.h"
+#include "widgets/help/AboutDialog.h"
+#include "widgets/help/FaqEntries.h"
 
 #include <QDesktopServices>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "library/GlobalLibrarySource.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 
 namespace VRO {

@@ -4,8 +4,8 @@
 
 #include "app/FramelessTitleBar.h"
 #include "app/PanelPresets.h"
-#include "app/panels/PanelBase.h"
-#include "app/panels/PanelHelpButton.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
@@ -15,12 +15,12 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneClipboard.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneClipboard.h"
 #include "storage/DocumentStore.h"
-#include "ui/help/FaqEntries.h"
-#include "ui/theme/ThemeManager.h"
-#include "ui/theme/UiTheme.h"
+#include "widgets/help/FaqEntries.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
 
 #include <QAction>
 #include <QActionGroup>

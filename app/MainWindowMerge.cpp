@@ -3,7 +3,7 @@
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/merge/MergeEngine.h"
 #include "exchange/merge/MergeReviewDialog.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 

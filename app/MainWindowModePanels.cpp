@@ -7,9 +7,9 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/docking/DockWidget.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "widgets/theme/ThemeManager.h"
 #include "ui/ContextStrokeFillBar.h"
 
 #include <QTimer>

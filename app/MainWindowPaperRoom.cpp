@@ -11,9 +11,9 @@
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockWidget.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QPainterPath>
 #include <QSplitter>

@@ -5,9 +5,9 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/PartOriginWindow.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
 

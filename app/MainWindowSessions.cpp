@@ -8,7 +8,7 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 

@@ -4,9 +4,9 @@
 // ghost, a running placement duplicate and the tool-specific connections.
 #include "library/DataTagsWindow.h"
 #include "paperwork/ui/TitleBlockWindow.h"
-#include "scene/data/Document.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/UniqueId.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -10,7 +10,7 @@
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "paperwork/ui/ProjectInfoDialog.h"
 #include "paperwork/ui/TitleBlockWindow.h"
-#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
 
 #include <QFileInfo>

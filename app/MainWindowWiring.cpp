@@ -8,10 +8,10 @@
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentStore.h"
 
 #include <QAction>

@@ -12,8 +12,8 @@
 #include "tools/PlacementTools.h"
 #include "tools/Workbench.h"
 #include "app/panels/WindowPanels.h"
-#include "tools/palette/ToolSelectionPanel.h"
-#include "tools/palette/ToolboxPanel.h"
+#include "ui/palette/ToolSelectionPanel.h"
+#include "ui/palette/ToolboxPanel.h"
 
 #include <QAction>
 

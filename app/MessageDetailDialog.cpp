@@ -1,6 +1,6 @@
 #include "app/MessageDetailDialog.h"
 
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

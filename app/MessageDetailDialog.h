@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/StatusOverlay.h"
-#include "ui/help/MessageDetailRegistry.h"
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/help/MessageDetailRegistry.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QFrame;
 class QLabel;

@@ -1,8 +1,8 @@
 #include "app/PreferencesDialog.h"
 
-#include "app/config/AppConfig.h"
 #include "automation/McpConfig.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "settings/AppConfig.h"
 
 #include <QCheckBox>
 #include <QClipboard>

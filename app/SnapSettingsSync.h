@@ -3,7 +3,7 @@
 // The snap switches and strengths live twice: in the settings record and in
 // each canvas's snap engine. One list of the pairs serves both directions.
 
-#include "app/config/AppConfig.h"
+#include "settings/AppConfig.h"
 #include "tools/SnapEngine.h"
 
 namespace VRO {

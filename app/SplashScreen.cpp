@@ -1,6 +1,6 @@
 #include "app/SplashScreen.h"
 
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

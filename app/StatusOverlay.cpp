@@ -1,8 +1,8 @@
 #include "app/StatusOverlay.h"
 
 #include "app/MessageDetailDialog.h"
-#include "ui/help/MessageDetailRegistry.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/help/MessageDetailRegistry.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 #include <QPointer>
 #include <QWidget>

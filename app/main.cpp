@@ -5,7 +5,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/SurfaceFormat.h"
 #include "render2d/CanvasSurface.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>

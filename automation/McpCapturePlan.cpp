@@ -1,8 +1,8 @@
 #include "automation/McpCapturePlan.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QJsonArray>
 

@@ -1,8 +1,8 @@
 #include "automation/McpDocumentSummary.h"
 
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include <QFileInfo>
 #include <QHash>

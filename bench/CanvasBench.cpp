@@ -3,15 +3,15 @@
 // rebuilt, the delete and group commands on a thousand objects, and a
 // pointer snap through a sheet viewport that shows the whole plot.
 #include "canvas/Canvas2DView.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QApplication>
 #include <QMouseEvent>

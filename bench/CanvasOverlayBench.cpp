@@ -1,11 +1,11 @@
 // The canvas's per-frame overlay list: key-vertex dots of a large selection,
 // gradient handles and the data-tag highlights with their cache.
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/PaperworkTools.h"
 

@@ -1,10 +1,10 @@
 // DMX collision check, patch slots, sequential patch and route ordering over
 // rigs of thousands of fixtures carrying the lighting device schema.
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DmxPatch.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentSchemaCatalog.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/DmxPatch.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
 
 #include <benchmark/benchmark.h>
 

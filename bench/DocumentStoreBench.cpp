@@ -1,10 +1,10 @@
 // Save and load of generated documents, and the memory a loaded object takes.
 #include "storage/DocumentStore.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <benchmark/benchmark.h>
 

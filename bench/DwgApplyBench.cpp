@@ -3,8 +3,8 @@
 #include "BenchApplication.h"
 
 #include "exchange/dwg/DwgImporter.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <benchmark/benchmark.h>
 

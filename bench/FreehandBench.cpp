@@ -1,5 +1,5 @@
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "tools/DraftingTools.h"
 
 #include "BenchApplication.h"

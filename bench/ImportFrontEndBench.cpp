@@ -5,7 +5,7 @@
 
 #include "app/ImportProgress.h"
 #include "app/StatusProgressBar.h"
-#include "exchange/import/FileDropRouter.h"
+#include "app/drop/FileDropRouter.h"
 #include "exchange/import/ImporterRegistry.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 
 #include "library/GlobalLibrarySource.h"
 #include "library/codec/LibraryAssetCodec.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
 #include "storage/UserLibraryStore.h"
 
 #include <benchmark/benchmark.h>

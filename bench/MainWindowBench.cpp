@@ -1,10 +1,10 @@
 // Opening a large drawing into the main window, and switching tabs between
 // two large drawings.
 #include "app/MainWindow.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "storage/DocumentStore.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 #include "BenchApplication.h"
 
 #include "exchange/import/ImportSources.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "storage/DocumentStore.h"
 #include "tests/exchange/import/PdfTestFiles.h"
 

@@ -1,8 +1,8 @@
 #include "BenchApplication.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PointObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/PointObject.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/DuplicateArrayDialog.h"
 #include "tools/PlacementTools.h"

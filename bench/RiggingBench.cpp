@@ -1,9 +1,9 @@
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include "tests/scene/data/RigTestFixtures.h"
 

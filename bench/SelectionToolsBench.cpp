@@ -2,10 +2,10 @@
 
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "tools/GhostPreview.h"
 #include "tools/SelectTool.h"
 

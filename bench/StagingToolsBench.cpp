@@ -1,9 +1,9 @@
 #include "BenchApplication.h"
 
 #include "ops/DimensionOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PolylineObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "tools/PlacementTools.h"
 #include "tools/PushPullTool.h"
 

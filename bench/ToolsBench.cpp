@@ -1,8 +1,8 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/SnapEngine.h"
 

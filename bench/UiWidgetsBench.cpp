@@ -1,12 +1,12 @@
 // Costs of the theme and the shared editor widgets: regenerating the style
 // sheet, building the colour square's field image, building an attribute row
 // over a full selection and refreshing it after one change.
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "ui/theme/ThemeManager.h"
-#include "ui/widgets/AttributeWidgetBuilder.h"
-#include "ui/widgets/ColorPicker.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "widgets/editors/AttributeWidgetBuilder.h"
+#include "widgets/editors/ColorPicker.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "BenchApplication.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "library/previews/AssetPreviewEntries.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/Transform3D.h"
-#include "scene/data/UniqueId.h"
+#include "render2d/previews/AssetPreviewEntries.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/Transform3D.h"
+#include "scene/data/document/UniqueId.h"
 #include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
 
@@ -75,10 +75,10 @@ struct ChordSnap;
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("scene/data/Actor.h")
-    Q_MOC_INCLUDE("scene/data/DataTagInstance.h")
-    Q_MOC_INCLUDE("scene/data/TextObject.h")
-    Q_MOC_INCLUDE("scene/data/Viewport.h")
+    Q_MOC_INCLUDE("scene/data/rig/Actor.h")
+    Q_MOC_INCLUDE("scene/data/paperwork/DataTagInstance.h")
+    Q_MOC_INCLUDE("scene/data/drawing/TextObject.h")
+    Q_MOC_INCLUDE("scene/data/paperwork/Viewport.h")
     Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
 
 public:

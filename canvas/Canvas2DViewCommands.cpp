@@ -6,12 +6,12 @@
 #include "ops/DeletionOps.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>

@@ -5,12 +5,12 @@
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "canvas/Canvas2DView.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/rig/RigConnections.h"
 
 namespace VRO {
 

@@ -5,10 +5,10 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
@@ -18,8 +18,8 @@
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 #include "tools/VertexEditTool.h"
-#include "ui/theme/ThemeManager.h"
-#include "ui/theme/ThemedIcon.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
 
 #include <QApplication>
 #include <QCursor>

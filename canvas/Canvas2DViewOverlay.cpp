@@ -3,10 +3,10 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
 
-#include "paperwork/model/PaperViewportAttachment.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/AlignDistributePreview.h"
 #include "tools/DrawingTool.h"
@@ -16,7 +16,7 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "tools/VertexEditTool.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 

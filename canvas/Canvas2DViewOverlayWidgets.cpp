@@ -7,7 +7,7 @@
 #include "tools/MirrorTool.h"
 #include "tools/RescaleTool.h"
 #include "tools/SelectTool.h"
-#include "ui/snapping/SnapSettingsOverlay.h"
+#include "tools/snapping/SnapSettingsOverlay.h"
 
 #include <QLabel>
 

@@ -1,17 +1,17 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
 
-#include "app/config/GridSettings.h"
+#include "settings/GridSettings.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

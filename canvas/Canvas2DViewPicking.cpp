@@ -1,17 +1,17 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasHitTests.h"
-#include "paperwork/model/PaperViewportAttachment.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 
 #include <QSet>
 

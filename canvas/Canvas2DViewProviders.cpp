@@ -8,10 +8,10 @@
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "render2d/providers/ViewProviderFactory.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -3,13 +3,13 @@
 // under the press.
 #include "canvas/Canvas2DView.h"
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/DimensionObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/DimensionObject.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QMouseEvent>
 

@@ -3,13 +3,13 @@
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/DataTagRegistry.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagRegistry.h"
 #include "tools/TransformTool.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QTimer>
 

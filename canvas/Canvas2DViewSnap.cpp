@@ -1,9 +1,9 @@
 #include "canvas/Canvas2DView.h"
 
-#include "app/config/GridSettings.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "settings/GridSettings.h"
 #include "tools/DrawingTool.h"
 
 #include <QElapsedTimer>

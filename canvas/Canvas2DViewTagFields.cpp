@@ -2,15 +2,15 @@
 // place; scripts start in-place editing of plain texts here too.
 #include "canvas/Canvas2DView.h"
 
-#include "paperwork/model/ViewportTagBridge.h"
-#include "paperwork/ui/TagFieldEditPopup.h"
+#include "canvas/TagFieldEditPopup.h"
 #include "render2d/providers/TextViewProvider.h"
-#include "scene/data/DataTagFields.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <QCursor>
 

@@ -3,14 +3,14 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
 
-#include "paperwork/model/ViewportTagBridge.h"
 #include "render2d/Renderable2D.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/Document.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 #include "tools/PaperworkTools.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 namespace VRO {
 

@@ -2,13 +2,13 @@
 // "3d" viewport, its camera.
 #include "canvas/Canvas2DView.h"
 
-#include "paperwork/model/PaperViewportAttachment.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DSource.h"
 

@@ -1,7 +1,7 @@
 // Snapping through a sheet viewport into the model it shows.
 #include "canvas/Canvas2DView.h"
 
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <cmath>
 #include <limits>

@@ -4,9 +4,9 @@
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QCoreApplication>

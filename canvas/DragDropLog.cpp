@@ -1,6 +1,6 @@
 #include "canvas/DragDropLog.h"
 
-#include "scene/data/DocumentObject.h"
+#include "scene/data/document/DocumentObject.h"
 
 #include <QLoggingCategory>
 

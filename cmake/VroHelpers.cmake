@@ -16,6 +16,25 @@ function(vro_add_test name)
     set(fixture_props FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VRO_TEST_CODE_FLAGS})
+  # Most suites declare no Qt meta-objects of their own: they skip the
+  # meta-object compiler and the file it would have compiled.
+  set(meta_objects FALSE)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${path})
+      file(READ ${path} text)
+      if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        set(meta_objects TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(NOT meta_objects)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  endif()
+  if(TARGET pch_suites)
+    target_precompile_headers(${name} REUSE_FROM pch_suites)
+  endif()
   if(ARG_GPU)
     set(labels gpu)
     # GPU suites share one X server: those that use its clipboard or move its
@@ -27,7 +46,9 @@ function(vro_add_test name)
       endif()
       file(READ ${path} text)
       if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
-        list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state)
+        # They run one after another: starting them first lets the rest of
+        # the run fill the other cores meanwhile instead of waiting at its end.
+        list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
         break()
       endif()
     endforeach()
@@ -37,10 +58,11 @@ function(vro_add_test name)
     target_link_libraries(${name} PRIVATE vro_test_main ${ARG_LIBS})
   endif()
   target_compile_definitions(${name} PRIVATE VRO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # Listing happens when CTest runs, so GPU suites are listed under the X
-  # server the test command starts rather than at build time.
+  # Listing needs no display (the test main answers it before making the
+  # application), so it happens in the build, in parallel, not when CTest
+  # starts.
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${labels} TIMEOUT ${ARG_TIMEOUT} ${fixture_props})
 endfunction()
@@ -49,6 +71,9 @@ endfunction()
 function(vro_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The test build only checks that benches build; they are measured in a
+  # build of their own.
+  target_compile_options(${name} PRIVATE ${VRO_TEST_CODE_FLAGS})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
 endfunction()
 
@@ -82,15 +107,23 @@ endfunction()
 # vro_add_folder_library(<name> [LIBS <lib>...] [EXCLUDE <subfolder>...]
 #                        [EXCLUDE_FILES <file>...])
 #
-# The calling folder's static library, from every source below it (collected
-# by pattern, so a new class needs no edit), less the subfolders that are
-# targets of their own and files that belong to a program (EXCLUDE takes
-# both, relative to the folder; EXCLUDE_FILES single files). A folder without
+# The calling folder's library, from every source below it (collected by
+# pattern, so a new class needs no edit), less the subfolders with a
+# CMakeLists of their own (targets of their own) and files that belong to a
+# program (EXCLUDE takes folders, relative to the folder; EXCLUDE_FILES single
+# files). A folder without
 # sources yet defines no target.
 function(vro_add_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;EXCLUDE_FILES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # Subfolders with a CMakeLists of their own are targets of their own.
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS nested)
+    get_filename_component(dir ${list_file} DIRECTORY)
+    file(RELATIVE_PATH sub ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+    list(APPEND ARG_EXCLUDE ${sub})
+  endforeach()
   foreach(sub IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}(/|$)")
   endforeach()
@@ -100,7 +133,7 @@ function(vro_add_folder_library name)
   if(NOT sources)
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${VRO_LIBRARY_TYPE} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   # The meta-object compiler step reruns only when a file it already scanned
@@ -119,7 +152,7 @@ function(vro_add_folder_library name)
   endif()
 endfunction()
 
-# vro_library_targets(<out>): every vro_* static library defined so far, in
+# vro_library_targets(<out>): every vro_* folder library defined so far, in
 # the order of definition, from all folders below the project.
 function(vro_library_targets out)
   set(result)
@@ -131,7 +164,7 @@ function(vro_library_targets out)
       get_target_property(type ${target} TYPE)
       # Test helpers live below tests/ and are no project library.
       string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/tests/" below_tests)
-      if(type STREQUAL "STATIC_LIBRARY" AND target MATCHES "^vro_" AND NOT below_tests EQUAL 0)
+      if(type MATCHES "^(STATIC|SHARED)_LIBRARY$" AND target MATCHES "^vro_" AND NOT below_tests EQUAL 0)
         list(APPEND result ${target})
       endif()
     endforeach()
@@ -139,4 +172,61 @@ function(vro_library_targets out)
     list(APPEND dirs ${subdirs})
   endwhile()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# _vro_links_qt(<target> <out>): whether the target links Qt, directly or
+# through the libraries it links.
+function(_vro_links_qt target out)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR t MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${t})
+      get_target_property(imported ${t} IMPORTED)
+      get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+      if(NOT imported)
+        get_target_property(links ${t} LINK_LIBRARIES)
+        if(links)
+          list(APPEND queue ${links})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# vro_precompile_library_headers(): with VRO_PCH, every folder library that
+# links Qt reuses one precompiled header. GCC takes a precompiled header only
+# where the macros it was made with are defined alike, so its target defines
+# no more than every user does (Qt Core's) and is compiled like them.
+function(vro_precompile_library_headers)
+  if(NOT VRO_PCH)
+    return()
+  endif()
+  add_library(pch_libraries ${VRO_LIBRARY_TYPE} ${PROJECT_SOURCE_DIR}/cmake/pch/PchAnchor.cpp)
+  target_link_libraries(pch_libraries PRIVATE Qt6::Core)
+  # A shared library defines <target>_EXPORTS, which its users do not.
+  set_target_properties(pch_libraries PROPERTIES DEFINE_SYMBOL "")
+  target_include_directories(pch_libraries PRIVATE
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_precompile_headers(pch_libraries PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+  vro_library_targets(libraries)
+  foreach(library IN LISTS libraries)
+    _vro_links_qt(${library} links_qt)
+    if(links_qt)
+      target_precompile_headers(${library} REUSE_FROM pch_libraries)
+    endif()
+  endforeach()
 endfunction()

@@ -1,11 +1,11 @@
 #include "devtools/DmxPatchSelfTest.h"
 
 #include "devtools/CheckReport.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DmxPatch.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/LightingDevice.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/DmxPatch.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <cstdio>
 #include <memory>

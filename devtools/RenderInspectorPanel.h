@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/panels/PanelBase.h"
-#include "app/panels/PanelHelpButton.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "library/DocumentSource.h"
-#include "scene/data/Document.h"
-#include "scene/data/UniqueId.h"
-#include "ui/theme/ThemedDialog.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/UniqueId.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <QPointer>
 

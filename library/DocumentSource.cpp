@@ -1,7 +1,7 @@
 #include "library/DocumentSource.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 
 namespace VRO {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/LibraryItem.h"
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #include "library/OriginQuickSetWidget.h"
 
 #include "ops/AssetOrigin.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>

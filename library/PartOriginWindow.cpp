@@ -1,7 +1,7 @@
 #include "library/PartOriginWindow.h"
 
 #include "library/OriginQuickSetWidget.h"
-#include "scene/data/Asset.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

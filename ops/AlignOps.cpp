@@ -1,8 +1,8 @@
 #include "ops/AlignOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "ops/AssetOrigin.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Transform3D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include <glm/vec4.hpp>
 

@@ -2,9 +2,9 @@
 
 #include "ops/OperationTransaction.h"
 #include "ops/PlanOutline.h"
-#include "scene/data/Document.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <QPainterPath>
 #include <QPolygonF>

@@ -1,11 +1,11 @@
 #include "ops/DataTagOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/Document.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <algorithm>
 #include <cmath>

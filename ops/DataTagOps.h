@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include <QList>
 #include <QPointF>

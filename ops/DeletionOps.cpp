@@ -1,9 +1,9 @@
 #include "ops/DeletionOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/organisation/Connection.h"
 
 #include <QSet>
 

@@ -2,14 +2,14 @@
 
 #include "ops/OperationTransaction.h"
 #include "ops/PlanOutline.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/EllipseObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
-#include "tools/defaults/ToolDefaults.h"
+#include "ops/defaults/ToolDefaults.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ops/OperationTransaction.h"
 
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 namespace VRO::Ops {
 

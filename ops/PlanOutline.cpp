@@ -1,6 +1,6 @@
 #include "ops/PlanOutline.h"
 
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <QPolygonF>
 

@@ -2,17 +2,17 @@
 
 #include "ops/OperationTransaction.h"
 #include "ops/TrussOverlapConnections.h"
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RigMemberObject.h"
+#include "ops/defaults/HoistBuilder.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberCache.h"
-#include "tools/defaults/HoistBuilder.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "ops/ScheduleOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "paperwork/model/ScheduleQuery.h"
-#include "scene/data/Document.h"
-#include "scene/data/ScheduleObject.h"
-#include "scene/data/ScheduleTableObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

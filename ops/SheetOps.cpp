@@ -3,13 +3,13 @@
 #include "ops/DeletionOps.h"
 #include "ops/OperationTransaction.h"
 #include "ops/PlanOutline.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

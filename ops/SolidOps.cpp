@@ -1,14 +1,14 @@
 #include "ops/SolidOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/Transform3D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/MeshBoolean.h"
 #include "scene/data/geometry/MeshLineArt.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QSet>
 

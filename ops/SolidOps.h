@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ops/BooleanOps.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #include "ops/TransformOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Document.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/rig/RigConnections.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,8 +1,8 @@
 #include "ops/TrussOverlapConnections.h"
 
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 // exports and previews, and CPU tessellation of every record for consumers
 // that do not draw through the GPU canvas.
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/ThreadHandover.h"
+#include "scene/data/document/ThreadHandover.h"
 
 #include <QPainter>
 #include <QPen>

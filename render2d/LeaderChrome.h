@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/LeaderGeometry.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render2d/PathTessellator.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QColor>
 #include <QImage>

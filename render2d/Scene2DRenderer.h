@@ -6,7 +6,7 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
 #include "render2d/TileBatch.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QColor>
 #include <QHash>

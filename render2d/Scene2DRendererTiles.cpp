@@ -1,7 +1,7 @@
 #include "render2d/Scene2DRenderer.h"
 
 #include "platform/rhi/Rhi.h"
-#include "scene/data/ThreadHandover.h"
+#include "scene/data/document/ThreadHandover.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

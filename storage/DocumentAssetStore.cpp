@@ -1,6 +1,6 @@
 #include "storage/DocumentAssetStore.h"
 
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 #include "storage/ImageAsset.h"
 #include "storage/Sqlite.h"
 

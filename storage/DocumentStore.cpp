@@ -1,11 +1,11 @@
 #include "storage/DocumentStore.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "scene/data/ThreadHandover.h"
+#include "scene/data/document/ThreadHandover.h"
 
 #include <QCborValue>
 #include <QDebug>

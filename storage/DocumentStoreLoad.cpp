@@ -3,16 +3,16 @@
 // itself stays on the calling thread.
 #include "storage/DocumentStore.h"
 
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/StageObject.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/StageObject.h"
+#include "scene/data/document/Transaction.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "storage/JsonNumbers.h"
-#include "scene/data/ThreadHandover.h"
+#include "scene/data/document/ThreadHandover.h"
 
 #include <QCborStreamReader>
 #include <QCborValue>

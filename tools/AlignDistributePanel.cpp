@@ -1,11 +1,11 @@
 #include "tools/AlignDistributePanel.h"
 
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/SceneObject.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QButtonGroup>

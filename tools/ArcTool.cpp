@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/ArcObject.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/ArcObject.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QLineF>

@@ -1,8 +1,8 @@
 #include "tools/Boolean2DTool.h"
 
 #include "ops/BooleanOps.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 #include "tools/DesignerTools.h"
 
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 
 #include <cmath>
 

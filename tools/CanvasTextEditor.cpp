@@ -1,14 +1,14 @@
 #include "tools/CanvasTextEditor.h"
 
-#include "paperwork/model/DataTagPreviewState.h"
 #include "render2d/CanvasCamera.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagFields.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/Document.h"
-#include "scene/data/FieldResolver.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/FieldResolver.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "tools/FieldOptionsPopup.h"
 
 #include <QAbstractTextDocumentLayout>

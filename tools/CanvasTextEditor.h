@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render2d/providers/InPlaceTextEditor.h"
-#include "scene/data/DataTagFields.h"
+#include "scene/data/paperwork/DataTagFields.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/EllipseObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "tools/DimensionDraw.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/TextScale.h"
 
 #include <cmath>
 

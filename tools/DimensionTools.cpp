@@ -1,9 +1,9 @@
 #include "tools/PaperworkTools.h"
 
 #include "ops/DimensionOps.h"
-#include "scene/data/DimensionRadiusObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "tools/DimensionDraw.h"
 
 #include <QLineF>

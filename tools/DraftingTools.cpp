@@ -2,12 +2,12 @@
 
 #include "ops/DrawingOps.h"
 #include "ops/OperationTransaction.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 #include "tools/DrawingTool.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "tools/DrawingTool.h"
 
-#include "scene/data/SceneUnits.h"
+#include "ops/defaults/ToolDefaults.h"
+#include "scene/data/document/SceneUnits.h"
 #include "tools/EventPixel.h"
-#include "tools/defaults/ToolDefaults.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

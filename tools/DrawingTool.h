@@ -1,9 +1,9 @@
 #pragma once
 
-#include "paperwork/model/PaperViewportAttachment.h"
-#include "scene/data/RigConnectable.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/RigConnectable.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "tools/Tool.h"
 

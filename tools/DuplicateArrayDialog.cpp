@@ -1,12 +1,12 @@
 #include "tools/DuplicateArrayDialog.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/rig/RigConnections.h"
 #include "tools/DuplicateArrayPreview.h"
-#include "ui/widgets/Vec3Editor.h"
+#include "widgets/editors/Vec3Editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/UniqueId.h"
-#include "ui/theme/ThemedDialog.h"
+#include "scene/data/document/UniqueId.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <QList>
 #include <QPointer>

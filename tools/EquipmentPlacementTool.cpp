@@ -1,9 +1,9 @@
 #include "tools/DrawingTool.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/FieldResolver.h"
-#include "scene/data/AttributeDefinition.h"
+#include "scene/data/paperwork/FieldResolver.h"
+#include "scene/data/document/AttributeDefinition.h"
 
 #include <QFrame>
 

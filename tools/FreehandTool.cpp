@@ -1,11 +1,11 @@
 #include "tools/DraftingTools.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Document.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SplineObject.h"
+#include "ops/defaults/ToolDefaults.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "tools/DrawingPreviewPaths.h"
-#include "tools/defaults/ToolDefaults.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "tools/PlacementTools.h"
 
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/Document.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QPointF>
 

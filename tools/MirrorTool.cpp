@@ -1,7 +1,7 @@
 #include "tools/MirrorTool.h"
 
 #include "ops/TransformOps.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <QMouseEvent>
 #include <QKeyEvent>

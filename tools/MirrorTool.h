@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/Transform3D.h"
 #include "tools/TransformTool.h"
 
 #include <glm/mat4x4.hpp>

@@ -1,6 +1,6 @@
 #include "tools/MoveNudgeTool.h"
 
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 
 #include <QKeyEvent>
 #include <QLineF>

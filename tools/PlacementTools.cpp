@@ -1,9 +1,9 @@
 #include "tools/PlacementTools.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/HoistObject.h"
+#include "ops/defaults/HoistBuilder.h"
 #include "scene/data/rig/ChordSnap.h"
-#include "tools/defaults/HoistBuilder.h"
+#include "scene/data/rig/HoistObject.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ops/RiggingOps.h"
-#include "scene/data/RigConnectable.h"
+#include "scene/data/rig/RigConnectable.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMesh.h"
 #include "tools/DrawingTool.h"

@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Document.h"
-#include "scene/data/PolylineObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "tools/DrawingPreviewPaths.h"
 #include "tools/LiveObject.h"
 

@@ -1,4 +1,4 @@
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "tools/AlignDistributePreview.h"
 #include "tools/DuplicateArrayPreview.h"
 

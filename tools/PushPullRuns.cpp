@@ -4,7 +4,7 @@
 // break the outline.
 #include "tools/PushPullTool.h"
 
-#include "scene/data/PolylineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "tools/PushPullTool.h"
 
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <glm/geometric.hpp>
 

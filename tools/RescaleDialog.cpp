@@ -1,6 +1,6 @@
 #include "tools/RescaleDialog.h"
 
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

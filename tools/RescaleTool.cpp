@@ -1,12 +1,12 @@
 #include "tools/RescaleTool.h"
 
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/DimensionRadiusObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <QKeyEvent>
 #include <QSet>

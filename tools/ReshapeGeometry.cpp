@@ -1,6 +1,6 @@
 #include "tools/ReshapeGeometry.h"
 
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "tools/RigDrop.h"
 
-#include "scene/data/HoistObject.h"
-#include "scene/data/RigMemberObject.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/RigMemberCache.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <glm/geometric.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/RigConnectable.h"
+#include "scene/data/rig/RigConnectable.h"
 
 namespace VRO {
 

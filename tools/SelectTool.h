@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/RigConnectable.h"
 #include "scene/data/rig/ChordSnapRecord.h"
+#include "scene/data/rig/RigConnectable.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "tools/ReshapeGeometry.h"
 #include "tools/TransformTool.h"

@@ -1,15 +1,15 @@
 #include "tools/DesignerTools.h"
 
 #include "ops/AssetOrigin.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/SoftGoodsObject.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/Document.h"
-#include "scene/data/SplineObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "tools/DrawingPreviewPaths.h"
 #include "tools/LiveObject.h"
 

@@ -1,8 +1,8 @@
 #include "tools/StageObjectCache.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/StageObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/StageObject.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "tools/DrawingTool.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "tools/Tool.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/Viewport.h"
+#include "ops/defaults/FuzzyEqual.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "tools/KeybindingsManager.h"
-#include "tools/defaults/FuzzyEqual.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "tools/ToolLayoutConfig.h"
 
-#include "app/config/ConfigFile.h"
+#include "settings/ConfigFile.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 

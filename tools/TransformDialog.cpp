@@ -1,9 +1,9 @@
 #include "tools/TransformDialog.h"
 
-#include "scene/data/SceneUnits.h"
-#include "ui/help/ToolButton.h"
-#include "ui/help/ToolDemos.h"
-#include "ui/widgets/Vec3Editor.h"
+#include "scene/data/document/SceneUnits.h"
+#include "widgets/editors/Vec3Editor.h"
+#include "widgets/help/ToolButton.h"
+#include "widgets/help/ToolDemos.h"
 
 #include <QApplication>
 #include <QComboBox>

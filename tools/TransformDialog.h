@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/TransformTool.h"
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <glm/vec3.hpp>
 

@@ -1,12 +1,12 @@
 #include "tools/TransformTool.h"
 
 #include "ops/TransformOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneUnits.h"
-#include "tools/defaults/FuzzyEqual.h"
+#include "ops/defaults/FuzzyEqual.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/rig/RigConnections.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

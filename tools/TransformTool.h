@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/Transform3D.h"
 #include "tools/Tool.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "tools/TransformTool.h"
 
 #include <glm/geometric.hpp>

@@ -1,8 +1,8 @@
 #include "tools/PlacementTools.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

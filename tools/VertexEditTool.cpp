@@ -1,6 +1,6 @@
 #include "tools/VertexEditTool.h"
 
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "tools/ReshapeGeometry.h"
 
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 
 #include "canvas/Canvas2DView.h"
 #include "render2d/Renderable2D.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // The FAQ panel: collapsible questions under a search field.
 #include "app/panels/WindowPanels.h"
 
-#include "ui/help/FaqEntries.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/help/FaqEntries.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QLabel>
 #include <QLineEdit>

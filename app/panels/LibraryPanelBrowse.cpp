@@ -5,8 +5,8 @@
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/VROFolderSource.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -6,7 +6,7 @@
 #include "library/GlobalLibrarySource.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "library/LibrarySource.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 namespace VRO {
 

@@ -5,10 +5,10 @@
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/TitleBlockLayout.h"
-#include "scene/data/LightingDevice.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QEventLoop>

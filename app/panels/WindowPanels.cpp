@@ -1,6 +1,6 @@
 #include "app/panels/WindowPanels.h"
 
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

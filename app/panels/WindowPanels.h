@@ -3,11 +3,11 @@
 // The least forms of the dock panels and controls the main window places
 // and binds. Each keeps what the window hands it, under the names the
 // window calls, so the panels' own subsystems can fill them in.
-#include "app/panels/PanelBase.h"
-#include "app/panels/PanelHelpButton.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/Scene.h"
-#include "scene/data/PaperProperties.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "exchange/dwg/DxfEntityRecords.h"
 
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include <QJsonArray>
 

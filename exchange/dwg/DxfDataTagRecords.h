@@ -2,7 +2,7 @@
 // and their leaders as polylines with solid arrowheads.
 #pragma once
 
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QJsonObject>
 #include <QList>

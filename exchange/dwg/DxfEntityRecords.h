@@ -2,7 +2,7 @@
 // Every builder reads the object and returns the record; none changes it.
 #pragma once
 
-#include "scene/data/DataTagFields.h"
+#include "scene/data/paperwork/DataTagFields.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "exchange/dwg/DxfEntityRecords.h"
 
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 

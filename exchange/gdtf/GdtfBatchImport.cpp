@@ -1,7 +1,7 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
-#include "exchange/model/BalsamConverter.h"
+#include "mesh/model/BalsamConverter.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QCryptographicHash>

@@ -1,16 +1,16 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
-#include "exchange/model/BalsamCache.h"
 #include "exchange/svg/SvgImporter.h"
 #include "exchange/svg/SvgParser.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AssetInstance.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/SceneObject2D.h"
+#include "mesh/model/BalsamCache.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <QDebug>
 #include <QJsonArray>

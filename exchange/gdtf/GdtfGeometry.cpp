@@ -1,10 +1,10 @@
 #include "exchange/gdtf/GdtfImporter.h"
 
-#include "exchange/model/Model3DImporter.h"
-#include "exchange/model/ModelBounds.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject3D.h"
+#include "mesh/model/Model3DImporter.h"
+#include "mesh/model/ModelBounds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "exchange/gdtf/GdtfImporter.h"
 
-#include "exchange/model/AssimpConverter.h"
+#include "mesh/model/AssimpConverter.h"
 #include "exchange/gdtf/GdtfArchive.h"
 
 #include <QDebug>

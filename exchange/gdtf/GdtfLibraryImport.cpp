@@ -1,15 +1,15 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
-#include "exchange/meshsoup/MeshSoupCache.h"
-#include "exchange/model/BalsamConverter.h"
-#include "library/previews/AssetThumbnail.h"
+#include "mesh/model/BalsamConverter.h"
+#include "mesh/soup/MeshSoupCache.h"
+#include "render2d/previews/AssetThumbnail.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/LightingDevice.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 

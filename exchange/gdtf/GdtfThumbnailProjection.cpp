@@ -2,8 +2,8 @@
 
 #include "render2d/providers/HiddenSegmentRemoval.h"
 #include "render2d/providers/MeshPartClassification.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 namespace VRO {
 

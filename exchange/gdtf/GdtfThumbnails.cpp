@@ -2,12 +2,12 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
 
-#include "exchange/meshsoup/MeshSoupCache.h"
-#include "exchange/model/BalsamCache.h"
-#include "library/previews/AssetThumbnail.h"
+#include "mesh/model/BalsamCache.h"
+#include "mesh/soup/MeshSoupCache.h"
+#include "render2d/previews/AssetThumbnail.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/UserLibraryStore.h"
 

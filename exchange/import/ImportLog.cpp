@@ -1,7 +1,7 @@
 #include "exchange/import/ImportLog.h"
 
-#include "exchange/import/ImportScheme.h"
-#include "scene/data/DocumentObject.h"
+#include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/DocumentObject.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/import/ImportScheme.h"
-#include "ui/theme/ThemedDialog.h"
+#include "exchange/importscheme/ImportScheme.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 
 #include "exchange/dwg/DwgImporter.h"
 #include "exchange/gdtf/GdtfImporter.h"
-#include "exchange/import/ImportScheme.h"
+#include "exchange/importscheme/ImportScheme.h"
 #include "exchange/svg/SvgParser.h"
 
 #include <QByteArray>

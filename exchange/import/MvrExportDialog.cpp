@@ -2,7 +2,7 @@
 
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/mvr/MvrExporter.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // counts the file will hold answered from previews made when it opens.
 
 #include "exchange/mvr/MvrExportCollector.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QDialog>
 #include <QList>

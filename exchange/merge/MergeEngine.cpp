@@ -1,9 +1,9 @@
 #include "exchange/merge/MergeEngine.h"
 
-#include "scene/data/Attribute.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/merge/MergeEngine.h"
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QListWidget;
 

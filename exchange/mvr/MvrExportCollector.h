@@ -4,7 +4,7 @@
 // across, as which elements, where, with which data and 3D models.
 
 #include "exchange/mvr/MvrScene.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "exchange/mvr/MvrGeometryIngest.h"
 
-#include "exchange/model/AssimpConverter.h"
-#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrMat.h"
+#include "mesh/model/AssimpConverter.h"
+#include "mesh/model/GltfCompliance.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "exchange/mvr/MvrIdentity.h"
 
 #include "exchange/mvr/MvrUuid.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/MvrAttributeGroup.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/MvrAttributeGroup.h"
 
 #include <cmath>
 

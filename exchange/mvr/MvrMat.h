@@ -5,7 +5,7 @@
 // opposite to MVR's Y).
 
 #include "exchange/mvr/MvrScene.h"
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/Transform3D.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -1,6 +1,6 @@
 #include "exchange/mvr/MvrUuid.h"
 
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 namespace VRO {
 

@@ -3,8 +3,8 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrScene.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Attribute.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 

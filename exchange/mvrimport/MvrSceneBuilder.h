@@ -3,7 +3,7 @@
 // The apply step of MVR import: a scanned scene becomes design layers,
 // departments, object types and placed objects in one "Import MVR" undo step.
 
-#include "exchange/import/ImportScheme.h"
+#include "exchange/importscheme/ImportScheme.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvr/MvrGeometryIngest.h"
 

@@ -1,8 +1,8 @@
 #include "exchange/svg/SvgImporter.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/PolylineObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/organisation/Asset.h"
 
 namespace VRO {
 

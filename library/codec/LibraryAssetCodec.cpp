@@ -1,10 +1,10 @@
 #include "library/codec/LibraryAssetCodec.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneClipboard.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneClipboard.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QHash>
 #include <QJsonDocument>

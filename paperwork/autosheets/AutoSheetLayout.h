@@ -2,7 +2,7 @@
 
 // The Auto Sheets layout engine: stateless functions that summarise the
 // design, decide the views and pages, and build sheets with viewports.
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
 
-#include "scene/data/PaperProperties.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

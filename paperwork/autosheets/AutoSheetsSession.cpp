@@ -2,9 +2,9 @@
 
 #include "canvas/Canvas2DView.h"
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/TitleBlockLayout.h"
-#include "scene/data/TitleBlockLayoutResolve.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockLayoutResolve.h"
 
 #include <QRectF>
 

@@ -3,7 +3,7 @@
 #include "paperwork/editor/AnchorPresets.h"
 #include "paperwork/editor/LayoutEditorDialog.h"
 #include "paperwork/editor/PartTrayWidget.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

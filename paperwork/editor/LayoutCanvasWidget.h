@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/TitleBlockLayoutResolve.h"
+#include "scene/data/paperwork/TitleBlockLayoutResolve.h"
 
 #include <QLineF>
 #include <QList>

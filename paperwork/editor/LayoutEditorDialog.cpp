@@ -6,11 +6,11 @@
 #include "paperwork/editor/LayoutCanvasWidget.h"
 #include "paperwork/editor/PartTrayWidget.h"
 #include "paperwork/editor/SlotsSnapshotCommand.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QAction>
 #include <QCheckBox>

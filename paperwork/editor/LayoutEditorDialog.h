@@ -1,9 +1,9 @@
 #pragma once
 
-#include "library/previews/AssetPreviewEntries.h"
-#include "scene/data/TitleBlockLayout.h"
-#include "scene/data/TitleBlockLayoutResolve.h"
-#include "ui/theme/ThemedDialog.h"
+#include "render2d/previews/AssetPreviewEntries.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockLayoutResolve.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QUndoCommand>
 

@@ -1,9 +1,9 @@
 #include "paperwork/export/ExportDialog.h"
 
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "paperwork/ui/CreateViewportDialog.h"
 
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Scene.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "paperwork/ui/TitleBlockWindow.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/TitleBlockLayout.h"
-#include "ui/theme/ThemedDialog.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "widgets/theme/ThemedDialog.h"
 
 #include <QPointer>
 

@@ -68,6 +68,12 @@ FrameInfo g_frames[kMaxFrames];
 char g_crumb[kBreadcrumbBytes];
 char g_mapsChunk[8192];
 char g_mapsLine[kPathBytes + 256];
+// The module whose mappings are being read and where it is loaded: its
+// mapping of file offset 0, listed first. Later segments can lie further from
+// it than their file offset (lld pads segments apart), so their own offset does
+// not give the load address.
+char g_modulePath[kPathBytes];
+uintptr_t g_moduleBase = 0;
 
 // ---- async-signal-safe output -------------------------------------------
 
@@ -229,8 +235,9 @@ void matchMapping(const char *line, size_t len, int frameCount)
     uintptr_t start = 0, stop = 0, offset = 0;
     if (!parseHex(p, end, start) || p >= end || *p++ != '-' || !parseHex(p, end, stop))
         return;
-    if (end - p < 6 || p[0] != ' ' || p[3] != 'x')
+    if (end - p < 6 || p[0] != ' ')
         return;
+    const bool executable = p[3] == 'x';
     p += 6;
     if (!parseHex(p, end, offset))
         return;
@@ -246,11 +253,18 @@ void matchMapping(const char *line, size_t len, int frameCount)
     if (p >= end || *p != '/')
         return;
     const size_t pathLen = size_t(end - p) < kPathBytes - 1 ? size_t(end - p) : kPathBytes - 1;
-    for (int i = 0; i < frameCount; ++i) {
+    if (offset == 0) {
+        std::memcpy(g_modulePath, p, pathLen);
+        g_modulePath[pathLen] = '\0';
+        g_moduleBase = start;
+    }
+    const bool sameModule = std::strlen(g_modulePath) == pathLen && std::memcmp(g_modulePath, p, pathLen) == 0;
+    const uintptr_t base = sameModule ? g_moduleBase : start - offset;
+    for (int i = 0; executable && i < frameCount; ++i) {
         FrameInfo &f = g_frames[i];
         if (f.path[0] || f.addr < start || f.addr >= stop)
             continue;
-        f.base = start - offset;
+        f.base = base;
         std::memcpy(f.path, p, pathLen);
         f.path[pathLen] = '\0';
     }
@@ -258,6 +272,8 @@ void matchMapping(const char *line, size_t len, int frameCount)
 
 void resolveModules(int frameCount)
 {
+    g_modulePath[0] = '\0';
+    g_moduleBase = 0;
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render2d/providers/ViewProvider.h"
-#include "scene/data/Asset.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <QList>
 #include <QMetaObject>

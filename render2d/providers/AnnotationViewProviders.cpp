@@ -2,19 +2,19 @@
 
 #include "render2d/LeaderChrome.h"
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/DataTagFields.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "render2d/providers/PaperworkChrome.h"
-#include "scene/data/Annotation.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/Document.h"
-#include "scene/data/ProjectInfo.h"
+#include "scene/data/drawing/Annotation.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 
 #include <QTimer>
-#include "scene/data/DimensionObject.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/drawing/DimensionObject.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <algorithm>
 

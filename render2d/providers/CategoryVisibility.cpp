@@ -1,10 +1,10 @@
 #include "render2d/providers/CategoryVisibility.h"
 
-#include "scene/data/CompositeObject.h"
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/document/CompositeObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -3,11 +3,11 @@
 #include "render2d/LeaderChrome.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/PaperworkChrome.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/Document.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/TextScale.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <algorithm>
 

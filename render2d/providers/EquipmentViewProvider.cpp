@@ -1,6 +1,6 @@
 #include "render2d/providers/EquipmentViewProvider.h"
 
-#include "scene/data/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObject.h"
 
 namespace VRO {
 

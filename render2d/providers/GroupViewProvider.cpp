@@ -1,6 +1,6 @@
 #include "render2d/providers/GroupViewProvider.h"
 
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
 
 namespace VRO {
 

@@ -1,16 +1,16 @@
 #include "render2d/providers/MeshPartClassification.h"
 
-#include "exchange/meshsoup/MeshSoupCache.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneObject3D.h"
+#include "mesh/soup/MeshSoupCache.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RigMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,21 +1,21 @@
 #include "render2d/providers/ObjectOutlinePaths.h"
 
-#include "paperwork/model/PaperViewportAttachment.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 
-#include "scene/data/Actor.h"
-#include "scene/data/ArcObject.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/EllipseObject.h"
-#include "scene/data/HatchObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SplineObject.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/geometry/SplineFit.h"
+#include "scene/data/rig/Actor.h"
 
 #include <cmath>
 

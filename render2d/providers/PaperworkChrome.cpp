@@ -4,7 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/SceneObject.h"
 
 namespace VRO::PaperworkChrome {
 

@@ -2,7 +2,7 @@
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
-#include "scene/data/PdfObject.h"
+#include "scene/data/drawing/PdfObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 

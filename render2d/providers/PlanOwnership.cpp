@@ -1,7 +1,7 @@
 #include "render2d/providers/PlanOwnership.h"
 
-#include "scene/data/CompositeObject.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/CompositeObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 namespace VRO {
 

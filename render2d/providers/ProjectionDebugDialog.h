@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render2d/Scene2DRenderer.h"
-#include "ui/theme/ThemedDialog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QCheckBox;
 class QDoubleSpinBox;

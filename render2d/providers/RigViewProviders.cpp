@@ -1,9 +1,9 @@
 #include "render2d/providers/RigViewProviders.h"
 
-#include "scene/data/HoistObject.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/ScaleBar.h"
-#include "scene/data/SoftGoodsObject.h"
+#include "scene/data/drawing/ScaleBar.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 
 namespace VRO {
 

@@ -2,18 +2,18 @@
 
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/GradientSpec.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneObject2D.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/SortKey.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/SortKey.h"
+#include "scene/data/drawing/GradientSpec.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QElapsedTimer>
 #include <QLinearGradient>

@@ -1,9 +1,9 @@
 #include "render2d/providers/SceneObject3DViewProvider.h"
 
-#include "exchange/meshsoup/MeshSoupCache.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/PlanOwnership.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QTimer>
 

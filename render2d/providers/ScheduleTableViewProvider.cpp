@@ -1,9 +1,9 @@
 #include "render2d/providers/ScheduleTableViewProvider.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/ScheduleObject.h"
-#include "scene/data/ScheduleTableObject.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Transaction.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
 
 #include <QSet>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "paperwork/model/ScheduleQuery.h"
 #include "render2d/providers/GroupViewProvider.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
 
 #include <QHash>
 #include <QMetaObject>

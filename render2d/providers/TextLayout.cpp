@@ -1,7 +1,7 @@
 #include "render2d/providers/TextLayout.h"
 
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/TextScale.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>

@@ -1,13 +1,13 @@
 #include "render2d/providers/TextViewProvider.h"
 
-#include "paperwork/model/DataTagDisplay.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/TextLayout.h"
-#include "scene/data/Appearance2D.h"
-#include "scene/data/Attribute.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/Appearance2D.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTagDisplay.h"
 
 #include <QFontMetricsF>
 #include <QHash>

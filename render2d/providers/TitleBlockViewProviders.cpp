@@ -1,10 +1,10 @@
 #include "render2d/providers/TitleBlockViewProviders.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/TitleBlock.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlock.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QTimer>
 

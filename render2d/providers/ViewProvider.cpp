@@ -2,7 +2,7 @@
 
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/GroupViewProvider.h"
-#include "scene/data/DocumentObject.h"
+#include "scene/data/document/DocumentObject.h"
 
 namespace VRO {
 

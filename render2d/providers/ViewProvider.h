@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/DocumentObject.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <QObject>
 #include <QPointer>

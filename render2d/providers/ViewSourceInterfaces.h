@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QColor>
 #include <QImage>

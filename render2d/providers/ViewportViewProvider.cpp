@@ -3,12 +3,12 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Attribute.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/cli/CommandRegistry.h"
-#include "app/config/AppConfig.h"
-#include "app/config/ConfigFile.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigFile.h"
 #include "support/PrivateHome.h"
 #include "support/StdStreamCapture.h"
 

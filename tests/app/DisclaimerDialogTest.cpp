@@ -1,6 +1,6 @@
 #include "app/DisclaimerDialog.h"
-#include "app/config/AppConfig.h"
-#include "app/config/ConfigFile.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigFile.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "platform/docking/DockWidget.h"
-#include "ui/help/AboutDialog.h"
-#include "ui/help/FaqEntries.h"
-#include "ui/theme/BrandIcon.h"
+#include "widgets/help/AboutDialog.h"
+#include "widgets/help/FaqEntries.h"
+#include "widgets/theme/BrandIcon.h"
 
 #include "RegisteredTypes.h"
 

@@ -4,10 +4,10 @@
 #include "ShownMainWindow.h"
 
 #include "app/MainWindow.h"
-#include "exchange/import/ImportScheme.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include "support/FileDialogAnswer.h"
 #include "support/WaitUntil.h"

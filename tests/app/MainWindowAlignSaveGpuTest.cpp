@@ -2,11 +2,11 @@
 // writes where the objects really are, never where the preview put them, and
 // the panel is left whole.
 #include "app/MainWindow.h"
-#include "app/config/AppConfig.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/AlignOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 #include "tools/AlignDistributePanel.h"
 

@@ -2,8 +2,8 @@
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneClipboard.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneClipboard.h"
 
 #include "RegisteredTypes.h"
 #include "WindowTestSupport.h"

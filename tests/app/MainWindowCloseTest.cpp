@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
-#include "app/config/AppConfig.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
 #include "RegisteredTypes.h"

@@ -5,8 +5,8 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/LineObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/LineObject.h"
 #include "view3d/Viewport3D.h"
 
 #include "RegisteredTypes.h"

@@ -3,7 +3,7 @@
 #include "app/DxfExportDialog.h"
 #include "app/MainWindow.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 #include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "ImportTestSupport.h"
 
 #include "canvas/Canvas2DView.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QApplication>
 

@@ -5,8 +5,8 @@
 
 #include "exchange/mvr/MvrArchiveWriter.h"
 #include "exchange/mvr/MvrXmlWriter.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/LightingDevice.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <QStatusBar>
 

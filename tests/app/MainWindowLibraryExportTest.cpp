@@ -7,8 +7,8 @@
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/codec/LibraryAssetCodec.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockWidget.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneClipboard.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneClipboard.h"
+#include "scene/data/document/SceneObject.h"
 
 #include "RegisteredTypes.h"
 

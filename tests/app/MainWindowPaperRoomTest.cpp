@@ -1,9 +1,9 @@
 // Room for the Stack and Sheets panels, and sheet containers made once.
 #include "app/MainWindow.h"
-#include "scene/data/Document.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "app/panels/WindowPanels.h"
 #include "tools/Workbench.h"
 

@@ -1,9 +1,9 @@
 // Paste under the pointer, on a shown window with a real canvas.
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneClipboard.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneClipboard.h"
+#include "scene/data/document/SceneObject.h"
 
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"

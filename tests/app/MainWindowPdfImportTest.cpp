@@ -6,8 +6,8 @@
 
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
-#include "scene/data/Document.h"
-#include "scene/data/PdfObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/PdfObject.h"
 #include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>

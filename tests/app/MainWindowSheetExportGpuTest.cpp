@@ -3,8 +3,8 @@
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "paperwork/export/ExportDialog.h"
-#include "scene/data/Document.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include "RegisteredTypes.h"
 

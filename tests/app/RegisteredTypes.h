@@ -3,7 +3,7 @@
 // The program registers the stored classes before its window exists; the
 // window suites do the same once per test program.
 
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <gtest/gtest.h>
 

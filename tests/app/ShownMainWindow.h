@@ -2,7 +2,7 @@
 
 // A main window shown and exposed on the test screen, with its document.
 #include "app/MainWindow.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 #include <gtest/gtest.h>
 

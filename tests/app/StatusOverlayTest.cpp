@@ -1,8 +1,8 @@
 #include "app/MessageDetailDialog.h"
 #include "app/StatusOverlay.h"
 #include "support/MouseEvents.h"
-#include "ui/help/MessageDetailRegistry.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/help/MessageDetailRegistry.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "support/WaitUntil.h"
 

@@ -1,5 +1,5 @@
 #include "app/StatusProgressBar.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "support/WaitUntil.h"
 

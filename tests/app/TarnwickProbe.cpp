@@ -3,8 +3,8 @@
 // suites can watch what the prologue and dispatch give a routine.
 #include "app/CrashReporting.h"
 #include "app/cli/CommandRegistry.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 
 
 #include <QSurfaceFormat>

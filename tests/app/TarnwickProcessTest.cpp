@@ -1,6 +1,6 @@
 #include "app/ApplicationIdentity.h"
-#include "app/config/AppConfig.h"
-#include "app/config/ConfigFile.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigFile.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateHome.h"
 

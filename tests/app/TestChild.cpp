@@ -7,8 +7,8 @@
 #include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
 #include "diagnostics/usage/UsageMetrics.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <QAbstractButton>
 #include <QAction>

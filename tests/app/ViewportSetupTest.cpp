@@ -1,9 +1,9 @@
 #include "app/MainWindow.h"
 #include "paperwork/ui/CreateViewportDialog.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/Scene.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include "RegisteredTypes.h"
 

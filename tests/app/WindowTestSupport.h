@@ -2,7 +2,7 @@
 
 // Small helpers of the window suites.
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 #include <QPointF>
 

@@ -1,8 +1,8 @@
 #include "automation/McpCapturePlan.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "automation/McpDocumentSummary.h"
 
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include <gtest/gtest.h>
 

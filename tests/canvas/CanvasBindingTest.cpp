@@ -4,10 +4,10 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/GroupViewProvider.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QSignalSpy>
 

@@ -3,10 +3,10 @@
 #include "canvas/SelectionModel.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
-#include "scene/data/CompositeObject.h"
-#include "scene/data/Connection.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/CompositeObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QKeyEvent>

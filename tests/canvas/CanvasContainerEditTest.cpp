@@ -2,9 +2,9 @@
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include <QLabel>
 #include <QSignalSpy>

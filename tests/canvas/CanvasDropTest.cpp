@@ -1,8 +1,8 @@
 #include "CanvasTestSupport.h"
 
-#include "library/previews/AssetPreviewEntries.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
+#include "render2d/previews/AssetPreviewEntries.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"

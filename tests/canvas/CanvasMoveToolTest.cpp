@@ -1,5 +1,5 @@
 #include "CanvasTestSupport.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 #include "tools/MoveNudgeTool.h"
 
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 #include "CanvasSheetSupport.h"
 
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/SelectTool.h"
 #include "tools/Tool.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 

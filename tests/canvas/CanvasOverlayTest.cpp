@@ -1,7 +1,7 @@
 #include "CanvasTestSupport.h"
 
-#include "app/config/GridSettings.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "settings/GridSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>

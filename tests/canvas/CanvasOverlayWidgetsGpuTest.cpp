@@ -1,7 +1,7 @@
 #include "CanvasTestSupport.h"
 
-#include "app/config/GridSettings.h"
 #include "canvas/ChromeHoverForwarder.h"
+#include "settings/GridSettings.h"
 #include "tools/DrawingTool.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -9,7 +9,7 @@
 #include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
 #include "tools/SelectTool.h"
-#include "ui/snapping/SnapSettingsOverlay.h"
+#include "tools/snapping/SnapSettingsOverlay.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 
 #include <QSignalSpy>
 

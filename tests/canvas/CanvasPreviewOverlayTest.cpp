@@ -1,12 +1,12 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/Renderable2D.h"
-#include "scene/data/GradientSpec.h"
+#include "scene/data/drawing/GradientSpec.h"
 #include "tools/AlignDistributePreview.h"
 #include "tools/DuplicateArrayPreview.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/PaperworkTools.h"
-#include "scene/data/Asset.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <QSignalSpy>
 #include <QTest>

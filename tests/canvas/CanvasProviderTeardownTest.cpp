@@ -1,7 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/Scene2DRenderer.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/Actor.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "CanvasTestSupport.h"
 
-#include "scene/data/DesignLayer.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "CanvasTestSupport.h"
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QTest>
 

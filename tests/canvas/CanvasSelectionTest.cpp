@@ -2,7 +2,7 @@
 
 #include "canvas/SelectionModel.h"
 #include "render2d/providers/CategoryVisibility.h"
-#include "scene/data/DesignLayer.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/TransformTool.h"
 

@@ -4,8 +4,8 @@
 
 #include "CanvasTestSupport.h"
 
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 
 namespace VRO::test {
 

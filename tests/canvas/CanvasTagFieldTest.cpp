@@ -1,11 +1,11 @@
 #include "CanvasTestSupport.h"
 
-#include "paperwork/ui/TagFieldEditPopup.h"
+#include "canvas/TagFieldEditPopup.h"
 #include "render2d/providers/TextViewProvider.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

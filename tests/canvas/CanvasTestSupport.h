@@ -5,13 +5,13 @@
 
 #include "canvas/Canvas2DView.h"
 #include "render2d/providers/ViewProvider.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/providers/TextViewProvider.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTag.h"
 #include "tools/CanvasTextEditor.h"
 #include "tools/DrawingTool.h"
 #include "tools/PaperworkTools.h"

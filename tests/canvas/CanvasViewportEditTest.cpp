@@ -1,8 +1,8 @@
 #include "CanvasSheetSupport.h"
 
-#include "scene/data/PaperProperties.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DSource.h"
 

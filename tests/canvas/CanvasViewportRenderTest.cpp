@@ -1,8 +1,8 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QTimer>

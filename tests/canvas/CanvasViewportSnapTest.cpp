@@ -1,7 +1,7 @@
 #include "CanvasTestSupport.h"
 
-#include "scene/data/Attribute.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

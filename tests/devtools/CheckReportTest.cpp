@@ -1,6 +1,6 @@
 #include "devtools/CheckReport.h"
 #include "devtools/DmxPatchSelfTest.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "support/StdStreamCapture.h"
 
 #include <gtest/gtest.h>

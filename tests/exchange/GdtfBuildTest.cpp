@@ -4,12 +4,12 @@
 
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AssetInstance.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>

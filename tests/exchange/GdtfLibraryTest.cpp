@@ -2,8 +2,8 @@
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/gdtf/GdtfThumbnailCard.h"
-#include "exchange/meshsoup/MeshSoupCache.h"
-#include "exchange/model/BalsamConverter.h"
+#include "mesh/model/BalsamConverter.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
 #include "storage/UserLibraryStore.h"
 

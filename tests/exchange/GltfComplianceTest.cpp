@@ -1,9 +1,9 @@
 // Whether a stored glTF or GLB model stands on its own, and what the scene
 // export does with models that do not.
-#include "exchange/model/AssimpConverter.h"
-#include "exchange/model/GltfCompliance.h"
-#include "exchange/model/ModelBounds.h"
 #include "exchange/mvr/GlbWriter.h"
+#include "mesh/model/AssimpConverter.h"
+#include "mesh/model/GltfCompliance.h"
+#include "mesh/model/ModelBounds.h"
 #include "tests/exchange/ExchangeTestSupport.h"
 
 #include <gtest/gtest.h>

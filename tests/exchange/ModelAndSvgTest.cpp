@@ -1,11 +1,11 @@
 #include "ExchangeTestSupport.h"
 
-#include "exchange/model/AssimpConverter.h"
-#include "exchange/meshsoup/MeshAssetTriangles.h"
-#include "exchange/model/BalsamCache.h"
-#include "exchange/model/BalsamConverter.h"
-#include "exchange/model/Model3DImporter.h"
-#include "exchange/model/ModelBounds.h"
+#include "mesh/model/AssimpConverter.h"
+#include "mesh/soup/MeshAssetTriangles.h"
+#include "mesh/model/BalsamCache.h"
+#include "mesh/model/BalsamConverter.h"
+#include "mesh/model/Model3DImporter.h"
+#include "mesh/model/ModelBounds.h"
 #include "exchange/svg/SvgParser.h"
 #include "storage/DocumentAssetStore.h"
 

@@ -2,15 +2,15 @@
 // in unchanged; one that requires extensions or points at files beside it
 // goes in converted, or is left out.
 
-#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrXmlReader.h"
-#include "scene/data/Attribute.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/SceneObject3D.h"
+#include "mesh/model/GltfCompliance.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tests/exchange/ExchangeTestSupport.h"
 #include "tests/exchange/MvrTestSupport.h"

@@ -4,10 +4,10 @@
 
 #include "exchange/mvr/MvrIdentity.h"
 #include "exchange/mvr/MvrUuid.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/MvrAttributeGroup.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/MvrAttributeGroup.h"
+#include "scene/data/document/SceneGroup.h"
 #include "storage/DocumentStore.h"
 
 #include <QTemporaryDir>

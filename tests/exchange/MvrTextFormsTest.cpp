@@ -3,7 +3,7 @@
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvr/MvrUuid.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Folding imported wipeout fills onto the shapes they cover.
 #include "exchange/dwg/WipeoutCompression.h"
-#include "scene/data/ArcObject.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "library/DataTagsWindow.h"
 
 #include "library/DocumentSource.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <gtest/gtest.h>
 

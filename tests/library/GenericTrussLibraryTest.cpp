@@ -1,7 +1,7 @@
 // The generic truss catalogue written into a user library, and the plan
 // thumbnails rendered for its rows.
 #include "library/GenericTrussLibrary.h"
-#include "library/previews/GenericTrussThumbnails.h"
+#include "render2d/previews/GenericTrussThumbnails.h"
 #include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 

@@ -2,12 +2,12 @@
 // definition-only imports, and records from outside that must decode to
 // nothing rather than harm the document.
 #include "library/codec/LibraryAssetCodec.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryPickerDialog.h"
 #include "library/VROFolderSource.h"
-#include "library/previews/AssetThumbnail.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "render2d/previews/AssetThumbnail.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "library/OriginQuickSetWidget.h"
 #include "library/PartOriginWindow.h"
 #include "ops/DrawingOps.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include <gtest/gtest.h>
 

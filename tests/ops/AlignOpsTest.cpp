@@ -1,7 +1,7 @@
 #include "ops/AlignOps.h"
 
-#include "scene/data/PointObject.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "ops/AssetOrigin.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

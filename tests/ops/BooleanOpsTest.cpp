@@ -1,12 +1,12 @@
 #include "ops/BooleanOps.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

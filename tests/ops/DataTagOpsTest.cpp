@@ -1,12 +1,12 @@
 #include "ops/DataTagOps.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

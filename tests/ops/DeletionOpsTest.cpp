@@ -1,8 +1,8 @@
 #include "ops/DeletionOps.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/PointObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

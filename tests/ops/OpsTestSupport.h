@@ -4,16 +4,16 @@
 // ends with: what it did is exactly one undo step under its label (or none),
 // undo brings the document back and redo brings the result back.
 #include "ops/DrawingOps.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/HoistObjectHanging.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include "tests/scene/data/RigTestFixtures.h"
 

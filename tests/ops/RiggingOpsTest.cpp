@@ -1,9 +1,9 @@
 #include "ops/RiggingOps.h"
 
 #include "ops/OperationTransaction.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/PointObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/RigMemberCache.h"
 
 #include "tests/ops/OpsTestSupport.h"

@@ -1,9 +1,9 @@
 #include "ops/ScheduleOps.h"
 
-#include "paperwork/model/ScheduleQuery.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/ScheduleObject.h"
-#include "scene/data/ScheduleTableObject.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/rig/EquipmentObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

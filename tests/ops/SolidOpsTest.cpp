@@ -1,12 +1,12 @@
 #include "ops/SolidOps.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/scene/data/SelfListingGroups.h"

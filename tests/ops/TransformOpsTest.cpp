@@ -1,10 +1,10 @@
 #include "ops/TransformOps.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/rig/HoistObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

@@ -1,12 +1,12 @@
 #include "storage/DocumentStore.h"
 
-#include "scene/data/Annotation.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/DimensionRadiusObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/ScaleBar.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/Annotation.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
+#include "scene/data/drawing/ScaleBar.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <gtest/gtest.h>
 

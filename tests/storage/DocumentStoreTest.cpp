@@ -1,9 +1,9 @@
 #include "storage/DocumentStore.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/Transaction.h"
 #include "storage/ImageAsset.h"
 #include "storage/Sqlite.h"
 #include "diagnostics/lifecycle/Lifecycle.h"

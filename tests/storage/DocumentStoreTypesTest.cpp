@@ -1,12 +1,12 @@
 // Round trip of every registered document object class through the file.
 #include "storage/DocumentStore.h"
 
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/Sqlite.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "storage/DocumentStore.h"
 
-#include "scene/data/StageObject.h"
+#include "scene/data/rig/StageObject.h"
 #include "tests/scene/data/HoistTestFixtures.h"
 
 #include <gtest/gtest.h>

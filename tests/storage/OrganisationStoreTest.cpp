@@ -1,14 +1,14 @@
 // Organisation objects keep their links and tree through save and reopen.
 #include "storage/DocumentStore.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/Connection.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 
 #include <gtest/gtest.h>
 

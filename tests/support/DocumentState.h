@@ -4,8 +4,8 @@
 // must bring back exactly. The edit time stamp is left out (it records when,
 // not what). Comparing two such strings shows the lines that differ.
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
 
 #include <QDebug>
 #include <QStringList>

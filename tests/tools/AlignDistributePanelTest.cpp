@@ -1,8 +1,8 @@
 #include "tools/AlignDistributePanel.h"
 
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "ui/theme/ThemeManager.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "tests/tools/CanvasToolFixture.h"
 

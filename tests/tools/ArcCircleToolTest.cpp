@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
-#include "scene/data/ArcObject.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/EllipseObject.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 
 #include "tests/tools/DrawingCanvasSupport.h"
 

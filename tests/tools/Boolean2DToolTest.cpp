@@ -1,6 +1,6 @@
 #include "tools/Boolean2DTool.h"
 
-#include "scene/data/PolylineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

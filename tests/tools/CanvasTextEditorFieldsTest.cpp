@@ -1,12 +1,12 @@
 #include "tools/CanvasTextEditor.h"
 #include "tools/FieldOptionsPopup.h"
 
-#include "paperwork/model/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
 
 #include "render2d/CanvasCamera.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

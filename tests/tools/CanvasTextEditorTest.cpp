@@ -1,8 +1,8 @@
 #include "tools/CanvasTextEditor.h"
 
 #include "render2d/CanvasCamera.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/TextScale.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

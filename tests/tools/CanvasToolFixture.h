@@ -5,9 +5,9 @@
 // of 0.01 one pixel is 100 su and world (0, 0) sits in the middle of the
 // 400 × 300 view; snapping is off so that points land where they are sent.
 #include "canvas/Canvas2DView.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/RectangleObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/tools/DrawingCanvasSupport.h"

@@ -3,9 +3,9 @@
 #include "tools/PaperworkTools.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

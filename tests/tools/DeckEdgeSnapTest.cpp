@@ -2,9 +2,9 @@
 #include "tools/StageObjectCache.h"
 
 #include "ops/DimensionOps.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/StageObject.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/rig/StageObject.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

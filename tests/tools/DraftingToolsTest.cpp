@@ -1,11 +1,11 @@
 #include "tools/DraftingTools.h"
 
-#include "scene/data/LineObject.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TextScale.h"
 
 #include "tests/tools/DrawingCanvasSupport.h"
 

@@ -6,7 +6,7 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/ops/OpsTestSupport.h"
 
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 #include "tools/Tool.h"
 
 #include <gtest/gtest.h>

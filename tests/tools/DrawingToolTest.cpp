@@ -1,6 +1,6 @@
 #include "tools/DrawingTool.h"
 
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 
 #include "tests/tools/DrawingCanvasSupport.h"
 

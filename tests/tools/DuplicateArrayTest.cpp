@@ -1,12 +1,12 @@
 #include "tools/DuplicateArrayDialog.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "tools/DuplicateArrayPreview.h"
-#include "ui/widgets/Vec3Editor.h"
+#include "widgets/editors/Vec3Editor.h"
 
 #include "tests/ops/OpsTestSupport.h"
 

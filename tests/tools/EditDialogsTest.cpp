@@ -6,11 +6,11 @@
 #include "tools/RescaleTool.h"
 #include "tools/TransformDialog.h"
 
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/TextObject.h"
-#include "ui/widgets/Vec3Editor.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "widgets/editors/Vec3Editor.h"
 
 #include "ToolTestSupport.h"
 

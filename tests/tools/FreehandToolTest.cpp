@@ -1,8 +1,8 @@
 #include "tools/DraftingTools.h"
 
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SplineObject.h"
-#include "tools/defaults/ToolDefaults.h"
+#include "ops/defaults/ToolDefaults.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
 
 #include "tests/tools/DrawingCanvasSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tools/MirrorTool.h"
 
-#include "scene/data/CircleObject.h"
+#include "scene/data/drawing/CircleObject.h"
 
 #include "tests/tools/CanvasToolFixture.h"
 #include "tests/tools/ToolTestSupport.h"

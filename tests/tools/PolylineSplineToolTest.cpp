@@ -1,7 +1,7 @@
 #include "tools/DraftingTools.h"
 
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SplineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
 
 #include "tests/tools/DrawingCanvasSupport.h"
 #include "tests/tools/ToolTestSupport.h"

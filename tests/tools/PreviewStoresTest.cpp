@@ -1,7 +1,7 @@
 #include "tools/AlignDistributePreview.h"
 #include "tools/DuplicateArrayPreview.h"
 
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
 
 #include <QSignalSpy>
 

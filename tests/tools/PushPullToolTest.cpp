@@ -1,8 +1,8 @@
 #include "tools/PushPullTool.h"
 
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PolylineObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

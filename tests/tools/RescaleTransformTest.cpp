@@ -3,13 +3,13 @@
 #include "tools/TransformDialog.h"
 
 #include "ops/RiggingOps.h"
-#include "ui/help/ToolButton.h"
-#include "ui/help/ToolDemoController.h"
-#include "ui/help/ToolDemos.h"
+#include "widgets/help/ToolButton.h"
+#include "widgets/help/ToolDemoController.h"
+#include "widgets/help/ToolDemos.h"
 
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/TextObject.h"
-#include "ui/widgets/Vec3Editor.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "widgets/editors/Vec3Editor.h"
 
 #include "tests/tools/CanvasToolFixture.h"
 

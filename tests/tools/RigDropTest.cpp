@@ -1,8 +1,8 @@
 #include "tools/RigDrop.h"
 
-#include "scene/data/HoistObject.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/RigMemberCache.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include "tests/scene/data/RigTestFixtures.h"
 #include "tests/scene/data/SceneObjectFixtures.h"

@@ -1,9 +1,9 @@
 #include "tools/PlacementTools.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/SceneObject3D.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "tools/RigDrop.h"
 
 #include "tests/tools/CanvasToolFixture.h"

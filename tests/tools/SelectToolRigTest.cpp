@@ -1,7 +1,7 @@
 #include "tools/SelectTool.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "tools/SelectTool.h"
 
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "tools/Tool.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // Drives a tool with synthetic mouse and key events, as the canvas does
 // after it has mapped the pointer to world coordinates.
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "tools/Tool.h"
 
 #include "tests/ops/OpsTestSupport.h"

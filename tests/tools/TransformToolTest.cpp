@@ -1,9 +1,9 @@
 #include "tools/MoveNudgeTool.h"
 
 #include "ops/RiggingOps.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

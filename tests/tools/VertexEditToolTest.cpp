@@ -1,7 +1,7 @@
 #include "tools/VertexEditTool.h"
 
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PolylineObject.h"
 
 #include "tests/tools/ToolTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "ui/organisation/ProjectObjectsPanel.h"
 
 #include "canvas/Canvas2DView.h"
-#include "scene/data/Document.h"
-#include "scene/data/SceneObject.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <QHeaderView>
 #include <QPushButton>

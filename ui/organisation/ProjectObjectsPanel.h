@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/panels/PanelBase.h"
-#include "app/panels/PanelHelpButton.h"
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "ui/pickers/PickerPopupBase.h"
 
 #include "library/LibrarySource.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/SchemaCatalog.h"
-#include "ui/theme/ThemedDialog.h"
+#include "scene/data/document/SchemaCatalog.h"
+#include "widgets/theme/ThemedDialog.h"
 
 class QLabel;
 class QListWidget;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/SceneObject.h"
-#include "scene/data/Transform3D.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/Transform3D.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "scene/data/rig/ChordSnap.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/HoistObjectHanging.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberCache.h"
 
 #include <glm/geometric.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/data/RigMemberObject.h"
 #include "scene/data/rig/ChordSnapRecord.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QLineF>
 #include <QPointF>

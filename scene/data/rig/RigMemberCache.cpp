@@ -1,8 +1,8 @@
 #include "scene/data/rig/RigMemberCache.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/RigMemberObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 namespace VRO {
 

@@ -1,7 +1,7 @@
 // The built-in FAQ and the panel that shows it.
 #include "app/panels/WindowPanels.h"
-#include "ui/help/FaqEntries.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/help/FaqEntries.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "app/panels/WindowPanels.h"
 #include "library/DocumentSource.h"
 #include "library/VROFolderSource.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // its source cannot read it.
 #include "app/panels/WindowPanels.h"
 #include "library/LibrarySource.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <gtest/gtest.h>
 

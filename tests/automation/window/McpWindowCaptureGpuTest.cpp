@@ -3,9 +3,9 @@
 
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PaperProperties.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <gtest/gtest.h>
 

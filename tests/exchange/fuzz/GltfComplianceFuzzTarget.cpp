@@ -1,6 +1,6 @@
 // libFuzzer entry over the self-containment check of glTF and GLB models
 // (the GLB container header and the JSON that follows it).
-#include "exchange/model/GltfCompliance.h"
+#include "mesh/model/GltfCompliance.h"
 
 #include <cstddef>
 #include <cstdint>

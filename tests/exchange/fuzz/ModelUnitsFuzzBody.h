@@ -4,7 +4,7 @@
 // picks the format, the rest are the model bytes. Whatever the bytes, the
 // guess is one of the plausible scales and names where it came from.
 
-#include "exchange/model/Model3DImporter.h"
+#include "mesh/model/Model3DImporter.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,10 +5,10 @@
 // geometry files are found, classified and flattened. Shared by the
 // libFuzzer target and the replay suite.
 
-#include "exchange/model/GltfCompliance.h"
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrGeometryIngest.h"
 #include "exchange/mvr/MvrXmlReader.h"
+#include "mesh/model/GltfCompliance.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,15 +5,15 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/import/ImportSources.h"
-#include "exchange/model/AssimpConverter.h"
-#include "exchange/model/Model3DImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/SceneObject3D.h"
+#include "mesh/model/AssimpConverter.h"
+#include "mesh/model/Model3DImporter.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // the remembered folders.
 #include "exchange/import/ImportLog.h"
 #include "exchange/import/ImportReviewDialog.h"
-#include "exchange/import/ImportScheme.h"
 #include "exchange/import/ImportSources.h"
 #include "exchange/import/ImporterRegistry.h"
 #include "exchange/import/LastDirectoryManager.h"
+#include "exchange/importscheme/ImportScheme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "ImportTestSupport.h"
 
 #include "exchange/import/ImportSources.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 // What the import suites share: files written into a temporary folder and a
 // saved document with its store, as the importers that store assets need.
-#include "exchange/import/ImportScheme.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "PdfTestFiles.h"
 
 #include "exchange/import/ImportSources.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PdfObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/PdfObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "storage/DocumentStore.h"
 
 #include <gtest/gtest.h>

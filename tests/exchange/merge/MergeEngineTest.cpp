@@ -1,10 +1,10 @@
 // Differences between two documents and applying the chosen ones.
 #include "exchange/merge/MergeEngine.h"
 #include "exchange/merge/MergeReviewDialog.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include "exchange/mvr/MvrIdentity.h"
-#include "scene/data/Attribute.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "tests/support/DocumentState.h"
 
 using namespace VRO;

@@ -2,7 +2,7 @@
 // archives built in memory, with damaged and hostile contents.
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "exchange/model/GltfCompliance.h"
+#include "mesh/model/GltfCompliance.h"
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include <QCryptographicHash>

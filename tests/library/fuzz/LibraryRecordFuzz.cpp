@@ -2,9 +2,9 @@
 // decoder, the nesting scanner, settings and every definition-only import,
 // each in a transaction that is rolled back.
 #include "library/codec/LibraryAssetCodec.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/Asset.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "AutoSheetsFixture.h"
 
 #include "paperwork/autosheets/AutoSheetLayout.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/PointObject.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

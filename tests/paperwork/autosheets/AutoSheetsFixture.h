@@ -3,12 +3,12 @@
 // A design of rectangles in model space, with the sheet containers made the
 // way the main window makes them.
 #include "ops/SheetOps.h"
-#include "scene/data/Department.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
 #include "paperwork/autosheets/AutoSheetsSession.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // editor opened on it the way the window opens one.
 #include "library/DocumentSource.h"
 #include "paperwork/editor/LayoutEditorDialog.h"
-#include "paperwork/model/TitleBlockParts.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
 
 #include <memory>
 

@@ -2,13 +2,13 @@
 
 #include "library/DocumentSource.h"
 #include "ops/SheetOps.h"
-#include "paperwork/model/TitleBlockParts.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "canvas/Canvas2DView.h"
 #include "paperwork/export/ExportDialog.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "SheetExportSupport.h"
 
-#include "scene/data/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "paperwork/ui/ProjectInfoDialog.h"
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/ProjectInfo.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 
 #include <gtest/gtest.h>
 

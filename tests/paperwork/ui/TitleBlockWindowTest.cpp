@@ -1,10 +1,10 @@
 #include "paperwork/ui/TitleBlockWindow.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/ActorViewProvider.h"
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/AnnotationViewProviders.h"
-#include "scene/data/Annotation.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/Annotation.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/CategoryVisibility.h"
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <QSettings>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/AnnotationViewProviders.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
 
 } // namespace
 
-#include "scene/data/DataTagFields.h"
-#include "scene/data/ProjectInfo.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 
 namespace {
 

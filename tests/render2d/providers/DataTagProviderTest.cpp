@@ -2,10 +2,10 @@
 
 #include "render2d/LeaderChrome.h"
 #include "render2d/providers/DataTagViewProvider.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "render2d/providers/MeshPartClassification.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
-#include "scene/data/SceneObject3D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/RigViewProviders.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/ScaleBar.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/ScaleBar.h"
+#include "scene/data/rig/LightingDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "../ReferenceScene.h"
 #include "render2d/providers/PdfViewProvider.h"
-#include "scene/data/PdfObject.h"
+#include "scene/data/drawing/PdfObject.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>

@@ -1,16 +1,16 @@
 #include "ProviderTestSupport.h"
 
-#include "exchange/meshsoup/MeshSoupCache.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
 #include "scene/data/RigTestFixtures.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
-#include "ui/theme/ThemeManager.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 

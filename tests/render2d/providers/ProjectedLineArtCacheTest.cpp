@@ -1,7 +1,7 @@
 #include "render2d/providers/ProjectedLineArtCache.h"
 
-#include "scene/data/SceneObject3D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <gtest/gtest.h>
 

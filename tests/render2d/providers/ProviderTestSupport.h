@@ -8,9 +8,9 @@
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewProviderFactory.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneGroup.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

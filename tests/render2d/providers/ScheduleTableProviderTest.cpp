@@ -1,10 +1,10 @@
 #include "ProviderTestSupport.h"
 
-#include "paperwork/model/ScheduleQuery.h"
 #include "render2d/providers/ScheduleTableViewProvider.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/ScheduleObject.h"
-#include "scene/data/ScheduleTableObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
 
 #include <QElapsedTimer>
 #include <QThread>

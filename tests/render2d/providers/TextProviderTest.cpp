@@ -2,10 +2,10 @@
 
 #include "../ReferenceScene.h"
 #include "render2d/providers/TextViewProvider.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include <QDir>
 #include <QTextBlock>

@@ -1,15 +1,15 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/TitleBlockViewProviders.h"
-#include "scene/data/Asset.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TitleBlock.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/TitleBlockLayout.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlock.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -2,11 +2,11 @@
 
 #include "../ReferenceScene.h"
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 

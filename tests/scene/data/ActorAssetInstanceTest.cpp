@@ -1,13 +1,13 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AssetInstance.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/Connection.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/SphereObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SphereObject.h"
 
 #include <glm/gtc/constants.hpp>
 

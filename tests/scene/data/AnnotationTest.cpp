@@ -1,13 +1,13 @@
 #include "DocumentTestObjects.h"
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Annotation.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Transaction.h"
+#include "scene/data/drawing/Annotation.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <cmath>
 #include <limits>

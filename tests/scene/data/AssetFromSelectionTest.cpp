@@ -1,13 +1,13 @@
 #include "SceneObjectFixtures.h"
 #include "support/DocumentState.h"
 
-#include "scene/data/Actor.h"
-#include "scene/data/Asset.h"
-#include "scene/data/AssetFromObjects.h"
-#include "scene/data/DataTag.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/LegacyDataTag.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/AssetFromObjects.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/LegacyDataTag.h"
+#include "scene/data/rig/Actor.h"
 
 
 using namespace VRO;

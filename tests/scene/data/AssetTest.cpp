@@ -1,8 +1,8 @@
-#include "scene/data/Asset.h"
+#include "scene/data/organisation/Asset.h"
 
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/ProceduralActor.h"
+#include "scene/data/organisation/ProceduralActor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "scene/data/AttributeContainer.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/AttributeContainer.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Transaction.h"
 
 #include "DocumentTestObjects.h"
 

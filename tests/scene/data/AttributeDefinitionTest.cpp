@@ -1,5 +1,5 @@
-#include "scene/data/AttributeDefinition.h"
-#include "scene/data/AttributeKinds.h"
+#include "scene/data/document/AttributeDefinition.h"
+#include "scene/data/document/AttributeKinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Name look-ups of containers whose index is shared by layout, including
 // first look-ups and layout publishing from several threads at once.
-#include "scene/data/AttributeContainer.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/AttributeContainer.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "scene/data/Connection.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberCache.h"
 
 #include "RigTestFixtures.h"

@@ -1,8 +1,8 @@
-#include "scene/data/Connection.h"
+#include "scene/data/organisation/Connection.h"
 
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Department.h"
+#include "scene/data/organisation/Department.h"
 
 #include <gtest/gtest.h>
 

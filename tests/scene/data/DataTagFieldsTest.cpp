@@ -1,9 +1,9 @@
-#include "scene/data/DataTagFields.h"
+#include "scene/data/paperwork/DataTagFields.h"
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <gtest/gtest.h>
 

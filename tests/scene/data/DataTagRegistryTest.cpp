@@ -1,8 +1,8 @@
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/DataTagRegistry.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "SceneObjectFixtures.h"
 #include "support/DocumentState.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DataTagStyle.h"
-#include "scene/data/DesignLayer.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 
 using namespace VRO;
 using namespace VRO::testing;

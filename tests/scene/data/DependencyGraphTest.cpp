@@ -1,5 +1,5 @@
-#include "scene/data/DependencyGraph.h"
-#include "scene/data/Document.h"
+#include "scene/data/document/DependencyGraph.h"
+#include "scene/data/document/Document.h"
 
 #include "DocumentTestObjects.h"
 

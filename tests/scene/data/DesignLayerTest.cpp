@@ -1,8 +1,8 @@
-#include "scene/data/DesignLayer.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/SortKey.h"
+#include "scene/data/document/SortKey.h"
 
 #include <gtest/gtest.h>
 

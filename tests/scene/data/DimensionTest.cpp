@@ -1,14 +1,14 @@
 #include "DocumentTestObjects.h"
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/DimensionAlignedObject.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/DimensionRadiusObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/DimensionAlignedObject.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/DimensionRadiusObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "scene/data/DmxPatch.h"
+#include "scene/data/organisation/DmxPatch.h"
 
 #include "DmxTestFixtures.h"
 

@@ -1,7 +1,7 @@
-#include "scene/data/DmxPatch.h"
+#include "scene/data/organisation/DmxPatch.h"
 
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include "DmxTestFixtures.h"
 

@@ -3,10 +3,10 @@
 // Fixtures for the DMX patch suites: placed objects that carry the lighting
 // device's catalogue schema, so that patch values live in the same dynamic
 // attributes as on a real device.
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentSchemaCatalog.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
 
 #include <gtest/gtest.h>
 

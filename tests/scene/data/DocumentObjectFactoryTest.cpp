@@ -1,4 +1,4 @@
-#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 
 #include "DocumentTestObjects.h"
 

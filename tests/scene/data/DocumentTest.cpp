@@ -1,5 +1,5 @@
-#include "scene/data/Document.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Transaction.h"
 
 #include "DocumentTestObjects.h"
 

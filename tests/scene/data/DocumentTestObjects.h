@@ -2,9 +2,9 @@
 
 // Small document object classes for the document model tests.
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DocumentObject.h"
-#include "scene/data/DocumentObjectFactory.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/document/DocumentObjectFactory.h"
 
 #include <QObject>
 #include <QStringList>

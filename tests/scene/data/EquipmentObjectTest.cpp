@@ -1,8 +1,8 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 
 #include <glm/gtc/constants.hpp>
 

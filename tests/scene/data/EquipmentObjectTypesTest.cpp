@@ -1,9 +1,9 @@
-#include "scene/data/EquipmentObjectTypes.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/EquipmentSchemaCatalog.h"
-#include "scene/data/ObjectType.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/organisation/ObjectType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "scene/data/EquipmentSchemaCatalog.h"
-#include "scene/data/MvrAttributeGroup.h"
+#include "scene/data/document/MvrAttributeGroup.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "scene/data/FieldResolver.h"
+#include "scene/data/paperwork/FieldResolver.h"
 
-#include "scene/data/AttributeKinds.h"
-#include "scene/data/DataTagFields.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/SceneUnits.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/Viewport.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/ProjectInfo.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 
 #include <gtest/gtest.h>
 

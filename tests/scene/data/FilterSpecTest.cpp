@@ -1,4 +1,4 @@
-#include "scene/data/FilterSpec.h"
+#include "scene/data/paperwork/FilterSpec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/data/GradientSpec.h"
+#include "scene/data/drawing/GradientSpec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/scene/data/HoistTestFixtures.h"
 
-#include "scene/data/AttributeKinds.h"
+#include "scene/data/document/AttributeKinds.h"
 
 #include <gtest/gtest.h>
 

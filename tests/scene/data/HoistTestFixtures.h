@@ -2,16 +2,16 @@
 
 // Rigging scenes shared by the hoist, soft goods and stage deck suites and by
 // the save/reopen suite: hosts, hoists with their plan symbols, drape runs.
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/HoistObject.h"
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/SceneObject3D.h"
-#include "scene/data/SoftGoodsObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 
 #include <gtest/gtest.h>
 

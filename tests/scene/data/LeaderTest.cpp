@@ -1,8 +1,8 @@
-#include "scene/data/Annotation.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/LeaderAttributes.h"
-#include "scene/data/LeaderGeometry.h"
-#include "scene/data/LineObject.h"
+#include "scene/data/drawing/Annotation.h"
+#include "scene/data/drawing/LeaderAttributes.h"
+#include "scene/data/drawing/LeaderGeometry.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Connection.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <glm/gtc/constants.hpp>
 

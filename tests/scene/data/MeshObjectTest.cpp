@@ -1,10 +1,10 @@
-#include "scene/data/ComputedGeometryObject.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include "SceneObjectFixtures.h"
 

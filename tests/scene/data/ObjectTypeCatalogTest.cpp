@@ -1,4 +1,4 @@
-#include "scene/data/ObjectTypeCatalog.h"
+#include "scene/data/organisation/ObjectTypeCatalog.h"
 
 #include <gtest/gtest.h>
 

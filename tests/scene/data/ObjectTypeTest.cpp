@@ -1,4 +1,4 @@
-#include "scene/data/ObjectType.h"
+#include "scene/data/organisation/ObjectType.h"
 
 #include "SceneObjectFixtures.h"
 

@@ -1,13 +1,13 @@
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ProjectInfo.h"
-#include "scene/data/TextScale.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/TitleBlockLayout.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

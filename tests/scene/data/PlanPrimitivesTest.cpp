@@ -1,10 +1,10 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/ArcObject.h"
-#include "scene/data/CircleObject.h"
-#include "scene/data/EllipseObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/RectangleObject.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/geometry/PlanFrame.h"
 
 #include <cmath>

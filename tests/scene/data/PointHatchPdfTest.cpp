@@ -1,9 +1,9 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/ConstructionLineObject.h"
-#include "scene/data/HatchObject.h"
-#include "scene/data/PdfObject.h"
-#include "scene/data/PointObject.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/PdfObject.h"
+#include "scene/data/drawing/PointObject.h"
 
 #include <algorithm>
 #include <cmath>

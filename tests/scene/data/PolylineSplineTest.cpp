@@ -1,7 +1,7 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/PolylineObject.h"
-#include "scene/data/SplineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/geometry/SplineFit.h"
 

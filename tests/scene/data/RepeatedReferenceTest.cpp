@@ -4,7 +4,7 @@
 #include "SceneObjectFixtures.h"
 #include "SelfListingGroups.h"
 
-#include "scene/data/AttributeKinds.h"
+#include "scene/data/document/AttributeKinds.h"
 
 #include <functional>
 

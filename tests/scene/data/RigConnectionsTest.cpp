@@ -1,11 +1,11 @@
-#include "scene/data/RigConnections.h"
+#include "scene/data/rig/RigConnections.h"
 
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/RigConnectable.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/RigConnectable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "scene/data/Connection.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RigMesh.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include "RigTestFixtures.h"
 #include "SceneObjectFixtures.h"

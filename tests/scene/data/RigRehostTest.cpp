@@ -1,7 +1,7 @@
-#include "scene/data/HoistObjectHanging.h"
-#include "scene/data/LightingDevice.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/rig/HoistObjectHanging.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigConnections.h"
 
 #include "tests/scene/data/HoistTestFixtures.h"
 

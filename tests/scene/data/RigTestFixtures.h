@@ -2,12 +2,12 @@
 
 // Truss and pipe members built the way the rig tools build them: an equipment
 // object with its catalogue schema, wrapped into a member.
-#include "scene/data/Document.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentSchemaCatalog.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/RigMemberObject.h"
-#include "scene/data/SchemaCatalog.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SchemaCatalog.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "DocumentTestObjects.h"
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/LineObject.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/ScaleBar.h"
-#include "scene/data/TextObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/ScaleBar.h"
+#include "scene/data/drawing/TextObject.h"
 
 #include <cmath>
 #include <limits>

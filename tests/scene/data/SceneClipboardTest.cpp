@@ -1,12 +1,12 @@
-#include "scene/data/SceneClipboard.h"
+#include "scene/data/document/SceneClipboard.h"
 
-#include "scene/data/Connection.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/RigConnectable.h"
-#include "scene/data/RigConnections.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/rig/RigConnectable.h"
+#include "scene/data/rig/RigConnections.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
 #include "SelfListingGroups.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Transaction.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Appearance2D.h"
-#include "scene/data/Symdef.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Symdef.h"
+#include "scene/data/document/Transaction.h"
+#include "scene/data/drawing/Appearance2D.h"
 
 #include <QColor>
 

@@ -2,17 +2,17 @@
 
 // Small scene objects and a document fixture shared by the scene object
 // suites.
-#include "scene/data/CompositeObject.h"
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentObjectFactory.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/GeneralSceneDescription.h"
-#include "scene/data/PaperProperties.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/SceneGroup.h"
-#include "scene/data/SceneObject2D.h"
+#include "scene/data/document/CompositeObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObjectFactory.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "scene/data/Asset.h"
-#include "scene/data/Connection.h"
-#include "scene/data/Department.h"
-#include "scene/data/DesignLayer.h"
-#include "scene/data/Document.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/ProceduralActor.h"
-#include "scene/data/Scene.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/document/Transaction.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/organisation/ProceduralActor.h"
 
 #include <gtest/gtest.h>
 

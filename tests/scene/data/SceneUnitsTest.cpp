@@ -1,4 +1,4 @@
-#include "scene/data/SceneUnits.h"
+#include "scene/data/document/SceneUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/data/SchemaCatalog.h"
+#include "scene/data/document/SchemaCatalog.h"
 
 #include <gtest/gtest.h>
 

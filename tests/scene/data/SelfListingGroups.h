@@ -2,7 +2,7 @@
 
 // Groups whose child lists name themselves or an ancestor, as a damaged file
 // can hold them: shared by the suites of every walk over group members.
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/SceneGroup.h"
 
 namespace VRO::testing {
 

@@ -1,6 +1,6 @@
 #include "tests/scene/data/HoistTestFixtures.h"
 
-#include "scene/data/SplineObject.h"
+#include "scene/data/drawing/SplineObject.h"
 
 #include <gtest/gtest.h>
 

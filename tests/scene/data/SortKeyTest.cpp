@@ -1,4 +1,4 @@
-#include "scene/data/SortKey.h"
+#include "scene/data/document/SortKey.h"
 
 #include <gtest/gtest.h>
 

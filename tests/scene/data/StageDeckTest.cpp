@@ -1,11 +1,11 @@
-#include "scene/data/StageObject.h"
+#include "scene/data/rig/StageObject.h"
 
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/EquipmentObject.h"
-#include "scene/data/EquipmentObjectTypes.h"
-#include "scene/data/ObjectType.h"
-#include "scene/data/SceneObject3D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "SceneObjectFixtures.h"
 
-#include "scene/data/Asset.h"
-#include "scene/data/DataTagInstance.h"
-#include "scene/data/DimensionLinearObject.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/TextObject.h"
-#include "scene/data/TextScale.h"
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Transaction.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/TextScale.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "scene/data/Transaction.h"
+#include "scene/data/document/Transaction.h"
 
 #include "DocumentTestObjects.h"
 

@@ -1,4 +1,4 @@
-#include "scene/data/UniqueId.h"
+#include "scene/data/document/UniqueId.h"
 
 #include <gtest/gtest.h>
 

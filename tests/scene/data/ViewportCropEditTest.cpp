@@ -1,6 +1,6 @@
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/Viewport.h"
 
 
 #include <gtest/gtest.h>

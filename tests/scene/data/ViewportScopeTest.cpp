@@ -1,8 +1,8 @@
 // What a sheet viewport says is in its scope: the visible ids of its last
 // completed render, however they were last written.
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/Viewport.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/paperwork/Viewport.h"
 
 #include <gtest/gtest.h>
 

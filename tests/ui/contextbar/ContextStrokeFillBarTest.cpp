@@ -3,9 +3,9 @@
 #include "ui/ContextStrokeFillBar.h"
 
 #include "ops/DrawingOps.h"
-#include "scene/data/Document.h"
-#include "scene/data/LineObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/LineObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "ui/organisation/ProjectObjectsPanel.h"
 
 #include "canvas/Canvas2DView.h"
-#include "scene/data/GeneralSceneDescription.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "tests/canvas/CanvasTestSupport.h"
-#include "scene/data/Asset.h"
-#include "scene/data/Document.h"
-#include "scene/data/DocumentTypeRegistration.h"
-#include "scene/data/RectangleObject.h"
-#include "scene/data/SceneGroup.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/document/SceneGroup.h"
 
 #include <gtest/gtest.h>
 

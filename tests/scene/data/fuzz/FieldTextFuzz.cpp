@@ -1,11 +1,11 @@
 // libFuzzer target: arbitrary text through the hand-written field token
 // scanners (tokens, tag HTML with its empty rules, title block texts with
 // overrides) and the slot reader and layout resolution it feeds.
-#include "scene/data/DataTagFields.h"
-#include "scene/data/FieldResolver.h"
-#include "scene/data/TitleBlockInstance.h"
-#include "scene/data/TitleBlockLayout.h"
-#include "scene/data/TitleBlockLayoutResolve.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/FieldResolver.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockLayoutResolve.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "mesh/model/ModelBounds.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+
+namespace VRO {
+
+// Models converted for the 3D view, kept as files in a temporary folder of
+// the process, one folder per model asset. Conversions run on a small pool of
+// their own and report back on the GUI thread, or at once while the
+// synchronous switch is on. GUI thread only.
+class BalsamCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Status : int { Ready = 0, Pending = 1, Failed = 2, NoSource = 3 };
+
+    static BalsamCache &instance();
+
+    // While set, a conversion asked of the cache runs at once on the calling
+    // thread.
+    bool synchronous = false;
+    void setSynchronous(bool on) { synchronous = on; }
+    bool isSynchronous() const { return synchronous; }
+
+    int request(const QString &assetId, const QString &format, const std::function<QByteArray()> &bytes);
+    // Converts at once unless a background conversion already runs.
+    int requestNow(const QString &assetId, const QString &format, const std::function<QByteArray()> &bytes);
+
+    QString componentQml(const QString &assetId) const;
+    QStringList partKeys(const QString &assetId) const;
+    QString partMeshPath(const QString &assetId, const QString &partKey) const;
+    // The asset's conversion folder (not created); empty without a usable
+    // temporary folder.
+    QString outDir(const QString &assetId) const;
+
+    ModelAabb bounds(const QString &assetId) const;
+    bool hasBounds(const QString &assetId) const;
+    void setBounds(const QString &assetId, const ModelAabb &box);
+
+    // Installs already converted files for the asset without converting.
+    // File paths that would leave the asset's folder are refused (the others
+    // are written) and make the call fail.
+    bool seed(const QString &assetId, const QHash<QString, QByteArray> &files);
+
+    bool isPending(const QString &assetId) const { return pending.contains(assetId); }
+    bool hasPending() const { return !pending.isEmpty(); }
+
+    // Forgets everything and deletes the converted files.
+    void clear();
+
+signals:
+    void assetConverted(QString assetId);
+
+private:
+    BalsamCache();
+    ~BalsamCache() override;
+
+    QHash<QString, QString> qmlByAsset;
+    QHash<QString, ModelAabb> boundsByAsset;
+    QSet<QString> pending;
+    QSet<QString> failed;
+    mutable std::unique_ptr<QTemporaryDir> tempRoot;
+    // Stamps background jobs, so that one finishing after clear is dropped.
+    quint64 generation = 0;
+};
+
+} // namespace VRO

@@ -1,0 +1,37 @@
+#include "scene/data/document/Attribute.h"
+
+#include "scene/data/document/AttributeContainer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+
+namespace VRO {
+
+Attribute::~Attribute() = default;
+
+void Attribute::resolveLinks(Document *) {}
+void Attribute::resolveLinkPointers(Document *) {}
+void Attribute::registerLinkDependencies(Document *) {}
+
+DocumentObject *Attribute::owningObject() const
+{
+    return dynamic_cast<DocumentObject *>(m_container);
+}
+
+Document *Attribute::ownerDocument() const
+{
+    return m_container ? m_container->ownerDocument() : nullptr;
+}
+
+void Attribute::aboutToSetValue()
+{
+    if (Document *document = ownerDocument())
+        document->recordAttributeSnapshot(this);
+}
+
+void Attribute::hasSetValue()
+{
+    if (Document *document = ownerDocument())
+        document->signalAttributeChanged(this);
+}
+
+} // namespace VRO

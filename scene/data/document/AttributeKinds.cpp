@@ -1,0 +1,631 @@
+#include "scene/data/document/AttributeKinds.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+
+#include <QDateTime>
+#include <QVariantList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace VRO {
+
+namespace {
+
+// A stored number that no int can hold (too large, NaN, infinite) reads as
+// 0 instead of an undefined conversion.
+int storedInt(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = std::round(value.toDouble());
+        if (!std::isfinite(number) || number < double(std::numeric_limits<int>::min())
+            || number > double(std::numeric_limits<int>::max()))
+            return 0;
+        return int(number);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()
+            || (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(std::numeric_limits<int>::max())))
+            return 0;
+        return int(number);
+    }
+    default:
+        return value.toInt();
+    }
+}
+
+
+// Qt 6 reads a text as a list of its characters; a text is no list here.
+QVariantList asList(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray)
+        return {};
+    return value.toList();
+}
+
+QVariantList vectorToList(const glm::dvec3 &v)
+{
+    return QVariantList{v.x, v.y, v.z};
+}
+
+bool sameVectors(const std::vector<glm::dvec3> &a, const std::vector<glm::dvec3> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].z == b[i].z))
+            return false;
+    return true;
+}
+
+bool sameVector(const glm::dvec3 &a, const glm::dvec3 &b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool sameQuat(const glm::dquat &a, const glm::dquat &b)
+{
+    return a.w == b.w && a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool sameDoubles(const std::vector<double> &a, const std::vector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+// The document whose graph a link may change: only for a document object
+// that is in a document.
+Document *graphDocument(const Attribute &attribute, DocumentObject *&owner)
+{
+    owner = attribute.owningObject();
+    return owner ? owner->document() : nullptr;
+}
+
+quint32 nowSeconds()
+{
+    return quint32(QDateTime::currentSecsSinceEpoch());
+}
+
+} // namespace
+
+#define VRO_ATTRIBUTE_BASICS(Kind)                                 \
+    QString Kind::typeName() const { return QStringLiteral(#Kind); }
+
+// --- scalars
+
+VRO_ATTRIBUTE_BASICS(AttributeInt)
+QVariant AttributeInt::toVariant() const { return QVariant(m_value); }
+void AttributeInt::fromVariant(const QVariant &value) { m_value = storedInt(value); }
+Attribute *AttributeInt::clone() const
+{
+    auto *copy = new AttributeInt;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeInt::setValue(int value)
+{
+    if (value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeFloat)
+QVariant AttributeFloat::toVariant() const { return QVariant(m_value); }
+void AttributeFloat::fromVariant(const QVariant &value) { m_value = value.toDouble(); }
+Attribute *AttributeFloat::clone() const
+{
+    auto *copy = new AttributeFloat;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeFloat::setValue(double value)
+{
+    if (value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeBool)
+QVariant AttributeBool::toVariant() const { return QVariant(m_value); }
+void AttributeBool::fromVariant(const QVariant &value) { m_value = value.toBool(); }
+Attribute *AttributeBool::clone() const
+{
+    auto *copy = new AttributeBool;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeBool::setValue(bool value)
+{
+    if (value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeString)
+QVariant AttributeString::toVariant() const { return QVariant(m_value); }
+void AttributeString::fromVariant(const QVariant &value) { m_value = value.toString(); }
+Attribute *AttributeString::clone() const
+{
+    auto *copy = new AttributeString;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeString::setValue(const QString &value)
+{
+    if (value.size() == m_value.size() && value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+// --- lists
+
+VRO_ATTRIBUTE_BASICS(AttributeFloatList)
+QVariant AttributeFloatList::toVariant() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(m_value.size()));
+    for (double v : m_value)
+        list.append(v);
+    return list;
+}
+void AttributeFloatList::fromVariant(const QVariant &value)
+{
+    const QVariantList list = asList(value);
+    m_value.clear();
+    m_value.reserve(size_t(list.size()));
+    for (const QVariant &v : list)
+        m_value.push_back(v.toDouble());
+}
+Attribute *AttributeFloatList::clone() const
+{
+    auto *copy = new AttributeFloatList;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeFloatList::setValue(const std::vector<double> &value)
+{
+    if (sameDoubles(value, m_value))
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeIntList)
+QVariant AttributeIntList::toVariant() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(m_value.size()));
+    for (int v : m_value)
+        list.append(v);
+    return list;
+}
+void AttributeIntList::fromVariant(const QVariant &value)
+{
+    const QVariantList list = asList(value);
+    m_value.clear();
+    m_value.reserve(size_t(list.size()));
+    for (const QVariant &v : list)
+        m_value.push_back(storedInt(v));
+}
+Attribute *AttributeIntList::clone() const
+{
+    auto *copy = new AttributeIntList;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeIntList::setValue(const std::vector<int> &value)
+{
+    if (value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeStringList)
+QVariant AttributeStringList::toVariant() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(m_value.size()));
+    for (const QString &v : m_value)
+        list.append(v);
+    return list;
+}
+void AttributeStringList::fromVariant(const QVariant &value)
+{
+    const QVariantList list = asList(value);
+    m_value.clear();
+    m_value.reserve(size_t(list.size()));
+    for (const QVariant &v : list)
+        m_value.push_back(v.toString());
+}
+Attribute *AttributeStringList::clone() const
+{
+    auto *copy = new AttributeStringList;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeStringList::setValue(const std::vector<QString> &value)
+{
+    if (value == m_value)
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+// --- vectors
+
+VRO_ATTRIBUTE_BASICS(AttributeVector)
+QVariant AttributeVector::toVariant() const { return vectorToList(m_value); }
+void AttributeVector::fromVariant(const QVariant &value)
+{
+    const QVariantList list = asList(value);
+    if (list.size() < 3)
+        return;
+    m_value = glm::dvec3(list.at(0).toDouble(), list.at(1).toDouble(), list.at(2).toDouble());
+}
+Attribute *AttributeVector::clone() const
+{
+    auto *copy = new AttributeVector;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeVector::setValue(const glm::dvec3 &value)
+{
+    if (sameVector(value, m_value))
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+VRO_ATTRIBUTE_BASICS(AttributeVectorList)
+QVariant AttributeVectorList::toVariant() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(m_value.size()));
+    for (const glm::dvec3 &v : m_value)
+        list.append(QVariant(vectorToList(v)));
+    return list;
+}
+void AttributeVectorList::fromVariant(const QVariant &value)
+{
+    m_value.clear();
+    const QVariantList list = asList(value);
+    m_value.reserve(size_t(list.size()));
+    for (const QVariant &element : list) {
+        const QVariantList entries = asList(element);
+        if (entries.size() >= 3)
+            m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
+    }
+}
+Attribute *AttributeVectorList::clone() const
+{
+    auto *copy = new AttributeVectorList;
+    copy->m_value = m_value;
+    return copy;
+}
+void AttributeVectorList::setValue(const std::vector<glm::dvec3> &value)
+{
+    if (sameVectors(value, m_value))
+        return;
+    aboutToSetValue();
+    m_value = value;
+    hasSetValue();
+}
+
+// --- placement
+
+VRO_ATTRIBUTE_BASICS(AttributePlacement)
+QVariant AttributePlacement::toVariant() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("position"), vectorToList(m_position));
+    map.insert(QStringLiteral("rotation"), QVariantList{m_rotation.w, m_rotation.x, m_rotation.y, m_rotation.z});
+    return map;
+}
+void AttributePlacement::fromVariant(const QVariant &value)
+{
+    const QVariantMap map = value.toMap();
+    const QVariantList position = asList(map.value(QStringLiteral("position")));
+    if (position.size() >= 3)
+        m_position = glm::dvec3(position.at(0).toDouble(), position.at(1).toDouble(), position.at(2).toDouble());
+    const QVariantList rotation = asList(map.value(QStringLiteral("rotation")));
+    if (rotation.size() >= 4)
+        m_rotation = glm::dquat(rotation.at(0).toDouble(), rotation.at(1).toDouble(), rotation.at(2).toDouble(),
+                                rotation.at(3).toDouble());
+}
+Attribute *AttributePlacement::clone() const
+{
+    auto *copy = new AttributePlacement;
+    copy->m_position = m_position;
+    copy->m_rotation = m_rotation;
+    return copy;
+}
+glm::dmat4 AttributePlacement::toMatrix() const
+{
+    glm::dmat4 m(glm::mat3_cast(m_rotation));
+    m[3] = glm::dvec4(m_position, 1.0);
+    return m;
+}
+void AttributePlacement::setPosition(const glm::dvec3 &position)
+{
+    if (sameVector(position, m_position))
+        return;
+    aboutToSetValue();
+    m_position = position;
+    hasSetValue();
+}
+void AttributePlacement::setRotation(const glm::dquat &rotation)
+{
+    if (sameQuat(rotation, m_rotation))
+        return;
+    aboutToSetValue();
+    m_rotation = rotation;
+    hasSetValue();
+}
+void AttributePlacement::setPlacement(const glm::dvec3 &position, const glm::dquat &rotation)
+{
+    if (sameVector(position, m_position) && sameQuat(rotation, m_rotation))
+        return;
+    aboutToSetValue();
+    m_position = position;
+    m_rotation = rotation;
+    hasSetValue();
+}
+
+// --- link
+
+VRO_ATTRIBUTE_BASICS(AttributeLink)
+QVariant AttributeLink::toVariant() const { return QVariant(m_id.toString()); }
+void AttributeLink::fromVariant(const QVariant &value)
+{
+    // A resolved pointer stands for one counted reference in the graph.
+    DocumentObject *owner = nullptr;
+    if (m_object)
+        if (Document *document = graphDocument(*this, owner))
+            document->dependencyGraph().removeDependency(owner->id(), m_object->id());
+    m_id = UniqueId::fromString(value.toString());
+    m_object = nullptr;
+}
+Attribute *AttributeLink::clone() const
+{
+    auto *copy = new AttributeLink;
+    copy->m_object = m_object;
+    copy->m_id = m_id;
+    return copy;
+}
+void AttributeLink::resolveLinks(Document *document)
+{
+    // Only a newly found pointer adds its reference; one already resolved
+    // is counted already.
+    if (m_object)
+        return;
+    resolveLinkPointers(document);
+    registerLinkDependencies(document);
+}
+void AttributeLink::resolveLinkPointers(Document *document)
+{
+    if (!m_object && !m_id.isNull() && document)
+        m_object = document->objectById(m_id);
+}
+void AttributeLink::registerLinkDependencies(Document *document)
+{
+    if (!document || !m_object)
+        return;
+    if (DocumentObject *owner = owningObject())
+        document->dependencyGraph().addDependency(owner->id(), m_id);
+}
+void AttributeLink::setLink(DocumentObject *object)
+{
+    if (object == m_object)
+        return;
+    aboutToSetValue();
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner)) {
+        if (m_object)
+            document->dependencyGraph().removeDependency(owner->id(), m_object->id());
+        if (object)
+            document->dependencyGraph().addDependency(owner->id(), object->id());
+    }
+    m_object = object;
+    m_id = object ? object->id() : UniqueId::createNull();
+    hasSetValue();
+}
+void AttributeLink::clearLink()
+{
+    if (!m_object)
+        return;
+    aboutToSetValue();
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        document->dependencyGraph().removeDependency(owner->id(), m_object->id());
+    m_object = nullptr;
+    m_id = UniqueId::createNull();
+    hasSetValue();
+}
+
+// --- link list
+
+VRO_ATTRIBUTE_BASICS(AttributeLinkList)
+QVariant AttributeLinkList::toVariant() const
+{
+    QVariantList list;
+    list.reserve(qsizetype(m_ids.size()));
+    for (const UniqueId &id : m_ids)
+        list.append(id.toString());
+    return list;
+}
+void AttributeLinkList::fromVariant(const QVariant &value)
+{
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        for (DocumentObject *object : m_objects)
+            if (object)
+                document->dependencyGraph().removeDependency(owner->id(), object->id());
+    m_ids.clear();
+    m_objects.clear();
+    m_counts.clear();
+    const QVariantList list = asList(value);
+    m_ids.reserve(size_t(list.size()));
+    for (const QVariant &element : list) {
+        m_ids.push_back(UniqueId::fromString(element.toString()));
+        ++m_counts[m_ids.back()];
+    }
+}
+Attribute *AttributeLinkList::clone() const
+{
+    auto *copy = new AttributeLinkList;
+    copy->m_ids = m_ids;
+    copy->m_objects = m_objects;
+    copy->m_counts = m_counts;
+    return copy;
+}
+void AttributeLinkList::resolveLinks(Document *document)
+{
+    // Entries resolved before are counted already; only those found now add
+    // their reference.
+    if (!document)
+        return;
+    DocumentObject *owner = owningObject();
+    m_objects.resize(m_ids.size(), nullptr);
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+        if (m_objects[i])
+            continue;
+        m_objects[i] = document->objectById(m_ids[i]);
+        if (m_objects[i] && owner)
+            document->dependencyGraph().addDependency(owner->id(), m_ids[i]);
+    }
+}
+void AttributeLinkList::resolveLinkPointers(Document *document)
+{
+    m_objects.resize(m_ids.size(), nullptr);
+    for (size_t i = 0; i < m_ids.size(); ++i)
+        if (!m_objects[i] && document)
+            m_objects[i] = document->objectById(m_ids[i]);
+}
+void AttributeLinkList::registerLinkDependencies(Document *document)
+{
+    DocumentObject *owner = owningObject();
+    if (!document || !owner)
+        return;
+    const size_t n = std::min(m_ids.size(), m_objects.size());
+    for (size_t i = 0; i < n; ++i)
+        if (m_objects[i])
+            document->dependencyGraph().addDependency(owner->id(), m_ids[i]);
+}
+void AttributeLinkList::addLink(DocumentObject *object)
+{
+    if (!object)
+        return;
+    aboutToSetValue();
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        document->dependencyGraph().addDependency(owner->id(), object->id());
+    m_objects.push_back(object);
+    m_ids.push_back(object->id());
+    ++m_counts[object->id()];
+    hasSetValue();
+}
+void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
+{
+    if (!object)
+        return;
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it == m_objects.end())
+        return;
+    aboutToSetValue();
+    setModifiedTime(nowSeconds());
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        document->dependencyGraph().removeDependency(owner->id(), object->id());
+    const size_t index = size_t(it - m_objects.begin());
+    m_objects.erase(it);
+    if (index < m_ids.size()) {
+        auto count = m_counts.find(m_ids[index]);
+        if (count != m_counts.end() && --count->second <= 0)
+            m_counts.erase(count);
+        m_ids.erase(m_ids.begin() + std::ptrdiff_t(index));
+    }
+}
+void AttributeLinkList::removeLink(DocumentObject *object)
+{
+    if (!object)
+        return;
+    removeLinkWithoutNotify(object);
+    hasSetValue();
+}
+void AttributeLinkList::clearLinks()
+{
+    if (m_objects.empty() && m_ids.empty())
+        return;
+    aboutToSetValue();
+    DocumentObject *owner = nullptr;
+    if (Document *document = graphDocument(*this, owner))
+        for (DocumentObject *object : m_objects)
+            if (object)
+                document->dependencyGraph().removeDependency(owner->id(), object->id());
+    m_objects.clear();
+    m_ids.clear();
+    m_counts.clear();
+    hasSetValue();
+}
+int AttributeLinkList::removeAllLinksTo(DocumentObject *object)
+{
+    if (!object || std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+        return 0;
+    aboutToSetValue();
+    m_objects.resize(m_ids.size(), nullptr);
+    DocumentObject *owner = nullptr;
+    Document *document = graphDocument(*this, owner);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        if (m_objects[i] != object) {
+            m_objects[kept] = m_objects[i];
+            m_ids[kept] = m_ids[i];
+            ++kept;
+            continue;
+        }
+        if (document)
+            document->dependencyGraph().removeDependency(owner->id(), object->id());
+        auto count = m_counts.find(m_ids[i]);
+        if (count != m_counts.end() && --count->second <= 0)
+            m_counts.erase(count);
+    }
+    const int removed = int(m_objects.size() - kept);
+    m_objects.resize(kept);
+    m_ids.resize(kept);
+    hasSetValue();
+    return removed;
+}
+void AttributeLinkList::unresolve(const DocumentObject *object)
+{
+    for (DocumentObject *&entry : m_objects)
+        if (entry == object)
+            entry = nullptr;
+}
+
+} // namespace VRO

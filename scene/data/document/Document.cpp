@@ -1,0 +1,438 @@
+#include "scene/data/document/Document.h"
+
+#include "scene/data/document/Attribute.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Transaction.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace VRO {
+
+Document::Document(QObject *parent)
+    : QObject(parent)
+    , m_graph(this)
+{
+    // Ids travel in signal arguments.
+    registerUniqueIdMetaTypes();
+}
+
+Document::~Document()
+{
+    lifecycle::Span(QStringLiteral("shutdown ~Document"), QString::number(m_objects.size())).end();
+    // Reverse declaration order, objects last and in document order; nothing
+    // is signalled and the open transaction is simply dropped.
+    m_graph.clear();
+    m_pendingBulkObjects.clear();
+    m_activeTransaction.reset();
+    m_redoStack.clear();
+    m_undoStack.clear();
+    m_objectsById.clear();
+    m_activeDesignLayer = m_activeObjectType = m_activeDepartment = m_activeContainer = nullptr;
+    for (auto &object : m_objects)
+        object.reset();
+    m_objects.clear();
+}
+
+// --- objects
+
+DocumentObject *Document::addObject(std::unique_ptr<DocumentObject> owned)
+{
+    if (!owned)
+        return nullptr;
+    DocumentObject *object = owned.get();
+    object->setOwnerDocument(this);
+    m_objectsById[object->id()] = object;
+    m_objects.push_back(std::move(owned));
+    if (m_activeTransaction && !m_undoSuppressed)
+        m_activeTransaction->recordCreation(object->id(), object->typeName(), QVariantMap());
+    if (m_bulkAdding)
+        m_pendingBulkObjects.append(object);
+    else
+        emit objectAdded(object);
+    markModified();
+    return object;
+}
+
+void Document::reserveObjects(size_t count)
+{
+    m_objects.reserve(count);
+    m_objectsById.reserve(count);
+}
+
+DocumentObject *Document::objectById(const UniqueId &id) const
+{
+    auto it = m_objectsById.find(id);
+    return it == m_objectsById.end() ? nullptr : it->second;
+}
+
+void Document::removeObject(const UniqueId &idRef)
+{
+    const UniqueId id = idRef; // the caller may pass the leaving object's own id
+    if (m_linkDependenciesDeferred)
+        registerLinkDependencies();
+    auto found = m_objectsById.find(id);
+    if (found == m_objectsById.end())
+        return;
+    DocumentObject *object = found->second;
+
+    unlinkForRemoval(id, object);
+    if (m_bulkAdding)
+        m_pendingBulkObjects.removeAll(object);
+
+    auto it = std::find_if(m_objects.begin(), m_objects.end(),
+                           [object](const std::unique_ptr<DocumentObject> &p) { return p.get() == object; });
+    if (it != m_objects.end()) {
+        clearActivePointersFor(object);
+        emit aboutToRemoveObject(object);
+        // Look again: a listener may have changed the list.
+        it = std::find_if(m_objects.begin(), m_objects.end(),
+                          [object](const std::unique_ptr<DocumentObject> &p) { return p.get() == object; });
+        if (it != m_objects.end())
+            m_objects.erase(it);
+    }
+    emit objectRemoved(id);
+    markModified();
+}
+
+void Document::removeObjects(const QList<UniqueId> &idsIn)
+{
+    if (idsIn.isEmpty())
+        return;
+    if (m_linkDependenciesDeferred)
+        registerLinkDependencies();
+
+    std::vector<std::pair<UniqueId, DocumentObject *>> collected;
+    std::unordered_set<UniqueId> ids;
+    for (const UniqueId &id : idsIn) {
+        DocumentObject *object = objectById(id);
+        if (object && ids.insert(id).second)
+            collected.emplace_back(id, object);
+    }
+    if (collected.empty())
+        return;
+
+    for (const auto &[id, object] : collected) {
+        unlinkForRemoval(id, object);
+        clearActivePointersFor(object);
+        emit aboutToRemoveObject(object);
+    }
+    if (m_bulkAdding && !m_pendingBulkObjects.isEmpty())
+        for (const auto &entry : collected)
+            m_pendingBulkObjects.removeAll(entry.second);
+    eraseObjectsFromList(ids);
+    for (const auto &entry : collected)
+        emit objectRemoved(entry.first);
+    markModified();
+}
+
+void Document::unlinkForRemoval(const UniqueId &id, DocumentObject *object)
+{
+    // The referrers are gathered once: clearing one reference drops a count
+    // in the graph, and asking again would miss the owner's other references.
+    std::vector<DocumentObject *> referrers = referrersOf(object);
+    if (!m_undoSuppressed) {
+        std::vector<UniqueId> referrerIds;
+        referrerIds.reserve(referrers.size());
+        for (DocumentObject *referrer : referrers)
+            referrerIds.push_back(referrer->id());
+        // A referrer that a handler removed meanwhile is skipped, by id.
+        auto stillHere = [&](size_t i) { return objectById(referrerIds[i]) == referrers[i]; };
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->removeMember(object);
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[i]->onReferencedObjectRemoved(object);
+        size_t kept = 0;
+        for (size_t i = 0; i < referrers.size(); ++i)
+            if (stillHere(i))
+                referrers[kept++] = referrers[i];
+        referrers.resize(kept);
+        clearReferencesTo(object, referrers);
+        if (m_activeTransaction)
+            m_activeTransaction->recordDeletion(id, object->typeName(), object->attributesToVariantMap(),
+                                                UniqueId::createNull());
+    } else {
+        unresolveReferrers(object, referrers);
+    }
+    m_graph.removeAllDependencies(id);
+    m_objectsById.erase(id);
+}
+
+std::vector<DocumentObject *> Document::referrersOf(const DocumentObject *object) const
+{
+    std::vector<DocumentObject *> referrers;
+    for (const UniqueId &dependent : m_graph.dependents(object->id()))
+        if (DocumentObject *referrer = objectById(dependent))
+            referrers.push_back(referrer);
+    return referrers;
+}
+
+void Document::eraseObjectsFromList(const std::unordered_set<UniqueId> &ids)
+{
+    if (ids.empty())
+        return;
+    auto keep = std::stable_partition(m_objects.begin(), m_objects.end(),
+                                      [&ids](const std::unique_ptr<DocumentObject> &p) {
+                                          return !ids.count(p->id());
+                                      });
+    m_objects.erase(keep, m_objects.end());
+}
+
+void Document::clearActivePointersFor(DocumentObject *object)
+{
+    if (m_activeDesignLayer == object) {
+        m_activeDesignLayer = nullptr;
+        emit activeDesignLayerChanged(nullptr);
+    }
+    if (m_activeObjectType == object) {
+        m_activeObjectType = nullptr;
+        emit activeObjectTypeChanged(nullptr);
+    }
+    if (m_activeDepartment == object) {
+        m_activeDepartment = nullptr;
+        emit activeDepartmentChanged(nullptr);
+    }
+    if (m_activeContainer == object) {
+        m_activeContainer = nullptr;
+        emit activeContainerChanged(nullptr);
+    }
+}
+
+void Document::clearReferencesTo(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
+{
+    // Whatever link still points at the leaving object (built-in ones that no
+    // override handled) is cleared as an ordinary, recorded change, so that no
+    // pointer outlives the object and undo puts the links back.
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
+            continue;
+        for (Attribute *attribute : referrer->attributes()) {
+            if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
+                if (link->linkedObject() == object)
+                    link->clearLink();
+            } else if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
+                list->removeAllLinksTo(object);
+            }
+        }
+    }
+}
+
+void Document::unresolveReferrers(DocumentObject *object, const std::vector<DocumentObject *> &referrers)
+{
+    const UniqueId id = object->id();
+    for (DocumentObject *referrer : referrers) {
+        if (referrer == object)
+            continue;
+        bool touched = false;
+        for (Attribute *attribute : referrer->attributes()) {
+            if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
+                if (link->linkedObject() == object) {
+                    link->unresolve();
+                    touched = true;
+                }
+            } else if (auto *list = dynamic_cast<AttributeLinkList *>(attribute)) {
+                const auto &pointers = list->linkedObjects();
+                if (std::find(pointers.begin(), pointers.end(), object) != pointers.end()) {
+                    list->unresolve(object);
+                    touched = true;
+                }
+            }
+        }
+        if (touched)
+            m_waitingReferrers[id].push_back(referrer->id());
+    }
+}
+
+void Document::resolveWaitingReferrers(const UniqueId &id)
+{
+    auto it = m_waitingReferrers.find(id);
+    if (it == m_waitingReferrers.end())
+        return;
+    const std::vector<UniqueId> referrers = std::move(it->second);
+    m_waitingReferrers.erase(it);
+    for (const UniqueId &referrerId : referrers)
+        if (DocumentObject *referrer = objectById(referrerId))
+            for (Attribute *attribute : referrer->attributes())
+                attribute->resolveLinks(this);
+}
+
+void Document::registerLinkDependencies()
+{
+    if (!m_linkDependenciesDeferred)
+        return;
+    m_linkDependenciesDeferred = false;
+    // Links set while registration was deferred are counted again below.
+    m_graph.clear();
+    for (const auto &object : m_objects)
+        object->forEachLinkAttribute([this](Attribute *link) { link->registerLinkDependencies(this); });
+}
+
+void Document::recomputeFrom(DocumentObject *object)
+{
+    if (!object)
+        return;
+    std::vector<DocumentObject *> order = m_graph.recomputationOrder(object->id());
+    // The graph's order leaves the start out unless it sits on a cycle, and
+    // drops cycles altogether; an owner and its generated children always
+    // form one, so without this the owner would never recompute.
+    if (std::find(order.begin(), order.end(), object) == order.end())
+        order.insert(order.begin(), object);
+    for (DocumentObject *each : order) {
+        each->recompute();
+        each->purgeTouched();
+        each->notifyChanged();
+    }
+}
+
+void Document::beginBulkAdd()
+{
+    m_bulkAdding = true;
+    m_pendingBulkObjects.clear();
+}
+
+void Document::endBulkAdd()
+{
+    m_bulkAdding = false;
+    const QList<DocumentObject *> added = std::move(m_pendingBulkObjects);
+    m_pendingBulkObjects.clear();
+    emit bulkObjectsAdded(added);
+}
+
+// --- containers
+
+void Document::setActiveContainer(DocumentObject *container)
+{
+    if (container == m_activeContainer)
+        return;
+    m_activeContainer = container;
+    emit activeContainerChanged(container);
+}
+
+void Document::addToActiveContainer(DocumentObject *object)
+{
+    if (!object || !m_activeContainer)
+        return;
+    if (m_activeContainer->acceptsMember(object) && !m_activeContainer->containsMember(object))
+        m_activeContainer->addMember(object);
+}
+
+DocumentObject *Document::containerOf(const DocumentObject *object) const
+{
+    if (!object)
+        return nullptr;
+    auto *mutableObject = const_cast<DocumentObject *>(object);
+    for (const UniqueId &dependent : m_graph.dependents(object->id()))
+        if (DocumentObject *candidate = objectById(dependent))
+            if (candidate->containsMember(mutableObject))
+                return candidate;
+    return nullptr;
+}
+
+void Document::detachFromContainers(DocumentObject *object)
+{
+    if (!object)
+        return;
+    for (DocumentObject *candidate : referrersOf(object))
+        candidate->removeMember(object);
+}
+
+// --- active organisation
+
+void Document::setActiveDesignLayer(DocumentObject *layer)
+{
+    if (layer == m_activeDesignLayer)
+        return;
+    m_activeDesignLayer = layer;
+    emit activeDesignLayerChanged(layer);
+}
+
+void Document::setActiveObjectType(DocumentObject *type)
+{
+    if (type == m_activeObjectType)
+        return;
+    m_activeObjectType = type;
+    emit activeObjectTypeChanged(type);
+}
+
+void Document::setActiveDepartment(DocumentObject *department)
+{
+    if (department == m_activeDepartment)
+        return;
+    m_activeDepartment = department;
+    emit activeDepartmentChanged(department);
+}
+
+// --- modified flag and view state
+
+void Document::setModified(bool modified)
+{
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit documentModified(modified);
+}
+
+void Document::markModified()
+{
+    setModified(true);
+}
+
+Document::FrameView Document::frameView(int slot) const
+{
+    if (slot < 0 || slot >= int(m_frameViews.size()))
+        return FrameView();
+    return m_frameViews[size_t(slot)];
+}
+
+void Document::setFrameView(int slot, const FrameView &view)
+{
+    if (slot < 0 || slot >= int(m_frameViews.size()))
+        return;
+    m_frameViews[size_t(slot)] = view;
+}
+
+Document::FrameView Document::defaultFrameView(int slot)
+{
+    FrameView view;
+    view.valid = true;
+    if (slot == 0)
+        return view;
+    view.is3D = true;
+    view.ortho = true;
+    if (slot == 1) {
+        view.yaw = 0.0;
+        view.pitch = 0.0;
+    } else if (slot == 2) {
+        view.yaw = -90.0;
+        view.pitch = 0.0;
+    }
+    return view;
+}
+
+// --- attribute hooks
+
+void Document::signalAttributeChanged(Attribute *attribute)
+{
+    if (m_undoSuppressed || !attribute)
+        return;
+    markModified();
+    if (m_bulkAdding)
+        return;
+    attribute->setModifiedTime(quint32(QDateTime::currentSecsSinceEpoch()));
+    if (DocumentObject *object = attribute->owningObject()) {
+        object->stampModified();
+        object->notifyChanged();
+    }
+}
+
+void Document::recordAttributeSnapshot(Attribute *attribute)
+{
+    if (m_activeTransaction && !m_undoSuppressed)
+        m_activeTransaction->recordSnapshot(attribute);
+}
+
+} // namespace VRO

@@ -1,0 +1,180 @@
+#include "scene/data/document/SceneGroup.h"
+
+#include "scene/data/document/Document.h"
+
+#include <QVarLengthArray>
+
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace VRO {
+
+namespace {
+
+// Deeper nesting than this only comes from a damaged file; the walks stop
+// there instead of overflowing the stack.
+constexpr int kMaxGroupDepth = 1024;
+
+// Groups already taken into the bounds walk under way on this thread. A
+// group listed twice, or inside itself, is merged once: the union is the
+// same and the walk stays linear in the groups.
+struct BoundsWalk
+{
+    std::unordered_set<const SceneGroup *> seen;
+    int depth = 0;
+};
+thread_local BoundsWalk *t_boundsWalk = nullptr;
+
+// Groups whose duplication is under way (to refuse a group inside itself),
+// and those copied already by the current duplication (a group listed
+// twice is copied once).
+QVarLengthArray<const SceneGroup *, 16> s_duplicating;
+std::unordered_set<const SceneGroup *> s_duplicated;
+
+void appendDescendants(const SceneGroup *group, QList<SceneObject *> &out,
+                       std::unordered_set<const DocumentObject *> &listed,
+                       std::unordered_set<const SceneGroup *> &expanded, int depth)
+{
+    if (depth >= kMaxGroupDepth || !expanded.insert(group).second)
+        return;
+    for (DocumentObject *entry : group->childrenLink().linkedObjects()) {
+        auto *child = qobject_cast<SceneObject *>(entry);
+        if (!child || !listed.insert(child).second)
+            continue;
+        out.append(child);
+        if (auto *childGroup = qobject_cast<const SceneGroup *>(child))
+            appendDescendants(childGroup, out, listed, expanded, depth + 1);
+    }
+}
+
+} // namespace
+
+SceneGroup::SceneGroup(QObject *parent)
+    : SceneObject(parent)
+{
+    addAttribute(&m_children, QStringLiteral("Children"));
+}
+
+SceneGroup::~SceneGroup() = default;
+
+QString SceneGroup::typeName() const
+{
+    return QStringLiteral("SceneGroup");
+}
+
+void SceneGroup::onReferencedObjectRemoved(DocumentObject *removed)
+{
+    SceneObject::onReferencedObjectRemoved(removed);
+    // Dropped quietly: the prior list is recorded for undo, but the group
+    // itself does not signal a change.
+    if (removed && m_children.contains(removed->id()))
+        m_children.removeLinkWithoutNotify(removed);
+}
+
+QRectF SceneGroup::worldBounds() const
+{
+    BoundsWalk own;
+    const bool outermost = t_boundsWalk == nullptr;
+    if (outermost)
+        t_boundsWalk = &own;
+    BoundsWalk &walk = *t_boundsWalk;
+    if (walk.depth >= kMaxGroupDepth || !walk.seen.insert(this).second) {
+        if (outermost)
+            t_boundsWalk = nullptr;
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    }
+    ++walk.depth;
+
+    double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+    bool merged = false;
+    for (DocumentObject *entry : m_children.linkedObjects()) {
+        const auto *child = qobject_cast<const SceneObject *>(entry);
+        if (!child)
+            continue;
+        const QRectF r = child->worldBounds();
+        if (r.width() == 0.0 && r.height() == 0.0)
+            continue;
+        minX = std::min(minX, r.x());
+        minY = std::min(minY, r.y());
+        maxX = std::max(maxX, r.x() + r.width());
+        maxY = std::max(maxY, r.y() + r.height());
+        merged = true;
+    }
+
+    --walk.depth;
+    if (outermost)
+        t_boundsWalk = nullptr;
+    if (!merged)
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+QList<QPointF> SceneGroup::keyVertices() const
+{
+    const QRectF r = worldBounds();
+    if (r.width() == 0.0 && r.height() == 0.0)
+        return {};
+    return {QPointF(r.x(), r.y()), QPointF(r.x() + r.width(), r.y()), QPointF(r.x() + r.width(), r.y() + r.height()),
+            QPointF(r.x(), r.y() + r.height())};
+}
+
+SceneObject *SceneGroup::duplicate(Document *document) const
+{
+    if (!document)
+        return nullptr;
+    if (std::find(s_duplicating.cbegin(), s_duplicating.cend(), this) != s_duplicating.cend())
+        return nullptr;
+    if (s_duplicating.isEmpty())
+        s_duplicated.clear();
+    if (!s_duplicated.insert(this).second)
+        return nullptr;
+
+    SceneObject *cloned = createUnaddedClone();
+    auto *groupCopy = qobject_cast<SceneGroup *>(cloned);
+    if (!groupCopy) {
+        delete cloned;
+        return nullptr;
+    }
+
+    s_duplicating.append(this);
+    QList<SceneObject *> childCopies;
+    childCopies.reserve(m_children.size());
+    for (DocumentObject *entry : m_children.linkedObjects()) {
+        const auto *child = qobject_cast<const SceneObject *>(entry);
+        if (!child)
+            continue;
+        if (SceneObject *childCopy = child->duplicate(document))
+            childCopies.append(childCopy);
+    }
+    s_duplicating.removeLast();
+    if (s_duplicating.isEmpty())
+        s_duplicated.clear();
+
+    groupCopy->m_children.clearLinks();
+    for (SceneObject *childCopy : std::as_const(childCopies))
+        groupCopy->m_children.addLink(childCopy);
+
+    finalizeClone(groupCopy, document);
+
+    // Re-parent the copies, keeping their world placement.
+    for (SceneObject *childCopy : std::as_const(childCopies)) {
+        const glm::dmat4 childWorld = childCopy->worldMatrix();
+        childCopy->parentGroupLink().setLink(groupCopy);
+        const glm::dmat4 groupWorld = groupCopy->worldMatrix();
+        childCopy->setLocalTransform(Transform3D::fromMatrix(glm::inverse(groupWorld) * childWorld));
+    }
+    return groupCopy;
+}
+
+QList<SceneObject *> SceneGroup::descendantSceneObjects() const
+{
+    QList<SceneObject *> out;
+    std::unordered_set<const DocumentObject *> listed;
+    std::unordered_set<const SceneGroup *> expanded;
+    appendDescendants(this, out, listed, expanded, 0);
+    return out;
+}
+
+} // namespace VRO

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "scene/data/document/UniqueId.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace VRO {
+
+class Attribute;
+
+// One undo step: prior attribute values, created and deleted objects.
+class Transaction
+{
+public:
+    struct AttributeSnapshot
+    {
+        Attribute *attribute = nullptr; // null when read back from storage
+        QVariant priorValue;
+        UniqueId objectId = UniqueId::createNull();
+        QString propertyName;
+        quint32 priorModified = 0;
+    };
+    struct ObjectCreation
+    {
+        UniqueId objectId = UniqueId::createNull();
+        QString typeName;
+        QVariantMap fullState;
+    };
+    struct ObjectDeletion
+    {
+        UniqueId objectId = UniqueId::createNull();
+        QString typeName;
+        QVariantMap fullState;
+        UniqueId layerId = UniqueId::createNull();
+    };
+
+    explicit Transaction(const QString &name);
+    ~Transaction();
+
+    const QString &name() const { return m_name; }
+    const std::vector<AttributeSnapshot> &snapshots() const { return m_snapshots; }
+    const std::vector<ObjectCreation> &creations() const { return m_creations; }
+    const std::vector<ObjectDeletion> &deletions() const { return m_deletions; }
+    bool isEmpty() const { return m_snapshots.empty() && m_creations.empty() && m_deletions.empty(); }
+
+    // Keeps the attribute's current value the first time it changes here.
+    bool recordSnapshot(Attribute *attribute);
+    void recordCreation(const UniqueId &id, const QString &typeName, const QVariantMap &fullState);
+    void recordDeletion(const UniqueId &id, const QString &typeName, const QVariantMap &fullState,
+                        const UniqueId &layerId);
+
+    QVariantMap toVariantMap() const;
+    static std::unique_ptr<Transaction> fromVariantMap(const QVariantMap &map);
+
+private:
+    QString m_name;
+    std::vector<AttributeSnapshot> m_snapshots;
+    std::unordered_set<const Attribute *> m_snapshotted;
+    std::vector<ObjectCreation> m_creations;
+    std::vector<ObjectDeletion> m_deletions;
+    std::unordered_set<UniqueId> m_createdIds;
+};
+
+} // namespace VRO

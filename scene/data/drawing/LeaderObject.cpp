@@ -1,0 +1,12 @@
+#include "scene/data/drawing/LeaderObject.h"
+
+namespace VRO {
+
+LeaderObject::LeaderObject() = default;
+
+QString LeaderObject::typeName() const
+{
+    return QStringLiteral("LeaderObject");
+}
+
+} // namespace VRO

@@ -1,0 +1,271 @@
+#include "scene/data/paperwork/DataTagFields.h"
+
+#include "scene/data/document/AttributeDisplay.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SchemaCatalog.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace VRO::DataTagFields {
+
+namespace {
+
+// GUI thread only; entries live until the program ends.
+QHash<const Document *, quint64> &epochStore()
+{
+    static QHash<const Document *, quint64> store;
+    return store;
+}
+
+bool hasSchema(const DocumentObject *object)
+{
+    return object && !object->schema().empty();
+}
+
+const AttributeDefinition *findDef(const std::vector<AttributeDefinition> &definitions, const QString &key)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            if (const AttributeDefinition *found = findDef(definition.children, key))
+                return found;
+            continue;
+        }
+        if (definition.key == key)
+            return &definition;
+    }
+    return nullptr;
+}
+
+bool editableType(AttributeType type)
+{
+    return type == AttributeType::Text || type == AttributeType::Int || type == AttributeType::Float
+        || type == AttributeType::Bool;
+}
+
+void flatten(const std::vector<AttributeDefinition> &definitions, const QString &group, QList<ObjectField> &out,
+             QSet<QString> &taken)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            flatten(definition.children, definition.label.isEmpty() ? group : definition.label, out, taken);
+            continue;
+        }
+        if (!definition.editorVisible || definition.key.isEmpty() || taken.contains(definition.key))
+            continue;
+        taken.insert(definition.key);
+        out.append({definition.key, definition.label.isEmpty() ? definition.key : definition.label,
+                    group.isEmpty() ? QStringLiteral("General") : group, definition.quantity,
+                    editableType(definition.type) && !definition.readOnly});
+    }
+}
+
+void appendPseudoFields(QList<ObjectField> &out)
+{
+    const QString general = QStringLiteral("General");
+    out.append({QStringLiteral("@name"), QStringLiteral("Name"), general, QuantityKind::None, false});
+    out.append({QStringLiteral("@type"), QStringLiteral("Type"), general, QuantityKind::None, false});
+    out.append({QStringLiteral("@layer"), QStringLiteral("Layer"), general, QuantityKind::None, false});
+}
+
+QString looseName(QString name)
+{
+    name.remove(QLatin1Char('_'));
+    return name.toLower();
+}
+
+} // namespace
+
+const DocumentObject *fieldHost(const DocumentObject *object)
+{
+    if (!object || hasSchema(object))
+        return object;
+    if (const auto *pair = qobject_cast<const ComputedGeometryObject *>(object)) {
+        if (hasSchema(pair->twoD()))
+            return pair->twoD();
+    }
+    if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+        for (const DocumentObject *child : group->childrenLink().linkedObjects()) {
+            if (hasSchema(child))
+                return child;
+        }
+    }
+    return object;
+}
+
+DocumentObject *fieldHost(DocumentObject *object)
+{
+    return const_cast<DocumentObject *>(fieldHost(static_cast<const DocumentObject *>(object)));
+}
+
+QList<ObjectField> fieldsForType(const QString &typeName)
+{
+    QList<ObjectField> out;
+    if (typeName.isEmpty())
+        return out;
+    QSet<QString> taken;
+    flatten(equipmentSeedCatalog().resolvedSchema(typeName), QString(), out, taken);
+    appendPseudoFields(out);
+    return out;
+}
+
+QList<ObjectField> objectFields(const DocumentObject *object)
+{
+    QList<ObjectField> out;
+    const DocumentObject *host = fieldHost(object);
+    if (!host)
+        return out;
+    QSet<QString> taken;
+    flatten(host->attributeDescriptions(), QString(), out, taken);
+    appendPseudoFields(out);
+    return out;
+}
+
+QString rawValue(const DocumentObject *object, const QString &key, QuantityKind *kind)
+{
+    if (kind)
+        *kind = QuantityKind::None;
+    if (!object || key.isEmpty())
+        return QString();
+    const DocumentObject *host = fieldHost(object);
+    QString name = key;
+    if (!key.startsWith(QLatin1Char('@')) && !host->attributeByName(key)) {
+        const QString wanted = looseName(key);
+        for (const Attribute *attribute : host->attributes()) {
+            if (looseName(attribute->name()) == wanted) {
+                name = attribute->name();
+                break;
+            }
+        }
+    }
+    if (kind && !name.startsWith(QLatin1Char('@'))) {
+        const std::vector<AttributeDefinition> descriptions = host->attributeDescriptions();
+        if (const AttributeDefinition *definition = findDef(descriptions, name))
+            *kind = definition->quantity;
+    }
+    return attributeDisplayText(host, name);
+}
+
+namespace {
+
+const QString &hideLineMarker()
+{
+    static const QString marker = QChar(0x0001) + QStringLiteral("HIDELINE") + QChar(0x0001);
+    return marker;
+}
+
+QString dropMarkedParagraphs(const QString &text)
+{
+    const QString &marker = hideLineMarker();
+    QString out;
+    out.reserve(text.size());
+    qsizetype g = 0;
+    while (g < text.size()) {
+        const qsizetype start = text.indexOf(QLatin1String("<p"), g, Qt::CaseInsensitive);
+        const qsizetype end = start < 0 ? -1 : text.indexOf(QLatin1String("</p>"), start, Qt::CaseInsensitive);
+        if (end < 0) {
+            out += QStringView(text).mid(g);
+            break;
+        }
+        const qsizetype stop = end + 4;
+        out += QStringView(text).mid(g, start - g);
+        const QStringView paragraph = QStringView(text).mid(start, stop - start);
+        if (!paragraph.contains(marker))
+            out += paragraph;
+        g = stop;
+    }
+    out.remove(marker);
+    return out;
+}
+
+} // namespace
+
+ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
+{
+    ResolvedHtml result;
+    if (!html.contains(QLatin1Char('{'))) {
+        result.html = html;
+        return result;
+    }
+    QString out;
+    out.reserve(html.size());
+    const auto emptyRule = [&](int whenEmpty) {
+        if (whenEmpty == 1)
+            out += QChar(0x2014);
+        else if (whenEmpty == 2)
+            out += hideLineMarker();
+        else if (whenEmpty == 3)
+            result.emptyShape = true;
+    };
+    forEachFieldToken(
+        html, [&](QStringView run) { out += run; },
+        [&](QStringView content) {
+            if (inputs.showTokens) {
+                out += QLatin1Char('{');
+                out += content;
+                out += QLatin1Char('}');
+                return;
+            }
+            const ParsedToken token = FieldResolver::parseToken(content);
+            if (token.key.isEmpty())
+                return;
+            const bool objectToken = token.key.startsWith(QLatin1String("object."));
+            const QString fieldKey = objectToken ? token.key.mid(7) : token.key;
+            if (inputs.overrides) {
+                const auto found = inputs.overrides->constFind(fieldKey);
+                if (found != inputs.overrides->constEnd()) {
+                    if (found.value().isEmpty())
+                        emptyRule(token.options.whenEmpty);
+                    else
+                        out += found.value().toHtmlEscaped();
+                    return;
+                }
+            }
+            if (inputs.hiddenFields && inputs.hiddenFields->contains(fieldKey)) {
+                emptyRule(token.options.whenEmpty);
+                return;
+            }
+            QuantityKind kind = QuantityKind::None;
+            const QString raw = objectToken ? rawValue(inputs.context.object, fieldKey, &kind)
+                                            : FieldResolver::resolveToken(token.key, inputs.context, FieldMode::Blank);
+            const QString value = FieldResolver::applyOptions(raw, token.options, kind);
+            if (!value.isEmpty()) {
+                out += value.toHtmlEscaped();
+            } else if (objectToken && !inputs.context.object && inputs.mode == FieldMode::Placeholder) {
+                out += FieldResolver::displayNameForKey(token.key, inputs.context.document).toHtmlEscaped();
+            } else {
+                emptyRule(token.options.whenEmpty);
+            }
+        });
+    result.html = out.contains(hideLineMarker()) ? dropMarkedParagraphs(out) : out;
+    return result;
+}
+
+QList<QString> tokenKeys(const QString &text)
+{
+    QList<QString> keys;
+    forEachFieldToken(
+        text, [](QStringView) {},
+        [&](QStringView content) {
+            const QString key = FieldResolver::parseToken(content).key;
+            if (!key.isEmpty() && !keys.contains(key))
+                keys.append(key);
+        });
+    return keys;
+}
+
+quint64 fieldEpoch(const Document *document)
+{
+    return document ? epochStore().value(document, 0) : 0;
+}
+
+void bumpFieldEpoch(Document *document)
+{
+    if (document)
+        ++epochStore()[document];
+}
+
+} // namespace VRO::DataTagFields

@@ -1,0 +1,237 @@
+#include "scene/data/paperwork/DataTagInstance.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/Viewport.h"
+
+#include <cmath>
+
+namespace VRO {
+
+DataTagInstance::DataTagInstance()
+{
+    addAttribute(&m_styleLink, QStringLiteral("StyleLink"));
+    addAttribute(&m_targetObject, QStringLiteral("TargetObject"));
+    addAttribute(&m_viewport, QStringLiteral("Viewport"));
+    addAttribute(&m_sourceObjectId, QStringLiteral("SourceObjectId"));
+    addAttribute(&m_sourceInstanceId, QStringLiteral("SourceInstanceId"));
+    addAttribute(&m_featureId, QStringLiteral("FeatureId"));
+    addAttribute(&m_attachLocal, QStringLiteral("AttachLocal"));
+    addAttribute(&m_attachmentValid, QStringLiteral("AttachmentValid"));
+    addAttribute(&m_placement, QStringLiteral("Placement"));
+    addAttribute(&m_tagOffset, QStringLiteral("TagOffset"));
+    addAttribute(&m_textUpright, QStringLiteral("TextUpright"));
+    addAttribute(&m_overrideKeys, QStringLiteral("OverrideKeys"));
+    addAttribute(&m_overrideValues, QStringLiteral("OverrideValues"));
+    addAttribute(&m_hiddenFields, QStringLiteral("HiddenFields"));
+    addAttribute(&m_builtStyleRevision, QStringLiteral("BuiltStyleRevision"));
+    m_label.setValue(QStringLiteral("Data Tag"));
+    m_attachmentValid.setValue(true);
+    m_textUpright.setValue(true);
+}
+
+QString DataTagInstance::typeName() const
+{
+    return QStringLiteral("DataTagInstance");
+}
+
+bool DataTagInstance::leaderActive() const
+{
+    return false;
+}
+
+LeaderSpec DataTagInstance::leaderSpec() const
+{
+    return LeaderSpec();
+}
+
+void DataTagInstance::setLeaderBend(double shoulder, const QPointF &bend)
+{
+    Q_UNUSED(shoulder);
+    Q_UNUSED(bend);
+}
+
+bool DataTagInstance::moveLeaderObjectEnd(const QPointF &worldPoint, DocumentObject *target, Viewport *viewport, bool attach)
+{
+    Q_UNUSED(worldPoint);
+    Q_UNUSED(target);
+    Q_UNUSED(viewport);
+    Q_UNUSED(attach);
+    return false;
+}
+
+namespace {
+
+QPointF turned(const QPointF &p, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {p.x() * c - p.y() * s, p.x() * s + p.y() * c};
+}
+
+// A design point seen on the sheet through a plan viewport: the viewport
+// shows its source centre at its own location, at 1:SourceScale.
+std::optional<DataTagInstance::AnchorFrame> throughViewport(const Viewport *viewport, const QPointF &point,
+                                                            double angle)
+{
+    if (viewport->sourceKind() != QLatin1String("2d") || !(viewport->sourceScale() > 0.0))
+        return std::nullopt;
+    const glm::dvec3 &centre = viewport->sourceCenter();
+    const double turn = viewport->rotation().z;
+    const QPointF local((point.x() - centre.x) / viewport->sourceScale(),
+                        (point.y() - centre.y) / viewport->sourceScale());
+    const QPointF sheet = QPointF(viewport->location().x, viewport->location().y) + turned(local, turn);
+    return DataTagInstance::AnchorFrame{sheet, angle + turn};
+}
+
+} // namespace
+
+Asset *DataTagInstance::style() const
+{
+    return qobject_cast<Asset *>(m_styleLink.linkedObject());
+}
+
+DocumentObject *DataTagInstance::target() const
+{
+    return m_targetObject.linkedObject();
+}
+
+std::optional<DataTagInstance::AnchorFrame> DataTagInstance::anchorFrame() const
+{
+    const auto *scene = qobject_cast<const SceneObject *>(m_targetObject.linkedObject());
+    if (!scene)
+        return std::nullopt;
+    const QPointF world = scene->localToWorld(QPointF(m_attachLocal.value().x, m_attachLocal.value().y));
+    const double angle = scene->rotation().z;
+    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
+        return throughViewport(viewport, world, angle);
+    return AnchorFrame{world, angle};
+}
+
+QPointF DataTagInstance::objectPointWorld() const
+{
+    if (const std::optional<AnchorFrame> frame = anchorFrame())
+        return frame->point;
+    return {location().x, location().y};
+}
+
+QPointF DataTagInstance::worldForOffset(const glm::dvec3 &offset) const
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return {location().x, location().y};
+    const double s = scale().x == 0.0 ? 1.0 : scale().x;
+    return frame->point + s * turned(QPointF(offset.x, offset.y), frame->angle);
+}
+
+void DataTagInstance::setOffsetToWorld(const QPointF &world)
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return;
+    const double s = scale().x == 0.0 ? 1.0 : scale().x;
+    const QPointF offset = turned(world - frame->point, -frame->angle) / s;
+    m_tagOffset.setValue({offset.x(), offset.y(), 0.0});
+}
+
+bool DataTagInstance::reanchor(double tolerance)
+{
+    const std::optional<AnchorFrame> frame = anchorFrame();
+    if (!frame)
+        return false;
+    const glm::dvec3 at = location();
+    if (m_placement.value() == int(TagPlacement::WithLeader) && m_tagOffset.value().x == 0.0
+        && m_tagOffset.value().y == 0.0
+        && (std::abs(at.x - frame->point.x()) > tolerance || std::abs(at.y - frame->point.y()) > tolerance))
+        setOffsetToWorld(QPointF(at.x, at.y));
+    const QPointF place = worldForOffset(m_tagOffset.value());
+    const double angle = m_textUpright.value() ? 0.0 : frame->angle;
+    const glm::dvec3 turn = rotation();
+    if (std::abs(at.x - place.x()) < tolerance && std::abs(at.y - place.y()) < tolerance
+        && std::abs(turn.z - angle) < tolerance)
+        return false;
+    m_reanchoring = true;
+    setLocation({place.x(), place.y(), at.z});
+    setRotation({turn.x, turn.y, angle});
+    m_reanchoring = false;
+    return true;
+}
+
+void DataTagInstance::clearChildren(Document *document)
+{
+    if (!document)
+        return;
+    QList<UniqueId> ids;
+    for (DocumentObject *child : m_children.linkedObjects()) {
+        if (child)
+            ids.append(child->id());
+    }
+    m_children.clearLinks();
+    if (!ids.isEmpty())
+        document->removeObjects(ids);
+}
+
+void DataTagInstance::buildFromStyle(Document *document)
+{
+    Asset *source = style();
+    if (!document || !document->hasActiveTransaction() || !source)
+        return;
+    clearChildren(document);
+    DocumentObject *previous = document->activeContainer();
+    auto *space = qobject_cast<GeneralSceneDescription *>(document->containerOf(this));
+    if (space)
+        document->setActiveContainer(space);
+    DocumentObject *layer = m_designLayer.linkedObject();
+    DocumentObject *type = m_objectType.linkedObject();
+    for (DocumentObject *child : source->childObjects().linkedObjects()) {
+        if (SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(child), document, layer, type))
+            addChild(copy);
+    }
+    if (space)
+        document->setActiveContainer(previous);
+    m_builtStyleRevision.setValue(source->tagStyleRevision());
+}
+
+void DataTagInstance::foldPlacementIntoOffset()
+{
+    setOffsetToWorld(QPointF(location().x, location().y));
+}
+
+bool DataTagInstance::isDetached() const
+{
+    if (!m_targetObject.linkedObject() && m_targetObject.linkedId().isNull())
+        return true;
+    return m_targetObject.linkedObject() && m_viewport.linkedObject() && !m_attachmentValid.value();
+}
+
+void DataTagInstance::recompute()
+{
+    CompositeObject::recompute();
+    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
+        setAttachmentValid(m_targetObject.linkedObject() &&
+                           viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value())));
+}
+
+QHash<QString, QString> DataTagInstance::overrideMap() const
+{
+    QHash<QString, QString> map;
+    const auto &keys = m_overrideKeys.value();
+    const auto &values = m_overrideValues.value();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].isEmpty())
+            map.insert(keys[i], i < values.size() ? values[i] : QString());
+    }
+    return map;
+}
+
+QSet<QString> DataTagInstance::hiddenSet() const
+{
+    QSet<QString> set;
+    for (const QString &key : m_hiddenFields.value()) {
+        if (!key.isEmpty())
+            set.insert(key);
+    }
+    return set;
+}
+
+} // namespace VRO

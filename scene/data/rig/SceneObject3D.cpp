@@ -1,0 +1,101 @@
+#include "scene/data/rig/SceneObject3D.h"
+
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/geometry/MeshHash.h"
+#include "scene/data/rig/StageObject.h"
+
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+
+namespace VRO {
+
+SceneObject3D::SceneObject3D()
+{
+    addAttribute(&m_meshVertices, QStringLiteral("MeshVertices"));
+    addAttribute(&m_meshEdges, QStringLiteral("MeshEdges"));
+    addAttribute(&m_meshAssetId, QStringLiteral("MeshAssetId"));
+    addAttribute(&m_meshFormat, QStringLiteral("MeshFormat"));
+    addAttribute(&m_meshPartKey, QStringLiteral("MeshPartKey"));
+    addAttribute(&m_pivotOffset, QStringLiteral("PivotOffset"));
+    addAttribute(&m_materialColor, QStringLiteral("MaterialColor"));
+    addAttribute(&m_meshLocalMin, QStringLiteral("MeshLocalMin"));
+    addAttribute(&m_meshLocalMax, QStringLiteral("MeshLocalMax"));
+    // Undo, redo and an aborted transaction restore the vertices without a
+    // recompute but always announce the change: any change may have touched
+    // the mesh, so the cached hash must not outlive it.
+    connect(this, &DocumentObject::objectChanged, this, [this] { m_contentHashValid = false; });
+}
+
+QString SceneObject3D::typeName() const
+{
+    return QStringLiteral("SceneObject3D");
+}
+
+void SceneObject3D::recompute()
+{
+    m_contentHashValid = false;
+    SceneObject::recompute();
+}
+
+QMap<QString, QVariant> SceneObject3D::attributesToPersistentMap() const
+{
+    QMap<QString, QVariant> map = attributesToVariantMap();
+    if (!m_meshAssetId.value().isEmpty())
+        return map;
+    const DocumentObject *owner = m_parentGroup.linkedObject();
+    if (qobject_cast<const ComputedGeometryObject *>(owner) || qobject_cast<const StageObject *>(owner)) {
+        map.remove(QStringLiteral("MeshVertices"));
+        map.remove(QStringLiteral("MeshEdges"));
+    }
+    return map;
+}
+
+QRectF SceneObject3D::worldBounds() const
+{
+    const std::vector<glm::dvec3> &vertices = m_meshVertices.value();
+    if (vertices.empty())
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    const glm::dmat4 world = worldMatrix();
+    const glm::dvec3 &pivot = m_pivotOffset.value();
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    bool first = true;
+    for (const glm::dvec3 &v : vertices) {
+        const glm::dvec4 p = world * glm::dvec4(v - pivot, 1.0);
+        if (first) {
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            first = false;
+            continue;
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+QList<QPointF> SceneObject3D::keyVertices() const
+{
+    return {};
+}
+
+void SceneObject3D::setMesh(const std::vector<glm::dvec3> &triangles, const std::vector<glm::dvec3> &edges)
+{
+    m_meshVertices.setValue(triangles);
+    m_meshEdges.setValue(edges);
+    m_contentHashValid = false;
+}
+
+quint64 SceneObject3D::meshContentHash() const
+{
+    if (m_contentHashValid)
+        return m_contentHash;
+    const quint64 h = hashTriangleSoupContent(m_meshVertices.value());
+    m_contentHash = h;
+    m_contentHashValid = true;
+    return h;
+}
+
+} // namespace VRO

@@ -1,0 +1,234 @@
+// Routing of desktop file drops: suffix routes, local files, the drop
+// events on native windows and the deferred dispatch.
+#include "app/drop/FileDropRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+using namespace VRO;
+
+namespace {
+
+struct Calls
+{
+    QList<QPair<QString, QList<QString>>> byRoute;
+};
+
+FileDropRouter::Handler recorder(Calls *calls, const QString &name)
+{
+    return [calls, name](const QList<QString> &files, const FileDropTarget &) { calls->byRoute.append({name, files}); };
+}
+
+QString touch(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return path;
+}
+
+QMimeData *mimeFor(const QList<QString> &paths)
+{
+    auto *mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << (path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
+    mime->setUrls(urls);
+    return mime;
+}
+
+} // namespace
+
+TEST(FileDropRouter, RoutesBySuffixFirstRouteWins)
+{
+    QWidget host;
+    FileDropRouter router(&host);
+    router.addRoute({"drawings", {"DWG", "dxf"}, {}});
+    router.addRoute({"again", {"dwg", "svg"}, {}});
+    struct Row
+    {
+        const char *path;
+        const char *route;
+    };
+    const Row rows[] = {
+        {"/x/PLAN.DWG", "drawings"}, {"/x/plan.dxf", "drawings"}, {"/x/a.svg", "again"},
+        {"/x/noext", nullptr},       {"/x/dot.", nullptr},        {"/x/a.tar.gz", nullptr},
+        {"/x.dwg/readme", nullptr},  {"", nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        const FileDropRouter::Route *route = router.routeFor(QString::fromLatin1(row.path));
+        if (!row.route)
+            EXPECT_EQ(route, nullptr);
+        else
+            ASSERT_TRUE(route && route->name == QLatin1String(row.route));
+    }
+}
+
+TEST(FileDropRouter, LocalFilesKeepsExistingRegularFilesOnly)
+{
+    QTemporaryDir dir;
+    const QString a = touch(dir, "a.dwg");
+    const QString b = touch(dir, "b.txt");
+    QDir(dir.path()).mkdir("folder.dwg");
+    std::unique_ptr<QMimeData> mime(mimeFor({a, dir.filePath("missing.dwg"), dir.filePath("folder.dwg"),
+                                             "https://example.invalid/c.dwg", b}));
+    EXPECT_EQ(FileDropRouter::localFiles(mime.get()), QList<QString>({a, b}));
+    EXPECT_TRUE(FileDropRouter::localFiles(nullptr).isEmpty());
+    QMimeData text;
+    text.setText("a.dwg");
+    EXPECT_TRUE(FileDropRouter::localFiles(&text).isEmpty());
+}
+
+TEST(FileDropRouter, DispatchGroupsPerRouteThenNamesTheRest)
+{
+    QWidget host;
+    FileDropRouter router(&host);
+    Calls calls;
+    router.addRoute({"one", {"dwg"}, recorder(&calls, "one")});
+    router.addRoute({"silent", {"png"}, {}});
+    router.addRoute({"two", {"svg", "dwg"}, recorder(&calls, "two")});
+    QList<QString> unhandled;
+    bool routesDoneBeforeSignal = false;
+    QObject::connect(&router, &FileDropRouter::unhandledFiles, [&](const QList<QString> &files) {
+        unhandled = files;
+        routesDoneBeforeSignal = calls.byRoute.size() == 2;
+    });
+    router.dispatch({"/a.svg", "/b.dwg", "/c.txt", "/d.png", "/e.DWG", "/f"}, {});
+    ASSERT_EQ(calls.byRoute.size(), 2);
+    EXPECT_EQ(calls.byRoute[0].first, "one");
+    EXPECT_EQ(calls.byRoute[0].second, QList<QString>({"/b.dwg", "/e.DWG"}));
+    EXPECT_EQ(calls.byRoute[1].first, "two");
+    EXPECT_EQ(calls.byRoute[1].second, QList<QString>({"/a.svg"}));
+    EXPECT_EQ(unhandled, QList<QString>({"/c.txt", "/f"}));
+    EXPECT_TRUE(routesDoneBeforeSignal);
+}
+
+TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
+{
+    QTemporaryDir dir;
+    const QString drawing = touch(dir, "plan.dwg");
+    const QString note = touch(dir, "notes.txt");
+    QWidget host;
+    host.resize(200, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    FileDropRouter router(&host);
+    Calls calls;
+    router.addRoute({"drawings", {"dwg"}, recorder(&calls, "drawings")});
+    QSignalSpy unhandled(&router, &FileDropRouter::unhandledFiles);
+    QWindow *native = host.windowHandle();
+    ASSERT_TRUE(native);
+
+    struct Row
+    {
+        const char *name;
+        QList<QString> files;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"routable with an unsupported file", {drawing, note}, true},
+        {"only unsupported", {note}, false},
+        {"only a folder", {dir.path()}, false},
+        {"only a remote file", {"https://example.invalid/plan.dwg"}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.byRoute.clear();
+        unhandled.clear();
+        std::unique_ptr<QMimeData> mime(mimeFor(row.files));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(native, &enter);
+        EXPECT_EQ(enter.isAccepted() && enter.dropAction() == Qt::CopyAction, row.accepted);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QCoreApplication::sendEvent(native, &drop);
+        // Nothing runs inside the drop event itself.
+        EXPECT_TRUE(calls.byRoute.isEmpty());
+        QCoreApplication::processEvents();
+        if (row.accepted) {
+            ASSERT_EQ(calls.byRoute.size(), 1);
+            EXPECT_EQ(calls.byRoute[0].second, QList<QString>({drawing}));
+            ASSERT_EQ(unhandled.size(), 1);
+            EXPECT_EQ(unhandled[0][0].value<QList<QString>>(), QList<QString>({note}));
+        } else {
+            EXPECT_TRUE(calls.byRoute.isEmpty());
+            EXPECT_EQ(unhandled.size(), 0);
+        }
+    }
+}
+
+TEST(FileDropRouter, RefusesWhileModalAndOnDialogsAndOtherMainWindows)
+{
+    QWidget host;
+    FileDropRouter router(&host);
+    QDialog dialog;
+    QMainWindow other;
+    QWidget tool(nullptr, Qt::Tool);
+    QWidget popup(nullptr, Qt::Popup);
+    for (QWidget *w : {&host, static_cast<QWidget *>(&dialog), static_cast<QWidget *>(&other), &tool, &popup})
+        w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(router.windowEligible(host.windowHandle()));
+    EXPECT_TRUE(router.windowEligible(tool.windowHandle()));
+    EXPECT_TRUE(tool.acceptDrops());
+    EXPECT_FALSE(router.windowEligible(dialog.windowHandle()));
+    EXPECT_FALSE(router.windowEligible(other.windowHandle()));
+    EXPECT_FALSE(router.windowEligible(popup.windowHandle()));
+    EXPECT_FALSE(router.windowEligible(nullptr));
+    popup.hide();
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(QApplication::activeModalWidget());
+    EXPECT_FALSE(router.windowEligible(host.windowHandle()));
+    modal.hide();
+    EXPECT_TRUE(router.windowEligible(host.windowHandle()));
+}
+
+TEST(FileDropRouter, DestroyedRouterDropsThePendingDispatch)
+{
+    QTemporaryDir dir;
+    const QString drawing = touch(dir, "plan.dwg");
+    QWidget host;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    Calls calls;
+    auto router = std::make_unique<FileDropRouter>(&host);
+    router->addRoute({"drawings", {"dwg"}, recorder(&calls, "drawings")});
+    std::unique_ptr<QMimeData> mime(mimeFor({drawing}));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host.windowHandle(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    router.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.byRoute.isEmpty());
+}
+
+TEST(FileDropRouter, EmptyWindowFilterKeepsTheCurrentOne)
+{
+    QWidget host;
+    FileDropRouter router(&host);
+    QWidget plain;
+    plain.show();
+    EXPECT_TRUE(router.windowEligible(plain.windowHandle()));
+    router.setWindowFilter({});
+    EXPECT_TRUE(router.windowEligible(plain.windowHandle()));
+    router.setWindowFilter([](QWidget *) { return false; });
+    EXPECT_FALSE(router.windowEligible(plain.windowHandle()));
+}

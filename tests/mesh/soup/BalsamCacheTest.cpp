@@ -1,0 +1,122 @@
+#include "FakeConverter.h"
+
+#include "mesh/model/BalsamCache.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+
+namespace {
+
+class BalsamCacheTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { VRO::test::fakeConverterFolder(); }
+    void SetUp() override { cache.clear(); }
+    void TearDown() override
+    {
+        cache.clear();
+        cache.synchronous = false;
+    }
+    void waitIdle()
+    {
+        for (int i = 0; i < 400 && cache.hasPending(); ++i)
+            QTest::qWait(10);
+        QCoreApplication::processEvents();
+    }
+
+    BalsamCache &cache = BalsamCache::instance();
+    const std::function<QByteArray()> conv = [] { return QByteArray("CONV"); };
+    const std::function<QByteArray()> bad = [] { return QByteArray("junk"); };
+};
+
+} // namespace
+
+TEST_F(BalsamCacheTest, BackgroundConversionIsRecordedAndAnnouncedOnce)
+{
+    QSignalSpy converted(&cache, &BalsamCache::assetConverted);
+    EXPECT_EQ(cache.request(QString(), QString(), conv), BalsamCache::NoSource);
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QString(), {}), BalsamCache::NoSource);
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QString(), [] { return QByteArray(); }), BalsamCache::NoSource);
+
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QStringLiteral("obj"), conv), BalsamCache::Pending);
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QStringLiteral("obj"), conv), BalsamCache::Pending);
+    EXPECT_EQ(cache.requestNow(QStringLiteral("a"), QStringLiteral("obj"), conv), BalsamCache::Pending);
+    EXPECT_FALSE(cache.synchronous);
+    EXPECT_TRUE(cache.isPending(QStringLiteral("a")));
+    waitIdle();
+    ASSERT_EQ(converted.count(), 1);
+    EXPECT_EQ(converted.at(0).at(0).toString(), QStringLiteral("a"));
+    EXPECT_TRUE(QFileInfo::exists(cache.componentQml(QStringLiteral("a"))));
+    EXPECT_EQ(cache.partKeys(QStringLiteral("a")), QStringList({"meshes/a.mesh", "meshes/b.mesh"}));
+    EXPECT_EQ(cache.partMeshPath(QStringLiteral("a"), QStringLiteral("meshes/b.mesh")),
+              cache.outDir(QStringLiteral("a")) + QStringLiteral("/meshes/b.mesh"));
+    EXPECT_TRUE(cache.hasBounds(QStringLiteral("a")));
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QStringLiteral("obj"), bad), BalsamCache::Ready);
+
+    // A component that went missing is converted again.
+    ASSERT_TRUE(QFile::remove(cache.componentQml(QStringLiteral("a"))));
+    EXPECT_EQ(cache.request(QStringLiteral("a"), QStringLiteral("obj"), conv), BalsamCache::Pending);
+    waitIdle();
+    EXPECT_EQ(converted.count(), 2);
+}
+
+TEST_F(BalsamCacheTest, FailuresAreRememberedAndNotAnnounced)
+{
+    QSignalSpy converted(&cache, &BalsamCache::assetConverted);
+    EXPECT_EQ(cache.request(QStringLiteral("bg"), QString(), bad), BalsamCache::Pending);
+    waitIdle();
+    EXPECT_EQ(cache.request(QStringLiteral("bg"), QString(), conv), BalsamCache::Failed);
+    EXPECT_FALSE(cache.seed(QStringLiteral("bg"), {{QStringLiteral("Model.qml"), "qml"}}));
+    EXPECT_EQ(cache.requestNow(QStringLiteral("now"), QString(), bad), BalsamCache::Failed);
+    EXPECT_FALSE(cache.synchronous);
+    EXPECT_EQ(converted.count(), 0);
+
+    cache.synchronous = true;
+    EXPECT_EQ(cache.request(QStringLiteral("s"), QStringLiteral("obj"), conv), BalsamCache::Ready);
+    EXPECT_EQ(converted.count(), 0);
+    EXPECT_EQ(cache.partKeys(QStringLiteral("s")).size(), 2);
+    cache.clear();
+    EXPECT_TRUE(cache.componentQml(QStringLiteral("s")).isEmpty());
+    EXPECT_EQ(cache.request(QStringLiteral("bg"), QString(), conv), BalsamCache::Ready);
+}
+
+TEST_F(BalsamCacheTest, FolderNamesAndSeeds)
+{
+    const QString root = QFileInfo(cache.outDir(QStringLiteral("x"))).absolutePath();
+    const struct
+    {
+        const char *id;
+        const char *folder;
+    } names[] = {{"{A/B}", "_A_B_"}, {"Gr\u00f6\u00dfe-1", "Gr\u00f6\u00dfe-1"}, {"..", "__"}, {"a b.c", "a_b_c"}};
+    for (const auto &n : names)
+        EXPECT_EQ(cache.outDir(QString::fromUtf8(n.id)), root + QLatin1Char('/') + QString::fromUtf8(n.folder)) << n.id;
+    EXPECT_TRUE(cache.outDir(QString()).isEmpty());
+
+    EXPECT_FALSE(cache.seed(QString(), {{QStringLiteral("Model.qml"), "q"}}));
+    EXPECT_FALSE(cache.seed(QStringLiteral("none"), {}));
+    EXPECT_FALSE(cache.seed(QStringLiteral("noqml"), {{QStringLiteral("meshes/a.mesh"), "m"}}));
+    EXPECT_TRUE(QFileInfo::exists(cache.outDir(QStringLiteral("noqml")) + QStringLiteral("/meshes/a.mesh")));
+    ASSERT_TRUE(cache.seed(QStringLiteral("seeded"),
+                           {{QStringLiteral("Model.qml"), "q"}, {QStringLiteral("meshes/a.mesh"), "m"}}));
+    EXPECT_EQ(cache.componentQml(QStringLiteral("seeded")), cache.outDir(QStringLiteral("seeded")) + "/Model.qml");
+    EXPECT_EQ(cache.partKeys(QStringLiteral("seeded")), QStringList({"meshes/a.mesh"}));
+    EXPECT_FALSE(cache.hasBounds(QStringLiteral("seeded")));
+    // A seeded asset needs no conversion and is not written again.
+    EXPECT_EQ(cache.request(QStringLiteral("seeded"), QString(), bad), BalsamCache::Ready);
+    EXPECT_TRUE(cache.seed(QStringLiteral("seeded"), {{QStringLiteral("../escape"), "x"}}));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/escape")));
+
+    ModelAabb box;
+    box.valid = true;
+    box.max = {1, 2, 3};
+    cache.setBounds(QString(), box);
+    cache.setBounds(QStringLiteral("b"), box);
+    EXPECT_EQ(cache.bounds(QStringLiteral("b")).max, box.max);
+    EXPECT_FALSE(cache.bounds(QStringLiteral("other")).valid);
+}

@@ -1,0 +1,283 @@
+#include "FakeConverter.h"
+#include "GlbTestData.h"
+
+#include "mesh/model/BalsamCache.h"
+#include "mesh/soup/GlbTriangles.h"
+#include "mesh/soup/MeshSoupCache.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::glbFile;
+using VRO::test::triangleGlb;
+
+namespace {
+
+class MeshSoupCacheTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { VRO::test::fakeConverterFolder(); }
+    void SetUp() override
+    {
+        cache->clear();
+        BalsamCache::instance().clear();
+    }
+    void TearDown() override
+    {
+        cache->clear();
+        BalsamCache::instance().clear();
+        BalsamCache::instance().synchronous = false;
+    }
+
+    // Runs the event loop until no GLB build and no conversion is left.
+    void drain()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        for (int i = 0; i < 400; ++i) {
+            pool->waitForDone(25);
+            QCoreApplication::processEvents();
+            if (pool->activeThreadCount() == 0 && !BalsamCache::instance().hasPending()) {
+                QCoreApplication::processEvents();
+                if (pool->activeThreadCount() == 0 && !BalsamCache::instance().hasPending())
+                    return;
+            }
+            QTest::qWait(10);
+        }
+        ADD_FAILURE() << "builds did not end";
+    }
+
+    // Requests the soup, waits for its build, requests again.
+    MeshSoupCache::Soup settle(const QString &id, const QByteArray &bytes, int *readyCount = nullptr)
+    {
+        QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+        EXPECT_EQ(cache->soupFor(id, QString(), QString(), [bytes] { return bytes; }), nullptr);
+        for (int i = 0; i < 200 && cache->isPending(id, QString()); ++i)
+            ready.wait(25);
+        if (readyCount)
+            *readyCount = int(ready.count());
+        return cache->soupFor(id, QString(), QString(), [] { return QByteArray(); });
+    }
+
+    MeshSoupCache *cache = MeshSoupCache::instance();
+};
+
+} // namespace
+
+TEST_F(MeshSoupCacheTest, GlbSoupsAreBuiltInTheBackgroundAndAnnounced)
+{
+    EXPECT_EQ(MeshSoupCache::cacheKey(QStringLiteral("a"), QString()), QStringLiteral("a|"));
+    int ready = 0;
+    const MeshSoupCache::Soup soup = settle(QStringLiteral("model"), triangleGlb(2.0f), &ready);
+    ASSERT_TRUE(soup);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(*soup, (std::vector<glm::dvec3>{{2, 0, 0}, {3, 0, 0}, {2, 0, 1}}));
+    int calls = 0;
+    EXPECT_EQ(cache->soupFor(QStringLiteral("model"), QStringLiteral("GLB"), QString(),
+                             [&calls] {
+                                 ++calls;
+                                 return QByteArray();
+                             })
+                  .get(),
+              soup.get());
+    EXPECT_EQ(calls, 0); // a ready soup needs no bytes
+
+    cache->removeAsset(QStringLiteral("mod")); // a prefix of another id removes nothing
+    EXPECT_TRUE(cache->soupFor(QStringLiteral("model"), QString(), QString(), {}));
+    cache->removeAsset(QStringLiteral("model"));
+    EXPECT_FALSE(cache->soupFor(QStringLiteral("model"), QString(), QString(), {}));
+    EXPECT_TRUE(soup); // holders keep their soup
+}
+
+TEST_F(MeshSoupCacheTest, RequestsThatCannotBeAnsweredLeaveNoEntry)
+{
+    struct Case
+    {
+        const char *name;
+        QString id;
+        QString format;
+        QString part;
+        bool provider;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty id", QString(), QString(), QString(), true, triangleGlb()},
+        {"no provider", QStringLiteral("a"), QString(), QString(), false, QByteArray()},
+        {"no bytes", QStringLiteral("a"), QString(), QString(), true, QByteArray()},
+        {"a part key, no bytes", QStringLiteral("a"), QString(), QStringLiteral("part"), true, QByteArray()},
+        {"another format, no bytes", QStringLiteral("a"), QStringLiteral("fbx"), QString(), true, QByteArray()},
+        {"another format, no provider", QStringLiteral("a"), QStringLiteral("obj"), QString(), false, QByteArray()},
+    };
+    for (const Case &c : cases) {
+        std::function<QByteArray()> provider;
+        if (c.provider)
+            provider = [bytes = c.bytes] { return bytes; };
+        EXPECT_FALSE(cache->soupFor(c.id, c.format, c.part, provider)) << c.name;
+        EXPECT_FALSE(cache->isPending(c.id, c.part)) << c.name;
+    }
+}
+
+TEST_F(MeshSoupCacheTest, DamagedAndHostileFilesGiveNoSoupAndNoSignal)
+{
+    const QByteArray good = triangleGlb();
+    QByteArray wrongVersion = good;
+    wrongVersion[4] = 1;
+    QByteArray random(4096, '\0');
+    for (char &c : random)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QByteArray randomBody = good.left(12) + random;
+    const QByteArray bin(44, '\0');
+    auto withJson = [&bin](const QByteArray &json) { return glbFile(json, bin); };
+    const QByteArray base = R"("asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)";
+    const QByteArray mesh = R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)";
+    const QList<QPair<const char *, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"magic only", QByteArray("glTF")},
+        {"truncated header", good.left(16)},
+        {"truncated body", good.left(good.size() / 2)},
+        {"version 1", wrongVersion},
+        {"random body", randomBody},
+        {"not json", glbFile("{{{{", bin)},
+        {"count beyond the buffer",
+         withJson("{" + base + R"("nodes":[{"mesh":0}],)" + mesh +
+                  R"("accessors":[{"bufferView":0,"componentType":5126,"count":1000000000,"type":"VEC3"}],)"
+                  R"("bufferViews":[{"buffer":0,"byteLength":44}],"buffers":[{"byteLength":44}]})")},
+        {"view beyond the buffer",
+         withJson("{" + base + R"("nodes":[{"mesh":0}],)" + mesh +
+                  R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+                  R"("bufferViews":[{"buffer":0,"byteOffset":4000000000,"byteLength":36}],"buffers":[{"byteLength":44}]})")},
+        // Without a binary chunk the only source would be a file outside the bytes.
+        {"outside file",
+         glbFile("{" + base + R"("nodes":[{"mesh":0}],)" + mesh +
+                     R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+                     R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,"uri":"/etc/passwd"}]})",
+                 QByteArray())},
+        {"node cycle",
+         withJson("{" + base + R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}],)" + mesh +
+                  R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+                  R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":44}]})")},
+        {"missing mesh",
+         withJson("{" + base + R"("nodes":[{"mesh":7}],"meshes":[],"accessors":[],"bufferViews":[],"buffers":[]})")},
+    };
+    for (const auto &c : cases) {
+        const QString id = QString::fromLatin1(c.first);
+        EXPECT_TRUE(glbTriangleSoup(c.second).empty()) << c.first;
+        // In the background the GLB gives nothing, the converter is asked
+        // and fails: no soup, no signal; the part waits until it is removed.
+        QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+        const auto provider = [bytes = c.second] { return bytes; };
+        EXPECT_FALSE(cache->soupFor(id, QString(), QString(), provider)) << c.first;
+        drain();
+        EXPECT_FALSE(cache->soupFor(id, QString(), QString(), provider)) << c.first;
+        EXPECT_EQ(ready.count(), 0) << c.first;
+        cache->removeAsset(id);
+        EXPECT_FALSE(cache->isPending(id, QString())) << c.first;
+        // At once, the failure is remembered and the bytes not read again.
+        BalsamCache::instance().synchronous = true;
+        const QString now = id + QStringLiteral(" now");
+        EXPECT_FALSE(cache->soupFor(now, QString(), QString(), provider)) << c.first;
+        int calls = 0;
+        EXPECT_FALSE(cache->soupFor(now, QString(), QString(), [&calls, bytes = c.second] {
+            ++calls;
+            return bytes;
+        })) << c.first;
+        // No bytes leave nothing to remember.
+        EXPECT_EQ(calls, c.second.isEmpty() ? 1 : 0) << c.first;
+        EXPECT_FALSE(cache->isPending(now, QString())) << c.first;
+        EXPECT_EQ(ready.count(), 0) << c.first;
+        BalsamCache::instance().synchronous = false;
+    }
+}
+
+TEST_F(MeshSoupCacheTest, ClearDropsResultsOfBuildsStillRunning)
+{
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const QByteArray bytes = triangleGlb();
+    EXPECT_FALSE(cache->soupFor(QStringLiteral("late"), QString(), QString(), [&bytes] { return bytes; }));
+    EXPECT_TRUE(cache->isPending(QStringLiteral("late"), QString()));
+    cache->clear();
+    EXPECT_FALSE(cache->isPending(QStringLiteral("late"), QString()));
+    ready.wait(300);
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_FALSE(cache->soupFor(QStringLiteral("late"), QString(), QString(), {}));
+}
+
+namespace {
+
+std::vector<int> firstCoordinates(const MeshSoupCache::Soup &soup)
+{
+    std::vector<int> x;
+    if (soup)
+        for (const glm::dvec3 &p : *soup)
+            x.push_back(int(p.x));
+    return x;
+}
+
+} // namespace
+
+TEST_F(MeshSoupCacheTest, ConvertedMeshesAreReadWhenTheConversionEnds)
+{
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const auto conv = [] { return QByteArray("CONV model"); };
+    const QString id = QStringLiteral("{obj/1}");
+    // The whole model and one of its parts wait for one conversion.
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QString(), conv));
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/b.mesh"), conv));
+    EXPECT_TRUE(cache->isPending(id, QString()));
+    EXPECT_TRUE(cache->isPending(id, QStringLiteral("meshes/b.mesh")));
+    drain();
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), id);
+    // Part meshes by file name: a.mesh before b.mesh.
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QString(), {})),
+              (std::vector<int>{4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/b.mesh"), {})),
+              (std::vector<int>{1, 2, 3}));
+    // A part asked after the conversion is read at once.
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("obj"), QStringLiteral("meshes/a.mesh"), conv)),
+              (std::vector<int>{4, 5, 6}));
+    // Part keys that name no part of the folder give nothing.
+    for (const char *part : {"meshes/none.mesh", "../meshes/a.mesh", "/etc/passwd", "meshes/../../x.mesh"}) {
+        EXPECT_FALSE(cache->soupFor(id, QStringLiteral("obj"), QString::fromLatin1(part), conv)) << part;
+        EXPECT_FALSE(cache->isPending(id, QString::fromLatin1(part))) << part;
+    }
+    EXPECT_EQ(ready.count(), 1);
+}
+
+TEST_F(MeshSoupCacheTest, GlbWithoutTrianglesFallsBackToTheConverter)
+{
+    // Bytes that both start like no GLB and convert: the background GLB
+    // build finds nothing, the conversion then gives the soup.
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const QString id = QStringLiteral("fallback");
+    EXPECT_FALSE(cache->soupFor(id, QStringLiteral("gltf"), QString(), [] { return QByteArray("CONV not a glb"); }));
+    drain();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(firstCoordinates(cache->soupFor(id, QStringLiteral("gltf"), QString(), {})),
+              (std::vector<int>{4, 5, 6, 1, 2, 3}));
+}
+
+TEST_F(MeshSoupCacheTest, SynchronousSwitchAnswersAtOnce)
+{
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    BalsamCache::instance().synchronous = true;
+    const MeshSoupCache::Soup glb =
+        cache->soupFor(QStringLiteral("g"), QStringLiteral("Glb"), QString(), [] { return triangleGlb(1.0f); });
+    ASSERT_TRUE(glb);
+    EXPECT_EQ(*glb, (std::vector<glm::dvec3>{{1, 0, 0}, {2, 0, 0}, {1, 0, 1}}));
+    EXPECT_FALSE(cache->isPending(QStringLiteral("g"), QString()));
+    EXPECT_EQ(firstCoordinates(cache->soupFor(QStringLiteral("c"), QStringLiteral("obj"), QStringLiteral("meshes/a.mesh"),
+                                              [] { return QByteArray("CONV"); })),
+              (std::vector<int>{4, 5, 6}));
+    // A failed conversion stays failed until the asset is removed.
+    EXPECT_FALSE(cache->soupFor(QStringLiteral("f"), QStringLiteral("obj"), QString(), [] { return QByteArray("bad"); }));
+    EXPECT_FALSE(cache->isPending(QStringLiteral("f"), QString()));
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_EQ(cache->size(), 3);
+    cache->removeAsset(QStringLiteral("f"));
+    EXPECT_EQ(cache->size(), 2);
+}

@@ -1,0 +1,67 @@
+#include "ui/palette/InputHintBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QKeySequence>
+#include <QPainter>
+
+using namespace VRO;
+
+namespace {
+
+InputHint hint(const QString &label, QList<InputChord> chords)
+{
+    InputHint h;
+    h.label = label;
+    h.chords = std::move(chords);
+    return h;
+}
+
+} // namespace
+
+TEST(InputHintBar, ChipsAndGlyphsInOrder)
+{
+    const QString altName = QKeySequence(Qt::Key_Alt).toString(QKeySequence::NativeText);
+    struct Case
+    {
+        const char *what;
+        QString prefix;
+        QList<InputHint> hints;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"ctrl shift key", {}, {hint("Redo", {InputChord::keyPress(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)})},
+         {"Ctrl", "Shift", "Z", "Redo"}},
+        {"held alt or alt key", {}, {hint("No snap", {InputChord::held(Qt::AltModifier), InputChord::keyAny(Qt::Key_Alt)})},
+         {"Alt", "/", altName, "No snap"}},
+        {"named keys", {}, {hint("Cancel", {InputChord::keyPress(Qt::Key_Escape), InputChord::keyPress(Qt::Key_Left)})},
+         {"Esc", "/", "←", "Cancel"}},
+        {"mouse with marks", QStringLiteral("Move (M)"),
+         {hint("Pan", {InputChord::mouse(Qt::MiddleButton, InputTrigger::Drag)}), hint("Zoom", {InputChord::wheel()}),
+          hint("Edit", {InputChord::mouse(Qt::LeftButton, InputTrigger::DoubleClick)})},
+         {"Move (M)", QStringLiteral("mouse:%1").arg(int(Qt::MiddleButton)), "↔", "Pan",
+          QStringLiteral("mouse:%1").arg(int(Qt::MiddleButton)), "↕", "Zoom",
+          QStringLiteral("mouse:%1").arg(int(Qt::LeftButton)), "×2", "Edit"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InputHintBar bar;
+        bar.setPrefix(c.prefix);
+        bar.setHints(c.hints);
+        QStringList texts;
+        const int measured = bar.layout(nullptr, &texts);
+        EXPECT_EQ(texts, c.want);
+        // Painting draws exactly what measuring counted.
+        QImage image(std::max(1, measured), 20, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        QStringList painted;
+        EXPECT_EQ(bar.layout(&painter, &painted), measured);
+        EXPECT_EQ(painted, c.want);
+        EXPECT_EQ(bar.sizeHint().width(), measured);
+    }
+    InputHintBar empty;
+    EXPECT_EQ(empty.sizeHint().width(), 8);
+    EXPECT_GE(empty.sizeHint().height(), 20);
+    EXPECT_EQ(empty.minimumSizeHint().width(), 0);
+}

@@ -1,0 +1,116 @@
+#include "ui/palette/RulerWidget.h"
+
+#include "canvas/Canvas2DView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <memory>
+
+using namespace VRO;
+
+TEST(Ruler, LabelDecimalsFollowTheStep)
+{
+    struct Case
+    {
+        double step;
+        SceneUnits::Unit unit;
+        int want;
+    };
+    const Case cases[] = {
+        {0.5, SceneUnits::Millimetres, 1},  {0.05, SceneUnits::Millimetres, 1}, {0.05, SceneUnits::Inches, 2},
+        {0.05, SceneUnits::Feet, 2},        {0.1, SceneUnits::Feet, 1},         {0.09995, SceneUnits::Metres, 1},
+        {0.0999, SceneUnits::Metres, 2},    {0.9995, SceneUnits::Millimetres, 0}, {0.9994, SceneUnits::Centimetres, 1},
+        {1.0, SceneUnits::Inches, 0},       {500.0, SceneUnits::Millimetres, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rulerLabelDecimals(c.step, c.unit), c.want) << c.step << " in unit " << int(c.unit);
+}
+
+TEST(Ruler, TicksStartAtOrBeforeAndIncludeTheEnd)
+{
+    struct Case
+    {
+        double start, end, step;
+        QList<double> want;
+    };
+    const Case cases[] = {
+        {12, 40, 10, {10, 20, 30, 40}},
+        {-15, 5, 10, {-20, -10, 0}},
+        {0, 0, 5, {0}},
+        {3, 4, 10, {0}},
+        {0, 10, 0, {}},
+        {0, 10, -1, {}},
+        {0, 1e12, 1e-3, {}}, // absurd counts are refused, not allocated
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rulerTicks(c.start, c.end, c.step), c.want) << c.start << ".." << c.end << " by " << c.step;
+}
+
+TEST(Ruler, GuidesDragOutOnlyInPaperworkMode)
+{
+    Canvas2DView view;
+    view.resize(400, 300);
+    view.camera.viewportSize = QSizeF(400, 300);
+    RulerWidget ruler(Qt::Horizontal, &view);
+    EXPECT_EQ(ruler.height(), 20);
+    QPoint global = view.mapToGlobal(QPoint(30, 40));
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        // A move is delivered to an untracked widget only with a button held.
+        const Qt::MouseButtons held = type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton)
+                                      : type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(5, 5), QPointF(global), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&ruler, &event);
+    };
+
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_FALSE(view.guideCreating);
+    send(QEvent::MouseMove, Qt::NoButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_TRUE(view.guides.isEmpty());
+    EXPECT_EQ(ruler.cursor().shape(), Qt::ArrowCursor);
+
+    view.paperworkMode = true;
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_TRUE(ruler.isDragging());
+    EXPECT_TRUE(view.guideCreating);
+    EXPECT_EQ(view.guideCreateOrientation, Qt::Horizontal);
+    EXPECT_EQ(ruler.cursor().shape(), Qt::SplitVCursor);
+    send(QEvent::MouseMove, Qt::NoButton);
+    const QPointF world = view.camera.screenToWorld(QPointF(30, 40));
+    EXPECT_NEAR(view.guideCreatePosition, world.y(), 1e-6);
+    send(QEvent::MouseButtonRelease, Qt::RightButton); // does not end it
+    EXPECT_TRUE(ruler.isDragging());
+    EXPECT_TRUE(view.guides.isEmpty());
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_FALSE(ruler.isDragging());
+    EXPECT_FALSE(view.guideCreating);
+    ASSERT_EQ(view.guides.size(), 1);
+    EXPECT_EQ(view.guides[0].orientation, Qt::Horizontal);
+    EXPECT_NEAR(view.guides[0].position, world.y(), 1e-6);
+    EXPECT_EQ(ruler.cursor().shape(), Qt::ArrowCursor);
+
+    // The vertical ruler pulls vertical guides; a release off the canvas keeps none.
+    RulerWidget side(Qt::Vertical, &view);
+    EXPECT_EQ(side.width(), 20);
+    global = view.mapToGlobal(QPoint(60, 70));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&side, &press);
+    EXPECT_EQ(view.guideCreateOrientation, Qt::Vertical);
+    EXPECT_EQ(side.cursor().shape(), Qt::SplitHCursor);
+    global = view.mapToGlobal(QPoint(-50, 70));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&side, &release);
+    EXPECT_FALSE(view.guideCreating);
+    EXPECT_EQ(view.guides.size(), 1);
+
+    // Painting over a real view does not fail for either orientation.
+    side.resize(20, 300);
+    ruler.resize(400, 20);
+    EXPECT_FALSE(ruler.grab().isNull());
+    EXPECT_FALSE(side.grab().isNull());
+}

@@ -1,0 +1,123 @@
+#include "ui/palette/ToolWidget.h"
+
+#include "tools/Tool.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+class ModeTool : public Tool
+{
+public:
+    QList<InsertionMode> insertionModes() const override { return modes; }
+    QList<InsertionMode> modes;
+};
+
+void press(QWidget &w, Qt::MouseButton button)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), QPointF(4, 4), button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &release);
+}
+
+} // namespace
+
+TEST(ToolWidget, DropPayloadsAreCheckedKeys)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray data;
+        bool withType;
+        QString want;
+    };
+    const QString key = QStringLiteral(":/icons/tools/design/Line.svg");
+    const Case cases[] = {
+        {"good", key.toUtf8(), true, key},
+        {"other type only", key.toUtf8(), false, {}},
+        {"empty", {}, true, {}},
+        {"embedded nul", QByteArray("a\0b", 3), true, {}},
+        {"two lines", "a\nb", true, {}},
+        {"invalid utf-8", "\xff\xfe\xfd", true, {}},
+        {"huge", QByteArray(100000, 'x'), true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMimeData mime;
+        mime.setData(c.withType ? k_toolMimeType : QStringLiteral("text/plain"), c.data);
+        EXPECT_EQ(toolKeyFromMime(&mime), c.want);
+    }
+    EXPECT_TRUE(toolKeyFromMime(nullptr).isEmpty());
+
+    Tool tool;
+    tool.setIconPath(key);
+    std::unique_ptr<QMimeData> mime(toolMimeData(&tool));
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(toolKeyFromMime(mime.get()), key);
+    Tool unkeyed;
+    EXPECT_EQ(toolMimeData(&unkeyed), nullptr);
+}
+
+TEST(ToolWidget, DragArmsOnlyWithALayoutAndActiveToolStaysChecked)
+{
+    ModeTool tool;
+    tool.setText(QStringLiteral("Arc"));
+    tool.setIconPath(QStringLiteral(":/icons/tools/design/Arc.svg"));
+    tool.setCheckable(true);
+    ToolWidget button(&tool, nullptr);
+    press(button, Qt::LeftButton);
+    EXPECT_FALSE(button.isDragArmed()); // toolbox: no layout
+    EXPECT_TRUE(tool.isChecked());
+    press(button, Qt::LeftButton); // clicking the active tool keeps it
+    EXPECT_TRUE(tool.isChecked());
+    button.layoutSetName = QStringLiteral("Drawing");
+    press(button, Qt::LeftButton);
+    EXPECT_TRUE(button.isDragArmed());
+    press(button, Qt::RightButton);
+    EXPECT_TRUE(button.isDragArmed());
+
+    EXPECT_TRUE(button.demoSequenceKeys().isEmpty());
+    tool.modes = {{QStringLiteral("one"), QStringLiteral("a.svg")}};
+    EXPECT_TRUE(button.demoSequenceKeys().isEmpty());
+    tool.modes << Tool::InsertionMode{QStringLiteral("two"), QStringLiteral("b.svg")}
+               << Tool::InsertionMode{QStringLiteral("three"), QStringLiteral("c.svg")};
+    EXPECT_EQ(button.demoSequenceKeys(), QStringList({"a.svg", "b.svg", "c.svg"}));
+    EXPECT_EQ(button.demoKey(), tool.iconPath());
+    EXPECT_EQ(button.demoName(), QStringLiteral("Arc"));
+}
+
+TEST(ToolWidget, IconFollowsTheTheme)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("t.svg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24'><rect width='24' height='24' "
+               "fill='currentColor'/></svg>");
+    file.close();
+    Tool tool;
+    tool.setIconPath(file.fileName());
+    ToolWidget button(&tool, nullptr);
+    auto colour = [&] { return tool.icon().pixmap(24, 24).toImage().pixelColor(12, 12).rgb(); };
+    EXPECT_EQ(colour(), ThemeManager::instance().palette().icon.rgb());
+    const std::string_view original = ThemeManager::instance().palette().name;
+    for (const UiTheme::Palette &theme : UiTheme::k_themes) {
+        if (theme.name == original)
+            continue;
+        ThemeManager::instance().setTheme(theme.name);
+        EXPECT_EQ(colour(), ThemeManager::instance().palette().icon.rgb());
+    }
+    ThemeManager::instance().setTheme(original);
+    EXPECT_EQ(colour(), ThemeManager::instance().palette().icon.rgb());
+}

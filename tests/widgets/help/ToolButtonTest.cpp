@@ -1,0 +1,100 @@
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+#include "widgets/help/ToolButton.h"
+#include "widgets/help/ToolDemoController.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QMainWindow>
+#include <QStyle>
+#include <QTest>
+
+using namespace VRO;
+
+namespace {
+
+class NamedButton : public ToolButton
+{
+public:
+    using ToolButton::ToolButton;
+    QString demoName() const override { return QStringLiteral("Line"); }
+};
+
+QRect globalRect(QWidget *w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+TEST(ToolButton, ShapeAndDemoDefaults)
+{
+    ToolButton button;
+    const int large = button.style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, &button);
+    EXPECT_EQ(button.iconSize(), QSize(large, large));
+    EXPECT_EQ(button.minimumSize(), QSize(large + 8, large + 8));
+    EXPECT_EQ(button.maximumSize(), QSize(large + 8, large + 8));
+    EXPECT_TRUE(button.isCheckable());
+    EXPECT_EQ(button.demoOpenDelayMs(), 175);
+    EXPECT_TRUE(button.demoKey().isEmpty() && button.demoName().isEmpty() && button.demoSequenceKeys().isEmpty());
+    EXPECT_FALSE(button.ownerPanelGlobalRect().isValid());
+}
+
+TEST(ToolButton, ThemeChangeReplacesStyleSheet)
+{
+    ThemeManager::instance().setTheme("Light");
+    ToolButton button;
+    button.setStyleSheet(QStringLiteral("QToolButton { color: red; }"));
+    ThemeManager::instance().setTheme("Dark");
+    const QString dark = button.styleSheet();
+    EXPECT_FALSE(dark.contains(QStringLiteral("color: red")));
+    EXPECT_TRUE(dark.contains(QStringLiteral("QToolButton:hover {  background: rgba(255,255,255,24);}"))) << dark.toStdString();
+    EXPECT_TRUE(dark.contains(QStringLiteral("border-radius: 3px;")));
+    ThemeManager::instance().setTheme("Light");
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("background: rgba(0,0,0,20);")));
+}
+
+TEST(ToolButton, OwnerPanelRectPrefersDockArea)
+{
+    QMainWindow window;
+    auto *manager = new ads::CDockManager(&window);
+    auto *dock = new ads::CDockWidget(QStringLiteral("Tools"), &window);
+    auto *content = new QWidget;
+    auto *inArea = new ToolButton(content);
+    dock->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
+    ads::CDockAreaWidget *area = manager->addDockWidget(ads::LeftDockWidgetArea, dock);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(inArea->ownerPanelGlobalRect(), globalRect(area));
+    EXPECT_NE(inArea->ownerPanelGlobalRect(), globalRect(dock));
+
+    // A dock widget in no area: its own rectangle.
+    ads::CDockWidget loose(QStringLiteral("Loose"));
+    auto *looseButton = new ToolButton(&loose);
+    loose.resize(200, 100);
+    loose.show();
+    EXPECT_EQ(looseButton->ownerPanelGlobalRect(), globalRect(&loose));
+}
+
+TEST(ToolButton, HoverIsReportedToTheDemoController)
+{
+    NamedButton named;
+    ToolButton plain;
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+
+    QApplication::sendEvent(&named, &enter);
+    EXPECT_EQ(ToolDemoController::instance()->intentButton(), &named);
+    // A button with nothing to explain does not take over.
+    QApplication::sendEvent(&plain, &enter);
+    EXPECT_EQ(ToolDemoController::instance()->intentButton(), nullptr);
+    QApplication::sendEvent(&named, &enter);
+    QApplication::sendEvent(&plain, &leave);
+    EXPECT_EQ(ToolDemoController::instance()->intentButton(), &named);
+    QApplication::sendEvent(&named, &leave);
+    EXPECT_EQ(ToolDemoController::instance()->intentButton(), nullptr);
+}
