@@ -17,19 +17,18 @@ function(vro_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VRO_TEST_CODE_FLAGS})
-  # Most suites declare no Qt meta-objects of their own: they skip the
-  # meta-object compiler and the file it would have compiled.
-  set(meta_objects FALSE)
+  # The suite's own sources, read once for what they declare and use.
+  set(text "")
   foreach(src IN LISTS ARG_SOURCES)
     get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(EXISTS ${path})
-      file(READ ${path} text)
-      if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
-        set(meta_objects TRUE)
-      endif()
+      file(READ ${path} source_text)
+      string(APPEND text "${source_text}")
     endif()
   endforeach()
-  if(NOT meta_objects)
+  # Most suites declare no Qt meta-objects of their own: they skip the
+  # meta-object compiler and the file it would have compiled.
+  if(NOT text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   endif()
   if(TARGET pch_suites)
@@ -38,20 +37,12 @@ function(vro_add_test name)
   if(ARG_GPU)
     set(labels gpu)
     # GPU suites share one X server: those that use its clipboard or move its
-    # pointer must not run beside each other.
-    foreach(src IN LISTS ARG_SOURCES)
-      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      if(NOT EXISTS ${path})
-        continue()
-      endif()
-      file(READ ${path} text)
-      if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
-        # They run one after another: starting them first lets the rest of
-        # the run fill the other cores meanwhile instead of waiting at its end.
-        list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
-        break()
-      endif()
-    endforeach()
+    # pointer must not run beside each other. They run one after another:
+    # starting them first lets the rest of the run fill the other cores
+    # meanwhile instead of waiting at its end.
+    if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
+      list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
+    endif()
     target_link_libraries(${name} PRIVATE vro_test_main_gpu ${ARG_LIBS})
   else()
     set(labels unit)

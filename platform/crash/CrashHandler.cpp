@@ -73,6 +73,7 @@ char g_mapsLine[kPathBytes + 256];
 // it than their file offset (lld pads segments apart), so their own offset does
 // not give the load address.
 char g_modulePath[kPathBytes];
+size_t g_modulePathLen = 0;
 uintptr_t g_moduleBase = 0;
 
 // ---- async-signal-safe output -------------------------------------------
@@ -255,10 +256,10 @@ void matchMapping(const char *line, size_t len, int frameCount)
     const size_t pathLen = size_t(end - p) < kPathBytes - 1 ? size_t(end - p) : kPathBytes - 1;
     if (offset == 0) {
         std::memcpy(g_modulePath, p, pathLen);
-        g_modulePath[pathLen] = '\0';
+        g_modulePathLen = pathLen;
         g_moduleBase = start;
     }
-    const bool sameModule = std::strlen(g_modulePath) == pathLen && std::memcmp(g_modulePath, p, pathLen) == 0;
+    const bool sameModule = g_modulePathLen == pathLen && std::memcmp(g_modulePath, p, pathLen) == 0;
     const uintptr_t base = sameModule ? g_moduleBase : start - offset;
     for (int i = 0; executable && i < frameCount; ++i) {
         FrameInfo &f = g_frames[i];
@@ -272,7 +273,7 @@ void matchMapping(const char *line, size_t len, int frameCount)
 
 void resolveModules(int frameCount)
 {
-    g_modulePath[0] = '\0';
+    g_modulePathLen = 0;
     g_moduleBase = 0;
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
