@@ -159,7 +159,6 @@ struct Library
 {
     std::string dir; // relative to the root
     std::string cmakeFile;
-    int line = 0;
     std::vector<std::pair<std::string, int>> links; // vro_* target, line
 };
 
@@ -229,31 +228,37 @@ std::vector<std::string> check(const fs::path &root)
 
     auto topOf = [](const std::string &rel) { return rel.substr(0, rel.find('/')); };
 
-    // Folder libraries: every CMakeLists in the stack that defines one.
-    std::map<std::string, Library> libraries; // by target
-    std::map<std::string, std::string> libraryOfDir; // dir -> first target defined there
+    // One walk of the stack: its CMakeLists and its sources.
+    std::vector<fs::path> cmakeFiles, sources;
     for (const std::string &top : layout.stack) {
         if (!present.count(top))
             continue;
-        for (const fs::path &file : walk(root / top, [](const fs::path &p) { return p.filename() == "CMakeLists.txt"; })) {
-            const std::string rel = relativePath(file, root);
-            const std::string dir = relativePath(file.parent_path(), root);
-            for (const Command &c : readCommands(file)) {
-                const bool defines = (c.name == "vro_add_folder_library" || c.name == "add_library") && !c.args.empty()
-                                     && c.args[0].rfind("vro_", 0) == 0;
-                if (defines) {
-                    Library &lib = libraries[c.args[0]];
-                    lib.dir = dir;
-                    lib.cmakeFile = rel;
-                    lib.line = c.line;
-                    libraryOfDir.emplace(dir, c.args[0]);
-                }
-                if ((defines || c.name == "target_link_libraries") && !c.args.empty()) {
-                    Library &lib = libraries[c.args[0]];
-                    for (size_t a = 1; a < c.args.size(); ++a)
-                        if (c.args[a].rfind("vro_", 0) == 0)
-                            lib.links.emplace_back(c.args[a], c.line);
-                }
+        for (const fs::path &file : walk(root / top, [](const fs::path &p) {
+                 return p.filename() == "CMakeLists.txt" || isSource(p);
+             }))
+            (file.filename() == "CMakeLists.txt" ? cmakeFiles : sources).push_back(file);
+    }
+
+    // Folder libraries: every CMakeLists in the stack that defines one.
+    std::map<std::string, Library> libraries; // by target
+    std::map<std::string, std::string> libraryOfDir; // dir -> first target defined there
+    for (const fs::path &file : cmakeFiles) {
+        const std::string rel = relativePath(file, root);
+        const std::string dir = relativePath(file.parent_path(), root);
+        for (const Command &c : readCommands(file)) {
+            const bool defines = (c.name == "vro_add_folder_library" || c.name == "add_library") && !c.args.empty()
+                                 && c.args[0].rfind("vro_", 0) == 0;
+            if (defines) {
+                Library &lib = libraries[c.args[0]];
+                lib.dir = dir;
+                lib.cmakeFile = rel;
+                libraryOfDir.emplace(dir, c.args[0]);
+            }
+            if ((defines || c.name == "target_link_libraries") && !c.args.empty()) {
+                Library &lib = libraries[c.args[0]];
+                for (size_t a = 1; a < c.args.size(); ++a)
+                    if (c.args[a].rfind("vro_", 0) == 0)
+                        lib.links.emplace_back(c.args[a], c.line);
             }
         }
     }
@@ -272,35 +277,32 @@ std::vector<std::string> check(const fs::path &root)
 
     // Includes point down the stack; note which library includes which.
     std::map<std::pair<std::string, std::string>, std::string> libraryEdges; // -> first include
-    for (const std::string &top : layout.stack) {
-        if (!present.count(top))
-            continue;
-        for (const fs::path &file : walk(root / top, isSource)) {
-            const std::string rel = relativePath(file, root);
-            const std::string from = libraryOf(rel);
-            const std::vector<std::string> lines = readLines(file);
-            for (size_t n = 0; n < lines.size(); ++n) {
-                const std::string path = includedPath(lines[n]);
-                if (path.find('/') == std::string::npos)
-                    continue;
-                const std::string target = topOf(path);
-                if ((!rank.count(target) && !outside.count(target)) || !fs::is_regular_file(root / path))
-                    continue;
-                const std::string where = rel + ":" + std::to_string(n + 1);
-                if (outside.count(target)) {
-                    out.push_back(where + ": includes \"" + path + "\" of " + target
-                                  + "/, which is outside the folder stack");
-                    continue;
-                }
-                if (rank[target] > rank[top]) {
-                    out.push_back(where + ": includes \"" + path + "\" of " + target + "/, which is above " + top
-                                  + "/ in the README's Layout");
-                    continue;
-                }
-                const std::string to = libraryOf(path);
-                if (!from.empty() && !to.empty() && from != to)
-                    libraryEdges.emplace(std::make_pair(from, to), where + " includes \"" + path + "\"");
+    for (const fs::path &file : sources) {
+        const std::string rel = relativePath(file, root);
+        const std::string top = topOf(rel);
+        const std::string from = libraryOf(rel);
+        const std::vector<std::string> lines = readLines(file);
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const std::string path = includedPath(lines[n]);
+            if (path.find('/') == std::string::npos)
+                continue;
+            const std::string target = topOf(path);
+            if ((!rank.count(target) && !outside.count(target)) || !fs::is_regular_file(root / path))
+                continue;
+            const std::string where = rel + ":" + std::to_string(n + 1);
+            if (outside.count(target)) {
+                out.push_back(where + ": includes \"" + path + "\" of " + target
+                              + "/, which is outside the folder stack");
+                continue;
             }
+            if (rank[target] > rank[top]) {
+                out.push_back(where + ": includes \"" + path + "\" of " + target + "/, which is above " + top
+                              + "/ in the README's Layout");
+                continue;
+            }
+            const std::string to = libraryOf(path);
+            if (!from.empty() && !to.empty() && from != to)
+                libraryEdges.emplace(std::make_pair(from, to), where + " includes \"" + path + "\"");
         }
     }
 
