@@ -193,6 +193,20 @@ void linkParent(SceneObject *object, Asset *parentAsset)
         object->parentAssetLink().setLink(parentAsset);
 }
 
+// The scene objects a conversion made, from the document's object count
+// before it; with `topLevelOnly` only those outside any group (a dimension's
+// or leader's parts follow their group).
+std::vector<SceneObject *> sceneObjectsSince(const Document *document, size_t first, bool topLevelOnly)
+{
+    std::vector<SceneObject *> found;
+    const auto &objects = document->objects();
+    for (size_t i = first; i < objects.size(); ++i)
+        if (auto *object = dynamic_cast<SceneObject *>(objects[i].get()))
+            if (!topLevelOnly || object->parentGroupLink().linkedId().isNull())
+                found.push_back(object);
+    return found;
+}
+
 // True when every number of the record stays finite and within the scene's
 // range once scaled.
 bool numbersInRange(const QJsonValue &value, double scale)
@@ -540,7 +554,10 @@ QString resolveImagePath(const QString &path, const QString &sourceFolder)
 {
     if (path.isEmpty())
         return {};
-    const QString p = QDir::fromNativeSeparators(path);
+    // Drawings saved on Windows name their pictures with backslashes, which
+    // fromNativeSeparators leaves alone on this system.
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QFileInfo(p).isAbsolute() && QFileInfo::exists(p))
         return p;
     if (sourceFolder.isEmpty())
@@ -1101,20 +1118,16 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
         sheet->paperSetupLink().setLink(paper);
         document->setActiveContainer(sheet);
 
-        const auto newSceneObjectsSince = [&](size_t first) {
-            std::vector<SceneObject *> found;
-            for (size_t i = first; i < document->objects().size(); ++i)
-                if (auto *object = dynamic_cast<SceneObject *>(document->objects()[i].get()))
-                    if (object->parentGroupLink().linkedId().isNull() && object->parentAssetLink().linkedId().isNull())
-                        found.push_back(object);
-            return found;
-        };
+        // Blocks being expanded, outermost first: a block that inserts itself,
+        // directly or through others, would otherwise multiply with every level.
+        QStringList expanding;
         std::function<SceneGroup *(const QJsonObject &, int)> expandPaperInsert =
             [&](const QJsonObject &insert, int depth) -> SceneGroup * {
             const QString blockName = text(insert, QLatin1StringView("blockName"));
             const auto block = blockTable.constFind(blockName);
-            if (block == blockTable.constEnd() || depth > 16)
+            if (block == blockTable.constEnd() || depth > 16 || expanding.contains(blockName))
                 return nullptr;
+            expanding.append(blockName);
             const QColor byBlock = resolveColor(insert.value(QLatin1StringView("color")),
                                                 text(insert, QLatin1StringView("layer")), layerColors);
             QJsonObject byBlockRecord;
@@ -1134,11 +1147,12 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
                 else
                     convertEntity(copy, s, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
                                   document, nullptr, assetStore, sourceFolder);
-                for (SceneObject *object : newSceneObjectsSince(first)) {
+                for (SceneObject *object : sceneObjectsSince(document, first, true)) {
                     object->setLocation(object->location() + offset);
                     members.push_back(object);
                 }
             }
+            expanding.removeLast();
             if (members.empty())
                 return nullptr;
             auto *group = document->addObject<SceneGroup>(designLayer, nullptr);
@@ -1181,16 +1195,22 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
             }
         }
         viewportTotal += viewports;
+        // Every text first, then the dimensions: a dimension regenerated in the
+        // same walk hands its paper size to a label that is converted again
+        // after it.
+        std::vector<DimensionObject *> dimensions;
         for (size_t i = first; i < document->objects().size(); ++i) {
             DocumentObject *object = document->objects()[i].get();
             if (!sheet->containsMember(object))
                 continue;
             TextScale::convertDesignTextToPaper(object);
             if (auto *dimension = dynamic_cast<DimensionObject *>(object))
-                dimension->regenerateChildren();
+                dimensions.push_back(dimension);
         }
+        for (DimensionObject *dimension : dimensions)
+            dimension->regenerateChildren();
         const glm::dvec3 shift(-minX * s, (minY + height) * s, 0.0);
-        for (SceneObject *object : newSceneObjectsSince(first))
+        for (SceneObject *object : sceneObjectsSince(document, first, true))
             if (sheet->containsMember(object))
                 object->setLocation(object->location() + shift);
     }
@@ -1609,18 +1629,25 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                     ++skippedOutOfRange;
                     continue;
                 }
-                SceneObject *object = nullptr;
+                // A conversion may make several objects (a dimension with its
+                // parts, a leader's lines, arrowhead and text) and return one
+                // or none: all it made belongs to the block.
+                const size_t first = document->objects().size();
                 if (text(entity, QLatin1StringView("type")) == QLatin1String("INSERT"))
-                    object = convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
+                    convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
                 else
-                    object = convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths,
-                                           layerOpacities, document, asset, assetStore, result.sourceFolder);
-                if (!object)
+                    convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
+                                  document, asset, assetStore, result.sourceFolder);
+                if (!asset)
                     continue;
-                if (shifted)
-                    object->setLocation(object->location() + glm::dvec3(-baseX * scale, baseY * scale, 0.0));
-                object->parentAssetLink().setLink(asset);
-                asset->childObjects().addLink(object);
+                for (SceneObject *object : sceneObjectsSince(document, first, false)) {
+                    object->parentAssetLink().setLink(asset);
+                    if (!object->parentGroupLink().linkedId().isNull())
+                        continue;
+                    if (shifted)
+                        object->setLocation(object->location() + glm::dvec3(-baseX * scale, baseY * scale, 0.0));
+                    asset->childObjects().addLink(object);
+                }
             }
         }
         pass2Ms = clock.elapsed();

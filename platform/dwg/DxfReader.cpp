@@ -625,6 +625,24 @@ private:
             default: break;
             }
         });
+        // True colours, from the extended data a converted DWG writes.
+        bool colourApp = false;
+        Dwg_Color *colour = nullptr;
+        for (const Group &g : record_) {
+            if (g.code == 1001) {
+                colourApp = trimmed(g.value) == kDimStyleColourApp;
+                colour = nullptr;
+            } else if (colourApp && g.code == 1070) {
+                const int16_t code = i16(g.value);
+                colour = code == 176 ? &ds->DIMCLRD : code == 178 ? &ds->DIMCLRT : nullptr;
+            } else if (colourApp && g.code == 1071 && colour) {
+                colour->rgb = 0xC2000000u | (u32(g.value) & 0xFFFFFFu);
+                colour->method = 0xC2;
+                if (colour->index < 1 || colour->index > 255)
+                    colour->index = 257;
+                colour = nullptr;
+            }
+        }
     }
 
     void blockRecord()

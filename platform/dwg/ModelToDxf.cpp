@@ -2,6 +2,7 @@
 
 #include "platform/dwg/DxfGroupWriter.h"
 #include "platform/dwg/ModelAnnotationsToDxf.h"
+#include "platform/dwg/dwg.h"
 
 #include <cctype>
 #include <cmath>
@@ -24,9 +25,8 @@ int lineweightValue(long long i)
 
 // A dimension style's colour as the index DXF stores. The model gives a
 // colour record whose method byte says what it holds: 0xC3 an index colour
-// in the low byte, 0xC2 a true colour, which a dimension style keeps in DXF
-// only as its nearest index (and the converters take only by index), so it
-// stays unset, as by-block and by-layer do.
+// in the low byte, 0xC2 a true colour (see dimensionTrueColor), which has no
+// index; by-block and by-layer stay unset.
 long long dimensionColorIndex(const Value &color)
 {
     if (color.kind() == Value::Kind::Number) {
@@ -39,6 +39,14 @@ long long dimensionColorIndex(const Value &color)
         return rgb & 0xFF;
     const long long index = color["index"].integer();
     return method != 0xC2 && index >= 1 && index <= 255 ? index : 0;
+}
+
+// A dimension style's true colour as 0xRRGGBB, or -1 when it holds none.
+long long dimensionTrueColor(const Value &color)
+{
+    if (!color.isObject() || color["method"].integer() != 0xC2)
+        return -1;
+    return color["rgb"].integer() & 0xFFFFFF;
 }
 
 class Converter {
@@ -122,6 +130,17 @@ private:
                 if (const long long index = dimensionColorIndex(e[key]); index > 0)
                     w_.integer(code, index);
             w_.handle(340, e["DIMTXSTY"]);
+            bool app = false;
+            for (const auto &[key, code] : colors) {
+                const long long rgb = dimensionTrueColor(e[key]);
+                if (rgb < 0)
+                    continue;
+                if (!app)
+                    w_.group(1001, kDimStyleColourApp);
+                app = true;
+                w_.integer(1070, code);
+                w_.integer(1071, rgb);
+            }
         });
         table("BLOCK_RECORD", [this](const Value &e) {
             w_.text(2, e["name"]);

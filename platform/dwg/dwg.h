@@ -467,11 +467,15 @@ struct Dwg_Object_DIMSTYLE {
     int16_t DIMDEC = 0;                 // 271
     int16_t DIMZIN = 0;                 // 78
     int16_t DIMLUNIT = 2;               // 277
-    Dwg_Color DIMCLRT;                  // 178
-    Dwg_Color DIMCLRD;                  // 176
+    Dwg_Color DIMCLRT;                  // 178; a true colour from extended data (below)
+    Dwg_Color DIMCLRD;                  // 176; likewise
     char *DIMPOST = nullptr;            // 3
     Dwg_Object_Ref *DIMTXSTY = nullptr; // 340
 };
+// DXF has no groups for a dimension style's true colours. A DWG converted to
+// DXF text carries them as extended data of this application: the colour's
+// group code (1070: 176 or 178), then its 0xRRGGBB value (1071).
+inline constexpr char kDimStyleColourApp[] = "VRO_DIMSTYLE_COLOR";
 struct Dwg_Object_BLOCK_HEADER {
     char *name = nullptr;   // 2
     uint16_t flag = 0;      // 70 of the BLOCK

@@ -157,6 +157,8 @@ const ObjectType *objectTypeOf(const SceneObject *object)
     return qobject_cast<const ObjectType *>(object->objectTypeLink().linkedObject());
 }
 
+// `parentTransform` already places the group or asset an item belongs to, so
+// each piece adds only its own local placement.
 void buildLocalChildren(const std::vector<DocumentObject *> &items, const QTransform &parentTransform,
                         QList<LocalChild> &out, int depth, const QColor &blockColor, bool inheritFromTop)
 {
@@ -187,7 +189,7 @@ void buildLocalChildren(const std::vector<DocumentObject *> &items, const QTrans
                 continue;
             const Appearance2D &a = text->appearance();
             LocalChild piece;
-            piece.transform = planTransformOf(text->worldTransform()) * parentTransform;
+            piece.transform = planTransformOf(text->localTransform()) * parentTransform;
             piece.isText = true;
             piece.glyphImage = image;
             piece.glyphRect = rect;
@@ -206,7 +208,7 @@ void buildLocalChildren(const std::vector<DocumentObject *> &items, const QTrans
         const Appearance2D &a = shape->appearance();
         const ObjectType *type = objectTypeOf(shape);
         LocalChild piece;
-        piece.transform = planTransformOf(shape->worldTransform()) * parentTransform;
+        piece.transform = planTransformOf(shape->localTransform()) * parentTransform;
         piece.path = path;
         piece.hasStroke = a.strokeWidth.value() > 0.0;
         if (a.useClassStrokeColor.value() && type)

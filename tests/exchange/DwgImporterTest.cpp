@@ -45,6 +45,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <set>
 
 using namespace VRO;
 
@@ -516,8 +517,8 @@ TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
     ASSERT_EQ(assets["Chair"].size(), 1u);
     Asset *chair = assets["Chair"][0];
     // Base point (5, 2) at scale 10 shifts the content by (-50, 20); the
-    // dimension is not built yet and adds nothing.
-    ASSERT_EQ(chair->childObjects().size(), 1);
+    // dimension belongs to the block as well.
+    ASSERT_EQ(chair->childObjects().size(), 2);
     auto *chairLine = dynamic_cast<LineObject *>(chair->childObjects().linkedObjects().front());
     ASSERT_NE(chairLine, nullptr);
     EXPECT_EQ(chairLine->location(), glm::dvec3(0, 0, 0));
@@ -551,6 +552,123 @@ TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
     EXPECT_TRUE(all<LineObject>(document).empty());
     EXPECT_EQ(typeAt(document, "A-WALL"), nullptr);
     EXPECT_EQ(typeAt(document, "Kept"), existing);
+}
+
+namespace {
+
+// Scene objects from index `first` on, in the order they were made.
+std::vector<SceneObject *> sceneObjectsFrom(const Document &document, size_t first)
+{
+    std::vector<SceneObject *> found;
+    for (size_t i = first; i < document.objects().size(); ++i)
+        if (auto *scene = dynamic_cast<SceneObject *>(document.objects()[i].get()))
+            found.push_back(scene);
+    return found;
+}
+
+// What an instance of the asset shows: its members and, through groups,
+// their parts.
+void collectShown(const std::vector<DocumentObject *> &items, std::set<DocumentObject *> &shown)
+{
+    for (DocumentObject *item : items) {
+        if (!item || !shown.insert(item).second)
+            continue;
+        if (auto *group = dynamic_cast<SceneGroup *>(item))
+            collectShown(group->childrenLink().linkedObjects(), shown);
+    }
+}
+
+} // namespace
+
+TEST_F(DwgImporterTest, EverythingAConversionMakesInABlockBelongsToTheBlock)
+{
+    // Block "B" has its base point at (100, 0): at scale 10 its content moves
+    // by (-1000, 0) against the same records in model space.
+    const char *dimension = R"({"type":"DIMENSION_LINEAR","x1":110,"y1":0,"x2":140,"y2":0,"defX":125,"defY":5,
+                                "textMidX":125,"textMidY":7})";
+    const char *multileader = R"({"type":"MULTILEADER","lines":[[110,0,120,10]],
+                                  "text":{"x":121,"y":11,"html":"<p>Note</p>","height":2.5}})";
+    struct Row
+    {
+        const char *name;
+        QByteArray entities; // the block's records
+        int members;         // objects outside any group, listed in ChildObjects
+    };
+    const Row rows[] = {
+        {"linear dimension", QByteArray("[") + dimension + "]", 1},
+        {"aligned dimension",
+         R"([{"type":"DIMENSION_ALIGNED","x1":110,"y1":0,"x2":130,"y2":20,"defX":115,"defY":25}])", 1},
+        {"radius dimension", R"([{"type":"DIMENSION_RADIUS","defX":120,"defY":0,"arcX":123,"arcY":4,"leaderLen":2}])",
+         1},
+        {"leader", R"([{"type":"LEADER","points":[[110,0],[120,10],[130,10]]}])", 2},
+        {"multileader: lines, arrowhead and text", QByteArray("[") + multileader + "]", 3},
+        {"text", R"([{"type":"TEXT","x":110,"y":2,"html":"<p>A</p>","height":2.5}])", 1},
+        {"hatch", R"([{"type":"HATCH","loops":[[110,0,120,0,120,10,110,10]]}])", 1},
+        {"image", R"([{"type":"IMAGE","path":"none.png","px0":110,"py0":0,"ux":0.1,"uy":0,"vx":0,"vy":0.1,
+                      "sw":100,"sh":50}])", 1},
+        {"dimension and multileader", QByteArray("[") + dimension + "," + multileader + "]", 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document model;
+        QString error;
+        DwgImporter().apply(resultOf("{\"entities\":" + row.entities + "}"), &model, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+        Document document;
+        DwgImporter().apply(resultOf(R"({"assets":[{"name":"B","baseX":100,"baseY":0,"entities":)" + row.entities
+                                     + R"(}],"entities":[{"type":"INSERT","blockName":"B","x":100}]})"),
+                            &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const std::vector<Asset *> assets = all<Asset>(document);
+        ASSERT_EQ(assets.size(), 1u);
+        Asset *block = assets.front();
+
+        // All of it carries the block; nothing but the instance is loose.
+        std::vector<SceneObject *> made, topLevel;
+        for (SceneObject *object : sceneObjectsFrom(document, 0)) {
+            if (dynamic_cast<Actor *>(object)) {
+                EXPECT_TRUE(object->parentAssetLink().linkedId().isNull());
+                continue;
+            }
+            EXPECT_EQ(object->parentAssetLink().linkedObject(), block) << object->typeName().toStdString();
+            made.push_back(object);
+            if (object->parentGroupLink().linkedId().isNull())
+                topLevel.push_back(object);
+        }
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(int(topLevel.size()), row.members);
+        std::vector<SceneObject *> listed;
+        for (DocumentObject *member : block->childObjects().linkedObjects())
+            listed.push_back(dynamic_cast<SceneObject *>(member));
+        EXPECT_EQ(listed, topLevel);
+        // An instance shows every part.
+        std::set<DocumentObject *> shown;
+        collectShown(block->childObjects().linkedObjects(), shown);
+        for (SceneObject *object : made)
+            EXPECT_TRUE(shown.count(object)) << object->typeName().toStdString();
+
+        // The same shapes as in model space, moved by the base point; model
+        // space groups leader parts under a leader object, a block does not.
+        std::vector<SceneObject *> inModel;
+        for (SceneObject *object : sceneObjectsFrom(model, 0))
+            if (!dynamic_cast<LeaderObject *>(object))
+                inModel.push_back(object);
+        ASSERT_EQ(inModel.size(), made.size());
+        for (size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(made[i]->typeName().toStdString());
+            EXPECT_EQ(made[i]->typeName(), inModel[i]->typeName());
+            const glm::dvec3 expected = inModel[i]->worldTransform().location - glm::dvec3(1000, 0, 0);
+            const glm::dvec3 at = made[i]->worldTransform().location;
+            EXPECT_NEAR(at.x, expected.x, 1e-6);
+            EXPECT_NEAR(at.y, expected.y, 1e-6);
+        }
+        for (SceneObject *object : topLevel) {
+            if (object->typeName() == QLatin1String("DimensionLinearObject")) {
+                EXPECT_DOUBLE_EQ(object->location().x, 250.0);
+            }
+        }
+    }
 }
 
 TEST_F(DwgImporterTest, DamagedAndHostileReaderOutputNeverHarmsTheDocument)
@@ -588,6 +706,18 @@ TEST_F(DwgImporterTest, DamagedAndHostileReaderOutputNeverHarmsTheDocument)
         {"hostile block base", R"({"assets":[{"name":"B","baseX":1e308,"entities":[{"type":"LINE"}]}]})", false, 0, 1},
         {"insert of itself", R"({"assets":[{"name":"B","entities":[{"type":"INSERT","blockName":"B"}]}],
                                 "entities":[{"type":"INSERT","blockName":"B"}]})", false, 0, 0},
+        // Without a stop at the first repeat a sheet insert of A expands
+        // (2^17 - 1) times.
+        {"sheet insert of a block inserting itself twice",
+         R"({"assets":[{"name":"A","entities":[{"type":"LINE","endX":1},{"type":"INSERT","blockName":"A"},
+                                               {"type":"INSERT","blockName":"A"}]}],
+             "layouts":[{"entities":[{"type":"INSERT","blockName":"A"}]}]})", false, 1, 0},
+        {"sheet insert of blocks inserting each other",
+         R"({"assets":[{"name":"A","entities":[{"type":"LINE","endX":1},{"type":"INSERT","blockName":"B"}]},
+                       {"name":"B","entities":[{"type":"LINE","endX":2},{"type":"INSERT","blockName":"A"},
+                                               {"type":"INSERT","blockName":"A"}]}],
+             "layouts":[{"entities":[{"type":"INSERT","blockName":"A"},{"type":"INSERT","blockName":"B"}]}]})", false,
+         5, 0}, // A: its line and B's; B: its line and A's twice
         {"many points", manyPoints, false, 0, 0},
         {"nul in names", QByteArray(R"({"layers":[{"name":"a\u0000b"}],"entities":[{"type":"LINE","layer":"a\u0000b"}]})"),
          false, 1, 0},
@@ -812,6 +942,37 @@ TEST_F(DwgImporterTest, FillsWipeoutsAndImages)
     EXPECT_EQ(filled->appearance().fillType.value(), int(Appearance2D::Texture));
     EXPECT_TRUE(store.assetStore().hasAsset(filled->appearance().fillTextureId.value()));
     EXPECT_DOUBLE_EQ(filled->appearance().fillOpacity.value(), 1.0);
+
+    // Paths as the drawing stores them, Windows ones included.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("img"));
+    QImage other(2, 2, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    ASSERT_TRUE(other.save(dir.filePath("img/inner.png")));
+    struct PathRow
+    {
+        const char *path;
+        bool found;
+    };
+    const PathRow paths[] = {
+        {"C:\\plans\\img\\stage.png", true},  // beside the drawing
+        {"img\\inner.png", true},                // below the drawing's folder
+        {"\\\\server\\share\\stage.png", true}, // a network share's picture, beside the drawing
+        {"img/inner.png", true},
+        {"C:\\plans\\img\\missing.png", false},
+        {"", false},
+    };
+    for (const PathRow &row : paths) {
+        SCOPED_TRACE(row.path);
+        QJsonObject entity = record(image);
+        entity.insert("path", QString::fromUtf8(row.path));
+        auto *picture = dynamic_cast<RectangleObject *>(convertEntity(entity, 10.0, nullptr, f.types, f.colors,
+                                                                      f.widths, f.opacities, &f.document, nullptr,
+                                                                      &store.assetStore(), dir.path()));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->appearance().fillType.value() == int(Appearance2D::Texture), row.found);
+        if (row.found)
+            EXPECT_TRUE(store.assetStore().hasAsset(picture->appearance().fillTextureId.value()));
+    }
 }
 
 TEST_F(DwgImporterTest, LeadersBecomeGroupedLinesArrowheadsAndTexts)
@@ -1202,6 +1363,40 @@ TEST_F(DwgImporterTest, SheetInsertsBecomeGroupsWithByBlockColours)
         if (!line->parentGroupLink().linkedId().isNull() && quint32(line->appearance().strokeColor.value()) == 0xff0000ffu)
             ++blueLines;
     EXPECT_EQ(blueLines, 17);
+}
+
+TEST_F(DwgImporterTest, SheetDimensionLabelsKeepTheirSizeLikeTextsBesideThem)
+{
+    // On an A3 sheet in millimetres a 2.5 mm text is 2.5 mm on paper:
+    // 2.5 x 72 / 25.4 points.
+    const double paperPoints = 2.5 * 72.0 / 25.4;
+    const char *dimensions[] = {
+        R"({"type":"DIMENSION_LINEAR","x1":10,"y1":10,"x2":60,"y2":10,"defX":35,"defY":20,"textHeight":2.5})",
+        R"({"type":"DIMENSION_ALIGNED","x1":10,"y1":10,"x2":40,"y2":50,"defX":5,"defY":15,"textHeight":2.5})",
+        R"({"type":"DIMENSION_RADIUS","defX":100,"defY":100,"arcX":110,"arcY":100,"textHeight":2.5})",
+    };
+    for (const char *dimensionRecord : dimensions) {
+        SCOPED_TRACE(dimensionRecord);
+        Document document;
+        QString error;
+        DwgImporter().apply(resultOf(QByteArray(R"({"layouts":[{"name":"S","paperW":420,"paperH":297,"entities":[)")
+                                     + dimensionRecord
+                                     + R"(,{"type":"TEXT","x":10,"y":80,"html":"<p>beside</p>","height":2.5}]}]})"),
+                            &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const std::vector<DimensionObject *> dims = all<DimensionObject>(document);
+        ASSERT_EQ(dims.size(), 1u);
+        TextObject *label = dims.front()->labelObject();
+        ASSERT_NE(label, nullptr);
+        TextObject *beside = nullptr;
+        for (TextObject *text : all<TextObject>(document))
+            if (text != label)
+                beside = text;
+        ASSERT_NE(beside, nullptr);
+        EXPECT_NEAR(beside->fontSize(), paperPoints, 1e-9);
+        EXPECT_NEAR(dims.front()->fontSize(), paperPoints, 1e-9);
+        EXPECT_NEAR(label->fontSize(), beside->fontSize(), 1e-9);
+    }
 }
 
 TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)

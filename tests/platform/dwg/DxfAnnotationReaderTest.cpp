@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace VRO::test;
@@ -188,4 +189,130 @@ TEST(DxfAnnotationReader, MultileadersViewportsAndPlacedImages)
     EXPECT_NEAR(u.angle, 1.5707963267948966, 1e-15);
     EXPECT_EQ(u.scale.y, 2);
     EXPECT_EQ(u.definition_id, nullptr);
+}
+
+TEST(DxfAnnotationReader, Release12ViewportsTakeTheirViewFromExtendedData)
+{
+    // The view list of a release 12 viewport, in its fixed order.
+    const auto mview = [](const Groups &head, const Groups &tail) {
+        Groups g = {{1001, "ACAD"}, {1000, "MVIEW"}, {1002, "{"}, {1070, "16"}};
+        g.insert(g.end(), head.begin(), head.end());
+        g.insert(g.end(), tail.begin(), tail.end());
+        g.push_back({1002, "}"});
+        return g;
+    };
+    const Groups view = {{1010, "1"}, {1020, "2"}, {1030, "3"}, {1010, "0"}, {1020, "-1"}, {1030, "1"},
+                         {1040, "90"}, {1040, "50"}, {1040, "10"}, {1040, "20"}, {1040, "50"}, {1040, "0"},
+                         {1040, "0"}, {1070, "1"}, {1070, "100"}};
+    const Groups frozen = {{1002, "{"}, {1003, "a"}, {1003, "Nowhere"}, {1002, "}"}};
+    struct Row {
+        const char *name;
+        Groups groups;
+        bool taken;      // the list's view is the viewport's
+        double height;   // VIEWSIZE
+        size_t frozen;
+    };
+    const Row rows[] = {
+        {"the whole list", mview(view, frozen), true, 50, 1},
+        {"without frozen layers", mview(view, {}), true, 50, 0},
+        {"groups of a later release win", [&] {
+             Groups g = {{45, "7"}};
+             const Groups x = mview(view, frozen);
+             g.insert(g.end(), x.begin(), x.end());
+             return g;
+         }(), false, 7, 0},
+        {"another application's list", [&] {
+             Groups g = mview(view, frozen);
+             g[0].second = "OTHER";
+             return g;
+         }(), false, 0, 0},
+        {"a list that is no view list", [&] {
+             Groups g = mview(view, frozen);
+             g[1].second = "OTHER";
+             return g;
+         }(), false, 0, 0},
+        {"one point only", mview({{1010, "1"}, {1020, "2"}, {1030, "3"}, {1040, "90"}, {1040, "50"}, {1040, "1"},
+                                  {1040, "2"}}, {}), false, 0, 0},
+        {"too few reals", mview({{1010, "1"}, {1010, "0"}, {1040, "90"}, {1040, "50"}}, {}), false, 0, 0},
+        {"values that are no numbers", mview({{1010, "x"}, {1020, "2"}, {1010, "0"}, {1040, "?"}, {1040, "50"},
+                                              {1040, ""}, {1040, "1e999"}}, {}), true, 50, 0},
+        {"a closing brace first", {{1001, "ACAD"}, {1000, "MVIEW"}, {1002, "}"}, {1010, "1"}}, false, 0, 0},
+        {"unclosed lists", {{1001, "ACAD"}, {1000, "MVIEW"}, {1002, "{"}, {1010, "1"}, {1010, "0"}, {1040, "0"},
+                            {1040, "9"}, {1040, "0"}, {1040, "0"}, {1002, "{"}, {1003, "A"}}, true, 9, 1},
+        {"a list cut short", {{1001, "ACAD"}, {1000, "MVIEW"}}, false, 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Groups entity = {{0, "VIEWPORT"}, {10, "5"}, {20, "5"}, {40, "8"}, {41, "6"}, {68, "1"}, {69, "2"}};
+        entity.insert(entity.end(), row.groups.begin(), row.groups.end());
+        Read r(drawing(kTables + section("ENTITIES", entity)));
+        const Dwg_Entity_VIEWPORT &v = *r.entity(DWG_TYPE_VIEWPORT).tio.VIEWPORT;
+        EXPECT_EQ(v.width, 8);
+        EXPECT_EQ(v.VIEWSIZE, row.height);
+        EXPECT_EQ(v.num_frozen_layers, row.frozen);
+        for (uint32_t i = 0; i < v.num_frozen_layers; ++i) {
+            ASSERT_NE(v.frozen_layers[i], nullptr);
+            ASSERT_NE(v.frozen_layers[i]->obj, nullptr);
+            EXPECT_STREQ(v.frozen_layers[i]->obj->tio.object->tio.LAYER->name, "A");
+        }
+        if (!row.taken) {
+            EXPECT_EQ(v.VIEWDIR.z, 1);
+            EXPECT_EQ(v.status_flag & 1, 0u);
+            continue;
+        }
+        EXPECT_TRUE(std::isfinite(v.VIEWDIR.x) && std::isfinite(v.view_target.x) && std::isfinite(v.VIEWCTR.x));
+    }
+
+    // The whole list, field by field.
+    Groups entity = {{0, "VIEWPORT"}, {40, "8"}, {41, "6"}, {69, "2"}};
+    const Groups list = mview(view, frozen);
+    entity.insert(entity.end(), list.begin(), list.end());
+    Read r(drawing(kTables + section("ENTITIES", entity)));
+    const Dwg_Entity_VIEWPORT &v = *r.entity(DWG_TYPE_VIEWPORT).tio.VIEWPORT;
+    EXPECT_EQ(v.view_target.x, 1);
+    EXPECT_EQ(v.view_target.y, 2);
+    EXPECT_EQ(v.view_target.z, 3);
+    EXPECT_EQ(v.VIEWDIR.y, -1);
+    EXPECT_EQ(v.VIEWDIR.z, 1);
+    EXPECT_NEAR(v.twist_angle, 1.5707963267948966, 1e-15);
+    EXPECT_EQ(v.VIEWCTR.x, 10);
+    EXPECT_EQ(v.VIEWCTR.y, 20);
+    EXPECT_EQ(v.status_flag & 1, 1u) << "view mode 1: a perspective view";
+}
+
+TEST(DxfAnnotationReader, DimensionStyleTrueColoursComeFromTheirExtendedData)
+{
+    struct Row {
+        const char *name;
+        Groups groups;
+        uint32_t lineRgb, textRgb; // 0: no true colour
+        int16_t lineIndex, textIndex;
+    };
+    const char *app = kDimStyleColourApp;
+    const Row rows[] = {
+        {"both colours", {{1001, app}, {1070, "176"}, {1071, "1193046"}, {1070, "178"}, {1071, "16711680"}},
+         0xC2123456u, 0xC2FF0000u, 257, 257},
+        {"beside an index colour", {{176, "5"}, {1001, app}, {1070, "176"}, {1071, "255"}}, 0xC20000FFu, 0, 5, 0},
+        {"another application", {{1001, "OTHER"}, {1070, "176"}, {1071, "255"}}, 0, 0, 0, 0},
+        {"after another application", {{1001, "OTHER"}, {1070, "176"}, {1001, app}, {1071, "255"}}, 0, 0, 0, 0},
+        {"a value without its code", {{1001, app}, {1071, "255"}}, 0, 0, 0, 0},
+        {"a code of no colour", {{1001, app}, {1070, "177"}, {1071, "255"}}, 0, 0, 0, 0},
+        {"a value beyond 24 bits", {{1001, app}, {1070, "176"}, {1071, "-1"}}, 0xC2FFFFFFu, 0, 257, 0},
+        {"a value that is no number", {{1001, app}, {1070, "176"}, {1071, "red"}}, 0xC2000000u, 0, 257, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Groups style = {{0, "DIMSTYLE"}, {105, "13"}, {2, "Big"}};
+        style.insert(style.end(), row.groups.begin(), row.groups.end());
+        Read r(drawing(section("TABLES", style)));
+        const Dwg_Object_DIMSTYLE *found = nullptr;
+        for (uint32_t i = 0; i < r.dwg.num_objects; ++i)
+            if (r.dwg.object[i].type == DWG_TYPE_DIMSTYLE)
+                found = r.dwg.object[i].tio.object->tio.DIMSTYLE;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->DIMCLRD.rgb, row.lineRgb);
+        EXPECT_EQ(found->DIMCLRT.rgb, row.textRgb);
+        EXPECT_EQ(found->DIMCLRD.index, row.lineIndex);
+        EXPECT_EQ(found->DIMCLRT.index, row.textIndex);
+    }
 }

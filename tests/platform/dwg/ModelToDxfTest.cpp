@@ -298,7 +298,7 @@ TEST(ModelToDxf, EachAnnotationKindCarriesTheFieldsTheConvertersRead)
     }
 }
 
-TEST(ModelToDxf, DimensionStylesTakeTheirTextStyleAndIndexColours)
+TEST(ModelToDxf, DimensionStylesTakeTheirTextStyleIndexAndTrueColours)
 {
     const Translated t(model(""));
     const auto styles = t.drawing->ofType(DWG_TYPE_DIMSTYLE);
@@ -306,7 +306,9 @@ TEST(ModelToDxf, DimensionStylesTakeTheirTextStyleAndIndexColours)
     const Dwg_Object_DIMSTYLE &standard = *styles[0]->tio.object->tio.DIMSTYLE;
     EXPECT_EQ(handleOf(standard.DIMTXSTY), 0x11u) << "the model gives the text style's handle as a number";
     EXPECT_EQ(standard.DIMCLRD.index, 4) << "an index colour (method 0xC3) keeps its index";
-    EXPECT_EQ(standard.DIMCLRT.index, 0) << "a true colour has no index to keep";
+    EXPECT_EQ(standard.DIMCLRT.index, 257) << "a true colour has no index: it is read as its RGB";
+    EXPECT_EQ(standard.DIMCLRT.rgb, 0xC2000000u | (3257698331u & 0xFFFFFFu));
+    EXPECT_EQ(standard.DIMCLRD.rgb >> 24, 0u) << "an index colour gets no true colour";
     EXPECT_DOUBLE_EQ(standard.DIMTXT, 2.5);
     EXPECT_DOUBLE_EQ(standard.DIMASZ, 1.5);
     EXPECT_EQ(standard.DIMDEC, 2);

@@ -2,6 +2,7 @@
 
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -160,6 +161,38 @@ TEST_F(ActorProviderTest, ARotatedActorsMainRecordBoundsItsRotatedChildren)
     const QRectF main = h.record(a)->worldBounds;
     EXPECT_NEAR(main.width(), 100 * std::sqrt(2.0), 1e-6);
     EXPECT_NEAR(main.height(), 100 * std::sqrt(2.0), 1e-6);
+}
+
+TEST_F(ActorProviderTest, GroupedPiecesArePlacedOnceByTheirGroupInsideTheAsset)
+{
+    // A group's parts keep positions relative to it (a dimension's lines and
+    // label, a sheet insert's members): the group moves them once, not twice.
+    struct Case
+    {
+        const char *name;
+        glm::dvec3 groupAt;
+        double groupTurn;
+        QRectF expected; // the part's record, actor at (1000, 2000)
+    };
+    const Case cases[] = {
+        {"group at the origin", {0, 0, 0}, 0.0, QRectF(1000, 2000, 100, 50)},
+        {"moved group", {300, 40, 0}, 0.0, QRectF(1300, 2040, 100, 50)},
+        {"turned group", {300, 40, 0}, M_PI / 2, QRectF(1250, 2040, 50, 100)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActorViewProvider::invalidateGeometryCache();
+        RectangleObject *part = rectangle(QRectF(0, 0, 100, 50));
+        auto *group = h.add<SceneGroup>();
+        group->setLocation(c.groupAt);
+        group->setRotation({0, 0, c.groupTurn});
+        group->childrenLink().addLink(part);
+        part->parentGroupLink().setLink(group);
+        Actor *a = actorOf(assetOf({group}), {1000, 2000, 0});
+        ASSERT_EQ(provider(a)->childIds().size(), 1);
+        ASSERT_NE(child(a, 1), nullptr);
+        EXPECT_EQ(rounded(child(a, 1)->worldBounds), c.expected);
+    }
 }
 
 TEST_F(ActorProviderTest, StrokeColourResolvesThroughBlockColours)

@@ -86,8 +86,8 @@ const KnownDifference kKnownDifferences[] = {
      "a spline drawn through fit points: the model keeps only the fit points"},
     {"AC1032", R"(^/entities\[\d+:DYNTEXT\]/flags$)", "one text's flags as the 2018 model gives them (104, DXF 0)"},
     {"", R"(^/entities\[\d+:(TEXT|MTEXT|ATTRIB|DYNTEXT)\]/fontFamily$)", "a style's font: the model gives the family name, DXF the font file"},
-    {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:DIMENSION_(LINEAR|ALIGNED)\]/(lineColorRgb|textColorRgb)$)",
-     "a dimension style's true colour: DXF keeps its nearest index colour, the converters take a style's colour only by index"},
+    {"AC1018|AC1021|AC1024|AC1027|AC1032", R"(^/entities\[\d+:DIMENSION_(LINEAR|ALIGNED)\]/(lineColorRgb|textColorRgb)/[rgb]$)",
+     "a dimension style's true colour: the DWG keeps it, DXF only its nearest index colour"},
 };
 
 // Warnings of one form only, by release and text pattern.
@@ -272,6 +272,17 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
             EXPECT_EQ(countOfKind(dwgEntities, name), 0) << kind << " is read now: take it off the dropped list";
         else
             EXPECT_GT(countOfKind(dwgEntities, name), 0) << kind;
+    }
+
+    // The style "custom_dim_style" has true colours from release 2004 on; a
+    // release 2000 file keeps index colours, as its DXF does.
+    if (release != QLatin1String("AC1015")) {
+        int trueColoured = 0;
+        for (const QJsonValue &e : dwgEntities)
+            if (e["lineColorRgb"].toObject() == QJsonObject{{"r", 44}, {"g", 136}, {"b", 27}}
+                && e["textColorRgb"].toObject() == QJsonObject{{"r", 80}, {"g", 179}, {"b", 255}})
+                ++trueColoured;
+        EXPECT_EQ(trueColoured, 2) << "the two dimensions of the true-coloured style";
     }
 
     QStringList unexplained;
