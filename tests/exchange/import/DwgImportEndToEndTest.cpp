@@ -1,7 +1,9 @@
-// Real DXF drawings read by the drawing reader and built into a document:
-// what each kind becomes, where it lands, its layer and colour, and the one
-// undo step that takes it all away again.
+// Real DXF and DWG drawings read by the drawing reader and built into a
+// document: what each kind becomes, where it lands, its layer and colour, the
+// DWG samples against their DXF twins, and the one undo step that takes it
+// all away again.
 #include "exchange/import/ImportSources.h"
+#include "exchange/dwg/DwgImporter.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/ArcObject.h"
 #include "scene/data/organisation/Asset.h"
@@ -23,11 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QTemporaryDir>
+
+#include <map>
 
 using namespace VRO;
 
@@ -330,4 +336,246 @@ TEST_F(DwgImportEndToEnd, LayoutsBecomeSheetsWithTheirViewports)
     document.undo();
     for (const auto &object : document.objects())
         EXPECT_EQ(dynamic_cast<PaperProperties *>(object.get()), nullptr);
+}
+
+namespace {
+
+const QString kDwgDir = QStringLiteral(VRO_SOURCE_DIR "/tests/data/dwg");
+
+// Kinds the reading library drops from a DWG of one release (as the worker's
+// DWG test lists them): left out of the DXF twin's import too.
+struct DroppedKind
+{
+    const char *release;
+    const char *kind;
+};
+const DroppedKind kDroppedKinds[] = {
+    {"AC1018", "IMAGE"},       // no image from this 2004 file
+    {"AC1018", "WIPEOUT"},     // no wipeout from this 2004 file
+    {"AC1018", "MULTILEADER"}, // no multileader from this 2004 file
+};
+
+// Objects whose position the two forms cannot agree on, by release ("" for
+// every release) and class, with the reader difference behind it.
+struct UnplacedKind
+{
+    const char *release;
+    const char *className;
+    const char *reason;
+};
+const UnplacedKind kUnplacedKinds[] = {
+    {"", "TextObject", "a style's font: the DWG gives the family, DXF the font file, and texts are placed by its metrics"},
+    {"", "SplineObject", "a spline through fit points: the DWG keeps only the fit points"},
+    {"AC1015", "PolylineObject", "a release 2000 DWG drops a 3D polyline's last vertex"},
+};
+
+// A dynamic block's definition: the DWG keeps it by name, DXF only as its
+// anonymous copies.
+bool comparedBlock(const QString &name)
+{
+    return !name.startsWith('*') && name != QLatin1String("my-dynamic-block");
+}
+
+bool unplaced(const QString &release, const QString &className)
+{
+    for (const UnplacedKind &k : kUnplacedKinds)
+        if ((!*k.release || release == QLatin1String(k.release)) && className == QLatin1String(k.className))
+            return true;
+    return false;
+}
+
+QJsonArray withoutDropped(const QJsonArray &entities, const QString &release)
+{
+    QJsonArray kept;
+    for (const QJsonValue &entity : entities) {
+        bool dropped = false;
+        for (const DroppedKind &d : kDroppedKinds)
+            dropped |= release == QLatin1String(d.release) && entity["type"].toString() == QLatin1String(d.kind);
+        if (!dropped)
+            kept.append(entity);
+    }
+    return kept;
+}
+
+struct Placed
+{
+    QString className;
+    QString layer;
+    glm::dvec3 location;
+};
+
+// Objects outside any group by where they live: "model", "block <name>" or
+// "sheet <name>", each list in the order the import made them. Anonymous
+// blocks (dimension pictures, dynamic copies) are made anew by every save
+// and left out, like the blocks the two forms keep differently.
+std::map<QString, std::vector<Placed>> placedObjects(const Document &document)
+{
+    std::map<QString, std::vector<Placed>> out;
+    for (const auto &object : document.objects()) {
+        auto *scene = dynamic_cast<SceneObject *>(object.get());
+        if (!scene || !scene->parentGroupLink().linkedId().isNull())
+            continue;
+        QString where = QStringLiteral("model");
+        if (auto *asset = dynamic_cast<Asset *>(scene->parentAssetLink().linkedObject())) {
+            if (!comparedBlock(asset->name()))
+                continue;
+            where = QStringLiteral("block ") + asset->name();
+        } else if (auto *sheet = dynamic_cast<GeneralSceneDescription *>(document.containerOf(scene));
+                   sheet && !sheet->paperSetupLink().linkedId().isNull()) {
+            where = QStringLiteral("sheet ") + sheet->label();
+        }
+        auto *type = dynamic_cast<ObjectType *>(scene->objectTypeLink().linkedObject());
+        out[where].push_back({scene->typeName(), type ? type->displayPath() : QString(), scene->location()});
+    }
+    return out;
+}
+
+QStringList layerPaths(const Document &document)
+{
+    QStringList paths;
+    for (const auto &object : document.objects())
+        if (auto *type = dynamic_cast<ObjectType *>(object.get()))
+            paths.append(type->displayPath());
+    paths.sort();
+    return paths;
+}
+
+QStringList namedAssets(const Document &document)
+{
+    QStringList names;
+    for (const auto &object : document.objects())
+        if (auto *asset = dynamic_cast<Asset *>(object.get()); asset && comparedBlock(asset->name()))
+            names.append(asset->name());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class DwgSamples : public DwgImportEndToEnd, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(DwgSamples, ImportLikeTheirDxfTwinInOneUndoStep)
+{
+    const QString release = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    QFile packed(kDwgDir + QStringLiteral("/sample_%1_ascii.dxf.qz").arg(release));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    // The twin gets the drawing's base name, so both imports name their layer alike.
+    const QString dxfPath = dir.filePath(QStringLiteral("sample_%1.dxf").arg(release));
+    QFile dxf(dxfPath);
+    ASSERT_TRUE(dxf.open(QIODevice::WriteOnly));
+    ASSERT_GT(dxf.write(qUncompress(packed.readAll())), 0);
+    dxf.close();
+
+    Document fromDwg;
+    const size_t before = fromDwg.objects().size();
+    const int undoBefore = int(fromDwg.undoStackNames().size());
+    DwgImportSource dwgSource(false);
+    const ImportContext dwgContext = readerContext(&fromDwg);
+    const ImportReport dwgReport = dwgSource.scan(kDwgDir + QStringLiteral("/sample_%1.dwg").arg(release), dwgContext);
+    ASSERT_TRUE(dwgReport.ok) << dwgReport.error.toStdString();
+    const ImportOutcome outcome =
+        dwgSource.apply(dwgReport, defaultImportParams(dwgSource.options(dwgReport)), dwgContext);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(int(fromDwg.undoStackNames().size()), undoBefore + 1);
+    EXPECT_EQ(fromDwg.undoStackNames().last(), QStringLiteral("Import DWG"));
+
+    // The twin, without what the library drops from the DWG, at the same scale.
+    Document fromDxf;
+    DwgImportSource dxfSource(false);
+    const ImportReport dxfReport = dxfSource.scan(dxfPath, readerContext(&fromDxf));
+    ASSERT_TRUE(dxfReport.ok) << dxfReport.error.toStdString();
+    DwgScanResult twin = dxfSource.lastScan();
+    ASSERT_EQ(twin.insunits, dwgSource.lastScan().insunits);
+    twin.root.insert("entities", withoutDropped(twin.root.value("entities").toArray(), release));
+    QString error;
+    DwgImporter().apply(twin, &fromDxf, DwgImporter::scaleForInsunits(twin.insunits), nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    EXPECT_EQ(layerPaths(fromDwg).join('|').toStdString(), layerPaths(fromDxf).join('|').toStdString());
+    EXPECT_EQ(namedAssets(fromDwg).join('|').toStdString(), namedAssets(fromDxf).join('|').toStdString());
+    const std::map<QString, std::vector<Placed>> dwgPlaced = placedObjects(fromDwg);
+    const std::map<QString, std::vector<Placed>> dxfPlaced = placedObjects(fromDxf);
+    QStringList places, twinPlaces;
+    for (const auto &[where, objects] : dwgPlaced)
+        places.append(where);
+    for (const auto &[where, objects] : dxfPlaced)
+        twinPlaces.append(where);
+    ASSERT_EQ(places.join('|').toStdString(), twinPlaces.join('|').toStdString());
+    ASSERT_TRUE(dwgPlaced.count("model"));
+    int compared = 0;
+    for (const auto &[where, objects] : dwgPlaced) {
+        SCOPED_TRACE(where.toStdString());
+        const std::vector<Placed> &twinObjects = dxfPlaced.at(where);
+        ASSERT_EQ(objects.size(), twinObjects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(objects[i].className.toStdString(), twinObjects[i].className.toStdString());
+            EXPECT_EQ(objects[i].layer.toStdString(), twinObjects[i].layer.toStdString());
+            // A sheet's placement comes from the layout's page set-up, which
+            // the library's model does not hold.
+            if (where.startsWith(QLatin1String("sheet ")) || unplaced(release, objects[i].className))
+                continue;
+            EXPECT_NEAR(objects[i].location.x, twinObjects[i].location.x, 1e-6) << objects[i].className.toStdString();
+            EXPECT_NEAR(objects[i].location.y, twinObjects[i].location.y, 1e-6) << objects[i].className.toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 20);
+
+    fromDwg.undo();
+    EXPECT_EQ(fromDwg.objects().size(), before);
+    EXPECT_EQ(int(fromDwg.undoStackNames().size()), undoBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DwgSamples,
+                         ::testing::Values("AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"));
+
+TEST_F(DwgImportEndToEnd, Release12SheetViewportsShowTheViewOfTheirExtendedData)
+{
+    // Release 12 keeps a paper-space viewport's view in extended data of the
+    // application "ACAD": target, direction, twist, height and centre.
+    QByteArray dxf;
+    const auto group = [&](int code, const char *value) { dxf += QByteArray::number(code) + '\n' + value + '\n'; };
+    for (const auto &[code, value] : std::initializer_list<std::pair<int, const char *>>{
+             {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {9, "$INSUNITS"}, {70, "4"}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "Walls"}, {70, "0"},
+             {62, "1"}, {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "Walls"},
+             {10, "0"}, {20, "0"}, {11, "10"}, {21, "5"}, {0, "VIEWPORT"}, {8, "0"}, {67, "1"}, {10, "100"},
+             {20, "100"}, {40, "120"}, {41, "80"}, {68, "1"}, {69, "2"}, {1001, "ACAD"}, {1000, "MVIEW"},
+             {1002, "{"}, {1070, "16"}, {1010, "30"}, {1020, "40"}, {1030, "0"}, {1010, "0"}, {1020, "0"},
+             {1030, "1"}, {1040, "0"}, {1040, "50"}, {1040, "10"}, {1040, "20"}, {1040, "50"}, {1040, "0"},
+             {1040, "0"}, {1070, "0"}, {1002, "{"}, {1003, "Walls"}, {1002, "}"}, {1002, "}"}, {0, "ENDSEC"},
+             {0, "EOF"}})
+        group(code, value);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("venue12.dxf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(dxf);
+    file.close();
+
+    Document document;
+    DwgImportSource importer(false);
+    const ImportContext context = readerContext(&document);
+    const ImportReport report = importer.scan(path, context);
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    ASSERT_TRUE(importer.apply(report, {}, context).ok);
+    std::vector<Viewport *> viewports;
+    for (const auto &object : document.objects())
+        if (auto *viewport = dynamic_cast<Viewport *>(object.get()))
+            viewports.push_back(viewport);
+    ASSERT_EQ(viewports.size(), 1u);
+    Viewport *viewport = viewports.front();
+    // Millimetres: ten scene units per drawing unit; the sheet has no paper,
+    // so its unit is the model's too. Centre = target + view centre.
+    EXPECT_EQ(viewport->sourceKind(), QStringLiteral("2d"));
+    EXPECT_NEAR(viewport->sourceCenter().x, 400.0, 1e-9);
+    EXPECT_NEAR(viewport->sourceCenter().y, -600.0, 1e-9);
+    EXPECT_NEAR(viewport->sourceScale(), 50.0 * 10.0 / 800.0, 1e-12);
+    ObjectType *walls = typeNamed(document, QStringLiteral("Walls"));
+    ASSERT_NE(walls, nullptr);
+    EXPECT_TRUE(viewport->objectTypeVisibility().contains(walls->id().toString()));
 }
