@@ -22,6 +22,7 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
+#include "support/DwgDroppedKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -342,19 +343,6 @@ namespace {
 
 const QString kDwgDir = QStringLiteral(VRO_SOURCE_DIR "/tests/data/dwg");
 
-// Kinds the reading library drops from a DWG of one release (as the worker's
-// DWG test lists them): left out of the DXF twin's import too.
-struct DroppedKind
-{
-    const char *release;
-    const char *kind;
-};
-const DroppedKind kDroppedKinds[] = {
-    {"AC1018", "IMAGE"},       // no image from this 2004 file
-    {"AC1018", "WIPEOUT"},     // no wipeout from this 2004 file
-    {"AC1018", "MULTILEADER"}, // no multileader from this 2004 file
-};
-
 // Objects whose position the two forms cannot agree on, by release ("" for
 // every release) and class, with the reader difference behind it.
 struct UnplacedKind
@@ -382,19 +370,6 @@ bool unplaced(const QString &release, const QString &className)
         if ((!*k.release || release == QLatin1String(k.release)) && className == QLatin1String(k.className))
             return true;
     return false;
-}
-
-QJsonArray withoutDropped(const QJsonArray &entities, const QString &release)
-{
-    QJsonArray kept;
-    for (const QJsonValue &entity : entities) {
-        bool dropped = false;
-        for (const DroppedKind &d : kDroppedKinds)
-            dropped |= release == QLatin1String(d.release) && entity["type"].toString() == QLatin1String(d.kind);
-        if (!dropped)
-            kept.append(entity);
-    }
-    return kept;
 }
 
 struct Placed
@@ -482,14 +457,14 @@ TEST_P(DwgSamples, ImportLikeTheirDxfTwinInOneUndoStep)
     ASSERT_EQ(int(fromDwg.undoStackNames().size()), undoBefore + 1);
     EXPECT_EQ(fromDwg.undoStackNames().last(), QStringLiteral("Import DWG"));
 
-    // The twin, without what the library drops from the DWG, at the same scale.
+    // The twin, without the kinds the library drops from the DWG, at the same scale.
     Document fromDxf;
     DwgImportSource dxfSource(false);
     const ImportReport dxfReport = dxfSource.scan(dxfPath, readerContext(&fromDxf));
     ASSERT_TRUE(dxfReport.ok) << dxfReport.error.toStdString();
     DwgScanResult twin = dxfSource.lastScan();
     ASSERT_EQ(twin.insunits, dwgSource.lastScan().insunits);
-    twin.root.insert("entities", withoutDropped(twin.root.value("entities").toArray(), release));
+    twin.root.insert("entities", VRO::test::withoutDropped(twin.root.value("entities").toArray(), release));
     QString error;
     DwgImporter().apply(twin, &fromDxf, DwgImporter::scaleForInsunits(twin.insunits), nullptr, false, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();

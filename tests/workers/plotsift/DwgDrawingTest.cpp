@@ -1,6 +1,8 @@
 // plotsift on real DWG files, read through the node helper: each release of
 // the fixture drawing against the DXF of the same release, and the damaged
 // files and missing pieces that must end in a clear error.
+#include "support/DwgDroppedKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -112,32 +114,6 @@ QStringList strings(const QJsonArray &array)
     QStringList out;
     for (const QJsonValue &v : array)
         out << v.toString();
-    return out;
-}
-
-// Kinds the library's model drops from a file of one release: left out of
-// both sides, listed here so the gap stays visible.
-struct DroppedKind {
-    const char *release;
-    const char *kind;
-    const char *reason;
-};
-const DroppedKind kDroppedKinds[] = {
-    {"AC1018", "IMAGE", "the library reads no image from this 2004 file"},
-    {"AC1018", "WIPEOUT", "the library reads no wipeout from this 2004 file"},
-    {"AC1018", "MULTILEADER", "the library reads no multileader from this 2004 file"},
-};
-
-QJsonArray withoutDropped(const QJsonArray &entities, const QString &release)
-{
-    QJsonArray out;
-    for (const QJsonValue &e : entities) {
-        bool skip = false;
-        for (const DroppedKind &d : kDroppedKinds)
-            skip |= release == QLatin1String(d.release) && e["type"].toString() == QLatin1String(d.kind);
-        if (!skip)
-            out.append(e);
-    }
     return out;
 }
 
@@ -254,8 +230,8 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
     // Anonymous blocks (dimension pictures, dynamic copies) are rebuilt by
     // every save, so the two files differ in their names and contents.
     c.byName(dwg.document["assets"].toArray(), dxf.document["assets"].toArray(), "/assets", true);
-    c.value(withoutDropped(dwg.document["entities"].toArray(), release),
-            withoutDropped(dxf.document["entities"].toArray(), release), "/entities");
+    c.value(VRO::test::withoutDropped(dwg.document["entities"].toArray(), release),
+            VRO::test::withoutDropped(dxf.document["entities"].toArray(), release), "/entities");
     c.byName(dwg.document["layouts"].toArray(), dxf.document["layouts"].toArray(), "/layouts", false);
     // Entities in layouts too.
     for (QString &d : c.differences)
@@ -263,9 +239,7 @@ TEST_P(DwgFixtures, SameLayersBlocksEntitiesAndLayoutsAsTheDxfOfTheRelease)
     EXPECT_GT(anonymousCount(dwg.document["assets"].toArray()), 0);
     const QJsonArray dwgEntities = dwg.document["entities"].toArray(), dxfEntities = dxf.document["entities"].toArray();
     for (const char *kind : kKindsCompared) {
-        bool dropped = false;
-        for (const DroppedKind &d : kDroppedKinds)
-            dropped |= release == QLatin1String(d.release) && QLatin1String(kind) == QLatin1String(d.kind);
+        const bool dropped = VRO::test::droppedKind(release, QString::fromLatin1(kind));
         const QString name = QString::fromLatin1(kind);
         EXPECT_GT(countOfKind(dxfEntities, name), 0) << kind;
         if (dropped)
