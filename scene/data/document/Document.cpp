@@ -119,9 +119,13 @@ void Document::removeObjects(const QList<UniqueId> &idsIn)
         clearActivePointersFor(object);
         emit aboutToRemoveObject(object);
     }
-    if (m_bulkAdding && !m_pendingBulkObjects.isEmpty())
+    if (m_bulkAdding && !m_pendingBulkObjects.isEmpty()) {
+        // One pass over the pending list, however many objects go.
+        std::unordered_set<const DocumentObject *> gone;
         for (const auto &entry : collected)
-            m_pendingBulkObjects.removeAll(entry.second);
+            gone.insert(entry.second);
+        m_pendingBulkObjects.removeIf([&gone](DocumentObject *object) { return gone.count(object) != 0; });
+    }
     eraseObjectsFromList(ids);
     for (const auto &entry : collected)
         emit objectRemoved(entry.first);

@@ -45,8 +45,33 @@ bool Transaction::recordSnapshot(Attribute *attribute)
     return true;
 }
 
+const std::vector<Transaction::ObjectCreation> &Transaction::creations() const
+{
+    settleCreations();
+    return m_creations;
+}
+
+bool Transaction::isEmpty() const
+{
+    settleCreations();
+    return m_snapshots.empty() && m_creations.empty() && m_deletions.empty();
+}
+
+void Transaction::settleCreations() const
+{
+    if (m_droppedIds.empty())
+        return;
+    m_creations.erase(std::remove_if(m_creations.begin(), m_creations.end(),
+                                     [this](const ObjectCreation &c) { return m_droppedIds.count(c.objectId) != 0; }),
+                      m_creations.end());
+    m_droppedIds.clear();
+}
+
 void Transaction::recordCreation(const UniqueId &id, const QString &typeName, const QVariantMap &fullState)
 {
+    // An id made again after its deletion keeps only the new creation.
+    if (m_droppedIds.count(id))
+        settleCreations();
     m_creations.push_back({id, typeName, fullState});
     m_createdIds.insert(id);
 }
@@ -55,9 +80,7 @@ void Transaction::recordDeletion(const UniqueId &id, const QString &typeName, co
                                  const UniqueId &layerId)
 {
     if (m_createdIds.erase(id)) {
-        m_creations.erase(std::remove_if(m_creations.begin(), m_creations.end(),
-                                         [&id](const ObjectCreation &c) { return c.objectId == id; }),
-                          m_creations.end());
+        m_droppedIds.insert(id);
         return;
     }
     m_deletions.push_back({id, typeName, fullState, layerId});
@@ -65,6 +88,7 @@ void Transaction::recordDeletion(const UniqueId &id, const QString &typeName, co
 
 QVariantMap Transaction::toVariantMap() const
 {
+    settleCreations();
     QVariantList snapshots;
     snapshots.reserve(qsizetype(m_snapshots.size()));
     for (const AttributeSnapshot &s : m_snapshots) {

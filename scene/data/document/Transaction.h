@@ -45,9 +45,9 @@ public:
 
     const QString &name() const { return m_name; }
     const std::vector<AttributeSnapshot> &snapshots() const { return m_snapshots; }
-    const std::vector<ObjectCreation> &creations() const { return m_creations; }
+    const std::vector<ObjectCreation> &creations() const;
     const std::vector<ObjectDeletion> &deletions() const { return m_deletions; }
-    bool isEmpty() const { return m_snapshots.empty() && m_creations.empty() && m_deletions.empty(); }
+    bool isEmpty() const;
 
     // Keeps the attribute's current value the first time it changes here.
     bool recordSnapshot(Attribute *attribute);
@@ -59,12 +59,19 @@ public:
     static std::unique_ptr<Transaction> fromVariantMap(const QVariantMap &map);
 
 private:
+    // Drops the creations that a deletion in this step cancelled, in one pass.
+    void settleCreations() const;
+
     QString m_name;
     std::vector<AttributeSnapshot> m_snapshots;
     std::unordered_set<const Attribute *> m_snapshotted;
-    std::vector<ObjectCreation> m_creations;
+    mutable std::vector<ObjectCreation> m_creations;
     std::vector<ObjectDeletion> m_deletions;
     std::unordered_set<UniqueId> m_createdIds;
+    // Created here and deleted again: their creations leave m_creations when
+    // it is next read, so a step that removes many of the objects it made
+    // (an import folding its wipeouts) stays linear.
+    mutable std::unordered_set<UniqueId> m_droppedIds;
 };
 
 } // namespace VRO

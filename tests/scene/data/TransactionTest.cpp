@@ -49,6 +49,49 @@ TEST(Transaction, CreatedObjectsTakeNoSnapshotsAndCancelOnDeletion)
     EXPECT_TRUE(only.isEmpty());
 }
 
+TEST(Transaction, DeletionsCancelTheirCreationsWhereverTheyStand)
+{
+    // "+X" creates X, "-X" deletes it, "?" reads the creations between steps.
+    struct Row {
+        const char *steps;
+        const char *creations; // ids left, in creation order
+        int deletions;         // of objects not made here
+    };
+    const Row rows[] = {
+        {"+A +B +C -B", "AC", 0},
+        {"+A +B +C -A -C", "B", 0},
+        {"+A +B -A ? +C -B ?", "C", 0},
+        {"+A -A +A", "A", 0},
+        {"+A +A -A", "", 0},
+        {"+A -A -A", "", 1},
+        {"-D +A -D", "A", 2},
+        {"+A +B +C +D -D -C -B -A", "", 0},
+    };
+    TestObject objects[4];
+    const auto idOf = [&](char name) { return objects[name - 'A'].id(); };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.steps);
+        Transaction t(QStringLiteral("Import"));
+        for (const char *step = row.steps; *step; ++step) {
+            if (*step == '+')
+                t.recordCreation(idOf(step[1]), QStringLiteral("TestObject"), {});
+            else if (*step == '-')
+                t.recordDeletion(idOf(step[1]), QStringLiteral("TestObject"), {}, UniqueId::createNull());
+            else if (*step == '?')
+                (void)t.creations();
+        }
+        std::string left;
+        for (const Transaction::ObjectCreation &c : t.creations())
+            for (char name = 'A'; name <= 'D'; ++name)
+                if (c.objectId == idOf(name))
+                    left.push_back(name);
+        EXPECT_EQ(left, row.creations);
+        EXPECT_EQ(int(t.deletions().size()), row.deletions);
+        EXPECT_EQ(t.isEmpty(), left.empty() && row.deletions == 0);
+        EXPECT_EQ(t.toVariantMap().value(QStringLiteral("creations")).toList().size(), qsizetype(left.size()));
+    }
+}
+
 TEST(Transaction, FreeAttributeGetsGeneratedId)
 {
     AttributeInt loose;
