@@ -313,7 +313,8 @@ def record_of(e):
         if d.get("id", 2) == 1:
             return None
         if e.doc.dxfversion == "AC1009":
-            # Release 12 keeps the view in extended data, which is not read.
+            # Release 12 keeps the view in extended data; no release 12
+            # fixture draws a viewport, so only the frame is recorded.
             return {"type": "VIEWPORT", "cx": d.center.x, "cy": d.center.y, "width": d.width, "height": d.height}
         return {"type": "VIEWPORT", "cx": d.center.x, "cy": d.center.y, "width": d.width, "height": d.height,
                 "viewCtrX": d.view_center_point.x, "viewCtrY": d.view_center_point.y, "viewSize": d.view_height,

@@ -554,6 +554,48 @@ TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
     EXPECT_EQ(typeAt(document, "Kept"), existing);
 }
 
+TEST_F(DwgImporterTest, TheImportDesignLayerIsNamedAfterTheDrawingFile)
+{
+    struct Row
+    {
+        const char *baseName;
+        bool existing;     // the document already has a layer of the wanted name
+        const char *layer; // the layer the line lands on; empty: none made
+        int made;          // design layers the import adds
+    };
+    const Row rows[] = {
+        {"plan", false, "plan", 1},
+        {"plan", true, "plan", 0},
+        {"", false, "Imported DWG", 1},
+        {"   ", false, "", 0}, // the document refuses a blank name
+        {"site.rev", false, "site.rev", 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.baseName);
+        Document document;
+        if (row.existing) {
+            document.openTransaction("setup");
+            document.addDesignLayer(QString::fromUtf8(row.layer));
+            document.commitTransaction();
+        }
+        const size_t layersBefore = all<DesignLayer>(document).size();
+        QString error;
+        DwgImporter().apply(resultOf(R"({"entities":[{"type":"LINE","endX":1}]})", QString::fromUtf8(row.baseName)),
+                            &document, 10.0, nullptr, false, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(int(all<DesignLayer>(document).size() - layersBefore), row.made);
+        const std::vector<LineObject *> lines = all<LineObject>(document);
+        ASSERT_EQ(lines.size(), 1u);
+        auto *layer = dynamic_cast<DesignLayer *>(lines.front()->designLayerLink().linkedObject());
+        if (!*row.layer) {
+            EXPECT_EQ(layer, nullptr);
+            continue;
+        }
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->name(), QString::fromUtf8(row.layer));
+    }
+}
+
 namespace {
 
 // Scene objects from index `first` on, in the order they were made.
