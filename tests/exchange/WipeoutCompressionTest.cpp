@@ -4,12 +4,15 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/ArcObject.h"
 #include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace VRO;
 
@@ -209,5 +212,79 @@ TEST_F(WipeoutCompression, BulgeArcs)
         // The arc's middle stands the bulge times half the chord off it, on
         // the side the plan's polyline draws (every chord here runs along x).
         EXPECT_NEAR(cy - r * std::sin((start + end) / 2), -row.bulge * (row.x2 - row.x1) / 2, 1e-9);
+    }
+}
+
+TEST_F(WipeoutCompression, EachFillableKindTakesAWipeoutOverItsOutline)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<SceneObject2D *(Document &)> shape;
+        std::vector<QPointF> wipeout;
+        int merged;
+    };
+    // Points between the ones the outline is built from: only the outline
+    // test can match them.
+    const auto onEllipse = [](double a, double b, bool turned) {
+        std::vector<QPointF> points;
+        for (int i = 0; i < 48; ++i) {
+            const double t = (i + 0.5) * 2 * kPi / 48;
+            points.emplace_back(turned ? b * std::cos(t) : a * std::cos(t), turned ? a * std::sin(t) : b * std::sin(t));
+        }
+        return points;
+    };
+    const auto ellipse = [](bool turned) {
+        return [turned](Document &document) -> SceneObject2D * {
+            auto *e = document.addObject<EllipseObject>();
+            e->setSemiMajor(1000);
+            e->setSemiMinor(500);
+            if (turned)
+                e->setRotation({0, 0, kPi / 2});
+            return e;
+        };
+    };
+    // A square whose top side bulges 50 units: a wipeout along the bulge is
+    // off the straight side by more than the tolerance.
+    const auto bulgedSquare = [](Document &document) -> SceneObject2D * {
+        auto *p = document.addObject<PolylineObject>();
+        p->setPoints({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}});
+        p->setBulges({0, 0, 0.1, 0});
+        return p;
+    };
+    std::vector<QPointF> alongBulge = {{0, 0}, {1000, 0}, {1000, 1000}};
+    {
+        double cx, cy, r, start, end;
+        arcFromBulge(1000, 1000, 0, 1000, 0.1, cx, cy, r, start, end);
+        for (int j = 1; j < 8; ++j) {
+            const double a = start + j * (end - start) / 8;
+            alongBulge.emplace_back(cx + r * std::cos(a), cy - r * std::sin(a));
+        }
+    }
+    alongBulge.emplace_back(0, 1000);
+    const auto spline = [](Document &document) -> SceneObject2D * {
+        auto *s = document.addObject<SplineObject>();
+        s->setFitPoints({{0, 0, 0}, {1000, 0, 0}, {1000, 600, 0}, {0, 600, 0}});
+        s->setClosed(true);
+        return s;
+    };
+    const Row rows[] = {
+        {"ellipse", ellipse(false), onEllipse(1000, 500, false), 1},
+        {"turned ellipse", ellipse(true), onEllipse(1000, 500, true), 1},
+        {"turned ellipse, wipeout across it", ellipse(true), onEllipse(1000, 500, false), 0},
+        {"closed polyline along its bulge", bulgedSquare, alongBulge, 1},
+        {"spline by its fit points", spline, {{0, 0}, {1000, 0}, {1000, 600}, {0, 600}}, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        SceneObject2D *shape = row.shape(scene.document);
+        scene.candidates.append(shape);
+        const bool closedBefore = shape->appearance().isClosed.value();
+        const UniqueId wipeoutId = scene.wipeout(row.wipeout)->id();
+        EXPECT_EQ(compressWipeoutFills(&scene.document, scene.wipeouts, scene.candidates), row.merged);
+        EXPECT_EQ(scene.alive(wipeoutId), row.merged == 0);
+        EXPECT_EQ(shape->appearance().isClosed.value(), row.merged == 1 || closedBefore);
+        EXPECT_EQ(shape->appearance().fillOpacity.value() == 0.75, row.merged == 1);
     }
 }
