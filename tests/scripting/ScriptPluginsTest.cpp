@@ -6,6 +6,8 @@
 
 #include "scene/data/document/Document.h"
 
+#include "ScriptFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,14 +25,6 @@ using namespace VRO::Scripting;
 using Kind = ScriptManager::OutputKind;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(text);
-}
 
 class Plugins : public ::testing::Test
 {
