@@ -2,7 +2,6 @@
 
 #include <QMap>
 
-#include <memory>
 
 namespace py = pybind11;
 
@@ -10,12 +9,14 @@ namespace VRO::Scripting::commands {
 
 namespace {
 
-std::unique_ptr<QMap<QString, Record>> g_commands;
+// A plain pointer: the interpreter's clean-up at process exit empties it,
+// whichever static goes first.
+QMap<QString, Record> *g_commands = nullptr;
 
 QMap<QString, Record> &commandMap()
 {
     if (!g_commands)
-        g_commands = std::make_unique<QMap<QString, Record>>();
+        g_commands = new QMap<QString, Record>;
     return *g_commands;
 }
 
@@ -102,7 +103,8 @@ void clear()
 void destroy()
 {
     clear();
-    g_commands.reset();
+    delete g_commands;
+    g_commands = nullptr;
 }
 
 } // namespace VRO::Scripting::commands

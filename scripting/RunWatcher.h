@@ -1,19 +1,16 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <cstdint>
 
 namespace VRO::Scripting::detail {
 
-// One per run: a thread that interrupts the script (a KeyboardInterrupt in
-// the GUI thread) when Escape is pressed in one of our windows or the time
-// budget is spent. It keeps watching until markFinished: a script that
-// swallows one interrupt gets another on each new Escape press and once per
-// further second past the budget.
+// Watches one run: interrupts the script (a KeyboardInterrupt in the GUI
+// thread) when Escape is pressed in one of our windows or the time budget is
+// spent. It keeps watching until markFinished: a script that swallows one
+// interrupt gets another on each new Escape press and once per further
+// second past the budget. One watchdog thread serves every run, so a run does
+// not wait for a thread to start and end.
 class RunWatcher
 {
 public:
@@ -29,29 +26,18 @@ public:
     // GUI thread, holding the interpreter lock: no interrupt fires after it,
     // and one scheduled just as the script ended is withdrawn.
     void markFinished();
-    // Ends the thread; releases the interpreter lock while joining, since the
-    // thread may wait for it.
+    // The watchdog stops watching this run.
     void stop();
 
-    // Why the last interrupt fired.
-    Reason reason() const { return Reason(m_reason.load()); }
+    // Why the last interrupt of this run fired.
+    Reason reason() const;
 
     static constexpr std::chrono::milliseconds kPoll{50};
     static constexpr std::chrono::milliseconds kRepeat{1000};
 
 private:
-    void watch();
-    void interrupt(Reason why);
-
-    const std::chrono::milliseconds m_budget;
-    const unsigned long m_scriptThread;
-    const std::vector<unsigned long> m_ourWindows;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::atomic<bool> m_armed{true};
-    std::atomic<int> m_reason{None};
-    std::thread m_thread;
+    std::uint64_t m_generation = 0;
+    bool m_finished = false;
 };
 
 } // namespace VRO::Scripting::detail
