@@ -323,21 +323,25 @@ TEST(ScriptRun, ThousandsOfTinyBudgetsLeakNoInterrupt)
     Drawing d;
     RunOptions tiny;
     tiny.timeBudgetMs = 1;
-    int stopped = 0;
-    for (int i = 0; i < 2000; ++i) {
-        const ScriptResult result = runScript(i % 2 ? &d.doc : nullptr, QStringLiteral("x = sum(range(300))"), tiny);
-        ASSERT_TRUE(result.ok || result.timedOut) << i << result.error.toStdString();
-        stopped += result.timedOut;
-        ASSERT_FALSE(isRunning());
-    }
-    // Later runs without a limit never see a stale interrupt.
     RunOptions unlimited;
     unlimited.timeBudgetMs = -1;
-    for (int i = 0; i < 20; ++i) {
-        const ScriptResult result = runScript(&d.doc, QStringLiteral("x = sum(range(200000))"), unlimited);
-        ASSERT_TRUE(result.ok) << i << result.error.toStdString();
+    int stopped = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Every 50th run outlives its budget and is stopped; the run right
+        // after it, without a limit, must never see that interrupt.
+        const bool outlives = i % 50 == 0;
+        const ScriptResult result =
+            runScript(i % 2 ? &d.doc : nullptr, outlives ? loopFor(80) : QStringLiteral("x = sum(range(300))"), tiny);
+        ASSERT_TRUE(result.ok || result.timedOut) << i << result.error.toStdString();
+        ASSERT_TRUE(!outlives || result.timedOut) << i;
+        stopped += result.timedOut;
+        ASSERT_FALSE(isRunning());
+        if (outlives) {
+            const ScriptResult next = runScript(&d.doc, QStringLiteral("x = sum(range(200000))"), unlimited);
+            ASSERT_TRUE(next.ok) << i << next.error.toStdString();
+        }
     }
-    RecordProperty("stopped", stopped);
+    EXPECT_GE(stopped, 40);
 }
 
 TEST(ScriptRun, ScriptUndoStepsInsideARun)
