@@ -10,7 +10,9 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/Transaction.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
 
 #include "support/DocumentState.h"
 
@@ -431,6 +433,43 @@ TEST(ScriptRun, ScriptUndoStepsInsideARun)
     EXPECT_FALSE(other.hasActiveTransaction());
     detail::endUserTransaction(&d.doc, false); // outside a run
     EXPECT_FALSE(d.doc.hasActiveTransaction());
+}
+
+TEST(ScriptRun, ModelSpaceRunsComeBackToTheSheet)
+{
+    Drawing d;
+    d.doc.openTransaction(QStringLiteral("spaces"));
+    auto *sheet = d.doc.addObject<GeneralSceneDescription>();
+    sheet->paperSetupLink().setLink(d.doc.addObject<PaperProperties>());
+    auto *model = d.doc.addObject<GeneralSceneDescription>();
+    d.doc.commitTransaction();
+    ASSERT_TRUE(sheet->isSheet());
+    struct Case
+    {
+        const char *what;
+        bool useModelSpace;
+        bool fails;
+        DocumentObject *during;
+    };
+    const std::vector<Case> cases = {
+        {"model space asked for", true, false, model},
+        {"model space, failing run", true, true, model},
+        {"the active container kept", false, false, sheet},
+    };
+    for (const Case &c : cases) {
+        d.doc.setActiveContainer(sheet);
+        RunOptions options;
+        options.useModelSpace = c.useModelSpace;
+        DocumentObject *during = nullptr;
+        const ScriptResult result = detail::runGuarded(&d.doc, options, [&](py::dict &) {
+            during = d.doc.activeContainer();
+            if (c.fails)
+                throw std::runtime_error("stop");
+        });
+        EXPECT_EQ(result.ok, !c.fails) << c.what;
+        EXPECT_EQ(during, c.during) << c.what;
+        EXPECT_EQ(d.doc.activeContainer(), sheet) << c.what;
+    }
 }
 
 TEST(ScriptRun, RunDocumentOnlyWhileRunning)
