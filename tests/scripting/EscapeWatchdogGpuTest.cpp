@@ -166,4 +166,70 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
     XCloseDisplay(display);
 }
 
+TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    QWidget ours;
+    ours.resize(300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(focusWindow(display, Window(ours.winId())));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString waiting = dir.filePath(QStringLiteral("waiting"));
+    std::atomic<bool> runEnded{false};
+    std::atomic<int> presses{0};
+    // Presses Escape each time the script says it waits again, twice at most.
+    std::thread keys([&] {
+        Display *own = XOpenDisplay(nullptr);
+        if (!own)
+            return;
+        for (int press = 1; press <= 2; ++press) {
+            if (!waitForFile(waiting + QString::number(press), std::chrono::seconds(30)))
+                break;
+            setEscape(own, true);
+            ++presses;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!runEnded && !QFileInfo::exists(waiting + QString::number(press + 1)) &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            setEscape(own, false);
+            if (runEnded)
+                break;
+            // Up for as long as a hand lifts a key.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        XCloseDisplay(own);
+    });
+
+    Document doc;
+    RunOptions options;
+    options.timeBudgetMs = 20000;
+    // A bare except swallows the first interrupt; the loop goes on.
+    const QString source = QStringLiteral("import time\n"
+                                          "vro.add_line(0, 0, 10, 0)\n"
+                                          "def wait(n):\n"
+                                          "    open(%1 + str(n), 'w').close()\n"
+                                          "    end = time.monotonic() + 30\n"
+                                          "    while time.monotonic() < end:\n"
+                                          "        pass\n"
+                                          "try:\n"
+                                          "    wait(1)\n"
+                                          "except:\n"
+                                          "    print('swallowed')\n"
+                                          "wait(2)\n"
+                                          "print('never')\n")
+                               .arg(QStringLiteral("'") + waiting + QStringLiteral("'"));
+    const ScriptResult result = runScript(&doc, source, options);
+    runEnded = true;
+    keys.join();
+    EXPECT_EQ(presses.load(), 2);
+    EXPECT_TRUE(result.cancelled) << result.error.toStdString();
+    EXPECT_EQ(result.output, QStringLiteral("swallowed\n"));
+    EXPECT_TRUE(doc.objects().empty());
+    XCloseDisplay(display);
+}
+
 } // namespace
