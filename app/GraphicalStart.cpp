@@ -10,6 +10,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
+#include "scripting/ScriptManager.h"
 #include "scripting/ScriptingUi.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
@@ -158,6 +159,10 @@ int runGraphicalStart(QApplication &app)
         // A running script is busy, not hung.
         hang::Watchdog *dog = watchdog.get();
         Scripting::setRunHooks([dog] { dog->suspend(); }, [dog] { dog->resume(); });
+        // Commands, console lines and script files run on the document the
+        // window shows at the time.
+        MainWindow *shown = &*window;
+        Scripting::ScriptManager::instance().documentProvider = [shown] { return shown->document(); };
         // Plug-ins that load at start-up count towards the window time.
         Scripting::installScriptingUi(&*window);
         const double windowMs = double(phase.elapsed());
@@ -192,6 +197,7 @@ int runGraphicalStart(QApplication &app)
 
         // The hooks reach the watchdog, which goes down below.
         Scripting::setRunHooks({}, {});
+        Scripting::ScriptManager::instance().documentProvider = nullptr;
         Scripting::shutdown();
         watchdog->suspend();
         lifecycle::mark(QStringLiteral("shutdown: event loop exited"));

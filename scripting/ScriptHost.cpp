@@ -1,14 +1,38 @@
 #include "scripting/ScriptHost.h"
 
+#include "scripting/RunState.h"
+
+#include "scene/data/document/Document.h"
+
+#include <stdexcept>
 #include <utility>
 
 namespace VRO::Scripting {
 
 namespace {
 // GUI thread only, like every run.
+ScriptHost g_scriptHost;
 std::function<void()> g_onRunBegin;
 std::function<void()> g_onRunEnd;
+
+// Commits the open transaction unless it changed nothing, in which case it is
+// dropped without an undo entry.
+void closeKeepingChanges(Document *document)
+{
+    if (document->hasActiveTransaction() && !document->discardIfNoNetChange())
+        document->commitTransaction();
+}
 } // namespace
+
+void setHost(ScriptHost newHost)
+{
+    g_scriptHost = std::move(newHost);
+}
+
+ScriptHost &host()
+{
+    return g_scriptHost;
+}
 
 void setRunHooks(std::function<void()> onRunBegin, std::function<void()> onRunEnd)
 {
@@ -16,7 +40,33 @@ void setRunHooks(std::function<void()> onRunBegin, std::function<void()> onRunEn
     g_onRunEnd = std::move(onRunEnd);
 }
 
+void deferAfterRun(std::function<void()> callback)
+{
+    if (!callback)
+        return;
+    if (detail::runState().running)
+        detail::runState().afterRun.push_back(std::move(callback));
+    else
+        callback();
+}
+
+bool isRunning()
+{
+    return detail::runState().running;
+}
+
+Document *currentDocument()
+{
+    return detail::runState().document;
+}
+
 namespace detail {
+
+RunState &runState()
+{
+    static RunState state;
+    return state;
+}
 
 void runBegin()
 {
@@ -28,6 +78,38 @@ void runEnd()
 {
     if (g_onRunEnd)
         g_onRunEnd();
+}
+
+Document *runDocument()
+{
+    const RunState &state = runState();
+    return state.running ? state.document : nullptr;
+}
+
+void beginUserTransaction(Document *document, const QString &label)
+{
+    RunState &state = runState();
+    if (!state.running || !document || document != state.document)
+        throw std::runtime_error("transaction(): only the document the script runs against can open one");
+    if (state.userTxnDepth++ > 0)
+        return;
+    closeKeepingChanges(document);
+    document->openTransaction(label.isEmpty() ? state.undoName : label);
+}
+
+void endUserTransaction(Document *document, bool commit)
+{
+    RunState &state = runState();
+    if (!state.running || !document || document != state.document || state.userTxnDepth == 0)
+        return;
+    if (--state.userTxnDepth > 0)
+        return;
+    if (commit)
+        closeKeepingChanges(document);
+    else
+        // Brings back what the step deleted too, not only what it created.
+        document->rollbackTransaction();
+    document->openTransaction(state.undoName);
 }
 
 } // namespace detail

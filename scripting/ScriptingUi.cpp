@@ -47,12 +47,12 @@ public:
             menu->addAction(tr("No scripts in the scripts folder"))->setEnabled(false);
         } else {
             for (const ScriptManager::ScriptEntry &script : manager.scripts) {
-                QAction *action = menu->addAction(script.name);
+                const QString path = script.path;
+                QAction *action =
+                    menu->addAction(script.name, this, [path] { ScriptManager::instance().runScriptFile(path); });
                 action->setToolTip(script.path);
                 // Names from the user's folder never reach the usage log.
                 action->setProperty("vroNoTelemetry", true);
-                // Runs need the interpreter, which this build does not embed.
-                action->setEnabled(false);
             }
         }
         menu->addSeparator();

@@ -19,6 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip libxml2-utils clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
+  libxtst-dev xdotool
   fonts-dejavu-core
   python3-ezdxf
 )

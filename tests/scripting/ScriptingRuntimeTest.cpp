@@ -3,6 +3,8 @@
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptingUi.h"
 
+#include "ScriptFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -49,14 +51,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-void writeFile(const QString &path, const QByteArray &text = "print('hi')\n")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(text);
-}
 
 class Scripting : public ::testing::Test
 {

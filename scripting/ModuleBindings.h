@@ -1,0 +1,18 @@
+#pragma once
+
+// The functions that fill the "vro" module, called in this order when it is
+// first imported.
+#include "scripting/Python.h"
+
+namespace VRO::Scripting {
+
+void bindObjects(pybind11::module_ &m); // also makes "ops" and "ops.draw"
+void bindRigging(pybind11::module_ &m);
+void bindTransformOps(pybind11::module_ &m);
+void bindDimension(pybind11::module_ &m);
+void bindSolidOps(pybind11::module_ &m);
+void bindPaperwork(pybind11::module_ &m);
+void bindLightingOps(pybind11::module_ &m);
+void bindInspect(pybind11::module_ &m);
+
+} // namespace VRO::Scripting

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace VRO::Scripting::detail {
+
+// Watches one run: interrupts the script (a KeyboardInterrupt in the GUI
+// thread) when Escape is pressed in one of our windows or the time budget is
+// spent. It keeps watching until markFinished: a script that swallows one
+// interrupt gets another on each new Escape press and once per further
+// second past the budget. One watchdog thread serves every run, so a run does
+// not wait for a thread to start and end.
+class RunWatcher
+{
+public:
+    enum Reason { None = 0, Escape = 1, TimeBudget = 2 };
+
+    // GUI thread, holding the interpreter lock. A budget of 0 or less never
+    // times out.
+    explicit RunWatcher(int budgetMs);
+    ~RunWatcher();
+    RunWatcher(const RunWatcher &) = delete;
+    RunWatcher &operator=(const RunWatcher &) = delete;
+
+    // GUI thread, holding the interpreter lock: no interrupt fires after it,
+    // and one scheduled just as the script ended is withdrawn.
+    void markFinished();
+    // The watchdog stops watching this run.
+    void stop();
+
+    // Why the last interrupt of this run fired.
+    Reason reason() const;
+
+    static constexpr std::chrono::milliseconds kPoll{50};
+    static constexpr std::chrono::milliseconds kRepeat{1000};
+
+private:
+    std::uint64_t m_generation = 0;
+    bool m_finished = false;
+};
+
+} // namespace VRO::Scripting::detail

@@ -1,0 +1,241 @@
+#include "scripting/ScriptRunner.h"
+
+#include "scripting/GuardedRun.h"
+#include "scripting/Interpreter.h"
+#include "scripting/InterpreterDetail.h"
+#include "scripting/RunState.h"
+#include "scripting/RunWatcher.h"
+#include "scripting/ScriptHost.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <optional>
+
+namespace py = pybind11;
+
+namespace VRO::Scripting {
+
+namespace {
+
+constexpr int kDefaultBudgetMs = 120000;
+
+// Python text as UTF-8 without failing on lone surrogates, which a script can
+// print or put in an exception message.
+QString textOf(const py::handle &value)
+{
+    try {
+        const py::bytes utf8 = py::str(value).attr("encode")("utf-8", "replace");
+        return QString::fromStdString(std::string(utf8));
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+DocumentObject *modelSpaceContainer(Document *document)
+{
+    for (const auto &object : document->objects())
+        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && space->usesDesignOrganization())
+            return space;
+    return nullptr;
+}
+
+py::dict namespaceFor(const RunOptions &options)
+{
+    QHash<QString, py::object> *table = detail::namespaces();
+    if (!options.namespaceKey.isEmpty() && table->contains(options.namespaceKey))
+        return py::reinterpret_borrow<py::dict>(table->value(options.namespaceKey));
+    py::dict ns;
+    ns["__builtins__"] = py::module_::import("builtins");
+    ns["__name__"] = "__main__";
+    if (!options.namespaceKey.isEmpty())
+        table->insert(options.namespaceKey, ns);
+    return ns;
+}
+
+QString formatPythonError(py::error_already_set &error)
+{
+    try {
+        return textOf(detail::host().attr("format_exc")(error.type(), error.value(), error.trace()));
+    } catch (const std::exception &) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// Redirects sys.stdout and sys.stderr into one buffer for its lifetime.
+class OutputCapture
+{
+public:
+    OutputCapture()
+    {
+        m_sys = py::module_::import("sys");
+        m_buffer = py::module_::import("io").attr("StringIO")();
+        m_stdout = m_sys.attr("stdout");
+        m_stderr = m_sys.attr("stderr");
+        m_sys.attr("stdout") = m_buffer;
+        m_sys.attr("stderr") = m_buffer;
+    }
+    // Puts the streams back, whatever the script did to them, and gives what
+    // was written.
+    QString finish()
+    {
+        try {
+            m_sys.attr("stdout") = m_stdout;
+            m_sys.attr("stderr") = m_stderr;
+            return textOf(m_buffer.attr("getvalue")());
+        } catch (const std::exception &) {
+            return QString();
+        }
+    }
+
+private:
+    py::module_ m_sys;
+    py::object m_buffer;
+    py::object m_stdout;
+    py::object m_stderr;
+};
+
+} // namespace
+
+namespace detail {
+
+ScriptResult runGuarded(Document *document, const RunOptions &options,
+                        const std::function<void(py::dict &)> &work)
+{
+    ScriptResult result;
+    RunState &state = runState();
+    if (state.running) {
+        result.error = QStringLiteral("Another script is already running.");
+        return result;
+    }
+    if (document && document->hasActiveTransaction()) {
+        result.error = QStringLiteral("An edit is in progress; finish it before running a script.");
+        return result;
+    }
+    QString startError;
+    if (!initialize(&startError)) {
+        result.error = startError;
+        return result;
+    }
+
+    state.running = true;
+    runBegin();
+    state.userTxnDepth = 0;
+    state.afterRun.clear();
+
+    QPointer<DocumentObject> previousContainer;
+    bool switchedContainer = false;
+    if (document) {
+        state.undoName = options.label.isEmpty() ? QStringLiteral("Script") : options.label;
+        document->openTransaction(state.undoName);
+        state.document = document;
+        if (options.useModelSpace) {
+            DocumentObject *space = modelSpaceContainer(document);
+            if (space && space != document->activeContainer()) {
+                previousContainer = document->activeContainer();
+                document->setActiveContainer(space);
+                switchedContainer = true;
+            }
+        }
+    } else {
+        state.document = nullptr;
+    }
+
+    std::optional<OutputCapture> capture;
+    std::optional<RunWatcher> watcher;
+    bool ok = false;
+    try {
+        py::dict ns = namespaceFor(options);
+        if (!QFileInfo(options.filename).isRelative())
+            ns["__file__"] = options.filename.toStdString();
+        if (!ns.contains("vro")) {
+            try {
+                ns["vro"] = py::module_::import("vro");
+            } catch (const py::error_already_set &) {
+                // The code fails when it uses the name.
+            }
+        }
+        capture.emplace();
+        watcher.emplace(options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs);
+        work(ns);
+        watcher->markFinished();
+        watcher->stop();
+        if (document && document->hasActiveTransaction() && !document->discardIfNoNetChange())
+            document->commitTransaction();
+        ok = true;
+    } catch (py::error_already_set &error) {
+        if (watcher)
+            watcher->markFinished();
+        const RunWatcher::Reason reason = watcher ? watcher->reason() : RunWatcher::None;
+        if (error.matches(PyExc_KeyboardInterrupt) && reason != RunWatcher::None) {
+            result.cancelled = reason == RunWatcher::Escape;
+            result.timedOut = reason == RunWatcher::TimeBudget;
+            const int budget = options.timeBudgetMs == 0 ? kDefaultBudgetMs : options.timeBudgetMs;
+            result.error = result.cancelled
+                ? QStringLiteral("Script cancelled (Esc). Its changes were undone.")
+                : QStringLiteral("Script stopped: it ran past its %1 s time budget. Its changes were undone.")
+                      .arg(budget / 1000);
+        } else {
+            result.error = formatPythonError(error);
+        }
+    } catch (const std::exception &error) {
+        if (watcher)
+            watcher->markFinished();
+        result.error = QString::fromUtf8(error.what());
+    }
+    if (!ok) {
+        if (watcher)
+            watcher->stop();
+        // The whole open transaction: values, creations and deletions alike.
+        if (document && document->hasActiveTransaction())
+            document->rollbackTransaction();
+    }
+    watcher.reset();
+
+    state.userTxnDepth = 0;
+    result.ok = ok;
+    if (switchedContainer)
+        document->setActiveContainer(previousContainer.data());
+    if (capture)
+        result.output = capture->finish();
+    capture.reset();
+
+    state.document = nullptr;
+    runEnd();
+    state.running = false;
+
+    std::vector<std::function<void()>> deferred;
+    deferred.swap(state.afterRun);
+    if (ok)
+        for (const std::function<void()> &callback : deferred)
+            callback();
+    return result;
+}
+
+} // namespace detail
+
+ScriptResult runScript(Document *document, const QString &source, const RunOptions &options)
+{
+    const std::string src = source.toStdString();
+    const std::string filename = options.filename.toStdString();
+    QString valueRepr;
+    ScriptResult result = detail::runGuarded(document, options, [&](py::dict &ns) {
+        const py::object value = detail::host().attr("run")(src, ns, filename, options.echo, options.returnRepr);
+        if (options.returnRepr && !value.is_none())
+            valueRepr = textOf(value);
+    });
+    result.valueRepr = valueRepr;
+    return result;
+}
+
+ScriptResult runScript(Document *document, const QString &source, const QString &label)
+{
+    RunOptions options;
+    options.label = label;
+    return runScript(document, source, options);
+}
+
+} // namespace VRO::Scripting

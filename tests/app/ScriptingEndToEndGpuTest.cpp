@@ -1,0 +1,163 @@
+// Scripting in the real window: a loose script run from the Scripts menu
+// draws on the design canvas as one undo step, a long script is not a hang,
+// and quitting unloads plug-ins while Python still runs.
+#include "app/FramelessTitleBar.h"
+#include "app/GraphicalStart.h"
+#include "app/MainWindow.h"
+#include "app/ShippedTemplates.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigFile.h"
+#include "scripting/ScriptManager.h"
+#include "support/LogCapture.h"
+#include "support/PrivateHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+using namespace VRO;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
+    return n;
+}
+
+QAction *scriptAction(MainWindow *window, const QString &name)
+{
+    auto *menu = window->titleBar()->windowMenuBar()->findChild<QMenu *>(QStringLiteral("scripts-menu"));
+    if (!menu)
+        return nullptr;
+    emit menu->aboutToShow();
+    for (QAction *action : menu->actions())
+        if (action->text() == name)
+            return action;
+    return nullptr;
+}
+
+TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
+{
+    qputenv("VRO_NO_LEARNED_PROGRESS", "1");
+    qputenv("VRO_HANG_THRESHOLD_MS", "1000");
+    registerDocumentTypes();
+    QSettings().clear();
+    QFile::remove(configFilePath());
+    AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.save();
+    ShippedTemplates::markExampleShown();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Scripting::ScriptManager &scripts = Scripting::ScriptManager::instance();
+    scripts.scriptsDir = dir.filePath(QStringLiteral("scripts"));
+    writeFile(scripts.scriptsDir + QStringLiteral("/draw_line.py"), "vro.add_line(-200, 0, 200, 0)\n");
+    writeFile(scripts.scriptsDir + QStringLiteral("/slow.py"),
+              "import time\nend = time.monotonic() + 3\nwhile time.monotonic() < end:\n    pass\n");
+    const QString marker = dir.filePath(QStringLiteral("unregistered"));
+    writeFile(scripts.scriptsDir + QStringLiteral("/quitter/plugin.json"), "{}");
+    writeFile(scripts.scriptsDir + QStringLiteral("/quitter/__init__.py"),
+              "import sys\n"
+              "def unregister():\n"
+              "    with open(" + ("'" + marker + "'").toUtf8() + ", 'w') as f:\n"
+              "        f.write('finalizing=%s' % sys.is_finalizing())\n");
+
+    // One step per turn of the event loop, so a stall of one step (the
+    // software renderer's grabs) is reported before the next begins.
+    int step = 0;
+    QStringList undoAfterMenu;
+    int lineInk = -1;
+    int sameFrameDiffers = -1;
+    bool providerShown = false;
+    bool pluginLoaded = false;
+    Scripting::ScriptResult slow;
+    LogCapture log;
+    const QString hangReport = QStringLiteral("[hang] main thread unresponsive");
+    qsizetype reportsBeforeSlow = -1;
+    qsizetype reportsAfterSlow = -1;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step > 2 || QThread::currentThread()->loopLevel() == 0)
+            return;
+        MainWindow *window = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<MainWindow *>(widget); main && main->isVisible())
+                window = main;
+        if (!window || !window->document() || !window->designCanvasView())
+            return;
+        Document *doc = window->document();
+        Canvas2DView *design = window->designCanvasView();
+        if (step == 0) {
+            pluginLoaded = !scripts.plugins.isEmpty() && scripts.plugins.first().loaded;
+            const int before = int(doc->objects().size());
+            if (QAction *draw = scriptAction(window, QStringLiteral("draw_line")))
+                draw->trigger();
+            undoAfterMenu = doc->undoStackNames();
+            for (const auto &object : doc->objects())
+                providerShown = providerShown ||
+                    (int(doc->objects().size()) == before + 1 && design->viewProviders.contains(object->id()));
+            design->frameVisibleContent();
+            const QImage withLine = design->grabFramebuffer();
+            sameFrameDiffers = differingPixels(withLine, design->grabFramebuffer());
+            doc->undo();
+            QApplication::processEvents();
+            lineInk = differingPixels(withLine, design->grabFramebuffer());
+            doc->redo();
+        } else if (step == 1) {
+            reportsBeforeSlow = log.linesStartingWith(hangReport).size();
+            slow = scripts.runScriptFile(scripts.scriptsDir + QStringLiteral("/slow.py"));
+        } else {
+            reportsAfterSlow = log.linesStartingWith(hangReport).size();
+            window->close();
+        }
+        ++step;
+    });
+    driver.start();
+    const int code = runGraphicalStart(*qApp);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(step, 3) << "the window never came up";
+
+    EXPECT_TRUE(pluginLoaded);
+    ASSERT_FALSE(undoAfterMenu.isEmpty());
+    EXPECT_EQ(undoAfterMenu.last(), QStringLiteral("Script: draw_line"));
+    EXPECT_TRUE(providerShown) << "the design canvas has a view of the new line";
+    EXPECT_EQ(sameFrameDiffers, 0);
+    EXPECT_GT(lineInk, 50) << "the line is drawn";
+    EXPECT_TRUE(slow.ok) << slow.error.toStdString();
+    EXPECT_GE(reportsBeforeSlow, 0);
+    EXPECT_EQ(reportsAfterSlow, reportsBeforeSlow) << "the 3 s script counted as a hang";
+
+    QFile unregistered(marker);
+    ASSERT_TRUE(unregistered.open(QIODevice::ReadOnly)) << "the plug-in's unregister did not run at quit";
+    EXPECT_EQ(unregistered.readAll(), QByteArray("finalizing=False"));
+}
+
+} // namespace

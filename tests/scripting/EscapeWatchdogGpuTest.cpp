@@ -1,0 +1,235 @@
+// Escape stops a running script only when it is pressed anew in one of our
+// windows; the keys come through the X server's test extension.
+#include "scripting/ScriptRunner.h"
+
+#include "scene/data/document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace VRO;
+using namespace VRO::Scripting;
+
+namespace {
+
+// Polls from a helper thread, which has no event loop of its own.
+bool waitForFile(const QString &path, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!QFileInfo::exists(path)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void setEscape(Display *display, bool down)
+{
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+bool focusWindow(Display *display, Window window)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus == window)
+                return true;
+        }
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+
+    QWidget ours;
+    ours.resize(300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    // A window of another client.
+    const Window foreign = XCreateSimpleWindow(display, DefaultRootWindow(display), 400, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display, foreign);
+    XSync(display, False);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *what;
+        bool inOurWindow;
+        bool heldBeforeRun;
+        bool cancelled;
+    };
+    const std::vector<Case> cases = {
+        {"pressed in our window", true, false, true},
+        {"held before the run, pressed again", true, true, true},
+        {"pressed in another window", false, false, false},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        const QString prefix = dir.filePath(QString::number(round++));
+        const QString phase = prefix + QStringLiteral(".phase");
+        const QString pressed = prefix + QStringLiteral(".pressed");
+        ASSERT_TRUE(focusWindow(display, c.inOurWindow ? Window(ours.winId()) : foreign)) << c.what;
+        if (c.heldBeforeRun)
+            setEscape(display, true);
+
+        std::atomic<bool> runEnded{false};
+        std::atomic<bool> keysSent{false};
+        std::thread keys([&] {
+            Display *own = XOpenDisplay(nullptr);
+            if (!own)
+                return;
+            if (waitForFile(phase, std::chrono::seconds(30))) {
+                if (c.heldBeforeRun) {
+                    setEscape(own, false);
+                    // Up for as long as a hand lifts a key: several of the
+                    // watchdog's polls.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                setEscape(own, true);
+                keysSent = true;
+                QFile(pressed).open(QIODevice::WriteOnly);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!runEnded && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            setEscape(own, false);
+            XCloseDisplay(own);
+        });
+
+        Document doc;
+        RunOptions options;
+        options.timeBudgetMs = 20000; // only a broken watchdog gets this far
+        const QString source = QStringLiteral(
+                                   "import os, time\n"
+                                   "def spin(seconds):\n"
+                                   "    end = time.monotonic() + seconds\n"
+                                   "    while time.monotonic() < end:\n"
+                                   "        pass\n"
+                                   "vro.add_line(0, 0, 10, 0)\n"
+                                   "spin(0.5)\n"
+                                   "print('first part done')\n"
+                                   "open(%1, 'w').close()\n"
+                                   "deadline = time.monotonic() + 30\n"
+                                   "while not os.path.exists(%2) and time.monotonic() < deadline:\n"
+                                   "    pass\n"
+                                   "spin(0.5)\n"
+                                   "print('finished')\n")
+                                   .arg(QStringLiteral("'") + phase + QStringLiteral("'"),
+                                        QStringLiteral("'") + pressed + QStringLiteral("'"));
+        const ScriptResult result = runScript(&doc, source, options);
+        runEnded = true;
+        keys.join();
+
+        EXPECT_TRUE(keysSent) << c.what;
+        EXPECT_TRUE(result.output.startsWith(QStringLiteral("first part done\n")))
+            << c.what << ": a held or foreign Escape stopped the run early\n" << result.error.toStdString();
+        EXPECT_EQ(result.cancelled, c.cancelled) << c.what << result.error.toStdString();
+        EXPECT_FALSE(result.timedOut) << c.what;
+        EXPECT_EQ(result.ok, !c.cancelled) << c.what;
+        EXPECT_EQ(result.output.contains(QStringLiteral("finished")), !c.cancelled) << c.what;
+        if (c.cancelled) {
+            EXPECT_EQ(result.error, QStringLiteral("Script cancelled (Esc). Its changes were undone.")) << c.what;
+            EXPECT_TRUE(doc.objects().empty()) << c.what << ": rolled back";
+        } else {
+            EXPECT_EQ(doc.undoStackNames(), QStringList{"Script"}) << c.what;
+        }
+    }
+    XDestroyWindow(display, foreign);
+    XCloseDisplay(display);
+}
+
+TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    QWidget ours;
+    ours.resize(300, 200);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    ASSERT_TRUE(focusWindow(display, Window(ours.winId())));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString waiting = dir.filePath(QStringLiteral("waiting"));
+    std::atomic<bool> runEnded{false};
+    std::atomic<int> presses{0};
+    // Presses Escape each time the script says it waits again, twice at most.
+    std::thread keys([&] {
+        Display *own = XOpenDisplay(nullptr);
+        if (!own)
+            return;
+        for (int press = 1; press <= 2; ++press) {
+            if (!waitForFile(waiting + QString::number(press), std::chrono::seconds(30)))
+                break;
+            setEscape(own, true);
+            ++presses;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!runEnded && !QFileInfo::exists(waiting + QString::number(press + 1)) &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            setEscape(own, false);
+            if (runEnded)
+                break;
+            // Up for as long as a hand lifts a key.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        XCloseDisplay(own);
+    });
+
+    Document doc;
+    RunOptions options;
+    options.timeBudgetMs = 20000;
+    // A bare except swallows the first interrupt; the loop goes on.
+    const QString source = QStringLiteral("import time\n"
+                                          "vro.add_line(0, 0, 10, 0)\n"
+                                          "def wait(n):\n"
+                                          "    open(%1 + str(n), 'w').close()\n"
+                                          "    end = time.monotonic() + 30\n"
+                                          "    while time.monotonic() < end:\n"
+                                          "        pass\n"
+                                          "try:\n"
+                                          "    wait(1)\n"
+                                          "except:\n"
+                                          "    print('swallowed')\n"
+                                          "wait(2)\n"
+                                          "print('never')\n")
+                               .arg(QStringLiteral("'") + waiting + QStringLiteral("'"));
+    const ScriptResult result = runScript(&doc, source, options);
+    runEnded = true;
+    keys.join();
+    EXPECT_EQ(presses.load(), 2);
+    EXPECT_TRUE(result.cancelled) << result.error.toStdString();
+    EXPECT_EQ(result.output, QStringLiteral("swallowed\n"));
+    EXPECT_TRUE(doc.objects().empty());
+    XCloseDisplay(display);
+}
+
+} // namespace

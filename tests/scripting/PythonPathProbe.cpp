@@ -1,0 +1,26 @@
+// Starts the embedded interpreter from wherever this program sits and prints
+// its module search path, one entry a line, and whether a startup file ran.
+#include "scripting/Interpreter.h"
+#include "scripting/ScriptRunner.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    if (!VRO::Scripting::initialize(&error)) {
+        std::fprintf(stdout, "start failed: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const VRO::Scripting::ScriptResult result = VRO::Scripting::runScript(
+        nullptr, QStringLiteral("import sys\nfor p in sys.path:\n    print('path=' + p)\n"
+                                "print('flags.isolated=%d' % sys.flags.isolated)\n"),
+        QString());
+    std::fputs(result.output.toUtf8().constData(), stdout);
+    std::fputs(result.error.toUtf8().constData(), stdout);
+    VRO::Scripting::shutdown();
+    return result.ok ? 0 : 1;
+}
