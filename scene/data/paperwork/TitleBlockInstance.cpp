@@ -2,6 +2,7 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -41,9 +42,14 @@ void moveAlong(SceneObject *object, int axis, double delta)
     object->setLocation(location);
 }
 
+// A scratch copy of a group lists members it does not hold; its bounds come
+// from the content it was copied from, moved as the copy was.
+thread_local const QRectF *t_scratchGroupBounds = nullptr;
+
 void rigidMoveWithSide(SceneObject *object, int axis, double delta, double threshold)
 {
-    const QRectF r = object->worldBounds();
+    const QRectF r = t_scratchGroupBounds && qobject_cast<SceneGroup *>(object) ? *t_scratchGroupBounds
+                                                                               : object->worldBounds();
     double reference = axis == 0 ? r.center().x() : r.center().y();
     if (r.width() == 0.0 && r.height() == 0.0)
         reference = along(object->location(), axis);
@@ -115,6 +121,84 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
     } else {
         rigidMoveWithSide(object, axis, delta, threshold);
     }
+}
+
+// What a rewrite in place carries over: values, not identity, organisation,
+// membership or links.
+bool carriesValue(const Attribute *attribute)
+{
+    if (attribute->isLinkAttribute())
+        return false;
+    const QString &name = attribute->name();
+    return name != QLatin1String("SortKey") && name != QLatin1String("ModifiedAt");
+}
+
+constexpr int kMaxGroupDepth = 32;
+
+std::vector<SceneObject *> sceneMembers(const SceneObject *object)
+{
+    std::vector<SceneObject *> out;
+    if (const auto *group = qobject_cast<const SceneGroup *>(object))
+        for (DocumentObject *member : group->childrenLink().linkedObjects())
+            if (auto *scene = qobject_cast<SceneObject *>(member))
+                out.push_back(scene);
+    return out;
+}
+
+// Whether `target` can take the values of `source` in place: the same class,
+// every carried attribute present with its kind, and (for groups) members
+// of the same shape as those of `membersOf`, the content the source copies.
+bool sameShape(const SceneObject *source, const SceneObject *membersOf, const SceneObject *target, int depth)
+{
+    if (!source || !target || source->metaObject() != target->metaObject() || depth > kMaxGroupDepth)
+        return false;
+    for (const Attribute *attribute : source->attributes()) {
+        if (!carriesValue(attribute))
+            continue;
+        const Attribute *own = target->attributeByName(attribute->name());
+        if (!own || own->typeName() != attribute->typeName())
+            return false;
+    }
+    if (!qobject_cast<const SceneGroup *>(source))
+        return true;
+    const std::vector<SceneObject *> wanted = sceneMembers(membersOf);
+    const std::vector<SceneObject *> held = sceneMembers(target);
+    if (wanted.size() != held.size()
+        || size_t(qobject_cast<const SceneGroup *>(target)->childrenLink().size()) != held.size())
+        return false;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!sameShape(wanted[i], wanted[i], held[i], depth + 1))
+            return false;
+    return true;
+}
+
+// Sets the value through the recording path: the open step (if any) keeps
+// the prior value and listeners hear of it; an equal value does nothing.
+void setRecorded(Attribute *attribute, const QVariant &value)
+{
+    if (attribute->toVariant() == value)
+        return;
+    Document *document = attribute->ownerDocument();
+    if (document)
+        document->recordAttributeSnapshot(attribute);
+    attribute->fromVariant(value);
+    if (document)
+        document->signalAttributeChanged(attribute);
+}
+
+// Gives `target` (of the same shape) the values of `source`, members from
+// the members of `membersOf`.
+void takeValues(const SceneObject *source, const SceneObject *membersOf, SceneObject *target, int depth)
+{
+    for (const Attribute *attribute : source->attributes())
+        if (carriesValue(attribute))
+            setRecorded(target->attributeByName(attribute->name()), attribute->toVariant());
+    if (depth >= kMaxGroupDepth)
+        return;
+    const std::vector<SceneObject *> wanted = sceneMembers(membersOf);
+    const std::vector<SceneObject *> held = sceneMembers(target);
+    for (size_t i = 0; i < wanted.size() && i < held.size(); ++i)
+        takeValues(wanted[i], wanted[i], held[i], depth + 1);
 }
 
 // Tokens of a raw text in order of first appearance, empty ones left out.
@@ -324,11 +408,11 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
     if (!doc || m_regenerating)
         return;
     m_regenerating = true;
-    clearChildren(doc);
 
     auto *layout = qobject_cast<TitleBlockLayout *>(m_layoutLink.linkedObject());
     auto *paper = qobject_cast<PaperProperties *>(m_sheetLink.linkedObject());
     if (!layout || !paper) {
+        clearChildren(doc);
         m_warnings.setValue({});
         m_regenerating = false;
         return;
@@ -357,11 +441,14 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
     DocumentObject *layer = designLayerLink().linkedObject();
     DocumentObject *type = objectTypeLink().linkedObject();
 
-    GeneralSceneDescription *space = sheetSpaceFor(doc, paper);
-    DocumentObject *previousContainer = doc->activeContainer();
-    if (space)
-        doc->setActiveContainer(space);
-
+    // Every copy is first made outside the document, placed, filled and
+    // stretched; the children then take its values.
+    struct Planned
+    {
+        const SceneObject *content = nullptr;
+        std::unique_ptr<SceneObject> scratch;
+    };
+    std::vector<Planned> planned;
     QStringList tokens;
     for (qsizetype n = 0; n < result.placements.size() && n < slotList.size(); ++n) {
         const tbl::PlacedSlot &placement = result.placements[n];
@@ -377,26 +464,59 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
                               placement.rect.width() * kSuPerMm, placement.rect.height() * kSuPerMm);
         const double dx = (metrics[n].originX + placement.rect.x()) * kSuPerMm;
         const double dy = (metrics[n].originY + placement.rect.y()) * kSuPerMm;
-        // The list may change while copies are made; walk a snapshot.
-        const std::vector<DocumentObject *> content = part->childObjects().linkedObjects();
-        for (DocumentObject *entry : content) {
-            SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(entry), doc, layer, type);
-            if (!copy)
+        for (DocumentObject *entry : part->childObjects().linkedObjects()) {
+            const auto *content = qobject_cast<const SceneObject *>(entry);
+            std::unique_ptr<SceneObject> scratch(content ? content->createUnaddedClone() : nullptr);
+            if (!scratch)
                 continue;
-            moveAlong(copy, 0, dx);
-            moveAlong(copy, 1, dy);
-            if (auto *text = qobject_cast<TextObject *>(copy)) {
+            moveAlong(scratch.get(), 0, dx);
+            moveAlong(scratch.get(), 1, dy);
+            if (auto *text = qobject_cast<TextObject *>(scratch.get())) {
                 collectTokens(text->richText(), tokens);
                 text->setRichText(resolveText(text->richText(), context, mode));
                 text->setDynamic(false);
             }
-            applyPartStretch(copy, part, slotRect);
-            addChild(copy);
+            const QRectF groupBounds = content->worldBounds().translated(dx, dy);
+            t_scratchGroupBounds = &groupBounds;
+            applyPartStretch(scratch.get(), part, slotRect);
+            t_scratchGroupBounds = nullptr;
+            planned.push_back({content, std::move(scratch)});
         }
     }
 
-    if (space)
-        doc->setActiveContainer(previousContainer);
+    // Children of the same shape keep their ids, so a regeneration outside
+    // any undo step leaves nothing behind that undo cannot account for.
+    const std::vector<DocumentObject *> held = childrenLink().linkedObjects();
+    bool inPlace = held.size() == planned.size();
+    for (size_t i = 0; inPlace && i < planned.size(); ++i)
+        inPlace = sameShape(planned[i].scratch.get(), planned[i].content, qobject_cast<SceneObject *>(held[i]), 0);
+
+    if (inPlace) {
+        for (size_t i = 0; i < planned.size(); ++i) {
+            auto *child = qobject_cast<SceneObject *>(held[i]);
+            takeValues(planned[i].scratch.get(), planned[i].content, child, 0);
+            if (layer && child->designLayerLink().linkedObject() != layer)
+                child->designLayerLink().setLink(layer);
+            if (type && child->objectTypeLink().linkedObject() != type)
+                child->objectTypeLink().setLink(type);
+        }
+    } else {
+        clearChildren(doc);
+        GeneralSceneDescription *space = sheetSpaceFor(doc, paper);
+        DocumentObject *previousContainer = doc->activeContainer();
+        if (space)
+            doc->setActiveContainer(space);
+        for (const Planned &plan : planned) {
+            SceneObject *copy = copyOutOfAsset(plan.content, doc, layer, type);
+            if (!copy)
+                continue;
+            takeValues(plan.scratch.get(), plan.content, copy, kMaxGroupDepth);
+            addChild(copy);
+        }
+        if (space)
+            doc->setActiveContainer(previousContainer);
+    }
+
     m_warnings.setValue(toVector(warnings));
     m_usedTokens.setValue(toVector(tokens));
     m_regenerating = false;
