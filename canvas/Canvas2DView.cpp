@@ -299,7 +299,15 @@ void Canvas2DView::installAssetWatcher(DocumentObject *object)
         if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
             return;
         disconnect(*handle);
-        onObjectRemoved(id);
+        // A group's members draw on their own once the group's provider is
+        // gone; they belong to the asset with it.
+        QList<UniqueId> gone{id};
+        if (auto *group = qobject_cast<SceneGroup *>(scene))
+            for (const SceneObject *member : group->descendantSceneObjects())
+                gone.append(member->id());
+        for (const UniqueId &each : std::as_const(gone))
+            if (viewProviders.contains(each))
+                onObjectRemoved(each);
     });
 }
 

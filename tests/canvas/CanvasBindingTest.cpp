@@ -7,6 +7,8 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SceneObject3D.h"
 
 #include <QSignalSpy>
@@ -149,6 +151,30 @@ TEST(CanvasBinding, RebuildReportsProgressInSteps)
             EXPECT_EQ(calls[i], c.expectedHead[i]);
         if (c.nullEntries == 0)
             EXPECT_EQ(calls.last(), std::make_pair(c.objects, c.objects));
+    }
+}
+
+TEST(CanvasBinding, AGroupMadeIntoATitleBlockPartIsDrawnByTheInstanceAlone)
+{
+    CanvasDoc t;
+    RectangleObject *inside = t.rect(QRectF(0, 0, 40, 20));
+    SceneGroup *group = t.add(groupOf({inside}));
+    RectangleObject *loose = t.rect(QRectF(60, 40, 40, 20));
+    ASSERT_NE(t.provider(group), nullptr);
+    ASSERT_NE(t.provider(inside), nullptr);
+
+    t.doc.setActiveContainer(t.space); // where the instance is left
+    Actor *placed = nullptr;
+    ASSERT_TRUE(createTitleBlockPartFromSelection(&t.doc, {group, loose}, &placed));
+    ASSERT_TRUE(placed);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as made" : "after a rebuild");
+        // Left drawn, the moved group and its member would show displaced
+        // beside the instance.
+        for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+            EXPECT_EQ(t.provider(content), nullptr) << content->typeName().toStdString();
+        EXPECT_NE(t.provider(placed), nullptr) << "drawn once, by the instance at the part's place";
+        t.view->rebuildViewProviders();
     }
 }
 
