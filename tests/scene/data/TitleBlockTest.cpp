@@ -1,6 +1,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -1183,5 +1184,71 @@ TEST(TitleBlockInstanceTest, OnlyAStructuralChangeReplacesTheChildren)
         EXPECT_EQ(copiedText->richText(), f.paper->label());
         EXPECT_EQ(copiedText->width(), 120.0);
         expectNoOrphans(f, instance->id());
+    }
+}
+
+TEST(TitleBlockInstanceTest, DamagedChildrenOrPartsAreReplacedAndNeverLeftBehind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(SheetFixture &, TitleBlockInstance *, Asset *)> damage;
+    };
+    const Case cases[] = {
+        {"a listed child that does not exist",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             QVariantList ids = instance->childrenLink().toVariant().toList();
+             ids.insert(1, UniqueId().toString());
+             instance->childrenLink().fromVariant(ids);
+             instance->childrenLink().resolveLinks(&f.doc);
+         }},
+        {"a child removed behind the instance's back",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             f.doc.removeObject(instance->childrenLink().ids().front());
+         }},
+        {"a child swapped for an object of another class",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             DocumentObject *first = instance->childrenLink().linkedObjects().front();
+             instance->childrenLink().removeLink(first);
+             f.doc.removeObject(first->id());
+             instance->addChild(f.doc.addObject<LineObject>());
+         }},
+        {"a part whose group holds itself",
+         [](SheetFixture &f, TitleBlockInstance *, Asset *part) {
+             auto *group = f.doc.addObject<SceneGroup>();
+             group->childrenLink().addLink(group);
+             group->parentAssetLink().setLink(part);
+             part->childObjects().addLink(group);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        auto *text = f.doc.addObject<TextObject>();
+        text->setRichText(QStringLiteral("{sheet.name}"));
+        Asset *part = f.part({f.rectangle(-400, -200, 0, 0), text});
+        TitleBlockLayout *layout = f.layout({sheetSlot("A", part->id().toString(), 1, 1)});
+        auto *instance = f.doc.addObject<TitleBlockInstance>();
+        instance->sheetLink().setLink(f.paper);
+        instance->layoutLink().setLink(layout);
+        instance->regenerate(&f.doc, QString());
+
+        c.damage(f, instance, part);
+        for (int pass = 0; pass < 2; ++pass) {
+            instance->regenerate(&f.doc, QString());
+            EXPECT_EQ(instance->childrenLink().size(), part->childObjects().size());
+            for (DocumentObject *child : instance->childrenLink().linkedObjects()) {
+                ASSERT_NE(child, nullptr);
+                EXPECT_EQ(qobject_cast<SceneObject *>(child)->parentGroupLink().linkedObject(), instance);
+            }
+            int claimed = 0;
+            for (const auto &object : f.doc.objects())
+                if (auto *scene = qobject_cast<SceneObject *>(object.get()))
+                    claimed += scene->parentGroupLink().linkedObject() == instance ? 1 : 0;
+            EXPECT_EQ(claimed, instance->childrenLink().size()) << "no child left behind";
+        }
+        auto *copiedText = qobject_cast<TextObject *>(instance->childrenLink().linkedObjects()[1]);
+        ASSERT_NE(copiedText, nullptr);
+        EXPECT_EQ(copiedText->richText(), QStringLiteral("Ground Plan"));
     }
 }
