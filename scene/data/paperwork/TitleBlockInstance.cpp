@@ -42,14 +42,11 @@ void moveAlong(SceneObject *object, int axis, double delta)
     object->setLocation(location);
 }
 
-// A scratch copy of a group lists members it does not hold; its bounds come
-// from the content it was copied from, moved as the copy was.
-thread_local const QRectF *t_scratchGroupBounds = nullptr;
-
-void rigidMoveWithSide(SceneObject *object, int axis, double delta, double threshold)
+// `groupBounds`, when given, stands for the bounds of a group: a scratch copy
+// of one lists members it does not hold.
+void rigidMoveWithSide(SceneObject *object, int axis, double delta, double threshold, const QRectF *groupBounds)
 {
-    const QRectF r = t_scratchGroupBounds && qobject_cast<SceneGroup *>(object) ? *t_scratchGroupBounds
-                                                                               : object->worldBounds();
+    const QRectF r = groupBounds && qobject_cast<SceneGroup *>(object) ? *groupBounds : object->worldBounds();
     double reference = axis == 0 ? r.center().x() : r.center().y();
     if (r.width() == 0.0 && r.height() == 0.0)
         reference = along(object->location(), axis);
@@ -68,7 +65,7 @@ std::vector<glm::dvec3> stretchPoints(std::vector<glm::dvec3> points, double loc
     return points;
 }
 
-void applyAxisStretch(SceneObject *object, int axis, double delta, double threshold)
+void applyAxisStretch(SceneObject *object, int axis, double delta, double threshold, const QRectF *groupBounds)
 {
     if (delta == 0.0)
         return;
@@ -91,7 +88,7 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
     const glm::dvec3 &scale = object->scale();
     if (std::abs(rotation.x) >= kTolerance || std::abs(rotation.y) >= kTolerance || std::abs(rotation.z) >= kTolerance
         || std::abs(scale.x - 1.0) >= kTolerance || std::abs(scale.y - 1.0) >= kTolerance) {
-        rigidMoveWithSide(object, axis, delta, threshold);
+        rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
         return;
     }
     const double loc = along(object->location(), axis);
@@ -113,13 +110,37 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
     } else if (auto *text = qobject_cast<TextObject *>(object)) {
         const double size = axis == 0 ? text->width() : text->height();
         if (size <= 0.0)
-            rigidMoveWithSide(object, axis, delta, threshold);
+            rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
         else if (loc >= threshold)
             moveAlong(object, axis, delta);
         else if (loc + size > threshold)
             axis == 0 ? text->setWidth(size + delta) : text->setHeight(size + delta);
     } else {
-        rigidMoveWithSide(object, axis, delta, threshold);
+        rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
+    }
+}
+
+// Stretches one copied content object to its slot (scene units); see
+// rigidMoveWithSide for `groupBounds`.
+void stretchToSlot(SceneObject *object, const Asset *part, const QRectF &slot, const QRectF *groupBounds)
+{
+    if (!object || !part || !part->stretchEnabled())
+        return;
+    const QRectF b = part->localContentBounds();
+    if (b.width() == 0.0 && b.height() == 0.0)
+        return;
+    const int axis = part->stretchAxis();
+    if (axis == 0 || axis == 2) {
+        double line = part->stretchLinePosition();
+        if (line == 0.0)
+            line = b.x() + 0.5 * b.width();
+        applyAxisStretch(object, 0, slot.width() - b.width(), slot.x() - b.x() + line, groupBounds);
+    }
+    if (axis == 1 || axis == 2) {
+        double line = axis == 1 ? part->stretchLinePosition() : part->stretchLinePositionV();
+        if (line == 0.0)
+            line = b.y() + 0.5 * b.height();
+        applyAxisStretch(object, 1, slot.height() - b.height(), slot.y() - b.y() + line, groupBounds);
     }
 }
 
@@ -383,24 +404,7 @@ tbl::PartMetrics TitleBlockInstance::metricsForAsset(const Asset *part)
 
 void TitleBlockInstance::applyPartStretch(SceneObject *object, const Asset *part, const QRectF &slot)
 {
-    if (!object || !part || !part->stretchEnabled())
-        return;
-    const QRectF b = part->localContentBounds();
-    if (b.width() == 0.0 && b.height() == 0.0)
-        return;
-    const int axis = part->stretchAxis();
-    if (axis == 0 || axis == 2) {
-        double line = part->stretchLinePosition();
-        if (line == 0.0)
-            line = b.x() + 0.5 * b.width();
-        applyAxisStretch(object, 0, slot.width() - b.width(), slot.x() - b.x() + line);
-    }
-    if (axis == 1 || axis == 2) {
-        double line = axis == 1 ? part->stretchLinePosition() : part->stretchLinePositionV();
-        if (line == 0.0)
-            line = b.y() + 0.5 * b.height();
-        applyAxisStretch(object, 1, slot.height() - b.height(), slot.y() - b.y() + line);
-    }
+    stretchToSlot(object, part, slot, nullptr);
 }
 
 void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
@@ -477,9 +481,7 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
                 text->setDynamic(false);
             }
             const QRectF groupBounds = content->worldBounds().translated(dx, dy);
-            t_scratchGroupBounds = &groupBounds;
-            applyPartStretch(scratch.get(), part, slotRect);
-            t_scratchGroupBounds = nullptr;
+            stretchToSlot(scratch.get(), part, slotRect, &groupBounds);
             planned.push_back({content, std::move(scratch)});
         }
     }

@@ -1252,3 +1252,50 @@ TEST(TitleBlockInstanceTest, DamagedChildrenOrPartsAreReplacedAndNeverLeftBehind
         EXPECT_EQ(copiedText->richText(), QStringLiteral("Ground Plan"));
     }
 }
+
+TEST(TitleBlockInstanceTest, AGroupInAStretchingPartMovesWithTheFarEdgeWhenBuiltAndWhenRewritten)
+{
+    SheetFixture f;
+    RectangleObject *frame = f.rectangle(-400, -200, 0, 0);
+    RectangleObject *mark = f.rectangle(-100, -150, -50, -100);
+    auto *group = f.doc.addObject<SceneGroup>();
+    group->childrenLink().addLink(mark);
+    mark->parentGroupLink().setLink(group);
+    // The group's own placement lies before the line, its content beyond it.
+    group->setLocation({-350, 0, 0});
+    mark->setLocation({275, -125, 0});
+    Asset *part = f.part({frame, group});
+    part->setStretchEnabled(true);
+    part->setStretchAxis(0); // the line in the middle, at x -200
+    tbl::Slot fill = sheetSlot("A", part->id().toString(), 0, 1);
+    fill.rule.mode = 2;
+    fill.rule.fillH = true;
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(f.layout({fill}));
+
+    // The slot is the area's width, 1900 su from x 100: the part grows by
+    // 1500 and the group, beyond the line, moves by as much.
+    std::vector<UniqueId> built;
+    for (const char *pass : {"built", "rewritten"}) {
+        SCOPED_TRACE(pass);
+        instance->regenerate(&f.doc, QString());
+        ASSERT_EQ(instance->childrenLink().size(), 2);
+        if (built.empty())
+            built = instance->childrenLink().ids();
+        EXPECT_EQ(instance->childrenLink().ids(), built);
+        const QRectF frameBounds = qobject_cast<SceneObject *>(instance->childrenLink().linkedObjects()[0])->worldBounds();
+        EXPECT_NEAR(frameBounds.left(), 100, 1e-9);
+        EXPECT_NEAR(frameBounds.right(), 2000, 1e-9);
+        auto *groupCopy = qobject_cast<SceneGroup *>(instance->childrenLink().linkedObjects()[1]);
+        ASSERT_NE(groupCopy, nullptr);
+        ASSERT_EQ(groupCopy->childrenLink().size(), 1);
+        auto *markCopy = qobject_cast<RectangleObject *>(groupCopy->childrenLink().linkedObjects()[0]);
+        ASSERT_NE(markCopy, nullptr);
+        EXPECT_NE(markCopy, mark);
+        const QRectF markBounds = markCopy->worldBounds();
+        EXPECT_NEAR(markBounds.left(), 1900, 1e-9);
+        EXPECT_NEAR(markBounds.right(), 1950, 1e-9);
+        EXPECT_NEAR(markBounds.top(), 2720, 1e-9);
+    }
+}
