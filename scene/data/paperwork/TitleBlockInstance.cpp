@@ -473,6 +473,9 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
             std::unique_ptr<SceneObject> scratch(content ? content->createUnaddedClone() : nullptr);
             if (!scratch)
                 continue;
+            // A copy in the document is detached with its placement baked in.
+            if (content->attachParentLink().linkedObject() || content->parentGroupLink().linkedObject())
+                scratch->setLocalTransform(Transform3D::fromMatrix(content->worldMatrix()));
             moveAlong(scratch.get(), 0, dx);
             moveAlong(scratch.get(), 1, dy);
             if (auto *text = qobject_cast<TextObject *>(scratch.get())) {

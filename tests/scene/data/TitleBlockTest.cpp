@@ -1299,3 +1299,28 @@ TEST(TitleBlockInstanceTest, AGroupInAStretchingPartMovesWithTheFarEdgeWhenBuilt
         EXPECT_NEAR(markBounds.top(), 2720, 1e-9);
     }
 }
+
+TEST(TitleBlockInstanceTest, ContentPlacedByAnOuterGroupLandsByItsWorldPlacement)
+{
+    SheetFixture f;
+    RectangleObject *box = f.rectangle(-500, -250, -100, -50); // world (-400, -200)-(0, 0) once placed
+    auto *outer = f.doc.addObject<SceneGroup>();
+    outer->setLocation({100, 50, 0});
+    outer->childrenLink().addLink(box);
+    box->parentGroupLink().setLink(outer);
+    Asset *part = f.part({box});
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(f.layout({sheetSlot("A", part->id().toString(), 1, 1)}));
+    for (const char *pass : {"built", "rewritten"}) {
+        SCOPED_TRACE(pass);
+        instance->regenerate(&f.doc, QString());
+        ASSERT_EQ(instance->childrenLink().size(), 1);
+        const QRectF bounds = qobject_cast<SceneObject *>(instance->childrenLink().linkedObjects()[0])->worldBounds();
+        // A4 portrait less 10 mm margins, the part's 40 x 20 mm in the corner.
+        EXPECT_NEAR(bounds.left(), 1600, 1e-9);
+        EXPECT_NEAR(bounds.top(), 2670, 1e-9);
+        EXPECT_NEAR(bounds.right(), 2000, 1e-9);
+        EXPECT_NEAR(bounds.bottom(), 2870, 1e-9);
+    }
+}
