@@ -176,6 +176,21 @@ TEST(CanvasBinding, AGroupMadeIntoATitleBlockPartIsDrawnByTheInstanceAlone)
         EXPECT_NE(t.provider(placed), nullptr) << "drawn once, by the instance at the part's place";
         t.view->rebuildViewProviders();
     }
+
+    // Undone, the objects are drawn where they were, the member by its group.
+    const UniqueId placedId = placed->id();
+    t.doc.undo();
+    for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+        EXPECT_NE(t.provider(content), nullptr) << content->typeName().toStdString();
+    ASSERT_NE(t.provider(inside), nullptr);
+    EXPECT_EQ(t.provider(inside)->parentGroup(), t.provider(group));
+    EXPECT_EQ(t.doc.objectById(placedId), nullptr);
+
+    t.doc.redo();
+    for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+        EXPECT_EQ(t.provider(content), nullptr) << "redone: " << content->typeName().toStdString();
+    ASSERT_NE(t.doc.objectById(placedId), nullptr);
+    EXPECT_NE(t.provider(t.doc.objectById(placedId)), nullptr);
 }
 
 TEST(CanvasBinding, GroupsAdoptTheirChildrenWhicheverComesFirst)
