@@ -88,9 +88,10 @@ void MainWindow::applyTitleBlockToCurrentSheet()
         window->showStatus(tr("No sheet is open."));
         return;
     }
-    TitleBlockLayout *layout = window->layoutForApply();
     const QString fileName = documentStore ? QFileInfo(documentStore->path()).fileName() : QString();
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
+    // Inside the step: choosing the ready-made layout builds it here.
+    TitleBlockLayout *layout = window->layoutForApply();
     sheet->titleBlockLayout().setLink(layout);
     syncSheetTitleBlock(doc, sheet, fileName);
     doc->commitTransaction();

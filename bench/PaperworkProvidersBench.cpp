@@ -20,6 +20,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
 #include "storage/DocumentAssetStore.h"
@@ -244,6 +245,73 @@ void BM_TitleBlockRegenerate(benchmark::State &state)
     state.counters["children"] = double(instance->childrenLink().size());
 }
 BENCHMARK(BM_TitleBlockRegenerate)->Arg(6)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// Sheet export of `sheets` A3 sheets wearing the standard title block: each
+// instance regenerates in print mode and back, with no step open.
+void BM_StandardTitleBlockExportRegenerate(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction(QStringLiteral("Setup"));
+    TitleBlockLayout *layout = TitleBlockStarter::build(&doc);
+    QList<TitleBlockInstance *> instances;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto *paper = doc.addObject<PaperProperties>();
+        paper->setPaperSize(PaperProperties::A3);
+        paper->setOrientation(PaperProperties::Landscape);
+        paper->setLabel(QStringLiteral("Sheet %1").arg(i + 1));
+        auto *space = doc.addObject<GeneralSceneDescription>();
+        space->paperSetupLink().setLink(paper);
+        paper->titleBlockLayout().setLink(layout);
+        instances.append(syncSheetTitleBlock(&doc, paper, QString()));
+    }
+    doc.commitTransaction();
+    for (auto _ : state) {
+        for (TitleBlockInstance *instance : std::as_const(instances)) {
+            instance->setRenderMode(1);
+            instance->regenerate(&doc, QStringLiteral("plan.vro"));
+        }
+        for (TitleBlockInstance *instance : std::as_const(instances)) {
+            instance->setRenderMode(0);
+            instance->regenerate(&doc, QStringLiteral("plan.vro"));
+        }
+    }
+    state.counters["objects"] = double(doc.objects().size());
+}
+BENCHMARK(BM_StandardTitleBlockExportRegenerate)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Resolving a layout of `slots` slots, anchored to the sheet and to earlier
+// slots in turn, with a fill slot every tenth.
+void BM_TitleBlockResolveLayout(benchmark::State &state)
+{
+    QList<tbl::Slot> slotList;
+    QList<tbl::PartMetrics> metrics;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        tbl::Slot slot;
+        slot.id = QStringLiteral("S%1").arg(i);
+        slot.part = QStringLiteral("part");
+        if (i > 0 && i % 2 == 1) {
+            slot.rule.mode = 1;
+            slot.rule.anchorRef = tbl::Ref{1, QStringLiteral("S%1").arg(i - 1)};
+            slot.rule.fy = 1.0;
+        } else {
+            slot.rule.fx = (i % 10) / 10.0;
+            slot.rule.fy = (i / 10) / 10.0;
+        }
+        if (i > 0 && i % 10 == 0) {
+            slot.rule.mode = 2;
+            slot.rule.fillH = true;
+            slot.rule.hStart = tbl::Ref{1, QStringLiteral("S%1").arg(i - 1)};
+            slot.rule.hStartE = 2;
+        }
+        slotList.append(slot);
+        metrics.append(tbl::PartMetrics{30, 10, 0, 0, 20, 10, true, false});
+    }
+    const QRectF frame(10, 10, 400, 277);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tbl::resolveLayout(frame, slotList, metrics));
+}
+BENCHMARK(BM_TitleBlockResolveLayout)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // A tag text shown again: the cached answer (Arg 1) against a resolution
 // forced by a change of the tagged object (Arg 0).

@@ -299,7 +299,29 @@ void Canvas2DView::installAssetWatcher(DocumentObject *object)
         if (!scene || !scene->parentAssetLink().linkedObject() || !viewProviders.contains(id))
             return;
         disconnect(*handle);
-        onObjectRemoved(id);
+        // A group's members draw on their own once the group's provider is
+        // gone; they belong to the asset with it.
+        QList<UniqueId> gone{id};
+        if (auto *group = qobject_cast<SceneGroup *>(scene))
+            for (const SceneObject *member : group->descendantSceneObjects())
+                gone.append(member->id());
+        for (const UniqueId &each : std::as_const(gone))
+            if (viewProviders.contains(each))
+                onObjectRemoved(each);
+        // Undo takes the object out of the asset again: it is drawn again,
+        // with whatever of its members was hidden with it.
+        auto back = std::make_shared<QMetaObject::Connection>();
+        *back = connect(scene, &DocumentObject::objectChanged, this, [this, back, id] {
+            DocumentObject *object = document ? document->objectById(id) : nullptr;
+            if (!object || viewProviders.contains(id) || shouldSkipObject(object))
+                return;
+            disconnect(*back);
+            onObjectAdded(object);
+            if (auto *group = qobject_cast<SceneGroup *>(object))
+                for (SceneObject *member : group->descendantSceneObjects())
+                    if (!viewProviders.contains(member->id()) && !shouldSkipObject(member))
+                        onObjectAdded(member);
+        });
     });
 }
 

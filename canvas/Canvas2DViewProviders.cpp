@@ -111,12 +111,25 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     return provider;
 }
 
+namespace {
+
+// Bounds the walk up the groups should a damaged file make a loop.
+constexpr int kMaxAssetGroupDepth = 64;
+
+} // namespace
+
 bool Canvas2DView::shouldSkipObject(const DocumentObject *object) const
 {
     if (!contentContainer || !contentContainer->containsMember(const_cast<DocumentObject *>(object)))
         return true;
-    if (auto *scene = qobject_cast<const SceneObject *>(object); scene && scene->parentAssetLink().linkedObject())
-        return true;
+    // Content of an asset is drawn by the asset's instances, members of a
+    // group that belongs to one included.
+    const auto *scene = qobject_cast<const SceneObject *>(object);
+    for (int depth = 0; scene && depth <= kMaxAssetGroupDepth; ++depth) {
+        if (scene->parentAssetLink().linkedObject())
+            return true;
+        scene = qobject_cast<const SceneObject *>(scene->parentGroupLink().linkedObject());
+    }
     return false;
 }
 

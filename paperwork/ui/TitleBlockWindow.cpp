@@ -4,6 +4,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,6 +14,14 @@
 #include <QVBoxLayout>
 
 namespace VRO {
+
+namespace {
+
+// The entry data of the ready-made layout that is built when applied; no
+// layout id has this form.
+const QString kStarterEntry = QStringLiteral("starter:standard");
+
+} // namespace
 
 TitleBlockWindow::TitleBlockWindow(QWidget *parent)
     : ThemedDialog(parent)
@@ -90,6 +99,8 @@ void TitleBlockWindow::populate(TitleBlockLayout *select)
                 if (!first)
                     first = layout;
             }
+        if (!TitleBlockStarter::exists(doc))
+            layoutCombo->addItem(tr("Standard (starter)"), kStarterEntry);
         if (!select)
             select = first;
     }
@@ -107,14 +118,24 @@ TitleBlockLayout *TitleBlockWindow::currentLayout() const
     if (!doc)
         return nullptr;
     const QString id = layoutCombo->currentData().toString();
-    if (id.isEmpty())
+    if (id.isEmpty() || id == kStarterEntry)
         return nullptr;
     return qobject_cast<TitleBlockLayout *>(doc->objectById(UniqueId::fromString(id)));
 }
 
-TitleBlockLayout *TitleBlockWindow::layoutForApply() const
+bool TitleBlockWindow::isStarterChosen() const
 {
-    return currentLayout();
+    return layoutCombo->currentData().toString() == kStarterEntry;
+}
+
+TitleBlockLayout *TitleBlockWindow::layoutForApply()
+{
+    if (!isStarterChosen())
+        return currentLayout();
+    TitleBlockLayout *built = TitleBlockStarter::build(boundDocument.data());
+    // From now on the built layout is listed and the starter entry is gone.
+    populate(built);
+    return built;
 }
 
 void TitleBlockWindow::onComboChanged(int)

@@ -32,8 +32,12 @@ public:
     void populate(TitleBlockLayout *layout);
     // The document layout the current entry names; null for "None".
     TitleBlockLayout *currentLayout() const;
+    // Whether the entry of the ready-made layout is chosen; it is listed only
+    // while the document has no standard layout.
+    bool isStarterChosen() const;
     // The layout applying puts on a sheet; null removes the title block.
-    TitleBlockLayout *layoutForApply() const;
+    // The ready-made layout is built here, so callers hold their step open.
+    TitleBlockLayout *layoutForApply();
     void showStatus(const QString &text);
     QString statusText() const;
 

@@ -11,13 +11,19 @@
 #include "platform/docking/DockWidget.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "library/DataTagsWindow.h"
 #include "paperwork/ui/TitleBlockWindow.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/drawing/TextObject.h"
+#include "support/WaitUntil.h"
 #include "app/panels/WindowPanels.h"
 #include "tools/DesignerTools.h"
 #include "tools/PaperworkTools.h"
@@ -38,12 +44,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -755,6 +764,77 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     QCoreApplication::processEvents();
     EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
     EXPECT_EQ(w.window.titleBlockWindow(), window) << "kept for the next activation";
+}
+
+TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
+{
+    Window w;
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    sheet->setLabel(QStringLiteral("Sheet A"));
+    dynamic_cast<AttributeString *>(ProjectInfo::findOrCreate(w.doc)->attributeByName(QStringLiteral("ProjectName")))
+        ->setValue(QStringLiteral("Harbour Hall"));
+    ASSERT_NE(w.window.sheetContainerFor(sheet), nullptr);
+    w.doc->clearUndos();
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tool] = w.find<TitleBlockTool>();
+    ASSERT_NE(tool, nullptr);
+    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    controls->setActiveSheetExternally(sheet);
+    emit controls->activeSheetChanged(sheet); // as picking it in the sheet bar does
+    ASSERT_EQ(w.window.paperCanvasView()->contentContainer, w.window.sheetContainerFor(sheet));
+    w.window.onSearchedToolChosen(set, tool);
+    TitleBlockWindow *window = w.window.titleBlockWindow();
+    ASSERT_NE(window, nullptr);
+    auto *combo = window->findChild<QComboBox *>();
+    const size_t before = w.doc->objects().size();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"the window's apply button", [&] { emit window->applyToCurrentSheetRequested(); }},
+        {"a click with the tool", [&] {
+             w.doc->setActiveContainer(w.window.sheetContainerFor(sheet));
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+             tool->mousePressEvent(&press, QPointF(), w.doc);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.doc->clearUndos();
+        window->populate(nullptr);
+        const int starter = combo->findText(QStringLiteral("Standard (starter)"));
+        ASSERT_GE(starter, 0) << "listed while the document has no standard layout";
+        combo->setCurrentIndex(starter);
+        c.apply();
+        EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
+        TitleBlockLayout *layout = TitleBlockStarter::find(w.doc);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
+        EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1);
+        TitleBlockInstance *instance = sheetTitleBlock(w.doc, sheet);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->childrenLink().size(), 30);
+
+        // The paper canvas shows the block with the project's name.
+        Canvas2DView *paper = w.window.paperCanvasView();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return paper->viewProviderFor(instance) != nullptr; }, 3000));
+        bool named = false;
+        for (DocumentObject *child : instance->childrenLink().linkedObjects()) {
+            EXPECT_NE(paper->viewProviderFor(child), nullptr);
+            if (auto *text = qobject_cast<TextObject *>(child))
+                named = named || text->richText().contains(QStringLiteral("Harbour Hall"));
+        }
+        EXPECT_TRUE(named);
+
+        w.doc->undo();
+        EXPECT_EQ(w.doc->objects().size(), before) << "one undo takes all of it away";
+        EXPECT_FALSE(TitleBlockStarter::exists(w.doc));
+        EXPECT_EQ(sheetTitleBlock(w.doc, sheet), nullptr);
+    }
 }
 
 TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)

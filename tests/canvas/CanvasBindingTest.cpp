@@ -7,6 +7,8 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SceneObject3D.h"
 
 #include <QSignalSpy>
@@ -150,6 +152,45 @@ TEST(CanvasBinding, RebuildReportsProgressInSteps)
         if (c.nullEntries == 0)
             EXPECT_EQ(calls.last(), std::make_pair(c.objects, c.objects));
     }
+}
+
+TEST(CanvasBinding, AGroupMadeIntoATitleBlockPartIsDrawnByTheInstanceAlone)
+{
+    CanvasDoc t;
+    RectangleObject *inside = t.rect(QRectF(0, 0, 40, 20));
+    SceneGroup *group = t.add(groupOf({inside}));
+    RectangleObject *loose = t.rect(QRectF(60, 40, 40, 20));
+    ASSERT_NE(t.provider(group), nullptr);
+    ASSERT_NE(t.provider(inside), nullptr);
+
+    t.doc.setActiveContainer(t.space); // where the instance is left
+    Actor *placed = nullptr;
+    ASSERT_TRUE(createTitleBlockPartFromSelection(&t.doc, {group, loose}, &placed));
+    ASSERT_TRUE(placed);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as made" : "after a rebuild");
+        // Left drawn, the moved group and its member would show displaced
+        // beside the instance.
+        for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+            EXPECT_EQ(t.provider(content), nullptr) << content->typeName().toStdString();
+        EXPECT_NE(t.provider(placed), nullptr) << "drawn once, by the instance at the part's place";
+        t.view->rebuildViewProviders();
+    }
+
+    // Undone, the objects are drawn where they were, the member by its group.
+    const UniqueId placedId = placed->id();
+    t.doc.undo();
+    for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+        EXPECT_NE(t.provider(content), nullptr) << content->typeName().toStdString();
+    ASSERT_NE(t.provider(inside), nullptr);
+    EXPECT_EQ(t.provider(inside)->parentGroup(), t.provider(group));
+    EXPECT_EQ(t.doc.objectById(placedId), nullptr);
+
+    t.doc.redo();
+    for (const SceneObject *content : std::initializer_list<const SceneObject *>{group, inside, loose})
+        EXPECT_EQ(t.provider(content), nullptr) << "redone: " << content->typeName().toStdString();
+    ASSERT_NE(t.doc.objectById(placedId), nullptr);
+    EXPECT_NE(t.provider(t.doc.objectById(placedId)), nullptr);
 }
 
 TEST(CanvasBinding, GroupsAdoptTheirChildrenWhicheverComesFirst)

@@ -8,7 +8,12 @@
 #include "scene/data/drawing/ScaleBar.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/drawing/TextObject.h"
+#include "support/DocumentState.h"
+#include "support/WaitUntil.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DimensionDraw.h"
 
@@ -389,6 +394,49 @@ TEST_F(PaperworkTest, TitleBlockToolRefusalsAndApply)
     QMouseEvent right(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     EXPECT_FALSE(tool.mousePressEvent(&right, QPointF(), &t.doc));
+}
+
+TEST_F(PaperworkTest, AClickWithTheStarterBuildsAndShowsTheStandardBlockInOneStep)
+{
+    TitleBlockTool &tool = use(*new TitleBlockTool(t.view.get()));
+    enterSheet(false);
+    paper->setPaperSize(PaperProperties::A3);
+    paper->setOrientation(PaperProperties::Landscape);
+    paper->setMargins(10.0, 10.0, 10.0, 10.0);
+    t.doc.openTransaction(QStringLiteral("Project Information"));
+    auto *info = ProjectInfo::findOrCreate(&t.doc);
+    dynamic_cast<AttributeString *>(info->attributeByName(QStringLiteral("ProjectName")))
+        ->setValue(QStringLiteral("Harbour Hall"));
+    t.doc.commitTransaction();
+    const std::string before = VRO::test::documentState(t.doc);
+
+    // What the title block window hands out for its starter entry.
+    tool.layoutProvider = [](Document *doc) { return TitleBlockStarter::build(doc); };
+    expectSteps({QStringLiteral("Sheet Title Block")}, [&] { click(*t.view, {10, 10}); });
+    TitleBlockLayout *layout = TitleBlockStarter::find(&t.doc);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(paper->titleBlockLayout().linkedObject(), layout);
+    TitleBlockInstance *instance = sheetTitleBlock(&t.doc, paper);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->childrenLink().size(), 30);
+
+    // The sheet shows the block, the project's name in the space between
+    // the logo and the sheet title (x 70-280 mm, y 247-287 mm).
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return t.view->viewProviderFor(instance) != nullptr; }, 2000));
+    TextObject *project = nullptr;
+    for (DocumentObject *child : instance->childrenLink().linkedObjects()) {
+        EXPECT_NE(t.view->viewProviderFor(child), nullptr) << "every part of the block is drawn";
+        if (auto *text = qobject_cast<TextObject *>(child); text && text->richText().contains(">PROJECT<"))
+            project = text;
+    }
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->richText().contains(QStringLiteral("Harbour Hall")));
+    const QRectF slot(700, 2470, 2100, 400);
+    EXPECT_TRUE(slot.contains(project->worldBounds())) << "in the project slot";
+
+    t.doc.undo();
+    EXPECT_EQ(VRO::test::documentState(t.doc), before) << "one undo takes all of it away";
+    EXPECT_FALSE(TitleBlockStarter::exists(&t.doc));
 }
 
 TEST_F(PaperworkTest, TapeMeasureInModelSpace)

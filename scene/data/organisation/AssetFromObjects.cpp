@@ -2,7 +2,6 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 
@@ -21,8 +20,9 @@ void moveObjectsIntoAsset(Asset *asset, const QList<SceneObject *> &objects, con
 {
     for (SceneObject *object : objects) {
         object->setLocation(object->location() - origin);
-        if (qobject_cast<SceneObject2D *>(object))
-            object->parentAssetLink().setLink(asset);
+        // Groups too: the canvas skips what belongs to an asset, and a
+        // group left unlinked would be drawn beside the asset's instance.
+        object->parentAssetLink().setLink(asset);
         asset->childObjects().addLink(object);
     }
 }

@@ -29,7 +29,7 @@ Asset *createActorFromSelection(Document *document, const QList<SceneObject *> &
 QRectF unitedWorldBounds(const QList<SceneObject *> &objects);
 // Steps shared by the builders of assets from objects, in the caller's
 // transaction. Moves the objects into the asset: locations relative to
-// `origin`, 2D objects linked back to it, all listed as its children.
+// `origin`, each linked back to it and listed as its children.
 void moveObjectsIntoAsset(Asset *asset, const QList<SceneObject *> &objects, const glm::dvec3 &origin);
 // A new actor of the asset at `origin`; in a space with design organisation
 // it takes `layer`, or else the active design layer.

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -41,9 +42,11 @@ void moveAlong(SceneObject *object, int axis, double delta)
     object->setLocation(location);
 }
 
-void rigidMoveWithSide(SceneObject *object, int axis, double delta, double threshold)
+// `groupBounds`, when given, stands for the bounds of a group: a scratch copy
+// of one lists members it does not hold.
+void rigidMoveWithSide(SceneObject *object, int axis, double delta, double threshold, const QRectF *groupBounds)
 {
-    const QRectF r = object->worldBounds();
+    const QRectF r = groupBounds && qobject_cast<SceneGroup *>(object) ? *groupBounds : object->worldBounds();
     double reference = axis == 0 ? r.center().x() : r.center().y();
     if (r.width() == 0.0 && r.height() == 0.0)
         reference = along(object->location(), axis);
@@ -62,7 +65,7 @@ std::vector<glm::dvec3> stretchPoints(std::vector<glm::dvec3> points, double loc
     return points;
 }
 
-void applyAxisStretch(SceneObject *object, int axis, double delta, double threshold)
+void applyAxisStretch(SceneObject *object, int axis, double delta, double threshold, const QRectF *groupBounds)
 {
     if (delta == 0.0)
         return;
@@ -85,7 +88,7 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
     const glm::dvec3 &scale = object->scale();
     if (std::abs(rotation.x) >= kTolerance || std::abs(rotation.y) >= kTolerance || std::abs(rotation.z) >= kTolerance
         || std::abs(scale.x - 1.0) >= kTolerance || std::abs(scale.y - 1.0) >= kTolerance) {
-        rigidMoveWithSide(object, axis, delta, threshold);
+        rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
         return;
     }
     const double loc = along(object->location(), axis);
@@ -107,14 +110,116 @@ void applyAxisStretch(SceneObject *object, int axis, double delta, double thresh
     } else if (auto *text = qobject_cast<TextObject *>(object)) {
         const double size = axis == 0 ? text->width() : text->height();
         if (size <= 0.0)
-            rigidMoveWithSide(object, axis, delta, threshold);
+            rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
         else if (loc >= threshold)
             moveAlong(object, axis, delta);
         else if (loc + size > threshold)
             axis == 0 ? text->setWidth(size + delta) : text->setHeight(size + delta);
     } else {
-        rigidMoveWithSide(object, axis, delta, threshold);
+        rigidMoveWithSide(object, axis, delta, threshold, groupBounds);
     }
+}
+
+// Stretches one copied content object to its slot (scene units); see
+// rigidMoveWithSide for `groupBounds`.
+void stretchToSlot(SceneObject *object, const Asset *part, const QRectF &slot, const QRectF *groupBounds)
+{
+    if (!object || !part || !part->stretchEnabled())
+        return;
+    const QRectF b = part->localContentBounds();
+    if (b.width() == 0.0 && b.height() == 0.0)
+        return;
+    const int axis = part->stretchAxis();
+    if (axis == 0 || axis == 2) {
+        double line = part->stretchLinePosition();
+        if (line == 0.0)
+            line = b.x() + 0.5 * b.width();
+        applyAxisStretch(object, 0, slot.width() - b.width(), slot.x() - b.x() + line, groupBounds);
+    }
+    if (axis == 1 || axis == 2) {
+        double line = axis == 1 ? part->stretchLinePosition() : part->stretchLinePositionV();
+        if (line == 0.0)
+            line = b.y() + 0.5 * b.height();
+        applyAxisStretch(object, 1, slot.height() - b.height(), slot.y() - b.y() + line, groupBounds);
+    }
+}
+
+// What a rewrite in place carries over: values, not identity, organisation,
+// membership or links.
+bool carriesValue(const Attribute *attribute)
+{
+    if (attribute->isLinkAttribute())
+        return false;
+    const QString &name = attribute->name();
+    return name != QLatin1String("SortKey") && name != QLatin1String("ModifiedAt");
+}
+
+constexpr int kMaxGroupDepth = 32;
+
+std::vector<SceneObject *> sceneMembers(const SceneObject *object)
+{
+    std::vector<SceneObject *> out;
+    if (const auto *group = qobject_cast<const SceneGroup *>(object))
+        for (DocumentObject *member : group->childrenLink().linkedObjects())
+            if (auto *scene = qobject_cast<SceneObject *>(member))
+                out.push_back(scene);
+    return out;
+}
+
+// Whether `target` can take the values of `source` in place: the same class,
+// every carried attribute present with its kind, and (for groups) members
+// of the same shape as those of `membersOf`, the content the source copies.
+bool sameShape(const SceneObject *source, const SceneObject *membersOf, const SceneObject *target, int depth)
+{
+    if (!source || !target || source->metaObject() != target->metaObject() || depth > kMaxGroupDepth)
+        return false;
+    for (const Attribute *attribute : source->attributes()) {
+        if (!carriesValue(attribute))
+            continue;
+        const Attribute *own = target->attributeByName(attribute->name());
+        if (!own || own->typeName() != attribute->typeName())
+            return false;
+    }
+    if (!qobject_cast<const SceneGroup *>(source))
+        return true;
+    const std::vector<SceneObject *> wanted = sceneMembers(membersOf);
+    const std::vector<SceneObject *> held = sceneMembers(target);
+    if (wanted.size() != held.size()
+        || size_t(qobject_cast<const SceneGroup *>(target)->childrenLink().size()) != held.size())
+        return false;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!sameShape(wanted[i], wanted[i], held[i], depth + 1))
+            return false;
+    return true;
+}
+
+// Sets the value through the recording path: the open step (if any) keeps
+// the prior value and listeners hear of it; an equal value does nothing.
+void setRecorded(Attribute *attribute, const QVariant &value)
+{
+    if (attribute->toVariant() == value)
+        return;
+    Document *document = attribute->ownerDocument();
+    if (document)
+        document->recordAttributeSnapshot(attribute);
+    attribute->fromVariant(value);
+    if (document)
+        document->signalAttributeChanged(attribute);
+}
+
+// Gives `target` (of the same shape) the values of `source`, members from
+// the members of `membersOf`.
+void takeValues(const SceneObject *source, const SceneObject *membersOf, SceneObject *target, int depth)
+{
+    for (const Attribute *attribute : source->attributes())
+        if (carriesValue(attribute))
+            setRecorded(target->attributeByName(attribute->name()), attribute->toVariant());
+    if (depth >= kMaxGroupDepth)
+        return;
+    const std::vector<SceneObject *> wanted = sceneMembers(membersOf);
+    const std::vector<SceneObject *> held = sceneMembers(target);
+    for (size_t i = 0; i < wanted.size() && i < held.size(); ++i)
+        takeValues(wanted[i], wanted[i], held[i], depth + 1);
 }
 
 // Tokens of a raw text in order of first appearance, empty ones left out.
@@ -299,24 +404,7 @@ tbl::PartMetrics TitleBlockInstance::metricsForAsset(const Asset *part)
 
 void TitleBlockInstance::applyPartStretch(SceneObject *object, const Asset *part, const QRectF &slot)
 {
-    if (!object || !part || !part->stretchEnabled())
-        return;
-    const QRectF b = part->localContentBounds();
-    if (b.width() == 0.0 && b.height() == 0.0)
-        return;
-    const int axis = part->stretchAxis();
-    if (axis == 0 || axis == 2) {
-        double line = part->stretchLinePosition();
-        if (line == 0.0)
-            line = b.x() + 0.5 * b.width();
-        applyAxisStretch(object, 0, slot.width() - b.width(), slot.x() - b.x() + line);
-    }
-    if (axis == 1 || axis == 2) {
-        double line = axis == 1 ? part->stretchLinePosition() : part->stretchLinePositionV();
-        if (line == 0.0)
-            line = b.y() + 0.5 * b.height();
-        applyAxisStretch(object, 1, slot.height() - b.height(), slot.y() - b.y() + line);
-    }
+    stretchToSlot(object, part, slot, nullptr);
 }
 
 void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
@@ -324,11 +412,11 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
     if (!doc || m_regenerating)
         return;
     m_regenerating = true;
-    clearChildren(doc);
 
     auto *layout = qobject_cast<TitleBlockLayout *>(m_layoutLink.linkedObject());
     auto *paper = qobject_cast<PaperProperties *>(m_sheetLink.linkedObject());
     if (!layout || !paper) {
+        clearChildren(doc);
         m_warnings.setValue({});
         m_regenerating = false;
         return;
@@ -357,11 +445,14 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
     DocumentObject *layer = designLayerLink().linkedObject();
     DocumentObject *type = objectTypeLink().linkedObject();
 
-    GeneralSceneDescription *space = sheetSpaceFor(doc, paper);
-    DocumentObject *previousContainer = doc->activeContainer();
-    if (space)
-        doc->setActiveContainer(space);
-
+    // Every copy is first made outside the document, placed, filled and
+    // stretched; the children then take its values.
+    struct Planned
+    {
+        const SceneObject *content = nullptr;
+        std::unique_ptr<SceneObject> scratch;
+    };
+    std::vector<Planned> planned;
     QStringList tokens;
     for (qsizetype n = 0; n < result.placements.size() && n < slotList.size(); ++n) {
         const tbl::PlacedSlot &placement = result.placements[n];
@@ -377,26 +468,60 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
                               placement.rect.width() * kSuPerMm, placement.rect.height() * kSuPerMm);
         const double dx = (metrics[n].originX + placement.rect.x()) * kSuPerMm;
         const double dy = (metrics[n].originY + placement.rect.y()) * kSuPerMm;
-        // The list may change while copies are made; walk a snapshot.
-        const std::vector<DocumentObject *> content = part->childObjects().linkedObjects();
-        for (DocumentObject *entry : content) {
-            SceneObject *copy = copyOutOfAsset(qobject_cast<const SceneObject *>(entry), doc, layer, type);
-            if (!copy)
+        for (DocumentObject *entry : part->childObjects().linkedObjects()) {
+            const auto *content = qobject_cast<const SceneObject *>(entry);
+            std::unique_ptr<SceneObject> scratch(content ? content->createUnaddedClone() : nullptr);
+            if (!scratch)
                 continue;
-            moveAlong(copy, 0, dx);
-            moveAlong(copy, 1, dy);
-            if (auto *text = qobject_cast<TextObject *>(copy)) {
+            // A copy in the document is detached with its placement baked in.
+            if (content->attachParentLink().linkedObject() || content->parentGroupLink().linkedObject())
+                scratch->setLocalTransform(Transform3D::fromMatrix(content->worldMatrix()));
+            moveAlong(scratch.get(), 0, dx);
+            moveAlong(scratch.get(), 1, dy);
+            if (auto *text = qobject_cast<TextObject *>(scratch.get())) {
                 collectTokens(text->richText(), tokens);
                 text->setRichText(resolveText(text->richText(), context, mode));
                 text->setDynamic(false);
             }
-            applyPartStretch(copy, part, slotRect);
-            addChild(copy);
+            const QRectF groupBounds = content->worldBounds().translated(dx, dy);
+            stretchToSlot(scratch.get(), part, slotRect, &groupBounds);
+            planned.push_back({content, std::move(scratch)});
         }
     }
 
-    if (space)
-        doc->setActiveContainer(previousContainer);
+    // Children of the same shape keep their ids, so a regeneration outside
+    // any undo step leaves nothing behind that undo cannot account for.
+    const std::vector<DocumentObject *> held = childrenLink().linkedObjects();
+    bool inPlace = held.size() == planned.size();
+    for (size_t i = 0; inPlace && i < planned.size(); ++i)
+        inPlace = sameShape(planned[i].scratch.get(), planned[i].content, qobject_cast<SceneObject *>(held[i]), 0);
+
+    if (inPlace) {
+        for (size_t i = 0; i < planned.size(); ++i) {
+            auto *child = qobject_cast<SceneObject *>(held[i]);
+            takeValues(planned[i].scratch.get(), planned[i].content, child, 0);
+            if (layer && child->designLayerLink().linkedObject() != layer)
+                child->designLayerLink().setLink(layer);
+            if (type && child->objectTypeLink().linkedObject() != type)
+                child->objectTypeLink().setLink(type);
+        }
+    } else {
+        clearChildren(doc);
+        GeneralSceneDescription *space = sheetSpaceFor(doc, paper);
+        DocumentObject *previousContainer = doc->activeContainer();
+        if (space)
+            doc->setActiveContainer(space);
+        for (const Planned &plan : planned) {
+            SceneObject *copy = copyOutOfAsset(plan.content, doc, layer, type);
+            if (!copy)
+                continue;
+            takeValues(plan.scratch.get(), plan.content, copy, kMaxGroupDepth);
+            addChild(copy);
+        }
+        if (space)
+            doc->setActiveContainer(previousContainer);
+    }
+
     m_warnings.setValue(toVector(warnings));
     m_usedTokens.setValue(toVector(tokens));
     m_regenerating = false;

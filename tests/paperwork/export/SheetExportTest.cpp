@@ -1,6 +1,10 @@
 #include "SheetExportSupport.h"
 
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,6 +64,33 @@ int pdfImageWidth(const QString &path)
     const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image[^>]*?/Width\\s+(\\d+)"));
     const QRegularExpressionMatch m = image.match(QString::fromLatin1(bytes));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The text of the project cell among the children of the sheet's block.
+QString projectCell(const Document &doc, const UniqueId &instanceId)
+{
+    auto *instance = qobject_cast<TitleBlockInstance *>(doc.objectById(instanceId));
+    for (DocumentObject *child : instance ? instance->childrenLink().linkedObjects() : std::vector<DocumentObject *>{})
+        if (auto *text = qobject_cast<TextObject *>(child); text && text->richText().contains(">PROJECT<"))
+            return text->richText();
+    return QString();
+}
+
+// Every child the block lists exists, and no object names the block as its
+// group without being listed.
+int orphansOf(const Document &doc, const UniqueId &instanceId)
+{
+    auto *instance = qobject_cast<TitleBlockInstance *>(doc.objectById(instanceId));
+    const std::vector<UniqueId> listed = instance ? instance->childrenLink().ids() : std::vector<UniqueId>{};
+    int orphans = 0;
+    for (const UniqueId &id : listed)
+        orphans += doc.objectById(id) ? 0 : 1;
+    for (const auto &object : doc.objects())
+        if (auto *scene = qobject_cast<SceneObject *>(object.get());
+            scene && scene->parentGroupLink().linkedId() == instanceId
+            && std::find(listed.begin(), listed.end(), scene->id()) == listed.end())
+            ++orphans;
+    return orphans;
 }
 
 class SheetExport : public ::testing::Test
@@ -348,6 +379,51 @@ TEST_F(SheetExport, TitleBlocksPrintDuringTheExportOnlyAndTheModifiedFlagIsKept)
             EXPECT_EQ(t.doc.isModified(), modified) << mode;
         }
     }
+}
+
+TEST_F(SheetExport, TheStandardBlockKeepsItsChildrenThroughAnExportAndUndo)
+{
+    t.doc.openTransaction(QStringLiteral("Sheet Title Block"));
+    sheet->titleBlockLayout().setLink(TitleBlockStarter::build(&t.doc));
+    TitleBlockInstance *instance = syncSheetTitleBlock(&t.doc, sheet, QString());
+    t.doc.commitTransaction();
+    ASSERT_NE(instance, nullptr);
+    const UniqueId id = instance->id();
+    const std::vector<UniqueId> children = instance->childrenLink().ids();
+    const QString applied = projectCell(t.doc, id);
+    ASSERT_FALSE(applied.isEmpty());
+
+    // The canvas's provider regenerates into the step that changed the name.
+    t.doc.openTransaction(QStringLiteral("Project Information"));
+    dynamic_cast<AttributeString *>(ProjectInfo::find(&t.doc)->attributeByName(QStringLiteral("ProjectName")))
+        ->setValue(QStringLiteral("Harbour Hall"));
+    t.doc.commitTransaction();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return projectCell(t.doc, id).contains("Harbour Hall"); }, 3000));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !t.doc.hasActiveTransaction(); }, 3000));
+    const QString renamed = projectCell(t.doc, id);
+    EXPECT_EQ(instance->childrenLink().ids(), children);
+
+    // Export regenerates twice with no step open.
+    const QStringList steps = t.doc.undoStackNames();
+    ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, path(QStringLiteral("block.pdf")), 72, Qt::white,
+                                           QStringLiteral("Hall.tarn")),
+              QString());
+    EXPECT_EQ(t.doc.undoStackNames(), steps);
+    EXPECT_EQ(instance->childrenLink().ids(), children) << "same ids";
+    EXPECT_EQ(projectCell(t.doc, id), renamed);
+    EXPECT_EQ(orphansOf(t.doc, id), 0);
+
+    t.doc.undo();
+    EXPECT_EQ(projectCell(t.doc, id), applied) << "the texts of the first step";
+    EXPECT_EQ(orphansOf(t.doc, id), 0);
+    t.doc.undo();
+    EXPECT_EQ(t.doc.objectById(id), nullptr);
+    EXPECT_EQ(orphansOf(t.doc, id), 0) << "nothing of the block is left";
+    t.doc.redo();
+    ASSERT_NE(t.doc.objectById(id), nullptr);
+    EXPECT_EQ(qobject_cast<TitleBlockInstance *>(t.doc.objectById(id))->childrenLink().ids(), children);
+    EXPECT_EQ(projectCell(t.doc, id), applied);
+    EXPECT_EQ(orphansOf(t.doc, id), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,10 @@ TEST(TitleBlockWindow, EntriesAndButtons)
     window.setContext(&d.doc, d.sheet);
     auto *combo = window.findChild<QComboBox *>();
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->count(), 4);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("None"));
     EXPECT_EQ(combo->itemText(2), QStringLiteral("Title Block")) << "an empty name";
+    EXPECT_EQ(combo->itemText(3), QStringLiteral("Standard (starter)"));
     EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Apply to Current Sheet"));
     EXPECT_TRUE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
 
@@ -148,4 +150,42 @@ TEST(TitleBlockWindow, StatusLineShowsOnlyText)
         EXPECT_EQ(status->isVisible(), !text.isEmpty());
         EXPECT_EQ(window.statusText(), text);
     }
+}
+
+TEST(TitleBlockWindow, TheStarterEntryBuildsTheStandardLayoutOnceInTheCallersStep)
+{
+    LayoutDoc d;
+    TitleBlockWindow window;
+    window.setContext(&d.doc, d.sheet);
+    auto *combo = window.findChild<QComboBox *>();
+    const int starter = combo->findText(QStringLiteral("Standard (starter)"));
+    ASSERT_EQ(starter, combo->count() - 1);
+    combo->setCurrentIndex(starter);
+    EXPECT_TRUE(window.isStarterChosen());
+    EXPECT_EQ(window.currentLayout(), nullptr) << "nothing to edit yet";
+    EXPECT_FALSE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
+    EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Apply to Current Sheet"));
+
+    const size_t before = d.doc.objects().size();
+    d.doc.openTransaction(QStringLiteral("Sheet Title Block"));
+    TitleBlockLayout *built = window.layoutForApply();
+    d.doc.commitTransaction();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(TitleBlockStarter::find(&d.doc), built);
+    EXPECT_EQ(d.doc.objects().size() - before, 38u);
+    EXPECT_EQ(d.doc.undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")}) << "no step of its own";
+    EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1) << "listed only while it does not exist";
+    EXPECT_EQ(window.currentLayout(), built);
+    EXPECT_EQ(window.layoutForApply(), built);
+    EXPECT_EQ(d.doc.objects().size() - before, 38u) << "built once";
+
+    d.doc.undo();
+    EXPECT_FALSE(TitleBlockStarter::exists(&d.doc));
+    window.populate(nullptr);
+    EXPECT_NE(combo->findText(QStringLiteral("Standard (starter)")), -1);
+
+    // A layout of the user's named "Standard" is the standard one.
+    d.first->setName(QStringLiteral("Standard"));
+    window.populate(nullptr);
+    EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1);
 }

@@ -76,7 +76,7 @@ TEST_F(AssetFromSelectionTest, ObjectsMoveRelativeToTheCentreAndAnActorStandsThe
     EXPECT_EQ(asset->childObjects().ids(), (std::vector<UniqueId>{first->id(), second->id(), solid->id()}));
     EXPECT_EQ(first->parentAssetLink().linkedObject(), asset);
     EXPECT_EQ(second->parentAssetLink().linkedObject(), asset);
-    EXPECT_TRUE(solid->parentAssetLink().linkedId().isNull()) << "only 2D contents link back";
+    EXPECT_EQ(solid->parentAssetLink().linkedObject(), asset) << "groups link back too, or the canvas draws them";
 
     const QList<Actor *> actors = objectsOf<Actor>(*doc);
     ASSERT_EQ(actors.size(), 1);

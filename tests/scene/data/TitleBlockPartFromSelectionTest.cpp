@@ -173,6 +173,33 @@ TEST_F(TitleBlockPartFromSelectionTest, UndoRestoresTheObjectsAndRemovesThePart)
     EXPECT_EQ(VRO::test::documentState(*doc), after);
 }
 
+TEST_F(TitleBlockPartFromSelectionTest, AGroupInTheSelectionBelongsToThePartLikeEveryMovedObject)
+{
+    activeModelSpace();
+    auto *text = add<TextObject>();
+    text->setFontSize(10);
+    auto *inner = box(QRectF(0, 0, 40, 20));
+    SceneGroup *group = groupOf({text, inner});
+    auto *loose = box(QRectF(50, 0, 50, 50));
+    ASSERT_TRUE(group);
+    const std::string before = VRO::test::documentState(*doc);
+
+    Actor *placed = nullptr;
+    Asset *part = createTitleBlockPartFromSelection(doc.get(), {group, loose}, &placed);
+    ASSERT_TRUE(part && placed);
+    // Without the link the canvas still draws the moved group, displaced.
+    for (SceneObject *moved : std::initializer_list<SceneObject *>{group, loose})
+        EXPECT_EQ(moved->parentAssetLink().linkedObject(), part) << moved->typeName().toStdString();
+    EXPECT_TRUE(inner->parentAssetLink().linkedId().isNull()) << "members move with their group";
+    EXPECT_EQ(part->childObjects().ids(), (std::vector<UniqueId>{group->id(), loose->id()}));
+    EXPECT_EQ(text->fontSize(), 720.0) << "the group's text became paper text";
+
+    doc->undo();
+    EXPECT_EQ(VRO::test::documentState(*doc), before) << "one undo restores locations, links and text sizes";
+    EXPECT_TRUE(group->parentAssetLink().linkedId().isNull());
+    EXPECT_EQ(text->fontSize(), 10.0);
+}
+
 TEST_F(TitleBlockPartFromSelectionTest, NothingToBuildChangesNothing)
 {
     activeModelSpace();

@@ -1,6 +1,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -13,6 +14,11 @@
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockLayoutResolve.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "support/DocumentState.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -574,12 +580,11 @@ TEST(TitleBlockInstanceTest, RegenerationPlacesPartsOnThePrintableArea)
         EXPECT_EQ(instance->usedFieldTokens(), (QStringList{"sheet.name", "project.venue"}));
         EXPECT_TRUE(instance->warningMessages().isEmpty());
 
-        // Again: fresh children, same outcome.
-        const UniqueId firstId = copy->id();
+        // Again: the same children rewritten, same outcome.
+        const std::vector<UniqueId> firstIds = instance->childrenLink().ids();
         instance->regenerate(&f.doc, QString());
-        ASSERT_EQ(instance->childrenLink().size(), 2);
-        EXPECT_NE(instance->childrenLink().linkedObjects()[0]->id(), firstId);
-        EXPECT_EQ(f.doc.objectById(firstId), nullptr);
+        EXPECT_EQ(instance->childrenLink().ids(), firstIds);
+        EXPECT_EQ(instance->childrenLink().linkedObjects()[0], copy);
         EXPECT_EQ(instance->usedFieldTokens(), (QStringList{"sheet.name", "project.venue"}));
     }
 }
@@ -744,4 +749,578 @@ TEST(TitleBlockInstanceTest, SheetsGetTheirOwnInstanceAndKeepOverridesAcrossLayo
     EXPECT_EQ(syncSheetTitleBlock(&f.doc, f.paper, QString()), a);
     EXPECT_EQ(a->layoutLink().linkedObject(), second);
     EXPECT_EQ(a->overrideValue("project.name"), QStringLiteral("Kept"));
+}
+
+// --- the standard title block
+
+namespace {
+
+Asset *partNamed(const Document &doc, const QString &name)
+{
+    for (const auto &object : doc.objects())
+        if (auto *asset = qobject_cast<Asset *>(object.get()); asset && asset->name() == name)
+            return asset;
+    return nullptr;
+}
+
+QRectF membersBounds(const Asset *part)
+{
+    QRectF united;
+    for (DocumentObject *member : part->childObjects().linkedObjects())
+        united |= qobject_cast<SceneObject *>(member)->worldBounds();
+    return united;
+}
+
+template <typename T>
+T *member(const Asset *part, int index)
+{
+    const auto &members = part->childObjects().linkedObjects();
+    return index < int(members.size()) ? qobject_cast<T *>(members[size_t(index)]) : nullptr;
+}
+
+QString oneLineHtml(const char *size, const QString &text)
+{
+    return QStringLiteral("<p style=\"margin:0;\"><span style=\"font-size:%1pt;color:#000000;\">%2</span></p>")
+        .arg(QLatin1String(size), text);
+}
+
+} // namespace
+
+TEST(TitleBlockStarterTest, TheSixPartsHoldTheirFramesRulesAndFields)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Build");
+    ASSERT_NE(TitleBlockStarter::build(&doc), nullptr);
+
+    struct Case
+    {
+        const char *name;
+        int members;       // frame, rules, texts in that order
+        int rules;
+        QRectF bounds;     // after the final move: the frame
+        bool stretches;
+        QStringList fields; // the texts' tokens, in member order
+    };
+    const Case cases[] = {
+        {"Sheet Title & Number", 4, 1, {-1300, -400, 1300, 400}, false,
+         {"{sheet.name}", "{sheet.number}", "{sheet.count}"}},
+        {"Drawn / Checked", 4, 1, {-1300, -140, 1300, 140}, false, {"{project.drawnBy}", "{project.checkedBy}"}},
+        {"Scale & Date", 4, 1, {-1300, -140, 1300, 140}, false, {"{sheet.scale}", "{date}"}},
+        {"Revision Table", 9, 3, {-1300, -220, 1300, 220}, false, {"{revision}", "{date}"}},
+        {"Company Logo", 3, 0, {0, -400, 600, 400}, false, {"{project.company}"}},
+        {"Project Info", 6, 2, {0, -400, 1800, 400}, true, {"{project.name}", "{project.client}", "{project.venue}"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Asset *part = partNamed(doc, QString::fromUtf8(c.name));
+        ASSERT_NE(part, nullptr);
+        EXPECT_TRUE(isTitleBlockPartAsset(part));
+        ASSERT_EQ(part->childObjects().size(), c.members);
+        ASSERT_NE(member<RectangleObject>(part, 0), nullptr) << "the frame comes first";
+        QStringList fields;
+        for (int i = 0; i < c.members; ++i) {
+            auto *object = member<SceneObject2D>(part, i);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(object->parentAssetLink().linkedObject(), part);
+            EXPECT_TRUE(object->designLayerLink().linkedId().isNull());
+            EXPECT_TRUE(object->objectTypeLink().linkedId().isNull());
+            const bool isRule = i >= 1 && i <= c.rules;
+            EXPECT_EQ(qobject_cast<LineObject *>(object) != nullptr, isRule) << i;
+            EXPECT_EQ(qobject_cast<TextObject *>(object) != nullptr, i > c.rules) << i;
+            if (auto *text = qobject_cast<TextObject *>(object)) {
+                EXPECT_EQ(text->verticalAnchor(), 1);
+                EXPECT_EQ(text->textColor(), int(0xFF000000u));
+                for (const char *token : {"{sheet.name}", "{sheet.number}", "{sheet.count}", "{project.drawnBy}",
+                                             "{project.checkedBy}", "{sheet.scale}", "{date}", "{revision}",
+                                             "{project.company}", "{project.name}", "{project.client}",
+                                             "{project.venue}"})
+                    if (text->richText().contains(token))
+                        fields.append(token);
+            }
+        }
+        EXPECT_EQ(fields, c.fields);
+        const QRectF bounds = membersBounds(part);
+        EXPECT_NEAR(bounds.x(), c.bounds.x(), 1e-9);
+        EXPECT_NEAR(bounds.y(), c.bounds.y(), 1e-9);
+        EXPECT_NEAR(bounds.width(), c.bounds.width(), 1e-9);
+        EXPECT_NEAR(bounds.height(), c.bounds.height(), 1e-9);
+        EXPECT_EQ(part->stretchEnabled(), c.stretches);
+        EXPECT_EQ(part->minimumWidth(), c.stretches ? 1200.0 : 0.0);
+        EXPECT_EQ(part->stretchLinePosition(), c.stretches ? 1620.0 : 0.0);
+    }
+
+    Asset *sheetTitle = partNamed(doc, "Sheet Title & Number");
+    EXPECT_EQ(member<RectangleObject>(sheetTitle, 0)->location(), glm::dvec3(-650, -200, 0));
+    auto *numberLine = member<TextObject>(sheetTitle, 3);
+    EXPECT_EQ(numberLine->location(), glm::dvec3(-1285, -140, 0));
+    EXPECT_EQ(numberLine->richText(), oneLineHtml("10.772", "Sheet {sheet.number} of {sheet.count}"));
+    EXPECT_DOUBLE_EQ(numberLine->fontSize(), 10.771653543307087) << "the exact size, not the written one";
+    auto *titleCell = member<TextObject>(sheetTitle, 2);
+    EXPECT_EQ(titleCell->richText(), oneLineHtml("6.236", "SHEET TITLE") + oneLineHtml("17.575", "{sheet.name}"));
+    EXPECT_DOUBLE_EQ(titleCell->fontSize(), 17.5748031496063);
+    EXPECT_EQ(member<LineObject>(sheetTitle, 1)->appearance().strokeWidth.value(), 2.0);
+    EXPECT_EQ(member<RectangleObject>(sheetTitle, 0)->appearance().strokeWidth.value(), 3.0);
+
+    Asset *logo = partNamed(doc, "Company Logo");
+    EXPECT_EQ(member<RectangleObject>(logo, 0)->location(), glm::dvec3(300, -200, 0));
+    EXPECT_EQ(member<TextObject>(logo, 1)->richText(), oneLineHtml("25.512", "LOGO"));
+    EXPECT_DOUBLE_EQ(member<TextObject>(logo, 1)->fontSize(), 25.511811023622048);
+    EXPECT_EQ(member<TextObject>(logo, 1)->alignment(), 1);
+    EXPECT_DOUBLE_EQ(member<TextObject>(partNamed(doc, "Revision Table"), 4)->fontSize(), 6.236220472440945);
+}
+
+TEST(TitleBlockStarterTest, BuildingMakesTheDefaultLayoutOnceAndOnlyGenerateAddsAStep)
+{
+    registerDocumentTypes();
+    struct Case
+    {
+        const char *name;
+        bool projectInfoBefore;
+        const char *otherLayoutName; // a layout already there, not standard
+        size_t created;
+    };
+    const Case cases[] = {
+        {"new document", false, nullptr, 38},
+        {"with project information", true, nullptr, 37},
+        {"a lower-case look-alike", true, "standard", 37},
+        {"a padded look-alike", true, " Standard", 37},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.openTransaction("Setup");
+        TitleBlockLayout *previous = nullptr;
+        if (c.projectInfoBefore) {
+            previous = doc.addObject<TitleBlockLayout>();
+            previous->setName(QString::fromUtf8(c.otherLayoutName ? c.otherLayoutName : "Mine"));
+            ProjectInfo::findOrCreate(&doc)->defaultTitleBlockLayout().setLink(previous);
+        }
+        doc.commitTransaction();
+        EXPECT_FALSE(TitleBlockStarter::exists(&doc));
+        const size_t before = doc.objects().size();
+
+        doc.openTransaction("Caller");
+        TitleBlockLayout *layout = TitleBlockStarter::build(&doc);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_NE(layout, previous);
+        EXPECT_EQ(doc.objects().size() - before, c.created);
+        EXPECT_TRUE(TitleBlockStarter::exists(&doc));
+        EXPECT_EQ(TitleBlockStarter::find(&doc), layout);
+        EXPECT_EQ(layout->name(), QStringLiteral("Standard"));
+        EXPECT_EQ(ProjectInfo::find(&doc)->defaultTitleBlockLayout().linkedObject(), layout);
+        EXPECT_TRUE(layout->validate().isEmpty());
+
+        // Built once: neither call builds again nor touches the default.
+        ProjectInfo::find(&doc)->defaultTitleBlockLayout().setLink(previous);
+        EXPECT_EQ(TitleBlockStarter::build(&doc), layout);
+        doc.commitTransaction();
+        const QStringList steps = doc.undoStackNames();
+        EXPECT_EQ(TitleBlockStarter::generate(&doc), layout);
+        EXPECT_EQ(doc.objects().size() - before, c.created);
+        EXPECT_EQ(doc.undoStackNames(), steps) << "nothing to build, no step";
+        EXPECT_EQ(ProjectInfo::find(&doc)->defaultTitleBlockLayout().linkedObject(), previous);
+    }
+
+    Document doc;
+    const std::string before = VRO::test::documentState(doc);
+    TitleBlockLayout *generated = TitleBlockStarter::generate(&doc);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Insert Standard Title Block")});
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    doc.undo();
+    EXPECT_EQ(VRO::test::documentState(doc), before) << "undo removes the layout, the parts and the project info";
+    EXPECT_FALSE(TitleBlockStarter::exists(&doc));
+
+    EXPECT_EQ(TitleBlockStarter::build(nullptr), nullptr);
+    EXPECT_EQ(TitleBlockStarter::generate(nullptr), nullptr);
+    EXPECT_FALSE(TitleBlockStarter::exists(nullptr));
+}
+
+TEST(TitleBlockStarterTest, FindTakesTheFirstStandardAndBuildingLeavesTheActiveSheetAlone)
+{
+    SheetFixture f;
+    auto *mine = f.layout({});
+    mine->setName(QStringLiteral("Standard"));
+    auto *later = f.layout({});
+    later->setName(QStringLiteral("Standard"));
+    EXPECT_EQ(TitleBlockStarter::find(&f.doc), mine) << "a user's layout of that name is taken as it is";
+    EXPECT_EQ(TitleBlockStarter::build(&f.doc), mine);
+    mine->setName(QStringLiteral("Renamed"));
+    later->setName(QStringLiteral("Renamed too"));
+
+    f.doc.setActiveContainer(f.space);
+    int changes = 0;
+    QObject::connect(&f.doc, &Document::activeContainerChanged, [&changes] { ++changes; });
+    TitleBlockLayout *built = TitleBlockStarter::build(&f.doc);
+    ASSERT_NE(built, nullptr);
+    EXPECT_NE(built, mine);
+    EXPECT_EQ(f.doc.activeContainer(), f.space);
+    EXPECT_EQ(changes, 2) << "away and back";
+    for (const auto &object : f.doc.objects())
+        EXPECT_FALSE(f.space->containsMember(object.get())) << object->typeName().toStdString();
+
+    // Only the fill slot stores its fill keys.
+    const QList<tbl::Slot> slotList = built->layoutSlots();
+    ASSERT_EQ(slotList.size(), 6);
+    const QStringList ids{"A", "DC", "SC", "RV", "LOGO", "PI"};
+    const QStringList parts{"Sheet Title & Number", "Drawn / Checked", "Scale & Date", "Revision Table",
+                            "Company Logo", "Project Info"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(slotList[i].id, ids[i]);
+        auto *part = qobject_cast<Asset *>(f.doc.objectById(UniqueId::fromString(slotList[i].part)));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->name(), parts[i]);
+    }
+    EXPECT_EQ(built->slotsJson().count(QStringLiteral("\"fillH\"")), 1);
+    EXPECT_TRUE(slotList[5].rule.fillH);
+    EXPECT_EQ(slotList[5].rule.hStart, (tbl::Ref{1, "LOGO"}));
+    EXPECT_EQ(slotList[5].rule.hStartE, 2);
+    EXPECT_EQ(slotList[5].rule.hEnd, (tbl::Ref{1, "A"}));
+    EXPECT_EQ(slotList[5].rule.hEndE, 0);
+    EXPECT_EQ(slotList[1].rule.anchorRef, (tbl::Ref{1, "A"}));
+}
+
+TEST(TitleBlockStarterTest, TheStandardLayoutResolvesOnTheCommonSheets)
+{
+    registerDocumentTypes();
+    Document doc;
+    TitleBlockLayout *layout = TitleBlockStarter::build(&doc);
+    ASSERT_NE(layout, nullptr);
+    const QList<tbl::Slot> slotList = layout->layoutSlots();
+    QList<tbl::PartMetrics> metrics;
+    for (const tbl::Slot &slot : slotList)
+        metrics.append(
+            TitleBlockInstance::metricsForAsset(qobject_cast<Asset *>(doc.objectById(UniqueId::fromString(slot.part)))));
+
+    struct Case
+    {
+        const char *name;
+        QRectF frame;
+        QList<QRectF> rects; // A, DC, SC, RV, LOGO, PI
+        QList<tbl::Warning::Kind> warnings;
+    };
+    const Case cases[] = {
+        {"A3 landscape",
+         {10, 10, 400, 277},
+         {{280, 247, 130, 40}, {280, 233, 130, 14}, {280, 219, 130, 14}, {280, 197, 130, 22}, {10, 247, 60, 40},
+          {70, 247, 210, 40}},
+         {}},
+        {"A4 landscape",
+         {10, 10, 277, 190},
+         {{157, 160, 130, 40}, {157, 146, 130, 14}, {157, 132, 130, 14}, {157, 110, 130, 22}, {10, 160, 60, 40},
+          {70, 160, 120, 40}},
+         {tbl::Warning::BelowMinimum}},
+        {"A4 portrait",
+         {10, 10, 190, 277},
+         {{70, 247, 130, 40}, {70, 233, 130, 14}, {70, 219, 130, 14}, {70, 197, 130, 22}, {10, 247, 60, 40},
+          {70, 247, 120, 40}},
+         {tbl::Warning::EmptySpan, tbl::Warning::BelowMinimum}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const tbl::Result result = tbl::resolveLayout(c.frame, slotList, metrics);
+        ASSERT_EQ(result.placements.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(result.placements[i].placed);
+            EXPECT_NEAR(result.placements[i].rect.x(), c.rects[i].x(), 1e-9);
+            EXPECT_NEAR(result.placements[i].rect.y(), c.rects[i].y(), 1e-9);
+            EXPECT_NEAR(result.placements[i].rect.width(), c.rects[i].width(), 1e-9);
+            EXPECT_NEAR(result.placements[i].rect.height(), c.rects[i].height(), 1e-9);
+        }
+        QList<tbl::Warning::Kind> kinds;
+        for (const tbl::Warning &warning : result.warnings) {
+            kinds.append(warning.kind);
+            EXPECT_EQ(warning.slotId, QStringLiteral("PI"));
+        }
+        EXPECT_EQ(kinds, c.warnings);
+    }
+}
+
+// --- regeneration in place
+
+namespace {
+
+// Every listed child exists, and nothing else in the document is in the
+// sheet or claims the instance (by id: it may be gone) as its group.
+void expectNoOrphans(const SheetFixture &f, const UniqueId &instanceId)
+{
+    std::vector<UniqueId> listed;
+    if (auto *instance = qobject_cast<TitleBlockInstance *>(f.doc.objectById(instanceId))) {
+        for (const UniqueId &id : instance->childrenLink().ids()) {
+            EXPECT_NE(f.doc.objectById(id), nullptr) << "a listed child is gone";
+            listed.push_back(id);
+        }
+    }
+    for (const auto &object : f.doc.objects()) {
+        auto *scene = qobject_cast<SceneObject *>(object.get());
+        if (!scene || scene->id() == instanceId)
+            continue;
+        if (!f.space->containsMember(scene) && scene->parentGroupLink().linkedId() != instanceId)
+            continue;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), scene->id()), listed.end())
+            << "orphan: " << scene->typeName().toStdString();
+    }
+}
+
+QString projectText(const TitleBlockInstance *instance)
+{
+    for (DocumentObject *child : instance->childrenLink().linkedObjects())
+        if (auto *text = qobject_cast<TextObject *>(child); text && text->richText().contains(">PROJECT<"))
+            return text->richText();
+    return QString();
+}
+
+} // namespace
+
+TEST(TitleBlockInstanceTest, RegenerationKeepsItsChildrenThroughEditsExportAndUndo)
+{
+    SheetFixture f;
+    f.paper->setPaperSize(PaperProperties::A3);
+    f.paper->setOrientation(PaperProperties::Landscape);
+    f.doc.commitTransaction();
+
+    f.doc.openTransaction("Sheet Title Block");
+    f.paper->titleBlockLayout().setLink(TitleBlockStarter::build(&f.doc));
+    TitleBlockInstance *instance = syncSheetTitleBlock(&f.doc, f.paper, QString());
+    f.doc.commitTransaction();
+    ASSERT_NE(instance, nullptr);
+    const UniqueId instanceId = instance->id();
+    const std::vector<UniqueId> applied = instance->childrenLink().ids();
+    ASSERT_EQ(applied.size(), 30u);
+    const QString placeholder = projectText(instance);
+    ASSERT_FALSE(placeholder.isEmpty());
+    expectNoOrphans(f, instance->id());
+
+    // The project name changes; the view provider regenerates into that step.
+    f.doc.openTransaction("Project Information");
+    setString(ProjectInfo::find(&f.doc), "ProjectName", QStringLiteral("Harbour Hall"));
+    f.doc.commitTransaction();
+    ASSERT_TRUE(f.doc.reopenLastTransaction());
+    instance->regenerate(&f.doc, QString());
+    f.doc.commitTransaction();
+    EXPECT_EQ(instance->childrenLink().ids(), applied) << "same ids";
+    EXPECT_TRUE(projectText(instance).contains("Harbour Hall"));
+    expectNoOrphans(f, instance->id());
+
+    // Sheet export regenerates twice with no step open.
+    const QStringList steps = f.doc.undoStackNames();
+    instance->setRenderMode(1);
+    instance->regenerate(&f.doc, QStringLiteral("plan.vro"));
+    EXPECT_EQ(instance->childrenLink().ids(), applied);
+    instance->setRenderMode(0);
+    instance->regenerate(&f.doc, QStringLiteral("plan.vro"));
+    EXPECT_FALSE(f.doc.hasActiveTransaction()) << "regeneration opens no step";
+    EXPECT_EQ(f.doc.undoStackNames(), steps);
+    EXPECT_EQ(instance->childrenLink().ids(), applied);
+    EXPECT_TRUE(projectText(instance).contains("Harbour Hall"));
+    expectNoOrphans(f, instance->id());
+
+    f.doc.undo();
+    ASSERT_EQ(f.doc.objectById(instanceId), instance);
+    EXPECT_EQ(instance->childrenLink().ids(), applied);
+    EXPECT_EQ(projectText(instance), placeholder) << "undo brings the texts of that step back";
+    expectNoOrphans(f, instance->id());
+
+    f.doc.undo();
+    EXPECT_EQ(f.doc.objectById(instanceId), nullptr);
+    expectNoOrphans(f, instanceId);
+
+    f.doc.redo();
+    instance = qobject_cast<TitleBlockInstance *>(f.doc.objectById(instanceId));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->childrenLink().ids(), applied);
+    EXPECT_EQ(projectText(instance), placeholder);
+    expectNoOrphans(f, instance->id());
+}
+
+TEST(TitleBlockInstanceTest, OnlyAStructuralChangeReplacesTheChildren)
+{
+    SheetFixture f;
+    auto *text = f.doc.addObject<TextObject>();
+    text->setRichText(QStringLiteral("{sheet.name}"));
+    Asset *part = f.part({f.rectangle(-400, -200, 0, 0), text});
+    TitleBlockLayout *layout = f.layout({sheetSlot("A", part->id().toString(), 1, 1)});
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(layout);
+    instance->regenerate(&f.doc, QString());
+    f.doc.commitTransaction();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> edit;
+        bool sameIds;
+    };
+    const Case cases[] = {
+        {"a value of the part", [&] { text->setWidth(120); }, true},
+        {"a sheet field", [&] { f.paper->setLabel(QStringLiteral("Rig Plan")); }, true},
+        {"the paper size", [&] { f.paper->setPaperSize(PaperProperties::A3); }, true},
+        {"a member more", [&] { part->childObjects().addLink(f.rectangle(-50, -50, 0, 0)); }, false},
+        {"a member of another class", [&] {
+             auto *line = f.doc.addObject<LineObject>();
+             line->setEndPoint({-10, -10, 0});
+             part->childObjects().removeLink(part->childObjects().linkedObjects()[2]);
+             part->childObjects().addLink(line);
+         }, false},
+        {"one member less", [&] { part->childObjects().removeLink(part->childObjects().linkedObjects()[2]); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.doc.openTransaction(c.name);
+        c.edit();
+        const std::vector<UniqueId> before = instance->childrenLink().ids();
+        instance->regenerate(&f.doc, QString());
+        f.doc.commitTransaction();
+        const std::vector<UniqueId> after = instance->childrenLink().ids();
+        ASSERT_EQ(after.size(), part->childObjects().size());
+        EXPECT_EQ(after == before, c.sameIds);
+        for (const UniqueId &id : before)
+            EXPECT_EQ(f.doc.objectById(id) != nullptr, c.sameIds) << "replaced children leave the document";
+        auto *copiedText = qobject_cast<TextObject *>(f.doc.objectById(after[1]));
+        ASSERT_NE(copiedText, nullptr);
+        EXPECT_EQ(copiedText->richText(), f.paper->label());
+        EXPECT_EQ(copiedText->width(), 120.0);
+        expectNoOrphans(f, instance->id());
+    }
+}
+
+TEST(TitleBlockInstanceTest, DamagedChildrenOrPartsAreReplacedAndNeverLeftBehind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(SheetFixture &, TitleBlockInstance *, Asset *)> damage;
+    };
+    const Case cases[] = {
+        {"a listed child that does not exist",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             QVariantList ids = instance->childrenLink().toVariant().toList();
+             ids.insert(1, UniqueId().toString());
+             instance->childrenLink().fromVariant(ids);
+             instance->childrenLink().resolveLinks(&f.doc);
+         }},
+        {"a child removed behind the instance's back",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             f.doc.removeObject(instance->childrenLink().ids().front());
+         }},
+        {"a child swapped for an object of another class",
+         [](SheetFixture &f, TitleBlockInstance *instance, Asset *) {
+             DocumentObject *first = instance->childrenLink().linkedObjects().front();
+             instance->childrenLink().removeLink(first);
+             f.doc.removeObject(first->id());
+             instance->addChild(f.doc.addObject<LineObject>());
+         }},
+        {"a part whose group holds itself",
+         [](SheetFixture &f, TitleBlockInstance *, Asset *part) {
+             auto *group = f.doc.addObject<SceneGroup>();
+             group->childrenLink().addLink(group);
+             group->parentAssetLink().setLink(part);
+             part->childObjects().addLink(group);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        auto *text = f.doc.addObject<TextObject>();
+        text->setRichText(QStringLiteral("{sheet.name}"));
+        Asset *part = f.part({f.rectangle(-400, -200, 0, 0), text});
+        TitleBlockLayout *layout = f.layout({sheetSlot("A", part->id().toString(), 1, 1)});
+        auto *instance = f.doc.addObject<TitleBlockInstance>();
+        instance->sheetLink().setLink(f.paper);
+        instance->layoutLink().setLink(layout);
+        instance->regenerate(&f.doc, QString());
+
+        c.damage(f, instance, part);
+        for (int pass = 0; pass < 2; ++pass) {
+            instance->regenerate(&f.doc, QString());
+            EXPECT_EQ(instance->childrenLink().size(), part->childObjects().size());
+            for (DocumentObject *child : instance->childrenLink().linkedObjects()) {
+                ASSERT_NE(child, nullptr);
+                EXPECT_EQ(qobject_cast<SceneObject *>(child)->parentGroupLink().linkedObject(), instance);
+            }
+            int claimed = 0;
+            for (const auto &object : f.doc.objects())
+                if (auto *scene = qobject_cast<SceneObject *>(object.get()))
+                    claimed += scene->parentGroupLink().linkedObject() == instance ? 1 : 0;
+            EXPECT_EQ(claimed, instance->childrenLink().size()) << "no child left behind";
+        }
+        auto *copiedText = qobject_cast<TextObject *>(instance->childrenLink().linkedObjects()[1]);
+        ASSERT_NE(copiedText, nullptr);
+        EXPECT_EQ(copiedText->richText(), QStringLiteral("Ground Plan"));
+    }
+}
+
+TEST(TitleBlockInstanceTest, AGroupInAStretchingPartMovesWithTheFarEdgeWhenBuiltAndWhenRewritten)
+{
+    SheetFixture f;
+    RectangleObject *frame = f.rectangle(-400, -200, 0, 0);
+    RectangleObject *mark = f.rectangle(-100, -150, -50, -100);
+    auto *group = f.doc.addObject<SceneGroup>();
+    group->childrenLink().addLink(mark);
+    mark->parentGroupLink().setLink(group);
+    // The group's own placement lies before the line, its content beyond it.
+    group->setLocation({-350, 0, 0});
+    mark->setLocation({275, -125, 0});
+    Asset *part = f.part({frame, group});
+    part->setStretchEnabled(true);
+    part->setStretchAxis(0); // the line in the middle, at x -200
+    tbl::Slot fill = sheetSlot("A", part->id().toString(), 0, 1);
+    fill.rule.mode = 2;
+    fill.rule.fillH = true;
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(f.layout({fill}));
+
+    // The slot is the area's width, 1900 su from x 100: the part grows by
+    // 1500 and the group, beyond the line, moves by as much.
+    std::vector<UniqueId> built;
+    for (const char *pass : {"built", "rewritten"}) {
+        SCOPED_TRACE(pass);
+        instance->regenerate(&f.doc, QString());
+        ASSERT_EQ(instance->childrenLink().size(), 2);
+        if (built.empty())
+            built = instance->childrenLink().ids();
+        EXPECT_EQ(instance->childrenLink().ids(), built);
+        const QRectF frameBounds = qobject_cast<SceneObject *>(instance->childrenLink().linkedObjects()[0])->worldBounds();
+        EXPECT_NEAR(frameBounds.left(), 100, 1e-9);
+        EXPECT_NEAR(frameBounds.right(), 2000, 1e-9);
+        auto *groupCopy = qobject_cast<SceneGroup *>(instance->childrenLink().linkedObjects()[1]);
+        ASSERT_NE(groupCopy, nullptr);
+        ASSERT_EQ(groupCopy->childrenLink().size(), 1);
+        auto *markCopy = qobject_cast<RectangleObject *>(groupCopy->childrenLink().linkedObjects()[0]);
+        ASSERT_NE(markCopy, nullptr);
+        EXPECT_NE(markCopy, mark);
+        const QRectF markBounds = markCopy->worldBounds();
+        EXPECT_NEAR(markBounds.left(), 1900, 1e-9);
+        EXPECT_NEAR(markBounds.right(), 1950, 1e-9);
+        EXPECT_NEAR(markBounds.top(), 2720, 1e-9);
+    }
+}
+
+TEST(TitleBlockInstanceTest, ContentPlacedByAnOuterGroupLandsByItsWorldPlacement)
+{
+    SheetFixture f;
+    RectangleObject *box = f.rectangle(-500, -250, -100, -50); // world (-400, -200)-(0, 0) once placed
+    auto *outer = f.doc.addObject<SceneGroup>();
+    outer->setLocation({100, 50, 0});
+    outer->childrenLink().addLink(box);
+    box->parentGroupLink().setLink(outer);
+    Asset *part = f.part({box});
+    auto *instance = f.doc.addObject<TitleBlockInstance>();
+    instance->sheetLink().setLink(f.paper);
+    instance->layoutLink().setLink(f.layout({sheetSlot("A", part->id().toString(), 1, 1)}));
+    for (const char *pass : {"built", "rewritten"}) {
+        SCOPED_TRACE(pass);
+        instance->regenerate(&f.doc, QString());
+        ASSERT_EQ(instance->childrenLink().size(), 1);
+        const QRectF bounds = qobject_cast<SceneObject *>(instance->childrenLink().linkedObjects()[0])->worldBounds();
+        // A4 portrait less 10 mm margins, the part's 40 x 20 mm in the corner.
+        EXPECT_NEAR(bounds.left(), 1600, 1e-9);
+        EXPECT_NEAR(bounds.top(), 2670, 1e-9);
+        EXPECT_NEAR(bounds.right(), 2000, 1e-9);
+        EXPECT_NEAR(bounds.bottom(), 2870, 1e-9);
+    }
 }
