@@ -6,6 +6,7 @@
 #include "exchange/mvr/MvrIdentity.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrUuid.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
@@ -36,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -102,22 +102,6 @@ struct BlobPart
 QString L1(const char *text)
 {
     return text && *text ? QString::fromLatin1(text) : QString();
-}
-
-QString countText(long long n)
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(n);
-}
-
-QString examples(const QStringList &names)
-{
-    if (names.isEmpty())
-        return {};
-    QString out = names.mid(0, 3).join(QStringLiteral(", "));
-    if (names.size() > 3)
-        out += QStringLiteral(", and %1 more").arg(countText(names.size() - 3));
-    return out;
 }
 
 void appendCapped(QStringList &list, const QString &name)
@@ -386,6 +370,8 @@ public:
     void write(MvrArchiveWriter &w, MvrCollectResult &r);
 
 private:
+    static Node *upOf(const Node *node) { return node->attachTo ? node->attachTo : node->parent; }
+    void limitNesting();
     MvrObject elementOf(Node &node, const MvrMatrix &matrix);
     void warnings(int clashes, const QString &clashExample, const QStringList &clashNames,
                   const QStringList &repeatedIds);
@@ -1030,7 +1016,7 @@ void Collector::fillGeometry(Node &node, MvrObject &out)
     if (node.kind == MvrObject::GroupObject || node.kind == MvrObject::Fixture)
         return;
     ++modelsDone;
-    progress(QStringLiteral("Writing 3D models (%1 of %2)…").arg(countText(modelsDone), countText(modelsTotal)),
+    progress(QStringLiteral("Writing 3D models (%1 of %2)…").arg(mvrCountText(modelsDone), mvrCountText(modelsTotal)),
              modelsTotal > 0 ? 0.1 + 0.75 * modelsDone / modelsTotal : 0.85, modelsDone == modelsTotal);
     const glm::dmat4 docToObject = glm::inverse(MvrMat::mvrToDocMat(node.matrix));
     const MvrMatrix inverse = MvrMat::inverse(node.matrix);
@@ -1133,9 +1119,11 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
          "%1 fixtures share a DMX address with another fixture (e.g. %2). The console will show a patch clash.",
          clashExample, "DMX address clash", clashNames},
         {int(repeatedIds.size()), "1 fixture ID is used more than once (%1).",
-         "%1 fixture IDs are used more than once (%2).", examples(repeatedIds), "Repeated fixture ID", repeatedIds},
+         "%1 fixture IDs are used more than once (%2).", mvrExamples(repeatedIds, MvrExampleForm::Sentence),
+         "Repeated fixture ID", repeatedIds},
         {int(modelsLeftOut.size()), "1 3D model couldn't be converted for MVR and was left out (%1).",
-         "%1 3D models couldn't be converted for MVR and were left out (%2).", examples(modelsLeftOut),
+         "%1 3D models couldn't be converted for MVR and were left out (%2).",
+         mvrExamples(modelsLeftOut, MvrExampleForm::Sentence),
          "3D model left out", modelsLeftOut},
         {int(noShapeNames.size()), "1 truss or hoist had no 3D shape yet and was exported without geometry.",
          "%1 trusses or hoists had no 3D shape yet and were exported without geometry.", {}, "No 3D shape",
@@ -1193,8 +1181,8 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
                     text = text.arg(row.param);
             } else {
                 text = L1(row.more);
-                text = text.contains(QLatin1String("%2")) ? text.arg(countText(row.count), row.param)
-                                                          : text.arg(countText(row.count));
+                text = text.contains(QLatin1String("%2")) ? text.arg(mvrCountText(row.count), row.param)
+                                                          : text.arg(mvrCountText(row.count));
             }
             into.append(text);
             if (row.title)
@@ -1203,6 +1191,38 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
     };
     emitRows(warningRows, result->warnings);
     emitRows(noteRows, result->notes);
+}
+
+// Each hanging level nests two elements (ChildList and the object), and XML
+// readers commonly refuse documents nested deeper than 256 elements (libxml2
+// unless told otherwise; ours stops at 256 levels of objects). A node that
+// would sit deeper than kDeepestLevel leaves the object it hangs from (or its
+// group) and starts again at the top with its world placement; the chain
+// below it follows it there, so no object is lost and the file stays readable.
+constexpr int kDeepestLevel = 120;
+
+void Collector::limitNesting()
+{
+    QHash<const Node *, int> depthOf;
+    std::vector<Node *> chain;
+    for (const auto &own : nodes) {
+        // The unsettled nodes from this one up to the first settled one (or
+        // the top), then settled from the top down.
+        chain.clear();
+        for (Node *n = own.get(); n && !depthOf.contains(n); n = upOf(n))
+            chain.push_back(n);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Node *n = *it;
+            const Node *up = upOf(n);
+            int depth = up ? depthOf.value(up) + 1 : 0;
+            if (depth > kDeepestLevel) {
+                n->attachTo = nullptr;
+                n->parent = nullptr;
+                depth = 0;
+            }
+            depthOf.insert(n, depth);
+        }
+    }
 }
 
 void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
@@ -1229,18 +1249,15 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         }
         if (!candidate || candidate == node || candidate->kind == MvrObject::FocusPoint)
             continue;
+        // Accepted links keep the up-links free of cycles, so the walk ends
+        // at the top within nodes.size() steps, however long the chain is.
         bool cycle = false;
-        Node *up = candidate;
-        for (int step = 0; up && step <= 255; ++step) {
-            if (up == node) {
-                cycle = true;
-                break;
-            }
-            up = up->attachTo ? up->attachTo : up->parent;
-        }
+        for (Node *up = candidate; up && !cycle; up = upOf(up))
+            cycle = up == node;
         if (!cycle)
             node->attachTo = candidate;
     }
+    limitNesting();
     std::vector<Node *> topLevel;
     for (const auto &own : nodes) {
         Node *node = own.get();
@@ -1353,7 +1370,7 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         return a.stackOrder != b.stackOrder ? a.stackOrder < b.stackOrder : a.firstSeen < b.firstSeen;
     });
 
-    progress(QStringLiteral("Writing 3D models (0 of %1)…").arg(countText(modelsTotal)), 0.1, true);
+    progress(QStringLiteral("Writing 3D models (0 of %1)…").arg(mvrCountText(modelsTotal)), 0.1, true);
     for (LayerOut &lo : layers) {
         MvrLayer out;
         if (lo.layer) {
