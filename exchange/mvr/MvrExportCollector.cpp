@@ -346,6 +346,11 @@ public:
     int emitted = 0;
     bool panTiltDropped = false;
     bool rigDataDropped = false;
+    // The GdtfArchiveId of each fixture asset, read once: thousands of
+    // fixtures share a few fixture types.
+    mutable QHash<const Asset *, QString> archiveIds;
+
+    const QString &archiveIdOf(const Asset *asset) const;
 
     std::vector<SceneObject *> roots() const;
     void build(SceneObject *object, Node *parent, int depth);
@@ -425,16 +430,24 @@ std::vector<SceneObject *> Collector::roots() const
     return out;
 }
 
+const QString &Collector::archiveIdOf(const Asset *asset) const
+{
+    auto it = archiveIds.find(asset);
+    if (it == archiveIds.end())
+        it = archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
+    return *it;
+}
+
 bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) const
 {
     drawingOnly = false;
     if (auto *device = qobject_cast<LightingDevice *>(object)) {
         node.kind = MvrObject::SceneObject;
         node.source = UntypedFixture;
-        for (SceneObject *child : childrenOf(device)) {
+        for (DocumentObject *child : device->childrenLink().linkedObjects()) {
             auto *instance = qobject_cast<AssetInstance *>(child);
             Asset *asset = instance ? linked<Asset>(instance->symbolAsset()) : nullptr;
-            const QString id = asset ? attributeText(asset, "GdtfArchiveId") : QString();
+            const QString id = asset ? archiveIdOf(asset) : QString();
             if (id.isEmpty())
                 continue;
             std::shared_ptr<ImageAsset> data = assets ? assets->asset<ImageAsset>(id) : nullptr;
@@ -573,7 +586,7 @@ void Collector::classifyAll()
     for (const auto &node : nodes) {
         countInto(counts, node->source, node->kind);
         if (node->source == TypedFixture)
-            typeIds.insert(attributeText(node->fixtureAsset, "GdtfArchiveId"));
+            typeIds.insert(archiveIdOf(node->fixtureAsset));
     }
     counts.fixtureTypes = int(typeIds.size());
 }
@@ -614,7 +627,7 @@ unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, st
             continue;
         countInto(all[j], node.source, node.kind);
         if (node.source == TypedFixture)
-            typeIds[j].insert(attributeText(node.fixtureAsset, "GdtfArchiveId"));
+            typeIds[j].insert(archiveIdOf(node.fixtureAsset));
     }
     return flags;
 }
@@ -922,7 +935,7 @@ void Collector::fillData(Node &node, MvrObject &out)
     }
     // 10. fixture type and mode
     if (node.source == TypedFixture) {
-        const QString file = gdtfFile(attributeText(node.fixtureAsset, "GdtfArchiveId"),
+        const QString file = gdtfFile(archiveIdOf(node.fixtureAsset),
                                       MvrIdentity::value(object, L1(MvrBag::kGdtfSpec)).toString(),
                                       node.fixtureAsset->name());
         if (!file.isEmpty() && !node.mode.isEmpty()) {
@@ -1298,7 +1311,7 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
             continue;
         ++handled;
         progress(QStringLiteral("Adding fixture types…"), typed < 1 ? 0.1 : 0.05 + 0.05 * handled / typed, false);
-        const QString archiveId = attributeText(node->fixtureAsset, "GdtfArchiveId");
+        const QString archiveId = archiveIdOf(node->fixtureAsset);
         const QString file = gdtfFile(archiveId, MvrIdentity::value(node->object, L1(MvrBag::kGdtfSpec)).toString(),
                                       node->fixtureAsset->name());
         if (file.isEmpty()) {
