@@ -629,7 +629,8 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
             f += p.gdtf.missingFixtureCounts.value(name);
         warnings.append(QStringLiteral("%1 %2 in the file (%3). %4 no fixture type; %5")
                             .arg(mvrCountPhrase(m, "fixture type", "fixture types"),
-                                 QString::fromLatin1(m == 1 ? "isn't" : "aren't"), mvrExamples(p.gdtf.missing),
+                                 QString::fromLatin1(m == 1 ? "isn't" : "aren't"),
+                                 mvrExamples(p.gdtf.missing, MvrExampleForm::Report),
                                  oneOrMany(f, "1 fixture has", "%1 fixtures have"), chooseHowToBringIn(f)));
     }
     if (const int u = int(unreadable.size()); u > 0) {
@@ -637,7 +638,8 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
         const QString has = f == 1 ? QStringLiteral("Its fixture has")
                                    : QStringLiteral("%1 %2 fixtures have").arg(QString::fromLatin1(u == 1 ? "Its" : "Their")).arg(f);
         warnings.append(QStringLiteral("%1 couldn't be read (%2). %3 no fixture type; %4")
-                            .arg(mvrCountPhrase(u, "fixture type", "fixture types"), mvrExamples(unreadable), has,
+                            .arg(mvrCountPhrase(u, "fixture type", "fixture types"),
+                                 mvrExamples(unreadable, MvrExampleForm::Report), has,
                                  chooseHowToBringIn(f)));
     }
     if (const int n = p.gdtf.missingFixtureCounts.value(QString()); n > 0) {
@@ -656,11 +658,11 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
     if (const int n = int(p.geometry.dracoFiles.size()); n > 0)
         warnings.append(QStringLiteral("%1 Draco compression, which VRO Quillet can't read yet (%2). They're left out.")
                             .arg(oneOrMany(n, "1 .glb model uses", "%1 .glb models use"),
-                                 mvrExamples(p.geometry.dracoFiles)));
+                                 mvrExamples(p.geometry.dracoFiles, MvrExampleForm::Report)));
     if (const int n = int(p.geometry.separateFiles.size()); n > 0)
         warnings.append(QStringLiteral("%1 their data in separate files (%2). They're left out; re-export them as .glb.")
                             .arg(oneOrMany(n, "1 .gltf model keeps", "%1 .gltf models keep"),
-                                 mvrExamples(p.geometry.separateFiles)));
+                                 mvrExamples(p.geometry.separateFiles, MvrExampleForm::Report)));
     if (const int d = facts.danglingRefs + p.geometry.cutSymdefRefs; d > 0)
         warnings.append(QStringLiteral("%1 to a class, hanging position or 3D shape that isn't in the file. %2 imported "
                                        "without it.")
@@ -694,7 +696,8 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
     if (const int n = int(p.geometry.mirroredFiles.size()); n > 0)
         warnings.append(QStringLiteral("%1 placed mirrored in the file (%2). They come in mirrored; check them in the 3D "
                                        "view.")
-                            .arg(oneOrMany(n, "1 3D model is", "%1 3D models are"), mvrExamples(p.geometry.mirroredFiles)));
+                            .arg(oneOrMany(n, "1 3D model is", "%1 3D models are"),
+                                 mvrExamples(p.geometry.mirroredFiles, MvrExampleForm::Report)));
     for (const QString &warning : readerWarnings) {
         if (!warning.startsWith(QLatin1String("This file uses MVR version")))
             warnings.append(warning);

@@ -49,7 +49,7 @@ QString rgba(const QColor &c)
 
 MvrExportDialog::MvrExportDialog(Document *doc, GeneralSceneDescription *space, const QString &suggestedPath,
                                  const QList<UniqueId> &selectionIds, QWidget *parent)
-    : QDialog(parent), selection(selectionIds)
+    : ThemedDialog(parent), selection(selectionIds)
 {
     setWindowTitle(tr("Export MVR"));
     setModal(true);
@@ -153,7 +153,6 @@ void MvrExportDialog::buildUi(const QString &suggestedPath)
     connect(scopeCombo, &QComboBox::currentIndexChanged, this, &MvrExportDialog::updateSummary);
     connect(visibleOnlyCheck, &QCheckBox::toggled, this, &MvrExportDialog::updateSummary);
     connect(sceneryCheck, &QCheckBox::toggled, this, &MvrExportDialog::updateSummary);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MvrExportDialog::onThemeChanged);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -5,8 +5,8 @@
 
 #include "exchange/mvr/MvrExportCollector.h"
 #include "scene/data/document/UniqueId.h"
+#include "widgets/theme/ThemedDialog.h"
 
-#include <QDialog>
 #include <QList>
 
 #include <array>
@@ -22,7 +22,7 @@ namespace VRO {
 class Document;
 class GeneralSceneDescription;
 
-class MvrExportDialog : public QDialog
+class MvrExportDialog : public ThemedDialog
 {
     Q_OBJECT
 
@@ -50,7 +50,9 @@ public slots:
     void updateSummary();
     void onBrowse();
     void onExport();
-    void onThemeChanged() { applyStyling(); }
+
+public:
+    void onThemeChanged() override { applyStyling(); }
 
 private:
     void computePreviews(Document *doc, GeneralSceneDescription *space);

@@ -6,6 +6,7 @@
 #include "exchange/mvr/MvrIdentity.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrUuid.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
@@ -36,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -102,22 +102,6 @@ struct BlobPart
 QString L1(const char *text)
 {
     return text && *text ? QString::fromLatin1(text) : QString();
-}
-
-QString countText(long long n)
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(n);
-}
-
-QString examples(const QStringList &names)
-{
-    if (names.isEmpty())
-        return {};
-    QString out = names.mid(0, 3).join(QStringLiteral(", "));
-    if (names.size() > 3)
-        out += QStringLiteral(", and %1 more").arg(countText(names.size() - 3));
-    return out;
 }
 
 void appendCapped(QStringList &list, const QString &name)
@@ -362,6 +346,11 @@ public:
     int emitted = 0;
     bool panTiltDropped = false;
     bool rigDataDropped = false;
+    // The GdtfArchiveId of each fixture asset, read once: thousands of
+    // fixtures share a few fixture types.
+    mutable QHash<const Asset *, QString> archiveIds;
+
+    const QString &archiveIdOf(const Asset *asset) const;
 
     std::vector<SceneObject *> roots() const;
     void build(SceneObject *object, Node *parent, int depth);
@@ -386,6 +375,8 @@ public:
     void write(MvrArchiveWriter &w, MvrCollectResult &r);
 
 private:
+    static Node *upOf(const Node *node) { return node->attachTo ? node->attachTo : node->parent; }
+    void limitNesting();
     MvrObject elementOf(Node &node, const MvrMatrix &matrix);
     void warnings(int clashes, const QString &clashExample, const QStringList &clashNames,
                   const QStringList &repeatedIds);
@@ -439,16 +430,24 @@ std::vector<SceneObject *> Collector::roots() const
     return out;
 }
 
+const QString &Collector::archiveIdOf(const Asset *asset) const
+{
+    auto it = archiveIds.find(asset);
+    if (it == archiveIds.end())
+        it = archiveIds.insert(asset, attributeText(asset, "GdtfArchiveId"));
+    return *it;
+}
+
 bool Collector::classify(SceneObject *object, Node &node, bool &drawingOnly) const
 {
     drawingOnly = false;
     if (auto *device = qobject_cast<LightingDevice *>(object)) {
         node.kind = MvrObject::SceneObject;
         node.source = UntypedFixture;
-        for (SceneObject *child : childrenOf(device)) {
+        for (DocumentObject *child : device->childrenLink().linkedObjects()) {
             auto *instance = qobject_cast<AssetInstance *>(child);
             Asset *asset = instance ? linked<Asset>(instance->symbolAsset()) : nullptr;
-            const QString id = asset ? attributeText(asset, "GdtfArchiveId") : QString();
+            const QString id = asset ? archiveIdOf(asset) : QString();
             if (id.isEmpty())
                 continue;
             std::shared_ptr<ImageAsset> data = assets ? assets->asset<ImageAsset>(id) : nullptr;
@@ -587,7 +586,7 @@ void Collector::classifyAll()
     for (const auto &node : nodes) {
         countInto(counts, node->source, node->kind);
         if (node->source == TypedFixture)
-            typeIds.insert(attributeText(node->fixtureAsset, "GdtfArchiveId"));
+            typeIds.insert(archiveIdOf(node->fixtureAsset));
     }
     counts.fixtureTypes = int(typeIds.size());
 }
@@ -628,7 +627,7 @@ unsigned Collector::countNode(SceneObject *object, unsigned flags, int depth, st
             continue;
         countInto(all[j], node.source, node.kind);
         if (node.source == TypedFixture)
-            typeIds[j].insert(attributeText(node.fixtureAsset, "GdtfArchiveId"));
+            typeIds[j].insert(archiveIdOf(node.fixtureAsset));
     }
     return flags;
 }
@@ -936,7 +935,7 @@ void Collector::fillData(Node &node, MvrObject &out)
     }
     // 10. fixture type and mode
     if (node.source == TypedFixture) {
-        const QString file = gdtfFile(attributeText(node.fixtureAsset, "GdtfArchiveId"),
+        const QString file = gdtfFile(archiveIdOf(node.fixtureAsset),
                                       MvrIdentity::value(object, L1(MvrBag::kGdtfSpec)).toString(),
                                       node.fixtureAsset->name());
         if (!file.isEmpty() && !node.mode.isEmpty()) {
@@ -1030,7 +1029,7 @@ void Collector::fillGeometry(Node &node, MvrObject &out)
     if (node.kind == MvrObject::GroupObject || node.kind == MvrObject::Fixture)
         return;
     ++modelsDone;
-    progress(QStringLiteral("Writing 3D models (%1 of %2)…").arg(countText(modelsDone), countText(modelsTotal)),
+    progress(QStringLiteral("Writing 3D models (%1 of %2)…").arg(mvrCountText(modelsDone), mvrCountText(modelsTotal)),
              modelsTotal > 0 ? 0.1 + 0.75 * modelsDone / modelsTotal : 0.85, modelsDone == modelsTotal);
     const glm::dmat4 docToObject = glm::inverse(MvrMat::mvrToDocMat(node.matrix));
     const MvrMatrix inverse = MvrMat::inverse(node.matrix);
@@ -1133,9 +1132,11 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
          "%1 fixtures share a DMX address with another fixture (e.g. %2). The console will show a patch clash.",
          clashExample, "DMX address clash", clashNames},
         {int(repeatedIds.size()), "1 fixture ID is used more than once (%1).",
-         "%1 fixture IDs are used more than once (%2).", examples(repeatedIds), "Repeated fixture ID", repeatedIds},
+         "%1 fixture IDs are used more than once (%2).", mvrExamples(repeatedIds, MvrExampleForm::Sentence),
+         "Repeated fixture ID", repeatedIds},
         {int(modelsLeftOut.size()), "1 3D model couldn't be converted for MVR and was left out (%1).",
-         "%1 3D models couldn't be converted for MVR and were left out (%2).", examples(modelsLeftOut),
+         "%1 3D models couldn't be converted for MVR and were left out (%2).",
+         mvrExamples(modelsLeftOut, MvrExampleForm::Sentence),
          "3D model left out", modelsLeftOut},
         {int(noShapeNames.size()), "1 truss or hoist had no 3D shape yet and was exported without geometry.",
          "%1 trusses or hoists had no 3D shape yet and were exported without geometry.", {}, "No 3D shape",
@@ -1193,8 +1194,8 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
                     text = text.arg(row.param);
             } else {
                 text = L1(row.more);
-                text = text.contains(QLatin1String("%2")) ? text.arg(countText(row.count), row.param)
-                                                          : text.arg(countText(row.count));
+                text = text.contains(QLatin1String("%2")) ? text.arg(mvrCountText(row.count), row.param)
+                                                          : text.arg(mvrCountText(row.count));
             }
             into.append(text);
             if (row.title)
@@ -1203,6 +1204,38 @@ void Collector::warnings(int clashes, const QString &clashExample, const QString
     };
     emitRows(warningRows, result->warnings);
     emitRows(noteRows, result->notes);
+}
+
+// Each hanging level nests two elements (ChildList and the object), and XML
+// readers commonly refuse documents nested deeper than 256 elements (libxml2
+// unless told otherwise; ours stops at 256 levels of objects). A node that
+// would sit deeper than kDeepestLevel leaves the object it hangs from (or its
+// group) and starts again at the top with its world placement; the chain
+// below it follows it there, so no object is lost and the file stays readable.
+constexpr int kDeepestLevel = 120;
+
+void Collector::limitNesting()
+{
+    QHash<const Node *, int> depthOf;
+    std::vector<Node *> chain;
+    for (const auto &own : nodes) {
+        // The unsettled nodes from this one up to the first settled one (or
+        // the top), then settled from the top down.
+        chain.clear();
+        for (Node *n = own.get(); n && !depthOf.contains(n); n = upOf(n))
+            chain.push_back(n);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Node *n = *it;
+            const Node *up = upOf(n);
+            int depth = up ? depthOf.value(up) + 1 : 0;
+            if (depth > kDeepestLevel) {
+                n->attachTo = nullptr;
+                n->parent = nullptr;
+                depth = 0;
+            }
+            depthOf.insert(n, depth);
+        }
+    }
 }
 
 void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
@@ -1229,18 +1262,15 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         }
         if (!candidate || candidate == node || candidate->kind == MvrObject::FocusPoint)
             continue;
+        // Accepted links keep the up-links free of cycles, so the walk ends
+        // at the top within nodes.size() steps, however long the chain is.
         bool cycle = false;
-        Node *up = candidate;
-        for (int step = 0; up && step <= 255; ++step) {
-            if (up == node) {
-                cycle = true;
-                break;
-            }
-            up = up->attachTo ? up->attachTo : up->parent;
-        }
+        for (Node *up = candidate; up && !cycle; up = upOf(up))
+            cycle = up == node;
         if (!cycle)
             node->attachTo = candidate;
     }
+    limitNesting();
     std::vector<Node *> topLevel;
     for (const auto &own : nodes) {
         Node *node = own.get();
@@ -1281,7 +1311,7 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
             continue;
         ++handled;
         progress(QStringLiteral("Adding fixture types…"), typed < 1 ? 0.1 : 0.05 + 0.05 * handled / typed, false);
-        const QString archiveId = attributeText(node->fixtureAsset, "GdtfArchiveId");
+        const QString archiveId = archiveIdOf(node->fixtureAsset);
         const QString file = gdtfFile(archiveId, MvrIdentity::value(node->object, L1(MvrBag::kGdtfSpec)).toString(),
                                       node->fixtureAsset->name());
         if (file.isEmpty()) {
@@ -1353,7 +1383,7 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         return a.stackOrder != b.stackOrder ? a.stackOrder < b.stackOrder : a.firstSeen < b.firstSeen;
     });
 
-    progress(QStringLiteral("Writing 3D models (0 of %1)…").arg(countText(modelsTotal)), 0.1, true);
+    progress(QStringLiteral("Writing 3D models (0 of %1)…").arg(mvrCountText(modelsTotal)), 0.1, true);
     for (LayerOut &lo : layers) {
         MvrLayer out;
         if (lo.layer) {

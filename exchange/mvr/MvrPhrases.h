@@ -1,9 +1,10 @@
 #pragma once
 
-// The counted nouns and name lists that MVR import messages share.
+// The counted nouns and name lists that MVR import and export messages share.
 
 #include "exchange/mvr/MvrScene.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -39,14 +40,36 @@ inline QString mvrCountPhrase(int n, const char *singular, const char *plural)
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? singular : plural));
 }
 
-// Up to three names joined by ", ", else the first three and "and N more";
-// empty names do not count.
-inline QString mvrExamples(QStringList names)
+// A count in export texts: English thousands grouping whatever the user's
+// locale, so a message reads the same on every machine (1234567 gives
+// 1,234,567).
+inline QString mvrCountText(long long n)
 {
-    names.removeAll(QString());
-    if (names.size() <= 3)
-        return names.join(QStringLiteral(", "));
-    return QStringLiteral("%1 and %2 more").arg(names.mid(0, 3).join(QStringLiteral(", "))).arg(names.size() - 3);
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(n);
+}
+
+// How a list of examples ends when it names only the first three.
+enum class MvrExampleForm {
+    // The import report: "A, B, C and 2 more"; empty names do not count.
+    Report,
+    // Export sentences: "A, B, C, and 2 more", the rest counted by mvrCountText.
+    Sentence,
+};
+
+// Up to three names joined by ", ", then the number of the rest in `form`;
+// an empty list gives an empty text.
+inline QString mvrExamples(QStringList names, MvrExampleForm form)
+{
+    if (form == MvrExampleForm::Report)
+        names.removeAll(QString());
+    const QString shown = names.mid(0, 3).join(QStringLiteral(", "));
+    const qsizetype rest = names.size() - 3;
+    if (rest <= 0)
+        return shown;
+    if (form == MvrExampleForm::Report)
+        return QStringLiteral("%1 and %2 more").arg(shown).arg(rest);
+    return shown + QStringLiteral(", and %1 more").arg(mvrCountText(rest));
 }
 
 } // namespace VRO

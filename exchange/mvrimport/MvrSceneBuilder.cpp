@@ -1623,7 +1623,7 @@ ImportOutcome Builder::assemble()
     if (!failedModels.isEmpty())
         outcome.notes.append(QStringLiteral("%1 couldn't be loaded (%2). Those scene objects were left out.")
                                  .arg(mvrCountPhrase(int(failedModels.size()), "3D model", "3D models"),
-                                      mvrExamples(failedModels)));
+                                      mvrExamples(failedModels, MvrExampleForm::Report)));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
@@ -1638,12 +1638,13 @@ ImportOutcome Builder::assemble()
         outcome.notes.append(QStringLiteral("%1 had to be rebuilt for a new fixture type or 3D model but couldn't be, "
                                             "and %2 removed (%3). Undo brings %4 back.")
                                  .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "was" : "were"),
-                                      mvrExamples(failedRebuilds), L1(n == 1 ? "it" : "them")));
+                                      mvrExamples(failedRebuilds, MvrExampleForm::Report), L1(n == 1 ? "it" : "them")));
     if (const int n = int(kindMismatches.size()); n > 0)
         outcome.notes.append(QStringLiteral("%1 in this drawing %2 a different kind of object in the file (%3). %4 kept "
                                             "as %5; only position, name, layer and class were updated.")
                                  .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "is" : "are"),
-                                      mvrExamples(kindMismatches), L1(n == 1 ? "It was" : "They were"),
+                                      mvrExamples(kindMismatches, MvrExampleForm::Report),
+                                      L1(n == 1 ? "It was" : "They were"),
                                       L1(n == 1 ? "it is" : "they are")));
     if (logOverflow > 0)
         outcome.detailLines.append(QStringLiteral("… and %1 more").arg(logOverflow));

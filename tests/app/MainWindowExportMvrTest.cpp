@@ -5,14 +5,22 @@
 #include "app/StatusOverlay.h"
 #include "exchange/import/MvrExportDialog.h"
 #include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrExporter.h"
+#include "exchange/mvr/MvrIdentity.h"
+#include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
+#include "tests/scene/data/HoistTestFixtures.h"
 #include "tests/scene/data/RigTestFixtures.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +28,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -194,4 +204,215 @@ TEST(MvrExportDialog, OutputPathScopeAndSummaryFollowTheChoices)
     EXPECT_FALSE(hidden.exportButton->isEnabled());
     hidden.visibleOnlyCheck->setChecked(false);
     EXPECT_TRUE(hidden.exportButton->isEnabled());
+}
+
+namespace {
+
+QAction *menuEntry(QMenu *menu, const char *text)
+{
+    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+        if (action->text() == QString::fromUtf8(text))
+            return action;
+    return nullptr;
+}
+
+// What a file says of each element, by uuid: kind, world placement, patch.
+struct Element
+{
+    int kind = -1;
+    MvrMatrix world;
+    QList<MvrAddress> addresses;
+};
+
+void collect(const std::vector<MvrObject> &objects, const MvrMatrix *parent, QHash<QString, Element> &out)
+{
+    for (const MvrObject &o : objects) {
+        const MvrMatrix world = parent ? MvrMat::multiply(*parent, o.matrix) : o.matrix;
+        out.insert(o.uuid, {int(o.kind), world, o.addresses});
+        collect(o.children, &world, out);
+    }
+}
+
+QHash<QString, Element> elementsOf(const QString &path)
+{
+    QHash<QString, Element> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    MvrArchiveReader archive;
+    QString error;
+    bool unsupported = false;
+    MvrScene scene;
+    QList<QString> warnings;
+    if (!archive.open(f.readAll(), &error, &unsupported)
+        || !MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error))
+        return out;
+    for (const MvrLayer &layer : scene.layers)
+        collect(layer.objects, nullptr, out);
+    return out;
+}
+
+QSet<UniqueId> sceneObjectIds(Document *doc)
+{
+    QSet<UniqueId> ids;
+    for (const auto &o : doc->objects())
+        if (qobject_cast<SceneObject *>(o.get()))
+            ids.insert(o->id());
+    return ids;
+}
+
+} // namespace
+
+TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
+{
+    QTemporaryDir dir;
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.filePath("made")});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QFile gdtf(dir.filePath("made/head.gdtf"));
+    ASSERT_TRUE(gdtf.open(QIODevice::ReadOnly));
+    const QByteArray head = gdtf.readAll();
+    const QString mvr = dir.filePath(QStringLiteral("rig.mvr"));
+
+    QHash<QString, Element> exported;
+    {
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        QString error;
+        ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("show.VRO")), &error)) << error.toStdString();
+        Document *doc = window.document();
+        const QString typeId = window.activeStore()->assetStore().importRawData(head, QStringLiteral("application/zip"),
+                                                                                QStringLiteral("head.gdtf"));
+        RigMemberObject *truss = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 30000, {1000, 2000, 65000});
+        truss->setLabel(QStringLiteral("Truss A"));
+        place(window, truss);
+        auto *asset = doc->addObject<Asset>();
+        asset->setName(QStringLiteral("Head"));
+        asset->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(typeId);
+        for (int i = 0; i < 3; ++i) {
+            auto *device = doc->addObject<LightingDevice>();
+            device->applySchemaFromType(ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device")));
+            device->setLabel(QStringLiteral("Head %1").arg(i + 1));
+            device->setLocation({3000.0 + 5000 * i, 2000, 60000});
+            device->attributeByName(QStringLiteral("universe"))->fromVariant(2);
+            device->attributeByName(QStringLiteral("address"))->fromVariant(1 + 20 * i);
+            device->attributeByName(QStringLiteral("mode"))->fromVariant(QStringLiteral("Basic"));
+            device->attributeByName(QStringLiteral("dmxModes"))
+                ->fromVariant(QStringList{QStringLiteral("Basic"), QStringLiteral("Extended")});
+            auto *part = doc->addObject<AssetInstance>();
+            part->symbolAsset().setLink(asset);
+            device->addChild(part);
+            device->attachParentLink().setLink(truss);
+            place(window, device);
+        }
+        HoistObject *hoist = VRO::testing::addHoist(*doc, {1000, 2000, 90000}, 25000);
+        hoist->setLabel(QStringLiteral("Hoist 1"));
+        place(window, hoist);
+        auto *riser = doc->addObject<SceneObject3D>();
+        riser->setMesh({{0, 0, 0}, {10000, 0, 0}, {0, 10000, 0}}, {});
+        riser->setLabel(QStringLiteral("Riser"));
+        riser->setLocation({-20000, 0, 0});
+        place(window, riser);
+
+        QAction *exportMvr = menuEntry(window.exportMenu(), "&MVR Scene\u2026");
+        ASSERT_NE(exportMvr, nullptr);
+        ModalAnswer answer(exportTo(mvr));
+        exportMvr->trigger();
+        ASSERT_TRUE(answer.seen);
+        exported = elementsOf(mvr);
+        ASSERT_EQ(exported.size(), 6);
+        std::array<int, 8> kinds{};
+        for (const Element &e : std::as_const(exported))
+            ++kinds[size_t(e.kind)];
+        EXPECT_EQ(kinds[MvrObject::Fixture], 3);
+        EXPECT_EQ(kinds[MvrObject::Truss], 1);
+        EXPECT_EQ(kinds[MvrObject::Support], 1);
+        EXPECT_EQ(kinds[MvrObject::SceneObject], 1);
+        for (SceneObject *o : std::initializer_list<SceneObject *>{truss, hoist, riser})
+            EXPECT_TRUE(exported.contains(MvrIdentity::exportUuid(o))) << o->label().toStdString();
+    }
+
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    QString error;
+    ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
+    Document *doc = window.document();
+    QAction *importMvr = menuEntry(window.importMenu(), "&MVR Scene\u2026");
+    ASSERT_NE(importMvr, nullptr);
+    // Runs the menu's import of the exported file until `done` holds.
+    const auto importOnce = [&](const std::function<bool()> &done) {
+        DialogScript script({mvr}, true);
+        importMvr->trigger();
+        EXPECT_TRUE(waitFor(done, 60000)) << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
+                                         << window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(script.reviews, 1);
+    };
+    const int steps = int(doc->undoStackNames().size());
+    importOnce([&] { return int(doc->undoStackNames().size()) == steps + 1; });
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Import MVR"));
+
+    // Back in: the same kinds, UUIDs, placements and patch, as the drawing
+    // would write them again.
+    const QString again = dir.filePath(QStringLiteral("again.mvr"));
+    const MvrExportResult rewritten = MvrExporter::exportToMvr(
+        doc, window.designContainer(), &window.activeStore()->assetStore(), again, MvrExportOptions{});
+    ASSERT_TRUE(rewritten.ok) << rewritten.error.toStdString();
+    const QHash<QString, Element> back = elementsOf(again);
+    EXPECT_EQ(back.size(), exported.size());
+    for (auto it = exported.cbegin(); it != exported.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        ASSERT_TRUE(back.contains(it.key()));
+        const Element &b = back[it.key()];
+        EXPECT_EQ(b.kind, it->kind);
+        for (int k = 9; k < 12; ++k)
+            EXPECT_NEAR(b.world.m[size_t(k)], it->world.m[size_t(k)], 1e-3) << k;
+        EXPECT_EQ(b.addresses, it->addresses);
+    }
+    int patched = 0;
+    for (const auto &o : doc->objects()) {
+        if (!qobject_cast<LightingDevice *>(o.get()))
+            continue;
+        const DmxPatchInfo patch = dmxPatchInfo(o.get());
+        EXPECT_TRUE(patch.valid);
+        EXPECT_EQ(patch.universe, 2);
+        patched += patch.address == 1 || patch.address == 21 || patch.address == 41 ? 1 : 0;
+    }
+    EXPECT_EQ(patched, 3);
+
+    // A second import of the same file finds every object again.
+    const QSet<UniqueId> before = sceneObjectIds(doc);
+    window.statusBar()->clearMessage();
+    importOnce([&] { return window.statusBar()->currentMessage().startsWith(QStringLiteral("Updated")); });
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "Updated 3 and added 0 fixtures from rig.mvr.");
+    EXPECT_EQ(sceneObjectIds(doc), before);
+}
+
+TEST(MvrExportDialog, PaintsAndRestylesWithTheTheme)
+{
+    Document doc;
+    registerDocumentTypes();
+    auto *space = doc.addObject<GeneralSceneDescription>();
+    space->addMember(VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 20000));
+    struct Row
+    {
+        const char *theme;
+        QColor muted;
+    };
+    const Row rows[] = {{"Light", QColor(90, 95, 100)}, {"Dark", QColor(160, 164, 168)}};
+    MvrExportDialog dialog(&doc, space, QStringLiteral("/shows/a.mvr"), {});
+    dialog.resize(480, 240);
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.theme);
+        ThemeManager::instance().setTheme(row.theme);
+        EXPECT_EQ(dialog.summaryLabel->styleSheet(),
+                  QStringLiteral("QLabel#vro-mvr-export-summary { color: rgba(%1,%2,%3,255); }")
+                      .arg(row.muted.red())
+                      .arg(row.muted.green())
+                      .arg(row.muted.blue()));
+        // The margin around the form shows the theme's background.
+        const QImage image = dialog.grab().toImage();
+        EXPECT_EQ(image.pixelColor(2, 2), ThemeManager::instance().palette().background);
+    }
 }

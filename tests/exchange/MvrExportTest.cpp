@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrPhrases.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/AssetInstance.h"
@@ -28,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 using namespace VRO;
@@ -465,18 +468,29 @@ TEST_F(MvrExportTest, NothingExportableStillWritesAValidEmptyScene)
 
 TEST_F(MvrExportTest, RepeatedFixtureIdsAreListedOnceInOrder)
 {
-    const int channels[] = {101, 7, 101, 7, 101};
-    int address = 1;
-    for (int c : channels) {
-        LightingDevice *d = fixture({0, 0, 0}, gdtfId, 1, address);
-        address += 20;
-        setValue(d, "channel", c);
+    struct Row
+    {
+        std::vector<int> channels;
+        const char *warning;
+    };
+    const Row rows[] = {
+        {{101, 7, 101, 7, 101}, "2 fixture IDs are used more than once (101, 7)."},
+        {{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}, "5 fixture IDs are used more than once (1, 2, 3, and 2 more)."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.warning);
+        space = doc.addObject<GeneralSceneDescription>();
+        int address = 1;
+        for (int c : row.channels) {
+            LightingDevice *d = fixture({0, 0, 0}, gdtfId, 1, address);
+            address += 20;
+            setValue(d, "channel", c);
+        }
+        const MvrExportResult r = exportTo(dir.filePath(QStringLiteral("ids.mvr")));
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.warnings.contains(QString::fromUtf8(row.warning))) << r.warnings.join('\n').toStdString();
+        EXPECT_TRUE(r.details.contains(QStringLiteral("Repeated fixture ID: %1").arg(row.channels.front())));
     }
-    const MvrExportResult r = exportTo(dir.filePath(QStringLiteral("ids.mvr")));
-    ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(r.warnings.contains(QStringLiteral("2 fixture IDs are used more than once (101, 7).")))
-        << r.warnings.join('\n').toStdString();
-    EXPECT_TRUE(r.details.contains(QStringLiteral("Repeated fixture ID: 101")));
 }
 
 } // namespace
@@ -671,4 +685,213 @@ TEST_F(MvrExportTest, FocusPointsTakeNoChildren)
     ASSERT_EQ(scene.layers[0].objects.size(), 2u);
     for (const MvrObject &o : scene.layers[0].objects)
         EXPECT_TRUE(o.children.empty());
+}
+
+namespace {
+
+// Every element of the tree with its world placement, parents first.
+void collectWorld(const std::vector<MvrObject> &objects, const MvrMatrix *parent, QHash<QString, int> &seen,
+                  QHash<QString, MvrMatrix> &world)
+{
+    for (const MvrObject &o : objects) {
+        ++seen[o.uuid];
+        const MvrMatrix w = parent ? MvrMat::multiply(*parent, o.matrix) : o.matrix;
+        world.insert(o.uuid, w);
+        collectWorld(o.children, &w, seen, world);
+    }
+}
+
+} // namespace
+
+TEST_F(MvrExportTest, LongHangingLoopsAndChainsKeepEveryObjectOnce)
+{
+    enum Link { ByAttachParent, ByStoredUuid, Alternating };
+    struct Row
+    {
+        const char *name;
+        int length;
+        bool loop;       // the last hangs from the first; else from a truss
+        Link link;
+    };
+    const Row rows[] = {
+        {"loop of 3 by AttachParent", 3, true, ByAttachParent},
+        {"loop of 300 by AttachParent", 300, true, ByAttachParent},
+        {"loop of 300 by stored parent uuids", 300, true, ByStoredUuid},
+        {"loop of 300 by both kinds of link", 300, true, Alternating},
+        {"chain of 300 ending on a truss", 300, false, ByAttachParent},
+        {"chain of 300 by both kinds ending on a truss", 300, false, Alternating},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        space = doc.addObject<GeneralSceneDescription>();
+        std::vector<SceneObject *> objects;
+        for (int i = 0; i < row.length; ++i) {
+            LightingDevice *d = fixture({1000.0, 0, -100}, gdtfId, 1 + i / 64, 1 + (i % 64) * 8);
+            objects.push_back(d);
+        }
+        if (!row.loop) {
+            RigMemberObject *truss = VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 30000, {0, 0, 80000});
+            truss->setLabel(QStringLiteral("Truss A"));
+            space->addMember(truss);
+            objects.push_back(truss);
+        }
+        // Every fixture hangs from the next object; the truss hangs from nothing.
+        for (int i = 0; i < row.length; ++i) {
+            SceneObject *object = objects[size_t(i)];
+            SceneObject *from = objects[size_t((i + 1) % int(objects.size()))];
+            const bool byLink = row.link == ByAttachParent || (row.link == Alternating && i % 2 == 0);
+            if (byLink)
+                object->attachParentLink().setLink(from);
+            else
+                MvrIdentity::setValue(object, QString::fromLatin1(MvrBag::kParentUuid), MvrIdentity::exportUuid(from));
+        }
+
+        const QString path = dir.filePath(QStringLiteral("hanging.mvr"));
+        const MvrExportResult r = exportTo(path);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const int expected = int(objects.size());
+        EXPECT_EQ(r.counts.elements(), expected);
+        EXPECT_EQ(r.objects, expected);
+
+        // Read back, and checked against the schema by a reader that stops
+        // at 256 nested elements.
+        MvrArchiveReader archive;
+        const MvrScene scene = readBack(path, archive);
+        QHash<QString, int> seen;
+        QHash<QString, MvrMatrix> world;
+        for (const MvrLayer &layer : scene.layers)
+            collectWorld(layer.objects, nullptr, seen, world);
+        EXPECT_EQ(seen.size(), expected);
+        // Placements relative to the parent element add up to the world
+        // placement, across a cut chain too.
+        QStringList notOnce;
+        QStringList misplaced;
+        for (SceneObject *object : objects) {
+            const QString uuid = MvrIdentity::exportUuid(object);
+            if (seen.value(uuid) != 1)
+                notOnce << object->label();
+            const MvrMatrix expectedWorld = MvrMat::docMatToMvr(object->worldMatrix());
+            const MvrMatrix got = world.value(uuid);
+            for (int k = 9; k < 12; ++k)
+                if (std::abs(got.m[size_t(k)] - expectedWorld.m[size_t(k)]) > 1e-3) {
+                    misplaced << object->label();
+                    break;
+                }
+        }
+        EXPECT_EQ(notOnce.size(), 0) << notOnce.mid(0, 5).join(", ").toStdString();
+        EXPECT_EQ(misplaced.size(), 0) << misplaced.mid(0, 5).join(", ").toStdString();
+    }
+}
+
+TEST_F(MvrExportTest, AFailedSaveAtTheTargetLeavesItAndNothingBesideIt)
+{
+    fixture({0, 0, 0}, gdtfId, 1, 1);
+    struct Row
+    {
+        const char *name;
+        // Makes what stands at the target path; returns the path.
+        std::function<QString(const QDir &)> make;
+    };
+    const Row rows[] = {
+        // A name the file system takes, but the save's temporary name beside
+        // it (the name and a suffix) is too long.
+        {"temporary name too long",
+         [](const QDir &folder) {
+             const QString path = folder.filePath(QString(246, QLatin1Char('s')) + QStringLiteral(".mvr"));
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+             f.write("earlier show");
+             return path;
+         }},
+        {"a folder with a file in it",
+         [](const QDir &folder) {
+             const QString path = folder.filePath(QStringLiteral("show.mvr"));
+             EXPECT_TRUE(folder.mkpath(QStringLiteral("show.mvr")));
+             QFile f(path + QStringLiteral("/inside.txt"));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("kept");
+             return path;
+         }},
+    };
+    // Everything in the folder, byte for byte.
+    auto snapshot = [](const QString &root) {
+        QStringList out;
+        QDir d(root);
+        for (const QFileInfo &info : d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                        QDir::NoDotAndDotDot, QDir::Name)) {
+            QString line = info.fileName();
+            if (info.isDir()) {
+                line += QStringLiteral("/ ") + QDir(info.filePath()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                                  QDir::NoDotAndDotDot).join(' ');
+            } else {
+                QFile f(info.filePath());
+                f.open(QIODevice::ReadOnly);
+                line += QLatin1Char(' ') + QString::fromLatin1(f.readAll().toHex());
+            }
+            out << line;
+        }
+        return out;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString path = row.make(QDir(folder.path()));
+        const QStringList before = snapshot(folder.path());
+        ASSERT_FALSE(before.isEmpty());
+        const MvrExportResult r = exportTo(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("Couldn't write the MVR file: "))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("4 GB"))) << r.error.toStdString();
+        EXPECT_EQ(r.counts.fixtures, 1);
+        EXPECT_TRUE(r.warnings.isEmpty());
+        EXPECT_EQ(snapshot(folder.path()), before);
+    }
+}
+
+TEST_F(MvrExportTest, OnlyASizeFailureGivesTheSizeMessage)
+{
+    // The size message follows what failed, not words in the message: a
+    // folder whose name holds "too large" is still a folder that is missing.
+    fixture({0, 0, 0}, gdtfId, 1, 1);
+    const QString path = dir.filePath(QStringLiteral("File too large/show.mvr"));
+    const MvrExportResult r = exportTo(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("Couldn't write the MVR file: Could not open ")))
+        << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(QStringLiteral("4 GB"))) << r.error.toStdString();
+}
+
+TEST(MvrPhrases, ExamplesInBothForms)
+{
+    QStringList many;
+    for (int i = 0; i < 1237; ++i)
+        many << QStringLiteral("n%1").arg(i);
+    struct Row
+    {
+        QStringList names;
+        MvrExampleForm form;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {{}, MvrExampleForm::Report, ""},
+        {{}, MvrExampleForm::Sentence, ""},
+        {{"a"}, MvrExampleForm::Sentence, "a"},
+        {{"a", "b", "c"}, MvrExampleForm::Report, "a, b, c"},
+        {{"a", "b", "c"}, MvrExampleForm::Sentence, "a, b, c"},
+        {{"a", "b", "c", "d", "e"}, MvrExampleForm::Report, "a, b, c and 2 more"},
+        {{"a", "b", "c", "d", "e"}, MvrExampleForm::Sentence, "a, b, c, and 2 more"},
+        // The report passes over empty names; export names are never empty
+        // and are shown as they are.
+        {{"a", "", "b", "", "c"}, MvrExampleForm::Report, "a, b, c"},
+        {{"a", "", "b", "c"}, MvrExampleForm::Sentence, "a, , b, and 1 more"},
+        {many, MvrExampleForm::Report, "n0, n1, n2 and 1234 more"},
+        {many, MvrExampleForm::Sentence, "n0, n1, n2, and 1,234 more"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(mvrExamples(row.names, row.form), QString::fromUtf8(row.expected))
+            << row.names.mid(0, 5).join('|').toStdString() << " form " << int(row.form);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(mvrCountText(1234567), QStringLiteral("1,234,567"));
+    QLocale::setDefault(before);
 }

@@ -1,6 +1,7 @@
 // The GLB writer: layout, frame and normals, bounds that match the stored
 // floats exactly, colours, and files the pinned glTF validator accepts.
 #include "exchange/mvr/GlbWriter.h"
+#include "tests/exchange/gltf/GltfValidatorRun.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -240,8 +239,8 @@ TEST(GlbWriterTest, Colours)
 
 TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
 {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    ASSERT_FALSE(node.isEmpty()) << "Node.js (node) is needed to run the glTF validator: run scripts/deps.sh";
+    ASSERT_FALSE(vro_test::nodeProgram().isEmpty())
+        << "Node.js (node) is needed to run the glTF validator: run scripts/deps.sh";
     ASSERT_TRUE(QFile::exists(QStringLiteral(VRO_GLTF_CHECK)));
 
     struct Case
@@ -257,33 +256,8 @@ TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
         {"tiny coordinates", {P(0.001, 0.002, 0.003), P(0.5, 0.001, 0), P(0, 0.7, 0.9)}, QColor(Qt::blue)},
     };
     QTemporaryDir dir;
-    struct Report
-    {
-        int exitCode = -1;
-        QString output;
-        QJsonObject issues;
-    };
-    auto validate = [&](const QByteArray &glb) {
-        Report report;
-        const QString file = dir.filePath(QStringLiteral("model.glb"));
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(glb) != glb.size()) {
-            report.output = QStringLiteral("cannot write ") + file;
-            return report;
-        }
-        f.close();
-        QProcess p;
-        p.start(node, {QStringLiteral(VRO_GLTF_CHECK), file});
-        if (!p.waitForFinished(120000)) {
-            report.output = QStringLiteral("the validator did not finish");
-            return report;
-        }
-        const QByteArray out = p.readAllStandardOutput();
-        report.exitCode = p.exitCode();
-        report.output = QString::fromUtf8(out + p.readAllStandardError());
-        report.issues = QJsonDocument::fromJson(out).object();
-        return report;
-    };
+    const QString scratch = dir.filePath(QStringLiteral("model.glb"));
+    auto validate = [&](const QByteArray &glb) { return vro_test::validateGltf(glb, scratch); };
 
     // The harness sees errors: bounds written with 6 significant digits do
     // not match the stored floats.
@@ -315,7 +289,7 @@ TEST(GlbWriterTest, TheGltfValidatorAcceptsTheFiles)
     for (const Case &c : cases) {
         const QByteArray glb = GlbWriter::fromDocTriangles(c.points, c.colour);
         ASSERT_FALSE(glb.isEmpty()) << c.label;
-        const Report report = validate(glb);
+        const vro_test::GltfReport report = validate(glb);
         EXPECT_EQ(report.exitCode, 0) << c.label << "\n" << report.output.toStdString();
         EXPECT_EQ(report.issues.value(QStringLiteral("numErrors")).toInt(-1), 0)
             << c.label << "\n" << report.output.toStdString();
