@@ -221,3 +221,17 @@ function(vro_precompile_library_headers)
     endif()
   endforeach()
 endfunction()
+
+# vro_add_program_beside_tarnwick(<target>)
+#
+# A program the main program starts (a drawing worker, the relay): built into
+# the main program's own folder in every build, installed beside it, and
+# built whenever the main program is, since the main program looks for it
+# only there.
+function(vro_add_program_beside_tarnwick target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  if(TARGET Tarnwick)
+    add_dependencies(Tarnwick ${target})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION bin)
+endfunction()

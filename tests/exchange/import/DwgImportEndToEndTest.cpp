@@ -1,6 +1,7 @@
 // Real DXF drawings read by the drawing reader and built into a document:
 // what each kind becomes, where it lands, its layer and colour, and the one
 // undo step that takes it all away again.
+#include "exchange/import/ImportLog.h"
 #include "exchange/import/ImportSources.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/ArcObject.h"
@@ -20,6 +21,8 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
+
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +152,29 @@ TEST_F(DwgImportEndToEnd, EveryReleaseBuildsItsRecordsInOneUndoStep)
         ASSERT_EQ(report.categories.size(), 3);
         EXPECT_EQ(report.categories[2].count, entities.size());
 
+        LogCapture log;
         const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), context);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ImportLog::outcome(QString(), outcome);
+
+        // What was built is the outcome's to list, select and frame: every
+        // new object but the members of blocks and groups, once each.
+        EXPECT_TRUE(outcome.frameResult);
+        QList<DocumentObject *> added;
+        for (size_t i = before; i < document.objects().size(); ++i) {
+            DocumentObject *object = document.objects()[i].get();
+            auto *scene = dynamic_cast<SceneObject *>(object);
+            if (!scene || (scene->parentAssetLink().linkedId().isNull() && scene->parentGroupLink().linkedId().isNull()))
+                added << object;
+        }
+        EXPECT_EQ(outcome.createdObjects, added);
+        int modelSpace = 0;
+        for (const int count : modelSpaceCounts(document))
+            modelSpace += count;
+        EXPECT_GT(outcome.createdObjects.size(), modelSpace);
+        const QStringList logged = log.linesStartingWith(QStringLiteral("  objects :"));
+        EXPECT_EQ(logged, QStringList{QStringLiteral("  objects : %1").arg(outcome.createdObjects.size())});
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("    - ")).size(), outcome.createdObjects.size());
         EXPECT_EQ(outcome.summary, QStringLiteral("Imported oracle_%1 (%2 entities)")
                                        .arg(QLatin1String(release))
                                        .arg(entities.size()));
