@@ -20,6 +20,8 @@
 namespace {
 
 const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
+
+#ifdef VRO_IMPORT_DRIVER_DIR
 const QString kData = QStringLiteral(VRO_TEST_DATA_DIR);
 
 // 200 × 100 px: a red square and a blue circle.
@@ -54,6 +56,8 @@ QJsonObject readDrawing(const QString &path)
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
+// The suite's own environment (private home and XDG folders, the test X
+// server) with the window driver loaded and no pointer to any worker.
 QProcessEnvironment userEnvironment(const QString &script)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,13 +65,18 @@ QProcessEnvironment userEnvironment(const QString &script)
     // by exit) are not this program's; its own leaks are the suites'.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? asan : asan + QLatin1Char(':')) + "detect_leaks=0");
-    // The program must find its workers by itself.
-    for (const char *name : {"VRO_DWG_HELPER", "VRO_DWG_NODE", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH"})
+    // The program has no test main to name the suites' race suppressions.
+    const QString tsan = env.value(QStringLiteral("TSAN_OPTIONS"));
+    env.insert(QStringLiteral("TSAN_OPTIONS"), (tsan.isEmpty() ? tsan : tsan + QLatin1Char(' '))
+                                                   + QStringLiteral("suppressions=" VRO_TSAN_SUPPRESSIONS));
+    // The program finds its workers by itself, on the X server, as a user's.
+    for (const char *name : {"VRO_DWG_HELPER", "VRO_DWG_NODE", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VRO_IMPORT_DRIVER_DIR));
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tarnwickimportdriver:") + script);
     return env;
 }
+#endif
 
 } // namespace
 
