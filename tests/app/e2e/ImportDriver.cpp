@@ -310,6 +310,7 @@ private:
         phase = next;
         sameGrabs = 0;
         settleTicks = 0;
+        grabCount = 0;
         lastGrab = QImage();
     }
 
@@ -320,6 +321,9 @@ private:
         const QImage grab = window->designCanvasView()->grabFramebuffer();
         sameGrabs = (!grab.isNull() && grab == lastGrab) ? sameGrabs + 1 : 0;
         lastGrab = grab;
+        // For a report of a run that did not finish: how far settling got.
+        current.insert("settleGrabs", ++grabCount);
+        current.insert("settleMs", stepClock.elapsed());
         if (++settleTicks > kSettleLimitTicks) {
             current.insert("unsettled", true);
             return true;
@@ -356,7 +360,7 @@ private:
 
     void fail(const QString &why)
     {
-        write(QJsonObject{{"ok", false}, {"error", why}, {"imports", results}});
+        write(QJsonObject{{"ok", false}, {"error", why}, {"imports", results}, {"current", current}});
     }
 
     void write(QJsonObject report)
@@ -393,6 +397,7 @@ private:
     QImage lastGrab;
     QImage shown;
     int sameGrabs = 0;
+    int grabCount = 0;
     int settleTicks = 0;
 };
 
