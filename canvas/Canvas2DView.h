@@ -149,6 +149,9 @@ public:
     // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
     void frameWorldRect(const QRectF &world, double margin);
+    // Frames content of any size, points included: it is grown to a least
+    // extent first.
+    void frameContentRect(const QRectF &content, double margin);
     void applyViewState(QPointF centre, double zoom, double rotation);
     QRectF visibleContentWorldRect() const;
     bool frameVisibleContent();
@@ -198,6 +201,9 @@ public:
     QList<DocumentObject *> selectedObjects() const;
     QRectF selectionWorldRect() const;
     QRectF selectionWorldBounds() const;
+    // What frameSelection frames: the selection's model bounds, points and
+    // flat lines included, and what its actors draw; none without one.
+    std::optional<QRectF> selectionFrameRect() const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
     void selectDetachedDataTags();

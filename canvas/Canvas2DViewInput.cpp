@@ -38,6 +38,10 @@ namespace VRO {
 namespace {
 
 constexpr double kFrameMargin = 0.02;
+// Content smaller than this on a side (a point, a zero-size actor, shapes
+// whose bounds were never measured) is framed as this much around its
+// middle, so that a frame never dives to the camera's zoom limit.
+constexpr double kMinFrameExtent = 100.0; // scene units: 10 mm
 constexpr double kWheelZoomStep = 1.2;
 constexpr int kCursorSize = 32;
 
@@ -858,8 +862,26 @@ void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
 {
     if (!(world.width() > 0.0) || !(world.height() > 0.0))
         return;
+    frameContentRect(world, margin);
+}
+
+void Canvas2DView::frameContentRect(const QRectF &content, double margin)
+{
+    QRectF rect = content.normalized();
+    if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.width())
+        || !std::isfinite(rect.height()))
+        return;
+    const QPointF middle = rect.center();
+    if (rect.width() < kMinFrameExtent) {
+        rect.setLeft(middle.x() - kMinFrameExtent / 2.0);
+        rect.setWidth(kMinFrameExtent);
+    }
+    if (rect.height() < kMinFrameExtent) {
+        rect.setTop(middle.y() - kMinFrameExtent / 2.0);
+        rect.setHeight(kMinFrameExtent);
+    }
     camera.viewportSize = size();
-    camera.frameWorldRect(world, margin);
+    camera.frameWorldRect(rect, margin);
     Q_EMIT viewTransformChanged();
     update();
 }
@@ -896,7 +918,7 @@ bool Canvas2DView::frameVisibleContent()
     const QRectF rect = visibleContentWorldRect();
     if (rect.width() == 0.0 && rect.height() == 0.0)
         return false;
-    frameWorldRect(rect, kFrameMargin);
+    frameContentRect(rect, kFrameMargin);
     return true;
 }
 
@@ -913,10 +935,10 @@ bool Canvas2DView::frameSheet()
 
 bool Canvas2DView::frameSelection()
 {
-    const QRectF rect = selectionWorldRect();
-    if (rect.width() == 0.0 && rect.height() == 0.0)
+    const std::optional<QRectF> rect = selectionFrameRect();
+    if (!rect)
         return false;
-    frameWorldRect(rect, kFrameMargin);
+    frameContentRect(*rect, kFrameMargin);
     return true;
 }
 

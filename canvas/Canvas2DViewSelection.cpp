@@ -8,10 +8,15 @@
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagRegistry.h"
+#include "scene/data/rig/Actor.h"
 #include "tools/TransformTool.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace VRO {
 
@@ -111,6 +116,41 @@ QRectF Canvas2DView::selectionWorldRect() const
         rect = (rect.width() == 0.0 && rect.height() == 0.0) ? b : rect.united(b);
     }
     return rect;
+}
+
+std::optional<QRectF> Canvas2DView::selectionFrameRect() const
+{
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    auto add = [&](const QRectF &b) {
+        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right())
+            || !std::isfinite(b.bottom()))
+            return;
+        left = std::min(left, b.left());
+        top = std::min(top, b.top());
+        right = std::max(right, b.right());
+        bottom = std::max(bottom, b.bottom());
+    };
+    for (DocumentObject *o : selectedObjects()) {
+        auto *scene = qobject_cast<SceneObject *>(o);
+        if (!scene)
+            continue;
+        // An actor's model bounds are its insertion point, which its symbol
+        // need not even cover: what it draws is measured by its record. (A
+        // construction line's are its point too, but it draws to the horizon.)
+        if (qobject_cast<Actor *>(scene))
+            if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
+                if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0) {
+                    add(r->worldBounds.normalized());
+                    continue;
+                }
+        add(scene->worldBounds().normalized());
+    }
+    if (!(left <= right) || !(top <= bottom))
+        return std::nullopt;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 QRectF Canvas2DView::selectionWorldBounds() const

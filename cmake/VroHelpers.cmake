@@ -221,3 +221,20 @@ function(vro_precompile_library_headers)
     endif()
   endforeach()
 endfunction()
+
+# vro_add_program_beside_tarnwick(<target>)
+#
+# A program the main program starts (a drawing worker, the relay): built into
+# the main program's own folder in every build, installed beside it, and
+# built whenever the main program is, since the main program looks for it
+# only there.
+function(vro_add_program_beside_tarnwick target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  if(TARGET Tarnwick)
+    add_dependencies(Tarnwick ${target})
+  else()
+    # A folder made before the main program's: app/ adds the dependency.
+    set_property(GLOBAL APPEND PROPERTY VRO_PROGRAMS_BESIDE_TARNWICK ${target})
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION bin)
+endfunction()

@@ -15,6 +15,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/drawing/PdfObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -82,6 +83,31 @@ ImportOutcome failedOutcome(const QString &error)
     ImportOutcome outcome;
     outcome.error = error;
     return outcome;
+}
+
+QSet<const DocumentObject *> objectsOf(const Document &document)
+{
+    QSet<const DocumentObject *> objects;
+    objects.reserve(qsizetype(document.objects().size()));
+    for (const auto &object : document.objects())
+        objects.insert(object.get());
+    return objects;
+}
+
+// What an apply added, in document order: members of a group or of an asset
+// definition come with the object that holds them.
+QList<DocumentObject *> objectsAddedSince(const Document &document, const QSet<const DocumentObject *> &before)
+{
+    QList<DocumentObject *> added;
+    for (const auto &object : document.objects()) {
+        if (before.contains(object.get()))
+            continue;
+        if (const auto *scene = qobject_cast<const SceneObject *>(object.get()))
+            if (!scene->parentGroupLink().linkedId().isNull() || !scene->parentAssetLink().linkedId().isNull())
+                continue;
+        added.append(object.get());
+    }
+    return added;
 }
 
 } // namespace
@@ -161,6 +187,7 @@ ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &p
     const bool compress = params.contains(QStringLiteral("compress")) ? params.value(QStringLiteral("compress")).toBool()
                                                                        : compressDefault;
     QString error;
+    const QSet<const DocumentObject *> before = objectsOf(*context.document);
     const QStringList notes =
         DwgImporter().apply(scanResult, context.document, scale, context.assetStore, compress, &error);
     if (!error.isEmpty())
@@ -168,7 +195,8 @@ ImportOutcome DwgImportSource::apply(const ImportReport &, const ImportParams &p
     ImportOutcome outcome;
     outcome.ok = true;
     outcome.notes = notes;
-    outcome.frameResult = false;
+    // What was built is listed, selected and framed like any other import's.
+    outcome.createdObjects = objectsAddedSince(*context.document, before);
     outcome.summary = QObject::tr("Imported %1 (%2 entities)").arg(scanResult.fileBaseName).arg(scanResult.entityCount);
     return outcome;
 }

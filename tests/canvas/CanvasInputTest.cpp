@@ -1,6 +1,8 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/SelectionModel.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -17,6 +19,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -317,6 +321,85 @@ TEST(CanvasInput, FramingFitsTheContent)
     EXPECT_FALSE(empty.view->frameVisibleContent());
     EXPECT_FALSE(empty.view->frameSelection());
     EXPECT_EQ(empty.view->camera.zoom, zoom);
+}
+
+// Content without a usable size is framed around where it is, at a least
+// extent of 10 mm, never at the camera's zoom limit; a flat line frames by
+// its length.
+TEST(CanvasInput, FramingDegenerateContentLandsOnItAtALeastExtent)
+{
+    enum class Frame { Selection, Rect };
+    struct Case
+    {
+        const char *name;
+        std::function<DocumentObject *(CanvasDoc &)> make;
+        Frame frame;
+        QRectF rect; // framed directly (Frame::Rect)
+        QPointF centre;
+        double zoom; // 400 x 300 canvas, 2 % margin (6 % for a given rect)
+    };
+    const double leastExtentZoom = 300 * 0.96 / 100.0;
+    const Case cases[] = {
+        {"line without length", [](CanvasDoc &t) { return t.line({5000, -3000}, {5000, -3000}); }, Frame::Selection,
+         {}, {5000, -3000}, leastExtentZoom},
+        {"flat line frames by its length", [](CanvasDoc &t) { return t.line({0, 20}, {5000, 20}); }, Frame::Selection,
+         {}, {2500, 20}, 400 * 0.96 / 5000.0},
+        {"actor of an empty asset", [](CanvasDoc &t) {
+             auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+             auto actor = std::make_unique<Actor>();
+             actor->assetDef().setLink(asset);
+             actor->setLocation({-700, 900, 0});
+             return t.add(std::move(actor));
+         }, Frame::Selection, {}, {-700, 900}, leastExtentZoom},
+        {"tiny rectangle given", [](CanvasDoc &t) { return t.rect(QRectF(10, 10, 20, 20)); }, Frame::Rect,
+         QRectF(40, 60, 1e-6, 1e-6), {40, 60}, 300 * 0.88 / 100.0},
+        {"small rectangle selected", [](CanvasDoc &t) { return t.rect(QRectF(10, 10, 20, 40)); },
+         Frame::Selection, {}, {20, 30}, leastExtentZoom},
+        {"large rectangle keeps its own extent", [](CanvasDoc &t) { return t.rect(QRectF(0, 0, 4000, 3000)); },
+         Frame::Selection, {}, {2000, 1500}, 300 * 0.96 / 3000.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasDoc t;
+        DocumentObject *object = c.make(t);
+        QSignalSpy changed(t.view.get(), &Canvas2DView::viewTransformChanged);
+        if (c.frame == Frame::Selection) {
+            t.view->setSelectedObjects({object});
+            EXPECT_TRUE(t.view->frameSelection());
+        } else {
+            t.view->frameWorldRect(c.rect, 0.06);
+        }
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_NEAR(t.view->camera.center.x(), c.centre.x(), 1e-6);
+        EXPECT_NEAR(t.view->camera.center.y(), c.centre.y(), 1e-6);
+        EXPECT_NEAR(t.view->camera.zoom, c.zoom, 1e-9);
+        EXPECT_TRUE(t.view->camera.visibleWorldRect().contains(c.centre));
+    }
+}
+
+// An actor's model bounds are its insertion point: framing it takes what
+// its record draws, so the whole symbol is in view, and only the symbol
+// where the block's base lies away from it.
+TEST(CanvasInput, FramingAnActorTakesWhatItDraws)
+{
+    CanvasDoc t;
+    auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto member = std::make_unique<RectangleObject>();
+    member->setLocation({3000, 0, 0});
+    member->setCorner2({2000, 1000, 0});
+    member->parentAssetLink().setLink(asset);
+    auto *drawn = static_cast<RectangleObject *>(t.doc.addObject(std::move(member)));
+    asset->childObjects().addLink(drawn);
+    auto actor = std::make_unique<Actor>();
+    actor->assetDef().setLink(asset);
+    actor->setLocation({10000, 5000, 0});
+    Actor *placed = t.add(std::move(actor));
+    t.view->setSelectedObjects({placed});
+    ASSERT_TRUE(t.view->frameSelection());
+    const QRectF visible = t.view->camera.visibleWorldRect();
+    EXPECT_TRUE(visible.contains(QRectF(13000, 5000, 2000, 1000)))
+        << visible.x() << "," << visible.y() << " " << visible.width() << "x" << visible.height();
+    EXPECT_NEAR(t.view->camera.zoom, 400 * 0.96 / 2000.0, 1e-9);
 }
 
 TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)

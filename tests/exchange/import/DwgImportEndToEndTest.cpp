@@ -2,6 +2,7 @@
 // document: what each kind becomes, where it lands, its layer and colour, the
 // DWG samples against their DXF twins, and the one undo step that takes it
 // all away again.
+#include "exchange/import/ImportLog.h"
 #include "exchange/import/ImportSources.h"
 #include "exchange/dwg/DwgImporter.h"
 #include "scene/data/rig/Actor.h"
@@ -23,6 +24,8 @@
 #include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "support/DwgDroppedKinds.h"
+
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +159,29 @@ TEST_F(DwgImportEndToEnd, EveryReleaseBuildsItsRecordsInOneUndoStep)
         ASSERT_EQ(report.categories.size(), 3);
         EXPECT_EQ(report.categories[2].count, entities.size());
 
+        LogCapture log;
         const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), context);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ImportLog::outcome(QString(), outcome);
+
+        // What was built is the outcome's to list, select and frame: every
+        // new object but the members of blocks and groups, once each.
+        EXPECT_TRUE(outcome.frameResult);
+        QList<DocumentObject *> added;
+        for (size_t i = before; i < document.objects().size(); ++i) {
+            DocumentObject *object = document.objects()[i].get();
+            auto *scene = dynamic_cast<SceneObject *>(object);
+            if (!scene || (scene->parentAssetLink().linkedId().isNull() && scene->parentGroupLink().linkedId().isNull()))
+                added << object;
+        }
+        EXPECT_EQ(outcome.createdObjects, added);
+        int modelSpace = 0;
+        for (const int count : modelSpaceCounts(document))
+            modelSpace += count;
+        EXPECT_GT(outcome.createdObjects.size(), modelSpace);
+        const QStringList logged = log.linesStartingWith(QStringLiteral("  objects :"));
+        EXPECT_EQ(logged, QStringList{QStringLiteral("  objects : %1").arg(outcome.createdObjects.size())});
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("    - ")).size(), outcome.createdObjects.size());
         EXPECT_EQ(outcome.summary, QStringLiteral("Imported oracle_%1 (%2 entities)")
                                        .arg(QLatin1String(release))
                                        .arg(entities.size()));

@@ -1,0 +1,415 @@
+// Loaded into the built Tarnwick as a generic Qt plugin, this drives the
+// window as a user would: it answers the first-start dialogs, picks File ▸
+// Import ▸ <kind> from the menu bar, types the file into the file dialog,
+// accepts the review and the notes, and then writes down what each import
+// made and what the design view shows of it. The plugin's spec names the
+// script (a JSON file): {"steps": [{"menu": ["File", "Import", "SVG…"],
+// "file": "…"}…], "report": "…"}.
+#include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/Actor.h"
+
+#include "support/FileDialogAnswer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGenericPlugin>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSet>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+using namespace VRO;
+
+constexpr int kTickMs = 50;
+constexpr qint64 kRunLimitMs = 240000;
+// A frame counts as settled when this many grabs in a row are identical.
+constexpr int kSettledGrabs = 3;
+constexpr int kSettleLimitTicks = 200;
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+QJsonObject rectJson(const QRectF &r)
+{
+    return {{"x", r.x()}, {"y", r.y()}, {"w", r.width()}, {"h", r.height()}};
+}
+
+QAction *findMenuAction(QMenuBar *bar, const QStringList &path)
+{
+    QList<QAction *> actions = bar ? bar->actions() : QList<QAction *>();
+    QAction *found = nullptr;
+    for (const QString &step : path) {
+        found = nullptr;
+        for (QAction *action : actions)
+            if (plain(action->text()) == step) {
+                found = action;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        actions = found->menu() ? found->menu()->actions() : QList<QAction *>();
+    }
+    return found;
+}
+
+class ImportDriver : public QObject
+{
+public:
+    explicit ImportDriver(const QString &scriptPath)
+    {
+        QFile file(scriptPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonObject script = QJsonDocument::fromJson(file.readAll()).object();
+            steps = script.value("steps").toArray();
+            reportPath = script.value("report").toString();
+        }
+        s_driver = this;
+        s_previousHandler = qInstallMessageHandler(&ImportDriver::onMessage);
+        clock.start();
+        connect(&timer, &QTimer::timeout, this, &ImportDriver::tick);
+        timer.start(kTickMs);
+    }
+
+    ~ImportDriver() override
+    {
+        qInstallMessageHandler(s_previousHandler);
+        s_driver = nullptr;
+    }
+
+private:
+    enum class Phase { Starting, Idle, Importing, SettleShown, SettleUndone, SettleRedone, Finished };
+
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_driver && context.category && QByteArray(context.category) == "vro.import") {
+            s_driver->importLines.append(message);
+            if (message.startsWith(QStringLiteral("[import] created")))
+                s_driver->createdSeen = true;
+        }
+        if (s_previousHandler)
+            s_previousHandler(type, context, message);
+    }
+
+    void tick()
+    {
+        if (phase == Phase::Finished)
+            return;
+        if (clock.elapsed() > kRunLimitMs) {
+            fail(QStringLiteral("the run took too long (phase %1, step %2)").arg(int(phase)).arg(stepIndex));
+            return;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (modal != answered)
+                answer(modal);
+            return;
+        }
+        switch (phase) {
+        case Phase::Starting:
+            if (findWindow())
+                phase = Phase::Idle;
+            break;
+        case Phase::Idle:
+            startNextStep();
+            break;
+        case Phase::Importing:
+            if (createdSeen && statusSeen)
+                measureImport();
+            break;
+        case Phase::SettleShown:
+            if (settled()) {
+                shown = lastGrab;
+                // The import is one undo step: without it, the same view
+                // shows what was there before.
+                window->document()->undo();
+                restartSettling(Phase::SettleUndone);
+            }
+            break;
+        case Phase::SettleUndone:
+            if (settled()) {
+                current.insert("changedPixels", changedPixels(shown, lastGrab));
+                window->document()->redo();
+                restartSettling(Phase::SettleRedone);
+            }
+            break;
+        case Phase::SettleRedone:
+            if (settled()) {
+                results.append(current);
+                phase = Phase::Idle;
+            }
+            break;
+        case Phase::Finished:
+            break;
+        }
+    }
+
+    // Answers as a user would: the first-start notice and every review and
+    // notes box with their default button, file dialogs by typing the file.
+    void answer(QWidget *modal)
+    {
+        if (qobject_cast<QProgressDialog *>(modal))
+            return;
+        answered = modal;
+        QJsonObject seen{{"title", modal->windowTitle()}, {"class", modal->metaObject()->className()}};
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            seen.insert("text", box->text());
+        dialogs.append(seen);
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            const QString pick = currentStep().value("file").toString();
+            files->setDirectory(QFileInfo(pick).absolutePath());
+            test::typeFileDialogAnswer(files, pick);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    }
+
+    bool findWindow()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<MainWindow *>(widget))
+                if (candidate->isVisible() && candidate->document() && candidate->designCanvasView()
+                    && candidate->designCanvasView()->isVisible() && candidate->designCanvasView()->width() > 0) {
+                    window = candidate;
+                    connect(window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
+                        if (createdSeen && !text.isEmpty())
+                            statusSeen = true;
+                    });
+                    return true;
+                }
+        return false;
+    }
+
+    QJsonObject currentStep() const { return steps.at(stepIndex).toObject(); }
+
+    void startNextStep()
+    {
+        if (!window || !window->document()) {
+            fail(QStringLiteral("the window or its document went away"));
+            return;
+        }
+        if (stepIndex + 1 >= steps.size()) {
+            finish();
+            return;
+        }
+        ++stepIndex;
+        QStringList path;
+        for (const QJsonValue &item : currentStep().value("menu").toArray())
+            path << item.toString();
+        // The menu bar sits in the frameless title bar, not in QMainWindow::menuBar().
+        QAction *action = findMenuAction(window->findChild<QMenuBar *>(), path);
+        if (!action) {
+            fail(QStringLiteral("no menu entry %1").arg(path.join(QStringLiteral(" > "))));
+            return;
+        }
+        before.clear();
+        for (const auto &object : window->document()->objects())
+            before.insert(object.get());
+        importLines.clear();
+        createdSeen = false;
+        statusSeen = false;
+        // A message equal to the one shown would not be announced again.
+        window->statusBar()->clearMessage();
+        stepClock.start();
+        current = QJsonObject{{"menu", path.join(QStringLiteral(" > "))}, {"file", currentStep().value("file")}};
+        phase = Phase::Importing;
+        // Queued: the file dialog runs its own loop, and this tick must end first.
+        QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+    }
+
+    // What the import made, where the view looks and what it draws of it.
+    void measureImport()
+    {
+        Document *document = window->document();
+        Canvas2DView *canvas = window->designCanvasView();
+        QJsonObject types;
+        QJsonObject layers;
+        QJsonObject objectTypes;
+        int created = 0;
+        int designObjects = 0;
+        auto count = [](QJsonObject &map, const QString &key) { map.insert(key, map.value(key).toInt() + 1); };
+        for (const auto &owned : document->objects()) {
+            DocumentObject *object = owned.get();
+            if (before.contains(object))
+                continue;
+            auto *scene = qobject_cast<SceneObject *>(object);
+            if (scene && (!scene->parentGroupLink().linkedId().isNull() || !scene->parentAssetLink().linkedId().isNull()))
+                continue;
+            ++created;
+            count(types, object->typeName());
+            if (!scene || !canvas->viewProviders.contains(object->id()))
+                continue;
+            ++designObjects;
+            if (auto *layer = qobject_cast<DesignLayer *>(scene->designLayerLink().linkedObject()))
+                count(layers, layer->name());
+            if (auto *type = qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject()))
+                count(objectTypes, type->displayPath());
+        }
+        // What the window took as the import's content is what it selected:
+        // where that lies (an actor where its symbol is drawn) and how much
+        // of it the view shows.
+        const QRectF visible = canvas->camera.visibleWorldRect();
+        QRectF content;
+        int selected = 0;
+        int inView = 0;
+        for (DocumentObject *object : canvas->selectedObjects()) {
+            auto *scene = qobject_cast<SceneObject *>(object);
+            if (!scene)
+                continue;
+            QRectF bounds = scene->worldBounds().normalized();
+            if (qobject_cast<Actor *>(scene))
+                if (const Renderable2D *record = canvas->renderer.renderable(object->id(), false))
+                    bounds = record->worldBounds.normalized();
+            if (!std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+                continue;
+            ++selected;
+            content = content.isNull() ? bounds : content.united(bounds);
+            if (visible.intersects(bounds) || visible.contains(bounds.center()))
+                ++inView;
+        }
+        current.insert("selected", selected);
+        current.insert("selectedInView", inView);
+        current.insert("created", created);
+        current.insert("types", types);
+        current.insert("designLayers", layers);
+        current.insert("objectTypes", objectTypes);
+        current.insert("designObjects", designObjects);
+        current.insert("content", rectJson(content));
+        current.insert("visible", rectJson(visible));
+        current.insert("zoom", canvas->camera.zoom);
+        current.insert("log", QJsonArray::fromStringList(importLines));
+        current.insert("status", window->statusBar()->currentMessage());
+        current.insert("importMs", stepClock.elapsed());
+        restartSettling(Phase::SettleShown);
+    }
+
+    void restartSettling(Phase next)
+    {
+        phase = next;
+        sameGrabs = 0;
+        settleTicks = 0;
+        grabCount = 0;
+        lastGrab = QImage();
+    }
+
+    // Whether the design view has drawn the same picture several times in a
+    // row (tiles bake over a few frames); gives up after a bound.
+    bool settled()
+    {
+        const QImage grab = window->designCanvasView()->grabFramebuffer();
+        sameGrabs = (!grab.isNull() && grab == lastGrab) ? sameGrabs + 1 : 0;
+        lastGrab = grab;
+        // For a report of a run that did not finish: how far settling got.
+        current.insert("settleGrabs", ++grabCount);
+        current.insert("settleMs", stepClock.elapsed());
+        if (++settleTicks > kSettleLimitTicks) {
+            current.insert("unsettled", true);
+            return true;
+        }
+        return sameGrabs >= kSettledGrabs;
+    }
+
+    static int changedPixels(const QImage &a, const QImage &b)
+    {
+        if (a.isNull() || b.isNull() || a.size() != b.size())
+            return -1;
+        const QImage x = a.convertToFormat(QImage::Format_RGB32);
+        const QImage y = b.convertToFormat(QImage::Format_RGB32);
+        int changed = 0;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+            for (int column = 0; column < x.width(); ++column)
+                changed += p[column] != q[column] ? 1 : 0;
+        }
+        return changed;
+    }
+
+    void finish()
+    {
+        // Everything imported in one view, as View ▸ frame all shows it.
+        Canvas2DView *canvas = window->designCanvasView();
+        QJsonObject all;
+        all.insert("framed", canvas->frameVisibleContent());
+        all.insert("visible", rectJson(canvas->camera.visibleWorldRect()));
+        all.insert("zoom", canvas->camera.zoom);
+        write(QJsonObject{{"ok", true}, {"imports", results}, {"frameAll", all}});
+    }
+
+    void fail(const QString &why)
+    {
+        write(QJsonObject{{"ok", false}, {"error", why}, {"imports", results}, {"current", current}});
+    }
+
+    void write(QJsonObject report)
+    {
+        phase = Phase::Finished;
+        timer.stop();
+        report.insert("dialogs", dialogs);
+        QFile file(reportPath);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(report).toJson());
+        file.close();
+        QCoreApplication::exit(report.value("ok").toBool() ? 0 : 3);
+    }
+
+    static inline ImportDriver *s_driver = nullptr;
+    static inline QtMessageHandler s_previousHandler = nullptr;
+
+    QJsonArray steps;
+    QString reportPath;
+    QTimer timer;
+    QElapsedTimer clock;
+    QElapsedTimer stepClock;
+    Phase phase = Phase::Starting;
+    QPointer<MainWindow> window;
+    QPointer<QWidget> answered;
+    qsizetype stepIndex = -1;
+    QSet<const DocumentObject *> before;
+    QStringList importLines;
+    bool createdSeen = false;
+    bool statusSeen = false;
+    QJsonObject current;
+    QJsonArray results;
+    QJsonArray dialogs;
+    QImage lastGrab;
+    QImage shown;
+    int sameGrabs = 0;
+    int grabCount = 0;
+    int settleTicks = 0;
+};
+
+class ImportDriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "ImportDriver.json")
+
+public:
+    QObject *create(const QString &, const QString &spec) override { return new ImportDriver(spec); }
+};
+
+} // namespace
+
+#include "ImportDriver.moc"

@@ -1,0 +1,233 @@
+// The built program tried as a new user tries it: started with no worker
+// path in its environment, it imports an SVG, a DXF and a DWG through File ▸
+// Import, and every import lands in view with what the drawing holds.
+#include "support/PrivateHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QRectF>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
+
+#ifdef VRO_IMPORT_DRIVER_DIR
+const QString kData = QStringLiteral(VRO_TEST_DATA_DIR);
+
+// 200 × 100 px: a red square and a blue circle.
+const QByteArray kShapesSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
+                              R"(<rect x="10" y="10" width="80" height="80" fill="#e02020"/>)"
+                              R"(<circle cx="150" cy="50" r="40" fill="#2040e0"/></svg>)";
+
+QRectF rectOf(const QJsonValue &value)
+{
+    const QJsonObject r = value.toObject();
+    return QRectF(r.value("x").toDouble(), r.value("y").toDouble(), r.value("w").toDouble(), r.value("h").toDouble());
+}
+
+// The "objects :" count of every created block in the import log lines.
+QList<int> loggedObjectCounts(const QJsonArray &lines)
+{
+    QList<int> counts;
+    static const QRegularExpression objects(QStringLiteral("^  objects : (\\d+)$"));
+    for (const QJsonValue &line : lines)
+        if (const QRegularExpressionMatch m = objects.match(line.toString()); m.hasMatch())
+            counts << m.captured(1).toInt();
+    return counts;
+}
+
+// What the drawing reader beside the program reads from a drawing.
+QJsonObject readDrawing(const QString &path)
+{
+    QProcess reader;
+    reader.start(QFileInfo(kTarnwick).absolutePath() + QStringLiteral("/plotsift"), {path});
+    if (!reader.waitForFinished(120000))
+        return {};
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+// The suite's own environment (private home and XDG folders, the test X
+// server) with the window driver loaded and no pointer to any worker.
+QProcessEnvironment userEnvironment(const QString &script)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Leaks of the desktop libraries the window loads (D-Bus, plugins gone
+    // by exit) are not this program's; its own leaks are the suites'.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? asan : asan + QLatin1Char(':')) + "detect_leaks=0");
+    // The program has no test main to name the suites' race suppressions.
+    const QString tsan = env.value(QStringLiteral("TSAN_OPTIONS"));
+    env.insert(QStringLiteral("TSAN_OPTIONS"), (tsan.isEmpty() ? tsan : tsan + QLatin1Char(' '))
+                                                   + QStringLiteral("suppressions=" VRO_TSAN_SUPPRESSIONS));
+    // The program finds its workers by itself, on the X server, as a user's.
+    for (const char *name : {"VRO_DWG_HELPER", "VRO_DWG_NODE", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VRO_IMPORT_DRIVER_DIR));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tarnwickimportdriver:") + script);
+    return env;
+}
+#endif
+
+} // namespace
+
+TEST(TarnwickImport, WorkersSitBesideTheProgram)
+{
+    const QDir folder = QFileInfo(kTarnwick).dir();
+    for (const char *worker : {"plotsift", "plotcast"}) {
+        const QFileInfo program(folder.filePath(QString::fromLatin1(worker)));
+        EXPECT_TRUE(program.isFile() && program.isExecutable()) << program.filePath().toStdString();
+    }
+}
+
+TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
+{
+#ifndef VRO_IMPORT_DRIVER_DIR
+    GTEST_SKIP() << "the window driver needs the shared-library build";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
+    {
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(kShapesSvg), kShapesSvg.size());
+    }
+    const QString dxf = dir.filePath(QStringLiteral("hall.dxf"));
+    const QString dwg = dir.filePath(QStringLiteral("stage.dwg"));
+    {
+        // One real drawing, kept compressed in the tree.
+        QFile packed(kData + QStringLiteral("/dwg/sample_AC1015_ascii.dxf.qz"));
+        ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+        const QByteArray text = qUncompress(packed.readAll());
+        ASSERT_FALSE(text.isEmpty());
+        QFile file(dxf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/dwg/sample_AC1015.dwg"), dwg));
+
+    struct Step
+    {
+        const char *name;
+        QStringList menu;
+        QString file;
+    };
+    const Step steps[] = {
+        {"svg", {"File", "Import", "SVG\u2026"}, svg},
+        {"dxf", {"File", "Import", "DWG / DXF\u2026"}, dxf},
+        {"dwg", {"File", "Import", "DWG / DXF\u2026"}, dwg},
+    };
+    QJsonArray scriptSteps;
+    for (const Step &step : steps)
+        scriptSteps.append(QJsonObject{{"menu", QJsonArray::fromStringList(step.menu)}, {"file", step.file}});
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"steps", scriptSteps}, {"report", reportPath}}).toJson());
+    }
+
+    QProcess tarnwick;
+    tarnwick.setProcessEnvironment(userEnvironment(script));
+    tarnwick.setProcessChannelMode(QProcess::MergedChannels);
+    tarnwick.start(kTarnwick, {});
+    ASSERT_TRUE(tarnwick.waitForStarted(10000));
+    const bool ended = tarnwick.waitForFinished(300000);
+    const QByteArray printed = tarnwick.readAll();
+    if (!ended)
+        tarnwick.kill();
+    ASSERT_TRUE(ended) << printed.right(4000).toStdString();
+
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    const std::string seen = QJsonDocument(report.value("dialogs").toArray()).toJson().toStdString();
+    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString() << "\n" << seen
+                                              << QJsonDocument(report.value("imports").toArray()).toJson().left(6000).toStdString();
+    EXPECT_EQ(tarnwick.exitCode(), 0) << printed.right(4000).toStdString();
+    for (const QJsonValue &dialog : report.value("dialogs").toArray())
+        EXPECT_NE(dialog.toObject().value("title").toString(), QStringLiteral("Import Failed")) << seen;
+
+    const QJsonArray imports = report.value("imports").toArray();
+    ASSERT_EQ(imports.size(), qsizetype(std::size(steps)));
+    QList<QRectF> contents;
+    for (qsizetype i = 0; i < imports.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE(step.name);
+        const QJsonObject made = imports.at(i).toObject();
+        const int created = made.value("created").toInt();
+        const QRectF content = rectOf(made.value("content"));
+        const QRectF visible = rectOf(made.value("visible"));
+        const double zoom = made.value("zoom").toDouble();
+        contents << content;
+
+        // One created block per import, counting what the window selected
+        // at least.
+        const QList<int> logged = loggedObjectCounts(made.value("log").toArray());
+        ASSERT_EQ(logged.size(), 1);
+        const int selected = made.value("selected").toInt();
+        ASSERT_GT(selected, 0);
+        EXPECT_GE(logged.first(), selected);
+
+        // Framed on that content: all of it in view, filling a good part of
+        // it, at a zoom far from the camera's limits.
+        EXPECT_TRUE(visible.contains(content)) << "content " << content.x() << "," << content.y() << " "
+                                               << content.width() << "x" << content.height() << " visible "
+                                               << visible.x() << "," << visible.y() << " " << visible.width() << "x"
+                                               << visible.height();
+        EXPECT_GT(std::max(content.width() / visible.width(), content.height() / visible.height()), 0.5);
+        EXPECT_EQ(made.value("selectedInView").toInt(), selected);
+        EXPECT_GT(zoom, 1e-4);
+        EXPECT_LT(zoom, 1e3);
+        // The view draws it: taking the import back changes the picture.
+        EXPECT_GT(made.value("changedPixels").toInt(), 500);
+        EXPECT_FALSE(made.value("unsettled").toBool());
+
+        const QJsonObject types = made.value("types").toObject();
+        if (QByteArrayView(step.name) == "svg") {
+            EXPECT_EQ(types.value("Actor").toInt(), 1);
+            EXPECT_EQ(selected, 1);
+            continue;
+        }
+        // A drawing: every object it made is listed, each entity the reader
+        // read is an object of the drawing's design layer, on the object
+        // type of its drawing layer.
+        EXPECT_EQ(logged.first(), created);
+        const QJsonObject drawing = readDrawing(step.file);
+        ASSERT_FALSE(drawing.isEmpty());
+        EXPECT_EQ(made.value("designObjects").toInt(), drawing.value("entities").toArray().size());
+        EXPECT_EQ(selected, made.value("designObjects").toInt());
+        QSet<QString> drawingLayers;
+        for (const QJsonValue &layer : drawing.value("layers").toArray())
+            drawingLayers.insert(layer.toObject().value("name").toString());
+        const QJsonObject objectTypes = made.value("objectTypes").toObject();
+        ASSERT_FALSE(objectTypes.isEmpty());
+        int onLayers = 0;
+        for (auto it = objectTypes.begin(); it != objectTypes.end(); ++it) {
+            EXPECT_TRUE(drawingLayers.contains(it.key())) << it.key().toStdString();
+            onLayers += it.value().toInt();
+        }
+        EXPECT_EQ(onLayers, made.value("designObjects").toInt());
+        const QString baseName = QFileInfo(step.file).completeBaseName();
+        EXPECT_EQ(made.value("designLayers").toObject().value(baseName).toInt(), made.value("designObjects").toInt());
+        EXPECT_TRUE(made.value("status").toString().startsWith(QStringLiteral("Imported ") + baseName));
+    }
+
+    // Framing everything afterwards shows the SVG and the drawings together.
+    const QJsonObject all = report.value("frameAll").toObject();
+    EXPECT_TRUE(all.value("framed").toBool());
+    for (const QRectF &content : contents)
+        EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
+#endif
+}
