@@ -25,6 +25,7 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "storage/DocumentAssetStore.h"
 
+#include "PrivateTempFolder.h"
 #include "support/Ezdxf.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +62,6 @@ protected:
 
     void SetUp() override
     {
-        // A temporary folder of this test's own: tests running side by side
-        // would otherwise see each other's worker files there.
-        savedTmp = qgetenv("TMPDIR");
-        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         doc.openTransaction("setup");
         space = doc.addObject<GeneralSceneDescription>();
         doc.setActiveContainer(space);
@@ -73,10 +69,6 @@ protected:
     void TearDown() override
     {
         doc.commitTransaction();
-        if (savedTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmp);
     }
 
     template <class T> T *add(DocumentObject *type = nullptr)
@@ -99,7 +91,7 @@ protected:
     Document doc;
     GeneralSceneDescription *space = nullptr;
     QTemporaryDir dir;
-    QByteArray savedTmp;
+    vro_test::PrivateTempFolder tmp{dir};
 };
 
 QStringList leftoverTempFiles()

@@ -19,6 +19,8 @@
 #include "scene/data/drawing/TextObject.h"
 #include "support/Ezdxf.h"
 
+#include "PrivateTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -111,9 +113,6 @@ protected:
 
     void SetUp() override
     {
-        savedTmp = qgetenv("TMPDIR");
-        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         source.openTransaction("setup");
         space = source.addObject<GeneralSceneDescription>();
         source.setActiveContainer(space);
@@ -121,10 +120,6 @@ protected:
     void TearDown() override
     {
         source.commitTransaction();
-        if (savedTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmp);
     }
 
     template <class T> T *add(glm::dvec3 location, double rotation = 0)
@@ -162,7 +157,7 @@ protected:
     Document imported;
     GeneralSceneDescription *space = nullptr;
     QTemporaryDir dir;
-    QByteArray savedTmp;
+    vro_test::PrivateTempFolder tmp{dir};
 };
 
 TEST_F(DxfRoundTrip, ShapesComeBackWithTheirOutlines)
