@@ -9,6 +9,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/ArcObject.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/drawing/EllipseObject.h"
@@ -47,6 +48,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace VRO;
@@ -684,6 +686,70 @@ TEST_F(DwgExporterTest, TheTemporaryJsonIsGoneOnEveryPath)
             << c.what << ": " << r.error.toStdString();
         EXPECT_EQ(r.written, 1) << c.what;
         EXPECT_EQ(leftoverTempFiles(), before) << c.what;
+    }
+}
+
+// The JSON the exporter hands its worker, caught by a stand-in that keeps a copy.
+TEST_F(DwgExporterTest, WhatEachObjectProducesInTheWorkerJson)
+{
+    const QString copy = dir.filePath("copy.json");
+    const QString keeper =
+        shellScript(dir, "keeper.sh", ("#!/bin/sh\ncp \"$1\" '" + copy.toUtf8() + "'\n").constData());
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        QStringList records;
+        int skipped;
+        QStringList warnings;
+    };
+    auto filledCircle = [&](double stroke) {
+        auto *c = add<CircleObject>();
+        c->setRadius(10);
+        c->appearance().isClosed.setValue(true);
+        c->appearance().fillOpacity.setValue(1.0);
+        c->appearance().strokeWidth.setValue(stroke);
+    };
+    const Case cases[] = {
+        {"filled circle without stroke: its fill only", [&] { filledCircle(0); }, {"HATCH"}, 0, {}},
+        {"filled circle with stroke: fill, then outline", [&] { filledCircle(0.25); }, {"HATCH", "CIRCLE"}, 0, {}},
+        {"texture on a polyline without stroke",
+         [&] {
+             auto *p = add<PolylineObject>();
+             p->setPoints({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+             p->appearance().isClosed.setValue(true);
+             p->appearance().fillOpacity.setValue(1.0);
+             p->appearance().fillType.setValue(1);
+             p->appearance().strokeWidth.setValue(0);
+         },
+         {}, 0, {"1 texture fill(s) on non-rectangular shapes exported without their image"}},
+        {"an object whose own Visible flag is off", [&] { add<LineObject>()->setVisible(false); }, {"LINE"}, 0, {}},
+        {"a group is passed over uncounted", [&] { doc.addObject<SceneGroup>(); }, {}, 0, {}},
+        {"a blank paragraph between two lines",
+         [&] { add<TextObject>()->setRichText("<p>a</p><p></p><p>b</p>"); }, {"TEXT", "TEXT"}, 0, {}},
+        {"an empty text outside any tag still gives its record", [&] { add<TextObject>()->setRichText(""); },
+         {"TEXT"}, 0, {}},
+        {"a type without an export", [&] { doc.addObject<PdfObject>(); }, {}, 1,
+         {"Skipped 1 PdfObject (export not yet supported)"}},
+    };
+    for (const Case &c : cases) {
+        doc.commitTransaction();
+        doc.openTransaction("case");
+        for (DocumentObject *member : std::vector<DocumentObject *>(space->objectsLink().linkedObjects()))
+            space->objectsLink().removeLink(member);
+        c.make();
+        QFile::remove(copy);
+        const DxfExportResult r = exportTo(dir.filePath("case.dxf"), keeper);
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.skipped, c.skipped) << c.what;
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+        QFile json(copy);
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << c.what;
+        const QJsonObject root = QJsonDocument::fromJson(json.readAll()).object();
+        QStringList types;
+        for (const QJsonValue &e : root.value("entities").toArray())
+            types << e.toObject().value("type").toString();
+        EXPECT_EQ(types, c.records) << c.what;
+        EXPECT_EQ(r.written, c.records.size()) << c.what;
     }
 }
 
