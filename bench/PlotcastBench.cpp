@@ -153,6 +153,9 @@ struct ExportSpace {
             }
             o->setLocation(at);
             o->appearance().strokeWidth.setValue(2.5);
+            // Outlines only, but for the rectangles' fills.
+            if (i % 6 != 5)
+                o->appearance().fillOpacity.setValue(0.0);
         }
         document.commitTransaction();
     }
@@ -201,7 +204,7 @@ void BM_ExportToDxf(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     qunsetenv("TMPDIR");
 }
-BENCHMARK(BM_ExportToDxf)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportToDxf)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The batch report over the seven sample drawings, each read through the
 // DWG helper: time per drawing is the time over the items.
@@ -220,6 +223,6 @@ void BM_Plotsweep(benchmark::State &state)
         state.SkipWithError("the samples did not all read: is the DWG helper installed?");
     state.SetItemsProcessed(state.iterations() * 7);
 }
-BENCHMARK(BM_Plotsweep)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Plotsweep)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
