@@ -136,4 +136,55 @@ TEST(PlotsweepProgram, WithoutTheHelperEveryDrawingFailsWithIoerror)
     EXPECT_TRUE(r.out.endsWith("\n> \\* sample_AC1032.dwg: IOERROR\n"));
 }
 
+TEST(PlotsweepProgram, DamagedDrawingsAreFailRowsAndTheRunGoesOn)
+{
+    ASSERT_TRUE(helperInstalled());
+    QTemporaryDir in, out;
+    QFile sample(kData + "/sample_AC1018.dwg");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray good = sample.readAll();
+    QByteArray flipped = good;
+    for (qsizetype i = 0x80; i < flipped.size(); i += 97)
+        flipped[i] = char(~flipped[i]);
+    QByteArray junk(5000, '\0');
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 131) ^ (i >> 3));
+    const std::pair<const char *, QByteArray> files[] = {
+        {"a_empty.dwg", {}},
+        {"b_junk.dwg", junk},
+        {"c_cut.dwg", good.left(good.size() / 3)},
+        {"d_header_only.dwg", good.left(6)},
+        {"e_dxf_text.dwg", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"},
+        {"f_flipped.dwg", flipped},
+        {"g_good.dwg", good},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile f(in.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const ProgramRun r = plotsweep({in.path(), out.path()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const std::map<QString, QStringList> byName = [&] {
+        std::map<QString, QStringList> m;
+        for (const QString &line : r.out.split('\n'))
+            if (line.startsWith("| ") && line.contains(".dwg |"))
+                m[line.section(" | ", 0, 0).mid(2)] = line.mid(2, line.size() - 4).split(" | ");
+        return m;
+    }();
+    ASSERT_EQ(byName.size(), std::size(files)) << r.out.toStdString();
+    for (const char *name : {"a_empty.dwg", "b_junk.dwg", "d_header_only.dwg", "e_dxf_text.dwg"}) {
+        const QStringList cells = byName.at(name);
+        EXPECT_EQ(cells[3], "FAIL") << name;
+        EXPECT_EQ(cells[6], "0") << name;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\n> \\* %1: ").arg(name))) << name << ": its note line";
+    }
+    // A cut or damaged drawing fails or reads with warnings; either way the run goes on.
+    for (const char *name : {"c_cut.dwg", "f_flipped.dwg"})
+        EXPECT_TRUE(QStringList({"FAIL", "OK*", "OK"}).contains(byName.at(name)[3])) << name;
+    EXPECT_TRUE(byName.at("g_good.dwg")[3].startsWith("OK"));
+    EXPECT_EQ(byName.at("g_good.dwg")[1], "2004");
+    EXPECT_TRUE(QFile::exists(out.filePath("conversion_report.md")));
+}
+
 } // namespace
