@@ -54,10 +54,15 @@ void MainWindow::onBatchConvertDwg()
     // folder: it runs beside the event loop, and Cancel or closing the
     // results window ends it.
     auto *process = new QProcess(this);
-    QObject::connect(results, &QObject::destroyed, process, [process] {
+    QPointer<MainWindow> window(this);
+    QObject::connect(results, &QObject::destroyed, process, [process, window] {
         process->disconnect();
-        process->kill();
-        process->waitForFinished(5000);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+            if (window)
+                window->statusBar()->showMessage(tr("Batch conversion failed: %1").arg(tr("cancelled.")), 5000);
+        }
         process->deleteLater();
     });
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -71,7 +76,6 @@ void MainWindow::onBatchConvertDwg()
         text->insertPlainText((*decoder)(process->readAll()));
     });
 
-    QPointer<MainWindow> window(this);
     auto finish = [window, process, text, buttons, cancelled] {
         if (buttons->standardButtons() == QDialogButtonBox::Close)
             return;

@@ -91,4 +91,21 @@ TEST(MainWindowBatchConvert, CancelEndsTheToolAndKeepsWhatItPrinted)
     b.results->close();
 }
 
+TEST(MainWindowBatchConvert, ClosingTheResultsWhileReadingEndsTheTool)
+{
+    QTemporaryDir input, output;
+    for (int copy = 0; copy < 12; ++copy)
+        ASSERT_TRUE(QFile::copy(kSamples + "/sample_AC1032.dwg", input.filePath(QStringLiteral("%1.dwg").arg(copy, 2, 10, QChar('0')))));
+    ShownWindow shown;
+    const BatchWindow b = startBatch(shown.window, input.path(), output.path());
+    ASSERT_TRUE(b.results && b.text && b.buttons);
+    ASSERT_TRUE(test::waitUntil([&] { return b.text->toPlainText().contains("Processing: 01.dwg"); }, 60000));
+    ASSERT_TRUE(b.running());
+    b.results->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.window.findChild<QDialog *>("batchConvertResults"); }));
+    // The message comes once the tool has been ended and waited for.
+    EXPECT_EQ(shown.window.statusBar()->currentMessage(), QStringLiteral("Batch conversion failed: cancelled."));
+    EXPECT_FALSE(QFile::exists(output.filePath("conversion_report.md")));
+}
+
 } // namespace
