@@ -78,7 +78,7 @@ void exportObject(SceneObject2D &object, double s, ExportState &state)
     const QString layer = resolveLayer(object);
 
     if (const auto *objectType = qobject_cast<const ObjectType *>(object.objectTypeLink().linkedObject()))
-        if (objectType->displayPath() == layer)
+        if (dxfLayerName(objectType->displayPath()) == layer)
             state.layers.insert(layer, objectType->effectiveVisibility() >= 0.5);
 
     const Appearance2D &look = object.appearance();
@@ -117,8 +117,8 @@ void exportObject(SceneObject2D &object, double s, ExportState &state)
     } else if (type == QLatin1String("PointObject")) {
         state.append(serializePoint(object, s, layer));
     } else if (type == QLatin1String("TextObject")) {
-        if (const std::optional<QJsonObject> record = serializeText(static_cast<TextObject &>(object), s, layer))
-            state.append(*record);
+        for (const QJsonObject &record : serializeText(static_cast<TextObject &>(object), s, layer))
+            state.append(record);
     } else if (isRectangle) {
         auto &rectangle = static_cast<RectangleObject &>(object);
         if (solidFill)
@@ -182,8 +182,10 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
             collectSuppressedTagShapes(*tag, suppressed);
     for (DocumentObject *member : members) {
         auto *object = qobject_cast<SceneObject2D *>(member);
+        // Members of a block definition (an asset) are drawn by its
+        // instances, not loose in the space.
         if (!object || qobject_cast<SceneGroup *>(member) || suppressed.count(member->id())
-            || qobject_cast<Actor *>(member))
+            || qobject_cast<Actor *>(member) || object->parentAssetLink().linkedObject())
             continue;
         exportObject(*object, unitScale, state);
     }
@@ -220,11 +222,15 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
                              + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json");
     {
         QFile temp(tempPath);
-        if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A short write (a full disk) would hand the worker a cut document.
+        const bool written = temp.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                             && temp.write(payload) == payload.size() && temp.flush();
+        temp.close();
+        if (!written || temp.error() != QFileDevice::NoError) {
+            temp.remove();
             result.error = QStringLiteral("Failed to write export temp file: ") + tempPath;
             return result;
         }
-        temp.write(payload);
     }
     qDebug().noquote() << "[DwgExporter] JSON payload:" << payload.size() << "bytes," << result.written << "entities,"
                        << result.skipped << "skipped";
@@ -233,16 +239,16 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
     QProcess worker;
     worker.setProcessChannelMode(QProcess::SeparateChannels);
     worker.start(workerProgram, {tempPath, outputPath});
-    if (!worker.waitForStarted(5000)) {
+    if (!worker.waitForStarted(m_startLimitMs)) {
         QFile::remove(tempPath);
         result.error = QStringLiteral("Export worker failed to start: ") + worker.errorString();
         return result;
     }
-    if (!worker.waitForFinished(120000)) {
+    if (!worker.waitForFinished(m_runLimitMs)) {
         worker.kill();
         worker.waitForFinished(5000);
         QFile::remove(tempPath);
-        result.error = QStringLiteral("Export worker timed out (120 s).");
+        result.error = QStringLiteral("Export worker timed out (%1 s).").arg(m_runLimitMs / 1000.0);
         return result;
     }
     const QByteArray err = worker.readAllStandardError();
@@ -250,10 +256,15 @@ DxfExportResult DwgExporter::exportToDxf(GeneralSceneDescription *space, const Q
         qDebug().noquote() << "[DwgExporter] Worker stderr:" << QString::fromLocal8Bit(err).trimmed();
     QFile::remove(tempPath);
     if (worker.exitCode() != 0) {
-        const QByteArray out = worker.readAllStandardOutput();
+        // plotcast says why on standard error; what a worker printed on
+        // standard output comes first.
+        QString detail = QString::fromLocal8Bit(worker.readAllStandardOutput()).trimmed();
+        const QString errText = QString::fromLocal8Bit(err).trimmed();
+        if (!errText.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + errText;
         result.error = QStringLiteral("Export worker exited with code %1").arg(worker.exitCode());
-        if (!out.isEmpty())
-            result.error += QStringLiteral(": ") + QString::fromLocal8Bit(out);
+        if (!detail.isEmpty())
+            result.error += QStringLiteral(": ") + detail;
         return result;
     }
     result.ok = true;

@@ -32,6 +32,17 @@ public:
     // `unitScale` is scene units per drawing unit (10 for millimetres).
     DxfExportResult exportToDxf(GeneralSceneDescription *space, const QString &outputPath, double unitScale,
                                 const QString &workerProgram, const DocumentAssetStore *assets);
+
+    // How long the worker may take to start and to run (5 s and 120 s).
+    void setWorkerTimeLimits(int startMs, int runMs)
+    {
+        m_startLimitMs = startMs;
+        m_runLimitMs = runMs;
+    }
+
+private:
+    int m_startLimitMs = 5000;
+    int m_runLimitMs = 120000;
 };
 
 } // namespace VRO

@@ -15,11 +15,16 @@
 #include "scene/data/paperwork/TextScale.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <glm/vec2.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 namespace VRO::dxfexport {
@@ -91,16 +96,27 @@ QPointF localToDrawing(const SceneObject2D &object, const glm::dvec3 &local, dou
     return {w.x / s, -w.y / s};
 }
 
+QString dxfLayerName(QString name)
+{
+    // The characters DXF layer names may not hold; readers reject or rename
+    // the layer otherwise.
+    static const QString kForbidden = QStringLiteral("<>/\\\":;?*|=`,");
+    for (QChar &c : name)
+        if (kForbidden.contains(c))
+            c = QLatin1Char('_');
+    return name;
+}
+
 QString resolveLayer(const SceneObject2D &object)
 {
     if (const auto *type = qobject_cast<const ObjectType *>(object.objectTypeLink().linkedObject())) {
         const QString path = type->displayPath();
         if (!path.isEmpty())
-            return path;
+            return dxfLayerName(path);
     }
     if (const auto *layer = qobject_cast<const DesignLayer *>(object.designLayerLink().linkedObject()))
         if (!layer->name().isEmpty())
-            return layer->name();
+            return dxfLayerName(layer->name());
     return QStringLiteral("0");
 }
 
@@ -180,8 +196,10 @@ QJsonObject serializeArc(const ArcObject &arc, double s, const QString &layer)
                   {"cx", c.x()},
                   {"cy", c.y()},
                   {"r", world.scale.x * arc.radius() / s},
-                  {"start", reduceAngle(-(arc.endAngle() + theta))},
-                  {"end", reduceAngle(-(arc.startAngle() + theta))}};
+                  // The arc's angles are measured against the flipped Y axis
+                  // already: only the rotation turns them.
+                  {"start", reduceAngle(std::min(arc.startAngle(), arc.endAngle()) - theta)},
+                  {"end", reduceAngle(std::max(arc.startAngle(), arc.endAngle()) - theta)}};
     appendCommonAppearance(r, arc, layer, false, -1);
     return r;
 }
@@ -191,12 +209,18 @@ QJsonObject serializeEllipse(const EllipseObject &ellipse, double s, const QStri
     const Transform3D world = ellipse.worldTransform();
     const QPointF c = placement(ellipse, s);
     const double theta = world.rotation.z, a = ellipse.semiMajor(), b = ellipse.semiMinor();
+    // DXF ratios stay at 1 or below: a tall ellipse takes its local y
+    // half-axis as the major one.
+    const bool tall = b > a;
+    const double major = (tall ? b : a) * world.scale.x / s;
+    const double axisAngle = tall ? theta + kTwoPi / 4 : theta;
+    const double ratio = tall ? a / b : (a > 1e-12 ? b / a : 1.0);
     QJsonObject r{{"type", "ELLIPSE"},
                   {"cx", c.x()},
                   {"cy", c.y()},
-                  {"majorX", std::cos(theta) * world.scale.x * a / s},
-                  {"majorY", -(world.scale.x * a * std::sin(theta)) / s},
-                  {"ratio", a > 1e-12 ? b / a : 1.0},
+                  {"majorX", std::cos(axisAngle) * major},
+                  {"majorY", -(major * std::sin(axisAngle))},
+                  {"ratio", ratio},
                   {"start", 0},
                   {"end", kTwoPi}};
     appendCommonAppearance(r, ellipse, layer, false, -1);
@@ -339,11 +363,11 @@ DataTagFields::ResolveInputs tagResolveInputs(const DataTagInstance &tag, QHash<
     return inputs;
 }
 
-std::optional<QJsonObject> serializeText(const TextObject &text, double s, const QString &layer)
+std::vector<QJsonObject> serializeText(const TextObject &text, double s, const QString &layer)
 {
     const Transform3D world = text.worldTransform();
     const double pt = text.fontSize() > 0 ? text.fontSize() : 12.0;
-    const double h = pt * TextScale::suPerPt(&text) * std::fabs(world.scale.y) / s;
+    const double sceneHeight = pt * TextScale::suPerPt(&text) * std::fabs(world.scale.y);
 
     const QString &html = text.richText();
     // Parsed once: it gives the plain text and the colour of its fragments.
@@ -359,7 +383,7 @@ std::optional<QJsonObject> serializeText(const TextObject &text, double s, const
         const QString resolved = DataTagFields::resolveHtml(html, inputs).html;
         plain = resolved.isEmpty() ? QString() : plainTextOf(resolved).trimmed();
         if (plain.isEmpty())
-            return std::nullopt;
+            return {};
     } else if (!html.isEmpty()) {
         plain = parsed.toPlainText();
     }
@@ -371,10 +395,33 @@ std::optional<QJsonObject> serializeText(const TextObject &text, double s, const
         if (const std::optional<QRgb> uniform = uniformFragmentColor(parsed))
             color = (color & 0xFF000000u) | (*uniform & 0xFFFFFF);
 
-    QJsonObject r{{"type", "TEXT"}, {"x", world.location.x / s}, {"y", -world.location.y / s}, {"h", h},
-                  {"rot", -world.rotation.z}, {"text", plain}};
-    appendCommonAppearance(r, text, layer, true, static_cast<int>(color));
-    return r;
+    // The object's location is the top left of its box; a DXF text stands on
+    // the baseline of its line. The drawing importer moves a text up by the
+    // font's ascent at this pixel size: the same font moves it back down, and
+    // each further line one line spacing lower, along the rotation.
+    QFont font;
+    if (!text.fontFamily().isEmpty())
+        font.setFamily(text.fontFamily());
+    font.setPixelSize(std::max(1, int(std::min(sceneHeight, 1e6))));
+    const QFontMetricsF metrics(font);
+    const double theta = world.rotation.z;
+    const glm::dvec2 down(-std::sin(theta), std::cos(theta));
+
+    // One DXF text holds one line; a line feed in it shows as "^J".
+    const QStringList lines = plain.split(QLatin1Char('\n'));
+    std::vector<QJsonObject> records;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // Blank lines keep their place but need no text of their own.
+        if (lines[i].isEmpty() && !(records.empty() && i == lines.size() - 1))
+            continue;
+        const double drop = metrics.ascent() + double(i) * metrics.lineSpacing();
+        const glm::dvec2 baseline = glm::dvec2(world.location.x, world.location.y) + down * drop;
+        QJsonObject r{{"type", "TEXT"}, {"x", baseline.x / s}, {"y", -baseline.y / s}, {"h", sceneHeight / s},
+                      {"rot", -theta},       {"text", lines[i]}};
+        appendCommonAppearance(r, text, layer, true, static_cast<int>(color));
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 } // namespace VRO::dxfexport

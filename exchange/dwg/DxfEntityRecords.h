@@ -33,7 +33,10 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // World point of a local point, in drawing units with Y mirrored.
 QPointF localToDrawing(const SceneObject2D &object, const glm::dvec3 &local, double unitScale);
+// The layer an object goes on, as DXF may name it.
 QString resolveLayer(const SceneObject2D &object);
+// `name` with the characters DXF forbids in layer names made "_".
+QString dxfLayerName(QString name);
 void appendCommonAppearance(QJsonObject &record, const SceneObject2D &object, const QString &layer,
                             bool explicitColor, int argb);
 Loop footprintLoop(const SceneObject2D &object);
@@ -52,8 +55,9 @@ QJsonObject serializePolyline(const PolylineObject &polyline, double unitScale, 
 QJsonObject serializeSplineOutline(const SceneObject2D &object, double unitScale, const QString &layer);
 QJsonObject serializeFill(const SceneObject2D &object, std::vector<Loop> loops, double unitScale, const QString &layer);
 QJsonObject serializeHatch(const HatchObject &hatch, double unitScale, const QString &layer);
-// Nothing when the text resolves to blank.
-std::optional<QJsonObject> serializeText(const TextObject &text, double unitScale, const QString &layer);
+// One "TEXT" per line of the text, each on its line's baseline; nothing when
+// a data tag's text resolves to blank.
+std::vector<QJsonObject> serializeText(const TextObject &text, double unitScale, const QString &layer);
 
 // The field resolution of a tag's texts; the inputs refer to the two
 // containers, which the caller keeps alive.

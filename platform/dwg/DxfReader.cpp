@@ -6,6 +6,7 @@
 
 #include "platform/dwg/DwgStorage.h"
 #include "platform/dwg/Windows1252.h"
+#include "platform/dwg/WholeFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1497,27 +1498,11 @@ int dxf_read_memory(const char *data, size_t size, Dwg_Data *dwg)
 int dxf_read_file(const char *path, Dwg_Data *dwg)
 {
     VRO::DwgModel::clearKeepingOptions(dwg);
-    std::FILE *file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
-        dwg->storage = new Dwg_Storage;
-        return DWG_ERR_IOERROR;
-    }
     std::string bytes;
-    try {
-        char buffer[1 << 16];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-    } catch (const std::bad_alloc &) {
-        std::fclose(file);
+    const VRO::DwgModel::WholeFileRead read = VRO::DwgModel::readWholeFile(path, bytes);
+    if (read != VRO::DwgModel::WholeFileRead::Ok) {
         dwg->storage = new Dwg_Storage;
-        return DWG_ERR_OUTOFMEM;
-    }
-    const bool failed = std::ferror(file);
-    std::fclose(file);
-    if (failed) {
-        dwg->storage = new Dwg_Storage;
-        return DWG_ERR_IOERROR;
+        return read == VRO::DwgModel::WholeFileRead::OutOfMemory ? DWG_ERR_OUTOFMEM : DWG_ERR_IOERROR;
     }
     return readBuffer(bytes.data(), bytes.size(), dwg);
 }

@@ -98,7 +98,10 @@ TEST(MainWindowDxfExport, FailureIsReportedInItsOwnBox)
     window.onExportDxf();
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(boxes.seen.size(), 1);
-    EXPECT_EQ(boxes.seen[0], "DXF Export Failed|Export worker exited with code 1");
+    // The worker's own words, from its standard error, say why.
+    EXPECT_TRUE(boxes.seen[0].startsWith("DXF Export Failed|Export worker exited with code 1: ")) << boxes.seen[0].toStdString();
+    EXPECT_TRUE(boxes.seen[0].contains("plotcast: cannot open output '" + out + "' for writing"))
+        << boxes.seen[0].toStdString();
     EXPECT_TRUE(catcher.opened.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

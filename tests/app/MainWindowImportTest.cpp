@@ -580,10 +580,13 @@ TEST(MainWindowImport, BatchConversionAsksTwoFoldersAndShowsWhatTheProgramPrinte
     auto *text = results->findChild<QPlainTextEdit *>();
     ASSERT_TRUE(text);
     // The program is not beside the test program: nothing was printed, and
-    // the status bar does not call that a completed conversion.
+    // the status bar does not call that a completed conversion. The program
+    // runs beside the event loop, so the answer comes a moment later.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return shown.window.statusBar()->currentMessage()
+               == QStringLiteral("Batch conversion failed: plotsweep could not be started.");
+    })) << shown.window.statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("No output captured.")));
-    EXPECT_EQ(shown.window.statusBar()->currentMessage(),
-              QStringLiteral("Batch conversion failed: plotsweep could not be started."));
     results->close();
 }
 

@@ -9,8 +9,10 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/ArcObject.h"
 #include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 #include "scene/data/drawing/HatchObject.h"
 #include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/LineObject.h"
@@ -19,9 +21,13 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/geometry/BulgeArc.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "storage/DocumentAssetStore.h"
+
+#include "PrivateTempFolder.h"
+#include "support/Ezdxf.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +35,20 @@
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace VRO;
@@ -52,11 +64,6 @@ protected:
 
     void SetUp() override
     {
-        // A temporary folder of this test's own: tests running side by side
-        // would otherwise see each other's worker files there.
-        savedTmp = qgetenv("TMPDIR");
-        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         doc.openTransaction("setup");
         space = doc.addObject<GeneralSceneDescription>();
         doc.setActiveContainer(space);
@@ -64,10 +71,6 @@ protected:
     void TearDown() override
     {
         doc.commitTransaction();
-        if (savedTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", savedTmp);
     }
 
     template <class T> T *add(DocumentObject *type = nullptr)
@@ -90,12 +93,24 @@ protected:
     Document doc;
     GeneralSceneDescription *space = nullptr;
     QTemporaryDir dir;
-    QByteArray savedTmp;
+    vro_test::PrivateTempFolder tmp{dir};
 };
 
 QStringList leftoverTempFiles()
 {
     return QDir(QDir::tempPath()).entryList({"plotcast_*.json"}, QDir::Files);
+}
+
+// A stand-in worker: a shell script of `body`, executable.
+QString shellScript(const QTemporaryDir &dir, const char *name, const char *body)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 TEST_F(DwgExporterTest, RefusesWithoutSpaceOrScale)
@@ -142,13 +157,12 @@ TEST_F(DwgExporterTest, EmptySpaceWritesAnEmptyDrawing)
     EXPECT_EQ(leftoverTempFiles(), before) << "the temporary JSON is removed";
 }
 
-// ezdxf's view of a file: per entity its type, layer and key numbers.
+// ezdxf's view of a file: per entity its type, layer and key numbers. The
+// file must pass ezdxf's audit without errors and without repairs.
 QJsonArray ezdxfEntities(const QString &path, QString *layersOut)
 {
-    const char *script = R"(
-import json, sys, ezdxf
+    const QJsonObject root = test::runEzdxf(R"(
 from ezdxf.lldxf.encoding import decode_dxf_unicode
-doc = ezdxf.readfile(sys.argv[1])
 # ezdxf adds "Defpoints" itself when it loads a file.
 layers = sorted((l.dxf.name, l.is_on()) for l in doc.layers if l.dxf.name != "Defpoints")
 out = []
@@ -160,20 +174,14 @@ for e in doc.modelspace():
     elif t == "ARC": d["pts"] = [e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle]
     elif t == "LWPOLYLINE": d["pts"] = [v for p in e.get_points("xyb") for v in p]; d["closed"] = e.closed
     elif t == "TEXT": d["text"] = decode_dxf_unicode(e.dxf.text); d["pts"] = [e.dxf.insert.x, e.dxf.insert.y, e.dxf.height]
+    elif t == "ELLIPSE": d["pts"] = [e.dxf.center.x, e.dxf.center.y, e.dxf.major_axis.x, e.dxf.major_axis.y, e.dxf.ratio]
     elif t in ("SOLID",): d["pts"] = [e.dxf.vtx0.x, e.dxf.vtx0.y, e.dxf.vtx1.x, e.dxf.vtx1.y, e.dxf.vtx2.x, e.dxf.vtx2.y, e.dxf.vtx3.x, e.dxf.vtx3.y]
     if e.dxf.hasattr("true_color"): d["rgb"] = e.dxf.true_color
     if e.dxf.hasattr("lineweight"): d["lw"] = e.dxf.lineweight
     out.append(d)
-auditor = doc.audit()
-print(json.dumps({"entities": out, "errors": len(auditor.errors),
-                  "layers": layers}))
-)";
-    QProcess python;
-    python.start(QStringLiteral(VRO_PYTHON), {"-c", QString::fromUtf8(script), path});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonObject root = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    EXPECT_EQ(root.value("errors").toInt(-1), 0);
+result.update({"entities": out, "layers": layers})
+)", path);
+    EXPECT_TRUE(test::auditClean(root)) << path.toStdString();
     *layersOut = QString::fromUtf8(QJsonDocument(root.value("layers").toArray()).toJson(QJsonDocument::Compact));
     return root.value("entities").toArray();
 }
@@ -233,7 +241,7 @@ TEST_F(DwgExporterTest, SmallDrawingReadsBackInBothReaders)
     const QString out = dir.filePath("plan.dxf");
     const DxfExportResult r = exportTo(out);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.written, 7);
+    EXPECT_EQ(r.written, 8) << "the two lines of the text are two records";
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.warnings, QStringList{"Skipped 1 PdfObject (export not yet supported)"});
 
@@ -256,18 +264,19 @@ TEST_F(DwgExporterTest, SmallDrawingReadsBackInBothReaders)
     dwg_free(&dwg);
     EXPECT_TRUE(hiddenOff);
     EXPECT_EQ(kinds, (std::map<std::string, int>{
-                         {"ARC", 1}, {"CIRCLE", 1}, {"HATCH", 1}, {"LINE", 1}, {"LWPOLYLINE", 3}, {"TEXT", 1}}))
+                         {"ARC", 1}, {"CIRCLE", 1}, {"HATCH", 1}, {"LINE", 1}, {"LWPOLYLINE", 3}, {"TEXT", 2}}))
         << "the hatch keeps its boundary polyline";
 
     // ezdxf as the second reader.
     QString layers;
     const QJsonArray entities = ezdxfEntities(out, &layers);
     EXPECT_EQ(layers, QStringLiteral(R"([["0",true],["Hidden",false],["Rig",true]])"));
-    ASSERT_EQ(entities.size(), 8);
+    ASSERT_EQ(entities.size(), 9);
     QStringList order;
     for (const QJsonValue &e : entities)
         order << e.toObject().value("type").toString();
-    EXPECT_EQ(order, (QStringList{"LINE", "LWPOLYLINE", "ARC", "LWPOLYLINE", "HATCH", "CIRCLE", "TEXT", "LWPOLYLINE"}));
+    EXPECT_EQ(order, (QStringList{"LINE", "LWPOLYLINE", "ARC", "LWPOLYLINE", "HATCH", "CIRCLE", "TEXT", "TEXT",
+                                  "LWPOLYLINE"}));
 
     const QJsonObject l = entities.at(0).toObject();
     EXPECT_EQ(l.value("layer").toString(), "Rig");
@@ -281,19 +290,28 @@ TEST_F(DwgExporterTest, SmallDrawingReadsBackInBothReaders)
     // Bulges change sign with the mirrored Y axis.
     expectNumbers(p.value("pts"), {0, 0, 0, 10, 0, -0.5, 10, -10, 0}, "polyline");
 
-    // An arc from π/4 to π/2 runs from 3π/2 to 7π/4 once mirrored (degrees in DXF).
-    expectNumbers(entities.at(2).toObject().value("pts"), {0, 0, 3, 270, 315}, "arc");
+    // The arc measures its angles against the flipped Y axis already: π/4 to
+    // π/2 stays 45° to 90° (degrees in DXF).
+    expectNumbers(entities.at(2).toObject().value("pts"), {0, 0, 3, 45, 90}, "arc");
     expectNumbers(entities.at(5).toObject().value("pts"), {20, 0, 2}, "circle");
     EXPECT_EQ(entities.at(4).toObject().value("rgb").toInt(), 0x00FF00);
 
-    const QJsonObject t = entities.at(6).toObject();
-    EXPECT_EQ(t.value("text").toString(), QStringLiteral("B\u00fchne^Jzwei"));
-    EXPECT_EQ(t.value("rgb").toInt(), 0x112233);
-    EXPECT_NEAR(t.value("pts").toArray().at(0).toDouble(), 1, 1e-9);
-    EXPECT_NEAR(t.value("pts").toArray().at(1).toDouble(), -2, 1e-9);
+    // One text per line, each on its baseline: the box's top left (1, -2)
+    // lowered by the font's ascent, the second line one line spacing lower.
+    QFont font;
+    font.setPixelSize(12 * 254);
+    const QFontMetricsF metrics(font);
+    const double height = 12 * 254 / 10.0;
+    const QJsonObject t1 = entities.at(6).toObject(), t2 = entities.at(7).toObject();
+    EXPECT_EQ(t1.value("text").toString(), QStringLiteral("B\u00fchne"));
+    EXPECT_EQ(t2.value("text").toString(), QStringLiteral("zwei"));
+    EXPECT_EQ(t1.value("rgb").toInt(), 0x112233);
+    EXPECT_EQ(t2.value("rgb").toInt(), 0x112233);
+    expectNumbers(t1.value("pts"), {1, -(20 + metrics.ascent()) / 10, height}, "first line");
+    expectNumbers(t2.value("pts"), {1, -(20 + metrics.ascent() + metrics.lineSpacing()) / 10, height}, "second line");
 
     // Rectangle corners (0,20) and (100,50) at scale 10.
-    expectNumbers(entities.at(7).toObject().value("pts"), {0, -2, 0, 10, -2, 0, 10, -5, 0, 0, -5, 0}, "rectangle");
+    expectNumbers(entities.at(8).toObject().value("pts"), {0, -2, 0, 10, -2, 0, 10, -5, 0, 0, -5, 0}, "rectangle");
 }
 
 TEST_F(DwgExporterTest, RecordRulesOfTheSerializers)
@@ -494,23 +512,19 @@ TEST_F(DwgExporterTest, TextureRectanglesBecomeImagesBesideTheDrawing)
 TEST_F(DwgExporterTest, WorkerFailuresAreReported)
 {
     add<LineObject>();
-    auto script = [&](const char *name, const char *body) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(body);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    };
+    auto script = [&](const char *name, const char *body) { return shellScript(dir, name, body); };
     struct Case
     {
         QString worker;
         QString error;
     };
     const Case cases[] = {
-        {script("talks.sh", "#!/bin/sh\necho 'bad input'\nexit 1\n"), "Export worker exited with code 1: bad input\n"},
+        {script("talks.sh", "#!/bin/sh\necho 'bad input'\nexit 1\n"), "Export worker exited with code 1: bad input"},
         {script("quiet.sh", "#!/bin/sh\nexit 3\n"), "Export worker exited with code 3"},
+        // plotcast says why on standard error.
+        {script("stderr.sh", "#!/bin/sh\necho \"plotcast: cannot open output 'x' for writing\" >&2\nexit 1\n"),
+         "Export worker exited with code 1: plotcast: cannot open output 'x' for writing"},
+        {script("both.sh", "#!/bin/sh\necho out\necho err >&2\nexit 2\n"), "Export worker exited with code 2: out\nerr"},
     };
     const QStringList before = leftoverTempFiles();
     for (const Case &c : cases) {
@@ -530,6 +544,213 @@ TEST_F(DwgExporterTest, WorkerFailuresAreReported)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(QFile::exists(odd));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("pwned")));
+}
+
+TEST_F(DwgExporterTest, TurnedArcsAndTallEllipses)
+{
+    using namespace dxfexport;
+    struct ArcCase {
+        double start, end, theta;
+        double dxfStart, dxfEnd;
+    };
+    const ArcCase arcs[] = {
+        {0.3, 1.2, 0.5, 6.083185307179586, 0.7},
+        {kPi / 4, kPi / 2, 0, kPi / 4, kPi / 2},
+        {kPi / 2, kPi, 0, kPi / 2, kPi},
+        {1.2, 0.3, 0.5, 6.083185307179586, 0.7}, // the smaller angle starts
+        {0.3, 1.2, -kPi, 0.3 + kPi, 1.2 + kPi},
+    };
+    for (const ArcCase &c : arcs) {
+        auto *arc = add<ArcObject>();
+        arc->setRadius(20);
+        arc->setStartAngle(c.start);
+        arc->setEndAngle(c.end);
+        arc->setRotation({0, 0, c.theta});
+        const QJsonObject r = serializeArc(*arc, 10, "0");
+        EXPECT_NEAR(r.value("start").toDouble(), c.dxfStart, 1e-12) << c.start << " " << c.end << " " << c.theta;
+        EXPECT_NEAR(r.value("end").toDouble(), c.dxfEnd, 1e-12) << c.start << " " << c.end << " " << c.theta;
+    }
+
+    struct EllipseCase {
+        double a, b, theta;
+        double majorX, majorY, ratio;
+    };
+    const EllipseCase ellipses[] = {
+        {20, 10, 0, 2, 0, 0.5},
+        {20, 10, kPi / 2, 0, -2, 0.5},
+        // Tall: the local y half-axis is the major one, so the ratio stays below 1.
+        {10, 20, 0, 0, -2, 0.5},
+        {10, 40, kPi / 6, -2, -2 * std::sqrt(3.0), 0.25},
+        {10, 10, 0.3, std::cos(0.3), -std::sin(0.3), 1},
+        {0, 0, 0, 0, 0, 1},
+    };
+    for (const EllipseCase &c : ellipses) {
+        auto *ellipse = add<EllipseObject>();
+        ellipse->setSemiMajor(c.a);
+        ellipse->setSemiMinor(c.b);
+        ellipse->setRotation({0, 0, c.theta});
+        const QJsonObject r = serializeEllipse(*ellipse, 10, "0");
+        const std::string what = std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.theta);
+        EXPECT_NEAR(r.value("majorX").toDouble(), c.majorX, 1e-12) << what;
+        EXPECT_NEAR(r.value("majorY").toDouble(), c.majorY, 1e-12) << what;
+        EXPECT_NEAR(r.value("ratio").toDouble(), c.ratio, 1e-12) << what;
+        EXPECT_LE(r.value("ratio").toDouble(), 1.0) << what;
+    }
+}
+
+TEST_F(DwgExporterTest, LayerNamesTakeOnlyWhatDxfAllows)
+{
+    const std::pair<QString, QString> names[] = {
+        {"Plan: Level 1/Truss", "Plan_ Level 1_Truss"},
+        {R"(a<b>c\d"e)", "a_b_c_d_e"},
+        {"x;y?z*w|v=u`t,s", "x_y_z_w_v_u_t_s"},
+        {QString::fromUtf8("B\u00fchne 1 (Saal)-A.b_c"), QString::fromUtf8("B\u00fchne 1 (Saal)-A.b_c")},
+    };
+    for (const auto &[name, dxf] : names)
+        EXPECT_EQ(dxfexport::dxfLayerName(name), dxf) << name.toStdString();
+
+    // The entity and its layer record take the same name, and ezdxf finds
+    // nothing to repair.
+    auto *type = doc.addObjectType(QStringLiteral("Truss: Level 1, \"upper\""));
+    static_cast<ObjectType *>(type)->setVisibility(0.2);
+    auto *line = add<LineObject>(type);
+    line->setEndPoint({10, 0, 0});
+    const QString out = dir.filePath("layers.dxf");
+    const DxfExportResult r = exportTo(out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QString layers;
+    const QJsonArray entities = ezdxfEntities(out, &layers);
+    ASSERT_EQ(entities.size(), 1);
+    EXPECT_EQ(entities.at(0).toObject().value("layer").toString(), "Truss_ Level 1_ _upper_");
+    EXPECT_EQ(layers, QStringLiteral(R"([["0",true],["Truss_ Level 1_ _upper_",false]])"));
+}
+
+TEST_F(DwgExporterTest, BlockMembersAreLeftToTheirInstances)
+{
+    auto *asset = doc.addObject<Asset>();
+    auto *loose = add<LineObject>();
+    loose->setEndPoint({10, 0, 0});
+    auto *member = add<LineObject>();
+    member->setEndPoint({0, 10, 0});
+    member->parentAssetLink().setLink(asset);
+    auto *memberText = add<TextObject>();
+    memberText->setRichText("<p>in the block</p>");
+    memberText->parentAssetLink().setLink(asset);
+
+    const QString out = dir.filePath("blocks.dxf");
+    const DxfExportResult r = exportTo(out);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.written, 1);
+    EXPECT_EQ(r.skipped, 0) << "passed over, not counted";
+    EXPECT_TRUE(r.warnings.isEmpty());
+    QString layers;
+    const QJsonArray entities = ezdxfEntities(out, &layers);
+    ASSERT_EQ(entities.size(), 1);
+    expectNumbers(entities.at(0).toObject().value("pts"), {0, 0, 1, 0}, "the loose line");
+}
+
+TEST_F(DwgExporterTest, TheTemporaryJsonIsGoneOnEveryPath)
+{
+    add<LineObject>()->setEndPoint({10, 0, 0});
+    auto script = [&](const char *name, const char *body) { return shellScript(dir, name, body); };
+    struct Case {
+        const char *what;
+        QString worker;
+        bool fileLimit; // the temporary file cannot take the whole document
+        bool ok;
+        QString errorStart;
+    };
+    const Case cases[] = {
+        {"success", VRO_PLOTCAST_PATH, false, true, ""},
+        {"worker failure", script("fails.sh", "#!/bin/sh\nexit 1\n"), false, false, "Export worker exited with code 1"},
+        {"time-out", script("sleeps.sh", "#!/bin/sh\nexec sleep 60\n"), false, false, "Export worker timed out"},
+        {"no worker", dir.filePath("no-such-worker"), false, false, "Export worker failed to start: "},
+        {"short write", VRO_PLOTCAST_PATH, true, false, "Failed to write export temp file: " + QDir::tempPath()},
+    };
+    for (const Case &c : cases) {
+        const QStringList before = leftoverTempFiles();
+        DwgExporter exporter;
+        exporter.setWorkerTimeLimits(5000, 1500);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        if (c.fileLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{16, saved.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const DxfExportResult r = exporter.exportToDxf(space, dir.filePath("out.dxf"), 10, c.worker, nullptr);
+        if (c.fileLimit)
+            setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.error.toStdString();
+        EXPECT_TRUE(c.errorStart.isEmpty() ? r.error.isEmpty() : r.error.startsWith(c.errorStart))
+            << c.what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.written, 1) << c.what;
+        EXPECT_EQ(leftoverTempFiles(), before) << c.what;
+    }
+}
+
+// The JSON the exporter hands its worker, caught by a stand-in that keeps a copy.
+TEST_F(DwgExporterTest, WhatEachObjectProducesInTheWorkerJson)
+{
+    const QString copy = dir.filePath("copy.json");
+    const QString keeper =
+        shellScript(dir, "keeper.sh", ("#!/bin/sh\ncp \"$1\" '" + copy.toUtf8() + "'\n").constData());
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        QStringList records;
+        int skipped;
+        QStringList warnings;
+    };
+    auto filledCircle = [&](double stroke) {
+        auto *c = add<CircleObject>();
+        c->setRadius(10);
+        c->appearance().isClosed.setValue(true);
+        c->appearance().fillOpacity.setValue(1.0);
+        c->appearance().strokeWidth.setValue(stroke);
+    };
+    const Case cases[] = {
+        {"filled circle without stroke: its fill only", [&] { filledCircle(0); }, {"HATCH"}, 0, {}},
+        {"filled circle with stroke: fill, then outline", [&] { filledCircle(0.25); }, {"HATCH", "CIRCLE"}, 0, {}},
+        {"texture on a polyline without stroke",
+         [&] {
+             auto *p = add<PolylineObject>();
+             p->setPoints({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+             p->appearance().isClosed.setValue(true);
+             p->appearance().fillOpacity.setValue(1.0);
+             p->appearance().fillType.setValue(1);
+             p->appearance().strokeWidth.setValue(0);
+         },
+         {}, 0, {"1 texture fill(s) on non-rectangular shapes exported without their image"}},
+        {"an object whose own Visible flag is off", [&] { add<LineObject>()->setVisible(false); }, {"LINE"}, 0, {}},
+        {"a group is passed over uncounted", [&] { doc.addObject<SceneGroup>(); }, {}, 0, {}},
+        {"a blank paragraph between two lines",
+         [&] { add<TextObject>()->setRichText("<p>a</p><p></p><p>b</p>"); }, {"TEXT", "TEXT"}, 0, {}},
+        {"an empty text outside any tag still gives its record", [&] { add<TextObject>()->setRichText(""); },
+         {"TEXT"}, 0, {}},
+        {"a type without an export", [&] { doc.addObject<PdfObject>(); }, {}, 1,
+         {"Skipped 1 PdfObject (export not yet supported)"}},
+    };
+    for (const Case &c : cases) {
+        doc.commitTransaction();
+        doc.openTransaction("case");
+        for (DocumentObject *member : std::vector<DocumentObject *>(space->objectsLink().linkedObjects()))
+            space->objectsLink().removeLink(member);
+        c.make();
+        QFile::remove(copy);
+        const DxfExportResult r = exportTo(dir.filePath("case.dxf"), keeper);
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.skipped, c.skipped) << c.what;
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+        QFile json(copy);
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << c.what;
+        const QJsonObject root = QJsonDocument::fromJson(json.readAll()).object();
+        QStringList types;
+        for (const QJsonValue &e : root.value("entities").toArray())
+            types << e.toObject().value("type").toString();
+        EXPECT_EQ(types, c.records) << c.what;
+        EXPECT_EQ(r.written, c.records.size()) << c.what;
+    }
 }
 
 } // namespace

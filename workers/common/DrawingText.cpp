@@ -1,6 +1,7 @@
 #include "workers/common/DrawingText.h"
 
 #include "platform/dwg/Utf8.h"
+#include "platform/dwg/dwg.h"
 #include "platform/dwg/Windows1252.h"
 
 #include <cstring>
@@ -99,6 +100,14 @@ std::string narrowToUtf8(const char *bytes)
     return out;
 }
 
+std::string checkedUtf8(const char *bytes)
+{
+    std::string out;
+    if (bytes)
+        copyCheckedUtf8(out, reinterpret_cast<const unsigned char *>(bytes));
+    return out;
+}
+
 std::string drawingTextToUtf8(bool wideText, const char *text)
 {
     if (!text)
@@ -186,6 +195,20 @@ void appendToList(std::string &list, std::string_view item)
     if (!list.empty())
         list += ", ";
     list += item;
+}
+
+const char *versionLabel(uint32_t code)
+{
+    switch (code) {
+    case R_14: return "R14";
+    case R_2000: return "2000";
+    case R_2004: return "2004";
+    case R_2007: return "2007";
+    case R_2010: return "2010";
+    case R_2013: return "2013";
+    case R_2018: return "2018";
+    default: return "Unknown";
+    }
 }
 
 std::string readErrorNames(int code)

@@ -19,6 +19,9 @@ std::string utf16ToUtf8(const uint16_t *units);
 // Zero-terminated bytes: UTF-8 checked (each invalid sequence becomes U+FFFD)
 // under narrowTextIsUtf8, else Windows-1252.
 std::string narrowToUtf8(const char *bytes);
+// Zero-terminated bytes as UTF-8, each invalid sequence U+FFFD, whatever
+// narrowTextIsUtf8 says.
+std::string checkedUtf8(const char *bytes);
 
 // One code point as UTF-8 (1 to 4 bytes), written as given.
 void appendCodePoint(std::string &out, uint32_t cp);
@@ -28,6 +31,8 @@ std::string htmlEscapeChar(char c);
 std::string shxFontFamily(std::string_view name);
 // "*Model_Space..." or "*Paper_Space...", ASCII case ignored.
 bool isLayoutBlockName(std::string_view name);
+// "R14", "2000", ... "2018" by a drawing's release code, "Unknown" for any other.
+const char *versionLabel(uint32_t releaseCode);
 // Names of the reading library's error bits, lowest first, ", " between.
 std::string readErrorNames(int code);
 void appendToList(std::string &list, std::string_view item);

@@ -2,6 +2,8 @@
 
 #include "workers/plotcast/EntityWriters.h"
 
+#include "platform/dwg/WholeFile.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,20 +23,6 @@ constexpr TypeWriter kWriters[] = {
     {"ELLIPSE", writeEllipse}, {"POINT", writePoint}, {"TEXT", writeText}, {"SOLID", writeSolid},
     {"HATCH", writeHatch}, {"IMAGE", writeImage},
 };
-
-bool readWholeFile(const char *path, std::string &out)
-{
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        out.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
 
 struct DocumentRelease {
     void operator()(Dwg_Data *dwg) const
@@ -104,7 +92,7 @@ int runPlotcast(int argc, char **argv, std::FILE *diagnostics)
     const char *outputPath = argv[2];
 
     std::string input;
-    if (!readWholeFile(inputPath, input)) {
+    if (DwgModel::readWholeFile(inputPath, input) != DwgModel::WholeFileRead::Ok) {
         std::fprintf(diagnostics, "plotcast: cannot open JSON file '%s'\n", inputPath);
         return 1;
     }

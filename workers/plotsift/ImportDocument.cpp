@@ -261,20 +261,6 @@ bool isDxfPath(const std::string &path)
     return ext == ".dxf";
 }
 
-const char *versionLabel(uint32_t version)
-{
-    switch (version) {
-    case R_14: return "R14";
-    case R_2000: return "2000";
-    case R_2004: return "2004";
-    case R_2007: return "2007";
-    case R_2010: return "2010";
-    case R_2013: return "2013";
-    case R_2018: return "2018";
-    default: return "Unknown";
-    }
-}
-
 void layerColor(const Dwg_Color &color, uint8_t &r, uint8_t &g, uint8_t &b)
 {
     r = g = b = 128;

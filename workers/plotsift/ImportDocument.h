@@ -36,8 +36,6 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
 std::string errorDocument(const std::string &message);
 // ".dxf" extension of the last path component, ASCII case ignored.
 bool isDxfPath(const std::string &path);
-// "R14", "2000", ... "2018", or "Unknown".
-const char *versionLabel(uint32_t version);
 // RGB of a layer's colour (index 7 is black; unusable colours are grey).
 void layerColor(const Dwg_Color &color, uint8_t &r, uint8_t &g, uint8_t &b);
 // Each distinct warning once, in order of first occurrence, " (xN)" when repeated.

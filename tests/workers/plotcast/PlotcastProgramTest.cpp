@@ -1,5 +1,7 @@
 // The worker program itself: its exit codes and standard channels, and the
 // file it writes as ezdxf reads and audits it.
+#include "support/Ezdxf.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -77,24 +79,16 @@ TEST(PlotcastProgram, EzdxfReadsAndAuditsEveryRecordKind)
     const ProgramRun r = runProgram({in, out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
 
-    const char *script = R"(
-import json, sys, ezdxf
-doc = ezdxf.readfile(sys.argv[1])
+    const QJsonObject o = VRO::test::runEzdxf(R"(
 kinds = [e.dxftype() for e in doc.modelspace()]
 hatch = [e for e in doc.modelspace() if e.dxftype() == "HATCH"][0]
 circle = [e for e in doc.modelspace() if e.dxftype() == "CIRCLE"][0]
 ellipse = [e for e in doc.modelspace() if e.dxftype() == "ELLIPSE"][0]
-auditor = doc.audit()
-print(json.dumps({"kinds": kinds, "errors": len(auditor.errors), "version": doc.dxfversion,
-                  "paths": len(hatch.paths), "transparency": circle.transparency,
-                  "ratio": ellipse.dxf.ratio, "off": not doc.layers.get("Off").is_on()}))
-)";
-    QProcess python;
-    python.start(QStringLiteral(VRO_PYTHON), {"-c", QString::fromUtf8(script), out});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonObject o = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    EXPECT_EQ(o.value("errors").toInt(-1), 0);
+result.update({"kinds": kinds, "version": doc.dxfversion, "paths": len(hatch.paths),
+               "transparency": circle.transparency, "ratio": ellipse.dxf.ratio,
+               "off": not doc.layers.get("Off").is_on()})
+)", out);
+    EXPECT_TRUE(VRO::test::auditClean(o));
     EXPECT_EQ(o.value("version").toString(), "AC1018");
     QStringList kinds;
     for (const QJsonValue &k : o.value("kinds").toArray())

@@ -89,6 +89,16 @@ TEST(PlotcastRun, HostileAndDamagedInputs)
          false, 0, "1 entities exported, 0 skipped"},
         {"layers of wrong kinds", "{\"entities\":[],\"layers\":[1,{\"name\":5},{\"name\":\"\"},{\"visible\":false}]}", false, 0,
          "plotcast: 4 layers (1 hidden)"},
+        {"a hidden layer named 0 counts but adds nothing",
+         "{\"entities\":[],\"layers\":[{\"name\":\"0\",\"visible\":false},{\"name\":\"A\",\"visible\":false}]}", false, 0,
+         "plotcast: 2 layers (2 hidden)"},
+        {"a number of more than 64 characters",
+         QByteArray("{\"entities\":[{\"type\":\"LINE\",\"x1\":1") + QByteArray(70, '0') + "}]}", false, 1,
+         "failed to parse JSON"},
+        // A pair becomes one four-byte sequence: two halves of three bytes
+        // each would not be UTF-8.
+        {"an escaped surrogate pair and U+00E9", "{\"entities\":[{\"type\":\"\\ud83d\\ude00\\u00e9\"}]}", false, 0,
+         "unknown entity type '\xF0\x9F\x98\x80\xC3\xA9' \xE2\x80\x94 skipping"},
     };
     for (const HostileCase &c : cases) {
         QTemporaryDir dir;

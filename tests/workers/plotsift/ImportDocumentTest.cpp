@@ -2,6 +2,7 @@
 #include "FakeDrawing.h"
 #include "platform/dwg/DxfTestText.h"
 
+#include "workers/common/DrawingText.h"
 #include "workers/plotsift/ImportDocument.h"
 
 #include <gtest/gtest.h>
