@@ -2,6 +2,7 @@
 
 #include "scene/data/paperwork/ScheduleTableResult.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -94,10 +95,17 @@ QByteArray ScheduleCsv::write(const ScheduleTableResult &table, const Options &o
 
 bool ScheduleCsv::saveFile(const QString &path, const QByteArray &bytes)
 {
+    // A device or pipe is written in place: renaming a finished copy over it
+    // would replace the device with a plain file.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile device(path);
+        return device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() && device.flush();
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -196,7 +196,7 @@ int ScheduleTableObject::rowsPerColFor(int rows) const
         return std::max(rows, 1);
     const double divisor = m_textHeight.value() > 0.0 ? 2.0 * m_textHeight.value() : 60.0;
     double slotRows = std::trunc(limit / divisor);
-    slotRows = std::isfinite(slotRows) ? std::clamp(slotRows, 0.0, kMaxRowsPerCol) : 0.0;
+    slotRows = std::isnan(slotRows) ? 0.0 : std::clamp(slotRows, 0.0, kMaxRowsPerCol);
     slotRows -= m_showHeader.value() ? 1.0 : 0.0;
     return std::max(int(slotRows), 1);
 }
