@@ -144,6 +144,17 @@ void collectKeys(const std::vector<AttributeDefinition> &definitions, QList<QPai
     }
 }
 
+const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinition> &definitions, const QString &name)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (definition.children.empty() ? definition.key == name : false)
+            return &definition;
+        if (const AttributeDefinition *found = schemaDefinition(definition.children, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // The column's decimals and unit suffix where it inherits the schedule's.
 FieldOptions columnDefaults(const ScheduleTableColumn &column, const ScheduleObject *schedule)
 {
@@ -304,6 +315,17 @@ QString ScheduleQuery::fieldDisplay(const DocumentObject *object, Document *docu
         return hostName(object, document);
     if (normal == kType || normal == kLayer || normal == kName)
         return attributeDisplay(object, normal);
+    if (kind) {
+        // The full definition list is rebuilt on every call; an attribute
+        // of the host's schema has its quantity right there.
+        const DocumentObject *host = DataTagFields::fieldHost(object);
+        const AttributeDefinition *definition =
+            host && host->attributeByName(normal) ? schemaDefinition(host->schema(), normal) : nullptr;
+        if (definition) {
+            *kind = definition->quantity;
+            return DataTagFields::rawValue(object, normal, nullptr);
+        }
+    }
     return DataTagFields::rawValue(object, normal, kind);
 }
 
