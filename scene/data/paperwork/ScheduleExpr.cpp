@@ -205,6 +205,14 @@ private:
         return parseCondition(message);
     }
 
+    static Node::Literal literalNumber(const QString &text, bool isKey)
+    {
+        Node::Literal out;
+        if (!isKey)
+            out.number = text.toDouble(&out.isNumber);
+        return out;
+    }
+
     bool operand(QString *message, QString &text, bool &isKey)
     {
         const Token &token = current();
@@ -223,12 +231,16 @@ private:
         auto node = std::make_shared<Node>();
         if (!operand(message, node->lhs, node->lhsIsKey))
             return nullptr;
+        node->lhsNumber = literalNumber(node->lhs, node->lhsIsKey);
         switch (current().kind) {
         case TokenKind::Compare:
             node->kind = NodeKind::Compare;
             node->op = current().op;
             advance();
-            return operand(message, node->rhs, node->rhsIsKey) ? node : nullptr;
+            if (!operand(message, node->rhs, node->rhsIsKey))
+                return nullptr;
+            node->rhsNumber = literalNumber(node->rhs, node->rhsIsKey);
+            return node;
         case TokenKind::Contains:
             node->kind = NodeKind::Contains;
             advance();
@@ -252,6 +264,7 @@ private:
                     return nullptr;
                 node->items.append(item);
                 node->itemIsKey.append(isKey);
+                node->itemNumbers.append(literalNumber(item, isKey));
                 if (current().kind == TokenKind::Comma) {
                     advance();
                     continue;
@@ -282,7 +295,7 @@ struct Operand
     bool hasNumber = false;
 };
 
-Operand operandOf(const QString &name, bool isKey, const ScheduleExprResolver &resolver)
+Operand operandOf(const QString &name, bool isKey, const Node::Literal &literal, const ScheduleExprResolver &resolver)
 {
     Operand out;
     if (isKey) {
@@ -297,7 +310,8 @@ Operand operandOf(const QString &name, bool isKey, const ScheduleExprResolver &r
         return out;
     }
     out.text = name;
-    out.number = name.toDouble(&out.hasNumber);
+    out.hasNumber = literal.isNumber;
+    out.number = literal.number;
     return out;
 }
 
@@ -313,8 +327,8 @@ bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
     case NodeKind::Not:
         return !evalNode(node->left.get(), resolver);
     case NodeKind::Compare: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, resolver);
-        const Operand b = operandOf(node->rhs, node->rhsIsKey, resolver);
+        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        const Operand b = operandOf(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
         int order = 0;
         if (a.hasNumber && b.hasNumber)
             order = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
@@ -331,9 +345,9 @@ bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
         return false;
     }
     case NodeKind::In: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, resolver);
+        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
         for (qsizetype i = 0; i < node->items.size(); ++i) {
-            const Operand item = operandOf(node->items[i], node->itemIsKey.value(i), resolver);
+            const Operand item = operandOf(node->items[i], node->itemIsKey.value(i), node->itemNumbers.value(i), resolver);
             if (a.hasNumber && item.hasNumber ? a.number == item.number
                                               : QString::compare(a.text, item.text, Qt::CaseInsensitive) == 0)
                 return true;
@@ -341,12 +355,12 @@ bool evalNode(const Node *node, const ScheduleExprResolver &resolver)
         return false;
     }
     case NodeKind::Contains: {
-        const Operand a = operandOf(node->lhs, node->lhsIsKey, resolver);
-        const Operand b = operandOf(node->rhs, node->rhsIsKey, resolver);
+        const Operand a = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver);
+        const Operand b = operandOf(node->rhs, node->rhsIsKey, node->rhsNumber, resolver);
         return a.text.contains(b.text, Qt::CaseInsensitive);
     }
     case NodeKind::Value: {
-        const QString text = operandOf(node->lhs, node->lhsIsKey, resolver).text;
+        const QString text = operandOf(node->lhs, node->lhsIsKey, node->lhsNumber, resolver).text;
         if (text.isEmpty())
             return false;
         const QString lower = text.toLower();

@@ -35,6 +35,15 @@ struct ScheduleExpr
         QList<bool> itemIsKey;
         std::shared_ptr<Node> left;
         std::shared_ptr<Node> right;
+        // Literal operands read as numbers once, at parsing.
+        struct Literal
+        {
+            double number = 0.0;
+            bool isNumber = false;
+        };
+        Literal lhsNumber;
+        Literal rhsNumber;
+        QList<Literal> itemNumbers;
         // Leaf 1, else one more than the taller operand: evaluation and
         // freeing recurse this deep, so parsing refuses trees above a bound.
         int height = 1;

@@ -164,36 +164,66 @@ FieldOptions columnDefaults(const ScheduleTableColumn &column, const ScheduleObj
     return options;
 }
 
-QString columnDisplay(const DocumentObject *object, Document *document, const ScheduleTableColumn &column,
-                      const ScheduleObject *schedule, QVariant *raw)
+// A column read once per evaluation: its defaults, and its format split
+// into plain runs and parsed tokens.
+struct PreparedColumn
 {
-    const FieldOptions defaults = columnDefaults(column, schedule);
-    if (column.format.isEmpty()) {
-        QuantityKind kind = QuantityKind::None;
-        const QString text = ScheduleQuery::fieldDisplay(object, document, column.key, &kind);
-        if (raw)
-            *raw = text;
-        return FieldResolver::applyOptions(text, defaults, kind);
-    }
-    QString display, rawText;
+    struct Segment
+    {
+        QString plain;
+        bool isToken = false;
+        ParsedToken token;
+    };
+
+    FieldOptions defaults;
+    QString key;
+    bool formatted = false;
+    QList<Segment> segments;
+};
+
+PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleObject *schedule)
+{
+    PreparedColumn out;
+    out.defaults = columnDefaults(column, schedule);
+    out.key = ScheduleQuery::normalizeKey(column.key);
+    out.formatted = !column.format.isEmpty();
     forEachFieldToken(
-        column.format,
-        [&](QStringView plain) {
-            display += plain;
-            rawText += plain;
-        },
+        column.format, [&](QStringView plain) { out.segments.append({plain.toString(), false, {}}); },
         [&](QStringView content) {
             ParsedToken token = FieldResolver::parseToken(content);
             if (token.key.startsWith(QLatin1String("object.")))
                 token.key.remove(0, 7);
-            QuantityKind kind = QuantityKind::None;
-            const QString value = ScheduleQuery::fieldDisplay(object, document, token.key, &kind);
-            if (token.options.decimals < 0 && defaults.decimals >= 0)
-                token.options.decimals = defaults.decimals;
-            token.options.showUnits = token.options.showUnits || defaults.showUnits;
-            display += FieldResolver::applyOptions(value, token.options, kind);
-            rawText += value;
+            token.key = ScheduleQuery::normalizeKey(token.key);
+            // A token cannot switch off a suffix or decimals the column asks for.
+            if (token.options.decimals < 0 && out.defaults.decimals >= 0)
+                token.options.decimals = out.defaults.decimals;
+            token.options.showUnits = token.options.showUnits || out.defaults.showUnits;
+            out.segments.append({QString(), true, token});
         });
+    return out;
+}
+
+QString columnDisplay(const DocumentObject *object, Document *document, const PreparedColumn &column, QVariant *raw)
+{
+    if (!column.formatted) {
+        QuantityKind kind = QuantityKind::None;
+        const QString text = ScheduleQuery::fieldDisplay(object, document, column.key, &kind);
+        if (raw)
+            *raw = text;
+        return FieldResolver::applyOptions(text, column.defaults, kind);
+    }
+    QString display, rawText;
+    for (const PreparedColumn::Segment &segment : column.segments) {
+        if (!segment.isToken) {
+            display += segment.plain;
+            rawText += segment.plain;
+            continue;
+        }
+        QuantityKind kind = QuantityKind::None;
+        const QString value = ScheduleQuery::fieldDisplay(object, document, segment.token.key, &kind);
+        display += FieldResolver::applyOptions(value, segment.token.options, kind);
+        rawText += value;
+    }
     if (raw)
         *raw = rawText;
     return display;
@@ -315,15 +345,16 @@ QString ScheduleQuery::fieldDisplay(const DocumentObject *object, Document *docu
         return hostName(object, document);
     if (normal == kType || normal == kLayer || normal == kName)
         return attributeDisplay(object, normal);
-    if (kind) {
-        // The full definition list is rebuilt on every call; an attribute
-        // of the host's schema has its quantity right there.
-        const DocumentObject *host = DataTagFields::fieldHost(object);
-        const AttributeDefinition *definition =
-            host && host->attributeByName(normal) ? schemaDefinition(host->schema(), normal) : nullptr;
-        if (definition) {
-            *kind = definition->quantity;
-            return DataTagFields::rawValue(object, normal, nullptr);
+    // An attribute of exactly the key's name on the field host is read
+    // straight away, and its quantity taken from the host's schema: the full
+    // definition list is rebuilt on every call, once per cell.
+    const DocumentObject *host = DataTagFields::fieldHost(object);
+    if (host && !normal.startsWith(QLatin1Char('@')) && host->attributeByName(normal)) {
+        const AttributeDefinition *definition = kind ? schemaDefinition(host->schema(), normal) : nullptr;
+        if (!kind || definition) {
+            if (definition)
+                *kind = definition->quantity;
+            return attributeDisplayText(host, normal);
         }
     }
     return DataTagFields::rawValue(object, normal, kind);
@@ -547,7 +578,10 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         }
     }
     const qsizetype k = columns.size();
+    QList<PreparedColumn> prepared;
+    prepared.reserve(k);
     for (const ScheduleTableColumn &column : std::as_const(columns)) {
+        prepared.append(prepareColumn(column, schedule));
         ScheduleTableColumnOut out;
         out.key = column.key;
         out.header = !column.header.isEmpty()                 ? column.header
@@ -591,13 +625,13 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         for (const DocumentObject *object : objects) {
             RowData row{object, result.grouped ? fieldDisplay(object, document, groupKey) : QString(), {}};
             row.cells.reserve(k);
-            for (const ScheduleTableColumn &column : std::as_const(columns)) {
-                if (column.agg == 1) {
+            for (qsizetype c = 0; c < k; ++c) {
+                if (columns[c].agg == 1) {
                     row.cells.append(emptyCell());
                     continue;
                 }
                 ScheduleCell cell;
-                cell.text = columnDisplay(object, document, column, schedule, &cell.value);
+                cell.text = columnDisplay(object, document, prepared[c], &cell.value);
                 row.cells.append(cell);
             }
             rows.push_back(std::move(row));
@@ -690,9 +724,9 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     int counter = 0;
     for (const DocumentObject *object : objects) {
         QStringList parts;
-        for (const ScheduleTableColumn &column : std::as_const(columns)) {
-            if (column.agg != 1 && column.agg != 2)
-                parts.append(columnDisplay(object, document, column, schedule, nullptr));
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].agg != 1 && columns[c].agg != 2)
+                parts.append(columnDisplay(object, document, prepared[c], nullptr));
         }
         const QString identity = parts.join(kUnitSeparator);
         auto it = groups.find(identity);
