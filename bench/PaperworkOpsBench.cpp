@@ -11,7 +11,11 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/SchedulePresets.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 
 #include <benchmark/benchmark.h>
@@ -155,6 +159,101 @@ void BM_ScheduleGrid(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ScheduleGrid)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+void setFixtureNumbers(const std::vector<LightingDevice *> &fixtures)
+{
+    int i = 0;
+    for (LightingDevice *device : fixtures) {
+        if (auto *unit = dynamic_cast<AttributeString *>(device->attributeByName(QStringLiteral("unitNumber"))))
+            unit->setValue(QString::number(i % 97));
+        if (auto *channel = dynamic_cast<AttributeInt *>(device->attributeByName(QStringLiteral("channel"))))
+            channel->setValue(i);
+        if (auto *universe = dynamic_cast<AttributeInt *>(device->attributeByName(QStringLiteral("universe"))))
+            universe->setValue(1 + i / 512);
+        if (auto *address = dynamic_cast<AttributeInt *>(device->attributeByName(QStringLiteral("address"))))
+            address->setValue(1 + i % 512);
+        ++i;
+    }
+}
+
+// The Instrument Schedule's eight columns over 10 000 fixtures, grouped by
+// purpose and sorted by unit, behind a filter expression.
+void BM_ScheduleEvaluateTable(benchmark::State &state)
+{
+    auto doc = freshDocument();
+    setFixtureNumbers(addFixtures(doc.get(), int(state.range(0))));
+    auto *schedule = doc->addObject<ScheduleObject>();
+    SchedulePresets::applyInstrumentSchedule(schedule);
+    schedule->setGroupKey(QStringLiteral("purpose"));
+    schedule->setFilterExpr(QStringLiteral("channel >= 10 and purpose in ['Spot', 'Wash']"));
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const ScheduleTableResult result = ScheduleQuery::evaluateTable(schedule, doc.get());
+        rows = result.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ScheduleEvaluateTable)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One object leaving and one joining a 10 000-object candidate set.
+void BM_ScheduleCandidateUpdate(benchmark::State &state)
+{
+    auto doc = freshDocument();
+    auto *stage = qobject_cast<DesignLayer *>(doc->addDesignLayer(QStringLiteral("Stage")));
+    auto *other = qobject_cast<DesignLayer *>(doc->addDesignLayer(QStringLiteral("Other")));
+    std::vector<RectangleObject *> decks;
+    for (int i = 0; i < int(state.range(0)); ++i)
+        decks.push_back(doc->addObject<RectangleObject>(stage));
+    auto *schedule = doc->addObject<ScheduleObject>();
+    schedule->setSourceKind(1);
+    schedule->setSourceValue(QStringLiteral("Stage"));
+    ScheduleCandidateSet set;
+    set.seed(schedule, doc.get());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        RectangleObject *deck = decks[next++ % decks.size()];
+        const bool leaving = deck->designLayerLink().linkedObject() == stage;
+        state.PauseTiming();
+        deck->designLayerLink().setLink(leaving ? other : stage);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(set.onChanged(schedule, deck));
+    }
+}
+BENCHMARK(BM_ScheduleCandidateUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Laying a 2 000-row live table out again in place after one cell changed.
+void BM_ScheduleTableLayout(benchmark::State &state)
+{
+    auto doc = freshDocument();
+    ScheduleTableResult result;
+    for (const char *key : {"unit", "type", "purpose", "channel"}) {
+        ScheduleTableColumnOut column;
+        column.key = QString::fromLatin1(key);
+        column.header = column.key;
+        result.columns.append(column);
+    }
+    for (int r = 0; r < int(state.range(0)); ++r) {
+        ScheduleTableRow row;
+        for (int c = 0; c < result.columns.size(); ++c)
+            row.cells.append({QStringLiteral("r%1c%2").arg(r).arg(c), {}});
+        result.rows.append(row);
+    }
+    auto *linked = doc->addObject<ScheduleObject>();
+    auto *table = doc->addObject<ScheduleTableObject>();
+    table->scheduleLink().setLink(linked);
+    table->setMaxHeight(6000);
+    table->setLiveResult(result);
+    table->buildChildren(doc.get());
+    int flip = 0;
+    for (auto _ : state) {
+        result.rows[0].cells[0].text = QString::number(++flip);
+        table->applyLiveResult(result);
+    }
+    state.counters["children"] = double(table->childrenLink().size());
+    state.counters["flow_columns"] = double(table->shownFlowColumns());
+}
+BENCHMARK(BM_ScheduleTableLayout)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_TagAll(benchmark::State &state)
 {

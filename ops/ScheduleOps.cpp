@@ -97,11 +97,11 @@ bool scheduleGrid(const ScheduleObject *schedule, Document *document, QList<QStr
     if (grouped) {
         const ScheduleResult result = ScheduleQuery::evaluate(query.get(), document);
         // Group values come in the order of the non-empty keys.
-        for (const ScheduleResult::GroupRow &group : result.rows) {
+        for (const ScheduleGroupRow &group : result.rows) {
             QList<QString> row;
             int next = 0;
             for (const ScheduleTableColumn &column : columns)
-                row.append(column.key.isEmpty() ? QString() : group.values.value(next++));
+                row.append(column.key.isEmpty() ? QString() : group.groupValues.value(next++));
             row.append(QString::number(group.count));
             rows.append(row);
         }

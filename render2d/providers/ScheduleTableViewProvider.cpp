@@ -87,6 +87,8 @@ void ScheduleTableViewProvider::runReeval()
     const QList<DocumentObject *> objects = m_candidates.resolve(document);
     ++m_evaluations;
     m_table->applyLiveResult(ScheduleQuery::evaluateTable(schedule, document, &objects));
+    // An in-place refresh writes its cells unsignalled; draw them now.
+    update2DRepresentation();
 }
 
 void ScheduleTableViewProvider::seedIfNeeded(ScheduleObject *schedule, Document *document)

@@ -63,6 +63,14 @@ public:
     void setSourceValue(const QString &value) { m_scheduleSourceValue.setValue(value); }
     const QString &filterExpr() const { return m_scheduleFilterExpr.value(); }
     void setFilterExpr(const QString &expr) { m_scheduleFilterExpr.setValue(expr); }
+    const QString &scheduleColumns() const { return m_scheduleColumns.value(); }
+    void setScheduleColumns(const QString &json) { m_scheduleColumns.setValue(json); }
+    const QString &groupKey() const { return m_scheduleGroupKey.value(); }
+    void setGroupKey(const QString &key) { m_scheduleGroupKey.setValue(key); }
+    int unitPrecision() const { return m_scheduleUnitPrecision.value(); }
+    void setUnitPrecision(int decimals) { m_scheduleUnitPrecision.setValue(decimals); }
+    bool showUnits() const { return m_scheduleShowUnits.value(); }
+    void setShowUnits(bool on) { m_scheduleShowUnits.setValue(on); }
 
 protected:
     AttributeString m_scheduleObjectType;

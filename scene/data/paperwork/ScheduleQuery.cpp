@@ -1,21 +1,24 @@
 #include "scene/data/paperwork/ScheduleQuery.h"
 
 #include "scene/data/document/AttributeDisplay.h"
-#include "scene/data/organisation/Department.h"
-#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/organisation/ObjectType.h"
-#include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/FieldResolver.h"
+#include "scene/data/paperwork/ScheduleExpr.h"
+#include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace VRO {
 
@@ -26,6 +29,12 @@ const QString kLayer = QStringLiteral("@layer");
 const QString kName = QStringLiteral("@name");
 const QString kHost = QStringLiteral("@host");
 constexpr int kKeyCandidateLimit = 64;
+const QChar kUnitSeparator(0x001F);
+
+bool isBuiltInKey(const QString &key)
+{
+    return key == kType || key == kLayer || key == kName || key == kHost;
+}
 
 bool classMatches(const QString &path, const QString &value, bool subtypes)
 {
@@ -68,13 +77,18 @@ bool sourceMatch(const ScheduleObject *schedule, const DocumentObject *object, c
     }
 }
 
+QJsonArray jsonArray(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
+    return json.isArray() ? json.array() : QJsonArray();
+}
+
 QList<ScheduleFilterSpec> filtersOf(const ScheduleObject *schedule)
 {
     QList<ScheduleFilterSpec> out;
-    const QJsonDocument json = QJsonDocument::fromJson(schedule->scheduleFilters().toUtf8());
-    if (!json.isArray())
-        return out;
-    for (const QJsonValue &value : json.array()) {
+    for (const QJsonValue &value : jsonArray(schedule->scheduleFilters())) {
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
@@ -130,7 +144,122 @@ void collectKeys(const std::vector<AttributeDefinition> &definitions, QList<QPai
     }
 }
 
+const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinition> &definitions, const QString &name)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (definition.children.empty() ? definition.key == name : false)
+            return &definition;
+        if (const AttributeDefinition *found = schemaDefinition(definition.children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The column's decimals and unit suffix where it inherits the schedule's.
+FieldOptions columnDefaults(const ScheduleTableColumn &column, const ScheduleObject *schedule)
+{
+    FieldOptions options;
+    options.decimals = column.dp >= 0 ? column.dp : schedule->unitPrecision();
+    options.showUnits = column.units >= 0 ? column.units == 1 : schedule->showUnits();
+    return options;
+}
+
+// A column read once per evaluation: its defaults, and its format split
+// into plain runs and parsed tokens.
+struct PreparedColumn
+{
+    struct Segment
+    {
+        QString plain;
+        bool isToken = false;
+        ParsedToken token;
+    };
+
+    FieldOptions defaults;
+    QString key;
+    bool formatted = false;
+    QList<Segment> segments;
+};
+
+PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleObject *schedule)
+{
+    PreparedColumn out;
+    out.defaults = columnDefaults(column, schedule);
+    out.key = ScheduleQuery::normalizeKey(column.key);
+    out.formatted = !column.format.isEmpty();
+    forEachFieldToken(
+        column.format, [&](QStringView plain) { out.segments.append({plain.toString(), false, {}}); },
+        [&](QStringView content) {
+            ParsedToken token = FieldResolver::parseToken(content);
+            if (token.key.startsWith(QLatin1String("object.")))
+                token.key.remove(0, 7);
+            token.key = ScheduleQuery::normalizeKey(token.key);
+            // A token cannot switch off a suffix or decimals the column asks for.
+            if (token.options.decimals < 0 && out.defaults.decimals >= 0)
+                token.options.decimals = out.defaults.decimals;
+            token.options.showUnits = token.options.showUnits || out.defaults.showUnits;
+            out.segments.append({QString(), true, token});
+        });
+    return out;
+}
+
+QString columnDisplay(const DocumentObject *object, Document *document, const PreparedColumn &column, QVariant *raw)
+{
+    if (!column.formatted) {
+        QuantityKind kind = QuantityKind::None;
+        const QString text = ScheduleQuery::fieldDisplay(object, document, column.key, &kind);
+        if (raw)
+            *raw = text;
+        return FieldResolver::applyOptions(text, column.defaults, kind);
+    }
+    QString display, rawText;
+    for (const PreparedColumn::Segment &segment : column.segments) {
+        if (!segment.isToken) {
+            display += segment.plain;
+            rawText += segment.plain;
+            continue;
+        }
+        QuantityKind kind = QuantityKind::None;
+        const QString value = ScheduleQuery::fieldDisplay(object, document, segment.token.key, &kind);
+        display += FieldResolver::applyOptions(value, segment.token.options, kind);
+        rawText += value;
+    }
+    if (raw)
+        *raw = rawText;
+    return display;
+}
+
+QString sumText(double value, const ScheduleTableColumn &column, const ScheduleObject *schedule, QuantityKind kind)
+{
+    return FieldResolver::applyOptions(ScheduleQuery::formatNumber(value), columnDefaults(column, schedule), kind);
+}
+
+ScheduleCell emptyCell()
+{
+    return {};
+}
+
 } // namespace
+
+QString ScheduleColumnSpec::aggToString(Agg agg)
+{
+    static const char *const texts[] = {"sum", "min", "max", "avg", "list"};
+    return agg >= Sum && agg <= List ? QString::fromLatin1(texts[agg]) : QStringLiteral("sum");
+}
+
+ScheduleColumnSpec::Agg ScheduleColumnSpec::aggFromString(const QString &text)
+{
+    const QString key = text.trimmed().toLower();
+    if (key == QLatin1String("min"))
+        return Min;
+    if (key == QLatin1String("max"))
+        return Max;
+    if (key == QLatin1String("avg"))
+        return Avg;
+    if (key == QLatin1String("list") || key == QLatin1String("concat"))
+        return List;
+    return Sum;
+}
 
 QString ScheduleFilterSpec::opToString(Op op)
 {
@@ -140,8 +269,9 @@ QString ScheduleFilterSpec::opToString(Op op)
 
 ScheduleFilterSpec::Op ScheduleFilterSpec::opFromString(const QString &text)
 {
+    const QString key = text.trimmed().toLower();
     for (int op = Equals; op <= Less; ++op) {
-        if (opToString(Op(op)) == text)
+        if (opToString(Op(op)).toLower() == key)
             return Op(op);
     }
     return Equals;
@@ -161,7 +291,7 @@ QString ScheduleQuery::attributeDisplay(const DocumentObject *object, const QStr
 double ScheduleQuery::attributeNumber(const DocumentObject *object, const QString &key, bool &ok)
 {
     ok = false;
-    if (!object || key.isEmpty() || key == kType || key == kLayer || key == kName || key == kHost)
+    if (!object || key.isEmpty() || isBuiltInKey(key))
         return 0.0;
     const Attribute *attribute = object->attributeByName(key);
     if (const auto *number = dynamic_cast<const AttributeInt *>(attribute)) {
@@ -183,6 +313,85 @@ double ScheduleQuery::attributeNumber(const DocumentObject *object, const QStrin
     return 0.0;
 }
 
+QString ScheduleQuery::hostName(const DocumentObject *object, Document *document)
+{
+    const auto *scene = qobject_cast<const SceneObject *>(object);
+    if (!scene || !document)
+        return QString();
+    for (const Connection *connection : hangingConnectionsOf(document, scene)) {
+        if (const DocumentObject *host = connection->toObject().linkedObject())
+            return host->label();
+    }
+    return QString();
+}
+
+QString ScheduleQuery::normalizeKey(const QString &key)
+{
+    const QString trimmed = key.trimmed();
+    for (const QString *builtIn : {&kType, &kLayer, &kName, &kHost}) {
+        if (trimmed.compare(QStringView(*builtIn).mid(1), Qt::CaseInsensitive) == 0)
+            return *builtIn;
+    }
+    return trimmed;
+}
+
+QString ScheduleQuery::fieldDisplay(const DocumentObject *object, Document *document, const QString &key,
+                                    QuantityKind *kind)
+{
+    if (kind)
+        *kind = QuantityKind::None;
+    const QString normal = normalizeKey(key);
+    if (normal == kHost)
+        return hostName(object, document);
+    if (normal == kType || normal == kLayer || normal == kName)
+        return attributeDisplay(object, normal);
+    // An attribute of exactly the key's name on the field host is read
+    // straight away, and its quantity taken from the host's schema: the full
+    // definition list is rebuilt on every call, once per cell.
+    const DocumentObject *host = DataTagFields::fieldHost(object);
+    if (host && !normal.startsWith(QLatin1Char('@')) && host->attributeByName(normal)) {
+        const AttributeDefinition *definition = kind ? schemaDefinition(host->schema(), normal) : nullptr;
+        if (!kind || definition) {
+            if (definition)
+                *kind = definition->quantity;
+            return attributeDisplayText(host, normal);
+        }
+    }
+    return DataTagFields::rawValue(object, normal, kind);
+}
+
+double ScheduleQuery::fieldNumber(const DocumentObject *object, Document *document, const QString &key, bool &ok)
+{
+    ok = false;
+    const QString normal = normalizeKey(key);
+    if (isBuiltInKey(normal)) {
+        const double value = fieldDisplay(object, document, normal).trimmed().toDouble(&ok);
+        return ok ? value : 0.0;
+    }
+    const DocumentObject *host = DataTagFields::fieldHost(object);
+    return attributeNumber(host ? host : object, normal, ok);
+}
+
+ScheduleExprResolver ScheduleQuery::makeExprResolver(const DocumentObject *object, Document *document)
+{
+    ScheduleExprResolver resolver;
+    resolver.text = [object, document](const QString &key) { return fieldDisplay(object, document, key); };
+    resolver.number = [object, document](const QString &key, bool &ok) {
+        return fieldNumber(object, document, key, ok);
+    };
+    return resolver;
+}
+
+QString ScheduleQuery::formatNumber(double value)
+{
+    return displayNumber(value);
+}
+
+int ScheduleQuery::naturalCompare(const QString &left, const QString &right)
+{
+    return ScheduleExpr::naturalCompare(left, right);
+}
+
 QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *schedule, Document *document,
                                                       const QList<DocumentObject *> *candidates)
 {
@@ -191,12 +400,16 @@ QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *sche
         return out;
     const QSet<QString> selection = selectionIds(schedule);
     const QList<ScheduleFilterSpec> filters = filtersOf(schedule);
-    // Filter expressions have no evaluator yet: one that is set lists
-    // nothing rather than everything.
-    const bool expressionBlocks = !schedule->filterExpr().trimmed().isEmpty();
-    // A viewport bound lists nothing until the viewport has a completed
-    // scope, which no viewport records yet.
-    const bool boundBlocks = qobject_cast<const Viewport *>(schedule->scheduleViewport().linkedObject()) != nullptr;
+    const ScheduleExpr expression = ScheduleExpr::parse(schedule->filterExpr());
+    const auto *viewport = qobject_cast<const Viewport *>(schedule->scheduleViewport().linkedObject());
+    const bool boundReady = viewport && viewport->hasCompletedScopeSnapshot();
+    QSet<UniqueId> visible;
+    if (boundReady) {
+        const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+        visible.reserve(snapshot.records.size());
+        for (const Viewport::ScopeRecord &record : snapshot.records)
+            visible.insert(record.objectId);
+    }
     auto test = [&](DocumentObject *object) {
         if (!sourceMatch(schedule, object, selection))
             return;
@@ -204,7 +417,9 @@ QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *sche
             if (!passes(filter, object))
                 return;
         }
-        if (expressionBlocks || boundBlocks)
+        if (!expression.empty && !expression.matches(makeExprResolver(object, document)))
+            return;
+        if (viewport && (!boundReady || !visible.contains(object->id())))
             return;
         out.append(object);
     };
@@ -230,35 +445,114 @@ bool ScheduleQuery::couldAffect(const ScheduleObject *schedule, const DocumentOb
     return schedule && object && sourceMatch(schedule, object, selectionIds(schedule));
 }
 
+bool ScheduleQuery::visibleInViewport(const DocumentObject *object, const Viewport *viewport)
+{
+    if (!viewport)
+        return true;
+    if (!object || !viewport->hasCompletedScopeSnapshot())
+        return false;
+    const UniqueId id = object->id();
+    const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+    return std::any_of(snapshot.records.cbegin(), snapshot.records.cend(),
+                       [&](const Viewport::ScopeRecord &record) { return record.objectId == id; });
+}
+
 ScheduleResult ScheduleQuery::evaluate(const ScheduleObject *schedule, Document *document)
 {
     ScheduleResult result;
     if (!schedule || !document)
         return result;
     result.groupKeys = schedule->groupKeyList();
-    std::vector<ScheduleResult::GroupRow> groups;
-    QHash<QStringList, int> index;
-    for (const DocumentObject *object : matchingObjects(schedule, document)) {
+    for (const QString &key : std::as_const(result.groupKeys))
+        result.groupLabels.append(keyLabel(schedule, document, key));
+    for (const QJsonValue &value : jsonArray(schedule->scheduleColumns())) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject object = value.toObject();
+        ScheduleColumnSpec column;
+        column.key = object.value(QLatin1String("key")).toString();
+        if (column.key.isEmpty())
+            continue;
+        column.agg = ScheduleColumnSpec::aggFromString(object.value(QLatin1String("agg")).toString());
+        column.label = object.value(QLatin1String("label")).toString();
+        if (column.label.isEmpty())
+            column.label = keyLabel(schedule, document, column.key);
+        result.columns.append(column);
+    }
+    const qsizetype n = result.columns.size();
+    struct Accum
+    {
+        QStringList groupValues;
+        qint32 count = 0;
+        QList<double> acc;
+        QList<int> counts;
+        QList<QStringList> lists;
+    };
+    QHash<QString, Accum> groups;
+    QStringList firstMet;
+    const QList<DocumentObject *> objects = matchingObjects(schedule, document);
+    result.total = qint32(objects.size());
+    for (const DocumentObject *object : objects) {
         QStringList values;
         values.reserve(result.groupKeys.size());
-        for (const QString &key : result.groupKeys)
+        for (const QString &key : std::as_const(result.groupKeys))
             values.append(attributeDisplay(object, key));
-        auto it = index.find(values);
-        if (it == index.end()) {
-            it = index.insert(values, int(groups.size()));
-            groups.push_back({values, 0});
+        const QString identity = values.join(kUnitSeparator);
+        auto it = groups.find(identity);
+        if (it == groups.end()) {
+            it = groups.insert(identity, {values, 0, QList<double>(n, 0.0), QList<int>(n, 0), QList<QStringList>(n)});
+            firstMet.append(identity);
         }
-        ++groups[std::size_t(*it)].count;
+        ++it->count;
+        for (qsizetype c = 0; c < n; ++c) {
+            const ScheduleColumnSpec &column = result.columns[c];
+            if (column.agg == ScheduleColumnSpec::List) {
+                const QString text = attributeDisplay(object, column.key);
+                if (!text.isEmpty() && !it->lists[c].contains(text))
+                    it->lists[c].append(text);
+                continue;
+            }
+            bool ok = false;
+            const double number = attributeNumber(object, column.key, ok);
+            if (!ok)
+                continue;
+            double &acc = it->acc[c];
+            if (it->counts[c] == 0)
+                acc = number;
+            else if (column.agg == ScheduleColumnSpec::Max)
+                acc = std::max(acc, number);
+            else if (column.agg == ScheduleColumnSpec::Min)
+                acc = std::min(acc, number);
+            else
+                acc += number;
+            ++it->counts[c];
+        }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const ScheduleResult::GroupRow &a, const ScheduleResult::GroupRow &b) {
-        for (int i = 0; i < a.values.size() && i < b.values.size(); ++i) {
-            const int order = QString::localeAwareCompare(a.values[i], b.values[i]);
+    std::sort(firstMet.begin(), firstMet.end(), [&](const QString &a, const QString &b) {
+        const QStringList &x = groups[a].groupValues, &y = groups[b].groupValues;
+        for (qsizetype i = 0; i < x.size() && i < y.size(); ++i) {
+            const int order = QString::localeAwareCompare(x[i], y[i]);
             if (order != 0)
                 return order < 0;
         }
-        return false;
+        return x.size() < y.size();
     });
-    result.rows = QList<ScheduleResult::GroupRow>(groups.begin(), groups.end());
+    for (const QString &identity : std::as_const(firstMet)) {
+        const Accum &group = groups[identity];
+        ScheduleGroupRow row{group.groupValues, group.count, {}};
+        for (qsizetype c = 0; c < n; ++c) {
+            const ScheduleColumnSpec::Agg agg = result.columns[c].agg;
+            if (agg == ScheduleColumnSpec::List)
+                row.values.append(group.lists[c].join(QStringLiteral(", ")));
+            else if (group.counts[c] == 0)
+                row.values.append(QVariant());
+            else if (agg == ScheduleColumnSpec::Avg)
+                row.values.append(group.acc[c] / group.counts[c]);
+            else
+                row.values.append(group.acc[c]);
+        }
+        result.rows.append(row);
+    }
     return result;
 }
 
@@ -268,66 +562,235 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
     ScheduleTableResult result;
     if (!schedule || !document)
         return result;
-    const QList<ScheduleTableColumn> columns = schedule->tableColumnList();
-    for (const ScheduleTableColumn &column : columns) {
+    ScheduleExpr::parse(schedule->filterExpr(), &result.filterError);
+    QList<ScheduleTableColumn> columns = schedule->tableColumnList();
+    if (columns.isEmpty()) {
+        for (const QString &key : schedule->groupKeyList()) {
+            ScheduleTableColumn column;
+            column.key = key;
+            columns.append(column);
+        }
+        if (schedule->rowMode() == 0) {
+            ScheduleTableColumn count;
+            count.header = QStringLiteral("Count");
+            count.agg = 1;
+            columns.append(count);
+        }
+    }
+    const qsizetype k = columns.size();
+    QList<PreparedColumn> prepared;
+    prepared.reserve(k);
+    for (const ScheduleTableColumn &column : std::as_const(columns)) {
+        prepared.append(prepareColumn(column, schedule));
         ScheduleTableColumnOut out;
         out.key = column.key;
-        out.header = column.header.isEmpty() ? keyLabel(schedule, document, column.key) : column.header;
+        out.header = !column.header.isEmpty()                 ? column.header
+                     : column.agg == 1 && column.key.isEmpty() ? QStringLiteral("Count")
+                                                               : keyLabel(schedule, document, column.key);
         out.alignment = column.align == 2 ? 0x84 : column.align == 3 ? 0x82 : 0x81;
         out.fixedWidth = column.widthMode == 1;
         out.width = column.width;
         out.agg = column.agg;
         result.columns.append(out);
     }
-    if (!schedule->filterExpr().trimmed().isEmpty())
-        result.filterError = QStringLiteral("Filter expressions are not supported");
     const QList<DocumentObject *> objects = collectMatches(schedule, document, candidates);
     result.objectCount = qint32(objects.size());
-    auto cellsOf = [&](const DocumentObject *object) {
-        QList<ScheduleCell> cells;
-        for (const ScheduleTableColumn &column : columns)
-            cells.append({column.agg == 0 ? attributeDisplay(object, column.key) : QString()});
-        return cells;
-    };
+
+    QList<QuantityKind> kinds(k, QuantityKind::None);
+    if (!objects.isEmpty()) {
+        for (qsizetype c = 0; c < k; ++c) {
+            if (!columns[c].key.isEmpty())
+                fieldDisplay(objects.first(), document, columns[c].key, &kinds[c]);
+        }
+    }
+    const bool hasAggregates =
+        std::any_of(columns.cbegin(), columns.cend(), [](const ScheduleTableColumn &c) { return c.agg == 1 || c.agg == 2; });
+
     if (schedule->rowMode() != 0) {
-        for (const DocumentObject *object : objects)
-            result.rows.append({ScheduleRowKind::Data, QString(), cellsOf(object)});
+        const QString groupKey = schedule->groupKey().trimmed();
+        result.grouped = !groupKey.isEmpty();
+        QList<qsizetype> sortColumns;
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].sort != 0)
+                sortColumns.append(c);
+        }
+        struct RowData
+        {
+            const DocumentObject *object = nullptr;
+            QString groupValue;
+            QList<ScheduleCell> cells;
+        };
+        std::vector<RowData> rows;
+        rows.reserve(std::size_t(objects.size()));
+        for (const DocumentObject *object : objects) {
+            RowData row{object, result.grouped ? fieldDisplay(object, document, groupKey) : QString(), {}};
+            row.cells.reserve(k);
+            for (qsizetype c = 0; c < k; ++c) {
+                if (columns[c].agg == 1) {
+                    row.cells.append(emptyCell());
+                    continue;
+                }
+                ScheduleCell cell;
+                cell.text = columnDisplay(object, document, prepared[c], &cell.value);
+                row.cells.append(cell);
+            }
+            rows.push_back(std::move(row));
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const RowData &a, const RowData &b) {
+            if (result.grouped) {
+                const int order = naturalCompare(a.groupValue, b.groupValue);
+                if (order != 0)
+                    return order < 0;
+            }
+            for (const qsizetype c : std::as_const(sortColumns)) {
+                const int order = naturalCompare(a.cells.value(c).text, b.cells.value(c).text);
+                if (order != 0)
+                    return columns[c].sort > 0 ? order < 0 : order > 0;
+            }
+            return false;
+        });
+        if (rows.empty())
+            return result;
+        auto aggregateRow = [&](ScheduleRowKind kind, std::size_t first, std::size_t last, const QString &label) {
+            QList<double> sums(k, 0.0);
+            for (std::size_t r = first; r < last; ++r) {
+                for (qsizetype c = 0; c < k; ++c) {
+                    if (columns[c].agg != 2)
+                        continue;
+                    bool ok = false;
+                    const double number = fieldNumber(rows[r].object, document, columns[c].key, ok);
+                    if (ok)
+                        sums[c] += number;
+                }
+            }
+            ScheduleTableRow row;
+            row.kind = kind;
+            row.label = label;
+            bool placed = label.isEmpty();
+            for (qsizetype c = 0; c < k; ++c) {
+                if (columns[c].agg == 1) {
+                    const int count = int(last - first);
+                    row.cells.append({QString::number(count), count});
+                } else if (columns[c].agg == 2) {
+                    row.cells.append({sumText(sums[c], columns[c], schedule, kinds[c]), sums[c]});
+                } else if (!placed) {
+                    row.cells.append({label, label});
+                    placed = true;
+                } else {
+                    row.cells.append(emptyCell());
+                }
+            }
+            return row;
+        };
+        auto dataRow = [](const RowData &data) {
+            return ScheduleTableRow{ScheduleRowKind::Data, data.cells, QString(), data.object->id()};
+        };
+        result.rows.reserve(qsizetype(rows.size()) + 2);
+        if (!result.grouped) {
+            for (const RowData &data : rows)
+                result.rows.append(dataRow(data));
+        } else {
+            for (std::size_t first = 0; first < rows.size();) {
+                std::size_t last = first + 1;
+                while (last < rows.size() && rows[last].groupValue == rows[first].groupValue)
+                    ++last;
+                ScheduleTableRow header;
+                header.kind = ScheduleRowKind::GroupHeader;
+                header.label = rows[first].groupValue;
+                header.cells = QList<ScheduleCell>(k);
+                result.rows.append(header);
+                for (std::size_t r = first; r < last; ++r)
+                    result.rows.append(dataRow(rows[r]));
+                if (hasAggregates)
+                    result.rows.append(aggregateRow(ScheduleRowKind::Subtotal, first, last, QStringLiteral("Subtotal")));
+                first = last;
+            }
+        }
+        if (hasAggregates)
+            result.rows.append(aggregateRow(ScheduleRowKind::Total, 0, rows.size(), QStringLiteral("Total")));
         return result;
     }
-    // Summarised: one row per distinct combination of the plain columns,
-    // counts and sums filled per row.
-    std::vector<ScheduleTableRow> rows;
-    std::vector<QList<const DocumentObject *>> members;
-    QHash<QStringList, int> index;
+
+    // Summarised: one row per distinct combination of the key columns.
+    struct Acc
+    {
+        QStringList parts;
+        int count = 0;
+        QList<double> sums;
+    };
+    QHash<QString, Acc> groups;
+    QStringList order;
+    QList<double> grand(k, 0.0);
+    int counter = 0;
     for (const DocumentObject *object : objects) {
-        const QList<ScheduleCell> cells = cellsOf(object);
-        QStringList key;
-        for (const ScheduleCell &cell : cells)
-            key.append(cell.text);
-        auto it = index.find(key);
-        if (it == index.end()) {
-            it = index.insert(key, int(rows.size()));
-            rows.push_back({ScheduleRowKind::Data, QString(), cells});
-            members.emplace_back();
+        QStringList parts;
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].agg != 1 && columns[c].agg != 2)
+                parts.append(columnDisplay(object, document, prepared[c], nullptr));
         }
-        members[std::size_t(*it)].append(object);
-    }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            if (columns[c].agg == 1) {
-                rows[r].cells[c].text = QString::number(members[r].size());
-            } else if (columns[c].agg == 2) {
-                double sum = 0.0;
-                for (const DocumentObject *object : members[r]) {
-                    bool ok = false;
-                    const double value = attributeNumber(object, columns[c].key, ok);
-                    sum += ok ? value : 0.0;
-                }
-                rows[r].cells[c].text = displayNumber(sum);
+        const QString identity = parts.join(kUnitSeparator);
+        auto it = groups.find(identity);
+        if (it == groups.end()) {
+            it = groups.insert(identity, {parts, 0, QList<double>(k, 0.0)});
+            order.append(identity);
+        }
+        ++counter;
+        ++it->count;
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].agg != 2)
+                continue;
+            bool ok = false;
+            const double number = fieldNumber(object, document, columns[c].key, ok);
+            if (ok) {
+                it->sums[c] += number;
+                grand[c] += number;
             }
         }
     }
-    result.rows = QList<ScheduleTableRow>(rows.begin(), rows.end());
+    std::sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
+        const QStringList &x = groups[a].parts, &y = groups[b].parts;
+        for (qsizetype i = 0; i < x.size() && i < y.size(); ++i) {
+            const int compared = naturalCompare(x[i], y[i]);
+            if (compared != 0)
+                return compared < 0;
+        }
+        return x.size() < y.size();
+    });
+    for (const QString &identity : std::as_const(order)) {
+        const Acc &group = groups[identity];
+        ScheduleTableRow row;
+        qsizetype part = 0;
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].agg == 1) {
+                row.cells.append({QString::number(group.count), group.count});
+            } else if (columns[c].agg == 2) {
+                row.cells.append({sumText(group.sums[c], columns[c], schedule, kinds[c]), group.sums[c]});
+            } else {
+                const QString text = group.parts.value(part++);
+                row.cells.append({text, text});
+            }
+        }
+        result.rows.append(row);
+    }
+    if (hasAggregates && !order.isEmpty()) {
+        ScheduleTableRow total;
+        total.kind = ScheduleRowKind::Total;
+        total.label = QStringLiteral("Total");
+        bool placed = false;
+        for (qsizetype c = 0; c < k; ++c) {
+            if (columns[c].agg == 1) {
+                total.cells.append({QString::number(counter), counter});
+            } else if (columns[c].agg == 2) {
+                total.cells.append({sumText(grand[c], columns[c], schedule, kinds[c]), grand[c]});
+            } else if (!placed) {
+                total.cells.append({total.label, total.label});
+                placed = true;
+            } else {
+                total.cells.append(emptyCell());
+            }
+        }
+        result.rows.append(total);
+    }
     return result;
 }
 

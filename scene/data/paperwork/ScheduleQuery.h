@@ -7,12 +7,31 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace VRO {
 
 class Document;
 class DocumentObject;
 class ScheduleObject;
+class Viewport;
+struct ScheduleExprResolver;
+enum class QuantityKind : int;
+
+// One summary column of a grouped summary.
+struct ScheduleColumnSpec
+{
+    enum Agg : qint32 { Sum = 0, Min, Max, Avg, List };
+
+    QString key;
+    QString label;
+    Agg agg = Sum;
+
+    static QString aggToString(Agg agg);
+    // Trimmed and case-blind; "concat" is a list, anything unknown a sum.
+    static Agg aggFromString(const QString &text);
+};
 
 // One filter of a schedule's filter list.
 struct ScheduleFilterSpec
@@ -24,22 +43,28 @@ struct ScheduleFilterSpec
     QString value;
 
     static QString opToString(Op op);
-    // Unknown texts read as Equals.
+    // Trimmed and case-blind; unknown texts read as Equals.
     static Op opFromString(const QString &text);
     static QString opLabel(Op op);
+};
+
+// One group of a grouped summary.
+struct ScheduleGroupRow
+{
+    QStringList groupValues;
+    qint32 count = 0;
+    // One per summary column; null where the group had no number.
+    QList<QVariant> values;
 };
 
 // A schedule summarised by its group keys.
 struct ScheduleResult
 {
-    struct GroupRow
-    {
-        QList<QString> values;
-        qint32 count = 0;
-    };
-
-    QList<QString> groupKeys;
-    QList<GroupRow> rows;
+    QStringList groupKeys;
+    QStringList groupLabels;
+    QList<ScheduleColumnSpec> columns;
+    QList<ScheduleGroupRow> rows;
+    qint32 total = 0;
 };
 
 // Which document objects a schedule lists and what they show. Stateless.
@@ -48,13 +73,30 @@ class ScheduleQuery
 public:
     static QString attributeDisplay(const DocumentObject *object, const QString &key);
     static double attributeNumber(const DocumentObject *object, const QString &key, bool &ok);
+    // The label of what the object hangs from, or empty.
+    static QString hostName(const DocumentObject *object, Document *document);
 
-    // The objects of the schedule's source that pass its filters and bounds,
-    // in document order (or in the order of `candidates` when given).
+    // The value layer the table evaluation and filter expressions read:
+    // short keys ("type", " Host ") are normalised, attributes are read on
+    // the object's field host with loose names for texts.
+    static QString normalizeKey(const QString &key);
+    static QString fieldDisplay(const DocumentObject *object, Document *document, const QString &key,
+                                QuantityKind *kind = nullptr);
+    static double fieldNumber(const DocumentObject *object, Document *document, const QString &key, bool &ok);
+    static ScheduleExprResolver makeExprResolver(const DocumentObject *object, Document *document);
+    // Whole numbers below 1e15 as digits, else six significant digits.
+    static QString formatNumber(double value);
+    // -1, 0 or 1; case-insensitive with digit runs compared by value.
+    static int naturalCompare(const QString &left, const QString &right);
+
+    // The objects of the schedule's source that pass its filters, its
+    // expression and its viewport bound, in document order (or in the order
+    // of `candidates` when given).
     static QList<DocumentObject *> matchingObjects(const ScheduleObject *schedule, Document *document);
     static QList<DocumentObject *> collectMatches(const ScheduleObject *schedule, Document *document,
                                                   const QList<DocumentObject *> *candidates);
     static bool couldAffect(const ScheduleObject *schedule, const DocumentObject *object);
+    static bool visibleInViewport(const DocumentObject *object, const Viewport *viewport);
 
     static ScheduleResult evaluate(const ScheduleObject *schedule, Document *document);
     static ScheduleTableResult evaluateTable(const ScheduleObject *schedule, Document *document,

@@ -18,6 +18,8 @@ public:
     ScheduleTableObject();
 
     QString typeName() const override;
+    void recompute() override;
+    QList<EditableAttribute> editableAttributes() const override;
 
     // Linked to a schedule by object or by an id that may not resolve.
     bool isLive() const;
@@ -27,20 +29,52 @@ public:
     bool isRegenerating() const { return m_regenerating; }
     // Lays the existing children out again from the live result or the grid.
     void regenerateChildren();
-    // A result of the same row and column structure updates the cells in
-    // place; any other marks the table out of date.
+    // A result that fits the built children (same columns, rows packable
+    // into the built slotRows) updates the cells in place; any other marks the
+    // table out of date and draws its outlines red and dashed.
     void applyLiveResult(const ScheduleTableResult &result);
+    void applyStaleMarker();
+    void setOutOfDate(bool outOfDate);
+    // The linked schedule evaluated in the table's document; empty without
+    // either.
+    ScheduleTableResult evaluate(const QList<DocumentObject *> *candidates = nullptr) const;
     // Holds a fitting live result: its columns and rows become the content
     // and the built counts follow it.
     void setLiveResult(const ScheduleTableResult &result);
     // Creates the children of a table that has none: the grid's cells for a
-    // static table, the live result's slots for a live one.
+    // static table, the live result's slotRows for a live one.
     void buildChildren(Document *document);
 
+    // The first child index of each group of a live table's children.
+    struct LiveLayout
+    {
+        qint32 flowCols = 0;
+        qint32 rowsPerCol = 0;
+        qint32 colCount = 0;
+        qint32 outlineStart = 0;
+        qint32 headerBandStart = 0;
+        qint32 zebraStart = 0;
+        qint32 rowRuleStart = 0;
+        qint32 columnRuleStart = 0;
+        qint32 headerCellStart = 0;
+        qint32 bodyCellStart = 0;
+        qint32 childTotal = 0;
+    };
+
     double effTextHeight() const;
+    // Row slotRows per flow column under MaxHeight; a grouped table gets at
+    // least two so that a group header never stands alone.
     int rowsPerColFor(int rows) const;
+    int buildRowsPerCol(int rows, bool grouped) const;
+    static bool rowsGrouped(const QList<ScheduleTableRow> &rows);
+    // Rows into rowsPerCol x flowCols slotRows (-1 empty); a group header never
+    // takes the last slot of a flow column unless it is the last row.
+    static bool packRows(const QList<ScheduleTableRow> &rows, int rowsPerCol, int flowCols, QList<int> *slotRows = nullptr);
+    static int flowColumnsFor(const QList<ScheduleTableRow> &rows, int rowsPerCol);
+    QList<double> liveColumnWidths() const;
     static int expectedChildCount(int rows, int cols);
     static int expectedLiveChildCount(int flowCols, int rowsPerCol, int cols);
+    static LiveLayout liveLayout(int flowCols, int rowsPerCol, int cols);
 
     bool hasLiveResult() const { return m_hasLiveResult; }
     bool isOutOfDate() const { return m_outOfDate; }
@@ -66,6 +100,9 @@ public:
     int builtColCount() const { return m_builtColCount.value(); }
     void setTextHeight(double height) { m_textHeight.setValue(height); }
     void setMaxHeight(double height) { m_maxHeight.setValue(height); }
+    void setShowHeader(bool on) { m_showHeader.setValue(on); }
+    void setRowLines(bool on) { m_rowLines.setValue(on); }
+    void setZebra(bool on) { m_zebra.setValue(on); }
 
 signals:
     void outOfDateChanged();
@@ -73,6 +110,7 @@ signals:
 protected:
     void regenerateSnapshot();
     void regenerateLive();
+    void buildLiveChildren(Document *document);
 
     AttributeString m_scheduleTableGrid;
     AttributeLink m_scheduleLink;

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "scene/data/document/UniqueId.h"
+
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace VRO {
 
-enum class ScheduleRowKind : int { Data = 0, GroupHeader = 1, Subtotal = 2, Total = 3 };
+enum class ScheduleRowKind : int { GroupHeader = 0, Data = 1, Subtotal = 2, Total = 3 };
 
 struct ScheduleCell
 {
     QString text;
+    // The value behind the text: a QString, an int (counts) or a double
+    // (sums); null for an empty cell.
+    QVariant value;
 };
 
 struct ScheduleTableRow
 {
     ScheduleRowKind kind = ScheduleRowKind::Data;
-    QString label;  // group headers
     QList<ScheduleCell> cells;
+    // The group value of a header, "Subtotal" or "Total".
+    QString label;
+    // The object of an individual data row; a fresh id otherwise.
+    UniqueId objectId;
 };
 
 struct ScheduleTableColumnOut

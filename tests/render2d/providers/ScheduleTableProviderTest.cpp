@@ -5,9 +5,12 @@
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,45 @@ TEST_F(ScheduleTableProviderTest, ASnapshotTableNeverEvaluates)
     ProviderHarness::processEvents();
     EXPECT_EQ(p->evaluationCount(), 0);
     EXPECT_TRUE(p->candidates().order.isEmpty());
+}
+
+TEST_F(ScheduleTableProviderTest, TheIncrementalSetFollowsRandomStepsLikeAFreshSelection)
+{
+    std::mt19937 random(58);
+    QList<UniqueId> decks{provider()->candidates().order};
+    for (int step = 0; step < 150; ++step) {
+        const int action = int(random() % 5);
+        if (action == 3 && !h.doc.undoStackNames().isEmpty()) {
+            h.doc.undo();
+        } else if (action == 4 && !h.doc.redoStackNames().isEmpty()) {
+            h.doc.redo();
+        } else {
+            h.doc.openTransaction(QStringLiteral("Step"));
+            QList<UniqueId> present;
+            for (const UniqueId &id : std::as_const(decks))
+                if (h.doc.objectById(id))
+                    present.append(id);
+            if (action == 0 || present.isEmpty()) {
+                decks.append(deck(QStringLiteral("N%1").arg(step), random() % 2 ? stage : other)->id());
+            } else if (action == 1) {
+                auto *moved = qobject_cast<SceneObject *>(h.doc.objectById(present[int(random() % present.size())]));
+                moved->designLayerLink().setLink(moved->designLayerLink().linkedObject() == stage ? other : stage);
+            } else {
+                h.doc.removeObjects({present[int(random() % present.size())]});
+            }
+            h.doc.commitTransaction();
+        }
+        ProviderHarness::processEvents();
+        const QList<DocumentObject *> fresh = ScheduleQuery::matchingObjects(schedule, &h.doc);
+        const QList<DocumentObject *> resolved = provider()->candidates().resolve(&h.doc);
+        ASSERT_EQ(QSet<DocumentObject *>(resolved.begin(), resolved.end()),
+                  QSet<DocumentObject *>(fresh.begin(), fresh.end()))
+            << "step " << step;
+        ASSERT_EQ(resolved.size(), fresh.size()) << "no object twice";
+        ASSERT_TRUE(test::waitUntil([&] { return table->liveRows().size() == fresh.size() || table->isOutOfDate(); },
+                                    2000))
+            << "step " << step;
+    }
 }
 
 } // namespace

@@ -180,10 +180,10 @@ TEST_F(ScheduleQueryTest, GroupsAndLabels)
     const ScheduleResult result = ScheduleQuery::evaluate(&schedule, &doc);
     EXPECT_EQ(result.groupKeys, (QList<QString>{"@name", "@type"}));
     ASSERT_EQ(result.rows.size(), 4);
-    EXPECT_EQ(result.rows[0].values, (QList<QString>{"A", "Lighting"}));
-    EXPECT_EQ(result.rows[1].values, (QList<QString>{"A", "Lighting-Spot"}));
-    EXPECT_EQ(result.rows[2].values, (QList<QString>{"C", "Lighting2"}));
-    EXPECT_EQ(result.rows[3].values, (QList<QString>{"Grp", "Lighting2"}));
+    EXPECT_EQ(result.rows[0].groupValues, (QList<QString>{"A", "Lighting"}));
+    EXPECT_EQ(result.rows[1].groupValues, (QList<QString>{"A", "Lighting-Spot"}));
+    EXPECT_EQ(result.rows[2].groupValues, (QList<QString>{"C", "Lighting2"}));
+    EXPECT_EQ(result.rows[3].groupValues, (QList<QString>{"Grp", "Lighting2"}));
     EXPECT_EQ(result.rows[0].count, 1);
 
     EXPECT_EQ(ScheduleQuery::keyLabel(&schedule, &doc, "@host"), "Host");
