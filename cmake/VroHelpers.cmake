@@ -43,6 +43,13 @@ function(vro_add_test name)
     if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
       list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
     endif()
+    # Input focus and key state belong to the whole X server, and any window
+    # another suite shows takes the focus: suites that press keys into their
+    # own window through the test extension get a server of their own.
+    if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus")
+      set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh)
+    endif()
     target_link_libraries(${name} PRIVATE vro_test_main_gpu ${ARG_LIBS})
   else()
     set(labels unit)
