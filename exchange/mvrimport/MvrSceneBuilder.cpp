@@ -339,6 +339,7 @@ public:
     QSet<SceneObject *> newObjects;
     QSet<QString> stampedUuids;
     QList<std::function<void()>> deferred;
+    QList<std::function<void()>> restores;
     int fixturesInScene = 0;
     int fixturesPlaced = 0;
     int othersInScene = 0;
@@ -1005,7 +1006,9 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
 {
     SceneObject *stored = takeStored(o.uuid);
     addFramePoint(world);
-    auto *storedGroup = dynamic_cast<SceneGroup *>(stored);
+    // Lighting devices and hoists are groups too, but their members are
+    // their own body parts: only a plain group may take the file's members.
+    auto *storedGroup = stored && compatible(o, stored) ? dynamic_cast<SceneGroup *>(stored) : nullptr;
     if (stored && !storedGroup) {
         kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
@@ -1242,6 +1245,22 @@ QString Builder::positionNameOf(const MvrObject &o) const
     return o.position.isEmpty() ? QString() : positionNames.value(o.position);
 }
 
+QList<MvrAddress> sortedByBreak(QList<MvrAddress> addresses)
+{
+    std::stable_sort(addresses.begin(), addresses.end(),
+                     [](const MvrAddress &a, const MvrAddress &b) { return a.dmxBreak < b.dmxBreak; });
+    return addresses;
+}
+
+// The "break:address" pairs from the given index on, joined by ";".
+QString breakPairs(const QList<MvrAddress> &sorted, qsizetype from)
+{
+    QStringList pairs;
+    for (qsizetype i = from; i < sorted.size(); ++i)
+        pairs.append(QStringLiteral("%1:%2").arg(sorted[i].dmxBreak).arg(sorted[i].address));
+    return pairs.join(QLatin1Char(';'));
+}
+
 void Builder::setFixtureKeys(LightingDevice *device, const MvrObject &o, const MvrGdtfSpec *spec, bool resolveMode)
 {
     if (!device)
@@ -1269,21 +1288,16 @@ void Builder::setFixtureKeys(LightingDevice *device, const MvrObject &o, const M
     if (o.hasUnitNumber)
         setOwn(device, MvrKeys::kLdUnitNumber, QString::number(o.unitNumber));
 
-    QList<MvrAddress> addresses = o.addresses;
-    std::stable_sort(addresses.begin(), addresses.end(),
-                     [](const MvrAddress &a, const MvrAddress &b) { return a.dmxBreak < b.dmxBreak; });
+    const QList<MvrAddress> addresses = sortedByBreak(o.addresses);
     int universe = 0;
     int address = 0;
     if (!addresses.isEmpty() && addresses.front().address > 0) {
         universe = (addresses.front().address - 1) / 512 + 1;
         address = (addresses.front().address - 1) % 512 + 1;
     }
-    QStringList extra;
-    for (qsizetype i = 1; i < addresses.size(); ++i)
-        extra.append(QStringLiteral("%1:%2").arg(addresses[i].dmxBreak).arg(addresses[i].address));
     setOwn(device, MvrKeys::kLdUniverse, universe);
     setOwn(device, MvrKeys::kLdAddress, address);
-    setBag(device, MvrBag::kExtraBreaks, extra.join(QLatin1Char(';')));
+    setBag(device, MvrBag::kExtraBreaks, breakPairs(addresses, 1));
     if (!o.function.isEmpty())
         setOwn(device, MvrKeys::kLdPurpose, o.function);
 
@@ -1337,6 +1351,8 @@ void Builder::setObjectKeys(DocumentObject *object, const MvrObject &o)
     setBag(object, MvrBag::kCastShadow, o.hasCastShadow && o.castShadow);
     setBag(object, MvrBag::kMultipatch, o.multipatch);
     setBag(object, MvrBag::kChildPosition, o.childPosition);
+    // Without a patch of its own, every address is kept for the export.
+    setBag(object, MvrBag::kExtraBreaks, breakPairs(sortedByBreak(o.addresses), 0));
     setBag(object, MvrBag::kExtraXml, o.extraXml + networksXml(o.networks));
 }
 
@@ -1501,7 +1517,9 @@ void Builder::restoreRebuilt(const QString &uuid, SceneObject *object, bool repa
                 .arg(it->droppedValues));
     if (it->attachedPoses.isEmpty() && it->inboundLinks.isEmpty() && it->parentGroupId.isNull())
         return;
-    deferred.append([this, uuid, object, reparent] {
+    // Restores run before every other deferred update: an attached object the
+    // file also moves must end at the file's pose, whichever the file lists first.
+    restores.append([this, uuid, object, reparent] {
         const Rebuilt record = rebuilt.value(uuid);
         if (reparent && !record.parentGroupId.isNull() && !object->parentGroupLink().linkedObject()) {
             if (auto *group = dynamic_cast<SceneGroup *>(document->objectById(record.parentGroupId))) {
@@ -1703,6 +1721,10 @@ ImportOutcome Builder::run()
     }
     progress(QStringLiteral("Building views…"), 0.96, true);
     document->endBulkAdd();
+    const QList<std::function<void()>> restoreActions = std::move(restores);
+    restores.clear();
+    for (const auto &action : restoreActions)
+        action();
     const QList<std::function<void()>> actions = std::move(deferred);
     deferred.clear();
     for (const auto &action : actions)
