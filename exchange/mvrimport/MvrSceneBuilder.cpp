@@ -330,6 +330,8 @@ public:
     QHash<QString, QString> meshAssets;
     QHash<QString, QString> gdtfBlobIds;
     QHash<QString, QString> meshHashes;
+    // Each object's place in the scan's walk, where its geometry is kept.
+    QHash<const MvrObject *, qsizetype> objectIndex;
     ObjectType *lightingDeviceType = nullptr;
     ObjectType *trussType = nullptr;
     ObjectType *hoistType = nullptr;
@@ -409,6 +411,7 @@ public:
     SceneObject *buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
+    std::span<const MvrFlatGeometry> flatOf(const MvrObject &o) const;
     Asset *resourceFor(const MvrGdtfSpec *spec) const;
 
     // --- keys
@@ -616,7 +619,7 @@ void Builder::prepareMeshes()
                          || (o.kind == MvrObject::SceneObject && scenery);
         if (!counts)
             return;
-        for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+        for (const MvrFlatGeometry &g : flatOf(o)) {
             if (!g.entryName.isEmpty() && !seen.contains(g.entryName)) {
                 seen.insert(g.entryName);
                 needed.append(g.entryName);
@@ -624,6 +627,14 @@ void Builder::prepareMeshes()
         }
     });
     if (updateExisting) {
+        // Only a stored model of the same size can hold the same bytes, so
+        // only those are hashed here; the file's own were hashed in the scan.
+        QSet<qsizetype> neededSizes;
+        for (const QString &entry : std::as_const(needed)) {
+            const auto file = geometryScan->meshes.constFind(entry);
+            if (file != geometryScan->meshes.constEnd() && !file->glb.isEmpty())
+                neededSizes.insert(file->glb.size());
+        }
         QSet<QString> inUse;
         for (auto it = storedByUuid.cbegin(); it != storedByUuid.cend(); ++it) {
             if (!isMeshKind(sceneKinds.value(it.key(), -1)))
@@ -639,7 +650,7 @@ void Builder::prepareMeshes()
         }
         inUse.remove(QString());
         for (const QString &id : std::as_const(inUse)) {
-            if (const auto raw = assetStore->asset<ImageAsset>(id))
+            if (const auto raw = assetStore->asset<ImageAsset>(id); raw && neededSizes.contains(raw->data.size()))
                 meshHashes.insert(mvrSha1Hex(raw->data), id);
         }
     }
@@ -651,7 +662,7 @@ void Builder::prepareMeshes()
         const auto file = geometryScan->meshes.constFind(entry);
         if (file == geometryScan->meshes.constEnd() || file->glb.isEmpty())
             continue;
-        const QString hash = mvrSha1Hex(file->glb);
+        const QString hash = file->sha1.isEmpty() ? mvrSha1Hex(file->glb) : file->sha1;
         QString id = meshHashes.value(hash);
         if (id.isEmpty()) {
             id = Model3DImporter::ingestModel(assetStore, file->glb, QStringLiteral("glb"),
@@ -716,10 +727,15 @@ ObjectType *Builder::typeForKind(int kind) const
     }
 }
 
+std::span<const MvrFlatGeometry> Builder::flatOf(const MvrObject &o) const
+{
+    return geometryScan->objectGeometry(objectIndex.value(&o, -1));
+}
+
 QList<MeshPart> Builder::meshParts(const MvrObject &o) const
 {
     QList<MeshPart> parts;
-    for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+    for (const MvrFlatGeometry &g : flatOf(o)) {
         if (g.entryName.isEmpty())
             continue;
         const QString id = meshAssets.value(g.entryName);
@@ -1180,7 +1196,7 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
     const QList<MeshPart> parts = meshParts(o);
     const bool single = parts.size() == 1 && MvrMat::isIdentity(parts[0].matrix, 1e-6);
     const Transform3D t = freshLocal(world, ctx);
-    for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+    for (const MvrFlatGeometry &g : flatOf(o)) {
         if (g.entryName.isEmpty() || meshAssets.contains(g.entryName))
             continue;
         if (!geometryScan->dracoFiles.contains(g.entryName) && !geometryScan->separateFiles.contains(g.entryName)
@@ -1642,6 +1658,11 @@ ImportOutcome Builder::assemble()
         outcome.notes.append(QStringLiteral("%1 couldn't be loaded (%2). Those scene objects were left out.")
                                  .arg(mvrCountPhrase(int(failedModels.size()), "3D model", "3D models"),
                                       mvrExamples(failedModels)));
+    if (const int n = geometryScan->cutScenePlacementObjects; n > 0)
+        outcome.notes.append(QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
+                                            "(%1). %2 came in without some of %3 parts.")
+                                 .arg(MvrGeometryIngest::kMaxScenePlacements)
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their")));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
@@ -1693,6 +1714,8 @@ ImportOutcome Builder::run()
     if (fixturesInScene > 0)
         prepareResources();
     ensureObjectTypes();
+    objectIndex.reserve(fixturesInScene + othersInScene);
+    walkScene(*scene, [&](const MvrObject &o) { objectIndex.insert(&o, objectIndex.size()); });
     prepareMeshes();
     prepareGdtfBlobs();
     if (!storedByUuid.isEmpty()) {
