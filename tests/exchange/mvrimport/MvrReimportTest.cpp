@@ -262,10 +262,14 @@ TEST(MvrReimport, GroupOverAStoredDeviceOrHoistLeavesItAsItIs)
         SceneGroup *made = nullptr;
         for (SceneGroup *g : drawing.all<SceneGroup>("SceneGroup"))
             made = g->label() == QStringLiteral("Group A") ? g : made;
-        ASSERT_NE(made, nullptr) << "the members come in as a new group";
-        ASSERT_EQ(made->childrenLink().size(), 1);
-        EXPECT_EQ(made->childrenLink().linkedObjects().front()->label(), QStringLiteral("DSC"));
-        EXPECT_NE(MvrIdentity::storedUuid(made), mvrId(1)) << "the UUID stays with the stored object";
+        // Expectations only, so a failing row does not hide the next one.
+        EXPECT_NE(made, nullptr) << "the members come in as a new group";
+        if (made) {
+            EXPECT_EQ(made->childrenLink().size(), 1);
+            if (made->childrenLink().size() == 1)
+                EXPECT_EQ(made->childrenLink().linkedObjects().front()->label(), QStringLiteral("DSC"));
+            EXPECT_NE(MvrIdentity::storedUuid(made), mvrId(1)) << "the UUID stays with the stored object";
+        }
         EXPECT_TRUE(outcome.detailLines.contains(
             QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
                            "group): Group A (%1)")
