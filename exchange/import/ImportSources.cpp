@@ -599,6 +599,8 @@ struct SceneFacts
     int supportShapes = 0;
     int focusPointShapes = 0;
     int danglingRefs = 0;
+    // Only fixtures get a patch; other objects keep all their addresses.
+    int multiBreakFixtures = 0;
 };
 
 void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> &classIndex,
@@ -610,6 +612,8 @@ void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> 
             facts.uuidKinds.insert(o.uuid, int(o.kind));
         if (o.kind == MvrObject::Fixture && !o.focus.isEmpty())
             ++facts.focusedFixtures;
+        if (o.kind == MvrObject::Fixture && o.addresses.size() > 1)
+            ++facts.multiBreakFixtures;
         if (o.kind == MvrObject::Fixture && !o.gobo.isEmpty())
             ++facts.goboFixtures;
         if (o.kind == MvrObject::Support && !o.geometries.isEmpty())
@@ -647,7 +651,7 @@ QString chooseHowToBringIn(int n)
 }
 
 QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &facts, const QStringList &unreadable,
-                        int unreadableFixtures, const QList<QString> &readerWarnings)
+                        int unreadableFixtures, const QList<MvrReadWarning> &readerWarnings)
 {
     QStringList warnings;
     const MvrScene &scene = p.scene;
@@ -680,9 +684,10 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
                                        "be missing.")
                             .arg(scene.verMajor)
                             .arg(scene.verMinor));
-    if (scene.multiBreakObjects > 0)
-        warnings.append(QStringLiteral("%1 patched across more than one DMX break. Only the first address is kept.")
-                            .arg(oneOrMany(scene.multiBreakObjects, "1 fixture is", "%1 fixtures are")));
+    if (facts.multiBreakFixtures > 0)
+        warnings.append(QStringLiteral("%1 patched across more than one DMX break. The first address becomes the "
+                                       "patch; the others are kept for export.")
+                            .arg(oneOrMany(facts.multiBreakFixtures, "1 fixture is", "%1 fixtures are")));
     if (const int n = int(p.geometry.dracoFiles.size()); n > 0)
         warnings.append(QStringLiteral("%1 Draco compression, which VRO Quillet can't read yet (%2). They're left out.")
                             .arg(oneOrMany(n, "1 .glb model uses", "%1 .glb models use"),
@@ -726,9 +731,10 @@ QStringList mvrWarnings(const MvrImportSource::Payload &p, const SceneFacts &fac
                                        "view.")
                             .arg(oneOrMany(n, "1 3D model is", "%1 3D models are"),
                                  mvrExamples(p.geometry.mirroredFiles, MvrExampleForm::Report)));
-    for (const QString &warning : readerWarnings) {
-        if (!warning.startsWith(QLatin1String("This file uses MVR version")))
-            warnings.append(warning);
+    // The newer version is reported above in the review's own words.
+    for (const MvrReadWarning &warning : readerWarnings) {
+        if (warning.kind != MvrReadWarning::NewerVersion)
+            warnings.append(warning.text);
     }
     return warnings;
 }
@@ -775,7 +781,7 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
         return mvrFailed(report, unsupported ? kMvrUnsupported : kMvrNotMvr, true);
     if (!archive.hasSceneXml())
         return mvrFailed(report, kMvrNotMvr, true);
-    QList<QString> readerWarnings;
+    QList<MvrReadWarning> readerWarnings;
     if (!MvrXmlReader::read(archive.sceneXml(), p.scene, readerWarnings, &ignored))
         return mvrFailed(report, kMvrNotMvr, true);
     std::array<int, 8> counts{};

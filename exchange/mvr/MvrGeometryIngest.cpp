@@ -5,6 +5,7 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,25 +79,56 @@ public:
         return list;
     }
 
+    // The parts walk() will keep, so the list is allocated once.
+    qsizetype count(const std::vector<MvrObject> &objects, qsizetype total) const
+    {
+        MvrScene::forEachObject(objects, [&](const MvrObject &o) {
+            for (const MvrGeometry &g : o.geometries) {
+                const qsizetype n = g.kind == 1 ? result.symdefGeometry.value(g.symdef).size() : 1;
+                if (total + n <= MvrGeometryIngest::kMaxScenePlacements)
+                    total += n;
+            }
+        });
+        return total;
+    }
+
     void walk(const std::vector<MvrObject> &objects)
     {
         MvrScene::forEachObject(objects, [this](const MvrObject &o) {
+            result.objectPartStart.append(result.objectParts.size());
+            bool cut = false;
             for (const MvrGeometry &g : o.geometries) {
                 if (g.kind == 1) {
                     if (!index.contains(g.symdef)) {
                         result.missingSymdefs.insert(g.symdef);
                         continue;
                     }
-                    for (const MvrFlatGeometry &e : result.symdefGeometry.value(g.symdef)) {
-                        if (!e.entryName.isEmpty() && MvrMat::isMirrored(MvrMat::multiply(g.matrix, e.matrix)))
+                    const auto memo = result.symdefGeometry.constFind(g.symdef);
+                    if (memo == result.symdefGeometry.constEnd())
+                        continue;
+                    if (result.objectParts.size() + memo->size() > MvrGeometryIngest::kMaxScenePlacements) {
+                        cut = true;
+                        continue;
+                    }
+                    for (const MvrFlatGeometry &e : *memo) {
+                        const MvrMatrix placed = MvrMat::multiply(g.matrix, e.matrix);
+                        if (!e.entryName.isEmpty() && MvrMat::isMirrored(placed))
                             appendUnique(result.mirroredFiles, e.entryName);
+                        result.objectParts.append({e.entryName, e.fileName, placed});
                     }
                 } else {
                     const QString entry = resolve(g.fileName);
                     if (!entry.isEmpty() && MvrMat::isMirrored(g.matrix))
                         appendUnique(result.mirroredFiles, entry);
+                    if (result.objectParts.size() >= MvrGeometryIngest::kMaxScenePlacements) {
+                        cut = true;
+                        continue;
+                    }
+                    result.objectParts.append({entry, g.fileName, g.matrix});
                 }
             }
+            if (cut)
+                ++result.cutScenePlacementObjects;
         });
     }
 
@@ -163,11 +195,33 @@ MvrGeometryIngest::ScanResult MvrGeometryIngest::scan(const MvrScene &scene, con
         QSet<QString> visiting;
         scanner.flattenSymdef(symdef.uuid, visiting, 0);
     }
+    qsizetype parts = 0;
+    for (const MvrLayer &layer : scene.layers)
+        parts = scanner.count(layer.objects, parts);
+    result.objectParts.reserve(parts);
     for (const MvrLayer &layer : scene.layers)
         scanner.walk(layer.objects);
-    for (const QString &entry : std::as_const(scanner.queue))
-        result.meshes.insert(entry, scanner.classify(entry));
+    result.objectPartStart.append(result.objectParts.size());
+    for (const QString &entry : std::as_const(scanner.queue)) {
+        MvrMeshFile file = scanner.classify(entry);
+        if (!file.glb.isEmpty())
+            file.sha1 = QString::fromLatin1(QCryptographicHash::hash(file.glb, QCryptographicHash::Sha1).toHex());
+        result.meshes.insert(entry, std::move(file));
+    }
     return result;
+}
+
+std::span<const MvrFlatGeometry> MvrGeometryIngest::ScanResult::objectGeometry(qsizetype objectIndex) const
+{
+    // A scan of another scene, or none, gives no geometry rather than a
+    // read past the end.
+    if (objectIndex < 0 || objectIndex + 1 >= objectPartStart.size())
+        return {};
+    const qsizetype from = objectPartStart[objectIndex];
+    const qsizetype to = objectPartStart[objectIndex + 1];
+    if (from < 0 || to < from || to > objectParts.size())
+        return {};
+    return {objectParts.constData() + from, size_t(to - from)};
 }
 
 QList<MvrFlatGeometry> MvrGeometryIngest::flatten(const QList<MvrGeometry> &geometries, const ScanResult &scan)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 namespace VRO {
 
 class MvrArchiveReader;
@@ -21,6 +23,8 @@ struct MvrMeshFile
 {
     QString name;
     QByteArray glb;
+    // Lower-case hex SHA-1 of glb, taken on the worker; empty without glb.
+    QString sha1;
     QString problem;
 };
 
@@ -42,6 +46,10 @@ public:
     // placements than this is cut: nested symbols multiply, so a small file
     // could otherwise ask for billions.
     static constexpr int kMaxSymbolParts = 10000;
+    // Placements of the whole scene: one symbol placed from many objects
+    // multiplies past any per-reference bound. A reference that would pass
+    // this is left out, and its object counted once.
+    static constexpr qsizetype kMaxScenePlacements = 1000000;
 
     struct ScanResult
     {
@@ -55,6 +63,15 @@ public:
         QStringList mirroredFiles;
         QSet<QString> missingSymdefs;
         int cutSymdefRefs = 0;
+        // Every object's flattened geometry, by its place in a pre-order
+        // walk of the layers (MvrScene::forEachObject, layer by layer):
+        // object i owns objectParts[objectPartStart[i], objectPartStart[i + 1]).
+        QList<MvrFlatGeometry> objectParts;
+        QList<qsizetype> objectPartStart;
+        // Objects that lost geometry to kMaxScenePlacements.
+        int cutScenePlacementObjects = 0;
+
+        std::span<const MvrFlatGeometry> objectGeometry(qsizetype objectIndex) const;
     };
 
     static ScanResult scan(const MvrScene &scene, const MvrArchiveReader &archive);

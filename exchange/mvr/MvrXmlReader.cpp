@@ -172,7 +172,7 @@ const QLatin1StringView kKindNames[] = {
 class Parser
 {
 public:
-    Parser(const QByteArray &xml, MvrScene &scene, QList<QString> &warnings)
+    Parser(const QByteArray &xml, MvrScene &scene, QList<MvrReadWarning> &warnings)
         : reader(xml), bytes(xml), scene(scene), warnings(warnings)
     {
     }
@@ -182,7 +182,7 @@ public:
     QXmlStreamReader reader;
     const QByteArray &bytes;
     MvrScene &scene;
-    QList<QString> &warnings;
+    QList<MvrReadWarning> &warnings;
     int transformDroppedLayers = 0;
 
 private:
@@ -306,18 +306,18 @@ bool Parser::run(QString *error)
         return fail(error, QStringLiteral("The scene description has no Scene element."));
 
     if (scene.verMajor > 1)
-        warnings.append(QStringLiteral("This file uses MVR version %1.%2; VRO Quillet reads version 1.x, so some "
+        warnings.append({MvrReadWarning::NewerVersion, QStringLiteral("This file uses MVR version %1.%2; VRO Quillet reads version 1.x, so some "
                                        "content may be missing.")
                             .arg(scene.verMajor)
-                            .arg(scene.verMinor));
+                            .arg(scene.verMinor)});
     if (scene.badMatrices > 0)
-        warnings.append(QStringLiteral("%1 position/rotation value(s) could not be read and were placed at the origin "
+        warnings.append({MvrReadWarning::BadMatrices, QStringLiteral("%1 position/rotation value(s) could not be read and were placed at the origin "
                                        "with no rotation.")
-                            .arg(scene.badMatrices));
+                            .arg(scene.badMatrices)});
     if (transformDroppedLayers > 0)
-        warnings.append(QStringLiteral("%1 layer(s) had a rotated or offset layer matrix; only the layer height was "
+        warnings.append({MvrReadWarning::LayerTransformDropped, QStringLiteral("%1 layer(s) had a rotated or offset layer matrix; only the layer height was "
                                        "used.")
-                            .arg(transformDroppedLayers));
+                            .arg(transformDroppedLayers)});
     return true;
 }
 
@@ -673,11 +673,20 @@ void Parser::dropChildren(const QString &name)
 
 } // namespace
 
-bool MvrXmlReader::read(const QByteArray &xml, MvrScene &scene, QList<QString> &warnings, QString *error)
+bool MvrXmlReader::read(const QByteArray &xml, MvrScene &scene, QList<MvrReadWarning> &warnings, QString *error)
 {
     scene = MvrScene();
     Parser parser(xml, scene, warnings);
     return parser.run(error);
+}
+
+bool MvrXmlReader::read(const QByteArray &xml, MvrScene &scene, QList<QString> &warnings, QString *error)
+{
+    QList<MvrReadWarning> kinded;
+    const bool ok = read(xml, scene, kinded, error);
+    for (const MvrReadWarning &warning : std::as_const(kinded))
+        warnings.append(warning.text);
+    return ok;
 }
 
 } // namespace VRO

@@ -12,6 +12,15 @@ namespace VRO {
 // regard to case, unreadable values fall back and are counted. Only a
 // document that is not well-formed, has a document type declaration, nests
 // too deeply, holds too many items, or lacks the root or Scene element fails.
+struct MvrReadWarning
+{
+    // Callers that report a fact in their own words drop the reader's text
+    // by its kind.
+    enum Kind { NewerVersion, BadMatrices, LayerTransformDropped };
+    Kind kind = NewerVersion;
+    QString text;
+};
+
 class MvrXmlReader
 {
 public:
@@ -23,6 +32,8 @@ public:
     static constexpr int kMaxItems = 1000000;
 
     // scene is reset first; warnings are appended; error is set on failure.
+    static bool read(const QByteArray &xml, MvrScene &scene, QList<MvrReadWarning> &warnings, QString *error);
+    // The same, with the warnings' texts only.
     static bool read(const QByteArray &xml, MvrScene &scene, QList<QString> &warnings, QString *error);
 };
 

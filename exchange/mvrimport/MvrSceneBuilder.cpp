@@ -330,6 +330,8 @@ public:
     QHash<QString, QString> meshAssets;
     QHash<QString, QString> gdtfBlobIds;
     QHash<QString, QString> meshHashes;
+    // Each object's place in the scan's walk, where its geometry is kept.
+    QHash<const MvrObject *, qsizetype> objectIndex;
     ObjectType *lightingDeviceType = nullptr;
     ObjectType *trussType = nullptr;
     ObjectType *hoistType = nullptr;
@@ -339,6 +341,7 @@ public:
     QSet<SceneObject *> newObjects;
     QSet<QString> stampedUuids;
     QList<std::function<void()>> deferred;
+    QList<std::function<void()>> restores;
     int fixturesInScene = 0;
     int fixturesPlaced = 0;
     int othersInScene = 0;
@@ -408,6 +411,7 @@ public:
     SceneObject *buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
+    std::span<const MvrFlatGeometry> flatOf(const MvrObject &o) const;
     Asset *resourceFor(const MvrGdtfSpec *spec) const;
 
     // --- keys
@@ -615,7 +619,7 @@ void Builder::prepareMeshes()
                          || (o.kind == MvrObject::SceneObject && scenery);
         if (!counts)
             return;
-        for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+        for (const MvrFlatGeometry &g : flatOf(o)) {
             if (!g.entryName.isEmpty() && !seen.contains(g.entryName)) {
                 seen.insert(g.entryName);
                 needed.append(g.entryName);
@@ -623,6 +627,14 @@ void Builder::prepareMeshes()
         }
     });
     if (updateExisting) {
+        // Only a stored model of the same size can hold the same bytes, so
+        // only those are hashed here; the file's own were hashed in the scan.
+        QSet<qsizetype> neededSizes;
+        for (const QString &entry : std::as_const(needed)) {
+            const auto file = geometryScan->meshes.constFind(entry);
+            if (file != geometryScan->meshes.constEnd() && !file->glb.isEmpty())
+                neededSizes.insert(file->glb.size());
+        }
         QSet<QString> inUse;
         for (auto it = storedByUuid.cbegin(); it != storedByUuid.cend(); ++it) {
             if (!isMeshKind(sceneKinds.value(it.key(), -1)))
@@ -638,7 +650,7 @@ void Builder::prepareMeshes()
         }
         inUse.remove(QString());
         for (const QString &id : std::as_const(inUse)) {
-            if (const auto raw = assetStore->asset<ImageAsset>(id))
+            if (const auto raw = assetStore->asset<ImageAsset>(id); raw && neededSizes.contains(raw->data.size()))
                 meshHashes.insert(mvrSha1Hex(raw->data), id);
         }
     }
@@ -650,7 +662,7 @@ void Builder::prepareMeshes()
         const auto file = geometryScan->meshes.constFind(entry);
         if (file == geometryScan->meshes.constEnd() || file->glb.isEmpty())
             continue;
-        const QString hash = mvrSha1Hex(file->glb);
+        const QString hash = file->sha1.isEmpty() ? mvrSha1Hex(file->glb) : file->sha1;
         QString id = meshHashes.value(hash);
         if (id.isEmpty()) {
             id = Model3DImporter::ingestModel(assetStore, file->glb, QStringLiteral("glb"),
@@ -715,10 +727,15 @@ ObjectType *Builder::typeForKind(int kind) const
     }
 }
 
+std::span<const MvrFlatGeometry> Builder::flatOf(const MvrObject &o) const
+{
+    return geometryScan->objectGeometry(objectIndex.value(&o, -1));
+}
+
 QList<MeshPart> Builder::meshParts(const MvrObject &o) const
 {
     QList<MeshPart> parts;
-    for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+    for (const MvrFlatGeometry &g : flatOf(o)) {
         if (g.entryName.isEmpty())
             continue;
         const QString id = meshAssets.value(g.entryName);
@@ -1005,7 +1022,9 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
 {
     SceneObject *stored = takeStored(o.uuid);
     addFramePoint(world);
-    auto *storedGroup = dynamic_cast<SceneGroup *>(stored);
+    // Lighting devices and hoists are groups too, but their members are
+    // their own body parts: only a plain group may take the file's members.
+    auto *storedGroup = stored && compatible(o, stored) ? dynamic_cast<SceneGroup *>(stored) : nullptr;
     if (stored && !storedGroup) {
         kindMismatches.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
@@ -1177,7 +1196,7 @@ SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &wo
     const QList<MeshPart> parts = meshParts(o);
     const bool single = parts.size() == 1 && MvrMat::isIdentity(parts[0].matrix, 1e-6);
     const Transform3D t = freshLocal(world, ctx);
-    for (const MvrFlatGeometry &g : MvrGeometryIngest::flatten(o.geometries, *geometryScan)) {
+    for (const MvrFlatGeometry &g : flatOf(o)) {
         if (g.entryName.isEmpty() || meshAssets.contains(g.entryName))
             continue;
         if (!geometryScan->dracoFiles.contains(g.entryName) && !geometryScan->separateFiles.contains(g.entryName)
@@ -1242,6 +1261,22 @@ QString Builder::positionNameOf(const MvrObject &o) const
     return o.position.isEmpty() ? QString() : positionNames.value(o.position);
 }
 
+QList<MvrAddress> sortedByBreak(QList<MvrAddress> addresses)
+{
+    std::stable_sort(addresses.begin(), addresses.end(),
+                     [](const MvrAddress &a, const MvrAddress &b) { return a.dmxBreak < b.dmxBreak; });
+    return addresses;
+}
+
+// The "break:address" pairs from the given index on, joined by ";".
+QString breakPairs(const QList<MvrAddress> &sorted, qsizetype from)
+{
+    QStringList pairs;
+    for (qsizetype i = from; i < sorted.size(); ++i)
+        pairs.append(QStringLiteral("%1:%2").arg(sorted[i].dmxBreak).arg(sorted[i].address));
+    return pairs.join(QLatin1Char(';'));
+}
+
 void Builder::setFixtureKeys(LightingDevice *device, const MvrObject &o, const MvrGdtfSpec *spec, bool resolveMode)
 {
     if (!device)
@@ -1269,21 +1304,16 @@ void Builder::setFixtureKeys(LightingDevice *device, const MvrObject &o, const M
     if (o.hasUnitNumber)
         setOwn(device, MvrKeys::kLdUnitNumber, QString::number(o.unitNumber));
 
-    QList<MvrAddress> addresses = o.addresses;
-    std::stable_sort(addresses.begin(), addresses.end(),
-                     [](const MvrAddress &a, const MvrAddress &b) { return a.dmxBreak < b.dmxBreak; });
+    const QList<MvrAddress> addresses = sortedByBreak(o.addresses);
     int universe = 0;
     int address = 0;
     if (!addresses.isEmpty() && addresses.front().address > 0) {
         universe = (addresses.front().address - 1) / 512 + 1;
         address = (addresses.front().address - 1) % 512 + 1;
     }
-    QStringList extra;
-    for (qsizetype i = 1; i < addresses.size(); ++i)
-        extra.append(QStringLiteral("%1:%2").arg(addresses[i].dmxBreak).arg(addresses[i].address));
     setOwn(device, MvrKeys::kLdUniverse, universe);
     setOwn(device, MvrKeys::kLdAddress, address);
-    setBag(device, MvrBag::kExtraBreaks, extra.join(QLatin1Char(';')));
+    setBag(device, MvrBag::kExtraBreaks, breakPairs(addresses, 1));
     if (!o.function.isEmpty())
         setOwn(device, MvrKeys::kLdPurpose, o.function);
 
@@ -1337,6 +1367,8 @@ void Builder::setObjectKeys(DocumentObject *object, const MvrObject &o)
     setBag(object, MvrBag::kCastShadow, o.hasCastShadow && o.castShadow);
     setBag(object, MvrBag::kMultipatch, o.multipatch);
     setBag(object, MvrBag::kChildPosition, o.childPosition);
+    // Without a patch of its own, every address is kept for the export.
+    setBag(object, MvrBag::kExtraBreaks, breakPairs(sortedByBreak(o.addresses), 0));
     setBag(object, MvrBag::kExtraXml, o.extraXml + networksXml(o.networks));
 }
 
@@ -1501,7 +1533,9 @@ void Builder::restoreRebuilt(const QString &uuid, SceneObject *object, bool repa
                 .arg(it->droppedValues));
     if (it->attachedPoses.isEmpty() && it->inboundLinks.isEmpty() && it->parentGroupId.isNull())
         return;
-    deferred.append([this, uuid, object, reparent] {
+    // Restores run before every other deferred update: an attached object the
+    // file also moves must end at the file's pose, whichever the file lists first.
+    restores.append([this, uuid, object, reparent] {
         const Rebuilt record = rebuilt.value(uuid);
         if (reparent && !record.parentGroupId.isNull() && !object->parentGroupLink().linkedObject()) {
             if (auto *group = dynamic_cast<SceneGroup *>(document->objectById(record.parentGroupId))) {
@@ -1624,6 +1658,11 @@ ImportOutcome Builder::assemble()
         outcome.notes.append(QStringLiteral("%1 couldn't be loaded (%2). Those scene objects were left out.")
                                  .arg(mvrCountPhrase(int(failedModels.size()), "3D model", "3D models"),
                                       mvrExamples(failedModels, MvrExampleForm::Report)));
+    if (const int n = geometryScan->cutScenePlacementObjects; n > 0)
+        outcome.notes.append(QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
+                                            "(%1). %2 came in without some of %3 parts.")
+                                 .arg(MvrGeometryIngest::kMaxScenePlacements)
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "its" : "their")));
     if (scaleIgnored > 0)
         outcome.notes.append(QStringLiteral("%1 had a scale in the file that VRO Quillet can't apply to that kind of "
                                             "object. They came in at their normal size.")
@@ -1676,6 +1715,8 @@ ImportOutcome Builder::run()
     if (fixturesInScene > 0)
         prepareResources();
     ensureObjectTypes();
+    objectIndex.reserve(fixturesInScene + othersInScene);
+    walkScene(*scene, [&](const MvrObject &o) { objectIndex.insert(&o, objectIndex.size()); });
     prepareMeshes();
     prepareGdtfBlobs();
     if (!storedByUuid.isEmpty()) {
@@ -1704,6 +1745,10 @@ ImportOutcome Builder::run()
     }
     progress(QStringLiteral("Building views…"), 0.96, true);
     document->endBulkAdd();
+    const QList<std::function<void()>> restoreActions = std::move(restores);
+    restores.clear();
+    for (const auto &action : restoreActions)
+        action();
     const QList<std::function<void()>> actions = std::move(deferred);
     deferred.clear();
     for (const auto &action : actions)

@@ -507,3 +507,45 @@ TEST(MvrXmlReaderTest, ResetsTheSceneAndKeepsEarlierWarnings)
     // A null error pointer is allowed.
     EXPECT_FALSE(MvrXmlReader::read(QByteArray("<x/>"), r.scene, r.warnings, nullptr));
 }
+
+TEST(MvrXmlReaderTest, WarningsCarryTheirKind)
+{
+    const QByteArray badMatrix = "<Truss uuid=\"" + mvrId(1).toLatin1()
+                               + "\" name=\"T\"><Matrix>{nan,0,0}{0,1,0}{0,0,1}{0,0,0}</Matrix></Truss>";
+    struct Row
+    {
+        const char *name;
+        QByteArray xml;
+        QList<MvrReadWarning::Kind> kinds;
+    };
+    const Row rows[] = {
+        {"current version", sceneWith(""), {}},
+        {"newer version", sceneWith("", "verMajor=\"2\" verMinor=\"0\""), {MvrReadWarning::NewerVersion}},
+        {"unreadable matrix", sceneWith(badMatrix), {MvrReadWarning::BadMatrices}},
+        {"offset layer", "<GeneralSceneDescription><Scene><Layers><Layer><Matrix>{1,0,0}{0,1,0}{0,0,1}{5,0,1}"
+                         "</Matrix></Layer></Layers></Scene></GeneralSceneDescription>",
+         {MvrReadWarning::LayerTransformDropped}},
+        {"all three", "<GeneralSceneDescription verMajor=\"9\"><Scene><Layers><Layer><Matrix>{1,0,0}{0,1,0}{0,0,1}"
+                      "{5,0,1}</Matrix><ChildList>" + badMatrix + "</ChildList></Layer></Layers></Scene>"
+                      "</GeneralSceneDescription>",
+         {MvrReadWarning::NewerVersion, MvrReadWarning::BadMatrices, MvrReadWarning::LayerTransformDropped}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrScene scene;
+        QList<MvrReadWarning> kinded;
+        QString error;
+        ASSERT_TRUE(MvrXmlReader::read(row.xml, scene, kinded, &error)) << error.toStdString();
+        QList<MvrReadWarning::Kind> kinds;
+        for (const MvrReadWarning &w : kinded) {
+            kinds.append(w.kind);
+            EXPECT_FALSE(w.text.isEmpty());
+        }
+        EXPECT_EQ(kinds, row.kinds);
+        // The plain overload gives the same texts in the same order.
+        const Read plain = readXml(row.xml);
+        ASSERT_EQ(plain.warnings.size(), kinded.size());
+        for (qsizetype i = 0; i < kinded.size(); ++i)
+            EXPECT_EQ(plain.warnings[i], kinded[i].text);
+    }
+}

@@ -53,6 +53,28 @@ inline void mvrScanFuzzOne(const std::uint8_t *data, std::size_t size)
                     __builtin_trap();
         }
     }
+    // Every object has its slice of the kept geometry, within the scene's bound.
+    qsizetype objects = 0;
+    for (const VRO::MvrLayer &layer : scene.layers)
+        VRO::MvrScene::forEachObject(layer.objects, [&](const VRO::MvrObject &) { ++objects; });
+    if (result.objectPartStart.size() != objects + 1
+        || result.objectParts.size() > VRO::MvrGeometryIngest::kMaxScenePlacements
+        || result.cutScenePlacementObjects < 0 || result.cutScenePlacementObjects > objects)
+        __builtin_trap();
+    qsizetype parts = 0;
+    for (qsizetype i = 0; i < objects; ++i) {
+        for (const VRO::MvrFlatGeometry &flat : result.objectGeometry(i)) {
+            ++parts;
+            if (!flat.entryName.isEmpty() && !result.meshes.contains(flat.entryName))
+                __builtin_trap();
+        }
+    }
+    if (parts != result.objectParts.size())
+        __builtin_trap();
+    for (const VRO::MvrMeshFile &file : result.meshes) {
+        if (file.glb.isEmpty() != file.sha1.isEmpty())
+            __builtin_trap();
+    }
 }
 
 } // namespace vro_fuzz

@@ -413,3 +413,47 @@ TEST(MvrImportSource, DeepestAllowedNestingIsBuilt)
     EXPECT_NEAR(devices[0]->worldMatrix()[3][0], (10.0 * depth + 1.0) * 10.0, 1e-6);
     EXPECT_EQ(drawing.all<SceneGroup>("SceneGroup").size(), size_t(depth));
 }
+
+TEST(MvrImportSource, SeveralBreaksWarnOnlyForFixturesAndSayWhatIsKept)
+{
+    const auto withAddresses = [](const char *element, int id, const QByteArray &addresses) {
+        return "<" + QByteArray(element) + " uuid=\"" + mvrId(id).toLatin1() + "\" name=\"O" + QByteArray::number(id)
+             + "\"><Matrix>{1,0,0}{0,1,0}{0,0,1}{0,0,0}</Matrix><Addresses>" + addresses + "</Addresses></"
+             + QByteArray(element) + ">";
+    };
+    const QByteArray three = "<Address break=\"0\">1</Address><Address break=\"1\">2.1</Address>"
+                             "<Address break=\"2\">9</Address>";
+    struct Row
+    {
+        const char *name;
+        QByteArray content;
+        const char *warning;
+    };
+    const Row rows[] = {
+        {"one fixture", withAddresses("Fixture", 1, three),
+         "1 fixture is patched across more than one DMX break. The first address becomes the patch; the others are "
+         "kept for export."},
+        {"two fixtures and a truss", withAddresses("Fixture", 1, three) + withAddresses("Fixture", 2, three)
+                                        + withAddresses("Truss", 3, three),
+         "2 fixtures are patched across more than one DMX break. The first address becomes the patch; the others are "
+         "kept for export."},
+        {"other kinds keep every address", withAddresses("Truss", 3, three) + withAddresses("VideoScreen", 4, three),
+         nullptr},
+        {"one address each", withAddresses("Fixture", 1, "<Address break=\"0\">1</Address>"), nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = writeTo(dir, QStringLiteral("breaks.mvr"),
+                                     makeZip({{"GeneralSceneDescription.xml", gsd(layer("L", row.content)), true}}));
+        MvrImportSource importer;
+        const ImportReport report = importer.scan(path, ImportContext{});
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        QStringList breakWarnings;
+        for (const QString &w : report.warnings) {
+            if (w.contains(QStringLiteral("DMX break")))
+                breakWarnings.append(w);
+        }
+        EXPECT_EQ(breakWarnings, row.warning ? QStringList{QString::fromLatin1(row.warning)} : QStringList{});
+    }
+}

@@ -6,6 +6,8 @@
 
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/Transform3D.h"
+#include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -213,4 +215,112 @@ TEST(MvrReimport, UnchangedModelsAndHoistsAreUpdatedInPlace)
     EXPECT_NEAR(attribute(stored->equipment(), "chainDrop")->toVariant().toDouble(), 20000, 1e-9);
     EXPECT_NEAR(attribute(stored->equipment(), "chainLength")->toVariant().toDouble(), 20000, 1e-9);
     EXPECT_NEAR(stored->chainDrop(), 20000, 1e-9);
+}
+
+TEST(MvrReimport, GroupOverAStoredDeviceOrHoistLeavesItAsItIs)
+{
+    MvrObject hoist = mvrObject(MvrObject::Support, 1, QStringLiteral("Hoist A"));
+    hoist.matrix = at(0, 0, 9000);
+    hoist.chainLength = 1000;
+    struct Row
+    {
+        const char *name;
+        MvrObject stored;
+        const char *typeName;
+    };
+    const Row rows[] = {
+        {"lighting device", spot("head.gdtf", "Basic"), "LightingDevice"},
+        {"hoist", hoist, "HoistObject"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        ASSERT_TRUE(drawing.build(ScannedMvr(sceneWith({row.stored}), files()).input()).ok);
+        auto *stored = drawing.all<SceneGroup>(row.typeName).front();
+        const std::vector<DocumentObject *> bodyBefore = stored->childrenLink().linkedObjects();
+        ASSERT_FALSE(bodyBefore.empty());
+        const glm::dvec3 locationBefore = stored->location();
+        const QVariant universeBefore = attribute(stored, "universe") ? attribute(stored, "universe")->toVariant()
+                                                                      : QVariant();
+        auto *body = dynamic_cast<AssetInstance *>(bodyBefore.front());
+        DocumentObject *resourceBefore = body ? body->symbolAsset().linkedObject() : nullptr;
+
+        // The same UUID now names a group holding a focus point.
+        MvrObject group = mvrObject(MvrObject::GroupObject, 1, QStringLiteral("Group A"));
+        group.matrix = at(3000, 0, 0);
+        group.children.push_back(mvrObject(MvrObject::FocusPoint, 5, QStringLiteral("DSC")));
+        const ImportOutcome outcome = drawing.build(ScannedMvr(sceneWith({group}), files()).input());
+        ASSERT_TRUE(outcome.ok);
+
+        EXPECT_EQ(stored->childrenLink().linkedObjects(), bodyBefore) << "no member joins the body parts";
+        EXPECT_EQ(stored->location(), locationBefore);
+        if (body)
+            EXPECT_EQ(body->symbolAsset().linkedObject(), resourceBefore);
+        if (attribute(stored, "universe"))
+            EXPECT_EQ(attribute(stored, "universe")->toVariant(), universeBefore);
+        EXPECT_EQ(MvrIdentity::storedUuid(stored), mvrId(1));
+        SceneGroup *made = nullptr;
+        for (SceneGroup *g : drawing.all<SceneGroup>("SceneGroup"))
+            made = g->label() == QStringLiteral("Group A") ? g : made;
+        // Expectations only, so a failing row does not hide the next one.
+        EXPECT_NE(made, nullptr) << "the members come in as a new group";
+        if (made) {
+            EXPECT_EQ(made->childrenLink().size(), 1);
+            if (made->childrenLink().size() == 1)
+                EXPECT_EQ(made->childrenLink().linkedObjects().front()->label(), QStringLiteral("DSC"));
+            EXPECT_NE(MvrIdentity::storedUuid(made), mvrId(1)) << "the UUID stays with the stored object";
+        }
+        EXPECT_TRUE(outcome.detailLines.contains(
+            QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
+                           "group): Group A (%1)")
+                .arg(mvrId(1))))
+            << outcome.detailLines.join('\n').toStdString();
+    }
+}
+
+TEST(MvrReimport, FixtureOnARebuiltTrussEndsAtTheFilesPoseInEitherOrder)
+{
+    struct Row
+    {
+        const char *name;
+        bool fixtureFirst;
+    };
+    const Row rows[] = {{"fixture listed first", true}, {"truss listed first", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrDrawing drawing;
+        ASSERT_TRUE(
+            drawing.build(ScannedMvr(sceneWith({truss("box.glb"), spot("head.gdtf", "Basic")}), files()).input()).ok);
+        const auto trussNamed = [&] {
+            SceneObject3D *found = nullptr;
+            for (SceneObject3D *m : drawing.all<SceneObject3D>("SceneObject3D"))
+                found = m->label() == QStringLiteral("Truss A") ? m : found;
+            return found;
+        };
+        SceneObject3D *oldTruss = trussNamed();
+        ASSERT_NE(oldTruss, nullptr);
+        LightingDevice *device = drawing.all<LightingDevice>("LightingDevice").front();
+        const glm::dmat4 world = device->worldMatrix();
+        device->attachParentLink().setLink(oldTruss);
+        const Transform3D local = Transform3D::fromMatrix(glm::inverse(oldTruss->worldMatrix()) * world);
+        device->setLocation(local.location);
+        device->setRotation(local.rotation);
+        ASSERT_EQ(device->worldMatrix()[3], glm::dvec4(10000, 0, 50000, 1));
+
+        MvrObject moved = spot("head.gdtf", "Basic");
+        moved.matrix = at(2500, 0, 5500);
+        const MvrObject rebuiltTruss = truss("big.glb");
+        std::vector<MvrObject> objects = row.fixtureFirst ? std::vector<MvrObject>{moved, rebuiltTruss}
+                                                          : std::vector<MvrObject>{rebuiltTruss, moved};
+        const ImportOutcome outcome = drawing.build(ScannedMvr(sceneWith(objects), files()).input());
+        ASSERT_TRUE(outcome.ok);
+        SceneObject3D *newTruss = trussNamed();
+        ASSERT_NE(newTruss, nullptr);
+        EXPECT_NE(newTruss, oldTruss);
+        EXPECT_EQ(device->attachParentLink().linkedObject(), newTruss) << "hung on the new truss";
+        const glm::dvec4 at = device->worldMatrix()[3];
+        EXPECT_NEAR(at.x, 25000, 1e-6);
+        EXPECT_NEAR(at.y, 0, 1e-6);
+        EXPECT_NEAR(at.z, 55000, 1e-6);
+    }
 }

@@ -357,3 +357,98 @@ TEST(MvrGeometryIngest, ComplianceNeedsReadableJsonNoExtensionsAndEmbeddedData)
         EXPECT_EQ(GltfCompliance::isSelfContained(row.bytes), row.compliant);
     }
 }
+
+TEST(MvrGeometryIngest, OneSymbolPlacedFromManyObjectsIsCutAtTheSceneBound)
+{
+    // A symbol of as many parts as one reference may unfold, placed from
+    // objects in turn; a plain model counts as one part.
+    const qsizetype big = MvrGeometryIngest::kMaxSymbolParts;
+    const qsizetype fill = MvrGeometryIngest::kMaxScenePlacements / big;
+    struct Row
+    {
+        const char *name;
+        int objects;
+        bool trailingModel;
+        qsizetype kept;
+        int cutObjects;
+    };
+    const Row rows[] = {
+        {"ten million asked", 1000, false, MvrGeometryIngest::kMaxScenePlacements, int(1000 - fill)},
+        {"exactly the bound", int(fill), false, MvrGeometryIngest::kMaxScenePlacements, 0},
+        {"one object past it", int(fill) + 1, false, MvrGeometryIngest::kMaxScenePlacements, 1},
+        {"a plain model past it", int(fill), true, MvrGeometryIngest::kMaxScenePlacements, 1},
+        {"small", 5, false, 5 * big, 0},
+    };
+    MvrSymdef symbol{mvrId(1), QStringLiteral("Grid"), {}};
+    for (qsizetype i = 0; i < big; ++i)
+        symbol.geometries.append(fileGeometry(QStringLiteral("part.glb"), at(double(i), 0, 0)));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        MvrScene scene;
+        scene.symdefs = {symbol};
+        scene.layers.append(MvrLayer{});
+        for (int i = 0; i < row.objects; ++i)
+            scene.layers[0].objects.push_back(trussWith(10 + i, {symbolOf(mvrId(1), at(0, 1000.0 * i, 0))}));
+        if (row.trailingModel)
+            scene.layers[0].objects.push_back(trussWith(5, {fileGeometry(QStringLiteral("part.glb"))}));
+        MvrArchiveReader archive;
+        QString error;
+        bool unsupported = false;
+        ASSERT_TRUE(archive.open(mvrArchive(MvrScene{}, {{"part.glb", gdtfFixture("box.glb"), false}}), &error,
+                                 &unsupported));
+        const MvrGeometryIngest::ScanResult r = MvrGeometryIngest::scan(scene, archive);
+        EXPECT_EQ(r.objectParts.size(), row.kept);
+        EXPECT_EQ(r.cutScenePlacementObjects, row.cutObjects);
+        EXPECT_EQ(r.cutSymdefRefs, 0) << "the per-reference bound is not what cut";
+        const qsizetype objects = qsizetype(scene.layers[0].objects.size());
+        ASSERT_EQ(r.objectPartStart.size(), objects + 1);
+        qsizetype sum = 0;
+        for (qsizetype i = 0; i < objects; ++i) {
+            const auto parts = r.objectGeometry(i);
+            EXPECT_TRUE(parts.empty() || qsizetype(parts.size()) == big || row.trailingModel) << i;
+            sum += qsizetype(parts.size());
+        }
+        EXPECT_EQ(sum, row.kept);
+        EXPECT_EQ(r.objectGeometry(0).size(), size_t(big));
+        EXPECT_EQ(r.objectGeometry(0)[3].matrix, at(3, 0, 0));
+        EXPECT_TRUE(r.objectGeometry(objects).empty()) << "past the last object";
+        EXPECT_TRUE(r.objectGeometry(-1).empty());
+    }
+}
+
+TEST(MvrGeometryIngest, EachObjectsGeometryAndModelHashesComeFromTheScan)
+{
+    const QByteArray box = gdtfFixture("box.glb");
+    MvrScene scene;
+    scene.symdefs = {{mvrId(1), QStringLiteral("S"), {fileGeometry(QStringLiteral("box.glb"), at(0, 0, 5)),
+                                                      symbolOf(mvrId(404))}}};
+    MvrObject outer = trussWith(5, {symbolOf(mvrId(1), at(100, 0, 0)), fileGeometry(QStringLiteral("gone.glb"))});
+    outer.children.push_back(trussWith(6, {fileGeometry(QStringLiteral("box.glb"), at(0, 7, 0))}));
+    scene.layers.append(MvrLayer{});
+    scene.layers[0].objects.push_back(outer);
+    scene.layers.append(MvrLayer{});
+    scene.layers[1].objects.push_back(trussWith(7, {}));
+    scene.layers[1].objects.push_back(trussWith(8, {symbolOf(mvrId(1))}));
+    const ScannedMvr scanned(scene, {{"box.glb", box, false}});
+    const MvrGeometryIngest::ScanResult &r = scanned.geometry;
+    // Pre-order across the layers: outer, its child, then the second layer.
+    const std::vector<const MvrObject *> order{&scene.layers[0].objects[0], &scene.layers[0].objects[0].children[0],
+                                               &scene.layers[1].objects[0], &scene.layers[1].objects[1]};
+    ASSERT_EQ(r.objectPartStart.size(), qsizetype(order.size()) + 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<MvrFlatGeometry> expected = MvrGeometryIngest::flatten(order[i]->geometries, r);
+        const auto got = r.objectGeometry(qsizetype(i));
+        ASSERT_EQ(qsizetype(got.size()), expected.size());
+        for (qsizetype k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(got[size_t(k)].entryName, expected[k].entryName);
+            EXPECT_EQ(got[size_t(k)].fileName, expected[k].fileName);
+            EXPECT_EQ(got[size_t(k)].matrix, expected[k].matrix);
+        }
+    }
+    EXPECT_EQ(r.objectGeometry(0)[0].matrix, at(100, 0, 5));
+    const MvrMeshFile file = r.meshes.value(QStringLiteral("box.glb"));
+    ASSERT_FALSE(file.glb.isEmpty());
+    EXPECT_EQ(file.sha1, QString::fromLatin1(QCryptographicHash::hash(file.glb, QCryptographicHash::Sha1).toHex()));
+    EXPECT_EQ(file.sha1.size(), 40);
+}

@@ -673,3 +673,37 @@ TEST(MvrSceneBuilder, RepeatedUuidsAndChildFixtures)
     EXPECT_EQ(again.summary, QStringLiteral("Updated 2 and added 1 fixture from rig.mvr."));
     EXPECT_EQ(drawing.all<LightingDevice>("LightingDevice").size(), 4u);
 }
+
+TEST(MvrSceneBuilder, SceneWidePlacementCutIsReportedOnce)
+{
+    // Ten million placements of a symbol whose parts the archive lacks: the
+    // build walks what the scan kept and says once that some were cut.
+    MvrScene s;
+    MvrSymdef symbol{mvrId(1), QStringLiteral("Grid"), {}};
+    for (int i = 0; i < MvrGeometryIngest::kMaxSymbolParts; ++i) {
+        MvrGeometry g;
+        g.fileName = QStringLiteral("gone.glb");
+        g.matrix = at(i, 0, 0);
+        symbol.geometries.append(g);
+    }
+    s.symdefs = {symbol};
+    std::vector<MvrObject> objects;
+    for (int i = 0; i < 1000; ++i) {
+        MvrObject o = trussOf(10 + i, QStringLiteral("T%1").arg(i), {}, at(0, 1000.0 * i, 0));
+        MvrGeometry g;
+        g.kind = 1;
+        g.symdef = mvrId(1);
+        o.geometries.append(g);
+        objects.push_back(o);
+    }
+    s.layers = {layerOf(QString(), QStringLiteral("L"), objects)};
+    const ScannedMvr scanned(s);
+    ASSERT_EQ(scanned.geometry.cutScenePlacementObjects, 900);
+    MvrDrawing drawing;
+    const ImportOutcome outcome = drawing.build(scanned.input());
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString note = QStringLiteral("The file places more 3D parts than VRO Quillet brings in from one file "
+                                        "(1000000). 900 objects came in without some of their parts.");
+    EXPECT_EQ(outcome.notes.count(note), 1) << outcome.notes.join('\n').toStdString();
+    EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), 1000u) << "every truss is still placed";
+}
