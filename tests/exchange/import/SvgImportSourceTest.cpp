@@ -148,6 +148,20 @@ TEST(SvgImportSource, HostileFilesScanQuicklyAndLoadNothing)
     }
 }
 
+TEST(SvgImportSource, OnePathOfFiftyMegabytesImportsWithinItsBudget)
+{
+    // Two bytes a number, the densest curve data there is.
+    QByteArray d = "M0 0c";
+    d.reserve(50 << 20);
+    while (d.size() < (50 << 20))
+        d += "-0-0-1-0-1-1";
+    Scanned s("one.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path d='" + d + "'/></svg>");
+    ASSERT_TRUE(s.report.ok) << s.report.error.toStdString();
+    const ImportOutcome outcome = s.importer.apply(s.report, {}, s.context);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.summary, "Imported one.svg (1 object)");
+}
+
 TEST(SvgImportSource, AnImageNamingAFifoNeverBlocksTheScan)
 {
     // Qt's renderer opens the files an <image> names; a FIFO would block it
