@@ -248,12 +248,33 @@ const std::array<const char *, 11> kProps = {"fill",        "fill-opacity", "str
 SvgPaint resolvePaint(const SvgPaint &parent, const QXmlStreamAttributes &attributes)
 {
     SvgPaint paint = parent;
-    for (const char *prop : kProps) {
-        if (attributes.hasAttribute(L(prop)))
-            applyPresentationProp(paint, QString::fromLatin1(prop), attributes.value(L(prop)));
+    // One pass over the element's attributes, then the properties in their
+    // fixed order: a shape's few attributes are met once, not once a name.
+    std::array<QStringView, kProps.size()> values;
+    std::array<bool, kProps.size()> present{};
+    QStringView style;
+    bool hasStyle = false;
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        const QStringView name = attribute.qualifiedName();
+        if (name == L("style")) {
+            style = attribute.value();
+            hasStyle = true;
+            continue;
+        }
+        for (size_t i = 0; i < kProps.size(); ++i) {
+            if (name == QLatin1String(kProps[i])) {
+                values[i] = attribute.value();
+                present[i] = true;
+                break;
+            }
+        }
     }
-    if (attributes.hasAttribute(L("style"))) {
-        for (QStringView piece : attributes.value(L("style")).split(u';', Qt::SkipEmptyParts)) {
+    for (size_t i = 0; i < kProps.size(); ++i) {
+        if (present[i])
+            applyPresentationProp(paint, QLatin1String(kProps[i]), values[i]);
+    }
+    if (hasStyle) {
+        for (QStringView piece : style.split(u';', Qt::SkipEmptyParts)) {
             const qsizetype colon = piece.indexOf(u':');
             if (colon >= 0)
                 applyPresentationProp(paint, piece.left(colon), piece.mid(colon + 1));
@@ -386,7 +407,7 @@ SvgParseResult ParseRun::run()
 
 void ParseRun::startElement()
 {
-    const QString name = reader.name().toString();
+    const QStringView name = reader.name();
     const QXmlStreamAttributes a = reader.attributes();
     QTransform ctm = transforms.last();
     if (a.hasAttribute(L("transform")))
@@ -394,7 +415,7 @@ void ParseRun::startElement()
     const SvgPaint paint = resolvePaint(paints.last(), a);
 
     if (name == L("linearGradient") || name == L("radialGradient")) {
-        parseGradientDef(reader, name, a, result);
+        parseGradientDef(reader, name.toString(), a, result);
         return;
     }
     if (name == L("filter")) {

@@ -291,9 +291,19 @@ QList<QPointF> parsePointList(QStringView text)
     return points;
 }
 
-void applyPresentationProp(SvgPaint &paint, QStringView rawName, QStringView rawValue)
+namespace {
+
+// Names compare as trimmed and lower-cased, so without case against the
+// lower-case property names.
+template <typename Name>
+void applyProperty(SvgPaint &paint, Name rawName, QStringView rawValue)
 {
-    const QString name = rawName.trimmed().toString().toLower();
+    const auto trimmedName = rawName.trimmed();
+    struct
+    {
+        decltype(trimmedName) text;
+        bool operator==(QLatin1String other) const { return text.compare(other, Qt::CaseInsensitive) == 0; }
+    } name{trimmedName};
     const QStringView value = rawValue.trimmed();
     if (value.isEmpty())
         return;
@@ -374,6 +384,18 @@ void applyPresentationProp(SvgPaint &paint, QStringView rawName, QStringView raw
                            : value.compare(QLatin1String("end"), Qt::CaseInsensitive) == 0  ? 2
                                                                                               : 0;
     }
+}
+
+} // namespace
+
+void applyPresentationProp(SvgPaint &paint, QStringView name, QStringView value)
+{
+    applyProperty(paint, name, value);
+}
+
+void applyPresentationProp(SvgPaint &paint, QLatin1String name, QStringView value)
+{
+    applyProperty(paint, name, value);
 }
 
 } // namespace VRO::svg

@@ -55,6 +55,7 @@ bool parsePaintColor(QStringView text, QColor &colour, bool &isNone, bool &isUrl
 QTransform parseTransform(QStringView text);
 QList<QPointF> parsePointList(QStringView text);
 void applyPresentationProp(SvgPaint &paint, QStringView name, QStringView value);
+void applyPresentationProp(SvgPaint &paint, QLatin1String name, QStringView value);
 
 // A plain number, 0 when it does not convert or is not finite enough to
 // clamp: the opacity readers' rule.
