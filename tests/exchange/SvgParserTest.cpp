@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -388,4 +389,26 @@ TEST(SvgParser, OnePathOfFiftyMegabytesStaysWithinTheBudget)
     EXPECT_LE(r.primitives[0].points.size(), SvgParser::kPointBudget);
     EXPECT_GT(r.primitives[0].points.size(), SvgParser::kPointBudget / 2);
     EXPECT_EQ(r.droppedOther, 1);
+}
+
+TEST(SvgParser, ParsesOnManyThreadsAtOnceAlike)
+{
+    QByteArray body;
+    for (int i = 0; i < 200; ++i)
+        body += "<rect x='" + QByteArray::number(i) + "' width='3mm' height='2' transform='rotate(" + QByteArray::number(i)
+                + ")' style='fill:rgb(1,2,3)'/><path d='M0 0 A 5 5 0 0 1 10 0'/>";
+    const QByteArray svg = "<svg width='10mm' height='10mm' viewBox='0 0 10 10'>" + body + "</svg>";
+    QList<QFuture<SvgParseResult>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.append(QtConcurrent::run([svg] { return SvgParser::parse(svg); }));
+    const SvgParseResult alone = SvgParser::parse(svg);
+    ASSERT_EQ(alone.primitives.size(), 400);
+    for (QFuture<SvgParseResult> &run : runs) {
+        const SvgParseResult r = run.result();
+        ASSERT_EQ(r.primitives.size(), alone.primitives.size());
+        for (qsizetype i = 0; i < r.primitives.size(); ++i) {
+            EXPECT_EQ(r.primitives[i].transform, alone.primitives[i].transform);
+            EXPECT_EQ(r.primitives[i].points, alone.primitives[i].points);
+        }
+    }
 }
