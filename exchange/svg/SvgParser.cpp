@@ -261,6 +261,10 @@ SvgPaint resolvePaint(const SvgPaint &parent, const QXmlStreamAttributes &attrib
             hasStyle = true;
             continue;
         }
+        // Every property name starts with one of these letters.
+        const char16_t first = name.isEmpty() ? 0 : name.front().unicode();
+        if (first != u'f' && first != u's' && first != u'o' && first != u't')
+            continue;
         for (size_t i = 0; i < kProps.size(); ++i) {
             if (name == QLatin1String(kProps[i])) {
                 values[i] = attribute.value();

@@ -4,6 +4,7 @@
 #include <QXmlStreamAttributes>
 
 #include <cmath>
+#include <cstdint>
 
 namespace VRO::svg {
 
@@ -31,6 +32,43 @@ double toNumber(QStringView text, bool *ok = nullptr)
     if (ok)
         *ok = converted;
     return converted ? v : 0.0;
+}
+
+// Plain decimals of at most 15 digits, read exactly as the platform's
+// conversion reads them: the digits make an exact integer and one division
+// by an exact power of ten rounds once. Path data is mostly such numbers.
+bool exactDecimal(QStringView text, double &value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    std::int64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == u'.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    double v = double(mantissa);
+    if (fraction > 0)
+        v /= kPowers[fraction];
+    value = negative ? -v : v;
+    return true;
 }
 
 } // namespace
@@ -107,7 +145,13 @@ double PathScanner::readNumber(bool &ok)
         if (exponentDigits == 0)
             m_pos = mark;
     }
-    return toNumber(QStringView(m_text).mid(start, m_pos - start), &ok);
+    const QStringView number = QStringView(m_text).mid(start, m_pos - start);
+    double quick = 0;
+    if (exactDecimal(number, quick)) {
+        ok = true;
+        return quick;
+    }
+    return toNumber(number, &ok);
 }
 
 double attrNum(const QXmlStreamAttributes &attributes, QLatin1String name, double fallback)

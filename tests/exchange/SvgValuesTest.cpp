@@ -62,6 +62,21 @@ TEST(SvgValues, NumbersScanAsPathDataNeedsThem)
     }
 }
 
+TEST(SvgValues, NumbersReadExactlyAsThePlatformConvertsThem)
+{
+    // The scanner's own fast reading of plain decimals must agree to the bit.
+    for (const char *text : {"0.1", "0.3", "2.675", "-.5", "5.", "123456789012345", "1234567890123456", "0.000000000000001",
+                             "3.14159265358979", "999999999999999", "0.123456789012345", "7e-3", "+00012.50",
+                             "1e308", "4.35", "0.7"}) {
+        PathScanner scanner(QString::fromLatin1(text));
+        bool ok = false;
+        const double read = scanner.readNumber(ok);
+        ASSERT_TRUE(ok) << text;
+        EXPECT_EQ(read, QString::fromLatin1(text).toDouble()) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(QString::fromLatin1(text).toDouble())) << text;
+    }
+}
+
 TEST(SvgValues, LengthsAreCssPixels)
 {
     const struct
