@@ -41,7 +41,8 @@ public:
 
     // Every SVG coordinate is multiplied by unitScale and scale; SVG's y axis
     // is kept as it is. Opens no transaction and no bulk add: the caller's
-    // record what is made. Shapes whose geometry is not finite are left out.
+    // record what is made. Shapes whose geometry is not finite are left out
+    // and counted in droppedOther.
     static SvgBuildResult build(Document *doc, const SvgParseResult &parsed, const QString &name, double unitScale,
                                 double scale, bool placeActor);
 };
