@@ -17,6 +17,7 @@ PACKAGES=(
   libqt6quickwidgets6 libqt6svgwidgets6 libqt6pdfwidgets6 libqt6openglwidgets6
   zlib1g-dev libsqlite3-dev sqlite3 libassimp-dev python3.11-dev python3-dev pybind11-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  librsvg2-tests
   unzip libxml2-utils clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   libxtst-dev xdotool

@@ -120,7 +120,7 @@ Asset *buildSymbolAsset(Document *document, const GdtfImporter::GdtfFixture &fix
     if (!document || fixture.thumbnailSvg.isEmpty())
         return nullptr;
     const SvgParseResult parsed = SvgParser::parse(fixture.thumbnailSvg);
-    if (!parsed.success || parsed.shapes.isEmpty())
+    if (!parsed.ok || parsed.primitives.isEmpty())
         return nullptr;
     document->beginBulkAdd();
     const SvgBuildResult built = SvgImporter::build(document, parsed, fixture.longName, 10.0, 1.0, false);

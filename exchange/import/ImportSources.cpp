@@ -11,6 +11,7 @@
 #include "exchange/mvrimport/MvrSceneBuilder.h"
 #include "mesh/model/Model3DImporter.h"
 #include "exchange/svg/SvgImporter.h"
+#include "exchange/svg/SvgParser.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QSet>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <array>
@@ -332,22 +334,51 @@ SvgImportSource::SvgImportSource()
 {
 }
 
+namespace {
+
+// Qt's renderer reads the local files an <image> names (a FIFO there would
+// block for good), so it is asked only about drawings without images.
+bool platformRendererAccepts(const QByteArray &bytes)
+{
+    QSvgRenderer renderer(bytes);
+    return renderer.isValid();
+}
+
+QString countNote(const char *text, int count)
+{
+    return QObject::tr(text).arg(count);
+}
+
+} // namespace
+
 ImportReport SvgImportSource::scan(const QString &path, const ImportContext &)
 {
     ImportReport report = baseReport(path, QStringLiteral("SVG Image"));
     baseName = report.name;
+    fileName = QFileInfo(path).fileName();
+    parsed = SvgParseResult();
     QByteArray bytes;
     QString error;
-    if (!readCapped(path, kMaxSvgBytes, &bytes, &error))
+    if (!readCapped(path, kMaxSvgBytes, &bytes, &error, QObject::tr("Could not open %1").arg(fileName)))
         return failed(report, error);
     parsed = SvgParser::parse(bytes);
-    if (!parsed.success)
-        return failed(report, parsed.error.isEmpty() ? QObject::tr("The SVG file could not be read.") : parsed.error);
-    if (parsed.shapes.isEmpty()) {
+    if (parsed.droppedImages == 0 && !platformRendererAccepts(bytes))
+        return failed(report, QObject::tr("%1 is not a valid SVG file.").arg(fileName));
+    if (!parsed.ok)
+        return failed(report, QObject::tr("Could not parse %1: %2").arg(fileName, parsed.error));
+    if (parsed.primitives.isEmpty()) {
         report.nothingToImport = true;
-        return failed(report, QObject::tr("%1 holds no shapes to import.").arg(QFileInfo(path).fileName()));
+        return failed(report, QObject::tr("%1 contained no supported geometry (gradients/filters/clip-paths/images "
+                                          "are dropped).")
+                                  .arg(fileName));
     }
-    report.categories.append({QObject::tr("Shapes"), int(parsed.shapes.size()), 0});
+    report.categories.append({QObject::tr("Shapes"), int(parsed.primitives.size()), 0});
+    const std::pair<const char *, qsizetype> definitions[] = {
+        {"Gradients", parsed.gradients.size()}, {"Filters", parsed.filters.size()}, {"Clip paths", parsed.clips.size()}};
+    for (const auto &[label, count] : definitions) {
+        if (count > 0)
+            report.categories.append({QObject::tr(label), int(count), 0});
+    }
     report.ok = true;
     return report;
 }
@@ -357,25 +388,40 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
     Document *document = context.document;
     if (!document)
         return failedOutcome(QObject::tr("No document to import into."));
-    // Pixels at 96 per inch in millimetres, times ten scene units per millimetre.
-    constexpr double kSceneUnitsPerPixel = 2.6458333333333335 * 10.0;
+    // 25.4 / 96 mm per pixel, at ten scene units per millimetre.
+    constexpr double kMillimetresPerPixel = 2.6458333333333335;
     document->openTransaction(QObject::tr("Import SVG"));
-    const SvgBuildResult built = SvgImporter::build(document, parsed, baseName, kSceneUnitsPerPixel, 10.0, true);
-    if (!built.asset) {
-        document->rollbackTransaction();
-        return failedOutcome(QObject::tr("The SVG drawing could not be built."));
-    }
-    auto *actor = document->addObject<Actor>();
-    actor->assetDef().setLink(built.asset);
-    actor->setLocation({context.placement.x(), context.placement.y(), 0.0});
+    document->beginBulkAdd();
+    const SvgBuildResult built = SvgImporter::build(document, parsed, baseName, kMillimetresPerPixel, 10.0, true);
+    document->endBulkAdd();
     document->commitTransaction();
     ImportOutcome outcome;
+    if (!built.asset || built.objectCount == 0) {
+        outcome.error = QObject::tr("No native objects could be built from %1.").arg(fileName);
+        return outcome;
+    }
     outcome.ok = true;
-    outcome.createdObjects.append(actor);
+    if (built.actor)
+        outcome.createdObjects.append(built.actor);
+    outcome.frameRect = built.bounds;
     outcome.refreshLibrary = true;
     outcome.revealSource = QStringLiteral("document");
     outcome.revealItemId = built.asset->id().toString();
-    outcome.summary = QObject::tr("Imported %1 (%2 shapes).").arg(baseName).arg(built.members.size());
+    if (built.flattenedFills > 0)
+        outcome.notes << countNote("%1 fill(s) flattened to a solid colour (unsupported pattern/gradient)",
+                                   built.flattenedFills);
+    if (built.droppedFilters > 0)
+        outcome.notes << countNote("%1 filter effect(s) could not be captured", built.droppedFilters);
+    if (built.droppedClips > 0)
+        outcome.notes << countNote("%1 clip-path/mask(s) could not be captured", built.droppedClips);
+    if (built.droppedImages > 0)
+        outcome.notes << countNote("%1 embedded image(s) dropped", built.droppedImages);
+    if (built.textOutlined)
+        outcome.notes << QObject::tr("text appears to be outlined as paths \u2014 it will not be editable/bindable");
+    outcome.summary = QObject::tr("Imported %1 (%2 object%3)")
+                          .arg(fileName)
+                          .arg(built.objectCount)
+                          .arg(built.objectCount == 1 ? QString() : QStringLiteral("s"));
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 #include "exchange/dwg/DwgImporter.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/importscheme/ImportScheme.h"
-#include "exchange/svg/SvgParser.h"
+#include "exchange/svg/SvgDocument.h"
 
 #include <QByteArray>
 #include <QList>
@@ -78,7 +78,8 @@ private:
     QString fileName;
 };
 
-// SVG drawings: a symbol asset and one placed instance of it.
+// SVG drawings: the scan keeps the parse for apply, which builds a symbol
+// asset of native 2D objects and one actor where the drawing's shapes lie.
 class SvgImportSource : public FixedImportSource
 {
 public:
@@ -89,6 +90,7 @@ public:
 private:
     SvgParseResult parsed;
     QString baseName;
+    QString fileName;
 };
 
 // One GDTF fixture type: a document resource when the document has a

@@ -3,6 +3,9 @@
 #include "ImportTestSupport.h"
 
 #include "canvas/Canvas2DView.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/rig/SceneObject3D.h"
 
@@ -71,6 +74,66 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     EXPECT_NEAR(placed->location().y, expected.y(), 1e-6);
 }
 
+
+TEST(MainWindowImportCanvas, DroppedLogoBecomesASelectedFramedSymbolWithItsLookAndNotes)
+{
+    QTemporaryDir dir;
+    const QString logo = writeFile(
+        dir, "logo.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'><defs>"
+        "<linearGradient id='g'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+        "<filter id='soft'><feGaussianBlur stdDeviation='3'/></filter>"
+        "<clipPath id='half'><rect x='0' y='0' width='50' height='100'/></clipPath></defs>"
+        "<rect x='0' y='0' width='200' height='100' fill='url(#g)'/>"
+        "<circle cx='50' cy='50' r='30' fill='green' filter='url(#soft)'/>"
+        "<ellipse cx='150' cy='50' rx='40' ry='20' clip-path='url(#half)' filter='url(#missing)'/>"
+        "<text x='20' y='90' font-size='12'>Quillet</text><image width='5' height='5'/></svg>");
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Canvas2DView *canvas = window.designCanvasView();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    const QPoint local(canvas->width() / 2, canvas->height() / 2);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QWidget *under = QApplication::widgetAt(canvas->mapToGlobal(local));
+            return under && (under == canvas || canvas->isAncestorOf(under));
+        },
+        15000));
+    ModalAnswer review(acceptDialog);
+    sendDrop(window, {logo}, canvas->mapTo(&window, local));
+    // The review is accepted, then the notes box follows the apply.
+    ASSERT_TRUE(waitFor([&] { return review.texts.size() >= 2; }, 15000)) << review.titles.join(", ").toStdString();
+    EXPECT_EQ(review.titles.last(), "Import Notes");
+    EXPECT_EQ(review.texts.last(), QString::fromUtf8("\u2022 1 filter effect(s) could not be captured\n"
+                                                     "\u2022 1 embedded image(s) dropped"));
+
+    Asset *symbol = nullptr;
+    Actor *actor = nullptr;
+    for (const auto &object : window.document()->objects()) {
+        if (auto *a = dynamic_cast<Asset *>(object.get()); a && a->name() == "logo")
+            symbol = a;
+        if (auto *a = dynamic_cast<Actor *>(object.get()))
+            actor = a;
+    }
+    ASSERT_TRUE(symbol);
+    ASSERT_TRUE(actor);
+    EXPECT_EQ(actor->assetDef().linkedId(), symbol->id());
+    const auto children = symbol->childObjects().linkedObjects();
+    ASSERT_EQ(children.size(), 4u);
+    auto look = [&](size_t i) -> Appearance2D & { return qobject_cast<SceneObject2D *>(children[i])->appearance(); };
+    EXPECT_EQ(look(0).fillType.value(), 2);
+    EXPECT_FALSE(look(0).fillGradient.value().isEmpty());
+    EXPECT_TRUE(look(1).fillFilter.value().contains("blur"));
+    EXPECT_TRUE(look(2).fillClip.value().startsWith("{\"pts\":"));
+    EXPECT_TRUE(qobject_cast<TextObject *>(children[3]));
+
+    EXPECT_EQ(canvas->selectedObjects(), QList<DocumentObject *>{actor});
+    // Framed on the drawing: the canvas centre shows the drawing's centre.
+    const QPointF centre = canvas->camera.screenToWorld(QPointF(canvas->width() / 2.0, canvas->height() / 2.0));
+    const double scene = 2.6458333333333335 * 10;
+    EXPECT_NEAR(centre.x(), 100 * scene, 2 * scene);
+    EXPECT_NEAR(centre.y(), 50 * scene, 2 * scene);
+}
 
 TEST(MainWindowImportCanvas, CapturingASheetWithoutItsSpaceCreatesNothing)
 {

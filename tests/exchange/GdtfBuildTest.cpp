@@ -4,7 +4,9 @@
 
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/AssetInstance.h"
@@ -369,11 +371,14 @@ TEST_F(GdtfBuildTest, DeviceInTheCallersTransactionAndUndo)
     EXPECT_EQ(bag(d, "dmxModes").toStringList(), QStringList({"Basic", "Extended"}));
     EXPECT_DOUBLE_EQ(bag(d, "beamAngle").toDouble(), 0.5235987755982988);
     EXPECT_DOUBLE_EQ(bag(d, "weight").toDouble(), 12.5);
-    // The SVG symbol: stroke 5 SVG units became 50 scene units, then a tenth.
+    // The SVG symbol: stroke 5 SVG units became 50 scene units, then a tenth;
+    // its rectangle stays a rectangle and its line a line.
     const auto members = r.symbolAsset->childObjects().linkedObjects();
     ASSERT_EQ(members.size(), 2u);
-    EXPECT_DOUBLE_EQ(qobject_cast<PolylineObject *>(members[0])->appearance().strokeWidth.value(), 5.0);
-    EXPECT_DOUBLE_EQ(qobject_cast<PolylineObject *>(members[1])->appearance().strokeWidth.value(), 0.0);
+    ASSERT_NE(qobject_cast<RectangleObject *>(members[0]), nullptr);
+    ASSERT_NE(qobject_cast<LineObject *>(members[1]), nullptr);
+    EXPECT_DOUBLE_EQ(qobject_cast<SceneObject2D *>(members[0])->appearance().strokeWidth.value(), 5.0);
+    EXPECT_DOUBLE_EQ(qobject_cast<SceneObject2D *>(members[1])->appearance().strokeWidth.value(), 0.0);
     EXPECT_EQ(text(r.symbolAsset, "EquipmentType"), "Lighting Device");
     const QJsonObject meshMap = QJsonDocument::fromJson(text(r.symbolAsset, "GdtfMeshMap").toUtf8()).object();
     EXPECT_EQ(meshMap.keys(), QStringList({"base"}));

@@ -6,7 +6,6 @@
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
-#include "exchange/svg/SvgParser.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <gtest/gtest.h>
@@ -126,42 +125,4 @@ TEST(ModelAndSvgTest, BalsamConversionAndFailures)
     const auto odd = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("../glb"), dir.path() + "/o");
     EXPECT_FALSE(QFile::exists(dir.path() + "/o/../glb"));
     Q_UNUSED(odd);
-}
-
-TEST(ModelAndSvgTest, SvgShapesAndHostileInput)
-{
-    const SvgParseResult shapes = SvgParser::parse(
-        "<svg xmlns='http://www.w3.org/2000/svg'><g transform='translate(10,0)'>"
-        "<rect x='0' y='0' width='4' height='2'/><circle cx='0' cy='0' r='1'/>"
-        "<path d='M0 0 L 10 0 l 0 10 H 0 Z M 20 20 C 21 21 22 22 23 23'/>"
-        "<polyline points='0,0 1,1 2,0'/><line x1='0' y1='0' x2='1' y2='1' stroke-width='3'/></g></svg>");
-    ASSERT_TRUE(shapes.success) << shapes.error.toStdString();
-    ASSERT_EQ(shapes.shapes.size(), 6);
-    EXPECT_TRUE(shapes.shapes[0].closed);
-    EXPECT_EQ(shapes.shapes[0].points.first(), QPointF(10, 0));
-    EXPECT_EQ(shapes.shapes[1].points.size(), 32);
-    EXPECT_EQ(shapes.shapes[2].points.size(), 4);
-    EXPECT_TRUE(shapes.shapes[2].closed);
-    EXPECT_EQ(shapes.shapes[3].points.last(), QPointF(33, 23));
-    EXPECT_DOUBLE_EQ(shapes.shapes[5].strokeWidth, 3);
-
-    QByteArray deep = "<svg>";
-    for (int i = 0; i < 500; ++i)
-        deep += "<g>";
-    const struct
-    {
-        const char *what;
-        QByteArray svg;
-    } bad[] = {
-        {"not XML", "<svg><rect"},
-        {"document type", "<!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><svg>&x;</svg>"},
-        {"no svg element", "<html/>"},
-        {"nesting", deep},
-        {"empty", ""},
-    };
-    for (const auto &c : bad) {
-        const SvgParseResult r = SvgParser::parse(c.svg);
-        EXPECT_FALSE(r.success) << c.what;
-        EXPECT_FALSE(r.error.isEmpty()) << c.what;
-    }
 }

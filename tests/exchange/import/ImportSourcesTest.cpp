@@ -1,6 +1,7 @@
 // The importers' scans against damaged and hostile files, what their applies
 // build, and the drawing reader's answers as the DWG/DXF scan takes them.
 #include "ImportTestSupport.h"
+#include "../SvgHostileDocuments.h"
 
 #include "exchange/import/ImportSources.h"
 #include "scene/data/document/Document.h"
@@ -40,8 +41,8 @@ const QByteArray kSquareSvg =
 TEST(ImportSources, DamagedAndHostileFilesFailTheScanWithATextNotACrash)
 {
     QTemporaryDir dir;
-    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">"
-                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><svg>&b;</svg>";
+    // Far past the XML reader's entity expansion limit.
+    const QByteArray bomb = VRO::test::entityExpansionBomb();
     struct Row
     {
         const char *name;
@@ -138,7 +139,7 @@ TEST(ImportSources, SignatureChecksNameWhyTheFileIsRefused)
     }
 }
 
-TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolAtThePlacement)
+TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolWhereTheDrawingLies)
 {
     registerDocumentTypes();
     QTemporaryDir dir;
@@ -147,6 +148,7 @@ TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolAtThePlacement)
     ImportContext context;
     Document document;
     context.document = &document;
+    // The drop point is not where an SVG lands: its shapes keep their place.
     context.placement = QPointF(500, -250);
     const ImportReport report = importer.scan(path, context);
     ASSERT_TRUE(report.ok) << report.error.toStdString();
@@ -160,7 +162,9 @@ TEST(ImportSources, SvgPlacesOneInstanceOfItsSymbolAtThePlacement)
     ASSERT_EQ(outcome.createdObjects.size(), 1);
     auto *actor = dynamic_cast<Actor *>(outcome.createdObjects[0]);
     ASSERT_TRUE(actor);
-    EXPECT_EQ(actor->location(), glm::dvec3(500, -250, 0));
+    const double half = 5 * 2.6458333333333335 * 10;
+    EXPECT_NEAR(actor->location().x, half, 1e-9);
+    EXPECT_NEAR(actor->location().y, half, 1e-9);
     EXPECT_TRUE(dynamic_cast<Asset *>(document.objectById(actor->assetDef().linkedId())));
     EXPECT_EQ(document.undoStackNames().size(), undoBefore.size() + 1);
     EXPECT_TRUE(outcome.refreshLibrary);
