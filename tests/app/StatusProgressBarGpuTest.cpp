@@ -146,10 +146,17 @@ TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
     EXPECT_FALSE(h.bar->isVisible());
 
     h.bar->begin(QStringLiteral("Open"), 1000);
+    // Started before the finish, so it never reads less than the bar's timer.
+    QElapsedTimer sinceFinish;
+    sinceFinish.start();
     h.bar->finish();
     EXPECT_TRUE(h.bar->isVisible());
     QTest::qWait(StatusProgressBar::k_hideDelayMs / 2);
-    EXPECT_TRUE(h.bar->isVisible());
+    // A loaded machine may oversleep past the delay itself; only a bar hidden
+    // before its delay is wrong.
+    const bool hidden = !h.bar->isVisible();
+    if (hidden)
+        EXPECT_GE(sinceFinish.elapsed(), StatusProgressBar::k_hideDelayMs) << "hidden before its delay";
     ASSERT_TRUE(VRO::test::waitUntil([&] { return !h.bar->isVisible(); }, 3000));
 
     h.bar->begin(QStringLiteral("Open"), 1000);
