@@ -184,8 +184,8 @@ TEST(MainWindowImport, CapitalSuffixStillFindsTheDrawingImporter)
     EXPECT_TRUE(shown.window.importFileAtPath(path));
     ASSERT_TRUE(waitFor([&] { return box.seen; }));
     EXPECT_EQ(box.title, QStringLiteral("Import Failed"));
-    // No drawing reader beside the test program: the drawing importer says so.
-    EXPECT_TRUE(box.text.contains(QStringLiteral("plotsift"))) << box.text.toStdString();
+    // No drawing reader beside the test program: the exchange's error is the import's.
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Worker process failed to start: "))) << box.text.toStdString();
 
     EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("plan.abc")));
     EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("noext")));

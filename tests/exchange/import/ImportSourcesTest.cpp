@@ -16,6 +16,8 @@
 #include <QFileDevice>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace VRO;
 using VRO::test::writeFile;
 
@@ -267,14 +269,63 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
         }
     }
 
-    // Without the worker the scan says so.
+    // Without the worker the exchange's own error is the scan's, and the
+    // report still has its rows and counts.
     QTemporaryDir empty;
     DwgImportSource importer(false);
     ImportContext context;
     context.applicationDir = empty.path();
     const ImportReport report = importer.scan(drawing, context);
     EXPECT_FALSE(report.ok);
-    EXPECT_TRUE(report.error.contains(QStringLiteral("plotsift")));
+    EXPECT_TRUE(report.error.startsWith(QStringLiteral("Worker process failed to start: "))) << report.error.toStdString();
+    EXPECT_EQ(report.format, QStringLiteral("AutoCAD DWG / DXF"));
+    EXPECT_EQ(report.details, (QList<QPair<QString, QString>>{{QStringLiteral("DWG version"), QStringLiteral("Unknown")},
+                                                             {QStringLiteral("Drawing units"),
+                                                              QStringLiteral("Unknown \u2014 choose below")}}));
+    ASSERT_EQ(report.categories.size(), 3);
+    EXPECT_EQ(report.categories[2].label, QStringLiteral("Entities"));
+}
+
+TEST(ImportSources, DrawingUnitScaleThatIsNotAPositiveNumberFailsTheApplyWithNoStep)
+{
+    registerDocumentTypes();
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "plan.dxf", "0\nEOF\n");
+    ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json",
+                                                    R"({"insunits":0,"entities":[{"type":"LINE","endX":1}]})")));
+    struct Row
+    {
+        const char *name;
+        QVariant scale;
+    };
+    const Row rows[] = {
+        {"zero", 0.0},
+        {"negative", -10.0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"text", QStringLiteral("ten")},
+        {"empty", QVariant()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Document document;
+        DwgImportSource importer(false);
+        ImportContext context;
+        context.document = &document;
+        context.applicationDir = programDir.path();
+        const ImportReport report = importer.scan(drawing, context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        ImportParams params = defaultImportParams(importer.options(report));
+        params.insert(QStringLiteral("unitScale"), row.scale);
+        const size_t before = document.objects().size();
+        const ImportOutcome outcome = importer.apply(report, params, context);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, QStringLiteral("The unit scale of the import is not a positive number."));
+        EXPECT_EQ(document.objects().size(), before);
+        EXPECT_TRUE(document.undoStackNames().isEmpty());
+        EXPECT_FALSE(document.hasActiveTransaction());
+    }
 }
 
 TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
