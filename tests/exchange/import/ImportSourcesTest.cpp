@@ -34,6 +34,21 @@ bool installReader(const QTemporaryDir &programDir, const QString &answer)
     return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A drawing scanned through the stand-in reader, ready to apply into its document.
+struct ScannedDrawing
+{
+    ScannedDrawing(const QString &programDir, const QString &drawing)
+    {
+        context.document = &document;
+        context.applicationDir = programDir;
+        report = importer.scan(drawing, context);
+    }
+    Document document;
+    DwgImportSource importer{false};
+    ImportContext context;
+    ImportReport report;
+};
+
 const QByteArray kSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="10" height="10"/></svg>)";
 
@@ -309,12 +324,11 @@ TEST(ImportSources, DrawingUnitScaleThatIsNotAPositiveNumberFailsTheApplyWithNoS
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Document document;
-        DwgImportSource importer(false);
-        ImportContext context;
-        context.document = &document;
-        context.applicationDir = programDir.path();
-        const ImportReport report = importer.scan(drawing, context);
+        ScannedDrawing scanned(programDir.path(), drawing);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
         ASSERT_TRUE(report.ok) << report.error.toStdString();
         ImportParams params = defaultImportParams(importer.options(report));
         params.insert(QStringLiteral("unitScale"), row.scale);
@@ -354,12 +368,11 @@ TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
 
-        Document document;
-        DwgImportSource importer(false);
-        ImportContext context;
-        context.document = &document;
-        context.applicationDir = programDir.path();
-        const ImportReport report = importer.scan(drawing, context);
+        ScannedDrawing scanned(programDir.path(), drawing);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
         ASSERT_TRUE(report.ok) << report.error.toStdString();
         ASSERT_EQ(report.details.size(), 2);
         EXPECT_EQ(report.details[1].second, QString::fromUtf8(row.unitsRow));
