@@ -173,6 +173,8 @@ struct DialogScript
     QStringList boxTexts;
     bool acceptReviews = false;
     int reviews = 0;
+    // Sees each import review before it is answered.
+    std::function<void(QDialog *)> seeReview;
     QPointer<QWidget> last;
     QTimer timer;
 
@@ -195,6 +197,8 @@ struct DialogScript
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 boxTexts << box->text();
             auto *dialog = qobject_cast<QDialog *>(modal);
+            if (dialog && seeReview && modal->inherits("VRO::ImportReviewDialog"))
+                seeReview(dialog);
             if (dialog && acceptReviews && modal->inherits("VRO::ImportReviewDialog")) {
                 ++reviews;
                 dialog->accept();
