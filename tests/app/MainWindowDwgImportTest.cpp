@@ -6,6 +6,7 @@
 
 #include "app/StatusOverlay.h"
 #include "exchange/import/ImportReviewDialog.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ TEST(MainWindowDwgImport, DwgSampleShowsItsReleaseUnitsAndCountsInTheReview)
         QAction *action = importDrawingAction(shown.window);
         ASSERT_TRUE(action);
         QStringList seen;
+        LogCapture importLog("vro.import");
         DialogScript answers({kDwgDir + QLatin1Char('/') + QString::fromLatin1(sample.file)}, true);
         answers.seeReview = [&](QDialog *review) { seen = reviewRows(review); };
         action->trigger();
@@ -92,6 +94,11 @@ TEST(MainWindowDwgImport, DwgSampleShowsItsReleaseUnitsAndCountsInTheReview)
         EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), sample.rows.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import DWG"));
         EXPECT_TRUE(answers.boxTexts.isEmpty()) << answers.boxTexts.join('|').toStdString();
+        // The interactive import leaves its three blocks, in order.
+        EXPECT_EQ(importLog.linesStartingWith(QStringLiteral("[import] ")),
+                  QStringList({QStringLiteral("[import] source ") + QString(41, QChar(0x2500)),
+                               QStringLiteral("[import] parsed ") + QString(41, QChar(0x2500)),
+                               QStringLiteral("[import] created ") + QString(40, QChar(0x2500))}));
     }
 }
 
@@ -140,6 +147,7 @@ TEST(MainWindowDwgImport, ScriptUnitScaleThatIsNotAPositiveNumberFailsWithNoStep
         const QStringList undoBefore = document->undoStackNames();
         const size_t objectsBefore = document->objects().size();
         ModalAnswer anyDialog;
+        LogCapture importLog("vro.import");
         shown.window.scriptImportFileConfigured(drawing, false, {{QStringLiteral("unitScale"), row.scale}});
         if (row.imports) {
             ASSERT_EQ(document->undoStackNames().size(), undoBefore.size() + 1);
@@ -153,5 +161,7 @@ TEST(MainWindowDwgImport, ScriptUnitScaleThatIsNotAPositiveNumberFailsWithNoStep
             EXPECT_FALSE(document->hasActiveTransaction());
         }
         EXPECT_FALSE(anyDialog.seen);
+        // A script's import without a review writes no import blocks.
+        EXPECT_EQ(importLog.lines(), QStringList());
     }
 }
