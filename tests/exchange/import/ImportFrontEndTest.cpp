@@ -10,6 +10,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentAssetStore.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -358,33 +359,6 @@ TEST(ImportReviewDialog, FrameRowOrderTooltipsAndButtons)
 
 // --- import log
 
-namespace {
-
-QStringList *capturedLines = nullptr;
-
-void captureImportLines(QtMsgType, const QMessageLogContext &context, const QString &text)
-{
-    if (capturedLines && context.category && QByteArray(context.category) == "vro.import")
-        capturedLines->append(text);
-}
-
-struct LogCapture
-{
-    QStringList lines;
-    QtMessageHandler previous;
-    LogCapture()
-    {
-        capturedLines = &lines;
-        previous = qInstallMessageHandler(captureImportLines);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        capturedLines = nullptr;
-    }
-};
-
-} // namespace
 
 TEST(ImportLog, ParsedAndCreatedBlocks)
 {
@@ -418,18 +392,18 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
           "  content : Shapes = 5", "  content : Gradients = 3 ( 3 skipped )", "  warning : w1"}},
     };
     for (const Row &row : rows) {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::report(QStringLiteral("x.svg"), row.report);
-        EXPECT_EQ(capture.lines, row.lines);
+        EXPECT_EQ(capture.lines(), row.lines);
     }
 
     ImportOutcome failedOutcome;
     failedOutcome.error = "gone";
     failedOutcome.notes = {"ignored"};
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::outcome(QStringLiteral("x.svg"), failedOutcome);
-        EXPECT_EQ(capture.lines, QStringList({createdHeader, "  result  : FAILED - gone"}));
+        EXPECT_EQ(capture.lines(), QStringList({createdHeader, "  result  : FAILED - gone"}));
     }
     ImportOutcome done;
     done.ok = true;
@@ -437,9 +411,9 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
     done.assets = {{"id1", "model"}};
     done.notes = {"n"};
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::outcome(QStringLiteral("x.svg"), done);
-        EXPECT_EQ(capture.lines,
+        EXPECT_EQ(capture.lines(),
                   QStringList({createdHeader, "  objects : 1", "  assets  : 1", "    - id1 ( model )", "  note    : n"}));
     }
 
@@ -454,9 +428,9 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
     built.ok = true;
     built.createdObjects = {plain, nullptr, named};
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::outcome(QStringLiteral("x.dxf"), built);
-        EXPECT_EQ(capture.lines, QStringList({createdHeader, "  objects : 3",
+        EXPECT_EQ(capture.lines(), QStringList({createdHeader, "  objects : 3",
                                               "    - LineObject " + plain->id().toString() + " ",
                                               "    - LineObject " + named->id().toString() + " \"Batten 1\"",
                                               "  assets  : 0"}));
@@ -465,11 +439,11 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
     // Silenced by a rule, nothing at all is written.
     QLoggingCategory::setFilterRules(QStringLiteral("vro.import.info=false"));
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::report(QStringLiteral("x.svg"), rich);
         ImportLog::outcome(QStringLiteral("x.dxf"), built);
         ImportLog::source(QStringLiteral("x.svg"), SvgImportSource(), ImportContext());
-        EXPECT_EQ(capture.lines, QStringList());
+        EXPECT_EQ(capture.lines(), QStringList());
     }
     QLoggingCategory::setFilterRules(QString());
 }
@@ -485,20 +459,20 @@ TEST(ImportLog, SourceBlockNamesFileImporterAndStore)
     SvgImportSource importer;
     ImportContext context;
     context.placement = QPointF(120.5, -3.25);
-    LogCapture capture;
+    LogCapture capture("vro.import");
     ImportLog::source(path, importer, context);
-    ASSERT_EQ(capture.lines.size(), 9);
-    EXPECT_EQ(capture.lines[0], QStringLiteral("[import] source ") + QString(41, QChar(0x2500)));
-    EXPECT_EQ(capture.lines[3], QStringLiteral("  dir     : ") + QDir::toNativeSeparators(dir.path()));
-    EXPECT_EQ(capture.lines[2], QStringLiteral("  name    : plan.SVG"));
-    EXPECT_EQ(capture.lines[4], QStringLiteral("  type    : Import SVG"));
-    EXPECT_EQ(capture.lines[5], QStringLiteral("  format  : svg ( SVG Image (*.svg) )"));
-    EXPECT_EQ(capture.lines[1], QStringLiteral("  file    : ") + QDir::toNativeSeparators(path));
-    EXPECT_EQ(capture.lines[6], QStringLiteral("  size    : ")
+    ASSERT_EQ(capture.lines().size(), 9);
+    EXPECT_EQ(capture.lines()[0], QStringLiteral("[import] source ") + QString(41, QChar(0x2500)));
+    EXPECT_EQ(capture.lines()[3], QStringLiteral("  dir     : ") + QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(capture.lines()[2], QStringLiteral("  name    : plan.SVG"));
+    EXPECT_EQ(capture.lines()[4], QStringLiteral("  type    : Import SVG"));
+    EXPECT_EQ(capture.lines()[5], QStringLiteral("  format  : svg ( SVG Image (*.svg) )"));
+    EXPECT_EQ(capture.lines()[1], QStringLiteral("  file    : ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(capture.lines()[6], QStringLiteral("  size    : ")
                                     + QLocale::system().formattedDataSize(16384, 2, QLocale::DataSizeIecFormat)
                                     + QStringLiteral(" ( 16384 bytes )"));
-    EXPECT_EQ(capture.lines[7], QStringLiteral("  store   : none  requiresStore: no"));
-    EXPECT_EQ(capture.lines[8], QStringLiteral("  placeAt : 120.5 , -3.25"));
+    EXPECT_EQ(capture.lines()[7], QStringLiteral("  store   : none  requiresStore: no"));
+    EXPECT_EQ(capture.lines()[8], QStringLiteral("  placeAt : 120.5 , -3.25"));
 }
 
 TEST(ImportLog, SourceStoreAndPlacementForms)
@@ -528,13 +502,13 @@ TEST(ImportLog, SourceStoreAndPlacementForms)
         context.placement = row.placement;
         std::unique_ptr<Importer> importer = importerForExtension(row.pdf ? "pdf" : "svg", false);
         ASSERT_TRUE(importer);
-        LogCapture capture;
+        LogCapture capture("vro.import");
         // A file that does not exist still gets its block, with size 0.
         ImportLog::source(QStringLiteral("/nowhere/gone.") + (row.pdf ? "pdf" : "svg"), *importer, context);
-        ASSERT_EQ(capture.lines.size(), 9);
-        EXPECT_TRUE(capture.lines[6].endsWith(QStringLiteral("( 0 bytes )"))) << capture.lines[6].toStdString();
-        EXPECT_EQ(capture.lines[7], row.storeLine);
-        EXPECT_EQ(capture.lines[8], row.placeLine);
+        ASSERT_EQ(capture.lines().size(), 9);
+        EXPECT_TRUE(capture.lines()[6].endsWith(QStringLiteral("( 0 bytes )"))) << capture.lines()[6].toStdString();
+        EXPECT_EQ(capture.lines()[7], row.storeLine);
+        EXPECT_EQ(capture.lines()[8], row.placeLine);
     }
 }
 
@@ -605,4 +579,55 @@ TEST(LastDirectoryManager, SetDirSavesAtOnceAndIgnoresEmptyFolders)
     manager.setDir("ImportSvg", "/drawings");
     EXPECT_TRUE(QFileInfo::exists(path));
     QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, FileIsAnIndentedObjectInKeyOrder)
+{
+    const QString path = LastDirectoryManager::filePath();
+    QFile::remove(path);
+    LastDirectoryManager manager;
+    manager.setDir(LastDirKey::kOpenProject, "/shows/b");
+    manager.setDir(LastDirKey::kImportAny, "/drawings/a");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              "{\n    \"ImportAny\": \"/drawings/a\",\n    \"OpenProject\": \"/shows/b\"\n}\n");
+    file.close();
+    QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, StartLineSaysWhetherTheFileExists)
+{
+    const QString path = LastDirectoryManager::filePath();
+    const QString lead = QStringLiteral("LastDirectoryManager path: \"") + path + QStringLiteral("\" ");
+    QFile::remove(path);
+    struct Row
+    {
+        const char *name;
+        bool exists;
+        const char *tail;
+    };
+    for (const Row &row : {Row{"missing", false, "(not found)"}, Row{"present", true, "(exists)"}}) {
+        SCOPED_TRACE(row.name);
+        if (row.exists)
+            writeFile(path, R"({"ImportDwg": "/plans"})");
+        LogCapture capture("default");
+        LastDirectoryManager manager;
+        EXPECT_EQ(capture.lines(), QStringList{lead + QString::fromLatin1(row.tail)});
+        EXPECT_EQ(manager.dir(LastDirKey::kImportDwg), row.exists ? QStringLiteral("/plans") : QString());
+    }
+    QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, UnwritableFileKeepsTheFolderForTheRun)
+{
+    const QString path = LastDirectoryManager::filePath();
+    QFile::remove(path);
+    // A folder where the file should be: the save cannot open it.
+    ASSERT_TRUE(QDir().mkpath(path));
+    LastDirectoryManager manager;
+    manager.setDir(LastDirKey::kImportPdf, "/papers");
+    EXPECT_EQ(manager.dir(LastDirKey::kImportPdf), QStringLiteral("/papers"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    ASSERT_TRUE(QDir(path).removeRecursively());
 }
