@@ -46,6 +46,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "ImportTestSupport.h"
 
@@ -345,6 +346,89 @@ TEST(MainWindowImport, FailedApplyIsReportedAndLeavesTheDocumentAsItWas)
     EXPECT_EQ(review.texts[1], QStringLiteral("stand-in failure"));
     EXPECT_EQ(document->objects().size(), objectsBefore);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
+}
+
+TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
+{
+    ImportReport nothing;
+    nothing.nothingToImport = true;
+    nothing.error = QStringLiteral("The file holds no pages.");
+    nothing.messageId = QStringLiteral("pdf-empty");
+    ImportReport withHelp;
+    withHelp.error = QStringLiteral("Damaged cross-reference table.");
+    withHelp.messageId = QStringLiteral("pdf-import-failed");
+    ImportReport silent; // failed, no text
+    struct Row
+    {
+        const char *name;
+        std::optional<ImportReport> scan;
+        bool failApply;
+        std::function<void(ImportOutcome &)> shape;
+        QStringList titles;     // modal windows after the first
+        QStringList texts;      // their texts
+        QStringList details;    // their detailed texts
+        StatusOverlay::State overlayState;
+        QString overlayText;
+        QString status;         // status bar message
+        int applies;
+    };
+    const auto noText = [](ImportOutcome &) {};
+    const Row rows[] = {
+        {"nothing to import is information", nothing, false, {}, {}, {}, {}, StatusOverlay::Information,
+         nothing.error, {}, 0},
+        {"a failure with a help id goes to the overlay", withHelp, false, {}, {}, {}, {}, StatusOverlay::Error,
+         withHelp.error, {}, 0},
+        {"a failed scan without text", silent, false, {}, {"Import Failed"}, {"Could not read the file."}, {""},
+         StatusOverlay::Ready, {}, {}, 0},
+        {"notes with headline and details", std::nullopt, false,
+         [](ImportOutcome &o) {
+             o.notes = {QStringLiteral("first"), QStringLiteral("second")};
+             o.headline = QStringLiteral("Imported with notes");
+             o.detailLines = {QStringLiteral("d1"), QStringLiteral("d2")};
+             o.summary.clear();
+         },
+         {"Import", "Import Notes"}, {"", "Imported with notes\n\n\u2022 first\n\u2022 second"}, {"", "d1\nd2"},
+         StatusOverlay::Ready, {}, QStringLiteral("Imported with notes"), 1},
+        {"notes without headline", std::nullopt, false,
+         [](ImportOutcome &o) { o.notes = {QStringLiteral("only")}; }, {"Import", "Import Notes"},
+         {"", "\u2022 only"}, {"", ""}, StatusOverlay::Ready, {}, QStringLiteral("Stand-in done."), 1},
+        {"nothing created still reports", std::nullopt, false,
+         [](ImportOutcome &o) {
+             o.createdObjects.clear();
+             o.summary = QStringLiteral("Library entry added.");
+         },
+         {"Import"}, {""}, {""}, StatusOverlay::Ready, {}, QStringLiteral("Library entry added."), 1},
+        {"failed apply without text", std::nullopt, true, noText, {"Import", "Import Failed"},
+         {"", "stand-in failure"}, {"", ""}, StatusOverlay::Ready, {}, {}, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        StatusOverlay *overlay = shown.window.statusOverlay();
+        ASSERT_TRUE(overlay);
+        const StatusOverlay::State overlayBefore = overlay->shownStateValue();
+        StandInState state;
+        state.guiScan = true;
+        state.scanAnswer = row.scan;
+        state.failApply = row.failApply;
+        state.shapeOutcome = row.shape;
+        ModalAnswer answers(acceptDialog);
+        shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/x.sti"));
+        EXPECT_EQ(state.applies, row.applies);
+        EXPECT_EQ(answers.titles, row.titles);
+        if (!row.titles.isEmpty()) {
+            EXPECT_EQ(answers.texts.join('|').toStdString(), row.texts.join('|').toStdString());
+            EXPECT_EQ(answers.detailedTexts.join('|').toStdString(), row.details.join('|').toStdString());
+        }
+        if (row.overlayState != StatusOverlay::Ready) {
+            EXPECT_EQ(overlay->shownStateValue(), row.overlayState);
+            EXPECT_EQ(overlay->shownTextValue(), row.overlayText);
+        } else {
+            EXPECT_EQ(overlay->shownStateValue(), overlayBefore);
+        }
+        if (!row.status.isEmpty())
+            EXPECT_EQ(shown.window.statusBar()->currentMessage(), row.status);
+    }
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
