@@ -49,6 +49,7 @@
 #include <optional>
 
 #include "ImportTestSupport.h"
+#include "support/LogCapture.h"
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -197,6 +198,7 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     ShownWindow shown;
     StandInState state;
     state.scanDelayMs = 900;
+    LogCapture importLog("vro.import");
     shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/slow.sti"));
     auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
     ASSERT_TRUE(busy);
@@ -213,10 +215,13 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     QCoreApplication::processEvents();
     EXPECT_FALSE(busy->isVisible());
     ASSERT_TRUE(waitFor([&] { return state.scans.load() == 1; }));
-    QTest::qWait(100);
+    // The busy dialog goes once the finished scan has been handled.
+    ASSERT_TRUE(waitFor([&] { return !shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")); }));
     EXPECT_FALSE(review.seen);
     EXPECT_EQ(state.applies, 0);
-    EXPECT_FALSE(shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")));
+    // The dropped report is not logged as parsed.
+    EXPECT_EQ(importLog.linesStartingWith(QStringLiteral("[import] ")),
+              QStringList{QStringLiteral("[import] source ") + QString(41, QChar(0x2500))});
 }
 
 TEST(MainWindowImport, GuiThreadScanReviewsAtOnce)
