@@ -37,14 +37,15 @@ bool installReader(const QTemporaryDir &programDir, const QString &answer)
 // A drawing scanned through the stand-in reader, ready to apply into its document.
 struct ScannedDrawing
 {
-    ScannedDrawing(const QString &programDir, const QString &drawing)
+    ScannedDrawing(const QString &programDir, const QString &drawing, bool compressDefault = false)
+        : importer(compressDefault)
     {
         context.document = &document;
         context.applicationDir = programDir;
         report = importer.scan(drawing, context);
     }
     Document document;
-    DwgImportSource importer{false};
+    DwgImportSource importer;
     ImportContext context;
     ImportReport report;
 };
@@ -299,6 +300,52 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
                                                               QStringLiteral("Unknown \u2014 choose below")}}));
     ASSERT_EQ(report.categories.size(), 3);
     EXPECT_EQ(report.categories[2].label, QStringLiteral("Entities"));
+}
+
+TEST(ImportSources, DrawingOptionsNamesAndSummaryFollowTheScan)
+{
+    registerDocumentTypes();
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "stage.plan.dxf", "0\nEOF\n");
+    // Three entities read, one of a kind nothing is built for.
+    ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json",
+                                                    R"({"insunits":0,"entities":[{"type":"LINE","endX":1},)"
+                                                    R"({"type":"NO_SUCH_KIND"},{"type":"LINE","endY":1}]})")));
+    for (const bool compressDefault : {false, true}) {
+        SCOPED_TRACE(compressDefault ? "compressed by default" : "not compressed by default");
+        ScannedDrawing scanned(programDir.path(), drawing, compressDefault);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_EQ(report.name, QStringLiteral("stage.plan"));
+        EXPECT_EQ(report.folder, QFileInfo(drawing).absolutePath());
+        const QList<ImportOption> options = importer.options(report);
+        ASSERT_EQ(options.size(), 2);
+        const ImportOption &units = options[0];
+        EXPECT_EQ(units.label, QStringLiteral("Drawing units"));
+        EXPECT_EQ(units.kind, ImportOption::Choice);
+        EXPECT_EQ(units.choiceLabels, QStringList({"Millimeters (mm)", "Centimeters (cm)", "Meters (m)", "Inches (in)",
+                                                   "Feet (ft)"}));
+        EXPECT_EQ(units.defaultIndex, 0);
+        EXPECT_TRUE(units.visible);
+        EXPECT_TRUE(units.toolTip.isEmpty());
+        const ImportOption &compress = options[1];
+        EXPECT_EQ(compress.label, QStringLiteral("Compressed object import (merge fill wipeouts onto edges)"));
+        EXPECT_EQ(compress.kind, ImportOption::Toggle);
+        EXPECT_EQ(compress.defaultOn, compressDefault);
+        EXPECT_TRUE(compress.visible);
+        EXPECT_EQ(compress.toolTip,
+                  QStringLiteral("Fold a fill-only WIPEOUT back onto the coincident outline object it covers."));
+        // No values given: the importer's own defaults hold.
+        const ImportOutcome outcome = importer.apply(report, {}, context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        // The summary counts what the scan read, not what was built.
+        EXPECT_EQ(outcome.summary, QStringLiteral("Imported stage.plan (3 entities)"));
+        EXPECT_EQ(document.undoStackNames(), QStringList{QStringLiteral("Import DWG")});
+    }
 }
 
 TEST(ImportSources, DrawingUnitScaleThatIsNotAPositiveNumberFailsTheApplyWithNoStep)
