@@ -1,16 +1,29 @@
 // Cost of the import front end's per-call work: a progress report that
-// does not yield (importers may report per object) and routing a large
-// desktop drop.
+// does not yield (importers may report per object), routing a large desktop
+// drop, and a drag-and-drop trace call while the trace is silenced (every
+// drag enter and drop asks it).
 #include "BenchApplication.h"
 
 #include "app/ImportProgress.h"
 #include "app/StatusProgressBar.h"
 #include "app/drop/FileDropRouter.h"
+#include "canvas/DragDropLog.h"
 #include "exchange/import/ImporterRegistry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QLoggingCategory>
 #include <QWidget>
+
+namespace {
+
+// The trace is on by default; measured here is the work, not the terminal.
+void silenceDragTrace()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("vro.dragdrop.debug=false"));
+}
+
+} // namespace
 
 static void BM_ImportProgressReport(benchmark::State &state)
 {
@@ -33,6 +46,7 @@ BENCHMARK(BM_ImportProgressReport);
 static void BM_DropDispatch(benchmark::State &state)
 {
     ensureBenchApplication();
+    silenceDragTrace();
     QWidget host;
     VRO::FileDropRouter router(&host);
     qint64 routed = 0;
@@ -49,3 +63,17 @@ static void BM_DropDispatch(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DropDispatch)->Arg(10)->Arg(1000);
+
+static void BM_DragDropLogOff(benchmark::State &state)
+{
+    ensureBenchApplication();
+    silenceDragTrace();
+    const QString surface = QStringLiteral("2d-canvas");
+    const QString branch = QStringLiteral("symbol (kSymbolMimeType)");
+    const QPointF world(1500, -250);
+    if (VRO::DragDropLog::enabled())
+        state.SkipWithError("the trace is not silenced");
+    for (auto _ : state)
+        VRO::DragDropLog::dropBegin(surface, branch, world);
+}
+BENCHMARK(BM_DragDropLogOff);

@@ -128,10 +128,8 @@ ImportReport DwgImportSource::scan(const QString &path, const ImportContext &con
 {
     ImportReport report = baseReport(path, QStringLiteral("AutoCAD DWG / DXF"));
     scanResult = DwgScanResult();
-    const QString worker = context.applicationDir + QStringLiteral("/plotsift");
-    if (!QFileInfo(worker).isExecutable())
-        return failed(report, QObject::tr("The drawing reader \"plotsift\" was not found beside the application."));
-    scanResult = DwgImporter().scan(path, worker);
+    // A missing worker is the exchange's to report, in its own words.
+    scanResult = DwgImporter().scan(path, context.applicationDir + QStringLiteral("/plotsift"));
     report.ok = scanResult.ok;
     report.error = scanResult.error;
     report.warnings = scanResult.warnings;

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace VRO::importtest {
 
@@ -51,6 +52,10 @@ struct StandInState
     bool probeProgress = false;
     bool ranInsideTransaction = false;
     bool ranOutsideTransaction = false;
+    // When set, the scan answers this report instead.
+    std::optional<ImportReport> scanAnswer;
+    // Shapes a successful outcome before it is returned.
+    std::function<void(ImportOutcome &)> shapeOutcome;
 };
 
 class StandInImporter : public Importer
@@ -68,6 +73,8 @@ public:
         if (state->scanDelayMs > 0)
             QThread::msleep(state->scanDelayMs);
         ++state->scans;
+        if (state->scanAnswer)
+            return *state->scanAnswer;
         ImportReport report;
         report.ok = true;
         report.categories = {{QStringLiteral("Items"), state->contentCount, 0}};
@@ -115,6 +122,8 @@ public:
         outcome.ok = true;
         outcome.createdObjects = {asset, actor};
         outcome.summary = QStringLiteral("Stand-in done.");
+        if (state->shapeOutcome)
+            state->shapeOutcome(outcome);
         return outcome;
     }
 
@@ -130,6 +139,7 @@ struct ModalAnswer
     QString text;
     QStringList titles;
     QStringList texts;
+    QStringList detailedTexts;
     bool seen = false;
     std::function<void(QWidget *)> act;
     QTimer timer;
@@ -146,10 +156,14 @@ struct ModalAnswer
             const bool first = !seen;
             seen = true;
             QString boxText;
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
+            QString boxDetails;
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 boxText = box->text();
+                boxDetails = box->detailedText();
+            }
             titles << modal->windowTitle();
             texts << boxText;
+            detailedTexts << boxDetails;
             if (first) {
                 title = modal->windowTitle();
                 text = boxText;
@@ -173,6 +187,8 @@ struct DialogScript
     QStringList boxTexts;
     bool acceptReviews = false;
     int reviews = 0;
+    // Sees each import review before it is answered.
+    std::function<void(QDialog *)> seeReview;
     QPointer<QWidget> last;
     QTimer timer;
 
@@ -195,6 +211,8 @@ struct DialogScript
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 boxTexts << box->text();
             auto *dialog = qobject_cast<QDialog *>(modal);
+            if (dialog && seeReview && modal->inherits("VRO::ImportReviewDialog"))
+                seeReview(dialog);
             if (dialog && acceptReviews && modal->inherits("VRO::ImportReviewDialog")) {
                 ++reviews;
                 dialog->accept();

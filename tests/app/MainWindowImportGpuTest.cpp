@@ -10,6 +10,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 
 #include <QApplication>
+#include <QLineF>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,60 @@ TEST(MainWindowImportCanvas, CreatedObjectsAreSelected)
     for (DocumentObject *object : selected)
         hasActor = hasActor || dynamic_cast<Actor *>(object);
     EXPECT_TRUE(hasActor);
+}
+
+TEST(MainWindowImportCanvas, CreatedObjectsAreFramedByTheirRectOrTheSelection)
+{
+    struct Row
+    {
+        const char *name;
+        bool frame;
+        QRectF rect;
+        bool framesRect;      // the camera centres on the rect
+        bool framesSelection; // the camera moves away from where it was
+    };
+    const Row rows[] = {
+        {"a rect with area", true, QRectF(40000, 20000, 2000, 1000), true, false},
+        {"no width frames the selection", true, QRectF(40000, 20000, 0, 1000), false, true},
+        {"no height frames the selection", true, QRectF(40000, 20000, 1000, 0), false, true},
+        {"not framed", false, QRectF(40000, 20000, 2000, 1000), false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        Canvas2DView *canvas = shown.window.activeCanvas();
+        ASSERT_TRUE(canvas);
+        // Far from the stand-in's objects, so framing them moves the camera.
+        canvas->camera.center = QPointF(-90000, -90000);
+        StandInState state;
+        state.guiScan = true;
+        QList<DocumentObject *> created;
+        state.shapeOutcome = [&](ImportOutcome &o) {
+            o.frameResult = row.frame;
+            o.frameRect = row.rect;
+            created = o.createdObjects;
+        };
+        ModalAnswer review(acceptDialog);
+        shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/f.sti"));
+        ASSERT_EQ(state.applies, 1);
+        ASSERT_EQ(created.size(), 2);
+        // The canvas selects what it can show of them: the actor, not its asset.
+        QList<DocumentObject *> shownCreated;
+        for (DocumentObject *object : created)
+            if (dynamic_cast<Actor *>(object))
+                shownCreated << object;
+        EXPECT_EQ(canvas->selectedObjects(), shownCreated);
+        const QPointF centre = canvas->camera.center;
+        if (row.framesRect) {
+            EXPECT_NEAR(centre.x(), row.rect.center().x(), 1e-6);
+            EXPECT_NEAR(centre.y(), row.rect.center().y(), 1e-6);
+        } else if (row.framesSelection) {
+            EXPECT_NE(centre, QPointF(-90000, -90000));
+            EXPECT_GT(QLineF(centre, row.rect.center()).length(), 1000.0);
+        } else {
+            EXPECT_EQ(centre, QPointF(-90000, -90000));
+        }
+    }
 }
 
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)

@@ -46,8 +46,10 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "ImportTestSupport.h"
+#include "support/LogCapture.h"
 
 using namespace VRO;
 using namespace VRO::importtest;
@@ -184,8 +186,8 @@ TEST(MainWindowImport, CapitalSuffixStillFindsTheDrawingImporter)
     EXPECT_TRUE(shown.window.importFileAtPath(path));
     ASSERT_TRUE(waitFor([&] { return box.seen; }));
     EXPECT_EQ(box.title, QStringLiteral("Import Failed"));
-    // No drawing reader beside the test program: the drawing importer says so.
-    EXPECT_TRUE(box.text.contains(QStringLiteral("plotsift"))) << box.text.toStdString();
+    // No drawing reader beside the test program: the exchange's error is the import's.
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Worker process failed to start: "))) << box.text.toStdString();
 
     EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("plan.abc")));
     EXPECT_FALSE(shown.window.importFileAtPath(dir.filePath("noext")));
@@ -196,6 +198,7 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     ShownWindow shown;
     StandInState state;
     state.scanDelayMs = 900;
+    LogCapture importLog("vro.import");
     shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/slow.sti"));
     auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
     ASSERT_TRUE(busy);
@@ -212,10 +215,13 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     QCoreApplication::processEvents();
     EXPECT_FALSE(busy->isVisible());
     ASSERT_TRUE(waitFor([&] { return state.scans.load() == 1; }));
-    QTest::qWait(100);
+    // The busy dialog goes once the finished scan has been handled.
+    ASSERT_TRUE(waitFor([&] { return !shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")); }));
     EXPECT_FALSE(review.seen);
     EXPECT_EQ(state.applies, 0);
-    EXPECT_FALSE(shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress")));
+    // The dropped report is not logged as parsed.
+    EXPECT_EQ(importLog.linesStartingWith(QStringLiteral("[import] ")),
+              QStringList{QStringLiteral("[import] source ") + QString(41, QChar(0x2500))});
 }
 
 TEST(MainWindowImport, GuiThreadScanReviewsAtOnce)
@@ -345,6 +351,89 @@ TEST(MainWindowImport, FailedApplyIsReportedAndLeavesTheDocumentAsItWas)
     EXPECT_EQ(review.texts[1], QStringLiteral("stand-in failure"));
     EXPECT_EQ(document->objects().size(), objectsBefore);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
+}
+
+TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
+{
+    ImportReport nothing;
+    nothing.nothingToImport = true;
+    nothing.error = QStringLiteral("The file holds no pages.");
+    nothing.messageId = QStringLiteral("pdf-empty");
+    ImportReport withHelp;
+    withHelp.error = QStringLiteral("Damaged cross-reference table.");
+    withHelp.messageId = QStringLiteral("pdf-import-failed");
+    ImportReport silent; // failed, no text
+    struct Row
+    {
+        const char *name;
+        std::optional<ImportReport> scan;
+        bool failApply;
+        std::function<void(ImportOutcome &)> shape;
+        QStringList titles;     // modal windows after the first
+        QStringList texts;      // their texts
+        QStringList details;    // their detailed texts
+        StatusOverlay::State overlayState;
+        QString overlayText;
+        QString status;         // status bar message
+        int applies;
+    };
+    const auto noText = [](ImportOutcome &) {};
+    const Row rows[] = {
+        {"nothing to import is information", nothing, false, {}, {}, {}, {}, StatusOverlay::Information,
+         nothing.error, {}, 0},
+        {"a failure with a help id goes to the overlay", withHelp, false, {}, {}, {}, {}, StatusOverlay::Error,
+         withHelp.error, {}, 0},
+        {"a failed scan without text", silent, false, {}, {"Import Failed"}, {"Could not read the file."}, {""},
+         StatusOverlay::Ready, {}, {}, 0},
+        {"notes with headline and details", std::nullopt, false,
+         [](ImportOutcome &o) {
+             o.notes = {QStringLiteral("first"), QStringLiteral("second")};
+             o.headline = QStringLiteral("Imported with notes");
+             o.detailLines = {QStringLiteral("d1"), QStringLiteral("d2")};
+             o.summary.clear();
+         },
+         {"Import", "Import Notes"}, {"", "Imported with notes\n\n\u2022 first\n\u2022 second"}, {"", "d1\nd2"},
+         StatusOverlay::Ready, {}, QStringLiteral("Imported with notes"), 1},
+        {"notes without headline", std::nullopt, false,
+         [](ImportOutcome &o) { o.notes = {QStringLiteral("only")}; }, {"Import", "Import Notes"},
+         {"", "\u2022 only"}, {"", ""}, StatusOverlay::Ready, {}, QStringLiteral("Stand-in done."), 1},
+        {"nothing created still reports", std::nullopt, false,
+         [](ImportOutcome &o) {
+             o.createdObjects.clear();
+             o.summary = QStringLiteral("Library entry added.");
+         },
+         {"Import"}, {""}, {""}, StatusOverlay::Ready, {}, QStringLiteral("Library entry added."), 1},
+        {"failed apply without text", std::nullopt, true, noText, {"Import", "Import Failed"},
+         {"", "stand-in failure"}, {"", ""}, StatusOverlay::Ready, {}, {}, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownWindow shown;
+        StatusOverlay *overlay = shown.window.statusOverlay();
+        ASSERT_TRUE(overlay);
+        const StatusOverlay::State overlayBefore = overlay->shownStateValue();
+        StandInState state;
+        state.guiScan = true;
+        state.scanAnswer = row.scan;
+        state.failApply = row.failApply;
+        state.shapeOutcome = row.shape;
+        ModalAnswer answers(acceptDialog);
+        shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/x.sti"));
+        EXPECT_EQ(state.applies, row.applies);
+        EXPECT_EQ(answers.titles, row.titles);
+        if (!row.titles.isEmpty()) {
+            EXPECT_EQ(answers.texts.join('|').toStdString(), row.texts.join('|').toStdString());
+            EXPECT_EQ(answers.detailedTexts.join('|').toStdString(), row.details.join('|').toStdString());
+        }
+        if (row.overlayState != StatusOverlay::Ready) {
+            EXPECT_EQ(overlay->shownStateValue(), row.overlayState);
+            EXPECT_EQ(overlay->shownTextValue(), row.overlayText);
+        } else {
+            EXPECT_EQ(overlay->shownStateValue(), overlayBefore);
+        }
+        if (!row.status.isEmpty())
+            EXPECT_EQ(shown.window.statusBar()->currentMessage(), row.status);
+    }
 }
 
 TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)

@@ -4,6 +4,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
+#include "support/LogCapture.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -265,10 +266,28 @@ TEST(CanvasDrop, SymbolPlacesAnActorInOneStep)
     RectangleObject *content = t.rect(QRectF(0, 0, 10, 10));
     Asset *asset = t.assetWith({content});
     const auto data = mime({{kSymbol, asset->id().toString().toUtf8()}});
+    LogCapture trace("vro.dragdrop");
     ASSERT_TRUE(t.drop(*data, QPoint(120, 80)));
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Place Asset")});
     Actor *actor = qobject_cast<Actor *>(t.doc.objects().back().get());
     ASSERT_TRUE(actor);
+
+    // The drop is traced from its branch to the object it made.
+    QStringList lines = trace.take();
+    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("  note    :")); });
+    const QPointF at = t.view->camera.screenToWorld(QPointF(120, 80));
+    const QStringList expected = {
+        QStringLiteral("[dragdrop] drop ") + QString(40, QChar(0x2500)),
+        QStringLiteral("  surface : 2d-canvas"),
+        QStringLiteral("  branch  : symbol (kSymbolMimeType)"),
+        QStringLiteral("  world   : %1 , %2").arg(QString::number(at.x()), QString::number(at.y())),
+        QStringLiteral("  place   : symbol-actor on 2d-canvas "),
+        QStringLiteral("  created : 1 object(s) via symbol-actor"),
+        QStringLiteral("    - %1 %2 %3")
+            .arg(actor->typeName(), actor->id().toString(),
+                 actor->label().isEmpty() ? QString() : QLatin1Char('"') + actor->label() + QLatin1Char('"')),
+    };
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(actor->assetDef().linkedObject(), asset);
     const QPointF world = t.view->camera.screenToWorld(QPointF(120, 80));
     EXPECT_EQ(actor->location(), glm::dvec3(world.x(), world.y(), 0));

@@ -141,6 +141,14 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     EXPECT_DOUBLE_EQ(devices[0]->location().x, 12340.0);
     EXPECT_DOUBLE_EQ(devices[0]->location().y, 56780.0);
     EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Place Fixture")});
+    // The placement is traced through to the fixture it made.
+    EXPECT_EQ(log->linesStartingWith(QStringLiteral("  place   :")),
+              QStringList{QStringLiteral("  place   : gdtf-fixture on panel (item %1 @(12340,56780))").arg(row)});
+    EXPECT_EQ(log->linesStartingWith(QStringLiteral("  created :")),
+              QStringList{QStringLiteral("  created : 1 object(s) via gdtf-fixture")});
+    EXPECT_EQ(log->linesStartingWith(QStringLiteral("    - ")),
+              QStringList{QStringLiteral("    - %1 %2 ").arg(devices[0]->typeName(), devices[0]->id().toString())
+                          + (devices[0]->label().isEmpty() ? QString() : QLatin1Char('"') + devices[0]->label() + QLatin1Char('"'))});
     Asset *resource = GdtfLibraryImporter::findDocumentResource(&doc, row);
     ASSERT_NE(resource, nullptr);
     EXPECT_TRUE(source.hasDocumentResource(row, &doc));

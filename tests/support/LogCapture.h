@@ -1,17 +1,22 @@
 #pragma once
 
 // Collects Qt log lines (from any thread) while alive and passes them on to
-// the handler that was installed before.
+// the handler that was installed before; given a category name, only that
+// category's lines are collected.
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstring>
+#include <utility>
+
 class LogCapture
 {
 public:
-    LogCapture()
+    explicit LogCapture(const char *category = nullptr)
+        : m_category(category)
     {
         s_current = this;
         m_previous = qInstallMessageHandler(handler);
@@ -29,6 +34,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_lines;
     }
+    // The lines so far, leaving none behind.
+    QStringList take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_lines, {});
+    }
     QStringList linesStartingWith(const QString &prefix) const
     {
         QStringList out;
@@ -42,7 +53,7 @@ private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (LogCapture *self = s_current) {
-            {
+            if (!self->m_category || (context.category && std::strcmp(context.category, self->m_category) == 0)) {
                 QMutexLocker lock(&self->m_mutex);
                 self->m_lines.append(message);
             }
@@ -52,6 +63,7 @@ private:
     }
 
     static inline LogCapture *s_current = nullptr;
+    const char *m_category = nullptr;
     QtMessageHandler m_previous = nullptr;
     mutable QMutex m_mutex;
     QStringList m_lines;

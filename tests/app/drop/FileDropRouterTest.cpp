@@ -1,6 +1,7 @@
 // Routing of desktop file drops: suffix routes, local files, the drop
 // events on native windows and the deferred dispatch.
 #include "app/drop/FileDropRouter.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,36 @@ TEST(FileDropRouter, DispatchGroupsPerRouteThenNamesTheRest)
     EXPECT_TRUE(routesDoneBeforeSignal);
 }
 
+TEST(FileDropRouter, RouteNotesNameTheWorldPointWhenThereIsOne)
+{
+    QWidget host;
+    FileDropRouter router(&host);
+    router.addRoute({"import", {"dxf"}, [](const QList<QString> &, const FileDropTarget &) {}});
+    router.addRoute({"silent", {"png"}, {}});
+    struct Row
+    {
+        const char *name;
+        bool hasWorld;
+        QPointF world;
+        QString note;
+    };
+    const Row rows[] = {
+        {"no world point", false, QPointF(5, 5), QStringLiteral("1 file(s)")},
+        {"plain numbers", true, QPointF(120.5, -3), QStringLiteral("1 file(s) at world (120.5, -3)")},
+        {"large and rounded", true, QPointF(1234567, 0.1234567), QStringLiteral("1 file(s) at world (1.23457e+06, 0.123457)")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FileDropTarget target;
+        target.hasWorldPos = row.hasWorld;
+        target.worldPos = row.world;
+        LogCapture trace("vro.dragdrop");
+        router.dispatch({"/plan.DXF", "/logo.png"}, target);
+        // A route without a handler is not noted.
+        EXPECT_EQ(trace.take(), QStringList{QStringLiteral("  note    : os-file drop \u2192 route 'import': ") + row.note});
+    }
+}
+
 TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
 {
     QTemporaryDir dir;
@@ -151,6 +182,7 @@ TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
         calls.byRoute.clear();
         unhandled.clear();
         std::unique_ptr<QMimeData> mime(mimeFor(row.files));
+        LogCapture trace("vro.dragdrop");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(native, &enter);
         EXPECT_EQ(enter.isAccepted() && enter.dropAction() == Qt::CopyAction, row.accepted);
@@ -165,9 +197,14 @@ TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
             EXPECT_EQ(calls.byRoute[0].second, QList<QString>({drawing}));
             ASSERT_EQ(unhandled.size(), 1);
             EXPECT_EQ(unhandled[0][0].value<QList<QString>>(), QList<QString>({note}));
+            // Every local file counts on entry; the route note counts its own.
+            EXPECT_EQ(trace.take(), QStringList({QStringLiteral("  note    : os-file dragEnter: 2 file(s)"),
+                                                 QStringLiteral("  note    : os-file drop \u2192 route 'drawings': "
+                                                                "1 file(s)")}));
         } else {
             EXPECT_TRUE(calls.byRoute.isEmpty());
             EXPECT_EQ(unhandled.size(), 0);
+            EXPECT_EQ(trace.take(), QStringList());
         }
     }
 }

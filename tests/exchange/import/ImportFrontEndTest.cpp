@@ -6,19 +6,34 @@
 #include "exchange/import/ImporterRegistry.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/importscheme/ImportScheme.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/LineObject.h"
+#include "storage/DocumentAssetStore.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 using namespace VRO;
 
@@ -254,35 +269,96 @@ TEST(ImportReviewDialog, OptionEditorsAndChosenValues)
     EXPECT_EQ(twice.selectedParams().value("units"), QVariant(false));
 }
 
-// --- import log
-
-namespace {
-
-QStringList *capturedLines = nullptr;
-
-void captureImportLines(QtMsgType, const QMessageLogContext &context, const QString &text)
+TEST(ImportReviewDialog, FrameRowOrderTooltipsAndButtons)
 {
-    if (capturedLines && context.category && QByteArray(context.category) == "vro.import")
-        capturedLines->append(text);
+    ImportReport report;
+    report.format = "AutoCAD DWG / DXF 2018";
+    report.details = {{"DWG version", "2018"}, {"Drawing units", "Unknown"}};
+    report.categories = {{"Layers", 3, 0}};
+    ImportOption units;
+    units.key = "unitScale";
+    units.label = "Drawing units";
+    units.visible = true;
+    units.choiceLabels = {"mm"};
+    units.choiceValues = {10.0};
+    units.toolTip = "scene units per drawing unit";
+    ImportOption compress;
+    compress.key = "compress";
+    compress.label = "Compress";
+    compress.kind = ImportOption::Toggle;
+    compress.visible = true;
+    compress.toolTip = "fold wipeouts";
+
+    ImportReviewDialog dialog(QStringLiteral("/a/b/plan.dwg"), report, {units, compress});
+    EXPECT_EQ(dialog.minimumWidth(), 460);
+    auto *outer = qobject_cast<QVBoxLayout *>(dialog.layout());
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->spacing(), 10);
+    EXPECT_EQ(outer->contentsMargins(), QMargins(16, 16, 16, 16));
+    auto *form = dialog.findChild<QFormLayout *>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->rowWrapPolicy(), QFormLayout::WrapLongRows);
+    EXPECT_EQ(form->labelAlignment(), Qt::AlignRight | Qt::AlignVCenter);
+    // Rows in order: file, format, details, contents, then the options.
+    QStringList rows;
+    for (int i = 0; i < form->rowCount(); ++i) {
+        QLayoutItem *label = form->itemAt(i, QFormLayout::LabelRole);
+        QLayoutItem *field = form->itemAt(i, QFormLayout::FieldRole);
+        auto *labelText = label ? qobject_cast<QLabel *>(label->widget()) : nullptr;
+        QWidget *fieldWidget = field ? field->widget() : nullptr;
+        QString fieldText = fieldWidget ? QString::fromUtf8(fieldWidget->metaObject()->className()) : QString();
+        if (auto *text = qobject_cast<QLabel *>(fieldWidget))
+            fieldText = text->text();
+        else if (auto *check = qobject_cast<QCheckBox *>(fieldWidget))
+            fieldText = QStringLiteral("[check] ") + check->text();
+        rows << (labelText ? labelText->text() : QString()) + QLatin1Char('|') + fieldText;
+    }
+    EXPECT_EQ(rows, QStringList({"File:|plan.dwg", "Format:|AutoCAD DWG / DXF 2018", "DWG version:|2018",
+                                 "Drawing units:|Unknown", "Contents:|3 Layers", "Drawing units:|QComboBox",
+                                 "|[check] Compress"}));
+    EXPECT_EQ(dialog.findChild<QComboBox *>()->toolTip(), QStringLiteral("scene units per drawing unit"));
+    EXPECT_EQ(dialog.findChild<QCheckBox *>()->toolTip(), QStringLiteral("fold wipeouts"));
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>()->isChecked());
+    auto *warnings = dialog.findChild<QPlainTextEdit *>();
+    EXPECT_TRUE(warnings->isReadOnly());
+    EXPECT_EQ(warnings->minimumHeight(), 100);
+    EXPECT_EQ(warnings->maximumHeight(), 100);
+
+    // "Import" accepts, Cancel rejects.
+    struct Press
+    {
+        const char *name;
+        std::function<QAbstractButton *(QDialogButtonBox *)> button;
+        int result;
+    };
+    const Press presses[] = {
+        {"Import",
+         [](QDialogButtonBox *box) {
+             for (QAbstractButton *b : box->buttons())
+                 if (b->text() == QStringLiteral("Import") && box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                     return b;
+             return static_cast<QAbstractButton *>(nullptr);
+         },
+         QDialog::Accepted},
+        {"Cancel", [](QDialogButtonBox *box) { return static_cast<QAbstractButton *>(box->button(QDialogButtonBox::Cancel)); },
+         QDialog::Rejected},
+    };
+    for (const Press &press : presses) {
+        SCOPED_TRACE(press.name);
+        ImportReviewDialog review(QStringLiteral("plan.dwg"), report, {});
+        review.setResult(-1);
+        auto *box = review.findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->buttons().size(), 2);
+        QAbstractButton *button = press.button(box);
+        ASSERT_TRUE(button);
+        button->click();
+        EXPECT_EQ(review.result(), press.result);
+    }
 }
 
-struct LogCapture
-{
-    QStringList lines;
-    QtMessageHandler previous;
-    LogCapture()
-    {
-        capturedLines = &lines;
-        previous = qInstallMessageHandler(captureImportLines);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        capturedLines = nullptr;
-    }
-};
+// --- import log
 
-} // namespace
 
 TEST(ImportLog, ParsedAndCreatedBlocks)
 {
@@ -316,18 +392,18 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
           "  content : Shapes = 5", "  content : Gradients = 3 ( 3 skipped )", "  warning : w1"}},
     };
     for (const Row &row : rows) {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::report(QStringLiteral("x.svg"), row.report);
-        EXPECT_EQ(capture.lines, row.lines);
+        EXPECT_EQ(capture.lines(), row.lines);
     }
 
     ImportOutcome failedOutcome;
     failedOutcome.error = "gone";
     failedOutcome.notes = {"ignored"};
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::outcome(QStringLiteral("x.svg"), failedOutcome);
-        EXPECT_EQ(capture.lines, QStringList({createdHeader, "  result  : FAILED - gone"}));
+        EXPECT_EQ(capture.lines(), QStringList({createdHeader, "  result  : FAILED - gone"}));
     }
     ImportOutcome done;
     done.ok = true;
@@ -335,11 +411,41 @@ TEST(ImportLog, ParsedAndCreatedBlocks)
     done.assets = {{"id1", "model"}};
     done.notes = {"n"};
     {
-        LogCapture capture;
+        LogCapture capture("vro.import");
         ImportLog::outcome(QStringLiteral("x.svg"), done);
-        EXPECT_EQ(capture.lines,
+        EXPECT_EQ(capture.lines(),
                   QStringList({createdHeader, "  objects : 1", "  assets  : 1", "    - id1 ( model )", "  note    : n"}));
     }
+
+    // Objects with and without a label; the unlabelled line ends in a blank.
+    registerDocumentTypes();
+    Document document;
+    DocumentObject *plain = document.addObject(std::make_unique<LineObject>());
+    plain->setLabel(QString());
+    DocumentObject *named = document.addObject(std::make_unique<LineObject>());
+    named->setLabel(QStringLiteral("Batten 1"));
+    ImportOutcome built;
+    built.ok = true;
+    built.createdObjects = {plain, nullptr, named};
+    {
+        LogCapture capture("vro.import");
+        ImportLog::outcome(QStringLiteral("x.dxf"), built);
+        EXPECT_EQ(capture.lines(), QStringList({createdHeader, "  objects : 3",
+                                              "    - LineObject " + plain->id().toString() + " ",
+                                              "    - LineObject " + named->id().toString() + " \"Batten 1\"",
+                                              "  assets  : 0"}));
+    }
+
+    // Silenced by a rule, nothing at all is written.
+    QLoggingCategory::setFilterRules(QStringLiteral("vro.import.info=false"));
+    {
+        LogCapture capture("vro.import");
+        ImportLog::report(QStringLiteral("x.svg"), rich);
+        ImportLog::outcome(QStringLiteral("x.dxf"), built);
+        ImportLog::source(QStringLiteral("x.svg"), SvgImportSource(), ImportContext());
+        EXPECT_EQ(capture.lines(), QStringList());
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(ImportLog, SourceBlockNamesFileImporterAndStore)
@@ -353,17 +459,57 @@ TEST(ImportLog, SourceBlockNamesFileImporterAndStore)
     SvgImportSource importer;
     ImportContext context;
     context.placement = QPointF(120.5, -3.25);
-    LogCapture capture;
+    LogCapture capture("vro.import");
     ImportLog::source(path, importer, context);
-    ASSERT_EQ(capture.lines.size(), 9);
-    EXPECT_EQ(capture.lines[0], QStringLiteral("[import] source ") + QString(41, QChar(0x2500)));
-    EXPECT_EQ(capture.lines[3], QStringLiteral("  dir     : ") + QDir::toNativeSeparators(dir.path()));
-    EXPECT_EQ(capture.lines[2], QStringLiteral("  name    : plan.SVG"));
-    EXPECT_EQ(capture.lines[4], QStringLiteral("  type    : Import SVG"));
-    EXPECT_EQ(capture.lines[5], QStringLiteral("  format  : svg ( SVG Image (*.svg) )"));
-    EXPECT_TRUE(capture.lines[6].endsWith(QStringLiteral("( 16384 bytes )"))) << capture.lines[6].toStdString();
-    EXPECT_EQ(capture.lines[7], QStringLiteral("  store   : none  requiresStore: no"));
-    EXPECT_EQ(capture.lines[8], QStringLiteral("  placeAt : 120.5 , -3.25"));
+    ASSERT_EQ(capture.lines().size(), 9);
+    EXPECT_EQ(capture.lines()[0], QStringLiteral("[import] source ") + QString(41, QChar(0x2500)));
+    EXPECT_EQ(capture.lines()[3], QStringLiteral("  dir     : ") + QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(capture.lines()[2], QStringLiteral("  name    : plan.SVG"));
+    EXPECT_EQ(capture.lines()[4], QStringLiteral("  type    : Import SVG"));
+    EXPECT_EQ(capture.lines()[5], QStringLiteral("  format  : svg ( SVG Image (*.svg) )"));
+    EXPECT_EQ(capture.lines()[1], QStringLiteral("  file    : ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(capture.lines()[6], QStringLiteral("  size    : ")
+                                    + QLocale::system().formattedDataSize(16384, 2, QLocale::DataSizeIecFormat)
+                                    + QStringLiteral(" ( 16384 bytes )"));
+    EXPECT_EQ(capture.lines()[7], QStringLiteral("  store   : none  requiresStore: no"));
+    EXPECT_EQ(capture.lines()[8], QStringLiteral("  placeAt : 120.5 , -3.25"));
+}
+
+TEST(ImportLog, SourceStoreAndPlacementForms)
+{
+    DocumentAssetStore store;
+    struct Row
+    {
+        const char *name;
+        bool withStore;
+        bool pdf; // the PDF importer needs a store
+        QPointF placement;
+        QString storeLine;
+        QString placeLine;
+    };
+    const Row rows[] = {
+        {"no store, not needed", false, false, QPointF(0, 0), "  store   : none  requiresStore: no", "  placeAt : 0 , 0"},
+        {"store, not needed", true, false, QPointF(1234567, -0.5), "  store   : present  requiresStore: no",
+         "  placeAt : 1.23457e+06 , -0.5"},
+        {"no store, needed", false, true, QPointF(-3.25, 1e-9), "  store   : none  requiresStore: yes",
+         "  placeAt : -3.25 , 1e-09"},
+        {"store, needed", true, true, QPointF(10, 20), "  store   : present  requiresStore: yes", "  placeAt : 10 , 20"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ImportContext context;
+        context.assetStore = row.withStore ? &store : nullptr;
+        context.placement = row.placement;
+        std::unique_ptr<Importer> importer = importerForExtension(row.pdf ? "pdf" : "svg", false);
+        ASSERT_TRUE(importer);
+        LogCapture capture("vro.import");
+        // A file that does not exist still gets its block, with size 0.
+        ImportLog::source(QStringLiteral("/nowhere/gone.") + (row.pdf ? "pdf" : "svg"), *importer, context);
+        ASSERT_EQ(capture.lines().size(), 9);
+        EXPECT_TRUE(capture.lines()[6].endsWith(QStringLiteral("( 0 bytes )"))) << capture.lines()[6].toStdString();
+        EXPECT_EQ(capture.lines()[7], row.storeLine);
+        EXPECT_EQ(capture.lines()[8], row.placeLine);
+    }
 }
 
 // --- remembered folders
@@ -433,4 +579,55 @@ TEST(LastDirectoryManager, SetDirSavesAtOnceAndIgnoresEmptyFolders)
     manager.setDir("ImportSvg", "/drawings");
     EXPECT_TRUE(QFileInfo::exists(path));
     QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, FileIsAnIndentedObjectInKeyOrder)
+{
+    const QString path = LastDirectoryManager::filePath();
+    QFile::remove(path);
+    LastDirectoryManager manager;
+    manager.setDir(LastDirKey::kOpenProject, "/shows/b");
+    manager.setDir(LastDirKey::kImportAny, "/drawings/a");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              "{\n    \"ImportAny\": \"/drawings/a\",\n    \"OpenProject\": \"/shows/b\"\n}\n");
+    file.close();
+    QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, StartLineSaysWhetherTheFileExists)
+{
+    const QString path = LastDirectoryManager::filePath();
+    const QString lead = QStringLiteral("LastDirectoryManager path: \"") + path + QStringLiteral("\" ");
+    QFile::remove(path);
+    struct Row
+    {
+        const char *name;
+        bool exists;
+        const char *tail;
+    };
+    for (const Row &row : {Row{"missing", false, "(not found)"}, Row{"present", true, "(exists)"}}) {
+        SCOPED_TRACE(row.name);
+        if (row.exists)
+            writeFile(path, R"({"ImportDwg": "/plans"})");
+        LogCapture capture("default");
+        LastDirectoryManager manager;
+        EXPECT_EQ(capture.lines(), QStringList{lead + QString::fromLatin1(row.tail)});
+        EXPECT_EQ(manager.dir(LastDirKey::kImportDwg), row.exists ? QStringLiteral("/plans") : QString());
+    }
+    QFile::remove(path);
+}
+
+TEST(LastDirectoryManager, UnwritableFileKeepsTheFolderForTheRun)
+{
+    const QString path = LastDirectoryManager::filePath();
+    QFile::remove(path);
+    // A folder where the file should be: the save cannot open it.
+    ASSERT_TRUE(QDir().mkpath(path));
+    LastDirectoryManager manager;
+    manager.setDir(LastDirKey::kImportPdf, "/papers");
+    EXPECT_EQ(manager.dir(LastDirKey::kImportPdf), QStringLiteral("/papers"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    ASSERT_TRUE(QDir(path).removeRecursively());
 }

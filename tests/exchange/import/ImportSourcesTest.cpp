@@ -17,6 +17,8 @@
 #include <QFileDevice>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace VRO;
 using VRO::test::writeFile;
 
@@ -32,6 +34,22 @@ bool installReader(const QTemporaryDir &programDir, const QString &answer)
     script.close();
     return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
+
+// A drawing scanned through the stand-in reader, ready to apply into its document.
+struct ScannedDrawing
+{
+    ScannedDrawing(const QString &programDir, const QString &drawing, bool compressDefault = false)
+        : importer(compressDefault)
+    {
+        context.document = &document;
+        context.applicationDir = programDir;
+        report = importer.scan(drawing, context);
+    }
+    Document document;
+    DwgImportSource importer;
+    ImportContext context;
+    ImportReport report;
+};
 
 const QByteArray kSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect x="0" y="0" width="10" height="10"/></svg>)";
@@ -271,14 +289,108 @@ TEST(ImportSources, DrawingScanReadsTheWorkersAnswer)
         }
     }
 
-    // Without the worker the scan says so.
+    // Without the worker the exchange's own error is the scan's, and the
+    // report still has its rows and counts.
     QTemporaryDir empty;
     DwgImportSource importer(false);
     ImportContext context;
     context.applicationDir = empty.path();
     const ImportReport report = importer.scan(drawing, context);
     EXPECT_FALSE(report.ok);
-    EXPECT_TRUE(report.error.contains(QStringLiteral("plotsift")));
+    EXPECT_TRUE(report.error.startsWith(QStringLiteral("Worker process failed to start: "))) << report.error.toStdString();
+    EXPECT_EQ(report.format, QStringLiteral("AutoCAD DWG / DXF"));
+    EXPECT_EQ(report.details, (QList<QPair<QString, QString>>{{QStringLiteral("DWG version"), QStringLiteral("Unknown")},
+                                                             {QStringLiteral("Drawing units"),
+                                                              QStringLiteral("Unknown \u2014 choose below")}}));
+    ASSERT_EQ(report.categories.size(), 3);
+    EXPECT_EQ(report.categories[2].label, QStringLiteral("Entities"));
+}
+
+TEST(ImportSources, DrawingOptionsNamesAndSummaryFollowTheScan)
+{
+    registerDocumentTypes();
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "stage.plan.dxf", "0\nEOF\n");
+    // Three entities read, one of a kind nothing is built for.
+    ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json",
+                                                    R"({"insunits":0,"entities":[{"type":"LINE","endX":1},)"
+                                                    R"({"type":"NO_SUCH_KIND"},{"type":"LINE","endY":1}]})")));
+    for (const bool compressDefault : {false, true}) {
+        SCOPED_TRACE(compressDefault ? "compressed by default" : "not compressed by default");
+        ScannedDrawing scanned(programDir.path(), drawing, compressDefault);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_EQ(report.name, QStringLiteral("stage.plan"));
+        EXPECT_EQ(report.folder, QFileInfo(drawing).absolutePath());
+        const QList<ImportOption> options = importer.options(report);
+        ASSERT_EQ(options.size(), 2);
+        const ImportOption &units = options[0];
+        EXPECT_EQ(units.label, QStringLiteral("Drawing units"));
+        EXPECT_EQ(units.kind, ImportOption::Choice);
+        EXPECT_EQ(units.choiceLabels, QStringList({"Millimeters (mm)", "Centimeters (cm)", "Meters (m)", "Inches (in)",
+                                                   "Feet (ft)"}));
+        EXPECT_EQ(units.defaultIndex, 0);
+        EXPECT_TRUE(units.visible);
+        EXPECT_TRUE(units.toolTip.isEmpty());
+        const ImportOption &compress = options[1];
+        EXPECT_EQ(compress.label, QStringLiteral("Compressed object import (merge fill wipeouts onto edges)"));
+        EXPECT_EQ(compress.kind, ImportOption::Toggle);
+        EXPECT_EQ(compress.defaultOn, compressDefault);
+        EXPECT_TRUE(compress.visible);
+        EXPECT_EQ(compress.toolTip,
+                  QStringLiteral("Fold a fill-only WIPEOUT back onto the coincident outline object it covers."));
+        // No values given: the importer's own defaults hold.
+        const ImportOutcome outcome = importer.apply(report, {}, context);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        // The summary counts what the scan read, not what was built.
+        EXPECT_EQ(outcome.summary, QStringLiteral("Imported stage.plan (3 entities)"));
+        EXPECT_EQ(document.undoStackNames(), QStringList{QStringLiteral("Import DWG")});
+    }
+}
+
+TEST(ImportSources, DrawingUnitScaleThatIsNotAPositiveNumberFailsTheApplyWithNoStep)
+{
+    registerDocumentTypes();
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const QString drawing = writeFile(dataDir, "plan.dxf", "0\nEOF\n");
+    ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json",
+                                                    R"({"insunits":0,"entities":[{"type":"LINE","endX":1}]})")));
+    struct Row
+    {
+        const char *name;
+        QVariant scale;
+    };
+    const Row rows[] = {
+        {"zero", 0.0},
+        {"negative", -10.0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"text", QStringLiteral("ten")},
+        {"empty", QVariant()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScannedDrawing scanned(programDir.path(), drawing);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        ImportParams params = defaultImportParams(importer.options(report));
+        params.insert(QStringLiteral("unitScale"), row.scale);
+        const size_t before = document.objects().size();
+        const ImportOutcome outcome = importer.apply(report, params, context);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, QStringLiteral("The unit scale of the import is not a positive number."));
+        EXPECT_EQ(document.objects().size(), before);
+        EXPECT_TRUE(document.undoStackNames().isEmpty());
+        EXPECT_FALSE(document.hasActiveTransaction());
+    }
 }
 
 TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
@@ -307,12 +419,11 @@ TEST(ImportSources, DrawingUnitsAreAskedOnlyWhenTheDrawingNamesNone)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(installReader(programDir, writeFile(dataDir, "answer.json", row.printed)));
 
-        Document document;
-        DwgImportSource importer(false);
-        ImportContext context;
-        context.document = &document;
-        context.applicationDir = programDir.path();
-        const ImportReport report = importer.scan(drawing, context);
+        ScannedDrawing scanned(programDir.path(), drawing);
+        Document &document = scanned.document;
+        DwgImportSource &importer = scanned.importer;
+        const ImportContext &context = scanned.context;
+        const ImportReport &report = scanned.report;
         ASSERT_TRUE(report.ok) << report.error.toStdString();
         ASSERT_EQ(report.details.size(), 2);
         EXPECT_EQ(report.details[1].second, QString::fromUtf8(row.unitsRow));
