@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 
 #include <glm/vec3.hpp>
 
@@ -24,6 +25,7 @@ struct AttributeDefinition;
 class Document;
 class DocumentObject;
 class SceneObject;
+class TextObject;
 } // namespace VRO
 
 namespace VRO::Scripting {
@@ -141,6 +143,8 @@ QPointF scenePoint(pybind11::handle value);
 SceneObject *sceneObjectArg(Document *document, pybind11::handle value);
 QList<DocumentObject *> objectsArg(Document *document, pybind11::handle value);
 DocumentObject *canvasArg(Document *document, pybind11::handle value);
+// The laid-out box of a text in its local scene units, Y down.
+QRectF textLocalBox(const TextObject *text);
 
 // Makes `canvas` the active container for one binding call.
 class CanvasScope

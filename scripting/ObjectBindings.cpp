@@ -8,6 +8,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -239,6 +240,19 @@ void rotatePlan(const ObjRef &ref, double degrees, py::handle about)
 py::tuple planBounds(const ObjRef &ref)
 {
     SceneObject *scene = sceneObject(ref);
+    if (const auto *text = qobject_cast<const TextObject *>(scene)) {
+        // The laid-out box, turned with the text, not just its anchor.
+        const QRectF local = bridge::textLocalBox(text);
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const QPointF &corner : {local.topLeft(), local.topRight(), local.bottomRight(), local.bottomLeft()}) {
+            const QPointF w = scene->localToWorld(corner);
+            x0 = std::min(x0, w.x());
+            x1 = std::max(x1, w.x());
+            y0 = std::min(y0, w.y());
+            y1 = std::max(y1, w.y());
+        }
+        return py::make_tuple(x0 / 10.0, -y1 / 10.0, x1 / 10.0, -y0 / 10.0);
+    }
     const QRectF box = scene->worldBounds();
     return py::make_tuple(box.x() / 10.0, -(box.y() + box.height()) / 10.0, (box.x() + box.width()) / 10.0,
                           -box.y() / 10.0);

@@ -86,6 +86,20 @@ assert [round(v, 6) for v in o.location] == [0.0, 1000.0, 1000.0], o.location
 raises(ValueError, "axis must be 'x', 'y', 'z' or an (x, y, z) vector", lambda: o.rotate3d('xy', 10))
 raises(ValueError, 'axis vector must be non-zero', lambda: o.rotate3d((0, 0, 0), 10))
 raises(ValueError, 'about must be an (x, y, z) point in mm', lambda: o.rotate3d('z', 10, about=(0, 0)))
+t = vro.ops.draw.text((0, 0), 'PLAN', 500, 200)
+assert [round(v, 6) for v in t.bounds] == [0.0, -200.0, 500.0, 0.0], t.bounds
+u = vro.ops.draw.text((0, 0), 'PLAN')
+top = u.bounds
+assert top[2] > top[0] and top[3] > top[1] and abs(top[3]) < 1e-6, top
+u['VerticalAnchor'] = 2
+bottom = u.bounds
+assert abs(bottom[1]) < 1e-6 and abs((bottom[3] - bottom[1]) - (top[3] - top[1])) < 1e-6, (top, bottom)
+u['FontSize'] = 1e300
+assert all(math.isfinite(v) for v in u.bounds), u.bounds
+u['FontSize'] = 0
+zero = u.bounds
+u['FontSize'] = 12
+assert [round(v, 6) for v in zero] == [round(v, 6) for v in u.bounds], 'size 0 lays out at 12 points'
 # A child of a group moved 1000 mm east turns about its own centre, not
 # about a world point read in the group's frame.
 group.move_to(1000, 0)
