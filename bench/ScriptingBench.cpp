@@ -89,7 +89,7 @@ void attributeSweep(benchmark::State &state, const QString &body)
         state.ResumeTiming();
     }
     state.counters["seconds_per_call"] =
-        benchmark::Counter(double(kCount) * double(state.iterations()), benchmark::Counter::kIsIterationInvariantRate |
+        benchmark::Counter(double(kCount), benchmark::Counter::kIsIterationInvariantRate |
                                                                            benchmark::Counter::kInvert);
     Scripting::shutdown();
 }

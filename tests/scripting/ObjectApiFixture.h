@@ -7,6 +7,7 @@
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptRunner.h"
 
+#include "scene/data/document/AttributeDefinition.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/CompositeObject.h"
 #include "scene/data/document/Document.h"
@@ -23,6 +24,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include "support/DocumentState.h"
 
@@ -85,6 +87,12 @@ struct Drawing
         child->setEndPoint({1000.0, 0.0, 0.0});
         group->childrenLink().addLink(child);
         child->parentGroupLink().setLink(group);
+        mesh = doc.addObject<SceneObject3D>();
+        static_cast<AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMin")))->setValue({-10, -20, 0});
+        static_cast<AttributeVector *>(mesh->attributeByName(QStringLiteral("MeshLocalMax")))->setValue({10, 20, 30});
+        AttributeDefinition slot;
+        slot.key = QStringLiteral("mvrColorXyY");
+        fixture->addDynamicAttribute(slot);
         doc.commitTransaction();
         host().activeDocument = [this] { return &doc; };
         prelude = makeNames();
@@ -99,6 +107,7 @@ struct Drawing
             {"model", model}, {"sheet", sheet},         {"layer", layer},       {"type_", type},
             {"arc", arc},     {"fixture", fixture},     {"viewport", viewport}, {"polyline", polyline},
             {"part", part},   {"composite", composite}, {"group", group},       {"child", child},
+            {"mesh", mesh},
         };
         for (const auto &[name, object] : objects)
             text += QStringLiteral("%1 = doc.get('%2')\n").arg(QLatin1String(name), object->id().toString());
@@ -127,6 +136,7 @@ struct Drawing
     LineObject *part = nullptr;
     SceneGroup *group = nullptr;
     LineObject *child = nullptr;
+    SceneObject3D *mesh = nullptr;
 };
 
 // A Python literal of a line of test code (which holds no double quote).

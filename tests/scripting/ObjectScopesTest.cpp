@@ -55,6 +55,31 @@ raises(TypeError, None, lambda: a.duplicate(sheet))
 )PY"));
 }
 
+TEST(ObjectMembers, MeshColoursAndBoxes)
+{
+    Drawing d;
+    expectRuns(d, "meshes", QStringLiteral(R"PY(
+box = {'min': (-1.0, -2.0, 0.0), 'max': (1.0, 2.0, 3.0), 'size': (2.0, 4.0, 3.0), 'center': (0.0, 0.0, 1.5)}
+assert mesh.bounds3d == box and list(mesh.bounds3d) == ['min', 'max', 'size', 'center'], mesh.bounds3d
+assert mesh.mesh_bounds == box and mesh.mesh_center == (0.0, 0.0, 1.5) and mesh.pivot == (0.0, 0.0, 0.0)
+assert mesh.material_color is None
+for value, back in (('#FF0000', '#FF0000'), ((255, 0, 0, 128), '#80FF0000'), (0x00FF00, '#00FF00'), (None, None)):
+    mesh.material_color = value
+    assert mesh.material_color == back, (value, mesh.material_color)
+for value, stored in (('#FFFFFF', '0.312716,0.329001,1'), ('#000000', '0.3127,0.329,0'),
+                      ('#FF0000', '0.640074,0.329971,0.2126')):
+    fixture.emitted_color = value
+    assert fixture['mvrColorXyY'] == stored, fixture['mvrColorXyY']
+fixture['mvrColorXyY'] = '0.312716,0.329001,1'
+assert fixture.emitted_color == '#FFFFFF', fixture.emitted_color
+for text in ('0.3,0.3', '0.3,x,1', ''):
+    fixture['mvrColorXyY'] = text
+    assert fixture.emitted_color is None
+fixture.emitted_color = None
+assert fixture['mvrColorXyY'] == ''
+)PY"));
+}
+
 TEST(ObjectMembers, PlacementAndTheGroupPivot)
 {
     Drawing d;
