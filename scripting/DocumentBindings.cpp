@@ -174,7 +174,18 @@ void bindDocument(py::module_ &m)
             Document *document = bridge::readDocument();
             return DocRef{document};
         },
-        "The active document. Example: doc = vro.doc()");
+        "The active document; raises RuntimeError when none is open. Example: doc = vro.doc()");
+    py::module_ app = m.def_submodule("app", "The running application.");
+    app.def(
+        "active_document",
+        []() -> py::object {
+            try {
+                return py::cast(DocRef{bridge::readDocument()});
+            } catch (const std::runtime_error &) {
+                return py::none();
+            }
+        },
+        "The active document, or None when none is open.");
 }
 
 } // namespace

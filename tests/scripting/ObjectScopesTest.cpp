@@ -15,6 +15,7 @@ TEST(ObjectMembers, IdentityOrganisationAndAppearance)
     expectRuns(d, "members", QStringLiteral(R"PY(
 a = vro.ops.draw.line((0, 0), (1000, 0))
 b = doc.get(a.id.upper())
+assert vro.app.active_document() == doc
 assert a == b and hash(a) == hash(b) and hash(a) >= 0 and a != a.id and a != None
 assert doc.get('{' + a.id + '}') == a and doc.get('abc') is None
 assert type(a) is vro.Line and isinstance(a, vro.Object)
