@@ -5,6 +5,8 @@
 #include "scripting/ScriptRunner.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/CircleObject.h"
 
 #include "BenchApplication.h"
 
@@ -46,5 +48,62 @@ void BM_EmptyGuardedRun(benchmark::State &state)
     Scripting::shutdown();
 }
 BENCHMARK(BM_EmptyGuardedRun)->Unit(benchmark::kMicrosecond);
+
+// One attribute of 100 000 objects read or written from a script through
+// vro.Object item access (lookup by id, name and unit on every call). The
+// per-call figure is the counter "per_call_us".
+void attributeSweep(benchmark::State &state, const QString &body)
+{
+    ensureBenchApplication();
+    constexpr int kCount = 100000;
+    Document doc;
+    doc.openTransaction(QStringLiteral("setup"));
+    auto *model = doc.addObject<GeneralSceneDescription>();
+    doc.setActiveContainer(model);
+    doc.reserveObjects(kCount + 1);
+    for (int i = 0; i < kCount; ++i)
+        doc.addObject<CircleObject>()->setRadius(100.0 + i);
+    doc.commitTransaction();
+    Scripting::RunOptions options;
+    options.namespaceKey = QStringLiteral("bench");
+    options.timeBudgetMs = -1;
+    const Scripting::ScriptResult made = Scripting::runScript(
+        &doc, QStringLiteral("objs = [o for o in vro.doc().get('%1')['Objects']]\nassert len(objs) == %2\n")
+                  .arg(model->id().toString())
+                  .arg(kCount),
+        options);
+    if (!made.ok) {
+        state.SkipWithError(made.error.toUtf8().constData());
+        return;
+    }
+    const qsizetype undoDepth = doc.undoStackNames().size();
+    for (auto _ : state) {
+        const Scripting::ScriptResult result = Scripting::runScript(&doc, body, options);
+        if (!result.ok) {
+            state.SkipWithError(result.error.toUtf8().constData());
+            return;
+        }
+        state.PauseTiming();
+        while (doc.undoStackNames().size() > undoDepth)
+            doc.undo();
+        state.ResumeTiming();
+    }
+    state.counters["seconds_per_call"] =
+        benchmark::Counter(double(kCount), benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
+    Scripting::shutdown();
+}
+
+void BM_ReadOneAttributeOf100kObjects(benchmark::State &state)
+{
+    attributeSweep(state, QStringLiteral("total = 0.0\nfor o in objs:\n    total += o['Radius']\n"));
+}
+BENCHMARK(BM_ReadOneAttributeOf100kObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WriteOneAttributeOf100kObjects(benchmark::State &state)
+{
+    attributeSweep(state, QStringLiteral("for o in objs:\n    o['Radius'] = 250\n"));
+}
+BENCHMARK(BM_WriteOneAttributeOf100kObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -14,12 +14,6 @@ py::module_ opsOf(py::module_ &m)
 }
 } // namespace
 
-void bindObjects(py::module_ &m)
-{
-    py::module_ ops = m.def_submodule("ops", "Undoable operations on the drawing, one submodule per area.");
-    ops.def_submodule("draw", "Lines, rectangles, circles, arcs, polylines and texts.");
-}
-
 void bindRigging(py::module_ &m)
 {
     opsOf(m).def_submodule("rigging", "Trusses, hoists, hanging objects on trusses, truss runs.");

@@ -14,6 +14,8 @@
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 
+#include "ScriptMenuHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,37 +32,7 @@ using namespace VRO;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(text);
-}
-
-int differingPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++n;
-    return n;
-}
-
-QAction *scriptAction(MainWindow *window, const QString &name)
-{
-    auto *menu = window->titleBar()->windowMenuBar()->findChild<QMenu *>(QStringLiteral("scripts-menu"));
-    if (!menu)
-        return nullptr;
-    emit menu->aboutToShow();
-    for (QAction *action : menu->actions())
-        if (action->text() == name)
-            return action;
-    return nullptr;
-}
+using namespace scriptwindow;
 
 TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
 {

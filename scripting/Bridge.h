@@ -1,0 +1,175 @@
+#pragma once
+
+// What every object binding shares: the wrapper records, the edit checks, the
+// unit table and the argument readers. Public units are mm with plan Y up and
+// degrees counter-clockwise; the document stores 0.1 mm, Y down and radians
+// turning the other way. Converting happens here and nowhere else.
+#include "scripting/Python.h"
+
+#include "scene/data/document/UniqueId.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+
+#include <glm/vec3.hpp>
+
+#include <stdexcept>
+#include <vector>
+
+namespace VRO {
+class Attribute;
+struct AttributeDefinition;
+class Document;
+class DocumentObject;
+class SceneObject;
+class TextObject;
+} // namespace VRO
+
+namespace VRO::Scripting {
+
+// Raised as vro.ObjectGone (a LookupError): deleted object, closed document.
+struct ObjectGoneError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+// Raised as vro.ReadOnlyError (an AttributeError).
+struct ReadOnlyError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A wrapper holds its document weakly and the id; it looks the object up on
+// every use, so it never dangles.
+struct ObjRef
+{
+    QPointer<Document> document;
+    UniqueId id;
+};
+struct LineRef : ObjRef {};
+struct CircleRef : ObjRef {};
+struct TextRef : ObjRef {};
+struct LayerRef : ObjRef {};
+struct ClassRef : ObjRef {};
+struct SheetRef : ObjRef {};
+struct ViewportRef : ObjRef {};
+struct GroupRef : ObjRef {};
+struct PartRef : ObjRef {};
+struct LayoutRef : ObjRef {};
+struct TitleBlockRef : GroupRef {};
+
+struct ObjSet
+{
+    QPointer<Document> document;
+    std::vector<UniqueId> ids;
+};
+
+struct DocRef
+{
+    QPointer<Document> document;
+};
+
+// The unit kind of a value at the scripting surface.
+enum class Unit {
+    None = 0,
+    Length = 1,
+    Point = 2,
+    Direction = 3,
+    Rotation = 4,
+    PlanAngle = 5,
+    Angle = 6,
+    AngleDegrees = 7,
+    Colour = 8,
+    Bulges = 9,
+    Weight = 10,
+};
+
+extern const char *const kEditsNeedRun;
+
+Document *requireDoc(const QPointer<Document> &document);
+void requireEditable(Document *document);
+bool isGenerated(const DocumentObject *object);
+void requireWritable(DocumentObject *object);
+DocumentObject *resolve(const ObjRef &ref);
+SceneObject *sceneObject(const ObjRef &ref);
+template <typename T>
+T *resolveAs(const ObjRef &ref)
+{
+    T *object = qobject_cast<T *>(resolve(ref));
+    if (!object)
+        throw pybind11::type_error("object is not of the expected type");
+    return object;
+}
+
+bool isHidden(const QString &name);
+Attribute *findAttribute(DocumentObject *object, const QString &name);
+// The object's attribute definitions by name, built afresh per call.
+QHash<QString, AttributeDefinition> descriptions(DocumentObject *object);
+Unit unitOf(DocumentObject *object, const Attribute *attribute);
+QString pyTypeName(const QString &stored);
+bool typeMatches(const DocumentObject *object, const QString &name);
+QString colourToString(quint32 argb);
+// Raises ValueError "value must be finite" for NaN and both infinities.
+double finite(double value);
+
+pybind11::object attributeToPy(Document *document, const Attribute *attribute, Unit unit);
+void attributeFromPy(Document *document, Attribute *attribute, Unit unit, pybind11::handle value);
+// One dict per visible attribute: name, unit, storage[, label, description, options].
+pybind11::list describeObject(DocumentObject *object);
+pybind11::object getAttr(const ObjRef &ref, const QString &name);
+void setAttr(const ObjRef &ref, const QString &name, pybind11::handle value);
+
+glm::dvec3 vecFromPy(pybind11::handle value, Unit unit, const glm::dvec3 &fallback);
+pybind11::tuple vecToPy(const glm::dvec3 &value, Unit unit);
+QPointF pointFromPy(pybind11::handle value);
+quint32 colourFromPy(pybind11::handle value);
+
+DocumentObject *objectFrom(Document *document, pybind11::handle value);
+std::vector<UniqueId> idsFrom(Document *document, pybind11::handle value);
+pybind11::iterator iterableOf(pybind11::handle value);
+DocumentObject *canvasFrom(Document *document, pybind11::handle value);
+
+namespace bridge {
+
+constexpr double suPerMm() { return 10.0; }
+Document *readDocument();
+Document *opDocument();
+pybind11::object wrapObject(Document *document, DocumentObject *object);
+// Reads x, y[, z] or one (x, y[, z]) sequence in x, raw; true when a z came.
+bool xyzArg(pybind11::handle x, pybind11::handle y, pybind11::handle z, double out[3]);
+QPointF scenePoint(pybind11::handle value);
+SceneObject *sceneObjectArg(Document *document, pybind11::handle value);
+QList<DocumentObject *> objectsArg(Document *document, pybind11::handle value);
+DocumentObject *canvasArg(Document *document, pybind11::handle value);
+// The laid-out box of a text in its local scene units, Y down.
+QRectF textLocalBox(const TextObject *text);
+
+// Makes `canvas` the active container for one binding call.
+class CanvasScope
+{
+public:
+    CanvasScope(Document *document, pybind11::handle canvas);
+    ~CanvasScope();
+    CanvasScope(const CanvasScope &) = delete;
+    CanvasScope &operator=(const CanvasScope &) = delete;
+
+private:
+    QPointer<Document> m_document;
+    QPointer<DocumentObject> m_previous;
+    bool m_switched = false;
+};
+
+// Undoes the open step completely (changes, creations and deletions alike)
+// and repairs links of survivors that still point at removed objects.
+void rollbackCreations(Document *document, const QList<UniqueId> &created);
+
+} // namespace bridge
+
+// The parts of bindObjects, one source unit each.
+void bindObjectClasses(pybind11::module_ &m);
+void bindDocumentClasses(pybind11::module_ &m);
+void bindDraw(pybind11::module_ &draw);
+
+} // namespace VRO::Scripting

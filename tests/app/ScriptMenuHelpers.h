@@ -1,0 +1,51 @@
+#pragma once
+
+// What the window tests of scripting share: script files, the Scripts menu's
+// actions and a pixel comparison of two grabs.
+#include "app/FramelessTitleBar.h"
+#include "app/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace VRO::scriptwindow {
+
+inline void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+inline int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++n;
+    return n;
+}
+
+inline QAction *scriptAction(MainWindow *window, const QString &name)
+{
+    auto *menu = window->titleBar()->windowMenuBar()->findChild<QMenu *>(QStringLiteral("scripts-menu"));
+    if (!menu)
+        return nullptr;
+    emit menu->aboutToShow();
+    for (QAction *action : menu->actions())
+        if (action->text() == name)
+            return action;
+    return nullptr;
+}
+
+} // namespace VRO::scriptwindow
