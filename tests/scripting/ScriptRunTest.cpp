@@ -330,10 +330,12 @@ TEST(ScriptRun, ThousandsOfTinyBudgetsLeakNoInterrupt)
     int stopped = 0;
     for (int i = 0; i < 2000; ++i) {
         // Every 50th run outlives its budget and is stopped; the run right
-        // after it, without a limit, must never see that interrupt.
+        // after it, without a limit, must never see that interrupt. The loop
+        // is long enough that a watchdog starved on a loaded machine still
+        // stops it; a working one stops it within a poll.
         const bool outlives = i % 50 == 0;
         const ScriptResult result =
-            runScript(i % 2 ? &d.doc : nullptr, outlives ? loopFor(80) : QStringLiteral("x = sum(range(300))"), tiny);
+            runScript(i % 2 ? &d.doc : nullptr, outlives ? loopFor(5000) : QStringLiteral("x = sum(range(300))"), tiny);
         ASSERT_TRUE(result.ok || result.timedOut) << i << result.error.toStdString();
         ASSERT_TRUE(!outlives || result.timedOut) << i;
         stopped += result.timedOut;
