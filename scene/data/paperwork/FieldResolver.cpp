@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -192,6 +193,29 @@ bool readInt(const QString &text, qint32 &out)
 
 } // namespace
 
+namespace detail {
+
+std::pair<qsizetype, qsizetype> nextStyleBlock(QStringView text, qsizetype from)
+{
+    static const QLatin1String openTag("<style"), closeTag("</style>");
+    for (qsizetype at = text.indexOf(openTag, from, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + openTag.size();
+        // "<styles>" or "<stylex" is some other element.
+        if (after < text.size() && text.at(after) != QLatin1Char('>') && text.at(after) != QLatin1Char('/')
+            && !text.at(after).isSpace())
+            continue;
+        const qsizetype end = text.indexOf(closeTag, after, Qt::CaseInsensitive);
+        // Without a closing tag after this one there is none after any later one.
+        if (end < 0)
+            return {-1, -1};
+        return {at, end + closeTag.size()};
+    }
+    return {-1, -1};
+}
+
+} // namespace detail
+
 ParsedToken FieldResolver::parseToken(QStringView content)
 {
     ParsedToken token;
@@ -245,10 +269,16 @@ QString FieldResolver::tokenText(const ParsedToken &token)
     return text;
 }
 
-QString FieldResolver::applyOptions(const QString &value, const FieldOptions &options, QuantityKind kind)
+QString FieldResolver::applyOptions(const QString &value, const FieldOptions &given, QuantityKind kind)
 {
     if (value.isEmpty())
         return value;
+    // Tokens come from documents: an unbounded precision aborts the number
+    // formatter and an unbounded padding allocates gigabytes.
+    constexpr qint32 kMaxDigits = 99;
+    FieldOptions options = given;
+    options.decimals = std::min(options.decimals, kMaxDigits);
+    options.leadingZeros = std::clamp(options.leadingZeros, 0, kMaxDigits);
     QString out = value;
     bool number = false;
     const double v = value.toDouble(&number);
