@@ -5,6 +5,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagAttributeCopy.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -216,7 +217,7 @@ bool childrenMatch(const std::vector<DocumentObject *> &mine, const std::vector<
 }
 
 // A copy by name that records each changed value in the open transaction.
-void copyAttributes(const SceneObject *from, SceneObject *to, Document *document)
+void copyAttributes(const SceneObject *from, SceneObject *to)
 {
     static const QStringList kept{QStringLiteral("SortKey"), QStringLiteral("DesignLayer"),
                                   QStringLiteral("ObjectType"), QStringLiteral("ParentAsset"),
@@ -227,14 +228,7 @@ void copyAttributes(const SceneObject *from, SceneObject *to, Document *document
         Attribute *attribute = to->attributeByName(source->name());
         if (!attribute || attribute->typeName() != source->typeName())
             continue;
-        const QVariant value = source->toVariant();
-        if (attribute->toVariant() == value)
-            continue;
-        document->recordAttributeSnapshot(attribute);
-        attribute->fromVariant(value);
-        if (attribute->isLinkAttribute())
-            attribute->resolveLinks(document);
-        document->signalAttributeChanged(attribute);
+        setAttributeRecorded(attribute, source->toVariant());
     }
 }
 
@@ -318,7 +312,7 @@ bool DataTagInstance::syncToStyle(Document *document)
         return true;
     }
     for (size_t i = 0; i < mine.size(); ++i)
-        copyAttributes(qobject_cast<const SceneObject *>(theirs[i]), qobject_cast<SceneObject *>(mine[i]), document);
+        copyAttributes(qobject_cast<const SceneObject *>(theirs[i]), qobject_cast<SceneObject *>(mine[i]));
     m_builtStyleRevision.setValue(source->tagStyleRevision());
     return true;
 }
