@@ -111,8 +111,6 @@ QString DataTagDisplay::displayHtml(const TextObject *text, const QString &html,
     if (owner.tag) {
         const DocumentObject *host = DataTagFields::fieldHost(owner.tag->target());
         inputs.context.object = host;
-        overrides = owner.tag->overrideMap();
-        hidden = owner.tag->hiddenSet();
         inputs.overrides = &overrides;
         inputs.hiddenFields = &hidden;
         stamp = (host ? bitsOf(host->modifiedAt()) : 0) ^ (bitsOf(owner.tag->modifiedAt()) * kFnvPrime);
@@ -137,6 +135,11 @@ QString DataTagDisplay::displayHtml(const TextObject *text, const QString &html,
                 *emptyShape = found->emptyShape;
             return found->html;
         }
+    }
+    // The tag's own lists only once the cache could not answer.
+    if (owner.tag) {
+        overrides = owner.tag->overrideMap();
+        hidden = owner.tag->hiddenSet();
     }
     const DataTagFields::ResolvedHtml resolved = DataTagFields::resolveHtml(html, inputs);
     if (emptyShape)

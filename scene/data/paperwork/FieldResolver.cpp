@@ -10,6 +10,8 @@
 #include "scene/data/paperwork/Viewport.h"
 
 #include <QDate>
+#include <QHash>
+#include <QThread>
 #include <QLocale>
 
 #include <algorithm>
@@ -39,9 +41,41 @@ const std::array<std::pair<const char *, const char *>, 14> kNames = {{
     {"revision", "Revision"},
 }};
 
+// The document's project information, remembered per document: finding it
+// walks every object, once per token otherwise, and a document without one
+// made each project token cost a scan of the whole drawing. Forgotten when
+// objects come or go and with the document; other threads look it up.
+const ProjectInfo *projectInfoOf(const Document *document)
+{
+    if (!document)
+        return nullptr;
+    if (QThread::currentThread() != document->thread())
+        return ProjectInfo::find(document);
+    struct Known
+    {
+        const ProjectInfo *info = nullptr;
+        bool valid = false;
+    };
+    static QHash<const Document *, Known> known;
+    auto found = known.find(document);
+    if (found == known.end()) {
+        found = known.insert(document, Known());
+        QObject::connect(document, &Document::objectAdded, [document](DocumentObject *object) {
+            if (qobject_cast<ProjectInfo *>(object))
+                known[document].valid = false;
+        });
+        QObject::connect(document, &Document::bulkObjectsAdded, [document] { known[document].valid = false; });
+        QObject::connect(document, &Document::objectRemoved, [document] { known[document].valid = false; });
+        QObject::connect(document, &QObject::destroyed, [document] { known.remove(document); });
+    }
+    if (!found->valid)
+        *found = Known{ProjectInfo::find(document), true};
+    return found->info;
+}
+
 std::vector<QString> customFieldNames(const Document *document)
 {
-    const ProjectInfo *info = document ? ProjectInfo::find(document) : nullptr;
+    const ProjectInfo *info = projectInfoOf(document);
     const auto *names =
         info ? dynamic_cast<const AttributeStringList *>(info->attributeByName(QStringLiteral("CustomFieldNames")))
              : nullptr;
@@ -135,7 +169,7 @@ QString resolveRaw(const QString &key, const FieldContext &context, bool *known)
         return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     if (key == QLatin1String("file.name"))
         return context.fileName;
-    const ProjectInfo *info = document ? ProjectInfo::find(document) : nullptr;
+    const ProjectInfo *info = projectInfoOf(document);
     if (key == QLatin1String("revision"))
         return stringAttribute(info, "Revision");
     if (key.startsWith(QLatin1String("project."))) {

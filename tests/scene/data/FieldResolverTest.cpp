@@ -338,3 +338,26 @@ TEST(FieldResolver, StyleBlocksOfRichTextAreNoTokens)
         EXPECT_EQ(DataTagFields::resolveHtml(c.text, inputs).html, c.resolved);
     }
 }
+
+TEST(FieldResolver, ProjectInformationIsFollowedAsItComesAndGoes)
+{
+    registerDocumentTypes();
+    Document doc;
+    FieldContext context;
+    context.document = &doc;
+    const QString text = QStringLiteral("{project.venue}");
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString());
+    doc.openTransaction(QStringLiteral("Project"));
+    auto *info = doc.addObject<ProjectInfo>();
+    dynamic_cast<AttributeString *>(info->attributeByName(QStringLiteral("Venue")))->setValue(QStringLiteral("Hall"));
+    doc.commitTransaction();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QStringLiteral("Hall")) << "added";
+    doc.undo();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString()) << "undone";
+    doc.redo();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QStringLiteral("Hall")) << "redone";
+    doc.openTransaction(QStringLiteral("Delete"));
+    doc.removeObjects({ProjectInfo::find(&doc)->id()});
+    doc.commitTransaction();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString()) << "removed";
+}
