@@ -23,6 +23,7 @@
 #include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "storage/DocumentAssetStore.h"
 
 #include <QBuffer>
@@ -335,6 +336,68 @@ void BM_TagTextDisplay(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TagTextDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// 10 000 placed tags of three tokens each: every text resolved after the
+// field epoch moved (cold, arg 0) or again unchanged (warm, arg 1).
+void BM_TagTexts10k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    const QString html =
+        QStringLiteral("<p>{object.@name|case=upper}</p><p>{object.@layer|empty=line}</p><p>{project.name}</p>");
+    std::vector<TextObject *> texts;
+    for (int i = 0; i < 10000; ++i) {
+        auto *target = doc.addObject<TextObject>();
+        target->setLabel(QStringLiteral("Spot %1").arg(i));
+        auto *tag = doc.addObject<DataTagInstance>();
+        tag->targetLink().setLink(target);
+        auto *text = doc.addObject<TextObject>();
+        tag->addChild(text);
+        texts.push_back(text);
+    }
+    const bool warm = state.range(0) == 1;
+    for (TextObject *text : texts)
+        DataTagDisplay::displayHtml(text, html);
+    for (auto _ : state) {
+        if (!warm)
+            DataTagFields::bumpFieldEpoch(&doc);
+        for (TextObject *text : texts)
+            benchmark::DoNotOptimize(DataTagDisplay::displayHtml(text, html));
+    }
+}
+BENCHMARK(BM_TagTexts10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 5 000 offset-placed tags re-anchored after all their targets moved.
+void BM_TagReanchor5k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    std::vector<RectangleObject *> targets;
+    std::vector<DataTagInstance *> tags;
+    for (int i = 0; i < 5000; ++i) {
+        auto *target = doc.addObject<RectangleObject>();
+        target->setCorner2({200, 200, 0});
+        target->setLocation({i * 300.0, 0, 0});
+        auto *tag = doc.addObject<DataTagInstance>();
+        tag->setPlacement(int(TagPlacement::Offset));
+        tag->setTagOffset({0, -500, 0});
+        tag->targetLink().setLink(target);
+        tag->reanchor(1e-6);
+        targets.push_back(target);
+        tags.push_back(tag);
+    }
+    double shift = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shift += 100.0;
+        for (size_t i = 0; i < targets.size(); ++i)
+            targets[i]->setLocation({i * 300.0 + shift, 0, 0});
+        state.ResumeTiming();
+        for (DataTagInstance *tag : tags)
+            benchmark::DoNotOptimize(tag->reanchor(1e-6));
+    }
+}
+BENCHMARK(BM_TagReanchor5k)->Unit(benchmark::kMillisecond);
 
 // A data tag's scope question to a viewport that shows 10 000 objects (arg 1),
 // beside decoding the stored ids for each question (arg 0).

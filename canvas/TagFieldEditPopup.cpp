@@ -22,64 +22,6 @@ namespace {
 
 const QLatin1String kObjectPrefix("object.");
 
-// The attributes a field row may write: plain values, never links, lists or
-// the pseudo fields.
-Attribute *writableAttribute(DocumentObject *target, const QString &name)
-{
-    if (!target || name.isEmpty() || name.startsWith(QLatin1Char('@')))
-        return nullptr;
-    Attribute *attribute = target->attributeByName(name);
-    if (dynamic_cast<AttributeInt *>(attribute) || dynamic_cast<AttributeFloat *>(attribute)
-        || dynamic_cast<AttributeString *>(attribute) || dynamic_cast<AttributeBool *>(attribute))
-        return attribute;
-    return nullptr;
-}
-
-// Writes a typed text into an attribute; false with a message when the text
-// is not a value of the attribute's kind.
-bool writeValue(Attribute *attribute, const QString &text, QString *error)
-{
-    const QString trimmed = text.trimmed();
-    if (auto *integer = dynamic_cast<AttributeInt *>(attribute)) {
-        bool ok = false;
-        const int value = trimmed.toInt(&ok);
-        if (!ok) {
-            *error = TagFieldEditPopup::tr("Enter a whole number.");
-            return false;
-        }
-        integer->setValue(value);
-        return true;
-    }
-    if (auto *real = dynamic_cast<AttributeFloat *>(attribute)) {
-        bool ok = false;
-        const double value = trimmed.toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
-            *error = TagFieldEditPopup::tr("Enter a number.");
-            return false;
-        }
-        real->setValue(value);
-        return true;
-    }
-    if (auto *flag = dynamic_cast<AttributeBool *>(attribute)) {
-        const QString lower = trimmed.toLower();
-        if (lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes")) {
-            flag->setValue(true);
-        } else if (lower == QLatin1String("false") || lower == QLatin1String("0") || lower == QLatin1String("no")) {
-            flag->setValue(false);
-        } else {
-            *error = TagFieldEditPopup::tr("Enter yes or no.");
-            return false;
-        }
-        return true;
-    }
-    if (auto *string = dynamic_cast<AttributeString *>(attribute)) {
-        string->setValue(text);
-        return true;
-    }
-    *error = TagFieldEditPopup::tr("This field is read-only.");
-    return false;
-}
-
 } // namespace
 
 TagFieldEditPopup::TagFieldEditPopup(Document *document, DataTagInstance *tag, const QStringList &keys,
@@ -123,7 +65,7 @@ void TagFieldEditPopup::buildRows()
             label = row.attribute;
         if (objectKey) {
             row.editable = !detached && target && field != fields.cend() && field->editable
-                           && writableAttribute(DataTagFields::fieldHost(target), row.attribute);
+                           && DataTagFields::isEditable(target, row.attribute);
             row.initialValue = target ? DataTagFields::rawValue(target, row.attribute) : QString();
         } else {
             row.initialValue = FieldResolver::resolveToken(key, context, FieldMode::Blank);
@@ -205,8 +147,7 @@ void TagFieldEditPopup::commit()
     document->openTransaction(label);
     for (const Change &change : std::as_const(changes)) {
         QString error;
-        Attribute *attribute = writableAttribute(DataTagFields::fieldHost(target), change.attribute);
-        if (!attribute || !writeValue(attribute, change.text, &error)) {
+        if (!DataTagFields::writeBack(target, change.attribute, change.text, &error)) {
             document->abortTransaction();
             hintLabel->setText(error.isEmpty() ? tr("This field is read-only.") : error);
             hintLabel->show();

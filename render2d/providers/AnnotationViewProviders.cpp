@@ -106,6 +106,7 @@ DataTagInstanceViewProvider::DataTagInstanceViewProvider(DataTagInstance *instan
     , m_warningId(derivedRecordId(m_objectId, 0x1ead5703u))
 {
     if (instance) {
+        m_seenLocation = instance->location();
         connect(instance, &DocumentObject::objectChanged, this, [this] {
             if (bulkSuppressed())
                 return;
@@ -215,6 +216,13 @@ void DataTagInstanceViewProvider::maybeFoldOffset()
 {
     if (!m_instance)
         return;
+    // Any other change (a written offset, a new target) keeps the offset: a
+    // provider made before the tag was placed would otherwise turn it into
+    // one from the tag's default place.
+    const glm::dvec3 location = m_instance->location();
+    if (location == m_seenLocation)
+        return;
+    m_seenLocation = location;
     const Document *document = m_instance->document();
     if (document && document->hasActiveTransaction() && !m_instance->isReanchoring())
         m_instance->foldPlacementIntoOffset();

@@ -69,6 +69,8 @@ private:
     UniqueId m_warningId;
     bool m_warningShown = false;
     bool m_reanchorPending = false;
+    // The tag's Location at the previous change: only a moved tag folds.
+    glm::dvec3 m_seenLocation{0.0};
     QList<QMetaObject::Connection> m_connections;
     double m_zBias = 0.0;
     double m_visibilityOverride = -1.0;

@@ -1,6 +1,7 @@
 #include "scene/data/paperwork/DataTag.h"
 
 #include "scene/data/document/Attribute.h"
+#include "scene/data/paperwork/DataTagAttributeCopy.h"
 #include "scene/data/paperwork/Viewport.h"
 
 namespace VRO {
@@ -28,6 +29,22 @@ DataTag::DataTag()
     m_fontSize.setValue(12.0);
     m_textColor.setValue(int(0xff000000u));
     m_richText.setValue(QStringLiteral("<p></p>"));
+}
+
+void DataTag::copyStyleFrom(const DataTag &other)
+{
+    static const char *const kStyleAttributes[] = {
+        "FontSize",      "FontFamily",     "FontBold",     "FontItalic",    "FontUnderline",
+        "FontStrikethrough", "TextColor",  "Alignment",    "VerticalAnchor", "AttributeName",
+        "FormatString",  "ShowLeader",     "LineColor",
+    };
+    for (const char *name : kStyleAttributes) {
+        const QString key = QString::fromLatin1(name);
+        Attribute *mine = attributeByName(key);
+        const Attribute *theirs = other.attributeByName(key);
+        if (mine && theirs && mine->typeName() == theirs->typeName())
+            setAttributeRecorded(mine, theirs->toVariant());
+    }
 }
 
 QString DataTag::typeName() const

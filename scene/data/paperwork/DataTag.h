@@ -22,6 +22,9 @@ public:
     // Writes "<p>" + the escaped resolved text + "</p>" unless the text is
     // overridden or a refresh is running.
     void refreshBoundText();
+    // Takes the other tag's look and field (font, colours, alignment,
+    // attribute name, format, leader) inside the caller's transaction.
+    void copyStyleFrom(const DataTag &other);
 
     AttributeLink &targetLink() { return m_targetObject; }
     const AttributeLink &targetLink() const { return m_targetObject; }

@@ -29,10 +29,23 @@ struct CacheEntry
     bool emptyShape = false;
 };
 
-QHash<UniqueId, CacheEntry> &cache()
+// Keyed by document as well: two open copies of one file share every id,
+// and a document's entries go with it, so a later document at the same
+// address starts empty.
+QHash<const Document *, QHash<UniqueId, CacheEntry>> &cache()
 {
-    static QHash<UniqueId, CacheEntry> entries;
+    static QHash<const Document *, QHash<UniqueId, CacheEntry>> entries;
     return entries;
+}
+
+QHash<UniqueId, CacheEntry> &entriesOf(const Document *document)
+{
+    auto found = cache().find(document);
+    if (found != cache().end())
+        return *found;
+    if (document)
+        QObject::connect(document, &QObject::destroyed, [document] { cache().remove(document); });
+    return cache()[document];
 }
 
 quint64 bitsOf(double value)
@@ -98,8 +111,6 @@ QString DataTagDisplay::displayHtml(const TextObject *text, const QString &html,
     if (owner.tag) {
         const DocumentObject *host = DataTagFields::fieldHost(owner.tag->target());
         inputs.context.object = host;
-        overrides = owner.tag->overrideMap();
-        hidden = owner.tag->hiddenSet();
         inputs.overrides = &overrides;
         inputs.hiddenFields = &hidden;
         stamp = (host ? bitsOf(host->modifiedAt()) : 0) ^ (bitsOf(owner.tag->modifiedAt()) * kFnvPrime);
@@ -117,18 +128,24 @@ QString DataTagDisplay::displayHtml(const TextObject *text, const QString &html,
     // Entries also answer only for the HTML they were made from, so an edited
     // style text is never shown with its earlier content.
     if (!inputs.showTokens) {
-        const auto found = cache().constFind(text->id());
-        if (found != cache().constEnd() && found->stamp == stamp && found->epoch == epoch && found->source == html) {
+        const QHash<UniqueId, CacheEntry> &entries = entriesOf(document);
+        const auto found = entries.constFind(text->id());
+        if (found != entries.constEnd() && found->stamp == stamp && found->epoch == epoch && found->source == html) {
             if (emptyShape)
                 *emptyShape = found->emptyShape;
             return found->html;
         }
     }
+    // The tag's own lists only once the cache could not answer.
+    if (owner.tag) {
+        overrides = owner.tag->overrideMap();
+        hidden = owner.tag->hiddenSet();
+    }
     const DataTagFields::ResolvedHtml resolved = DataTagFields::resolveHtml(html, inputs);
     if (emptyShape)
         *emptyShape = resolved.emptyShape;
     if (!inputs.showTokens)
-        cache().insert(text->id(), CacheEntry{stamp, epoch, html, resolved.html, resolved.emptyShape});
+        entriesOf(document).insert(text->id(), CacheEntry{stamp, epoch, html, resolved.html, resolved.emptyShape});
     return resolved.html;
 }
 

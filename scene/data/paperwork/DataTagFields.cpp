@@ -1,20 +1,27 @@
 #include "scene/data/paperwork/DataTagFields.h"
 
 #include "scene/data/document/AttributeDisplay.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SchemaCatalog.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+
+#include <cmath>
 
 namespace VRO::DataTagFields {
 
 namespace {
 
-// GUI thread only; entries live until the program ends.
+// GUI thread only; a document's entry goes when the document does, so a
+// later document at the same address starts at 0.
 QHash<const Document *, quint64> &epochStore()
 {
     static QHash<const Document *, quint64> store;
@@ -151,6 +158,84 @@ QString rawValue(const DocumentObject *object, const QString &key, QuantityKind 
 
 namespace {
 
+bool writableType(const Attribute *attribute)
+{
+    return dynamic_cast<const AttributeString *>(attribute) || dynamic_cast<const AttributeInt *>(attribute)
+        || dynamic_cast<const AttributeFloat *>(attribute) || dynamic_cast<const AttributeBool *>(attribute);
+}
+
+bool fail(QString *error, const char *message)
+{
+    if (error)
+        *error = QCoreApplication::translate("DataTagFields", message);
+    return false;
+}
+
+} // namespace
+
+bool isEditable(const DocumentObject *object, const QString &key)
+{
+    if (key.isEmpty() || key.startsWith(QLatin1Char('@')))
+        return false;
+    const DocumentObject *host = fieldHost(object);
+    const Attribute *attribute = host ? host->attributeByName(key) : nullptr;
+    if (!attribute)
+        return false;
+    const std::vector<AttributeDefinition> descriptions = host->attributeDescriptions();
+    // A colour is stored as an int but typed as no number.
+    if (const AttributeDefinition *definition = findDef(descriptions, key);
+        definition && (definition->readOnly || !editableType(definition->type)))
+        return false;
+    return writableType(attribute);
+}
+
+bool writeBack(DocumentObject *object, const QString &key, const QString &text, QString *error)
+{
+    static const char *const readOnly = QT_TRANSLATE_NOOP("DataTagFields", "This field is read-only.");
+    if (key.startsWith(QLatin1Char('@')))
+        return fail(error, readOnly);
+    DocumentObject *host = fieldHost(object);
+    if (!host)
+        return fail(error, QT_TRANSLATE_NOOP("DataTagFields", "No object to edit."));
+    if (!isEditable(host, key))
+        return fail(error, readOnly);
+    Attribute *attribute = host->attributeByName(key);
+    const QString trimmed = text.trimmed();
+    if (auto *string = dynamic_cast<AttributeString *>(attribute)) {
+        string->setValue(text);
+    } else if (auto *integer = dynamic_cast<AttributeInt *>(attribute)) {
+        bool ok = false;
+        const int value = trimmed.toInt(&ok, 10);
+        if (!ok)
+            return fail(error, QT_TRANSLATE_NOOP("DataTagFields", "Enter a whole number."));
+        integer->setValue(value);
+    } else if (auto *flag = dynamic_cast<AttributeBool *>(attribute)) {
+        const QString lower = trimmed.toLower();
+        flag->setValue(lower == QLatin1String("1") || lower == QLatin1String("true") || lower == QLatin1String("yes"));
+    } else if (auto *real = dynamic_cast<AttributeFloat *>(attribute)) {
+        const std::vector<AttributeDefinition> descriptions = host->attributeDescriptions();
+        const AttributeDefinition *definition = findDef(descriptions, key);
+        double value = 0.0;
+        if (definition && definition->quantity == QuantityKind::Length) {
+            if (!SceneUnits::instance()->parse(text, value) || !std::isfinite(value))
+                return fail(error, QT_TRANSLATE_NOOP("DataTagFields", "Enter a length."));
+        } else {
+            // QString::toDouble reads the C locale whatever the user's is.
+            bool ok = false;
+            value = trimmed.toDouble(&ok);
+            // "inf" and "nan" read as numbers but are no value a field can hold.
+            if (!ok || !std::isfinite(value))
+                return fail(error, QT_TRANSLATE_NOOP("DataTagFields", "Enter a number."));
+        }
+        real->setValue(value);
+    } else {
+        return fail(error, readOnly);
+    }
+    return true;
+}
+
+namespace {
+
 const QString &hideLineMarker()
 {
     static const QString marker = QChar(0x0001) + QStringLiteral("HIDELINE") + QChar(0x0001);
@@ -264,8 +349,14 @@ quint64 fieldEpoch(const Document *document)
 
 void bumpFieldEpoch(Document *document)
 {
-    if (document)
-        ++epochStore()[document];
+    if (!document)
+        return;
+    auto found = epochStore().find(document);
+    if (found == epochStore().end()) {
+        QObject::connect(document, &QObject::destroyed, [document] { epochStore().remove(document); });
+        found = epochStore().insert(document, 0);
+    }
+    ++*found;
 }
 
 } // namespace VRO::DataTagFields

@@ -41,6 +41,14 @@ QList<ObjectField> objectFields(const DocumentObject *object);
 // exactly is matched ignoring "_" and letter case. `kind` (optional) gets
 // the field's quantity.
 QString rawValue(const DocumentObject *object, const QString &key, QuantityKind *kind = nullptr);
+// Whether writeBack may write the key: an exact attribute name of the host
+// (never a loose match, never "@..."), of text, int, float or bool type, not
+// described read-only.
+bool isEditable(const DocumentObject *object, const QString &key);
+// Parses the text by the attribute's type and quantity (lengths in the
+// display unit) and stores it inside the caller's transaction; a refused
+// text changes nothing and leaves the message in `error` (optional).
+bool writeBack(DocumentObject *object, const QString &key, const QString &text, QString *error = nullptr);
 
 // What a tag text's resolution reads; the maps are the tag's own, keyed by
 // field key ("channel" for "{object.channel}", the whole key otherwise).

@@ -2,9 +2,15 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagAttributeCopy.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/Viewport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -190,6 +196,125 @@ void DataTagInstance::buildFromStyle(Document *document)
     if (space)
         document->setActiveContainer(previous);
     m_builtStyleRevision.setValue(source->tagStyleRevision());
+}
+
+namespace {
+
+// Whether the tag's children stand one to one, in type, for the style's.
+// A group's members are links of its own that a copy by name would point at
+// the style's objects, so a group always takes a rebuild.
+bool childrenMatch(const std::vector<DocumentObject *> &mine, const std::vector<DocumentObject *> &theirs)
+{
+    if (mine.size() != theirs.size())
+        return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const auto *child = qobject_cast<const SceneObject *>(mine[i]);
+        const auto *model = qobject_cast<const SceneObject *>(theirs[i]);
+        if (!child || !model || child->typeName() != model->typeName() || qobject_cast<const SceneGroup *>(model))
+            return false;
+    }
+    return true;
+}
+
+// A copy by name that records each changed value in the open transaction.
+void copyAttributes(const SceneObject *from, SceneObject *to)
+{
+    static const QStringList kept{QStringLiteral("SortKey"), QStringLiteral("DesignLayer"),
+                                  QStringLiteral("ObjectType"), QStringLiteral("ParentAsset"),
+                                  QStringLiteral("ParentGroup"), QStringLiteral("ModifiedAt")};
+    for (const Attribute *source : from->attributes()) {
+        if (kept.contains(source->name()))
+            continue;
+        Attribute *attribute = to->attributeByName(source->name());
+        if (!attribute || attribute->typeName() != source->typeName())
+            continue;
+        setAttributeRecorded(attribute, source->toVariant());
+    }
+}
+
+} // namespace
+
+bool DataTagInstance::isStale() const
+{
+    const Asset *source = style();
+    return source && m_builtStyleRevision.value() != DataTagStyle::revision(source);
+}
+
+FieldContext DataTagInstance::fieldContext() const
+{
+    FieldContext context;
+    context.document = document();
+    context.object = DataTagFields::fieldHost(target());
+    return context;
+}
+
+void DataTagInstance::setFieldOverride(const QString &key, const QString &value)
+{
+    if (key.isEmpty())
+        return;
+    std::vector<QString> keys = m_overrideKeys.value();
+    std::vector<QString> values = m_overrideValues.value();
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    if (found != keys.end()) {
+        const size_t at = size_t(found - keys.begin());
+        if (values.size() > at)
+            values[at] = value;
+        else
+            values.push_back(value);
+        m_overrideValues.setValue(values);
+        return;
+    }
+    keys.push_back(key);
+    values.push_back(value);
+    m_overrideKeys.setValue(keys);
+    m_overrideValues.setValue(values);
+}
+
+void DataTagInstance::clearFieldOverride(const QString &key)
+{
+    const std::vector<QString> &keys = m_overrideKeys.value();
+    const std::vector<QString> &values = m_overrideValues.value();
+    std::vector<QString> keptKeys, keptValues;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key)
+            continue;
+        keptKeys.push_back(keys[i]);
+        keptValues.push_back(i < values.size() ? values[i] : QString());
+    }
+    m_overrideKeys.setValue(keptKeys);
+    m_overrideValues.setValue(keptValues);
+}
+
+void DataTagInstance::setFieldHidden(const QString &key, bool hidden)
+{
+    if (key.isEmpty())
+        return;
+    std::vector<QString> keys = m_hiddenFields.value();
+    const bool present = std::find(keys.begin(), keys.end(), key) != keys.end();
+    if (hidden && !present) {
+        keys.push_back(key);
+        m_hiddenFields.setValue(keys);
+    } else if (!hidden && present) {
+        keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
+        m_hiddenFields.setValue(keys);
+    }
+}
+
+bool DataTagInstance::syncToStyle(Document *document)
+{
+    Asset *source = style();
+    if (!document || !document->hasActiveTransaction() || !source)
+        return false;
+    const std::vector<DocumentObject *> theirs = source->childObjects().linkedObjects();
+    const std::vector<DocumentObject *> mine = m_children.linkedObjects();
+    if (!childrenMatch(mine, theirs)) {
+        buildFromStyle(document);
+        return true;
+    }
+    for (size_t i = 0; i < mine.size(); ++i)
+        copyAttributes(qobject_cast<const SceneObject *>(theirs[i]), qobject_cast<SceneObject *>(mine[i]));
+    m_builtStyleRevision.setValue(source->tagStyleRevision());
+    return true;
 }
 
 void DataTagInstance::foldPlacementIntoOffset()

@@ -3,6 +3,7 @@
 #include "scene/data/document/CompositeObject.h"
 #include "scene/data/drawing/LeaderAttributes.h"
 #include "scene/data/drawing/LeaderHost.h"
+#include "scene/data/paperwork/FieldResolver.h"
 
 #include <QHash>
 #include <QSet>
@@ -54,9 +55,24 @@ public:
     void recompute() override;
     bool isReanchoring() const { return m_reanchoring; }
 
+    // The style's revision moved on since the children were built.
+    bool isStale() const;
+    // The tag's document and the field host of its target.
+    FieldContext fieldContext() const;
+    // Keyed as tag texts key their fields; an empty key does nothing, an
+    // empty value is an override to the empty text.
+    void setFieldOverride(const QString &key, const QString &value);
+    void clearFieldOverride(const QString &key);
+    void setFieldHidden(const QString &key, bool hidden);
+
     // Children are copies of the style's; both need an open transaction.
     void clearChildren(Document *document);
     void buildFromStyle(Document *document);
+    // Brings the children up to date with the style inside the caller's
+    // transaction, keeping their ids while they match the style's children
+    // one to one in type (groups are always rebuilt); false, changing
+    // nothing, without a document, transaction or style.
+    bool syncToStyle(Document *document);
 
     LeaderAttributes &leader() { return m_leader; }
     const LeaderAttributes &leader() const { return m_leader; }

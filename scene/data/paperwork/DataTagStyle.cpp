@@ -70,6 +70,31 @@ bool DataTagStyle::appliesTo(const Asset *style, const DocumentObject *object)
            || type->name().compare(filter, Qt::CaseInsensitive) == 0;
 }
 
+QList<DataTagInstance *> DataTagStyle::tagsUsing(Document *document, const Asset *style)
+{
+    QList<DataTagInstance *> tags;
+    if (!document || !style)
+        return tags;
+    for (const UniqueId &id : document->dependencyGraph().dependents(style->id())) {
+        auto *tag = qobject_cast<DataTagInstance *>(document->objectById(id));
+        if (tag && tag->style() == style)
+            tags.append(tag);
+    }
+    return tags;
+}
+
+int DataTagStyle::syncTags(Document *document, Asset *style)
+{
+    if (!document || !style || !document->hasActiveTransaction())
+        return 0;
+    if (auto *revision = dynamic_cast<AttributeInt *>(style->attributeByName(QStringLiteral("TagStyleRevision"))))
+        revision->setValue(revision->value() + 1);
+    int changed = 0;
+    for (DataTagInstance *tag : tagsUsing(document, style))
+        changed += tag->syncToStyle(document) ? 1 : 0;
+    return changed;
+}
+
 QList<DataTagInstance *> DataTagStyle::tagsOn(Document *document, const Asset *style, const DocumentObject *object)
 {
     QList<DataTagInstance *> tags;

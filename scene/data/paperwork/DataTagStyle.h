@@ -26,6 +26,12 @@ public:
     // An empty filter applies to everything; otherwise the object's type
     // path must contain it or its type's name equal it, case ignored.
     static bool appliesTo(const Asset *style, const DocumentObject *object);
+    // The tags built from the style, in the dependency graph's order.
+    static QList<DataTagInstance *> tagsUsing(Document *document, const Asset *style);
+    // Moves the style's revision on and brings each of its tags up to date
+    // inside the caller's transaction; how many changed. 0, changing
+    // nothing, without a document, style or open transaction.
+    static int syncTags(Document *document, Asset *style);
     // The style's tags on `object`, found through the dependency graph.
     static QList<DataTagInstance *> tagsOn(Document *document, const Asset *style, const DocumentObject *object);
     // Turns a text-format style into the graphic format inside the open

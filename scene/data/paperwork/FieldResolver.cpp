@@ -10,8 +10,11 @@
 #include "scene/data/paperwork/Viewport.h"
 
 #include <QDate>
+#include <QHash>
+#include <QThread>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -38,9 +41,41 @@ const std::array<std::pair<const char *, const char *>, 14> kNames = {{
     {"revision", "Revision"},
 }};
 
+// The document's project information, remembered per document: finding it
+// walks every object, once per token otherwise, and a document without one
+// made each project token cost a scan of the whole drawing. Forgotten when
+// objects come or go and with the document; other threads look it up.
+const ProjectInfo *projectInfoOf(const Document *document)
+{
+    if (!document)
+        return nullptr;
+    if (QThread::currentThread() != document->thread())
+        return ProjectInfo::find(document);
+    struct Known
+    {
+        const ProjectInfo *info = nullptr;
+        bool valid = false;
+    };
+    static QHash<const Document *, Known> known;
+    auto found = known.find(document);
+    if (found == known.end()) {
+        found = known.insert(document, Known());
+        QObject::connect(document, &Document::objectAdded, [document](DocumentObject *object) {
+            if (qobject_cast<ProjectInfo *>(object))
+                known[document].valid = false;
+        });
+        QObject::connect(document, &Document::bulkObjectsAdded, [document] { known[document].valid = false; });
+        QObject::connect(document, &Document::objectRemoved, [document] { known[document].valid = false; });
+        QObject::connect(document, &QObject::destroyed, [document] { known.remove(document); });
+    }
+    if (!found->valid)
+        *found = Known{ProjectInfo::find(document), true};
+    return found->info;
+}
+
 std::vector<QString> customFieldNames(const Document *document)
 {
-    const ProjectInfo *info = document ? ProjectInfo::find(document) : nullptr;
+    const ProjectInfo *info = projectInfoOf(document);
     const auto *names =
         info ? dynamic_cast<const AttributeStringList *>(info->attributeByName(QStringLiteral("CustomFieldNames")))
              : nullptr;
@@ -134,7 +169,7 @@ QString resolveRaw(const QString &key, const FieldContext &context, bool *known)
         return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     if (key == QLatin1String("file.name"))
         return context.fileName;
-    const ProjectInfo *info = document ? ProjectInfo::find(document) : nullptr;
+    const ProjectInfo *info = projectInfoOf(document);
     if (key == QLatin1String("revision"))
         return stringAttribute(info, "Revision");
     if (key.startsWith(QLatin1String("project."))) {
@@ -192,6 +227,29 @@ bool readInt(const QString &text, qint32 &out)
 
 } // namespace
 
+namespace detail {
+
+std::pair<qsizetype, qsizetype> nextStyleBlock(QStringView text, qsizetype from)
+{
+    static const QLatin1String openTag("<style"), closeTag("</style>");
+    for (qsizetype at = text.indexOf(openTag, from, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(openTag, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + openTag.size();
+        // "<styles>" or "<stylex" is some other element.
+        if (after < text.size() && text.at(after) != QLatin1Char('>') && text.at(after) != QLatin1Char('/')
+            && !text.at(after).isSpace())
+            continue;
+        const qsizetype end = text.indexOf(closeTag, after, Qt::CaseInsensitive);
+        // Without a closing tag after this one there is none after any later one.
+        if (end < 0)
+            return {-1, -1};
+        return {at, end + closeTag.size()};
+    }
+    return {-1, -1};
+}
+
+} // namespace detail
+
 ParsedToken FieldResolver::parseToken(QStringView content)
 {
     ParsedToken token;
@@ -245,10 +303,16 @@ QString FieldResolver::tokenText(const ParsedToken &token)
     return text;
 }
 
-QString FieldResolver::applyOptions(const QString &value, const FieldOptions &options, QuantityKind kind)
+QString FieldResolver::applyOptions(const QString &value, const FieldOptions &given, QuantityKind kind)
 {
     if (value.isEmpty())
         return value;
+    // Tokens come from documents: an unbounded precision aborts the number
+    // formatter and an unbounded padding allocates gigabytes.
+    constexpr qint32 kMaxDigits = 99;
+    FieldOptions options = given;
+    options.decimals = std::min(options.decimals, kMaxDigits);
+    options.leadingZeros = std::clamp(options.leadingZeros, 0, kMaxDigits);
     QString out = value;
     bool number = false;
     const double v = value.toDouble(&number);

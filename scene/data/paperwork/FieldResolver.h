@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+
 namespace VRO {
 
 class Document;
@@ -67,16 +69,32 @@ public:
     static QList<FieldToken> knownTokens(const Document *document);
 };
 
+namespace detail {
+// Where the next closed "<style...>...</style>" block at or after `from`
+// starts and ends (end one past "</style>"); start -1 when there is none.
+std::pair<qsizetype, qsizetype> nextStyleBlock(QStringView text, qsizetype from);
+} // namespace detail
+
 // Walks a text as every field token reader does: a "{" closed by the first
 // "}" after it is a token (its content may be empty or hold "{"); a "{"
-// without one is ordinary text. `plain(QStringView)` gets the runs between
-// tokens, `token(QStringView)` each token's content.
+// without one is ordinary text. Rich text keeps CSS in "<style>" blocks,
+// whose braces are no tokens: a closed block is ordinary text as a whole.
+// `plain(QStringView)` gets the runs between tokens, `token(QStringView)`
+// each token's content.
 template <typename Plain, typename Token>
 void forEachFieldToken(QStringView text, Plain plain, Token token)
 {
     qsizetype i = 0;
+    std::pair<qsizetype, qsizetype> style{-2, -2};
     while (i < text.size()) {
         const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        if (open >= 0 && style.first != -1 && style.first < i)
+            style = detail::nextStyleBlock(text, i);
+        if (open >= 0 && style.first >= 0 && style.first < open) {
+            plain(text.mid(i, style.second - i));
+            i = style.second;
+            continue;
+        }
         const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
         if (close < 0) {
             plain(text.mid(i));

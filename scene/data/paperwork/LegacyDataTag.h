@@ -4,6 +4,7 @@ namespace VRO {
 
 class Asset;
 class DataTag;
+class DataTagInstance;
 class Document;
 
 // Turns single-field tags into their graphic equivalents. Stateless.
@@ -15,6 +16,14 @@ public:
     // new style on every call; joins the caller's transaction and gives
     // null without a document or without an open transaction.
     static Asset *styleFor(Document *document, const DataTag &tag);
+    // Whether convert can carry the tag over exactly: a text that is not
+    // overridden, or an override without formatting.
+    static bool canConvertLosslessly(const DataTag &tag);
+    // Replaces the tag by a placed tag of a new style from styleFor, a plain
+    // override becoming a field override; inside the caller's transaction.
+    // Null, creating nothing, without a document, transaction or tag, or
+    // when the override carries formatting the new tag cannot show.
+    static DataTagInstance *convert(Document *document, DataTag *tag);
 };
 
 } // namespace VRO

@@ -147,6 +147,13 @@ public:
     // The objects the last completed render drew, with the owners and
     // instances they were drawn for; empty without a snapshot.
     QSet<UniqueId> scopeCandidateIds() const;
+    // The bounding box of a record's footprint; all zero for an index out of
+    // range or an empty footprint.
+    QRectF scopeFootprintAabb(qsizetype index) const;
+    // The indices of the records whose footprint boxes meet the rectangle
+    // (borders included, so a point meets the boxes around it), in record
+    // order. A scan of the records for now.
+    QList<qsizetype> scopeSpatialCandidates(const QRectF &area) const;
 
     // The camera ray through a sheet point for a "3d" viewport: the crop's
     // bounding box spans the camera's view, yaw and pitch in degrees.

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPolygonF>
 
 #include <glm/geometric.hpp>
 
@@ -354,6 +355,29 @@ const QSet<UniqueId> &Viewport::decodedVisibleIds() const
     const QList<UniqueId> ids = visibleObjectIdList();
     m_visibleIds = QSet<UniqueId>(ids.cbegin(), ids.cend());
     return m_visibleIds;
+}
+
+QRectF Viewport::scopeFootprintAabb(qsizetype index) const
+{
+    const QList<ScopeRecord> &records = decodedScopeSnapshot().records;
+    if (index < 0 || index >= records.size() || records[index].footprint.isEmpty())
+        return {};
+    return QPolygonF(records[index].footprint).boundingRect();
+}
+
+QList<qsizetype> Viewport::scopeSpatialCandidates(const QRectF &area) const
+{
+    const QRectF a = area.normalized();
+    QList<qsizetype> hits;
+    const QList<ScopeRecord> &records = decodedScopeSnapshot().records;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].footprint.isEmpty())
+            continue;
+        const QRectF box = QPolygonF(records[i].footprint).boundingRect();
+        if (box.left() <= a.right() && a.left() <= box.right() && box.top() <= a.bottom() && a.top() <= box.bottom())
+            hits.append(i);
+    }
+    return hits;
 }
 
 bool Viewport::scopeContains(const UniqueId &id) const

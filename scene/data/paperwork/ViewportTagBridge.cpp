@@ -1,9 +1,16 @@
 #include "scene/data/paperwork/ViewportTagBridge.h"
 
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <QSet>
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace VRO::ViewportTagBridge {
 
@@ -34,6 +41,134 @@ QList<UniqueId> shownObjects(const Viewport *viewport)
         seen.insert(record.objectId);
         ids.append(record.objectId);
     }
+    return ids;
+}
+
+namespace {
+
+bool viewportIs3D(const Viewport *viewport)
+{
+    return viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
+}
+
+QVariant valueOf(const Viewport *viewport, const char *name)
+{
+    const Attribute *attribute = viewport->attributeByName(QString::fromLatin1(name));
+    return attribute ? attribute->toVariant() : QVariant();
+}
+
+glm::dvec3 cameraTarget(const Viewport *viewport)
+{
+    const auto *target = dynamic_cast<const AttributeVector *>(viewport->attributeByName(QStringLiteral("CameraTarget")));
+    return target ? target->value() : glm::dvec3(0.0);
+}
+
+std::optional<QPointF> projectThroughCamera(const Viewport *viewport, const glm::dvec3 &p)
+{
+    const QRectF box = viewport->cropLocalBoundingRect();
+    const double w = std::max(std::abs(box.width()), 1e-9);
+    const double h = std::max(std::abs(box.height()), 1e-9);
+    const double aspect = w / h;
+    const double yaw = valueOf(viewport, "CameraYaw").toDouble() * std::numbers::pi / 180.0;
+    const double pitch = valueOf(viewport, "CameraPitch").toDouble() * std::numbers::pi / 180.0;
+    double distance = valueOf(viewport, "CameraDistance").toDouble();
+    if (!(distance > 1e-9))
+        distance = 100000.0;
+    const glm::dvec3 target = cameraTarget(viewport);
+    const double sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    const glm::dvec3 right(cy, -sy, 0.0);
+    const glm::dvec3 up(sy * sp, cy * sp, cp);
+    const glm::dvec3 back(sy * cp, cy * cp, sp);
+    QPointF local;
+    if (valueOf(viewport, "Projection").toString().compare(QLatin1String("perspective"), Qt::CaseInsensitive) != 0) {
+        const glm::dvec3 d = p - target;
+        local = {w * glm::dot(right, d) / (aspect * 0.828 * distance), -h * glm::dot(up, d) / (0.828 * distance)};
+    } else {
+        // The eye the scope snapshot is computed with.
+        const glm::dvec3 eye = target - distance * back;
+        const glm::dvec3 r = p - eye;
+        const double depth = -glm::dot(back, r);
+        if (!(depth > 1e-9))
+            return std::nullopt;
+        constexpr double t = 0.414213562373095;
+        local = {w * glm::dot(right, r) / (2.0 * aspect * depth * t), -h * glm::dot(up, r) / (2.0 * depth * t)};
+    }
+    if (!std::isfinite(local.x()) || !std::isfinite(local.y()))
+        return std::nullopt;
+    return viewport->localToWorld(local);
+}
+
+} // namespace
+
+bool scopeReady(const Viewport *viewport)
+{
+    return viewport && viewport->hasCompletedScopeSnapshot();
+}
+
+bool shows(const Viewport *viewport, const UniqueId &id)
+{
+    if (!scopeReady(viewport) || id.isNull())
+        return false;
+    for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
+        if (record.objectId == id)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QPointF> projectPoint(const Viewport *viewport, const glm::dvec3 &point)
+{
+    if (!viewport)
+        return std::nullopt;
+    if (!viewportIs3D(viewport))
+        return viewport->sourceToPaperWorld(QPointF(point.x, point.y));
+    return projectThroughCamera(viewport, point);
+}
+
+std::optional<double> projectAngle(const Viewport *viewport, const glm::dvec3 &point, double angle)
+{
+    const std::optional<QPointF> from = projectPoint(viewport, point);
+    const std::optional<QPointF> to = projectPoint(viewport, point + glm::dvec3(std::cos(angle), std::sin(angle), 0.0));
+    if (!from || !to)
+        return std::nullopt;
+    const QPointF delta = *to - *from;
+    if (std::abs(delta.x()) < 1e-9 && std::abs(delta.y()) < 1e-9)
+        return std::nullopt;
+    return std::atan2(delta.y(), delta.x());
+}
+
+QList<UniqueId> objectsAt(const Viewport *viewport, const QPointF &sheetPoint, double tolerance)
+{
+    QList<UniqueId> ids;
+    if (!scopeReady(viewport))
+        return ids;
+    double t = tolerance > 0.0 ? tolerance : 0.0;
+    QPointF q;
+    if (viewportIs3D(viewport)) {
+        q = viewport->worldToLocal(sheetPoint);
+    } else {
+        q = viewport->paperToSourceWorld(sheetPoint);
+        if (viewport->sourceScale() > 0.0)
+            t *= viewport->sourceScale();
+    }
+    const QList<Viewport::ScopeRecord> records = viewport->scopeSnapshot().records;
+    struct Hit
+    {
+        double weight;
+        UniqueId id;
+    };
+    QList<Hit> hits;
+    for (const qsizetype index : viewport->scopeSpatialCandidates(QRectF(q.x() - t, q.y() - t, 2 * t, 2 * t))) {
+        if (index < 0 || index >= records.size() || records[index].objectId.isNull()
+            || records[index].footprint.isEmpty())
+            continue;
+        const QRectF box = viewport->scopeFootprintAabb(index);
+        if (box.left() - t <= q.x() && q.x() <= box.right() + t && box.top() - t <= q.y() && q.y() <= box.bottom() + t)
+            hits.append({std::max(box.width() * box.height(), 1.0), records[index].objectId});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.weight < b.weight; });
+    for (const Hit &hit : hits)
+        ids.append(hit.id);
     return ids;
 }
 

@@ -3,7 +3,12 @@
 #include "scene/data/document/UniqueId.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPolygonF>
+
+#include <glm/vec3.hpp>
+
+#include <optional>
 
 namespace VRO {
 
@@ -19,6 +24,21 @@ QPolygonF paperOutline(Viewport *viewport, const UniqueId &objectId);
 
 // The objects of the viewport's completed scope snapshot, each once.
 QList<UniqueId> shownObjects(const Viewport *viewport);
+
+// The viewport holds a completed scope snapshot.
+bool scopeReady(const Viewport *viewport);
+// The snapshot has a record for the id.
+bool shows(const Viewport *viewport, const UniqueId &id);
+// Where a model point lies on the sheet: through the plan window of a 2D
+// viewport (z ignored), or through the camera of a 3D one; empty without a
+// viewport and behind a perspective camera.
+std::optional<QPointF> projectPoint(const Viewport *viewport, const glm::dvec3 &point);
+// The sheet angle of a model direction (radians, in the XY plane) at a
+// point; empty where the direction is seen end-on.
+std::optional<double> projectAngle(const Viewport *viewport, const glm::dvec3 &point, double angle);
+// The shown objects whose outline box lies within `tolerance` sheet units
+// of the sheet point, smallest box first.
+QList<UniqueId> objectsAt(const Viewport *viewport, const QPointF &sheetPoint, double tolerance);
 
 } // namespace ViewportTagBridge
 

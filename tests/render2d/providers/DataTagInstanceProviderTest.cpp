@@ -92,6 +92,32 @@ TEST_F(DataTagInstanceProviderTest, ReanchoringFollowsTheTargetOnTheNextTurn)
     EXPECT_EQ(at(t), QPointF(3000, 100));
 }
 
+TEST_F(DataTagInstanceProviderTest, AnOffsetWrittenInsideTheStepIsKept)
+{
+    RectangleObject *truss = target(1000);
+    struct Case
+    {
+        const char *name;
+        glm::dvec3 offset;
+    };
+    // As placement and Tag All write a new tag: the provider exists before
+    // its target and offset do, at the default place.
+    const Case cases[] = {{"right", {500, 0, 0}}, {"above", {0, 300, 0}}, {"zero", {0, 0, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.doc.openTransaction(QStringLiteral("Place Data Tag"));
+        auto *t = h.add<DataTagInstance>();
+        ASSERT_NE(provider(t), nullptr);
+        t->setPlacement(int(TagPlacement::Offset));
+        t->targetLink().setLink(truss);
+        t->setTagOffset(c.offset);
+        h.doc.commitTransaction();
+        EXPECT_EQ(t->tagOffset(), c.offset);
+        ProviderHarness::processEvents();
+        EXPECT_EQ(at(t), QPointF(1000 + c.offset.x, c.offset.y));
+    }
+}
+
 } // namespace
 
 #include "scene/data/paperwork/DataTagFields.h"

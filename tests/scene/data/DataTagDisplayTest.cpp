@@ -158,3 +158,62 @@ TEST(DataTagPreviewStateTest, ChangesAreSignalledOnlyWhenRealOnes)
     }
     EXPECT_EQ(state->previewObject(style), object);
 }
+
+namespace {
+
+const UniqueId kTargetId = UniqueId::fromString(QStringLiteral("{6f1d6a10-0000-4000-8000-000000000001}"));
+const UniqueId kTagId = UniqueId::fromString(QStringLiteral("{6f1d6a10-0000-4000-8000-000000000002}"));
+const UniqueId kTextId = UniqueId::fromString(QStringLiteral("{6f1d6a10-0000-4000-8000-000000000003}"));
+
+// A tag text with the same ids in every document, as two copies of one file
+// have; no step is committed, so change stamps agree as well.
+TextObject *taggedCopy(Document &doc, const QString &label)
+{
+    auto target = std::make_unique<TextObject>();
+    target->setId(kTargetId);
+    auto *targetObject = static_cast<TextObject *>(doc.addObject(std::move(target)));
+    targetObject->setLabel(label);
+    auto tag = std::make_unique<DataTagInstance>();
+    tag->setId(kTagId);
+    auto *tagObject = static_cast<DataTagInstance *>(doc.addObject(std::move(tag)));
+    tagObject->targetLink().setLink(targetObject);
+    auto text = std::make_unique<TextObject>();
+    text->setId(kTextId);
+    auto *textObject = static_cast<TextObject *>(doc.addObject(std::move(text)));
+    tagObject->addChild(textObject);
+    return textObject;
+}
+
+} // namespace
+
+TEST(DataTagDisplayCache, AnswersOnlyForItsOwnDocument)
+{
+    registerDocumentTypes();
+    const QString html = QStringLiteral("<p>{object.@name}</p>");
+
+    // Two open copies of one file.
+    Document first, second;
+    TextObject *a = taggedCopy(first, QStringLiteral("Spot A"));
+    TextObject *b = taggedCopy(second, QStringLiteral("Spot B"));
+    ASSERT_EQ(a->id(), b->id());
+    EXPECT_EQ(DataTagDisplay::displayHtml(a, html), QStringLiteral("<p>Spot A</p>"));
+    EXPECT_EQ(DataTagDisplay::displayHtml(b, html), QStringLiteral("<p>Spot B</p>"));
+    EXPECT_EQ(DataTagDisplay::displayHtml(a, html), QStringLiteral("<p>Spot A</p>"));
+
+    // A document closed and another opened at the same address, with a
+    // field epoch back at 0 that matches no earlier entry by chance.
+    alignas(Document) unsigned char storage[sizeof(Document)];
+    auto *closed = new (storage) Document;
+    TextObject *old = taggedCopy(*closed, QStringLiteral("Old"));
+    DataTagFields::bumpFieldEpoch(closed);
+    EXPECT_EQ(DataTagDisplay::displayHtml(old, html), QStringLiteral("<p>Old</p>"));
+    closed->~Document();
+    auto *opened = new (storage) Document;
+    ASSERT_EQ(static_cast<void *>(opened), static_cast<void *>(closed));
+    EXPECT_EQ(DataTagFields::fieldEpoch(opened), 0u) << "the epoch went with the closed document";
+    DataTagFields::bumpFieldEpoch(opened);
+    EXPECT_EQ(DataTagFields::fieldEpoch(opened), 1u);
+    TextObject *fresh = taggedCopy(*opened, QStringLiteral("New"));
+    EXPECT_EQ(DataTagDisplay::displayHtml(fresh, html), QStringLiteral("<p>New</p>"));
+    opened->~Document();
+}

@@ -270,3 +270,94 @@ TEST(DataTagFields, RawValuesReadTheFieldHostLoosely)
     EXPECT_TRUE(DataTagFields::fieldsForType(QString()).isEmpty());
     EXPECT_EQ(DataTagFields::fieldsForType("NoSuchType").size(), 3);
 }
+
+TEST(FieldResolver, PrecisionAndPaddingAreBounded)
+{
+    struct Case
+    {
+        const char *name;
+        const char *token;
+        const char *value;
+        qsizetype size;
+    };
+    // Huge counts from a document would abort the number formatter or
+    // allocate gigabytes; 99 digits is the most a field shows.
+    const Case cases[] = {
+        {"largest precision", "x|dp=2147483647", "1.5", 1 + 1 + 99},
+        {"precision of a billion", "x|dp=1000000000", "2", 1 + 1 + 99},
+        {"padding of two billion", "x|pad=2000000000", "7", 99},
+        {"padding and precision", "x|pad=2147483647|dp=2147483647", "-3", 1 + 99 + 1 + 99},
+        {"negative padding", "x|pad=-5", "7", 1},
+        {"within bounds", "x|pad=3|dp=1", "7", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldOptions options = FieldResolver::parseToken(QString::fromLatin1(c.token)).options;
+        const QString out = FieldResolver::applyOptions(QString::fromLatin1(c.value), options, QuantityKind::None);
+        EXPECT_EQ(out.size(), c.size) << out.left(20).toStdString();
+    }
+    // The token text keeps what was written.
+    EXPECT_EQ(FieldResolver::tokenText(FieldResolver::parseToken(u"x|dp=2147483647")), QStringLiteral("x|dp=2147483647"));
+    const FieldOptions huge = FieldResolver::parseToken(u"x|dp=2147483647").options;
+    EXPECT_FALSE(FieldResolver::applyOptions(QStringLiteral("1000"), huge, QuantityKind::Angle).isEmpty());
+    EXPECT_FALSE(FieldResolver::applyOptions(QStringLiteral("1000"), huge, QuantityKind::Length).isEmpty());
+}
+
+TEST(FieldResolver, StyleBlocksOfRichTextAreNoTokens)
+{
+    registerDocumentTypes();
+    Document doc;
+    auto *info = doc.addObject<ProjectInfo>();
+    dynamic_cast<AttributeString *>(info->attributeByName(QStringLiteral("Venue")))->setValue(QStringLiteral("Hall"));
+    FieldContext context;
+    context.document = &doc;
+    const QString css = QStringLiteral("<style type=\"text/css\">\np, li { white-space: pre-wrap; }\n</style>");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString resolved;
+        QList<QString> keys;
+    };
+    const Case cases[] = {
+        {"editor html", "<html><head>" + css + "</head><body><p>{project.venue}</p></body></html>",
+         "<html><head>" + css + "</head><body><p>Hall</p></body></html>", {"project.venue"}},
+        {"upper case tag", "<STYLE>a{b:c}</STYLE>{project.venue}", "<STYLE>a{b:c}</STYLE>Hall", {"project.venue"}},
+        {"unclosed style", "<style>a{project.venue}", "<style>aHall", {"project.venue"}},
+        {"not a style element", "<styles>{project.venue}</style>", "<styles>Hall</style>", {"project.venue"}},
+        {"token before style", "{project.venue}<style>x{y}</style>", "Hall<style>x{y}</style>", {"project.venue"}},
+        {"two blocks", "<style>{a}</style>{project.venue}<style >{b}</style>",
+         "<style>{a}</style>Hall<style >{b}</style>", {"project.venue"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FieldResolver::resolve(c.text, context, FieldMode::Blank), c.resolved);
+        EXPECT_EQ(DataTagFields::tokenKeys(c.text), c.keys);
+        DataTagFields::ResolveInputs inputs;
+        inputs.context = context;
+        EXPECT_EQ(DataTagFields::resolveHtml(c.text, inputs).html, c.resolved);
+    }
+}
+
+TEST(FieldResolver, ProjectInformationIsFollowedAsItComesAndGoes)
+{
+    registerDocumentTypes();
+    Document doc;
+    FieldContext context;
+    context.document = &doc;
+    const QString text = QStringLiteral("{project.venue}");
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString());
+    doc.openTransaction(QStringLiteral("Project"));
+    auto *info = doc.addObject<ProjectInfo>();
+    dynamic_cast<AttributeString *>(info->attributeByName(QStringLiteral("Venue")))->setValue(QStringLiteral("Hall"));
+    doc.commitTransaction();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QStringLiteral("Hall")) << "added";
+    doc.undo();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString()) << "undone";
+    doc.redo();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QStringLiteral("Hall")) << "redone";
+    doc.openTransaction(QStringLiteral("Delete"));
+    doc.removeObjects({ProjectInfo::find(&doc)->id()});
+    doc.commitTransaction();
+    EXPECT_EQ(FieldResolver::resolve(text, context, FieldMode::Blank), QString()) << "removed";
+}

@@ -167,3 +167,124 @@ TEST(ViewportTagBridge, OutlinesAndShownObjects)
     EXPECT_EQ(ViewportTagBridge::shownObjects(s.viewport), (QList<UniqueId>{s.a->id(), s.b->id()}));
     EXPECT_TRUE(ViewportTagBridge::shownObjects(nullptr).isEmpty());
 }
+
+namespace {
+
+bool near(const std::optional<QPointF> &got, const QPointF &want)
+{
+    return got && std::abs(got->x() - want.x()) < 1e-6 && std::abs(got->y() - want.y()) < 1e-6;
+}
+
+Viewport::ScopeRecord record(const UniqueId &id, QList<QPointF> footprint)
+{
+    Viewport::ScopeRecord r;
+    r.objectId = id;
+    r.footprint = std::move(footprint);
+    return r;
+}
+
+} // namespace
+
+TEST(ViewportTagBridge, PointsAndAnglesReachTheSheetThroughEitherKind)
+{
+    Sheet3D s;
+    const double across = 200.0 * 100.0 / (2.0 * 0.828 * 1000.0); // 100 units right, orthographic
+    struct Case
+    {
+        const char *name;
+        const char *kind;
+        const char *projection;
+        double pitch;
+        glm::dvec3 point;
+        std::optional<QPointF> sheet;
+    };
+    const Case cases[] = {
+        {"target at the local origin", "3D", "orthographic", -90, {0, 0, 0}, QPointF(1000, 500)},
+        {"target, other angles", "3d", "", -30, {0, 0, 0}, QPointF(1000, 500)},
+        {"right of the target", "3d", "orthographic", -90, {100, 0, 0}, QPointF(1000 + across, 500)},
+        {"ahead of the target", "3d", "orthographic", -90, {0, 100, 0}, QPointF(1000, 500 + across)},
+        {"perspective, in front", "3d", "Perspective", -90, {0, 0, 2000}, QPointF(1000, 500)},
+        {"perspective, the target itself", "3d", "perspective", -90, {0, 0, 0}, std::nullopt},
+        // Plan: (1500 - 1000) / 50 = 10 right of the local origin; z has no effect.
+        {"plan", "2d", "", 0, {1500, 0, 7}, QPointF(1010, 500)},
+        {"empty kind is a plan", "", "", 0, {1500, 0, 0}, QPointF(1010, 500)},
+        {"any other kind is a plan", "model", "", 0, {1000, 100, 0}, QPointF(1000, 502)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.viewport->setSourceKind(QString::fromLatin1(c.kind));
+        s.set("Projection", QString::fromLatin1(c.projection));
+        s.set("CameraPitch", c.pitch);
+        s.viewport->setSourceScale(50);
+        s.viewport->setSourceCenter({1000, 0, 0});
+        const std::optional<QPointF> got = ViewportTagBridge::projectPoint(s.viewport, c.point);
+        if (c.sheet)
+            EXPECT_TRUE(near(got, *c.sheet)) << (got ? got->x() : -1) << ", " << (got ? got->y() : -1);
+        else
+            EXPECT_FALSE(got.has_value());
+    }
+    EXPECT_FALSE(ViewportTagBridge::projectPoint(nullptr, {0, 0, 0}).has_value());
+
+    // Angles: a level camera sees the model's y direction end-on.
+    s.viewport->setSourceKind(QStringLiteral("3d"));
+    s.set("Projection", QStringLiteral("orthographic"));
+    s.set("CameraPitch", 0.0);
+    EXPECT_FALSE(ViewportTagBridge::projectAngle(s.viewport, {0, 0, 0}, kPi / 2).has_value());
+    EXPECT_NEAR(ViewportTagBridge::projectAngle(s.viewport, {0, 0, 0}, 0.0).value_or(99), 0.0, 1e-9);
+    s.viewport->setSourceKind(QStringLiteral("2d"));
+    s.viewport->setRotation({0, 0, kPi / 2});
+    EXPECT_NEAR(ViewportTagBridge::projectAngle(s.viewport, {0, 0, 0}, 0.0).value_or(99), kPi / 2, 1e-9);
+    EXPECT_FALSE(ViewportTagBridge::projectAngle(nullptr, {0, 0, 0}, 0.0).has_value());
+}
+
+TEST(ViewportTagBridge, ObjectsUnderASheetPointSmallestFirst)
+{
+    Sheet3D s;
+    RectangleObject *dot = s.rect();
+    Viewport::ScopeSnapshot snapshot = s.viewport->scopeSnapshot();
+    snapshot.records.append(record(dot->id(), {QPointF(5, 5)}));
+    s.viewport->setScopeSnapshot(snapshot);
+    const UniqueId a = s.a->id(), b = s.b->id(), d = dot->id();
+    struct Case
+    {
+        const char *name;
+        const char *kind;
+        QPointF sheet;
+        double tolerance;
+        QList<UniqueId> ids;
+    };
+    // 3D footprints are viewport-local: a spans (-50..50, -25..25), b
+    // (0..10, 0..10), the dot is the point (5, 5); the viewport sits at (1000, 500).
+    // In plan, footprints are model points: scale 50 around (0, 0).
+    const Case cases[] = {
+        {"nested, smaller first; zero area weighs 1", "3d", {1005, 505}, 0, {d, b, a}},
+        {"only the large box", "3d", {1040, 500}, 0, {a}},
+        {"border included", "3d", {1050, 525}, 0, {a}},
+        {"outside", "3d", {1051, 500}, 0, {}},
+        {"negative tolerance is none", "3d", {1051, 500}, -5, {}},
+        {"within tolerance", "3d", {1052, 500}, 2, {a}},
+        {"plan: model point 0.1 * 50 = 5", "2d", {1000.1, 500.1}, 0, {b, a}},
+        {"plan: tolerance in sheet units", "2d", {1001.02, 500}, 0.04, {a}},
+        {"plan: 51 is beyond the box", "2d", {1001.02, 500}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.viewport->setSourceKind(QString::fromLatin1(c.kind));
+        s.viewport->setSourceScale(50);
+        s.viewport->setSourceCenter({0, 0, 0});
+        EXPECT_EQ(ViewportTagBridge::objectsAt(s.viewport, c.sheet, c.tolerance), c.ids);
+    }
+    EXPECT_TRUE(ViewportTagBridge::scopeReady(s.viewport));
+    EXPECT_TRUE(ViewportTagBridge::shows(s.viewport, b));
+    EXPECT_FALSE(ViewportTagBridge::shows(s.viewport, UniqueId()));
+    EXPECT_FALSE(ViewportTagBridge::shows(s.viewport, UniqueId()));
+    EXPECT_EQ(s.viewport->scopeFootprintAabb(0), QRectF(-50, -25, 100, 50));
+    EXPECT_EQ(s.viewport->scopeFootprintAabb(99), QRectF());
+
+    Viewport bare;
+    EXPECT_FALSE(ViewportTagBridge::scopeReady(&bare));
+    EXPECT_FALSE(ViewportTagBridge::shows(&bare, a)) << "nothing is shown before a snapshot";
+    EXPECT_TRUE(ViewportTagBridge::objectsAt(&bare, {0, 0}, 100).isEmpty());
+    EXPECT_TRUE(ViewportTagBridge::objectsAt(nullptr, {0, 0}, 100).isEmpty());
+    EXPECT_FALSE(ViewportTagBridge::scopeReady(nullptr));
+}

@@ -1,0 +1,123 @@
+#include "CanvasTestSupport.h"
+
+#include "ops/DataTagOps.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagDisplay.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagStarter.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+using VRO::test::CanvasDoc;
+using VRO::test::processEvents;
+using VRO::test::SheetCanvasDoc;
+
+namespace {
+
+QList<Asset *> starters(Document &doc)
+{
+    doc.openTransaction(QStringLiteral("Starter Styles"));
+    const QList<Asset *> styles = DataTagStarter::build(&doc);
+    for (Asset *style : styles)
+        style->setTagAppliesTo(QString()); // the targets here are plain shapes
+    doc.commitTransaction();
+    return styles;
+}
+
+QPointF at(const SceneObject *o)
+{
+    return {o->location().x, o->location().y};
+}
+
+} // namespace
+
+// The canvas makes a tag's provider as soon as the tag is added, before the
+// operation writes its offset: that write must not be taken for a move.
+TEST(CanvasDataTagPlacement, OffsetTagsStayAtTheirOffsetWithACanvasShowingThem)
+{
+    CanvasDoc t;
+    t.doc.setActiveContainer(t.space);
+    Asset *channel = starters(t.doc).front();
+    const glm::dvec3 offset = channel->tagDefaultOffset();
+    ASSERT_NE(offset, glm::dvec3(0.0));
+
+    RectangleObject *one = t.rect(QRectF(1000, 0, 10, 10));
+    Ops::TagPlacementRequest request;
+    request.style = channel;
+    request.target = one;
+    request.objectPoint = QPointF(1000, 0);
+    request.placement = TagPlacement::Offset;
+    DataTagInstance *placed = Ops::placeDataTag(&t.doc, request);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(t.provider(placed), nullptr) << "the canvas shows the tag";
+    processEvents();
+    EXPECT_EQ(placed->tagOffset(), offset);
+    EXPECT_EQ(at(placed), QPointF(1000 + offset.x, offset.y));
+
+    // Tag All: far apart, so each keeps the style's offset.
+    Ops::TagAllRequest all;
+    all.style = channel;
+    all.placement = TagPlacement::Offset;
+    for (int i = 0; i < 3; ++i)
+        all.targets.append(t.rect(QRectF(5000.0 * (i + 1), 100, 10, 10)));
+    EXPECT_EQ(Ops::tagAll(&t.doc, all).created, 3);
+    processEvents();
+    for (DocumentObject *target : std::as_const(all.targets)) {
+        const QList<DataTagInstance *> tags = DataTagStyle::tagsOn(&t.doc, channel, target);
+        ASSERT_EQ(tags.size(), 1);
+        ASSERT_NE(t.provider(tags.front()), nullptr);
+        EXPECT_EQ(tags.front()->tagOffset(), offset);
+        const QPointF anchor = at(static_cast<SceneObject *>(target));
+        EXPECT_EQ(at(tags.front()), anchor + QPointF(offset.x, offset.y)) << "not dropped on the origin";
+    }
+}
+
+TEST(CanvasDataTagPlacement, EveryStarterDrawsOnASheet)
+{
+    SheetCanvasDoc s;
+    s.doc.setActiveContainer(s.sheetSpace);
+    const QList<Asset *> styles = starters(s.doc);
+    RectangleObject *device = s.rect(QRectF(100, 100, 20, 20), s.sheetSpace);
+    std::vector<AttributeDefinition> schema;
+    for (const char *key : {"channel", "unitNumber", "universe", "address", "colour", "gobo", "purpose", "unitName",
+                            "capacity", "trimHeight"}) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.type = AttributeType::Text;
+        schema.push_back(d);
+    }
+    device->applySchema(schema);
+    device->attributeByName(QStringLiteral("channel"))->fromVariant(QStringLiteral("101"));
+
+    for (Asset *style : styles) {
+        SCOPED_TRACE(style->name().toStdString());
+        Ops::TagPlacementRequest request;
+        request.style = style;
+        request.target = device;
+        request.objectPoint = QPointF(100, 100);
+        request.tagPoint = QPointF(150, 60);
+        request.placement = style->attributeByName(QStringLiteral("TagPlacement"))->toVariant().toInt() == 1
+                                ? TagPlacement::Offset
+                                : TagPlacement::WithLeader;
+        DataTagInstance *tag = Ops::placeDataTag(&s.doc, request);
+        ASSERT_NE(tag, nullptr);
+        processEvents();
+        const auto &children = tag->childrenLink().linkedObjects();
+        ASSERT_EQ(children.size(), style->childObjects().linkedObjects().size());
+        for (const DocumentObject *child : children) {
+            const Renderable2D *drawn = s.sheet->renderer.renderable(child->id(), false);
+            ASSERT_NE(drawn, nullptr) << child->typeName().toStdString() << " is drawn";
+            EXPECT_TRUE(drawn->visible);
+        }
+        if (style->name() == QLatin1String("Channel")) {
+            const auto *text = qobject_cast<const TextObject *>(children.back());
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(DataTagDisplay::displayHtml(text, text->richText()).contains(QStringLiteral(">101</span>")));
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#include "scene/data/paperwork/LegacyDataTag.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+
+#include <gtest/gtest.h>
+
+using namespace VRO;
+
+namespace {
+
+struct Legacy
+{
+    Document doc;
+    RectangleObject *target = nullptr;
+    DataTag *tag = nullptr;
+
+    Legacy()
+    {
+        registerDocumentTypes();
+        doc.openTransaction(QStringLiteral("Setup"));
+        target = doc.addObject<RectangleObject>();
+        target->setLabel(QStringLiteral("Spot 1"));
+        tag = doc.addObject<DataTag>();
+        tag->targetLink().setLink(target);
+        tag->setLocation({300, 200, 0});
+        tag->setShowLeader(false);
+        tag->setLineColor(0x00123456);
+        doc.commitTransaction();
+        doc.clearUndos();
+    }
+
+    void overrideWith(const char *html)
+    {
+        doc.openTransaction(QStringLiteral("Override"));
+        tag->setTextOverridden(true);
+        tag->setRichText(QString::fromUtf8(html));
+        doc.commitTransaction();
+    }
+};
+
+} // namespace
+
+TEST(LegacyDataTag, ConvertsExactlyOrCreatesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        const char *overrideHtml; // null: not overridden
+        bool lossless;
+        const char *overrideValue; // null: no override on the new tag
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"bound text", nullptr, true, nullptr, "<p>Spot 1</p>"},
+        {"plain override", "<p>Key light</p>", true, "Key light", "<p>Key light</p>"},
+        {"entities decoded once", "<p>A&amp;B &lt;1&gt;</p>", true, "A&B <1>", "<p>A&amp;B &lt;1&gt;</p>"},
+        {"empty override", "<p> </p>", true, nullptr, "<p>Spot 1</p>"},
+        {"bold", "<p><span style=\"font-weight:600\">X</span></p>", false, nullptr, nullptr},
+        {"capital marker", "<P STYLE=\"COLOR: red\">X</P>", false, nullptr, nullptr},
+        {"font size", "<p style=\"font-size:20pt\">X</p>", false, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Legacy l;
+        if (c.overrideHtml)
+            l.overrideWith(c.overrideHtml);
+        EXPECT_EQ(LegacyDataTag::canConvertLosslessly(*l.tag), c.lossless);
+        const size_t before = l.doc.objects().size();
+        const UniqueId legacyId = l.tag->id();
+
+        EXPECT_EQ(LegacyDataTag::convert(&l.doc, l.tag), nullptr) << "no transaction";
+        l.doc.openTransaction(QStringLiteral("Convert"));
+        DataTagInstance *placed = LegacyDataTag::convert(&l.doc, l.tag);
+        l.doc.commitTransaction();
+        if (!c.lossless) {
+            EXPECT_EQ(placed, nullptr);
+            EXPECT_EQ(l.doc.objects().size(), before) << "nothing created";
+            EXPECT_NE(l.doc.objectById(legacyId), nullptr) << "the old tag stays";
+            continue;
+        }
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(l.doc.objectById(legacyId), nullptr);
+        EXPECT_EQ(placed->target(), l.target);
+        EXPECT_EQ(placed->location(), glm::dvec3(300, 200, 0));
+        EXPECT_EQ(placed->placement(), int(TagPlacement::WithLeader));
+        ASSERT_NE(placed->style(), nullptr);
+        EXPECT_EQ(placed->style()->name(), QStringLiteral("Data Tag \u2014 Label"));
+        EXPECT_EQ(placed->style()->tagLeader().spec().objectEnd, 0);
+        EXPECT_EQ(placed->leader().spec().strokeColor, 0xff123456u);
+        const QHash<QString, QString> overrides = placed->overrideMap();
+        if (c.overrideValue)
+            EXPECT_EQ(overrides.value(QStringLiteral("Label")), QString::fromUtf8(c.overrideValue));
+        else
+            EXPECT_TRUE(overrides.isEmpty());
+        ASSERT_EQ(placed->childrenLink().linkedObjects().size(), 1u);
+        const auto *text = qobject_cast<const TextObject *>(placed->childrenLink().linkedObjects().front());
+        ASSERT_NE(text, nullptr);
+        DataTagFields::ResolveInputs inputs;
+        inputs.context = placed->fieldContext();
+        inputs.overrides = &overrides;
+        EXPECT_EQ(DataTagFields::resolveHtml(text->richText(), inputs).html, QString::fromUtf8(c.shown));
+
+        l.doc.undo();
+        EXPECT_NE(l.doc.objectById(legacyId), nullptr) << "undo brings the old tag back";
+        EXPECT_EQ(l.doc.objects().size(), before);
+    }
+}
+
+TEST(LegacyDataTag, StyleIsCopiedFromAnotherTagAsOneStep)
+{
+    Legacy l;
+    l.doc.openTransaction(QStringLiteral("Other"));
+    auto *other = l.doc.addObject<DataTag>();
+    other->setFontSize(20);
+    other->setFontBold(true);
+    other->setAttributeName(QStringLiteral("channel"));
+    other->setFormatString(QStringLiteral("Ch {value}"));
+    other->setShowLeader(true);
+    other->setLabel(QStringLiteral("Not copied"));
+    l.doc.commitTransaction();
+
+    l.doc.openTransaction(QStringLiteral("Copy Style"));
+    l.tag->copyStyleFrom(*other);
+    l.doc.commitTransaction();
+    EXPECT_DOUBLE_EQ(l.tag->fontSize(), 20);
+    EXPECT_TRUE(l.tag->fontBold());
+    EXPECT_EQ(l.tag->attributeName(), QStringLiteral("channel"));
+    EXPECT_EQ(l.tag->formatString(), QStringLiteral("Ch {value}"));
+    EXPECT_TRUE(l.tag->showLeader());
+    EXPECT_EQ(l.tag->label(), QStringLiteral("Data Tag"));
+    l.doc.undo();
+    EXPECT_DOUBLE_EQ(l.tag->fontSize(), 12);
+    EXPECT_EQ(l.tag->attributeName(), QStringLiteral("Label"));
+    EXPECT_FALSE(l.tag->showLeader());
+}
