@@ -60,7 +60,7 @@ DisclaimerDialog::DisclaimerDialog(QWidget *parent)
     layout->addLayout(header);
 
     QLabel *aim = wrapped(tr("The cost of equipment is the greatest barrier to entry for people entering our industry. "
-                             "This is my attempt to fix that. VRO Quillet should run on cheaper hardware than"
+                             "This is my attempt to fix that. VRO Quillet should run on cheaper hardware than "
                              "competitors, whilst also costing less."),
                           this);
     aim->setObjectName(QStringLiteral("vro-form-label"));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,6 +34,11 @@ int runShowIfNeeded(const Answer &answer)
             return;
         ++shown;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Welcome to VRO Quillet"));
+        // The texts are joined from several literals: every word keeps its space.
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("cheaper hardware than competitors, whilst"))) << texts.join('\n').toStdString();
         if (answer.tick)
             dialog->findChild<QCheckBox *>()->setChecked(true);
         if (answer.viaContinue) {
