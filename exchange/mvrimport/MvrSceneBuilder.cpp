@@ -361,6 +361,8 @@ public:
     QHash<QString, int> untypedFixtures;
     QHash<QString, Rebuilt> rebuilt;
     QStringList kindMismatches;
+    // Stored objects a file group names, left wholly as they are.
+    QStringList keptUnderGroups;
     int scaleIgnored = 0;
     int sceneryLeftOut = 0;
     QStringList failedModels;
@@ -1026,7 +1028,7 @@ SceneObject *Builder::buildGroup(const MvrObject &o, const MvrMatrix &world, con
     // their own body parts: only a plain group may take the file's members.
     auto *storedGroup = stored && compatible(o, stored) ? dynamic_cast<SceneGroup *>(stored) : nullptr;
     if (stored && !storedGroup) {
-        kindMismatches.append(displayLabel(o));
+        keptUnderGroups.append(displayLabel(o));
         log(QStringLiteral("Kept as it is in the drawing (the file has it as a group; its contents came in as a new "
                            "group): %1")
                 .arg(displayLabel(o)));
@@ -1685,6 +1687,12 @@ ImportOutcome Builder::assemble()
                                       mvrExamples(kindMismatches, MvrExampleForm::Report),
                                       L1(n == 1 ? "It was" : "They were"),
                                       L1(n == 1 ? "it is" : "they are")));
+    if (const int n = int(keptUnderGroups.size()); n > 0)
+        outcome.notes.append(QStringLiteral("%1 in this drawing %2 a group in the file (%3). %4 left as %5; the "
+                                            "group's contents came in as a new group.")
+                                 .arg(mvrCountPhrase(n, "object", "objects"), L1(n == 1 ? "is" : "are"),
+                                      mvrExamples(keptUnderGroups, MvrExampleForm::Report),
+                                      L1(n == 1 ? "It was" : "They were"), L1(n == 1 ? "it is" : "they are")));
     if (logOverflow > 0)
         outcome.detailLines.append(QStringLiteral("… and %1 more").arg(logOverflow));
     if (sceneryLeftOut > 0)

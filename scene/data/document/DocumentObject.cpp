@@ -1,6 +1,11 @@
 #include "scene/data/document/DocumentObject.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace VRO {
 
@@ -18,6 +23,104 @@ void forEachLeaf(const std::vector<AttributeDefinition> &definitions, const Visi
         else
             visit(d);
     }
+}
+
+// Equal only where the stored text is sure to be equal too: the same
+// types, and floating values equal bit for bit (so -0 and 0 differ).
+bool sameVariant(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.metaType().id()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::Double:
+        return std::bit_cast<std::uint64_t>(a.toDouble()) == std::bit_cast<std::uint64_t>(b.toDouble());
+    case QMetaType::Float:
+        return std::bit_cast<std::uint32_t>(a.toFloat()) == std::bit_cast<std::uint32_t>(b.toFloat());
+    case QMetaType::QString:
+        return a.toString() == b.toString();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::QStringList:
+        return a == b;
+    case QMetaType::QVariantList: {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), sameVariant);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.cbegin(), j = y.cbegin(); i != x.cend(); ++i, ++j)
+            if (i.key() != j.key() || !sameVariant(i.value(), j.value()))
+                return false;
+        return true;
+    }
+    default:
+        return false; // anything else is serialised afresh
+    }
+}
+
+bool sameDefinitions(const std::vector<AttributeDefinition> &a, const std::vector<AttributeDefinition> &b);
+
+bool sameDefinition(const AttributeDefinition &a, const AttributeDefinition &b)
+{
+    return a.key == b.key && a.label == b.label && a.type == b.type && a.shape == b.shape && a.quantity == b.quantity
+           && a.refCategory == b.refCategory && a.desc == b.desc && a.editorVisible == b.editorVisible
+           && a.readOnly == b.readOnly && a.category == b.category && a.hint == b.hint
+           && sameVariant(a.defaultValue, b.defaultValue)
+           && std::equal(a.options.begin(), a.options.end(), b.options.begin(), b.options.end(), sameVariant)
+           && sameDefinitions(a.children, b.children);
+}
+
+bool sameDefinitions(const std::vector<AttributeDefinition> &a, const std::vector<AttributeDefinition> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameDefinition);
+}
+
+// A cheap first test for the cache below; equality still decides.
+size_t roughHash(const std::vector<AttributeDefinition> &definitions, size_t seed = 0)
+{
+    for (const AttributeDefinition &d : definitions) {
+        seed = qHashMulti(seed, d.key, d.label, int(d.type), d.options.size(), d.children.size());
+        for (const QVariant &option : d.options)
+            if (option.metaType().id() == QMetaType::QString)
+                seed = qHash(option.toString(), seed);
+        seed = roughHash(d.children, seed);
+    }
+    return seed;
+}
+
+// Every object placed from one type stores the same schema text, and
+// writing it out is most of what placing costs; the last few texts are kept
+// per thread with the schemas they came from.
+const QString &schemaJson(const std::vector<AttributeDefinition> &definitions)
+{
+    struct Entry
+    {
+        size_t hash;
+        std::vector<AttributeDefinition> definitions;
+        QString json;
+    };
+    constexpr size_t kEntries = 32;
+    thread_local std::vector<Entry> recent;
+    const size_t hash = roughHash(definitions);
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (it->hash == hash && sameDefinitions(it->definitions, definitions)) {
+            std::rotate(recent.begin(), it, it + 1);
+            return recent.front().json;
+        }
+    }
+    if (recent.size() == kEntries)
+        recent.pop_back();
+    recent.insert(recent.begin(), Entry{hash, definitions, AttributeDefinition::toJson(definitions)});
+    return recent.front().json;
 }
 
 } // namespace
@@ -87,7 +190,7 @@ void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definit
             applyAttributeDefault(attribute, d);
     });
     m_schema = definitions;
-    m_instanceSchema.setValue(AttributeDefinition::toJson(definitions));
+    m_instanceSchema.setValue(schemaJson(definitions));
 }
 
 void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)

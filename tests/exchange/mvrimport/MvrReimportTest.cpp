@@ -275,6 +275,11 @@ TEST(MvrReimport, GroupOverAStoredDeviceOrHoistLeavesItAsItIs)
                            "group): Group A (%1)")
                 .arg(mvrId(1))))
             << outcome.detailLines.join('\n').toStdString();
+        // Nothing of the stored object was updated, and the note says so.
+        EXPECT_EQ(outcome.notes,
+                  QStringList{QStringLiteral("1 object in this drawing is a group in the file (Group A (%1)). It was "
+                                             "left as it is; the group's contents came in as a new group.")
+                                  .arg(mvrId(1))});
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 using namespace VRO;
 
 namespace {
@@ -54,6 +56,61 @@ TEST(DocumentObject, EmptySchemaRegistersInstanceSchemaOnly)
     rebuilt.materializeDynamicAttributes(map);
     EXPECT_EQ(rebuilt.attributeByName(QStringLiteral("InstanceSchema")), nullptr);
     EXPECT_TRUE(rebuilt.dynamicAttributes().empty());
+}
+
+// Objects of one type share their stored schema text; schemas that differ in
+// any way, even one the stored text barely shows, keep texts of their own.
+TEST(DocumentObject, StoredSchemaTextFollowsEachSchema)
+{
+    const auto schemaWith = [](const std::function<void(AttributeDefinition &)> &change) {
+        AttributeDefinition mode = def(QStringLiteral("mode"), AttributeType::Text, QStringLiteral("Standard"));
+        mode.shape = AttributeShape::Choice;
+        mode.options = {QStringLiteral("Standard"), QStringLiteral("Extended")};
+        AttributeDefinition group;
+        group.key = QStringLiteral("dmx");
+        group.category = true;
+        group.children = {mode, def(QStringLiteral("footprint"), AttributeType::Int, 1)};
+        std::vector<AttributeDefinition> schema{def(QStringLiteral("Watts"), AttributeType::Float, 575.0), group};
+        change(schema[1].children[0]);
+        return schema;
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<void(AttributeDefinition &)> change;
+    };
+    const Row rows[] = {
+        {"same", [](AttributeDefinition &) {}},
+        {"other mode names", [](AttributeDefinition &d) { d.options = {QStringLiteral("Basic")}; }},
+        {"one more mode", [](AttributeDefinition &d) { d.options.append(QStringLiteral("Basic")); }},
+        {"modes in another order", [](AttributeDefinition &d) { std::swap(d.options[0], d.options[1]); }},
+        {"option as a number", [](AttributeDefinition &d) { d.options[1] = 1; }},
+        {"default true, not 1", [](AttributeDefinition &d) { d.defaultValue = true; }},
+        {"default 1, not true", [](AttributeDefinition &d) { d.defaultValue = 1; }},
+        {"default 0.5, not 1", [](AttributeDefinition &d) { d.defaultValue = 0.5; }},
+        {"label", [](AttributeDefinition &d) { d.label = QStringLiteral("DMX mode"); }},
+        {"description", [](AttributeDefinition &d) { d.desc = QStringLiteral("Chosen mode"); }},
+        {"read only", [](AttributeDefinition &d) { d.readOnly = true; }},
+        {"hidden", [](AttributeDefinition &d) { d.editorVisible = false; }},
+        {"nested list option", [](AttributeDefinition &d) { d.options[1] = QVariantList{1, 2}; }},
+        {"nested list option, other values", [](AttributeDefinition &d) { d.options[1] = QVariantList{1, 3}; }},
+    };
+    const auto storedText = [](const DocumentObject &o) {
+        return o.attributesToPersistentMap().value(QStringLiteral("InstanceSchema")).toString();
+    };
+    const std::vector<AttributeDefinition> base = schemaWith([](AttributeDefinition &) {});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<AttributeDefinition> changed = schemaWith(row.change);
+        TestObject first, second, third;
+        first.applySchema(base);
+        second.applySchema(changed);
+        third.applySchema(base);
+        EXPECT_EQ(storedText(first), AttributeDefinition::toJson(base));
+        EXPECT_EQ(storedText(second), AttributeDefinition::toJson(changed));
+        EXPECT_EQ(storedText(third), storedText(first));
+        EXPECT_EQ(storedText(second) == storedText(first), std::string(row.name) == "same");
+    }
 }
 
 TEST(DocumentObject, SchemaGroupsDuplicatesAndBuiltInNames)
