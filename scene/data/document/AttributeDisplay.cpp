@@ -59,7 +59,11 @@ QString attributeDisplayText(const DocumentObject *object, const QString &key)
         return designLayerName(object);
     if (key == QLatin1String("@name"))
         return object->label();
-    const Attribute *attribute = object->attributeByName(key);
+    return attributeDisplayText(object->attributeByName(key));
+}
+
+QString attributeDisplayText(const Attribute *attribute)
+{
     if (!attribute)
         return QString();
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute))

@@ -20,6 +20,15 @@ void forEachLeaf(const std::vector<AttributeDefinition> &definitions, const Visi
     }
 }
 
+// A schema grows an object past the index its class shares, so it holds
+// an index of its own, and look-ups over many such objects miss the cache
+// on every one. Assigning the container its own copy drops that index; the
+// next look-up finds (or publishes) the one shared by this final layout.
+void shareNameIndex(AttributeContainer &container)
+{
+    container = AttributeContainer(container);
+}
+
 } // namespace
 
 DocumentObject::DocumentObject(QObject *parent)
@@ -76,6 +85,7 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     registerInstanceSchema();
     std::vector<AttributeDefinition> definitions = AttributeDefinition::fromJson(json);
     forEachLeaf(definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    shareNameIndex(*this);
     m_schema = std::move(definitions);
 }
 
@@ -86,6 +96,7 @@ void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definit
         if (Attribute *attribute = addDynamicAttribute(d))
             applyAttributeDefault(attribute, d);
     });
+    shareNameIndex(*this);
     m_schema = definitions;
     m_instanceSchema.setValue(AttributeDefinition::toJson(definitions));
 }
@@ -98,6 +109,7 @@ void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
         return;
     registerInstanceSchema();
     forEachLeaf(source.m_schema, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    shareNameIndex(*this);
     m_schema = source.m_schema;
 }
 
