@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace VRO {
 
@@ -59,9 +60,20 @@ QString attributeDisplayText(const DocumentObject *object, const QString &key)
         return designLayerName(object);
     if (key == QLatin1String("@name"))
         return object->label();
-    const Attribute *attribute = object->attributeByName(key);
+    return attributeDisplayText(object->attributeByName(key));
+}
+
+QString attributeDisplayText(const Attribute *attribute)
+{
     if (!attribute)
         return QString();
+    // The common exact kinds skip the chain of casts, which walks each
+    // failed kind's type hierarchy.
+    const std::type_info &type = typeid(*attribute);
+    if (type == typeid(AttributeString))
+        return static_cast<const AttributeString *>(attribute)->value();
+    if (type == typeid(AttributeInt))
+        return QString::number(static_cast<const AttributeInt *>(attribute)->value());
     if (const auto *text = dynamic_cast<const AttributeString *>(attribute))
         return text->value();
     if (const auto *number = dynamic_cast<const AttributeInt *>(attribute))

@@ -123,6 +123,15 @@ const QString &schemaJson(const std::vector<AttributeDefinition> &definitions)
     return recent.front().json;
 }
 
+// A schema grows an object past the index its class shares, so it holds
+// an index of its own, and look-ups over many such objects miss the cache
+// on every one. Assigning the container its own copy drops that index; the
+// next look-up finds (or publishes) the one shared by this final layout.
+void shareNameIndex(AttributeContainer &container)
+{
+    container = AttributeContainer(container);
+}
+
 } // namespace
 
 DocumentObject::DocumentObject(QObject *parent)
@@ -179,6 +188,7 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     registerInstanceSchema();
     std::vector<AttributeDefinition> definitions = AttributeDefinition::fromJson(json);
     forEachLeaf(definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    shareNameIndex(*this);
     m_schema = std::move(definitions);
 }
 
@@ -189,6 +199,7 @@ void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definit
         if (Attribute *attribute = addDynamicAttribute(d))
             applyAttributeDefault(attribute, d);
     });
+    shareNameIndex(*this);
     m_schema = definitions;
     m_instanceSchema.setValue(schemaJson(definitions));
 }
@@ -201,6 +212,7 @@ void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
         return;
     registerInstanceSchema();
     forEachLeaf(source.m_schema, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
+    shareNameIndex(*this);
     m_schema = source.m_schema;
 }
 

@@ -36,6 +36,28 @@ bool isBuiltInKey(const QString &key)
     return key == kType || key == kLayer || key == kName || key == kHost;
 }
 
+double numberOf(const Attribute *attribute, bool &ok)
+{
+    ok = false;
+    if (const auto *number = dynamic_cast<const AttributeInt *>(attribute)) {
+        ok = true;
+        return number->value();
+    }
+    if (const auto *number = dynamic_cast<const AttributeFloat *>(attribute)) {
+        ok = true;
+        return number->value();
+    }
+    if (const auto *flag = dynamic_cast<const AttributeBool *>(attribute)) {
+        ok = true;
+        return flag->value() ? 1.0 : 0.0;
+    }
+    if (const auto *text = dynamic_cast<const AttributeString *>(attribute)) {
+        const double value = text->value().trimmed().toDouble(&ok);
+        return ok ? value : 0.0;
+    }
+    return 0.0;
+}
+
 bool classMatches(const QString &path, const QString &value, bool subtypes)
 {
     return path == value || (subtypes && path.startsWith(value + QLatin1Char('-')));
@@ -155,6 +177,63 @@ const AttributeDefinition *schemaDefinition(const std::vector<AttributeDefinitio
     return nullptr;
 }
 
+// Only text that may read as a number is changed by a quantity or by
+// decimals, so other text needs neither the schema look-up nor a parse.
+// Conservative: anything but a letter that cannot start "inf" or "nan".
+bool mayBeNumber(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        return !letter || u == u'i' || u == u'I' || u == u'n' || u == u'N';
+    }
+    return false;
+}
+
+// The attribute a normalised key reads straight on the field host; null
+// where the key is built in, loose or not there.
+const Attribute *directAttribute(const DocumentObject *host, const QString &normal)
+{
+    if (!host || normal.isEmpty() || normal.startsWith(QLatin1Char('@')))
+        return nullptr;
+    return host->attributeByName(normal);
+}
+
+// fieldDisplay() of a normalised key with `options` applied, finding the
+// attribute once per cell.
+QString optionDisplay(const DocumentObject *object, Document *document, const QString &normal,
+                      const FieldOptions &options, QString *raw)
+{
+    const DocumentObject *host = DataTagFields::fieldHost(object);
+    if (const Attribute *attribute = directAttribute(host, normal)) {
+        QString text = attributeDisplayText(attribute);
+        if (!mayBeNumber(text)) {
+            if (raw)
+                *raw = text;
+            return options.leadingZeros > 0 || options.letterCase != 0
+                       ? FieldResolver::applyOptions(text, options, QuantityKind::None)
+                       : text;
+        }
+        if (const AttributeDefinition *definition = schemaDefinition(host->schema(), normal)) {
+            if (raw)
+                *raw = text;
+            // Only lengths, angles and set decimals change a number.
+            const QuantityKind kind = definition->quantity;
+            if (kind != QuantityKind::Length && kind != QuantityKind::Angle && options.decimals < 0
+                && options.leadingZeros <= 0 && options.letterCase == 0)
+                return text;
+            return FieldResolver::applyOptions(text, options, kind);
+        }
+    }
+    QuantityKind kind = QuantityKind::None;
+    const QString text = ScheduleQuery::fieldDisplay(object, document, normal, &kind);
+    if (raw)
+        *raw = text;
+    return FieldResolver::applyOptions(text, options, kind);
+}
+
 // The column's decimals and unit suffix where it inherits the schedule's.
 FieldOptions columnDefaults(const ScheduleTableColumn &column, const ScheduleObject *schedule)
 {
@@ -205,33 +284,105 @@ PreparedColumn prepareColumn(const ScheduleTableColumn &column, const ScheduleOb
 
 QString columnDisplay(const DocumentObject *object, Document *document, const PreparedColumn &column, QVariant *raw)
 {
-    if (!column.formatted) {
-        QuantityKind kind = QuantityKind::None;
-        const QString text = ScheduleQuery::fieldDisplay(object, document, column.key, &kind);
-        if (raw)
-            *raw = text;
-        return FieldResolver::applyOptions(text, column.defaults, kind);
-    }
     QString display, rawText;
-    for (const PreparedColumn::Segment &segment : column.segments) {
-        if (!segment.isToken) {
-            display += segment.plain;
-            rawText += segment.plain;
-            continue;
+    if (!column.formatted) {
+        display = optionDisplay(object, document, column.key, column.defaults, raw ? &rawText : nullptr);
+    } else {
+        for (const PreparedColumn::Segment &segment : column.segments) {
+            if (!segment.isToken) {
+                display += segment.plain;
+                rawText += segment.plain;
+                continue;
+            }
+            QString value;
+            display += optionDisplay(object, document, segment.token.key, segment.token.options, &value);
+            rawText += value;
         }
-        QuantityKind kind = QuantityKind::None;
-        const QString value = ScheduleQuery::fieldDisplay(object, document, segment.token.key, &kind);
-        display += FieldResolver::applyOptions(value, segment.token.options, kind);
-        rawText += value;
     }
     if (raw)
         *raw = rawText;
     return display;
 }
 
+// Reads a filter expression's keys on one object after another. A key's
+// text and number are asked in turn, so its last look-up is kept.
+class ExprReader
+{
+public:
+    explicit ExprReader(Document *document)
+        : m_document(document)
+    {
+        m_resolver.text = [this](const QString &key) { return text(key); };
+        m_resolver.number = [this](const QString &key, bool &ok) { return number(key, ok); };
+    }
+    ExprReader(const ExprReader &) = delete;
+    ExprReader &operator=(const ExprReader &) = delete;
+
+    const ScheduleExprResolver &on(const DocumentObject *object)
+    {
+        m_object = object;
+        m_host = DataTagFields::fieldHost(object);
+        m_found = false;
+        return m_resolver;
+    }
+
+private:
+    void find(const QString &key)
+    {
+        if (m_found && key == m_key)
+            return;
+        m_found = true;
+        m_key = key;
+        m_normal = ScheduleQuery::normalizeKey(key);
+        m_attribute = directAttribute(m_host, m_normal);
+    }
+    QString text(const QString &key)
+    {
+        find(key);
+        return m_attribute ? attributeDisplayText(m_attribute) : ScheduleQuery::fieldDisplay(m_object, m_document, m_normal);
+    }
+    double number(const QString &key, bool &ok)
+    {
+        find(key);
+        return m_attribute ? numberOf(m_attribute, ok) : ScheduleQuery::fieldNumber(m_object, m_document, m_normal, ok);
+    }
+
+    Document *m_document;
+    ScheduleExprResolver m_resolver;
+    const DocumentObject *m_object = nullptr;
+    const DocumentObject *m_host = nullptr;
+    bool m_found = false;
+    QString m_key;
+    QString m_normal;
+    const Attribute *m_attribute = nullptr;
+};
+
 QString sumText(double value, const ScheduleTableColumn &column, const ScheduleObject *schedule, QuantityKind kind)
 {
     return FieldResolver::applyOptions(ScheduleQuery::formatNumber(value), columnDefaults(column, schedule), kind);
+}
+
+// Ranks `texts` in natural order into `rankOf`, equal ranks for texts that
+// compare equal. Natural order is a strict weak order while every digit is
+// ASCII; other digits can make it cyclic, and the caller then sorts by
+// comparing as it always did (false).
+bool naturalRankable(QList<QString> texts, QHash<QString, int> &rankOf)
+{
+    for (const QString &text : std::as_const(texts)) {
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80 && c.isDigit())
+                return false;
+        }
+    }
+    std::sort(texts.begin(), texts.end(),
+              [](const QString &a, const QString &b) { return ScheduleExpr::naturalCompare(a, b) < 0; });
+    int rank = 0;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0 && ScheduleExpr::naturalCompare(texts[i - 1], texts[i]) != 0)
+            ++rank;
+        rankOf[texts[i]] = rank;
+    }
+    return true;
 }
 
 ScheduleCell emptyCell()
@@ -293,24 +444,7 @@ double ScheduleQuery::attributeNumber(const DocumentObject *object, const QStrin
     ok = false;
     if (!object || key.isEmpty() || isBuiltInKey(key))
         return 0.0;
-    const Attribute *attribute = object->attributeByName(key);
-    if (const auto *number = dynamic_cast<const AttributeInt *>(attribute)) {
-        ok = true;
-        return number->value();
-    }
-    if (const auto *number = dynamic_cast<const AttributeFloat *>(attribute)) {
-        ok = true;
-        return number->value();
-    }
-    if (const auto *flag = dynamic_cast<const AttributeBool *>(attribute)) {
-        ok = true;
-        return flag->value() ? 1.0 : 0.0;
-    }
-    if (const auto *text = dynamic_cast<const AttributeString *>(attribute)) {
-        const double value = text->value().trimmed().toDouble(&ok);
-        return ok ? value : 0.0;
-    }
-    return 0.0;
+    return numberOf(object->attributeByName(key), ok);
 }
 
 QString ScheduleQuery::hostName(const DocumentObject *object, Document *document)
@@ -410,6 +544,7 @@ QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *sche
         for (const Viewport::ScopeRecord &record : snapshot.records)
             visible.insert(record.objectId);
     }
+    ExprReader reader(document);
     auto test = [&](DocumentObject *object) {
         if (!sourceMatch(schedule, object, selection))
             return;
@@ -417,7 +552,7 @@ QList<DocumentObject *> ScheduleQuery::collectMatches(const ScheduleObject *sche
             if (!passes(filter, object))
                 return;
         }
-        if (!expression.empty && !expression.matches(makeExprResolver(object, document)))
+        if (!expression.empty && !expression.matches(reader.on(object)))
             return;
         if (viewport && (!boundReady || !visible.contains(object->id())))
             return;
@@ -614,6 +749,11 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
             if (columns[c].sort != 0)
                 sortColumns.append(c);
         }
+        const QString groupNormal = normalizeKey(groupKey);
+        auto groupDisplay = [&](const DocumentObject *object) {
+            const Attribute *attribute = directAttribute(DataTagFields::fieldHost(object), groupNormal);
+            return attribute ? attributeDisplayText(attribute) : fieldDisplay(object, document, groupNormal);
+        };
         struct RowData
         {
             const DocumentObject *object = nullptr;
@@ -623,7 +763,7 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
         std::vector<RowData> rows;
         rows.reserve(std::size_t(objects.size()));
         for (const DocumentObject *object : objects) {
-            RowData row{object, result.grouped ? fieldDisplay(object, document, groupKey) : QString(), {}};
+            RowData row{object, result.grouped ? groupDisplay(object) : QString(), {}};
             row.cells.reserve(k);
             for (qsizetype c = 0; c < k; ++c) {
                 if (columns[c].agg == 1) {
@@ -636,19 +776,70 @@ ScheduleTableResult ScheduleQuery::evaluateTable(const ScheduleObject *schedule,
             }
             rows.push_back(std::move(row));
         }
-        std::stable_sort(rows.begin(), rows.end(), [&](const RowData &a, const RowData &b) {
-            if (result.grouped) {
-                const int order = naturalCompare(a.groupValue, b.groupValue);
-                if (order != 0)
-                    return order < 0;
+        // Natural comparison is costly and sort texts repeat, so each
+        // distinct text is ranked once and the rows compare ranks.
+        std::vector<std::vector<int>> ranks;
+        bool ranked = true;
+        auto rankBy = [&](auto textOf) {
+            QHash<QString, int> rankOf;
+            for (const RowData &row : rows)
+                rankOf.insert(textOf(row), 0);
+            if (!naturalRankable(rankOf.keys(), rankOf)) {
+                ranked = false;
+                return;
             }
-            for (const qsizetype c : std::as_const(sortColumns)) {
-                const int order = naturalCompare(a.cells.value(c).text, b.cells.value(c).text);
-                if (order != 0)
-                    return columns[c].sort > 0 ? order < 0 : order > 0;
-            }
-            return false;
-        });
+            std::vector<int> out;
+            out.reserve(rows.size());
+            for (const RowData &row : rows)
+                out.push_back(rankOf.value(textOf(row)));
+            ranks.push_back(std::move(out));
+        };
+        if (result.grouped)
+            rankBy([](const RowData &row) -> const QString & { return row.groupValue; });
+        for (const qsizetype c : std::as_const(sortColumns)) {
+            if (ranked)
+                rankBy([c](const RowData &row) { return row.cells.value(c).text; });
+        }
+        std::vector<std::size_t> order(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            order[r] = r;
+        if (ranked) {
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                std::size_t key = 0;
+                if (result.grouped && ranks[key][a] != ranks[key][b])
+                    return ranks[key][a] < ranks[key][b];
+                key += result.grouped ? 1 : 0;
+                for (const qsizetype c : std::as_const(sortColumns)) {
+                    const int x = ranks[key][a], y = ranks[key][b];
+                    ++key;
+                    if (x != y)
+                        return columns[c].sort > 0 ? x < y : x > y;
+                }
+                return false;
+            });
+        } else {
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+                const RowData &a = rows[ia], &b = rows[ib];
+                if (result.grouped) {
+                    const int compared = naturalCompare(a.groupValue, b.groupValue);
+                    if (compared != 0)
+                        return compared < 0;
+                }
+                for (const qsizetype c : std::as_const(sortColumns)) {
+                    const int compared = naturalCompare(a.cells.value(c).text, b.cells.value(c).text);
+                    if (compared != 0)
+                        return columns[c].sort > 0 ? compared < 0 : compared > 0;
+                }
+                return false;
+            });
+        }
+        {
+            std::vector<RowData> sorted;
+            sorted.reserve(rows.size());
+            for (const std::size_t r : order)
+                sorted.push_back(std::move(rows[r]));
+            rows = std::move(sorted);
+        }
         if (rows.empty())
             return result;
         auto aggregateRow = [&](ScheduleRowKind kind, std::size_t first, std::size_t last, const QString &label) {

@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace VRO;
 
@@ -142,6 +144,60 @@ TEST(DocumentObject, SchemaGroupsDuplicatesAndBuiltInNames)
     const auto descriptions = obj.attributeDescriptions();
     ASSERT_EQ(descriptions.size(), 5u);
     EXPECT_EQ(descriptions[0].children.size(), 2u);
+}
+
+// A schema grows an object past the index its class shares; objects of the
+// same final layout then share one again. Each must still find its own
+// attributes, and what it gains afterwards, whichever way it grew.
+TEST(DocumentObject, SchemaGrownObjectsFindTheirOwnAttributes)
+{
+    std::vector<AttributeDefinition> schema;
+    for (int i = 0; i < 24; ++i)
+        schema.push_back(def(QStringLiteral("Field%1").arg(i), AttributeType::Int, i));
+    std::vector<AttributeDefinition> other = schema;
+    std::swap(other.front(), other.back());
+    struct Grown
+    {
+        const char *label;
+        std::function<void(TestObject &)> grow;
+    };
+    const std::vector<Grown> cases{
+        {"applied", [&](TestObject &o) { o.applySchema(schema); }},
+        {"applied again on another", [&](TestObject &o) { o.applySchema(schema); }},
+        {"another order", [&](TestObject &o) { o.applySchema(other); }},
+        {"read back", [&](TestObject &o) {
+             TestObject source;
+             source.applySchema(schema);
+             o.materializeDynamicAttributes(source.attributesToVariantMap());
+         }},
+        {"copied", [&](TestObject &o) {
+             TestObject source;
+             source.applySchema(schema);
+             o.copyDynamicAttributesFrom(source);
+         }},
+    };
+    std::vector<std::unique_ptr<TestObject>> objects;
+    for (const Grown &grown : cases) {
+        objects.push_back(std::make_unique<TestObject>());
+        ASSERT_EQ(objects.back()->attributeByName(QStringLiteral("Number")), &objects.back()->number);
+        grown.grow(*objects.back());
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(cases[c].label);
+        TestObject &o = *objects[c];
+        ASSERT_EQ(o.dynamicAttributes().size(), schema.size());
+        for (const Attribute *attribute : o.dynamicAttributes())
+            EXPECT_EQ(o.attributeByName(attribute->name()), attribute) << attribute->name().toStdString();
+        EXPECT_EQ(o.attributeByName(QStringLiteral("Number")), &o.number);
+        EXPECT_EQ(o.attributeByName(QStringLiteral("Missing")), nullptr);
+        if (c != 2)
+            EXPECT_EQ(o.attributeByName(QStringLiteral("Field7"))->toVariant(), QVariant(c >= 3 ? 0 : 7));
+        const Attribute *later = o.addDynamicAttribute(def(QStringLiteral("Later"), AttributeType::Text));
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(o.attributeByName(QStringLiteral("Later")), later);
+        EXPECT_EQ(o.attributeByName(QStringLiteral("Field12")), o.dynamicAttributes()[12]);
+    }
+    EXPECT_EQ(objects[2]->attributeByName(QStringLiteral("Field23")), objects[2]->dynamicAttributes().front());
 }
 
 TEST(DocumentObject, RebuildFromMapUsesStoredValues)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 
 using namespace VRO;
@@ -436,3 +437,51 @@ TEST_F(ScheduleEvaluationTest, IncrementalCandidatesResolveLikeAFreshSelection)
 }
 
 } // namespace
+
+// Sorting ranks each distinct text once; the rows must come out exactly as
+// a stable sort comparing every pair naturally would place them, including
+// texts that compare equal and digits outside ASCII.
+TEST_F(ScheduleEvaluationTest, SortedRowsMatchAPairwiseNaturalSort)
+{
+    struct Case
+    {
+        const char *label;
+        QStringList units;
+    };
+    const std::vector<Case> cases{
+        {"digits and letters", {"a10", "a9", "A9", "a09", "b", "", "10", "9x", "x:1", "a9", "09", "9"}},
+        {"equal under case and zeros", {"Spot", "spot", "SPOT", "007", "7", "07", "spot"}},
+        {"punctuation around digits", {"1-2", "1.2", "1:2", "1/2", "12", "1 2", "#1", "~1"}},
+        {"digits outside ASCII", {QStringLiteral("\u0667"), QStringLiteral("\u0660\u0667"), QStringLiteral("\u0663"),
+                                  QStringLiteral("\u0665x"), QStringLiteral("7"), QStringLiteral("\u0664")}},
+    };
+    for (const Case &c : cases) {
+        for (const int direction : {1, -1}) {
+            SCOPED_TRACE(std::string(c.label) + (direction > 0 ? " ascending" : " descending"));
+            Document local;
+            local.openTransaction("Setup");
+            ObjectType *localType = ensureEquipmentObjectType(&local, QStringLiteral("Lighting Device"));
+            for (qsizetype i = 0; i < c.units.size(); ++i) {
+                auto *device = local.addObject<LightingDevice>(nullptr, localType);
+                device->applySchemaFromType(localType);
+                device->setLabel(QString::number(i));
+                set(device, "unitNumber", c.units[i]);
+            }
+            auto *s = local.addObject<ScheduleObject>();
+            s->setScheduleObjectType(QStringLiteral("Lighting Device"));
+            s->setRowMode(1);
+            s->setTableColumnList({col("unitNumber", 0, direction), col("@name")});
+            QList<qsizetype> expected(c.units.size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                const int order = ScheduleQuery::naturalCompare(c.units[a], c.units[b]);
+                return direction > 0 ? order < 0 : order > 0;
+            });
+            QStringList want;
+            for (const qsizetype i : expected)
+                want.append(QStringLiteral("1||%1,%2").arg(c.units[i]).arg(i));
+            EXPECT_EQ(rowsOf(ScheduleQuery::evaluateTable(s, &local)), want);
+            local.commitTransaction();
+        }
+    }
+}
