@@ -24,34 +24,9 @@ QToolButton *choiceButton(const QString &text, const QString &tip, QWidget *pare
 
 } // namespace
 
-Document *DocumentPanel::document() const
-{
-    return static_cast<Document *>(boundDocument.data());
-}
-
-void DocumentPanel::setDocument(Document *document)
-{
-    boundDocument = document;
-}
-
 UndoRedoPanel::UndoRedoPanel(QWidget *parent)
     : DocumentPanel(tr("Undo / Redo Stack"), parent)
 {
-}
-
-ObjectOrganizationPanel::ObjectOrganizationPanel(QWidget *parent)
-    : DocumentPanel(tr("Object Organization"), parent)
-{
-}
-
-void ObjectOrganizationPanel::setScene(Scene *scene)
-{
-    sceneRegistry = scene;
-}
-
-void ObjectOrganizationPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
 }
 
 ObjectStackPanel::ObjectStackPanel(QWidget *parent)

@@ -3,11 +3,13 @@
 // The least forms of the dock panels and controls the main window places
 // and binds. Each keeps what the window hands it, under the names the
 // window calls, so the panels' own subsystems can fill them in.
+#include "widgets/panels/DocumentPanel.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "ui/organisation/ObjectOrganizationPanel.h"
 
 #include <QList>
 #include <QPointer>
@@ -41,42 +43,11 @@ class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
 
-// A panel that shows one document: it drops the document when it goes.
-class DocumentPanel : public PanelBase
-{
-    Q_OBJECT
-public:
-    using PanelBase::PanelBase;
-    Document *document() const;
-
-public slots:
-    void setDocument(VRO::Document *document);
-
-private:
-    QPointer<QObject> boundDocument;
-};
-
 class UndoRedoPanel : public DocumentPanel
 {
     Q_OBJECT
 public:
     explicit UndoRedoPanel(QWidget *parent = nullptr);
-};
-
-class ObjectOrganizationPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectOrganizationPanel(QWidget *parent = nullptr);
-    Scene *scene() const { return sceneRegistry; }
-    Canvas2DView *canvas() const { return canvasView; }
-public slots:
-    void setScene(VRO::Scene *scene);
-    void setCanvas(VRO::Canvas2DView *canvas);
-
-private:
-    Scene *sceneRegistry = nullptr;
-    Canvas2DView *canvasView = nullptr;
 };
 
 class ObjectStackPanel : public DocumentPanel

@@ -42,6 +42,12 @@ void bindDocumentSignals(Model *model, Document *&bound, Document *document,
                                            }));
     connections.push_back(
         QObject::connect(document, &Document::aboutToRemoveObject, model, &Model::onObjectAboutToBeRemoved));
+    // A document that goes without removing its objects first takes the
+    // rows with it.
+    connections.push_back(QObject::connect(document, &QObject::destroyed, model, [model, &bound] {
+        bound = nullptr;
+        model->forgetRows();
+    }));
 }
 
 // Trimmed, non-blank and different from the current name, or empty.
@@ -60,9 +66,14 @@ OrganisationListModel::OrganisationListModel(QObject *parent)
 {
 }
 
-OrganisationListModel::~OrganisationListModel()
+// Qt drops the row connections itself; the row objects may be gone already.
+OrganisationListModel::~OrganisationListModel() = default;
+
+void OrganisationListModel::forgetRows()
 {
-    disconnectRows();
+    beginResetModel();
+    rows.clear();
+    endResetModel();
 }
 
 void OrganisationListModel::setDocument(Document *document)
@@ -346,9 +357,14 @@ ObjectTypeTreeModel::ObjectTypeTreeModel(QObject *parent)
 {
 }
 
-ObjectTypeTreeModel::~ObjectTypeTreeModel()
+ObjectTypeTreeModel::~ObjectTypeTreeModel() = default;
+
+void ObjectTypeTreeModel::forgetRows()
 {
-    disconnectObjectTypes();
+    beginResetModel();
+    nodes.clear();
+    root = std::make_unique<Node>();
+    endResetModel();
 }
 
 void ObjectTypeTreeModel::setDocument(Document *document)

@@ -62,6 +62,8 @@ public:
     void onObjectAdded(DocumentObject *object);
     void onObjectAboutToBeRemoved(DocumentObject *object);
     DocumentObject *objectAt(int row) const;
+    // Drops every row without touching the row objects (their document went).
+    void forgetRows();
 
 protected:
     explicit OrganisationListModel(QObject *parent);
@@ -195,6 +197,7 @@ public:
     void onObjectAboutToBeRemoved(DocumentObject *object);
     void onObjectTypeChanged();
     void disconnectObjectTypes();
+    void forgetRows();
 
 private:
     void connectType(ObjectType *type);

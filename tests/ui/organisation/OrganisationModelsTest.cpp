@@ -311,3 +311,29 @@ TEST_F(OrganisationModelsTest, ACycleOfParentLinksNeverNestsARowUnderItsOwnSubtr
     model.rebuild();
     EXPECT_LE(model.rowCount(), 2);
 }
+
+TEST(OrganisationModelsLifetime, ADocumentDestroyedUnderTheModelsEmptiesThem)
+{
+    registerDocumentTypes();
+    DesignLayerListModel layers;
+    ObjectTypeTreeModel types;
+    {
+        Document doc;
+        Scene scene;
+        doc.openTransaction(QStringLiteral("Setup"));
+        auto *layer = static_cast<DesignLayer *>(doc.addObject(std::make_unique<DesignLayer>()));
+        auto *type = static_cast<ObjectType *>(doc.addObject(std::make_unique<ObjectType>()));
+        doc.commitTransaction();
+        scene.addDesignLayer(layer);
+        scene.registerObjectType(type);
+        layers.setDocument(&doc);
+        types.setDocument(&doc);
+        layers.setScene(&scene);
+        types.setScene(&scene);
+        ASSERT_EQ(layers.rowCount(), 1);
+        ASSERT_EQ(types.rowCount(), 1);
+    }
+    EXPECT_EQ(layers.rowCount(), 0);
+    EXPECT_EQ(types.rowCount(), 0);
+    EXPECT_FALSE(layers.setData(layers.index(0), QStringLiteral("x"), Qt::EditRole));
+}
