@@ -29,22 +29,6 @@ UndoRedoPanel::UndoRedoPanel(QWidget *parent)
 {
 }
 
-ObjectStackPanel::ObjectStackPanel(QWidget *parent)
-    : DocumentPanel(tr("Stack"), parent)
-{
-    setObjectName(QStringLiteral("dock-object-stack"));
-}
-
-void ObjectStackPanel::setContainer(GeneralSceneDescription *container)
-{
-    shownContainer = container;
-}
-
-void ObjectStackPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
-}
-
 ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
     : DocumentPanel(tr("Object Attributes"), parent)
 {

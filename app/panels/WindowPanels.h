@@ -10,6 +10,7 @@
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "ui/organisation/ObjectOrganizationPanel.h"
+#include "ui/organisation/ObjectStackPanel.h"
 
 #include <QList>
 #include <QPointer>
@@ -48,21 +49,6 @@ class UndoRedoPanel : public DocumentPanel
     Q_OBJECT
 public:
     explicit UndoRedoPanel(QWidget *parent = nullptr);
-};
-
-class ObjectStackPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectStackPanel(QWidget *parent = nullptr);
-    GeneralSceneDescription *container() const { return shownContainer; }
-    Canvas2DView *canvas() const { return canvasView; }
-    void setContainer(GeneralSceneDescription *container);
-    void setCanvas(Canvas2DView *canvas);
-
-private:
-    GeneralSceneDescription *shownContainer = nullptr;
-    Canvas2DView *canvasView = nullptr;
 };
 
 class ObjectAttributesPanel : public DocumentPanel
