@@ -134,16 +134,6 @@ void SheetControlsWidget::setActiveSheetExternally(PaperProperties *active)
     sheet = active;
 }
 
-SnapControlsWidget::SnapControlsWidget(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void SnapControlsWidget::setSnapEngine(SnapEngine *snapEngine)
-{
-    engine = snapEngine;
-}
-
 ModeSwitchWidget::ModeSwitchWidget(QWidget *parent)
     : QWidget(parent)
 {

@@ -11,6 +11,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "ui/organisation/ObjectOrganizationPanel.h"
 #include "ui/organisation/ObjectStackPanel.h"
+#include "tools/snapping/SnapControls.h"
 
 #include <QList>
 #include <QPointer>
@@ -242,20 +243,6 @@ private:
     QPointer<QObject> boundDocument;
     PaperProperties *sheet = nullptr;
     QToolButton *autoSheetsButton = nullptr;
-};
-
-class SnapControlsWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SnapControlsWidget(QWidget *parent = nullptr);
-    SnapEngine *snapEngine() const { return engine; }
-    void setSnapEngine(SnapEngine *engine);
-signals:
-    void snapSettingsChanged();
-
-private:
-    SnapEngine *engine = nullptr;
 };
 
 // Design or Paperwork.
