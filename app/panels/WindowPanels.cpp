@@ -24,11 +24,6 @@ QToolButton *choiceButton(const QString &text, const QString &tip, QWidget *pare
 
 } // namespace
 
-UndoRedoPanel::UndoRedoPanel(QWidget *parent)
-    : DocumentPanel(tr("Undo / Redo Stack"), parent)
-{
-}
-
 ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
     : DocumentPanel(tr("Object Attributes"), parent)
 {

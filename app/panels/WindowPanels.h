@@ -11,6 +11,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "ui/organisation/ObjectOrganizationPanel.h"
 #include "ui/organisation/ObjectStackPanel.h"
+#include "ui/organisation/UndoRedoPanel.h"
 #include "tools/snapping/SnapControls.h"
 
 #include <QList>
@@ -44,13 +45,6 @@ class Scene;
 class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
-
-class UndoRedoPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit UndoRedoPanel(QWidget *parent = nullptr);
-};
 
 class ObjectAttributesPanel : public DocumentPanel
 {
