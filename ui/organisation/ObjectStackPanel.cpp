@@ -8,7 +8,7 @@
 #include "scene/data/document/SortKey.h"
 #include "tools/KeybindingsManager.h"
 #include "widgets/theme/ThemeManager.h"
-#include "widgets/theme/ThemedIcon.h"
+#include "ui/organisation/OrganisationDelegates.h"
 
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -398,10 +398,10 @@ void ObjectStackPanel::applyRowVisuals(QTreeWidgetItem *item, const SceneObject 
     else
         markThumbnailDirty(const_cast<SceneObject *>(object));
     const bool visible = object->isVisible();
-    item->setIcon(1, themedIcon(visible ? QStringLiteral(":/icons/ui/EyeOpen.svg") : QStringLiteral(":/icons/ui/VisOff.svg"),
+    item->setIcon(1, cachedThemedIcon(visible ? QStringLiteral(":/icons/ui/EyeOpen.svg") : QStringLiteral(":/icons/ui/VisOff.svg"),
                                 visible ? p.text : p.textSecondary, s + 4));
     const bool locked = object->isLocked();
-    item->setIcon(2, themedIcon(locked ? QStringLiteral(":/icons/ui/LockClosed.svg")
+    item->setIcon(2, cachedThemedIcon(locked ? QStringLiteral(":/icons/ui/LockClosed.svg")
                                        : QStringLiteral(":/icons/ui/LockOpen.svg"),
                                 locked ? p.text : p.textSecondary, s + 4));
     QColor name = p.textSecondary;

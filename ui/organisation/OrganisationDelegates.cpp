@@ -50,6 +50,16 @@ QFont resized(QFont font, int steps)
 
 } // namespace
 
+QIcon cachedThemedIcon(const QString &path, const QColor &colour, int side)
+{
+    static QHash<QString, QIcon> cache;
+    const QString key = path + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(side);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, themedIcon(path, colour, side));
+    return *it;
+}
+
 RowDelegateBase::RowDelegateBase(QObject *parent)
     : QStyledItemDelegate(parent)
 {
@@ -109,14 +119,10 @@ void RowDelegateBase::drawIconButton(QPainter *painter, const QRect &rect, const
 
     const int side = styleOf(widget)->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget);
     const QColor colour = active ? palette().text : palette().textSecondary;
-    static QHash<QString, QIcon> cache;
-    const QString key = icon + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(side);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, themedIcon(icon, colour, side));
+    const QIcon themed = cachedThemedIcon(icon, colour, side);
     const int left = (rect.left() + rect.right()) / 2 - (side - 1) / 2;
     const int top = (rect.top() + rect.bottom()) / 2 - (side - 1) / 2;
-    it->paint(painter, QRect(left, top, side, side), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    themed.paint(painter, QRect(left, top, side, side), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
 }
 
 void RowDelegateBase::drawVisibilityButton(QPainter *painter, const QRect &rect, double visibility,

@@ -5,7 +5,12 @@
 // buttons become undo steps.
 #include <QStyledItemDelegate>
 
+class QIcon;
+
 namespace VRO {
+
+// themedIcon, rasterised once per path, colour and side for the process.
+QIcon cachedThemedIcon(const QString &path, const QColor &colour, int side);
 
 class Department;
 class DesignLayer;
