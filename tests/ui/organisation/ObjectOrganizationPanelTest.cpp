@@ -103,6 +103,8 @@ protected:
         parentType = add<ObjectType>("Fixtures");
         spots = add<ObjectType>("Spots");
         washes = add<ObjectType>("Washes");
+        // Distinct orders: equal ones fall back to the random identifiers.
+        spots->setStackOrder(1);
         spots->parentLink().setLink(parentType);
         washes->parentLink().setLink(parentType);
         for (ObjectType *type : {parentType, spots, washes})
