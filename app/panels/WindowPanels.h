@@ -21,6 +21,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -295,6 +296,19 @@ public:
     // Checks the button of the split host's layout code (0 one frame, 1 side
     // by side, 2 stacked, 3 four; anything else one frame) without signalling.
     void setSplitLayout(int layout);
+    // Hidden Line for 1, Shaded otherwise, without signalling.
+    void setRenderMode3D(int mode);
+    void syncGridControls();
+    QToolButton *viewAllButton() const { return viewAll; }
+    QToolButton *viewSelectionButton() const { return viewSelection; }
+    QToolButton *viewSheetButton() const { return viewSheet; }
+    QToolButton *themeButton() const { return theme; }
+    QToolButton *gridButton() const { return grid; }
+    QCheckBox *guidesBox() const { return guides; }
+    QString helpDescription() const override;
+
+public slots:
+    void onThemeToggleClicked();
 
 signals:
     void guidesVisibilityChanged(bool visible);
@@ -310,8 +324,16 @@ private:
     QWidget *splitRow = nullptr;
     QButtonGroup *splitButtons = nullptr;
     QWidget *renderRow = nullptr;
+    QButtonGroup *renderButtons = nullptr;
     SheetControlsWidget *sheets = nullptr;
     SnapControlsWidget *snaps = nullptr;
+    QToolButton *viewAll = nullptr;
+    QToolButton *viewSelection = nullptr;
+    QToolButton *viewSheet = nullptr;
+    QToolButton *theme = nullptr;
+    QToolButton *grid = nullptr;
+    QCheckBox *guides = nullptr;
+    bool paperworkMode = false;
 };
 
 } // namespace VRO
