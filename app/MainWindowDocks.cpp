@@ -203,6 +203,10 @@ void MainWindow::setupDockWidgets(QWidget *host)
 
     if (designPanel)
         documentControls->snapControls()->setSnapEngine(designPanel->snapEngine());
+    connect(documentControls->snapControls(), &SnapControlsWidget::snapSettingsChanged, this, [this] {
+        if (Canvas2DView *canvas = activeCanvas())
+            canvas->refreshSnapPreviewAfterSettingChange();
+    });
     defaultDockState = dockManager->saveState(0);
     dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {

@@ -1,6 +1,10 @@
 #include "app/panels/WindowPanels.h"
 
 #include "scene/data/document/Document.h"
+#include "settings/GridSettings.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <QCheckBox>
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -23,52 +27,6 @@ QToolButton *choiceButton(const QString &text, const QString &tip, QWidget *pare
 }
 
 } // namespace
-
-Document *DocumentPanel::document() const
-{
-    return static_cast<Document *>(boundDocument.data());
-}
-
-void DocumentPanel::setDocument(Document *document)
-{
-    boundDocument = document;
-}
-
-UndoRedoPanel::UndoRedoPanel(QWidget *parent)
-    : DocumentPanel(tr("Undo / Redo Stack"), parent)
-{
-}
-
-ObjectOrganizationPanel::ObjectOrganizationPanel(QWidget *parent)
-    : DocumentPanel(tr("Object Organization"), parent)
-{
-}
-
-void ObjectOrganizationPanel::setScene(Scene *scene)
-{
-    sceneRegistry = scene;
-}
-
-void ObjectOrganizationPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
-}
-
-ObjectStackPanel::ObjectStackPanel(QWidget *parent)
-    : DocumentPanel(tr("Stack"), parent)
-{
-    setObjectName(QStringLiteral("dock-object-stack"));
-}
-
-void ObjectStackPanel::setContainer(GeneralSceneDescription *container)
-{
-    shownContainer = container;
-}
-
-void ObjectStackPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
-}
 
 ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
     : DocumentPanel(tr("Object Attributes"), parent)
@@ -175,16 +133,6 @@ void SheetControlsWidget::setActiveSheetExternally(PaperProperties *active)
     sheet = active;
 }
 
-SnapControlsWidget::SnapControlsWidget(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void SnapControlsWidget::setSnapEngine(SnapEngine *snapEngine)
-{
-    engine = snapEngine;
-}
-
 ModeSwitchWidget::ModeSwitchWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -241,6 +189,39 @@ DocumentControlsPanel::DocumentControlsPanel(QWidget *parent)
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(8);
 
+    // Framing, theme and grid: each either asks the window or writes a
+    // process-wide setting.
+    auto plainButton = [strip](const QString &text, const QString &tip, const char *name) {
+        auto *button = new QToolButton(strip);
+        button->setText(text);
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
+    };
+    viewAll = plainButton(tr("All"), tr("View All \u2014 frame every object"), "view-all");
+    viewSelection = plainButton(tr("Sel"), tr("View Selection \u2014 frame the selected objects"), "view-selection");
+    viewSheet = plainButton(tr("Sheet"), tr("View Sheet \u2014 frame the current sheet"), "view-sheet");
+    theme = plainButton(QString(), QString(), "theme-toggle");
+    grid = plainButton(tr("Grid"), tr("Show or hide the grid"), "grid-toggle");
+    grid->setCheckable(true);
+    for (QToolButton *button : {viewAll, viewSelection, viewSheet, theme, grid})
+        row->addWidget(button);
+    connect(viewAll, &QToolButton::clicked, this, &DocumentControlsPanel::viewEverythingRequested);
+    connect(viewSelection, &QToolButton::clicked, this, &DocumentControlsPanel::viewSelectionRequested);
+    connect(viewSheet, &QToolButton::clicked, this, &DocumentControlsPanel::viewSheetRequested);
+    connect(theme, &QToolButton::clicked, this, &DocumentControlsPanel::onThemeToggleClicked);
+    connect(grid, &QToolButton::clicked, this, [this](bool on) { GridSettings::instance().setVisible(on); });
+    connect(&GridSettings::instance(), &GridSettings::changed, this, &DocumentControlsPanel::syncGridControls);
+    auto stampTheme = [this] {
+        const bool dark = ThemeManager::instance().palette().name == "Dark";
+        theme->setText(dark ? QStringLiteral("\u2600") : QStringLiteral("\u263e"));
+        theme->setToolTip(dark ? tr("Switch to the Light theme") : tr("Switch to the Dark theme"));
+    };
+    stampTheme();
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, stampTheme);
+    syncGridControls();
+
     splitRow = new QWidget(strip);
     auto *splitLayout = new QHBoxLayout(splitRow);
     splitLayout->setContentsMargins(0, 0, 0, 0);
@@ -273,7 +254,7 @@ DocumentControlsPanel::DocumentControlsPanel(QWidget *parent)
     auto *renderLayout = new QHBoxLayout(renderRow);
     renderLayout->setContentsMargins(0, 0, 0, 0);
     renderLayout->setSpacing(2);
-    auto *renderButtons = new QButtonGroup(this);
+    renderButtons = new QButtonGroup(this);
     QToolButton *shaded = choiceButton(tr("Shaded"), tr("Shaded 3D"), renderRow);
     QToolButton *hidden = choiceButton(tr("Hidden Line"), tr("Hidden-line 3D"), renderRow);
     renderButtons->addButton(shaded, 0);
@@ -288,12 +269,40 @@ DocumentControlsPanel::DocumentControlsPanel(QWidget *parent)
     row->addWidget(snaps);
     sheets = new SheetControlsWidget(strip);
     row->addWidget(sheets);
+    guides = new QCheckBox(tr("Guides"), strip);
+    guides->setChecked(true);
+    row->addWidget(guides);
+    connect(guides, &QCheckBox::toggled, this, &DocumentControlsPanel::guidesVisibilityChanged);
     row->addStretch(1);
     bodyLayout->addWidget(strip);
     // Shown on request.
     splitRow->hide();
     renderRow->hide();
     snaps->hide();
+    setPaperworkMode(false);
+}
+
+QString DocumentControlsPanel::helpDescription() const
+{
+    return tr("Document control panel gives you ways to interact with and change the setup of the view immediately "
+              "in front of you.");
+}
+
+void DocumentControlsPanel::onThemeToggleClicked()
+{
+    ThemeManager::instance().setTheme(ThemeManager::instance().palette().name == "Dark" ? "Light" : "Dark");
+}
+
+void DocumentControlsPanel::syncGridControls()
+{
+    const QSignalBlocker blocker(grid);
+    grid->setChecked(GridSettings::instance().isVisible());
+}
+
+void DocumentControlsPanel::setRenderMode3D(int mode)
+{
+    const QSignalBlocker blocker(renderButtons);
+    renderButtons->button(mode == 1 ? 1 : 0)->setChecked(true);
 }
 
 int DocumentControlsPanel::splitLayout() const
@@ -329,7 +338,10 @@ void DocumentControlsPanel::setSnapControlsVisible(bool visible)
 
 void DocumentControlsPanel::setPaperworkMode(bool paperwork)
 {
+    paperworkMode = paperwork;
     sheets->setVisible(paperwork);
+    guides->setVisible(paperwork);
+    viewSheet->setVisible(paperwork);
 }
 
 void DocumentControlsPanel::setSplitLayout(int layout)

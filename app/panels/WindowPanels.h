@@ -3,11 +3,16 @@
 // The least forms of the dock panels and controls the main window places
 // and binds. Each keeps what the window hands it, under the names the
 // window calls, so the panels' own subsystems can fill them in.
+#include "widgets/panels/DocumentPanel.h"
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "ui/organisation/ObjectOrganizationPanel.h"
+#include "ui/organisation/ObjectStackPanel.h"
+#include "ui/organisation/UndoRedoPanel.h"
+#include "tools/snapping/SnapControls.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,6 +21,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -40,59 +46,6 @@ class Scene;
 class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
-
-// A panel that shows one document: it drops the document when it goes.
-class DocumentPanel : public PanelBase
-{
-    Q_OBJECT
-public:
-    using PanelBase::PanelBase;
-    Document *document() const;
-
-public slots:
-    void setDocument(VRO::Document *document);
-
-private:
-    QPointer<QObject> boundDocument;
-};
-
-class UndoRedoPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit UndoRedoPanel(QWidget *parent = nullptr);
-};
-
-class ObjectOrganizationPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectOrganizationPanel(QWidget *parent = nullptr);
-    Scene *scene() const { return sceneRegistry; }
-    Canvas2DView *canvas() const { return canvasView; }
-public slots:
-    void setScene(VRO::Scene *scene);
-    void setCanvas(VRO::Canvas2DView *canvas);
-
-private:
-    Scene *sceneRegistry = nullptr;
-    Canvas2DView *canvasView = nullptr;
-};
-
-class ObjectStackPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectStackPanel(QWidget *parent = nullptr);
-    GeneralSceneDescription *container() const { return shownContainer; }
-    Canvas2DView *canvas() const { return canvasView; }
-    void setContainer(GeneralSceneDescription *container);
-    void setCanvas(Canvas2DView *canvas);
-
-private:
-    GeneralSceneDescription *shownContainer = nullptr;
-    Canvas2DView *canvasView = nullptr;
-};
 
 class ObjectAttributesPanel : public DocumentPanel
 {
@@ -287,20 +240,6 @@ private:
     QToolButton *autoSheetsButton = nullptr;
 };
 
-class SnapControlsWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SnapControlsWidget(QWidget *parent = nullptr);
-    SnapEngine *snapEngine() const { return engine; }
-    void setSnapEngine(SnapEngine *engine);
-signals:
-    void snapSettingsChanged();
-
-private:
-    SnapEngine *engine = nullptr;
-};
-
 // Design or Paperwork.
 class ModeSwitchWidget : public QWidget
 {
@@ -357,6 +296,19 @@ public:
     // Checks the button of the split host's layout code (0 one frame, 1 side
     // by side, 2 stacked, 3 four; anything else one frame) without signalling.
     void setSplitLayout(int layout);
+    // Hidden Line for 1, Shaded otherwise, without signalling.
+    void setRenderMode3D(int mode);
+    void syncGridControls();
+    QToolButton *viewAllButton() const { return viewAll; }
+    QToolButton *viewSelectionButton() const { return viewSelection; }
+    QToolButton *viewSheetButton() const { return viewSheet; }
+    QToolButton *themeButton() const { return theme; }
+    QToolButton *gridButton() const { return grid; }
+    QCheckBox *guidesBox() const { return guides; }
+    QString helpDescription() const override;
+
+public slots:
+    void onThemeToggleClicked();
 
 signals:
     void guidesVisibilityChanged(bool visible);
@@ -372,8 +324,16 @@ private:
     QWidget *splitRow = nullptr;
     QButtonGroup *splitButtons = nullptr;
     QWidget *renderRow = nullptr;
+    QButtonGroup *renderButtons = nullptr;
     SheetControlsWidget *sheets = nullptr;
     SnapControlsWidget *snaps = nullptr;
+    QToolButton *viewAll = nullptr;
+    QToolButton *viewSelection = nullptr;
+    QToolButton *viewSheet = nullptr;
+    QToolButton *theme = nullptr;
+    QToolButton *grid = nullptr;
+    QCheckBox *guides = nullptr;
+    bool paperworkMode = false;
 };
 
 } // namespace VRO

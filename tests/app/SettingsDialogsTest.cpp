@@ -1,5 +1,5 @@
 #include "app/PreferencesDialog.h"
-#include "app/SnapSensitivityDialog.h"
+#include "tools/snapping/SnapSensitivityDialog.h"
 #include "automation/McpConfig.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/AppConfig.h"

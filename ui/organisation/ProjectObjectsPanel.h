@@ -19,8 +19,10 @@ class DocumentObject;
 
 // "Scene Objects": an inspection tree of the document's objects with their
 // type, label and id, nested by group, the organisation records gathered
-// under "Document Data". It changes nothing; Details selects the row's
-// object on the canvas.
+// under "Document Data". Listed in full once, the first time the panel is
+// shown for a document; after that each add, change and remove touches its
+// own row only. It changes nothing; Details selects the row's object on the
+// canvas.
 class ProjectObjectsPanel : public PanelBase
 {
     Q_OBJECT
@@ -35,22 +37,38 @@ public:
     bool shouldList(const DocumentObject *object) const;
     QTreeWidget *tree() const { return m_tree; }
     QPushButton *detailsButton() const { return m_details; }
+    QTreeWidgetItem *itemFor(const UniqueId &id) const { return m_itemsById.value(id); }
+    bool isStale() const { return m_stale; }
+    int rebuildCount() const { return m_rebuilds; }
+
+    QTreeWidgetItem *ensureSynced(DocumentObject *object, int depth);
+    void forgetSubtree(QTreeWidgetItem *item);
+    QTreeWidgetItem *dataSectionItem();
+    void refreshAll();
     // Lists the whole document again at once.
     void rebuild();
+    void scheduleRebuild();
 
 public Q_SLOTS:
+    void onObjectAdded(VRO::DocumentObject *object);
+    void onObjectRemoved(const VRO::UniqueId &id);
     void onShowDetails();
 
 private:
-    void scheduleRebuild();
+    void clearRows();
+    void follow(DocumentObject *object);
 
     QPointer<Document> m_document;
     Canvas2DView *m_canvas = nullptr;
     QTreeWidget *m_tree = nullptr;
     QPushButton *m_details = nullptr;
-    QHash<QTreeWidgetItem *, UniqueId> m_idsByItem;
+    QTreeWidgetItem *m_dataSection = nullptr;
+    QHash<UniqueId, QTreeWidgetItem *> m_itemsById;
+    QHash<QTreeWidgetItem *, DocumentObject *> m_objectsByItem;
     QList<QMetaObject::Connection> m_connections;
+    bool m_stale = false;
     bool m_rebuildPending = false;
+    int m_rebuilds = 0;
 };
 
 } // namespace VRO

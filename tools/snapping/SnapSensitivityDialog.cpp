@@ -1,4 +1,4 @@
-#include "app/SnapSensitivityDialog.h"
+#include "tools/snapping/SnapSensitivityDialog.h"
 
 #include "tools/SnapEngine.h"
 

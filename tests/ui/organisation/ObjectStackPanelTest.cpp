@@ -1,0 +1,188 @@
+#include "ui/organisation/ObjectStackPanel.h"
+
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/SceneGroup.h"
+#include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+using namespace VRO;
+
+namespace {
+
+class ObjectStackPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel.setCanvas(t.view.get());
+        panel.setDocument(&t.doc);
+    }
+
+    // Named rectangles with the given keys, in one setup step.
+    QList<SceneObject *> objects(const QList<std::pair<const char *, const char *>> &namesAndKeys)
+    {
+        QList<SceneObject *> out;
+        t.doc.openTransaction(QStringLiteral("Setup"));
+        for (const auto &[name, key] : namesAndKeys) {
+            RectangleObject *r = t.rect(QRectF(out.size() * 20, 0, 10, 10));
+            r->setLabel(QString::fromLatin1(name));
+            r->setSortKey(QString::fromLatin1(key));
+            out << r;
+        }
+        t.doc.commitTransaction();
+        panel.setContainer(t.space);
+        return out;
+    }
+
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int i = 0; i < panel.tree()->topLevelItemCount(); ++i)
+            out << panel.tree()->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    void drop(const QStringList &names, int row)
+    {
+        QList<QTreeWidgetItem *> items;
+        for (const QString &name : names)
+            items << panel.tree()->findItems(name, Qt::MatchExactly).value(0);
+        panel.reorderRows(items, nullptr, row);
+        panel.rebuild();
+    }
+
+    test::CanvasDoc t;
+    ObjectStackPanel panel;
+};
+
+} // namespace
+
+TEST_F(ObjectStackPanelTest, RowsListTheSpaceFrontFirstAndGroupsHoldTheirMembers)
+{
+    QList<SceneObject *> made = objects({{"low", "a1"}, {"high", "a5"}, {"tieA", "a3"}, {"tieB", "a3"}});
+    const bool aFirst = made[2]->id().toString() > made[3]->id().toString();
+    EXPECT_EQ(shown(), (QStringList{"high", aFirst ? "tieA" : "tieB", aFirst ? "tieB" : "tieA", "low"}));
+
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *group = t.add(std::make_unique<SceneGroup>());
+    group->setSortKey(QStringLiteral("a9"));
+    group->childrenLink().addLink(made[0]);
+    made[0]->parentGroupLink().setLink(group);
+    t.doc.commitTransaction();
+    ASSERT_TRUE(test::waitUntil([&] { return !panel.isRebuildPending() && shown().value(0) == QStringLiteral("Group"); }));
+    EXPECT_FALSE(shown().contains(QStringLiteral("low")));
+    ASSERT_NE(panel.itemFor(made[0]), nullptr);
+    EXPECT_EQ(panel.itemFor(made[0])->parent(), panel.itemFor(group));
+}
+
+TEST_F(ObjectStackPanelTest, DropsLandWhereTheyAreMadeInOneStep)
+{
+    struct Case
+    {
+        const char *what;
+        QList<std::pair<const char *, const char *>> start;
+        QStringList dragged;
+        int row;
+        QStringList expected;
+        bool step;
+    };
+    const QList<Case> cases = {
+        {"two rows dropped between D and E", {{"A", "a5"}, {"B", "a4"}, {"C", "a3"}, {"D", "a2"}, {"E", "a1"}},
+         {"B", "E"}, 4, {"A", "C", "D", "B", "E"}, true},
+        {"top row below the second", {{"A", "a3"}, {"B", "a2"}, {"C", "a1"}}, {"A"}, 2, {"B", "A", "C"}, true},
+        {"to the bottom", {{"A", "a3"}, {"B", "a2"}, {"C", "a1"}}, {"A"}, 3, {"B", "C", "A"}, true},
+        {"between rows of equal keys", {{"X", "a1"}, {"Y", "a1"}, {"Z", "a1"}, {"T", "a5"}}, {"T"}, -1, {}, true},
+        {"back in its own place", {{"A", "a3"}, {"B", "a2"}, {"C", "a1"}}, {"B"}, 1, {"A", "B", "C"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &owned : t.doc.objects())
+            if (auto *r = dynamic_cast<RectangleObject *>(owned.get()))
+                r->setLabel(QStringLiteral("old"));
+        t.doc.openTransaction(QStringLiteral("Clear"));
+        QList<UniqueId> old;
+        for (const auto &owned : t.doc.objects())
+            if (dynamic_cast<RectangleObject *>(owned.get()))
+                old << owned->id();
+        t.doc.removeObjects(old);
+        t.doc.commitTransaction();
+        objects(c.start);
+        QStringList expected = c.expected;
+        int row = c.row;
+        if (row < 0) {
+            // Dropped right under the top row of the tied three.
+            const QStringList before = shown();
+            ASSERT_EQ(before.front(), QStringLiteral("T"));
+            row = 2;
+            expected = QStringList{before[1], QStringLiteral("T"), before[2], before[3]};
+        }
+        const QStringList before = shown();
+        const int steps = t.doc.undoStackNames().size();
+        drop(c.dragged, row);
+        EXPECT_EQ(shown(), expected) << shown().join(' ').toStdString();
+        EXPECT_EQ(t.doc.undoStackNames().size(), steps + (c.step ? 1 : 0));
+        if (c.step) {
+            EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Reorder Items"));
+            t.doc.undo();
+            panel.rebuild();
+            EXPECT_EQ(shown(), before);
+        }
+    }
+}
+
+TEST_F(ObjectStackPanelTest, TogglesAndRenamesAreNamedSteps)
+{
+    QList<SceneObject *> made = objects({{"Truss", "a1"}});
+    SceneObject *o = made.front();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+        const char *label; // null: no step
+    } const cases[] = {
+        {"hide", [&] { panel.toggleVisible(o); }, "Hide Item"},
+        {"show", [&] { panel.toggleVisible(o); }, "Show Item"},
+        {"lock", [&] { panel.toggleLocked(o); }, "Lock Item"},
+        {"unlock", [&] { panel.toggleLocked(o); }, "Unlock Item"},
+        {"rename trimmed", [&] { panel.renameObject(o, QStringLiteral("  Pipe 1 ")); }, "Rename Item"},
+        {"rename to blanks", [&] { panel.renameObject(o, QStringLiteral("   ")); }, nullptr},
+        {"rename to the same", [&] { panel.renameObject(o, QStringLiteral("Pipe 1")); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int steps = t.doc.undoStackNames().size();
+        c.act();
+        EXPECT_EQ(t.doc.undoStackNames().size(), steps + (c.label ? 1 : 0));
+        if (c.label)
+            EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.label));
+    }
+    EXPECT_EQ(o->label(), QStringLiteral("Pipe 1"));
+    EXPECT_EQ(panel.itemFor(o)->text(0), QStringLiteral("Pipe 1"));
+}
+
+TEST_F(ObjectStackPanelTest, SelectionMirrorsTheCanvasAndThumbnailsArriveInTheBackground)
+{
+    QList<SceneObject *> made = objects({{"A", "a3"}, {"B", "a2"}, {"C", "a1"}});
+    int canvasChanges = 0;
+    QObject::connect(t.view.get(), &Canvas2DView::selectionChanged, &panel, [&] { ++canvasChanges; });
+    t.view->setSelectedObjects({made[1]});
+    EXPECT_TRUE(panel.itemFor(made[1])->isSelected());
+    EXPECT_FALSE(panel.itemFor(made[0])->isSelected());
+    EXPECT_EQ(canvasChanges, 1); // no echo back
+
+    panel.tree()->clearSelection();
+    panel.itemFor(made[2])->setSelected(true);
+    EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{made[2]});
+
+    ASSERT_TRUE(test::waitUntil([&] { return panel.pendingThumbnailCount() == 0; }));
+    for (SceneObject *o : made)
+        EXPECT_TRUE(panel.hasThumbnail(o));
+    // A change queues the object again; the cached icon stays meanwhile.
+    made[0]->setLocked(true);
+    EXPECT_TRUE(panel.hasThumbnail(made[0]));
+    ASSERT_TRUE(test::waitUntil([&] { return panel.pendingThumbnailCount() == 0; }));
+}
