@@ -7,6 +7,8 @@ namespace VRO {
 SceneGeometry3D::SceneGeometry3D(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)
 {
+    // Qt 6.4 divides by the stride when it syncs even an empty geometry.
+    setStride(kMeshStride);
 }
 
 void SceneGeometry3D::setHasData(bool on)
@@ -23,6 +25,7 @@ bool SceneGeometry3D::replaceBuffers(const QByteArray &vertices, const QByteArra
     ++m_uploads;
     clear();
     if (vertices.isEmpty() || indices.isEmpty()) {
+        setStride(kMeshStride);
         update();
         setHasData(false);
         return false;
@@ -70,6 +73,7 @@ void SceneGeometry3D::clearMeshData()
 {
     ++m_uploads;
     clear();
+    setStride(kMeshStride);
     update();
     setHasData(false);
 }

@@ -42,6 +42,8 @@ Item {
             backgroundMode: root.captureMode ? SceneEnvironment.Transparent : SceneEnvironment.Color
             clearColor: root.backgroundColor
             antialiasingMode: SceneEnvironment.NoAA
+            // Vertex colours are the document's colours: no linear-to-sRGB step.
+            tonemapMode: SceneEnvironment.TonemapModeNone
         }
 
         Node {
