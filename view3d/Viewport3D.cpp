@@ -5,6 +5,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -80,6 +81,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -141,6 +143,9 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
     if (object) {
         if (object->metaObject()->indexOfSignal("contentChanged()") >= 0)
             m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleRebuild()));
+        if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
+                                           SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
         // The canvas may go first: its renderer goes with it.
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
@@ -331,6 +336,19 @@ void Viewport3D::frameSceneNow()
         QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene");
 }
 
+void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
+{
+    m_selectedIds.clear();
+    for (DocumentObject *object : objects) {
+        if (!object)
+            continue;
+        m_selectedIds.insert(object->id());
+        if (auto *group = qobject_cast<SceneGroup *>(object))
+            for (const SceneObject *child : group->descendantSceneObjects())
+                m_selectedIds.insert(child->id());
+    }
+}
+
 QRect Viewport3D::selectionScreenRect() const
 {
     if (m_selectedIds.isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
@@ -350,8 +368,7 @@ QRect Viewport3D::selectionScreenRect() const
         proj.perspective(45.0f, aspect, float(std::max(0.001 * m_distance, 0.1)), float(std::max(50 * m_distance, 1e5)));
     }
     const QMatrix4x4 mvp = proj * view;
-    QRectF rect;
-    bool any = false;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const auto &[id, entry] : m_bakeCache->entries) {
         if (!m_selectedIds.contains(id))
             continue;
@@ -361,18 +378,17 @@ QRect Viewport3D::selectionScreenRect() const
             const QVector4D c = mvp * QVector4D(p, 1.0f);
             if (c.w() <= 1e-6f)
                 continue;
-            const QPointF s((c.x() / c.w() + 1) * 0.5 * width(), (1 - c.y() / c.w()) * 0.5 * height());
-            rect = any ? rect.united(QRectF(s, QSizeF(0, 0))) : QRectF(s, QSizeF(0, 0));
-            if (!any)
-                rect = QRectF(s, s);
-            any = true;
-            rect.setLeft(std::min(rect.left(), s.x()));
-            rect.setRight(std::max(rect.right(), s.x()));
-            rect.setTop(std::min(rect.top(), s.y()));
-            rect.setBottom(std::max(rect.bottom(), s.y()));
+            const double sx = (c.x() / c.w() + 1) * 0.5 * width();
+            const double sy = (1 - c.y() / c.w()) * 0.5 * height();
+            x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
         }
     }
-    return any ? rect.toAlignedRect().intersected(this->rect()) : QRect();
+    if (x1 < x0)
+        return QRect();
+    const QRect shown = QRectF(QPointF(x0, y0), QPointF(x1, y1)).toAlignedRect().intersected(rect());
+    if (shown.isEmpty())
+        return QRect();
+    return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 
 QQuickView *Viewport3D::makeSceneView(QWindow *parent)
@@ -711,7 +727,8 @@ void Viewport3D::rebuildNow()
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
 {
-    if (!m_bakeCache->chunksBuilt || size.isEmpty()) {
+    // Before the first rebuild there is no scene to render.
+    if (m_rebuildCount == 0 || size.isEmpty()) {
         qWarning().noquote() << QStringLiteral(
             "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
         return QImage();

@@ -30,6 +30,7 @@ namespace VRO {
 
 class Canvas2DView;
 class Document;
+class DocumentObject;
 class DocumentAssetStore;
 class Scene2DRenderer;
 class SceneGeometry3D;
@@ -56,6 +57,7 @@ struct EdgeQuadAccum;
 class Viewport3D : public QWidget
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/document/DocumentObject.h")
     Q_PROPERTY(int geomChunkCount READ geomChunkCount CONSTANT)
     Q_PROPERTY(QVector3D sceneCenter READ sceneCenter NOTIFY sceneMetricsChanged)
     Q_PROPERTY(float sceneRadius READ sceneRadius NOTIFY sceneMetricsChanged)
@@ -104,8 +106,8 @@ public:
     bool hiddenLineMode() const { return m_renderMode == 1; }
     // The camera in document coordinates.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
-    // Screen rectangle (widget pixels) of the selected objects' baked
-    // bounds; invalid with nothing selected or nothing baked.
+    // Global screen rectangle of the selected objects' baked bounds, within
+    // the view; invalid with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
     void cancelLiveGesture();
@@ -190,6 +192,7 @@ public Q_SLOTS:
     Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
     Q_INVOKABLE void requestCameraEditDone() { Q_EMIT cameraEditDoneRequested(); }
     Q_INVOKABLE void requestCameraEditEscape() { Q_EMIT cameraEditEscapeRequested(); }
+    void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
 
 Q_SIGNALS:
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
@@ -203,6 +206,7 @@ Q_SIGNALS:
     void renderModeChanged();
     void captureModeChanged();
     void rebuilt();
+    void environmentChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

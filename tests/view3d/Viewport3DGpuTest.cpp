@@ -184,6 +184,31 @@ TEST(Viewport3DGpu, HiddenLineModeInksTheEdgesOfSolids)
     EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(500, 500, image.size())), QColor(220, 30, 30)));
 }
 
+TEST(Viewport3DGpu, TheSelectionRectangleCoversTheSelectedObjectOnScreen)
+{
+    Fixture f;
+    f.view->applyDocCamera(0, -89.99, 6000, {2000, 500, 0}, true);
+    EXPECT_FALSE(f.view->selectionScreenRect().isValid()) << "nothing selected";
+    const QRect widget(f.view->mapToGlobal(QPoint(0, 0)), f.view->size());
+    struct Case
+    {
+        const char *what;
+        UniqueId id;
+        bool leftHalf;
+    };
+    const Case cases[] = {{"red, on the left", f.red, true}, {"blue, on the right", f.blue, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.view->setSelectedIds({c.id});
+        const QRect rect = f.view->selectionScreenRect();
+        ASSERT_TRUE(rect.isValid());
+        EXPECT_TRUE(widget.contains(rect));
+        EXPECT_EQ(rect.center().x() < widget.center().x(), c.leftHalf);
+        // 1000 units at 0.828 * 6000 units per 300 pixels: about 60 pixels.
+        EXPECT_NEAR(rect.width(), 60, 4);
+    }
+}
+
 TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
 {
     RecordSource source;
