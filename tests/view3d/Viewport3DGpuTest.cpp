@@ -1,6 +1,7 @@
 // The 3D view end to end on the GPU: records drawn where the camera puts
 // them, edits re-baking and re-uploading only what changed, captures.
 #include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -242,6 +243,76 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     hidden.scheduleRebuild();
     EXPECT_EQ(hidden.rebuildCount(), 3);
     EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 4; }, 5000)) << "the trailing rebuild";
+}
+
+TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
+{
+    RecordSource source;
+    source.addSquare(QRectF(10000, 20000, 1000, 1000), Qt::red);
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&source);
+    view.applyDocCamera(30, -40, 7000, {10500, 20500, 100}, true);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    EXPECT_EQ(view.bakeOrigin, QPointF(10500, 20500)) << "baked space centres on the content";
+    QQuickItem *root = view.quickWindow()->rootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("target").value<QVector3D>(), QVector3D(0, 100, 0));
+    EXPECT_DOUBLE_EQ(root->property("yaw").toDouble(), 30.0);
+    EXPECT_DOUBLE_EQ(root->property("dist").toDouble(), 7000.0);
+    EXPECT_TRUE(root->property("ortho").toBool());
+}
+
+TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)
+{
+    Fixture f;
+    const QPointF origin = f.view->bakeOrigin;
+    struct Case
+    {
+        const char *what;
+        double shift;
+        bool recentres;
+        int baked;
+    };
+    // Content 4000 x 1000: its half-diagonal is about 2062 units, so the
+    // origin holds while the centre stays within about 8246 units.
+    const Case cases[] = {
+        {"the blue square a short way", 0, false, 1},
+        {"both squares within the limit", 8000, false, 2},
+        {"both squares beyond it", 20000, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shift == 0) {
+            f.source.move(f.blue, QRectF(3500, 0, 1000, 1000));
+        } else {
+            f.source.move(f.red, QRectF(c.shift, 0, 1000, 1000));
+            f.source.move(f.blue, QRectF(c.shift + 3000, 0, 1000, 1000));
+        }
+        f.view->forceRebuildNow();
+        EXPECT_EQ(f.view->bakeOrigin != origin, c.recentres);
+        EXPECT_EQ(f.view->lastBakedEntries(), c.baked);
+    }
+}
+
+TEST(Viewport3DGpu, ADocumentDestroyedFirstLeavesTheViewSafe)
+{
+    RecordSource source;
+    source.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    auto doc = std::make_unique<Document>();
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setDocument(doc.get());
+    view.setSceneSource(&source);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    doc.reset();
+    EXPECT_EQ(view.document(), nullptr);
+    view.forceRebuildNow();
+    EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull());
 }
 
 TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
