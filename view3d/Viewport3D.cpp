@@ -248,7 +248,9 @@ void Viewport3D::pushCamera(QQuickItem *root, const HeadlessPose *pose) const
 {
     if (!root)
         return;
-    root->setProperty("framedOnce", true);
+    // A camera the document or the user chose is not to be reframed.
+    if (pose || m_framedOnce)
+        root->setProperty("framedOnce", true);
     if (pose) {
         root->setProperty("ortho", pose->ortho);
         root->setProperty("yaw", pose->yaw);
@@ -266,6 +268,7 @@ void Viewport3D::pushCamera(QQuickItem *root, const HeadlessPose *pose) const
 
 void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target)
 {
+    m_framedOnce = true;
     m_yaw = yaw;
     m_pitch = clampPitch(pitch);
     m_distance = clampDistance(dist);

@@ -32,6 +32,7 @@ Item {
             fit = minDist
         dist = Math.min(Math.max(fit, 500), 50000000)
         framedOnce = true
+        viewport.reportCamera(yaw, pitch, dist, target)
     }
 
     View3D {

@@ -2,6 +2,8 @@
 // them, edits re-baking and re-uploading only what changed, captures.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -24,9 +26,8 @@ struct RecordSource : QObject
 {
     Scene2DRenderer renderer;
 
-    UniqueId addSquare(const QRectF &rect, const QColor &fill)
+    UniqueId addSquare(const QRectF &rect, const QColor &fill, const UniqueId &id = UniqueId())
     {
-        const UniqueId id;
         Renderable2D *r = renderer.renderable(id, true);
         place(r, rect);
         r->fillKind = Renderable2D::FillSolid;
@@ -156,11 +157,35 @@ TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
     f.view->setCaptureMode(false);
     EXPECT_EQ(qAlpha(f.grab().pixel(2, 2)), 255);
 
-    // Records without a document object cannot be hidden by object; an
-    // empty hidden set hides nothing.
-    f.view->setHiddenForCapture({});
-    f.view->forceRebuildNow();
-    EXPECT_TRUE(near(f.grab().pixel(Fixture::pixelOf(3500, 500)), QColor(30, 30, 220)));
+    // A record drawn for an object in the hidden set stays out of the
+    // capture; so does one whose group is hidden.
+    Document doc;
+    auto *group = doc.addObject<SceneGroup>();
+    auto *shape = doc.addObject<RectangleObject>();
+    shape->parentGroupLink().setLink(group);
+    f.source.addSquare(QRectF(1500, 1500, 1000, 1000), QColor(30, 200, 30), shape->id());
+    f.view->setDocument(&doc);
+    struct Case
+    {
+        const char *what;
+        QSet<UniqueId> hidden;
+        bool greenShown;
+    };
+    const Case cases[] = {
+        {"nothing hidden", {}, true},
+        {"the object hidden", {shape->id()}, false},
+        {"its group hidden", {group->id()}, false},
+        {"something else hidden", {UniqueId()}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.view->setHiddenForCapture(c.hidden);
+        f.view->forceRebuildNow();
+        const QImage image = f.grab();
+        EXPECT_EQ(near(image.pixel(Fixture::pixelOf(2000, 2000)), QColor(30, 200, 30)), c.greenShown);
+        EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(3500, 500)), QColor(30, 30, 220)));
+    }
+    f.view->setDocument(nullptr);
 }
 
 TEST(Viewport3DGpu, HiddenLineModeInksTheEdgesOfSolids)
@@ -263,6 +288,29 @@ TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarg
     EXPECT_DOUBLE_EQ(root->property("yaw").toDouble(), 30.0);
     EXPECT_DOUBLE_EQ(root->property("dist").toDouble(), 7000.0);
     EXPECT_TRUE(root->property("ortho").toBool());
+}
+
+TEST(Viewport3DGpu, TheFirstBakeFramesTheSceneUnlessACameraWasGiven)
+{
+    RecordSource source;
+    source.addSquare(QRectF(40000, 0, 2000, 2000), Qt::red);
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&source);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    auto cameraTarget = [&] {
+        double yaw, pitch, dist;
+        glm::dvec3 target;
+        bool ortho;
+        view.cameraState(yaw, pitch, dist, target, ortho);
+        return target;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(cameraTarget().x - 41000) < 1; }))
+        << "framed on the content, reported back to the view";
+    EXPECT_NEAR(cameraTarget().y, 1000, 1);
+    EXPECT_GE(view.distance(), 100000.0) << "framing keeps its least distance";
 }
 
 TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)
