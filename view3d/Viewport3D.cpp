@@ -92,8 +92,16 @@ Viewport3D::~Viewport3D()
         disconnect(c);
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
+    // The scene windows signal while they go (a lost scene graph): they go
+    // while this is still a whole view, never from QWidget's teardown.
+    if (m_quickView)
+        disconnect(m_quickView, nullptr, this, nullptr);
+    delete m_container;
+    m_container = nullptr;
+    m_quickView = nullptr;
     // The capture view has no widget parent.
     delete m_captureView;
+    m_captureView = nullptr;
 }
 
 void Viewport3D::setDocument(Document *document)
