@@ -404,6 +404,10 @@ QRect Viewport3D::selectionScreenRect() const
 
 QQuickView *Viewport3D::makeSceneView(QWindow *parent)
 {
+    // The scene ships inside the program: a compiled copy of it in the
+    // user's cache folder would only be a file left behind.
+    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
     auto *view = new QQuickView(parent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
