@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config lld
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools
   qt6-declarative-dev qt6-declarative-private-dev qt6-declarative-dev-tools
-  qt6-quick3d-dev qt6-quick3d-dev-tools qt6-quick3d-assetimporters-plugin
+  qt6-quick3d-dev qt6-quick3d-dev-tools qt6-quick3d-assetimporters-plugin qml6-module-quick3d
   qt6-svg-dev qt6-pdf-dev qt6-shadertools-dev qt6-shader-baker
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libqt6opengl6-dev libgl-dev libegl-dev libvulkan-dev qt6-qpa-plugins

@@ -1,33 +1,136 @@
 #include "view3d/Viewport3D.h"
 
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "view3d/Environment3D.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
 #include <QDebug>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QResizeEvent>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 
 namespace VRO {
 
+using namespace v3d_detail;
+
 namespace {
 
-constexpr double kDegreesPerPixel = 0.4;
-constexpr double kPitchLimit = 89.0;
-constexpr double kZoomPerNotch = 0.9;
-constexpr double kMinDistance = 1.0;
+const char *const kBuckets[4] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1", "geomEdgeQuads%1"};
+
+template<typename Acc>
+QByteArray bytesOf(const std::vector<float> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(float)));
+}
+QByteArray bytesOf(const std::vector<uint32_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(uint32_t)));
+}
+
+void pushMesh(SceneGeometry3D *geom, const Accum &acc, bool lines)
+{
+    if (!geom)
+        return;
+    if (acc.idx.empty())
+        geom->clearMeshData();
+    else
+        geom->setMeshData(bytesOf<Accum>(acc.v), bytesOf(acc.idx), lines, acc.bounds.minimum(), acc.bounds.maximum());
+}
 
 } // namespace
 
+int Viewport3DBakeCache::chunkOf(const UniqueId &id)
+{
+    return int(qHash(id.toQUuid(), 0) & 15);
+}
+
+void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list)
+{
+    Chunk &chunk = chunks[size_t(k)];
+    chunk.clear();
+    for (const Viewport3DBakeEntry *e : list) {
+        appendAccum(chunk.fillsOpaque, e->fillsOpaque);
+        appendAccum(chunk.fillsBlend, e->fillsBlend);
+        appendAccum(chunk.edges, e->edges);
+        if (!e->edgeQuads.v.empty())
+            appendAccum(chunk.edgeQuads, e->edgeQuads);
+    }
+}
+
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
+    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
+    , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
 {
+    SceneGeometry3D::registerQmlType();
     setFocusPolicy(Qt::StrongFocus);
+    m_rebuildTimer.setSingleShot(true);
+    m_rebuildTimer.setInterval(150);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+Viewport3D::~Viewport3D()
+{
+    for (const auto &c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    for (const auto &c : std::as_const(m_documentConnections))
+        disconnect(c);
+    // The scene windows signal while they go (a lost scene graph): they go
+    // while this is still a whole view, never from QWidget's teardown.
+    if (m_quickView)
+        disconnect(m_quickView, nullptr, this, nullptr);
+    delete m_container;
+    m_container = nullptr;
+    m_quickView = nullptr;
+    // The capture view has no widget parent.
+    delete m_captureView;
+    m_captureView = nullptr;
 }
 
 void Viewport3D::setDocument(Document *document)
 {
+    for (const auto &c : std::as_const(m_documentConnections))
+        disconnect(c);
+    m_documentConnections.clear();
     m_document = document;
+    m_bakeCache->dropAll();
+    m_bakeCache->invalidateChunks();
+    m_soupClass.clear();
+    m_bakeOriginValid = false;
+    if (document) {
+        m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
+                              << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
+                              << connect(document, &Document::transactionCommitted, this, &Viewport3D::scheduleRebuild)
+                              << connect(document, &Document::undone, this, &Viewport3D::scheduleRebuild)
+                              << connect(document, &Document::redone, this, &Viewport3D::scheduleRebuild)
+                              << connect(document, &QObject::destroyed, this, [this] {
+                                     m_document = nullptr;
+                                     m_bakeCache->dropAll();
+                                     m_bakeCache->invalidateChunks();
+                                 });
+        const Document::ViewState3D &saved = document->viewState3D();
+        if (saved.valid)
+            applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
+                           saved.ortho);
+    }
+    scheduleStructuralRebuild();
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
@@ -35,9 +138,29 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     m_assetStore = store;
 }
 
-void Viewport3D::setSceneSource(Canvas2DView *source)
+void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer)
 {
-    m_sceneSource = source;
+    for (const auto &c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    m_sceneSource = view;
+    m_sourceObject = object;
+    m_sourceRenderer = renderer;
+    m_bakeCache->dropAll();
+    m_bakeCache->invalidateChunks();
+    if (object) {
+        if (object->metaObject()->indexOfSignal("contentChanged()") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleRebuild()));
+        if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
+                                           SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
+        // The canvas may go first: its renderer goes with it.
+        m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
+            m_sourceRenderer = nullptr;
+            m_sceneSource = nullptr;
+        });
+    }
+    scheduleStructuralRebuild();
 }
 
 void Viewport3D::setActiveTool(Tool *tool)
@@ -47,8 +170,48 @@ void Viewport3D::setActiveTool(Tool *tool)
 
 void Viewport3D::setRenderMode3D(int mode)
 {
-    if (mode == 0 || mode == 1)
-        m_renderMode = mode;
+    if ((mode != 0 && mode != 1) || mode == m_renderMode)
+        return;
+    m_renderMode = mode;
+    invalidateHiddenLineBake();
+    Q_EMIT renderModeChanged();
+    scheduleStructuralRebuild();
+}
+
+void Viewport3D::invalidateHiddenLineBake()
+{
+    m_bakeCache->dropAll();
+}
+
+void Viewport3D::setContourThresholdDeg(double deg)
+{
+    m_contourThresholdDeg = deg;
+    invalidateHiddenLineBake();
+    scheduleRebuild();
+}
+
+void Viewport3D::setCreaseFadeStartDeg(double deg)
+{
+    m_creaseFadeStartDeg = deg;
+    invalidateHiddenLineBake();
+    scheduleRebuild();
+}
+
+void Viewport3D::setEndpointFade(double fade)
+{
+    m_endpointFade = fade;
+    invalidateHiddenLineBake();
+    scheduleRebuild();
+}
+
+double Viewport3D::clampDistance(double d)
+{
+    return std::isfinite(d) ? std::clamp(d, kMinDistance, kMaxDistance) : kMinDistance;
+}
+
+double Viewport3D::clampPitch(double p)
+{
+    return std::isfinite(p) ? std::clamp(p, -kPitchLimit, kPitchLimit) : 0.0;
 }
 
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
@@ -57,50 +220,74 @@ bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::
     yaw = m_yaw;
     pitch = m_pitch;
     distance = m_distance;
-    target = bakedCameraTargetToDoc(m_target);
+    target = m_targetDoc;
     orthographic = m_orthographic;
     return true;
-}
-
-void Viewport3D::cancelLiveGesture()
-{
-    m_orbiting = false;
-}
-
-void Viewport3D::frameSceneNow()
-{
-    // No baked scene to frame yet.
-    update();
-}
-
-QImage Viewport3D::grabHeadless(const QSize &, const HeadlessPose *)
-{
-    // The view bakes no scene yet, so there is never anything to render.
-    qWarning().noquote() << QStringLiteral(
-        "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
-    return QImage();
-}
-
-void Viewport3D::forceRebuildNow()
-{
-    // Nothing is baked yet: the view keeps no 3D scene of its own.
-    update();
-}
-
-void Viewport3D::setCameraEditMode(bool on)
-{
-    m_cameraEditMode = on;
-    m_orbiting = false;
 }
 
 void Viewport3D::applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target,
                                 bool orthographic)
 {
     m_yaw = std::isfinite(yaw) ? yaw : 0.0;
-    m_pitch = std::isfinite(pitch) ? std::clamp(pitch, -kPitchLimit, kPitchLimit) : 0.0;
-    m_distance = std::isfinite(distance) && distance >= kMinDistance ? distance : kMinDistance;
-    m_target = bakedFromDoc(target.x, target.y, target.z);
+    m_pitch = clampPitch(pitch);
+    m_distance = clampDistance(distance);
+    m_targetDoc = glm::dvec3(std::isfinite(target.x) ? target.x : 0.0, std::isfinite(target.y) ? target.y : 0.0,
+                             std::isfinite(target.z) ? target.z : 0.0);
     m_orthographic = orthographic;
+    m_framedOnce = true;
+    if (!m_bakeOriginValid) {
+        // Baked space is not known yet: the first bake places the camera.
+        m_cameraRestorePending = true;
+        scheduleRebuild();
+        return;
+    }
+    if (m_quickView && m_quickView->rootObject())
+        pushCamera(m_quickView->rootObject(), nullptr);
+}
+
+void Viewport3D::applyPendingCameraRestore()
+{
+    m_cameraRestorePending = false;
+    if (m_quickView && m_quickView->rootObject())
+        pushCamera(m_quickView->rootObject(), nullptr);
+}
+
+void Viewport3D::pushCamera(QQuickItem *root, const HeadlessPose *pose) const
+{
+    if (!root)
+        return;
+    // A camera the document or the user chose is not to be reframed.
+    if (pose || m_framedOnce)
+        root->setProperty("framedOnce", true);
+    if (pose) {
+        root->setProperty("ortho", pose->ortho);
+        root->setProperty("yaw", pose->yaw);
+        root->setProperty("pitch", clampPitch(pose->pitch));
+        root->setProperty("dist", clampDistance(pose->dist));
+        root->setProperty("target", pose->target);
+        return;
+    }
+    root->setProperty("ortho", m_orthographic);
+    root->setProperty("yaw", m_yaw);
+    root->setProperty("pitch", m_pitch);
+    root->setProperty("dist", m_distance);
+    root->setProperty("target", bakedFromDoc(m_targetDoc));
+}
+
+void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target)
+{
+    m_framedOnce = true;
+    m_yaw = yaw;
+    m_pitch = clampPitch(pitch);
+    m_distance = clampDistance(dist);
+    m_targetDoc = bakedCameraTargetToDoc(target);
+    emitCameraEdited();
+}
+
+void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
+{
+    m_orthographic = ortho;
+    reportCamera(yaw, pitch, dist, target);
 }
 
 QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
@@ -116,76 +303,474 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 void Viewport3D::emitCameraEdited()
 {
     if (m_cameraEditMode)
-        Q_EMIT cameraEdited(m_yaw, m_pitch, m_distance, m_target, m_orthographic);
+        Q_EMIT cameraEdited(m_yaw, m_pitch, m_distance, bakedTarget(), m_orthographic);
 }
 
-void Viewport3D::mousePressEvent(QMouseEvent *event)
+void Viewport3D::cancelLiveGesture()
 {
-    if (m_cameraEditMode && event->button() == Qt::LeftButton) {
-        m_orbiting = true;
-        m_lastPos = event->position().toPoint();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
-void Viewport3D::mouseMoveEvent(QMouseEvent *event)
+void Viewport3D::setCameraEditMode(bool on)
 {
-    if (!m_orbiting || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
+    if (m_cameraEditMode == on)
         return;
-    }
-    const QPoint pos = event->position().toPoint();
-    const QPoint delta = pos - m_lastPos;
-    m_lastPos = pos;
-    if (delta.isNull())
-        return;
-    m_yaw = std::fmod(m_yaw + delta.x() * kDegreesPerPixel, 360.0);
-    m_pitch = std::clamp(m_pitch - delta.y() * kDegreesPerPixel, -kPitchLimit, kPitchLimit);
-    emitCameraEdited();
-    event->accept();
+    m_cameraEditMode = on;
+    Q_EMIT cameraEditModeChanged();
 }
 
-void Viewport3D::mouseReleaseEvent(QMouseEvent *event)
+void Viewport3D::setCaptureMode(bool on)
 {
-    if (m_orbiting && event->button() == Qt::LeftButton) {
-        m_orbiting = false;
-        event->accept();
+    if (m_captureMode == on)
         return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    m_captureMode = on;
+    Q_EMIT captureModeChanged();
+    if (m_quickView)
+        m_quickView->setColor(on ? QColor(Qt::transparent) : palette().color(QPalette::Window));
 }
 
-void Viewport3D::wheelEvent(QWheelEvent *event)
+bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
 {
-    if (!m_cameraEditMode) {
-        QWidget::wheelEvent(event);
-        return;
+    if (m_hiddenForCapture.isEmpty())
+        return false;
+    const SceneObject *at = object;
+    for (int depth = 0; at && depth <= 64; ++depth) {
+        if (m_hiddenForCapture.contains(at->id()))
+            return true;
+        at = qobject_cast<const SceneObject *>(at->parentGroupLink().linkedObject());
     }
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches != 0.0) {
-        m_distance = std::max(kMinDistance, m_distance * std::pow(kZoomPerNotch, notches));
-        emitCameraEdited();
-    }
-    event->accept();
+    return false;
 }
 
-void Viewport3D::keyPressEvent(QKeyEvent *event)
+void Viewport3D::frameSceneNow()
 {
-    if (m_cameraEditMode) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            Q_EMIT cameraEditDoneRequested();
-            event->accept();
-            return;
+    if (m_quickView && m_quickView->rootObject())
+        QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene");
+}
+
+void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
+{
+    m_selectedIds.clear();
+    for (DocumentObject *object : objects) {
+        if (!object)
+            continue;
+        m_selectedIds.insert(object->id());
+        if (auto *group = qobject_cast<SceneGroup *>(object))
+            for (const SceneObject *child : group->descendantSceneObjects())
+                m_selectedIds.insert(child->id());
+    }
+}
+
+QRect Viewport3D::selectionScreenRect() const
+{
+    if (m_selectedIds.isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
+        return QRect();
+    // The camera of the scene, rebuilt here so no round trip to QML is needed.
+    const double yr = m_yaw * M_PI / 180, pr = m_pitch * M_PI / 180;
+    const QVector3D f(float(-std::sin(yr) * std::cos(pr)), float(std::sin(pr)), float(-std::cos(yr) * std::cos(pr)));
+    const QVector3D eye = bakedFromDoc(m_targetDoc) - f * float(m_distance);
+    QMatrix4x4 view;
+    view.lookAt(eye, bakedFromDoc(m_targetDoc), QVector3D(0, 1, 0));
+    QMatrix4x4 proj;
+    const float aspect = float(width()) / float(height());
+    if (m_orthographic) {
+        const float h = float(0.828 * m_distance / 2);
+        proj.ortho(-h * aspect, h * aspect, -h, h, -float(50 * m_distance), float(50 * m_distance));
+    } else {
+        proj.perspective(45.0f, aspect, float(std::max(0.001 * m_distance, 0.1)), float(std::max(50 * m_distance, 1e5)));
+    }
+    const QMatrix4x4 mvp = proj * view;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto &[id, entry] : m_bakeCache->entries) {
+        if (!m_selectedIds.contains(id))
+            continue;
+        for (int corner = 0; corner < 8; ++corner) {
+            const QVector3D p = entry.boundsCenter
+                + QVector3D(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1) * entry.boundsHalf;
+            const QVector4D c = mvp * QVector4D(p, 1.0f);
+            if (c.w() <= 1e-6f)
+                continue;
+            const double sx = (c.x() / c.w() + 1) * 0.5 * width();
+            const double sy = (1 - c.y() / c.w()) * 0.5 * height();
+            x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
         }
-        if (event->key() == Qt::Key_Escape) {
-            Q_EMIT cameraEditEscapeRequested();
-            event->accept();
-            return;
+    }
+    if (x1 < x0)
+        return QRect();
+    const QRect shown = QRectF(QPointF(x0, y0), QPointF(x1, y1)).toAlignedRect().intersected(rect());
+    if (shown.isEmpty())
+        return QRect();
+    return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
+}
+
+QQuickView *Viewport3D::makeSceneView(QWindow *parent)
+{
+    // The scene ships inside the program: a compiled copy of it in the
+    // user's cache folder would only be a file left behind.
+    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+    auto *view = new QQuickView(parent);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
+    view->setSource(QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml")));
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError &error : view->errors())
+            qWarning().noquote() << "[Viewport3D]" << error.toString();
+    }
+    return view;
+}
+
+bool Viewport3D::bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const
+{
+    if (!root)
+        return false;
+    for (int b = 0; b < 4; ++b)
+        for (int k = 0; k < kChunks; ++k) {
+            out[size_t(b)][size_t(k)] = root->findChild<SceneGeometry3D *>(QString::fromLatin1(kBuckets[b]).arg(k));
+            if (!out[size_t(b)][size_t(k)])
+                return false;
+        }
+    return true;
+}
+
+bool Viewport3D::ensureScene()
+{
+    if (m_chunkGeoms[0][0])
+        return true;
+    if (!m_quickView) {
+        m_quickView = makeSceneView(nullptr);
+        m_quickView->setColor(palette().color(QPalette::Window));
+        connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        m_container = QWidget::createWindowContainer(m_quickView, this);
+        m_container->setFocusPolicy(Qt::StrongFocus);
+        layout()->addWidget(m_container);
+        if (QQuickItem *root = m_quickView->rootObject())
+            root->setProperty("backgroundColor", palette().color(QPalette::Window));
+        pushCamera(m_quickView->rootObject(), nullptr);
+    }
+    return bindGeometry(m_quickView->rootObject(), m_chunkGeoms);
+}
+
+void Viewport3D::noteSceneGraphInvalidated()
+{
+    m_sceneGraphInvalidated = true;
+    scheduleRebuild();
+}
+
+void Viewport3D::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ensureScene();
+    if (m_rebuildPending)
+        m_rebuildTimer.start();
+}
+
+void Viewport3D::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}
+
+void Viewport3D::scheduleRebuild()
+{
+    if (!isVisible()) {
+        m_rebuildPending = true;
+        return;
+    }
+    if (m_sourceRenderer && m_sourceRenderer->bake3dNeedsFullRebuild) {
+        scheduleStructuralRebuild();
+        return;
+    }
+    if (m_rebuildTimer.isActive() && m_lastRebuildMs <= 100) {
+        if (!m_rebuildThrottle.isValid() || m_rebuildThrottle.elapsed() > 32) {
+            m_rebuildThrottle.restart();
+            rebuildNow();
         }
     }
-    QWidget::keyPressEvent(event);
+    m_rebuildTimer.start();
+}
+
+void Viewport3D::scheduleStructuralRebuild()
+{
+    if (!isVisible()) {
+        m_rebuildPending = true;
+        return;
+    }
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+}
+
+void Viewport3D::forceRebuildNow()
+{
+    rebuildNow();
+}
+
+bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
+{
+    const auto it = m_bakeCache->entries.find(id);
+    return it != m_bakeCache->entries.end() && !it->second.empty();
+}
+
+void Viewport3D::clearAllGeometry()
+{
+    for (auto &bucket : m_chunkGeoms)
+        for (SceneGeometry3D *g : bucket)
+            if (g)
+                g->clearMeshData();
+}
+
+void Viewport3D::pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const
+{
+    const Viewport3DBakeCache::Chunk &chunk = m_bakeCache->chunks[size_t(k)];
+    pushMesh(geoms[0][size_t(k)], chunk.fillsOpaque, false);
+    pushMesh(geoms[1][size_t(k)], chunk.fillsBlend, false);
+    pushMesh(geoms[2][size_t(k)], chunk.edges, true);
+    if (SceneGeometry3D *quads = geoms[3][size_t(k)]) {
+        if (chunk.edgeQuads.idx.empty())
+            quads->clearMeshData();
+        else
+            quads->setEdgeQuadData(bytesOf<EdgeQuadAccum>(chunk.edgeQuads.v), bytesOf(chunk.edgeQuads.idx),
+                                   chunk.edgeQuads.bounds.minimum(), chunk.edgeQuads.bounds.maximum());
+    }
+}
+
+void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                      std::vector<Viewport3DBakeEntry *> &all)
+{
+    if (!m_document)
+        return;
+    auto &items = m_bakeCache->meshItems;
+    for (const auto &owned : m_document->objects()) {
+        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+            continue;
+        if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
+            continue;
+        if (!mesh->isEffectivelyVisible() || isHiddenForCapture(mesh))
+            continue;
+        QColor fill(200, 200, 205);
+        if (const int argb = mesh->materialColor(); qAlpha(QRgb(argb)) != 0)
+            fill = QColor::fromRgba(QRgb(argb));
+        const QColor stroke = fill.darker(140);
+        Viewport3DMeshKey key;
+        key.world = mesh->worldMatrix();
+        key.contentHash = mesh->meshContentHash();
+        key.vertexCount = mesh->meshVertices().size();
+        key.opacity = 1.0;
+        key.fill = fill.rgba();
+        key.stroke = stroke.rgba();
+        key.lineWidth = 1.0f;
+        key.renderMode = m_renderMode;
+        Viewport3DMeshItem &item = items[mesh->id()];
+        if (item.entry.empty() || !(item.key == key)) {
+            const quint32 generation = item.entry.generation;
+            item.entry = Viewport3DBakeEntry();
+            item.entry.generation = generation;
+            bakeSceneMesh3D(mesh, fill, stroke, 1.0, 1.0, item.entry, 0.0);
+            if (!item.entry.empty())
+                item.entry.generation = m_bakeCache->nextGeneration();
+            item.key = key;
+            ++m_lastBakedEntries;
+        }
+        item.entry.seen = true;
+        const int k = Viewport3DBakeCache::chunkOf(mesh->id());
+        sigs[size_t(k)].emplace_back(mesh->id(), item.entry.generation);
+        lists[size_t(k)].push_back(&item.entry);
+        all.push_back(&item.entry);
+    }
+    for (auto it = items.begin(); it != items.end();) {
+        if (!it->second.entry.seen) {
+            it = items.erase(it);
+        } else {
+            it->second.entry.seen = false;
+            ++it;
+        }
+    }
+}
+
+void Viewport3D::rebuildNow()
+{
+    if (m_rebuildInProgress) {
+        if (!m_rebuildPending) {
+            m_rebuildPending = true;
+            QMetaObject::invokeMethod(this, &Viewport3D::rebuildNow, Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_rebuildTimer.stop();
+    m_rebuildPending = false;
+    Scene2DRenderer *renderer = m_sourceRenderer;
+    if (!renderer || !ensureScene())
+        return;
+    m_rebuildInProgress = true;
+    QElapsedTimer took;
+    took.start();
+    m_lastUploadedChunks = 0;
+    m_lastBakedEntries = 0;
+    ++m_rebuildCount;
+    const auto done = qScopeGuard([&] {
+        m_rebuildInProgress = false;
+        m_lastRebuildMs = took.elapsed();
+        Q_EMIT rebuilt();
+    });
+    const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
+    renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
+
+    const QRectF content = renderer->contentBounds();
+    auto &entries = m_bakeCache->entries;
+    if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty()) {
+        clearAllGeometry();
+        m_bakeCache->dropAll();
+        m_bakeCache->invalidateChunks();
+        renderer->bake3dDirtyIds.clear();
+        renderer->bake3dNeedsFullRebuild = false;
+        if (!m_textQuads.isEmpty()) {
+            m_textQuads.clear();
+            Q_EMIT textQuadsChanged();
+        }
+        m_sceneCenter = QVector3D();
+        m_sceneRadius = 0.0f;
+        Q_EMIT sceneMetricsChanged();
+        return;
+    }
+
+    const QPointF c = content.center();
+    const double halfDiag = std::hypot(content.width(), content.height()) / 2;
+    const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
+    if (!m_bakeOriginValid || std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) > limit) {
+        bakeOrigin = c;
+        m_bakeOriginValid = true;
+        m_bakeCache->dropAll();
+    }
+    for (const UniqueId &id : std::as_const(renderer->bake3dDirtyIds))
+        entries.erase(id);
+    renderer->bake3dDirtyIds.clear();
+    renderer->bake3dNeedsFullRebuild = false;
+
+    std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> sigs;
+    std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> lists;
+    const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
+    for (int k = 0; k < kChunks; ++k) {
+        sigs[size_t(k)].reserve(perChunk);
+        lists[size_t(k)].reserve(perChunk);
+    }
+    std::vector<Viewport3DBakeEntry *> all;
+    all.reserve(size_t(renderer->records.size()));
+    std::vector<ObjBound> bounds;
+    bounds.reserve(size_t(renderer->records.size()));
+    QVariantList textQuads;
+
+    std::vector<Renderable2D *> ordered(renderer->rankTree.begin(), renderer->rankTree.end());
+    if (ordered.size() != size_t(renderer->records.size())) {
+        ordered.clear();
+        for (Renderable2D *r : std::as_const(renderer->records))
+            ordered.push_back(r);
+    }
+    for (Renderable2D *rec : ordered) {
+        if (!rec->isShown())
+            continue;
+        if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
+            continue;
+        auto it = entries.find(rec->id);
+        if (it == entries.end()) {
+            it = entries.emplace(rec->id, Viewport3DBakeEntry()).first;
+            bakeRecord3D(rec->id, *rec, it->second);
+            it->second.generation = m_bakeCache->nextGeneration();
+            ++m_lastBakedEntries;
+        } else if (it->second.empty()) {
+            bakeRecord3D(rec->id, *rec, it->second);
+            if (!it->second.empty())
+                it->second.generation = m_bakeCache->nextGeneration();
+            ++m_lastBakedEntries;
+        }
+        Viewport3DBakeEntry &entry = it->second;
+        entry.seen = true;
+        const int k = Viewport3DBakeCache::chunkOf(rec->id);
+        sigs[size_t(k)].emplace_back(rec->id, entry.generation);
+        lists[size_t(k)].push_back(&entry);
+        all.push_back(&entry);
+        bounds.push_back({entry.boundsCenter, entry.boundsHalf});
+        if (entry.hasTexQuad)
+            textQuads.append(entry.texQuad);
+    }
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (!it->second.seen) {
+            it = entries.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+    bakeStandaloneMeshes(sigs, lists, all);
+
+    // Edge quads of entries that have sources but no quads yet, in parallel:
+    // each task writes only its own entry.
+    std::vector<Viewport3DBakeEntry *> needQuads;
+    for (Viewport3DBakeEntry *e : all)
+        if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
+            needQuads.push_back(e);
+    QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
+        for (const Viewport3DHlEdgeSource &source : e->edgeSources)
+            emitHiddenLineEdgeQuads(source, e->edgeQuads);
+        e->edgeQuads.v.shrink_to_fit();
+        e->edgeQuads.idx.shrink_to_fit();
+    });
+
+    for (int k = 0; k < kChunks; ++k) {
+        const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
+        if (changed) {
+            m_bakeCache->mergeChunk(k, lists[size_t(k)]);
+            m_bakeCache->signatures[size_t(k)] = std::move(sigs[size_t(k)]);
+        }
+        if (changed || forcePush) {
+            pushChunk(k, m_chunkGeoms);
+            ++m_lastUploadedChunks;
+        }
+    }
+    m_bakeCache->chunksBuilt = true;
+
+    robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
+    if (m_cameraRestorePending)
+        applyPendingCameraRestore();
+    Q_EMIT sceneMetricsChanged();
+    if (forcePush || textQuads != m_textQuads) {
+        m_textQuads = textQuads;
+        Q_EMIT textQuadsChanged();
+    }
+}
+
+QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
+{
+    // Before the first rebuild there is no scene to render.
+    if (m_rebuildCount == 0 || size.isEmpty()) {
+        qWarning().noquote() << QStringLiteral(
+            "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
+        return QImage();
+    }
+    if (!m_captureView) {
+        m_captureView = makeSceneView(nullptr);
+        QSurfaceFormat format = m_captureView->format();
+        format.setAlphaBufferSize(8);
+        format.setSamples(4);
+        m_captureView->setFormat(format);
+        if (!bindGeometry(m_captureView->rootObject(), m_captureGeoms)) {
+            qWarning().noquote() << "[Viewport3D] grabHeadless: the capture scene did not load";
+            return QImage();
+        }
+    }
+    m_captureView->resize(size);
+    m_captureView->setColor(m_captureMode ? QColor(Qt::transparent) : palette().color(QPalette::Window));
+    QQuickItem *root = m_captureView->rootObject();
+    root->setSize(QSizeF(size));
+    root->setProperty("backgroundColor", palette().color(QPalette::Window));
+    pushCamera(root, pose);
+    for (int k = 0; k < kChunks; ++k)
+        pushChunk(k, m_captureGeoms);
+    QImage image = m_captureView->grabWindow();
+    if (image.size() != size && !image.isNull())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 } // namespace VRO

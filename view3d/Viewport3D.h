@@ -1,29 +1,76 @@
 #pragma once
 
+#include "scene/data/document/UniqueId.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
+#include <QTimer>
+#include <QVariantList>
 #include <QVector3D>
 #include <QWidget>
 
 #include <glm/vec3.hpp>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class QQuickView;
+class QQuickItem;
+
 namespace VRO {
 
 class Canvas2DView;
 class Document;
+class DocumentObject;
 class DocumentAssetStore;
+class Scene2DRenderer;
+class SceneGeometry3D;
+class SceneObject;
+class SceneObject3D;
 class Tool;
+struct Renderable2D;
+struct Viewport3DBakeCache;
+struct Viewport3DBakeEntry;
+struct Viewport3DHlAssetArt;
+struct Viewport3DHlEdgeSource;
+namespace MeshLineArt {
+struct Options;
+}
+namespace v3d_detail {
+struct EdgeQuadAccum;
+}
 
-// The 3D view of a document. So far its orbit camera and the camera-edit
-// mode in which it edits a sheet viewport's camera: dragging orbits, the
-// wheel zooms, Return confirms and Escape cancels.
+// The 3D view of a document: bakes the scene source's render records and
+// the document's meshes into sixteen chunks of a Qt Quick 3D scene, only
+// re-baking changed records and re-uploading changed chunks; an orbit
+// camera; off-screen captures. It also edits a sheet viewport's camera:
+// dragging orbits, the wheel zooms, Return confirms and Escape cancels.
 class Viewport3D : public QWidget
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("scene/data/document/DocumentObject.h")
+    Q_PROPERTY(int geomChunkCount READ geomChunkCount CONSTANT)
+    Q_PROPERTY(QVector3D sceneCenter READ sceneCenter NOTIFY sceneMetricsChanged)
+    Q_PROPERTY(float sceneRadius READ sceneRadius NOTIFY sceneMetricsChanged)
+    Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
+    Q_PROPERTY(bool captureMode READ captureMode NOTIFY captureModeChanged)
+    Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
 
 public:
+    static constexpr int kChunks = 16;
+    static constexpr double kMinDistance = 500.0;
+    static constexpr double kMaxDistance = 50000000.0;
+    static constexpr double kPitchLimit = 89.99;
+
     // A camera for an off-screen render; the target is in baked space.
     struct HeadlessPose
     {
@@ -35,27 +82,40 @@ public:
     };
 
     explicit Viewport3D(QWidget *parent = nullptr);
+    ~Viewport3D() override;
 
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
-    void setSceneSource(Canvas2DView *source);
-    Canvas2DView *sceneSource() const { return m_sceneSource; }
+    // The canvas whose render records are baked; any object with a public
+    // `renderer` serves.
+    template<typename View>
+    void setSceneSource(View *source)
+    {
+        Canvas2DView *canvas = nullptr;
+        if constexpr (std::is_same_v<View, Canvas2DView>)
+            canvas = source;
+        attachSource(canvas, source, source ? &source->renderer : nullptr);
+    }
+    void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
+    Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
     // 0 shaded, 1 hidden line; other values are ignored.
     void setRenderMode3D(int mode);
     int renderMode3D() const { return m_renderMode; }
+    bool hiddenLineMode() const { return m_renderMode == 1; }
     // The camera in document coordinates.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
-    // Without a baked scene there is nothing to project: always invalid.
-    QRect selectionScreenRect() const { return QRect(); }
+    // Global screen rectangle of the selected objects' baked bounds, within
+    // the view; invalid with nothing selected or nothing baked.
+    QRect selectionScreenRect() const;
+    void setSelectedIds(const QSet<UniqueId> &ids) { m_selectedIds = ids; }
     void cancelLiveGesture();
     void frameSceneNow();
     // The baked scene rendered off-screen with the pose (the view's own
     // camera without one) into an image of `size`; null, with a warning in
     // the log, while nothing is baked.
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
-    void forceRebuildNow();
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
@@ -63,46 +123,164 @@ public:
     // A document point in the baked scene's space: y up, relative to the
     // bake origin.
     QVector3D bakedFromDoc(double x, double y, double z) const;
+    QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
+    glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
+    static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
 
     Document *document() const { return m_document; }
     double yaw() const { return m_yaw; }
     double pitch() const { return m_pitch; }
     double distance() const { return m_distance; }
-    QVector3D bakedTarget() const { return m_target; }
+    QVector3D bakedTarget() const { return bakedFromDoc(m_targetDoc); }
     bool orthographic() const { return m_orthographic; }
+    static double clampDistance(double d);
+    static double clampPitch(double p);
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
+
+    // Capture.
+    void setCaptureMode(bool on);
+    bool captureMode() const { return m_captureMode; }
+    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_hiddenForCapture = ids; }
+    bool isHiddenForCapture(const SceneObject *object) const;
+    void setEffectsEnabled(bool on) { m_effectsEnabled = on; }
+    bool effectsEnabled() const { return m_effectsEnabled; }
+
+    // Rebuild.
+    int geomChunkCount() const { return kChunks; }
+    QVector3D sceneCenter() const { return m_sceneCenter; }
+    float sceneRadius() const { return m_sceneRadius; }
+    QVariantList textQuads() const { return m_textQuads; }
+    bool rebuildPending() const { return m_rebuildPending; }
+    qint64 lastRebuildMs() const { return m_lastRebuildMs; }
+    bool debugRecordHasBakedGeometry(const UniqueId &id) const;
+    // Chunks uploaded by the last rebuild, and bakes it ran.
+    int lastUploadedChunks() const { return m_lastUploadedChunks; }
+    int lastBakedEntries() const { return m_lastBakedEntries; }
+    int rebuildCount() const { return m_rebuildCount; }
+    QQuickView *quickWindow() const { return m_quickView; }
+    // Simulates what the Qt Quick window's scene-graph loss does.
+    void noteSceneGraphInvalidated();
+
+    // Baking; the outputs land in the entry given.
+    SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
+    void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
+                         double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
+    void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
+                            const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
+                            bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
+                            bool suppressSmooth);
+    std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
+                                                          const MeshLineArt::Options &options) const;
+    void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out) const;
+    double contourThresholdDeg() const { return m_contourThresholdDeg; }
+    double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
+    double endpointFade() const { return m_endpointFade; }
+    void setContourThresholdDeg(double deg);
+    void setCreaseFadeStartDeg(double deg);
+    void setEndpointFade(double fade);
+    void invalidateHiddenLineBake();
+
+public Q_SLOTS:
+    void scheduleRebuild();
+    void scheduleStructuralRebuild();
+    void rebuildNow();
+    void forceRebuildNow();
+    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
+    Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
+    Q_INVOKABLE void requestCameraEditDone() { Q_EMIT cameraEditDoneRequested(); }
+    Q_INVOKABLE void requestCameraEditEscape() { Q_EMIT cameraEditEscapeRequested(); }
+    void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
 
 Q_SIGNALS:
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void cameraEditDoneRequested();
     void cameraEditEscapeRequested();
+    void cameraEditModeChanged();
     void libraryItemPlaceRequested(QString source, QString item, QPointF point);
     void dropFailed(const QString &message);
+    void sceneMetricsChanged();
+    void textQuadsChanged();
+    void renderModeChanged();
+    void captureModeChanged();
+    void rebuilt();
+    void environmentChanged();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
+    bool ensureScene();
+    QQuickView *makeSceneView(QWindow *parent);
+    bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
+    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
+    void pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const;
+    void clearAllGeometry();
+    void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all);
+    void applyPendingCameraRestore();
     void emitCameraEdited();
 
     Document *m_document = nullptr;
     DocumentAssetStore *m_assetStore = nullptr;
     Canvas2DView *m_sceneSource = nullptr;
+    QPointer<QObject> m_sourceObject;
+    Scene2DRenderer *m_sourceRenderer = nullptr;
+    QList<QMetaObject::Connection> m_sourceConnections;
+    QList<QMetaObject::Connection> m_documentConnections;
     Tool *m_activeTool = nullptr;
     bool m_cameraEditMode = false;
     int m_renderMode = 0;
-    double m_yaw = 0.0;
-    double m_pitch = -35.0;
+    bool m_captureMode = false;
+    bool m_effectsEnabled = true;
+    // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
+    double m_testExtrude = 0.0;
+    QSet<UniqueId> m_hiddenForCapture;
+    QSet<UniqueId> m_selectedIds;
+
+    // Camera; the target is kept in document space so that a new bake
+    // origin never moves it.
+    double m_yaw = 45.0;
+    double m_pitch = -35.264;
     double m_distance = 10000.0;
-    QVector3D m_target;
-    bool m_orthographic = true;
-    bool m_orbiting = false;
-    QPoint m_lastPos;
+    glm::dvec3 m_targetDoc{0.0};
+    bool m_orthographic = false;
+    bool m_cameraRestorePending = false;
+    bool m_framedOnce = false;
+
+    // Hidden-line settings.
+    double m_contourThresholdDeg = 85.0;
+    double m_creaseFadeStartDeg = 20.0;
+    double m_endpointFade = 0.35;
+    QHash<quint64, uint8_t> m_soupClass;
+
+    // Scene.
+    QQuickView *m_quickView = nullptr;
+    QWidget *m_container = nullptr;
+    std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_chunkGeoms{};
+    QQuickView *m_captureView = nullptr;
+    std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_captureGeoms{};
+
+    // Rebuild.
+    std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
+    QTimer m_rebuildTimer;
+    QElapsedTimer m_rebuildThrottle;
+    qint64 m_lastRebuildMs = 0;
+    bool m_rebuildPending = false;
+    bool m_rebuildInProgress = false;
+    bool m_sceneGraphInvalidated = false;
+    bool m_bakeOriginValid = false;
+    QVector3D m_sceneCenter;
+    float m_sceneRadius = 0.0f;
+    QVariantList m_textQuads;
+    int m_lastUploadedChunks = 0;
+    int m_lastBakedEntries = 0;
+    int m_rebuildCount = 0;
 };
 
 } // namespace VRO

@@ -348,7 +348,9 @@ TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
     const Case cases[] = {
         {"too close: moves back to fit", wide, 100.0, wideWanted, {500, 250, 0}},
         {"far enough: stays where it is", wide, 1e6, 1e6, {500, 250, 0}},
-        {"a radius below 1 wants 2.4", tiny, 1.0, 2.4, {10.3, 10, 0}},
+        // 2.4 is nearer than the view lets a camera come.
+        {"a radius below 1 wants 2.4, held at the least distance", tiny, 1.0, Viewport3D::kMinDistance,
+         {10.3, 10, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

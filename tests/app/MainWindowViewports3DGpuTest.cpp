@@ -12,6 +12,8 @@
 #include "library/LibrarySource.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
+#include "ops/TransformOps.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentStore.h"
@@ -511,4 +513,57 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     QApplication::processEvents();
     EXPECT_EQ(counter.moves, 1);
     EXPECT_EQ(bar->pos(), placed);
+}
+
+TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
+{
+    MainWindow window;
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(1000, 1000));
+    ASSERT_NE(rect, nullptr);
+    Ops::drawRectangle(doc, QPointF(6000, 0), QPointF(6010, 10));
+
+    auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    Viewport3D *view = window.primaryViewport3D();
+    ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+    view->forceRebuildNow();
+    ASSERT_TRUE(view->debugRecordHasBakedGeometry(rect->id()));
+
+    // Looking straight down at the plan point (3000, 500): 0.828 * 8000
+    // scene units over 200 pixels.
+    auto grab = [&] {
+        Viewport3D::HeadlessPose pose;
+        pose.pitch = -89.99;
+        pose.dist = 8000;
+        pose.ortho = true;
+        pose.target = view->bakedFromDoc(3000, 500, 0);
+        return view->grabHeadless(QSize(200, 200), &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto pixelOf = [](double x, double y) {
+        const double upp = 0.828 * 8000 / 200;
+        return QPoint(int(100 + (x - 3000) / upp), int(100 + (y - 500) / upp));
+    };
+    const QImage before = grab();
+    ASSERT_FALSE(before.isNull());
+    const QRgb background = before.pixel(pixelOf(3000, 2500));
+    EXPECT_NE(before.pixel(pixelOf(500, 500)), background) << "the rectangle";
+    EXPECT_EQ(before.pixel(pixelOf(3000, 500)), background) << "beside it";
+
+    ASSERT_TRUE(Ops::translate(doc, {rect}, {3000, 0, 0}, Ops::TransformSpace::World));
+    view->forceRebuildNow();
+    const QImage after = grab();
+    EXPECT_EQ(after.pixel(pixelOf(500, 500)), background) << "left where it was";
+    EXPECT_NE(after.pixel(pixelOf(3500, 500)), background) << "drawn where it went";
+
+    // The view that sheet viewports capture through captures too.
+    Viewport3D *capture = window.captureViewport3D();
+    ASSERT_NE(capture, nullptr);
+    capture->forceRebuildNow();
+    EXPECT_FALSE(capture->grabHeadless(QSize(64, 64), nullptr).isNull());
 }

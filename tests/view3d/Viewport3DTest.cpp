@@ -58,9 +58,11 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
     };
     const Case cases[] = {
         {"as given", 30, -20, 500, 30, -20, 500},
-        {"pitch past the pole", 0, 120, 500, 0, 89, 500},
-        {"distance below the least", 0, 0, 0.01, 0, 0, 1},
-        {"not numbers", nan, nan, nan, 0, 0, 1},
+        {"pitch past the pole", 0, 120, 500, 0, 89.99, 500},
+        {"pitch past the lower pole", 0, -95, 800, 0, -89.99, 800},
+        {"distance below the least", 0, 0, 0.01, 0, 0, 500},
+        {"distance beyond the most", 0, 0, 1e9, 0, 0, 5e7},
+        {"not numbers", nan, nan, nan, 0, 0, 500},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

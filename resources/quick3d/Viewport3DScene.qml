@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick3D
+import VRO.Viewport3D 1.0
+
+// The 3D scene of one viewport. The viewport owns every geometry's data and
+// finds the geometries by object name; the camera is an orbit about target.
+Item {
+    id: root
+    property real yaw: 45
+    property real pitch: -35.264
+    property real dist: 10000
+    property vector3d target: Qt.vector3d(0, 0, 0)
+    property bool ortho: false
+    property bool framedOnce: false
+    property bool captureMode: viewport ? viewport.captureMode : false
+    property color backgroundColor: "#2b2d31"
+    readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
+    readonly property real wpp: 0.828 * dist / Math.max(height, 1)
+    // The view direction in baked space: the camera looks along it.
+    readonly property vector3d viewDirB: Qt.vector3d(-Math.sin(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180),
+                                                     Math.sin(pitch * Math.PI / 180),
+                                                     -Math.cos(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180))
+    readonly property vector3d camPosB: Qt.vector3d(target.x - viewDirB.x * dist, target.y - viewDirB.y * dist,
+                                                    target.z - viewDirB.z * dist)
+
+    function frameScene(minDist) {
+        if (!viewport)
+            return
+        target = viewport.sceneCenter
+        var fit = Math.max(viewport.sceneRadius, 1) * 2.4
+        if (minDist !== undefined && fit < minDist)
+            fit = minDist
+        dist = Math.min(Math.max(fit, 500), 50000000)
+        framedOnce = true
+        viewport.reportCamera(yaw, pitch, dist, target)
+    }
+
+    View3D {
+        id: view
+        anchors.fill: parent
+        camera: root.ortho ? orthoCamera : perspectiveCamera
+        environment: SceneEnvironment {
+            backgroundMode: root.captureMode ? SceneEnvironment.Transparent : SceneEnvironment.Color
+            clearColor: root.backgroundColor
+            antialiasingMode: SceneEnvironment.NoAA
+            // Vertex colours are the document's colours: no linear-to-sRGB step.
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+
+        Node {
+            id: rig
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: perspectiveCamera
+                z: root.dist
+                fieldOfView: 45
+                clipNear: Math.max(0.001 * root.dist, 0.1)
+                clipFar: Math.max(50 * root.dist, 100000)
+            }
+            OrthographicCamera {
+                id: orthoCamera
+                z: root.dist
+                horizontalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
+                verticalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
+                clipNear: -Math.max(50 * root.dist, 100000)
+                clipFar: Math.max(50 * root.dist, 100000)
+            }
+        }
+
+        DirectionalLight {
+            eulerRotation: Qt.vector3d(-50, 30, 0)
+            brightness: 0.6
+            ambientColor: Qt.rgba(0.55, 0.55, 0.55, 1)
+        }
+
+        DefaultMaterial {
+            id: vertexColours
+            lighting: DefaultMaterial.NoLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+        }
+        DefaultMaterial {
+            id: vertexColoursBlend
+            lighting: DefaultMaterial.NoLighting
+            vertexColorsEnabled: true
+            cullMode: Material.BackFaceCulling
+            blendMode: DefaultMaterial.SourceOver
+        }
+        CustomMaterial {
+            id: edgeQuadMaterial
+            shadingMode: CustomMaterial.Unshaded
+            cullMode: Material.NoCulling
+            sourceBlend: CustomMaterial.SrcAlpha
+            destinationBlend: CustomMaterial.OneMinusSrcAlpha
+            vertexShader: "qrc:/vro_quick3d/hl_edge_quad.vert"
+            fragmentShader: "qrc:/vro_quick3d/hl_edge_quad.frag"
+            property vector3d viewDirB: root.viewDirB
+            property vector3d camPosB: root.camPosB
+            property real orthoView: root.ortho ? 1 : 0
+            property real wpp: root.wpp
+            property real edgeBias: 0.5
+        }
+
+        Repeater3D {
+            model: root.chunkCount
+            Node {
+                required property int index
+                Model {
+                    geometry: SceneGeometry3D { id: opaqueGeom; objectName: "geomFillsOpaque" + index }
+                    visible: opaqueGeom.hasData
+                    materials: [vertexColours]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: blendGeom; objectName: "geomFillsBlend" + index }
+                    visible: blendGeom.hasData
+                    materials: [vertexColoursBlend]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: edgeGeom; objectName: "geomEdges" + index }
+                    visible: edgeGeom.hasData
+                    materials: [vertexColours]
+                }
+                Model {
+                    geometry: SceneGeometry3D { id: quadGeom; objectName: "geomEdgeQuads" + index }
+                    visible: quadGeom.hasData
+                    materials: [edgeQuadMaterial]
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: viewport
+        ignoreUnknownSignals: true
+        function onSceneMetricsChanged() {
+            if (!root.framedOnce && viewport.sceneRadius > 0)
+                root.frameScene(100000)
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.MiddleButton
+        property point last
+        onPressed: function(mouse) { last = Qt.point(mouse.x, mouse.y); root.forceActiveFocus() }
+        onPositionChanged: function(mouse) {
+            var dx = mouse.x - last.x, dy = mouse.y - last.y
+            last = Qt.point(mouse.x, mouse.y)
+            if (!viewport || (!viewport.cameraEditMode && !(mouse.buttons & Qt.MiddleButton)))
+                return
+            viewport.cancelPendingCameraRestore()
+            root.yaw = (root.yaw - dx * 0.4) % 360
+            root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.4))
+            viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+        }
+        onWheel: function(wheel) {
+            if (!viewport)
+                return
+            viewport.cancelPendingCameraRestore()
+            root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
+            viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+        }
+    }
+
+    focus: true
+    Keys.onPressed: function(event) {
+        if (!viewport || !viewport.cameraEditMode)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            viewport.requestCameraEditDone()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape) {
+            viewport.requestCameraEditEscape()
+            event.accepted = true
+        }
+    }
+}

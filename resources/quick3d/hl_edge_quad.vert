@@ -1,0 +1,40 @@
+VARYING vec4 vColor;
+
+// Turns each edge quad into a screen-space band: smooth edges only where
+// their faces straddle the silhouette, never wider than 10 pixels.
+void MAIN()
+{
+    vec3 P = VERTEX;
+    vec3 Q = NORMAL;
+    vec3 v = orthoView > 0.5 ? normalize(viewDirB) : normalize((P + Q) * 0.5 - camPosB);
+    float alpha = COLOR.a;
+    float flag = UV1.x;
+    if (flag > 0.5) {
+        float s1 = dot(TANGENT, v);
+        float s2 = dot(BINORMAL, v);
+        if ((s1 < 0.0 && s2 < 0.0) || (s1 >= 0.0 && s2 >= 0.0)) {
+            alpha = 0.0;
+        } else if (flag < 1.5) {
+            float stepv = abs(s1 - s2);
+            float band = max(0.5 * stepv, 1e-4);
+            float t = clamp(min(abs(s1), abs(s2)) / band, 0.0, 1.0);
+            t = t * t * (3.0 - 2.0 * t);
+            float floorv = mix(1.0, 0.35, smoothstep(0.05, 0.30, stepv));
+            alpha *= floorv + (1.0 - floorv) * t;
+        }
+    }
+    alpha *= mix(0.55, 1.0, smoothstep(8.0, 16.0, UV1.y / max(wpp, 1e-6)));
+    vec3 pos = P;
+    if (alpha > 0.003) {
+        float h = min(UV0.y, 10.0) * wpp * 0.5;
+        vec3 d = Q - P;
+        if (length(d) > 1e-6) {
+            vec3 p = cross(d / length(d), v);
+            if (length(p) > 1e-4)
+                pos += p * UV0.x * h / length(p);
+        }
+        pos -= v * edgeBias;
+    }
+    vColor = vec4(COLOR.rgb, alpha);
+    POSITION = MODELVIEWPROJECTION_MATRIX * vec4(pos, 1.0);
+}

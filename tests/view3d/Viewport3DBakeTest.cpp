@@ -1,0 +1,386 @@
+// What the 3D view bakes from plan shapes, records and meshes: winding in
+// baked space, translucent volumes facing out, the hidden-line edges of a
+// solid, and the scene metrics that frame the camera.
+#include "render2d/PathTessellator.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+
+#include <glm/geometric.hpp>
+
+using namespace VRO;
+using namespace VRO::v3d_detail;
+
+namespace {
+
+QVector3D pos(const Accum &a, uint32_t i) { return {a.v[i * 10], a.v[i * 10 + 1], a.v[i * 10 + 2]}; }
+QVector3D nrm(const Accum &a, uint32_t i) { return {a.v[i * 10 + 3], a.v[i * 10 + 4], a.v[i * 10 + 5]}; }
+
+// Every triangle counter-clockwise about its stored normal, in baked space.
+void expectWindingFollowsNormals(const Accum &a)
+{
+    ASSERT_EQ(a.idx.size() % 3, 0u);
+    for (size_t t = 0; t < a.idx.size(); t += 3) {
+        const QVector3D p0 = pos(a, a.idx[t]), p1 = pos(a, a.idx[t + 1]), p2 = pos(a, a.idx[t + 2]);
+        const QVector3D cross = QVector3D::crossProduct(p1 - p0, p2 - p0);
+        EXPECT_GT(QVector3D::dotProduct(cross, nrm(a, a.idx[t])), 0.0f) << "triangle " << t / 3;
+    }
+}
+
+// Every normal points away from the centre of the triangles.
+void expectFacingOut(const Accum &a, const QVector3D &centre)
+{
+    for (size_t t = 0; t < a.idx.size(); t += 3) {
+        const QVector3D mid = (pos(a, a.idx[t]) + pos(a, a.idx[t + 1]) + pos(a, a.idx[t + 2])) / 3;
+        EXPECT_GT(QVector3D::dotProduct(mid - centre, nrm(a, a.idx[t])), 0.0f) << "triangle " << t / 3;
+    }
+}
+
+// A cube of side s at the origin, counter-clockwise seen from outside.
+std::vector<glm::dvec3> cube(double s, bool reversed = false)
+{
+    const glm::dvec3 p[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    std::vector<glm::dvec3> out;
+    for (const auto &f : faces) {
+        out.insert(out.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    }
+    if (reversed)
+        for (size_t t = 0; t < out.size(); t += 3)
+            std::swap(out[t + 1], out[t + 2]);
+    return out;
+}
+
+SolidFillMesh squareMesh(double s, bool clockwise = false)
+{
+    SolidFillMesh m;
+    m.vertices = {0, 0, float(s), 0, float(s), float(s), 0, float(s)};
+    m.indices = clockwise ? QList<quint32>{0, 2, 1, 0, 3, 2} : QList<quint32>{0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+// A 100 x 100 filled square record with a black outline.
+void makeSquareRecord(Renderable2D &rec, const QColor &fill, double fillOpacity = 1.0, bool stroke = true)
+{
+    QPainterPath path;
+    path.addRect(0, 0, 100, 100);
+    rec.setWorldPath(path);
+    rec.worldBounds = QRectF(0, 0, 100, 100);
+    rec.fillKind = Renderable2D::FillSolid;
+    rec.fillColor = fill;
+    rec.fillOpacity = fillOpacity;
+    rec.solidFill = squareMesh(100);
+    rec.hasStroke = stroke;
+    rec.strokeColor = Qt::black;
+}
+
+QPolygonF squarePolygon(double s)
+{
+    return QPolygonF({{0, 0}, {s, 0}, {s, s}, {0, s}, {0, 0}});
+}
+
+TEST(Viewport3DBake, WallsAndCapsWindAboutTheirNormalsAndWallsFaceOut)
+{
+    struct Case
+    {
+        const char *what;
+        double a, b;
+        bool reverseOutline;
+    };
+    const Case cases[] = {
+        {"counter-clockwise, rising", 0, 100, false},
+        {"counter-clockwise, heights swapped", 100, 0, false},
+        {"clockwise outline", 0, 100, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPolygonF poly = squarePolygon(100);
+        if (c.reverseOutline)
+            std::reverse(poly.begin(), poly.end());
+        Accum walls;
+        addWalls(walls, poly, QPointF(0, 0), c.a, c.b, Qt::red, 1.0);
+        EXPECT_EQ(walls.idx.size(), 4u * 6u);
+        expectWindingFollowsNormals(walls);
+        expectFacingOut(walls, QVector3D(50, 50, 50));
+    }
+    for (bool clockwise : {false, true})
+        for (float side : {1.0f, -1.0f}) {
+            SCOPED_TRACE(testing::Message() << "clockwise " << clockwise << " side " << side);
+            Accum cap;
+            addCap(cap, squareMesh(100, clockwise), QPointF(0, 0), 10, Qt::blue, 1.0, 1.0, side);
+            ASSERT_EQ(cap.idx.size(), 6u);
+            expectWindingFollowsNormals(cap);
+            EXPECT_EQ(nrm(cap, 0).y(), side);
+        }
+}
+
+TEST(Viewport3DBake, RingsVerticalsAndMirrorsAddWhatTheShapeAsks)
+{
+    struct Case
+    {
+        const char *what;
+        QPolygonF poly;
+        size_t ringSegments;
+        size_t verticals;
+    };
+    QPolygonF polygon24;
+    for (int i = 0; i <= 24; ++i)
+        polygon24 << QPointF(std::cos(i * M_PI / 12) * 100, std::sin(i * M_PI / 12) * 100);
+    polygon24.last() = polygon24.first();
+    const Case cases[] = {
+        {"one point", QPolygonF({{0, 0}}), 0, 0},
+        {"two points", QPolygonF({{0, 0}, {1, 0}}), 1, 0},
+        {"closed square", squarePolygon(10), 4, 4},
+        {"24-gon turns too little", polygon24, 24, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Accum ring, verticals;
+        addRing(ring, c.poly, QPointF(), 0, 1, 1, 1, 1);
+        addSharpVerticals(verticals, c.poly, QPointF(), 0, 5, 1, 1, 1, 1);
+        EXPECT_EQ(ring.idx.size() / 2, c.ringSegments);
+        EXPECT_EQ(verticals.idx.size() / 2, c.verticals);
+    }
+
+    Accum a;
+    const AccumMark mark = AccumMark::of(a);
+    addCap(a, squareMesh(10), QPointF(), 0, Qt::red, 1, 0.5, 1);
+    mirrorSince(a, mark);
+    ASSERT_EQ(a.vertexCount(), 8u);
+    ASSERT_EQ(a.idx.size(), 12u);
+    expectWindingFollowsNormals(a);
+    EXPECT_EQ(nrm(a, 4), -nrm(a, 0));
+    Accum lines;
+    addRing(lines, QPolygonF({{0, 0}, {1, 0}}), QPointF(), 0, 1, 1, 1, 1);
+    mirrorSince(lines, AccumMark());
+    EXPECT_EQ(lines.idx.size(), 2u) << "line segments are not mirrored";
+}
+
+TEST(Viewport3DBake, ClosedSoupsAreToldFromOpenOnes)
+{
+    std::vector<glm::dvec3> flipped = cube(10);
+    std::swap(flipped[1], flipped[2]);
+    std::vector<glm::dvec3> missing = cube(10);
+    missing.resize(missing.size() - 3);
+    std::vector<glm::dvec3> eleven = cube(10);
+    eleven.resize(11);
+    struct Case
+    {
+        const char *what;
+        std::vector<glm::dvec3> soup;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"cube", cube(10), true},
+        {"reversed cube", cube(10, true), true},
+        {"one face flipped", flipped, false},
+        {"one triangle missing", missing, false},
+        {"eleven corners", eleven, false},
+        {"empty", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isClosedTriangleSoup(c.soup), c.closed);
+    }
+    EXPECT_GT(signedVolume6(cube(10)), 0.0);
+    EXPECT_LT(signedVolume6(cube(10, true)), 0.0);
+}
+
+TEST(Viewport3DBake, SceneMetricsLeaveFarOutliersOut)
+{
+    struct Case
+    {
+        const char *what;
+        int clustered;
+        bool outlier;
+        float radiusBelow;
+        float radiusAbove;
+    };
+    const Case cases[] = {
+        {"nothing", 0, false, 0.001f, -1},
+        {"eight: the plain union", 7, true, 1e7f, 4e5f},
+        {"eight clustered and one far out", 8, true, 100, 10},
+        {"twenty clustered and one far out", 20, true, 100, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ObjBound> bounds;
+        for (int i = 0; i < c.clustered; ++i)
+            bounds.push_back({QVector3D(float(i % 3) * 10, 0, float(i / 3) * 10), QVector3D(5, 5, 5)});
+        if (c.outlier)
+            bounds.push_back({QVector3D(1e6f, 0, 0), QVector3D(1, 1, 1)});
+        QVector3D centre;
+        float radius = -1;
+        robustSceneMetrics(bounds, centre, radius);
+        EXPECT_LT(radius, c.radiusBelow);
+        EXPECT_GT(radius, c.radiusAbove);
+    }
+}
+
+struct MeshCase
+{
+    const char *what;
+    bool reversed;
+    glm::dvec3 scale;
+    double opacity;
+    bool expectBlend;
+    size_t triangles;
+};
+
+TEST(Viewport3DBake, MeshesBakeOutwardFacingTrianglesUnderAnyPlacement)
+{
+    const MeshCase cases[] = {
+        {"opaque cube", false, {1, 1, 1}, 1.0, false, 12},
+        {"translucent cube", false, {1, 1, 1}, 0.5, true, 12},
+        {"translucent reversed cube", true, {1, 1, 1}, 0.5, true, 12},
+        {"opaque cube mirrored by its scale", false, {-1, 1, 1}, 1.0, false, 12},
+        {"translucent cube mirrored by its scale", false, {-1, 1, 1}, 0.5, true, 12},
+    };
+    for (const MeshCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D view;
+        view.bakeOrigin = QPointF(1000, 2000);
+        SceneObject3D mesh;
+        mesh.setMesh(cube(100, c.reversed), {});
+        mesh.setLocation({1000, 2000, 0});
+        mesh.setScale(c.scale);
+        Viewport3DBakeEntry entry;
+        view.bakeSceneMesh3D(&mesh, QColor(200, 10, 10), Qt::black, 1.0, c.opacity, entry, 0.0);
+        const Accum &target = c.expectBlend ? entry.fillsBlend : entry.fillsOpaque;
+        EXPECT_TRUE((c.expectBlend ? entry.fillsOpaque : entry.fillsBlend).empty());
+        ASSERT_EQ(target.idx.size(), c.triangles * 3);
+        expectWindingFollowsNormals(target);
+        const float cx = c.scale.x < 0 ? -50.0f : 50.0f;
+        expectFacingOut(target, QVector3D(cx, 50, 50));
+    }
+
+    // An open translucent sheet shows from both sides.
+    Viewport3D view;
+    SceneObject3D sheet;
+    sheet.setMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}},
+                  {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}});
+    Viewport3DBakeEntry entry;
+    view.bakeSceneMesh3D(&sheet, QColor(0, 0, 255), Qt::black, 1.0, 0.5, entry, 0.0);
+    EXPECT_EQ(entry.fillsBlend.idx.size(), 12u);
+    expectWindingFollowsNormals(entry.fillsBlend);
+    EXPECT_EQ(entry.edges.idx.size(), 4u) << "five edge points are two segments";
+}
+
+TEST(Viewport3DBake, AClosedCubeInHiddenLineModeGivesItsTwelveEdges)
+{
+    Viewport3D view;
+    view.setRenderMode3D(1);
+    SceneObject3D mesh;
+    mesh.setMesh(cube(100), {});
+    Viewport3DBakeEntry entry;
+    view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
+    ASSERT_EQ(entry.edgeSources.size(), 1u);
+    const Viewport3DHlAssetArt &art = *entry.edgeSources.front().art;
+    EXPECT_EQ(art.edges.size(), 12u);
+    for (const auto &e : art.edges) {
+        EXPECT_EQ(e.widthFactor, 1.0f);
+        EXPECT_EQ(e.fade, 1.0f);
+        EXPECT_FALSE(e.aDangling || e.bDangling);
+    }
+    EXPECT_TRUE(entry.edges.empty()) << "no shaded edge lines in hidden-line mode";
+    EXPECT_EQ(entry.fillsOpaque.idx.size(), 36u);
+
+    EdgeQuadAccum quads;
+    view.emitHiddenLineEdgeQuads(entry.edgeSources.front(), quads);
+    EXPECT_EQ(quads.vertexCount(), 48u);
+    EXPECT_EQ(quads.idx.size(), 72u);
+
+    // An open square: four boundary edges, wider, its diagonal dropped.
+    SceneObject3D sheet;
+    sheet.setMesh({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {});
+    Viewport3DBakeEntry sheetEntry;
+    view.bakeSceneMesh3D(&sheet, Qt::white, Qt::black, 2.0, 1.0, sheetEntry, 0.0);
+    ASSERT_EQ(sheetEntry.edgeSources.size(), 1u);
+    EXPECT_EQ(sheetEntry.edgeSources.front().art->edges.size(), 4u);
+    for (const auto &e : sheetEntry.edgeSources.front().art->edges)
+        EXPECT_FLOAT_EQ(e.widthFactor, 1.2f);
+}
+
+struct RecordCase
+{
+    const char *what;
+    double fillAlpha;
+    bool stroke;
+    double extrude;
+    size_t opaqueTriangles;
+    size_t blendTriangles;
+    size_t edgeSegments;
+};
+
+TEST(Viewport3DBake, RecordsBecomeCapsWallsAndRings)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    const RecordCase cases[] = {
+        {"flat opaque fill", 1.0, false, 0, 2, 0, 0},
+        {"flat half-opaque fill, both sides", 0.5, false, 0, 0, 4, 0},
+        {"flat fill with its outline", 1.0, true, 0, 2, 0, 4},
+    };
+    for (const RecordCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D view;
+        Renderable2D rec{UniqueId()};
+        makeSquareRecord(rec, QColor(255, 0, 0), c.fillAlpha, c.stroke);
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(rec.id, rec, entry);
+        EXPECT_EQ(entry.fillsOpaque.idx.size() / 3, c.opaqueTriangles);
+        EXPECT_EQ(entry.fillsBlend.idx.size() / 3, c.blendTriangles);
+        EXPECT_EQ(entry.edges.idx.size() / 2, c.edgeSegments);
+        expectWindingFollowsNormals(entry.fillsOpaque);
+        expectWindingFollowsNormals(entry.fillsBlend);
+        if (c.opaqueTriangles) {
+            EXPECT_EQ(nrm(entry.fillsOpaque, 0), QVector3D(0, 1, 0));
+        }
+    }
+}
+
+TEST(Viewport3DBake, ATestExtrusionMakesPrismsAndClosedSoupsForHiddenLines)
+{
+    qputenv("VRO_3D_TEST_EXTRUDE", "500");
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "shaded" : "hidden line");
+        Viewport3D view;
+        view.setRenderMode3D(mode);
+        Renderable2D rec{UniqueId()};
+        makeSquareRecord(rec, QColor(0, 128, 0));
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(rec.id, rec, entry);
+        EXPECT_FLOAT_EQ(entry.boundsHalf.y(), 250.0f);
+        expectWindingFollowsNormals(entry.fillsOpaque);
+        expectFacingOut(entry.fillsOpaque, QVector3D(50, 250, 50));
+        if (mode == 0) {
+            EXPECT_EQ(entry.fillsOpaque.idx.size() / 3, 12u) << "two caps and four walls";
+            EXPECT_EQ(entry.edges.idx.size() / 2, 12u) << "two rings and four verticals";
+        } else {
+            // The closed path repeats its first point: no zero-length wall,
+            // so the prism is a closed solid with its 12 edges.
+            EXPECT_EQ(entry.fillsOpaque.idx.size() / 3, 12u);
+            ASSERT_EQ(entry.edgeSources.size(), 1u);
+            EXPECT_EQ(entry.edgeSources.front().art->edges.size(), 12u);
+            EXPECT_TRUE(entry.edges.empty());
+        }
+    }
+
+    // Translucent, the prism must still count as closed: no mirrored copies.
+    Viewport3D view;
+    view.setRenderMode3D(1);
+    Renderable2D rec{UniqueId()};
+    makeSquareRecord(rec, QColor(0, 128, 0, 128), 1.0, false);
+    Viewport3DBakeEntry entry;
+    view.bakeRecord3D(rec.id, rec, entry);
+    EXPECT_EQ(entry.fillsBlend.idx.size() / 3, 12u);
+    expectFacingOut(entry.fillsBlend, QVector3D(50, 250, 50));
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+}
+
+} // namespace

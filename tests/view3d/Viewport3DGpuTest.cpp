@@ -1,0 +1,383 @@
+// The 3D view end to end on the GPU: records drawn where the camera puts
+// them, edits re-baking and re-uploading only what changed, captures.
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "tests/support/WaitUntil.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3D.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+// Stands in for the canvas: the view only needs its renderer.
+struct RecordSource : QObject
+{
+    Scene2DRenderer renderer;
+
+    UniqueId addSquare(const QRectF &rect, const QColor &fill, const UniqueId &id = UniqueId())
+    {
+        Renderable2D *r = renderer.renderable(id, true);
+        place(r, rect);
+        r->fillKind = Renderable2D::FillSolid;
+        r->fillColor = fill;
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        renderer.touch(id);
+        return id;
+    }
+    void move(const UniqueId &id, const QRectF &rect)
+    {
+        place(renderer.records.value(id), rect);
+        renderer.touch(id);
+    }
+    static void place(Renderable2D *r, const QRectF &rect)
+    {
+        QPainterPath p;
+        p.addRect(rect);
+        r->setWorldPath(p);
+    }
+};
+
+bool near(QRgb a, QColor b, int tol = 40)
+{
+    return std::abs(qRed(a) - b.red()) <= tol && std::abs(qGreen(a) - b.green()) <= tol
+        && std::abs(qBlue(a) - b.blue()) <= tol;
+}
+
+struct Fixture
+{
+    RecordSource source;
+    std::unique_ptr<Viewport3D> view = std::make_unique<Viewport3D>();
+    UniqueId red, blue;
+
+    Fixture()
+    {
+        red = source.addSquare(QRectF(0, 0, 1000, 1000), QColor(220, 30, 30));
+        blue = source.addSquare(QRectF(3000, 0, 1000, 1000), QColor(30, 30, 220));
+        view->resize(400, 300);
+        view->setSceneSource(&source);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->forceRebuildNow();
+    }
+    // Top down, orthographic, 6624 x 4968 scene units across a 200 x 150 image.
+    QImage grab(const QSize &size = QSize(200, 150))
+    {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 0;
+        pose.pitch = -89.99;
+        pose.dist = 6000;
+        pose.ortho = true;
+        pose.target = view->bakedFromDoc(2000, 500, 0);
+        return view->grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    }
+    // Where a plan point lands in a grab of that pose: looking down at yaw 0
+    // the camera's up is the document's -y.
+    static QPoint pixelOf(double x, double y, const QSize &size = QSize(200, 150))
+    {
+        const double unitsPerPixel = 0.828 * 6000 / size.height();
+        return QPoint(int(size.width() / 2.0 + (x - 2000) / unitsPerPixel),
+                      int(size.height() / 2.0 + (y - 500) / unitsPerPixel));
+    }
+};
+
+TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
+{
+    Fixture f;
+    for (const QSize size : {QSize(200, 150), QSize(320, 240)}) {
+        SCOPED_TRACE(size.width());
+        const QImage image = f.grab(size);
+        ASSERT_FALSE(image.isNull());
+        ASSERT_EQ(image.size(), size);
+        const QColor background = f.view->palette().color(QPalette::Window);
+        struct Probe
+        {
+            const char *what;
+            double x, y;
+            QColor expected;
+        };
+        const Probe probes[] = {
+            {"red square", 500, 500, QColor(220, 30, 30)},
+            {"blue square", 3500, 500, QColor(30, 30, 220)},
+            {"between them", 2000, 500, background},
+            {"above them", 2000, 2400, background},
+        };
+        for (const Probe &p : probes) {
+            SCOPED_TRACE(p.what);
+            const QPoint at = Fixture::pixelOf(p.x, p.y, size);
+            EXPECT_TRUE(near(image.pixel(at), p.expected)) << std::hex << image.pixel(at);
+        }
+    }
+}
+
+TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
+{
+    Fixture f;
+    const QColor red(220, 30, 30);
+    ASSERT_TRUE(near(f.grab().pixel(Fixture::pixelOf(500, 500)), red));
+    f.source.move(f.red, QRectF(0, 1500, 1000, 1000));
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->lastBakedEntries(), 1) << "only the moved record is baked again";
+    EXPECT_EQ(f.view->lastUploadedChunks(), 1) << "only its chunk goes to the GPU";
+    const QImage after = f.grab();
+    EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red));
+    EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
+    EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(3500, 500)), QColor(30, 30, 220)));
+
+    // Nothing changed: nothing baked, nothing sent.
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->lastBakedEntries(), 0);
+    EXPECT_EQ(f.view->lastUploadedChunks(), 0);
+
+    // After a loss of the scene graph every chunk goes again.
+    f.view->noteSceneGraphInvalidated();
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->lastUploadedChunks(), Viewport3D::kChunks);
+}
+
+TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
+{
+    Fixture f;
+    f.view->setCaptureMode(true);
+    const QImage clear = f.grab();
+    EXPECT_EQ(qAlpha(clear.pixel(2, 2)), 0) << "background";
+    EXPECT_EQ(qAlpha(clear.pixel(Fixture::pixelOf(500, 500))), 255) << "object";
+    f.view->setCaptureMode(false);
+    EXPECT_EQ(qAlpha(f.grab().pixel(2, 2)), 255);
+
+    // A record drawn for an object in the hidden set stays out of the
+    // capture; so does one whose group is hidden.
+    Document doc;
+    auto *group = doc.addObject<SceneGroup>();
+    auto *shape = doc.addObject<RectangleObject>();
+    shape->parentGroupLink().setLink(group);
+    f.source.addSquare(QRectF(1500, 1500, 1000, 1000), QColor(30, 200, 30), shape->id());
+    f.view->setDocument(&doc);
+    struct Case
+    {
+        const char *what;
+        QSet<UniqueId> hidden;
+        bool greenShown;
+    };
+    const Case cases[] = {
+        {"nothing hidden", {}, true},
+        {"the object hidden", {shape->id()}, false},
+        {"its group hidden", {group->id()}, false},
+        {"something else hidden", {UniqueId()}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.view->setHiddenForCapture(c.hidden);
+        f.view->forceRebuildNow();
+        const QImage image = f.grab();
+        EXPECT_EQ(near(image.pixel(Fixture::pixelOf(2000, 2000)), QColor(30, 200, 30)), c.greenShown);
+        EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(3500, 500)), QColor(30, 30, 220)));
+    }
+    f.view->setDocument(nullptr);
+}
+
+TEST(Viewport3DGpu, HiddenLineModeInksTheEdgesOfSolids)
+{
+    qputenv("VRO_3D_TEST_EXTRUDE", "300");
+    Fixture f;
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    f.view->setRenderMode3D(1);
+    f.view->forceRebuildNow();
+    const QImage image = f.grab(QSize(400, 300));
+    auto darkNear = [&](double x, double y) {
+        const QPoint c = Fixture::pixelOf(x, y, image.size());
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (qGray(image.pixel(c + QPoint(dx, dy))) < 60)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkNear(1000, 500)) << "right edge of the red prism";
+    EXPECT_TRUE(darkNear(3000, 500)) << "left edge of the blue prism";
+    EXPECT_FALSE(darkNear(500, 500)) << "inside the red prism's top";
+    EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(500, 500, image.size())), QColor(220, 30, 30)));
+}
+
+TEST(Viewport3DGpu, TheSelectionRectangleCoversTheSelectedObjectOnScreen)
+{
+    Fixture f;
+    f.view->applyDocCamera(0, -89.99, 6000, {2000, 500, 0}, true);
+    EXPECT_FALSE(f.view->selectionScreenRect().isValid()) << "nothing selected";
+    const QRect widget(f.view->mapToGlobal(QPoint(0, 0)), f.view->size());
+    struct Case
+    {
+        const char *what;
+        UniqueId id;
+        bool leftHalf;
+    };
+    const Case cases[] = {{"red, on the left", f.red, true}, {"blue, on the right", f.blue, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.view->setSelectedIds({c.id});
+        const QRect rect = f.view->selectionScreenRect();
+        ASSERT_TRUE(rect.isValid());
+        EXPECT_TRUE(widget.contains(rect));
+        EXPECT_EQ(rect.center().x() < widget.center().x(), c.leftHalf);
+        // 1000 units at 0.828 * 6000 units per 300 pixels: about 60 pixels.
+        EXPECT_NEAR(rect.width(), 60, 4);
+    }
+}
+
+TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
+{
+    RecordSource source;
+    source.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    Viewport3D hidden;
+    hidden.setSceneSource(&source);
+    hidden.scheduleRebuild();
+    hidden.scheduleStructuralRebuild();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden.rebuildPending());
+    EXPECT_EQ(hidden.rebuildCount(), 0);
+    hidden.resize(200, 150);
+    hidden.show();
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 1; }, 5000));
+    EXPECT_FALSE(hidden.rebuildPending());
+
+    // Two structural requests in one turn: one rebuild.
+    hidden.scheduleStructuralRebuild();
+    hidden.scheduleStructuralRebuild();
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hidden.rebuildCount(), 2);
+
+    // Edits in a stream: the second request inside the debounce runs at
+    // once, the third within 32 ms of it waits for the debounce.
+    source.renderer.bake3dNeedsFullRebuild = false;
+    hidden.scheduleRebuild();
+    EXPECT_EQ(hidden.rebuildCount(), 2);
+    hidden.scheduleRebuild();
+    EXPECT_EQ(hidden.rebuildCount(), 3);
+    hidden.scheduleRebuild();
+    EXPECT_EQ(hidden.rebuildCount(), 3);
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 4; }, 5000)) << "the trailing rebuild";
+}
+
+TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
+{
+    RecordSource source;
+    source.addSquare(QRectF(10000, 20000, 1000, 1000), Qt::red);
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&source);
+    view.applyDocCamera(30, -40, 7000, {10500, 20500, 100}, true);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    EXPECT_EQ(view.bakeOrigin, QPointF(10500, 20500)) << "baked space centres on the content";
+    QQuickItem *root = view.quickWindow()->rootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("target").value<QVector3D>(), QVector3D(0, 100, 0));
+    EXPECT_DOUBLE_EQ(root->property("yaw").toDouble(), 30.0);
+    EXPECT_DOUBLE_EQ(root->property("dist").toDouble(), 7000.0);
+    EXPECT_TRUE(root->property("ortho").toBool());
+}
+
+TEST(Viewport3DGpu, TheFirstBakeFramesTheSceneUnlessACameraWasGiven)
+{
+    RecordSource source;
+    source.addSquare(QRectF(40000, 0, 2000, 2000), Qt::red);
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&source);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    auto cameraTarget = [&] {
+        double yaw, pitch, dist;
+        glm::dvec3 target;
+        bool ortho;
+        view.cameraState(yaw, pitch, dist, target, ortho);
+        return target;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(cameraTarget().x - 41000) < 1; }))
+        << "framed on the content, reported back to the view";
+    EXPECT_NEAR(cameraTarget().y, 1000, 1);
+    EXPECT_GE(view.distance(), 100000.0) << "framing keeps its least distance";
+}
+
+TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)
+{
+    Fixture f;
+    const QPointF origin = f.view->bakeOrigin;
+    struct Case
+    {
+        const char *what;
+        double shift;
+        bool recentres;
+        int baked;
+    };
+    // Content 4000 x 1000: its half-diagonal is about 2062 units, so the
+    // origin holds while the centre stays within about 8246 units.
+    const Case cases[] = {
+        {"the blue square a short way", 0, false, 1},
+        {"both squares within the limit", 8000, false, 2},
+        {"both squares beyond it", 20000, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shift == 0) {
+            f.source.move(f.blue, QRectF(3500, 0, 1000, 1000));
+        } else {
+            f.source.move(f.red, QRectF(c.shift, 0, 1000, 1000));
+            f.source.move(f.blue, QRectF(c.shift + 3000, 0, 1000, 1000));
+        }
+        f.view->forceRebuildNow();
+        EXPECT_EQ(f.view->bakeOrigin != origin, c.recentres);
+        EXPECT_EQ(f.view->lastBakedEntries(), c.baked);
+    }
+}
+
+TEST(Viewport3DGpu, ADocumentDestroyedFirstLeavesTheViewSafe)
+{
+    RecordSource source;
+    source.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    auto doc = std::make_unique<Document>();
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setDocument(doc.get());
+    view.setSceneSource(&source);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    doc.reset();
+    EXPECT_EQ(view.document(), nullptr);
+    view.forceRebuildNow();
+    EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull());
+}
+
+TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
+{
+    auto source = std::make_unique<RecordSource>();
+    source->addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(source.get());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    source.reset();
+    view.scheduleRebuild();
+    view.forceRebuildNow();
+    EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull()) << "the last bake stays drawable";
+    EXPECT_EQ(view.sceneSource(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "view3d/SceneGeometry3D.h"
+
+#include <QtQml/qqml.h>
+
+namespace VRO {
+
+SceneGeometry3D::SceneGeometry3D(QQuick3DObject *parent)
+    : QQuick3DGeometry(parent)
+{
+    // Qt 6.4 divides by the stride when it syncs even an empty geometry.
+    setStride(kMeshStride);
+}
+
+void SceneGeometry3D::setHasData(bool on)
+{
+    if (m_hasData == on)
+        return;
+    m_hasData = on;
+    Q_EMIT hasDataChanged();
+}
+
+bool SceneGeometry3D::replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride,
+                                     const QVector3D &boundsMin, const QVector3D &boundsMax)
+{
+    ++m_uploads;
+    clear();
+    if (vertices.isEmpty() || indices.isEmpty()) {
+        setStride(kMeshStride);
+        update();
+        setHasData(false);
+        return false;
+    }
+    setVertexData(vertices);
+    setIndexData(indices);
+    setStride(stride);
+    setBounds(boundsMin, boundsMax);
+    return true;
+}
+
+void SceneGeometry3D::setMeshData(QByteArray vertices, QByteArray indices, bool lines, const QVector3D &boundsMin,
+                                  const QVector3D &boundsMax)
+{
+    if (!replaceBuffers(vertices, indices, kMeshStride, boundsMin, boundsMax))
+        return;
+    setPrimitiveType(lines ? PrimitiveType::Lines : PrimitiveType::Triangles);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
+    addAttribute(Attribute::ColorSemantic, 24, Attribute::F32Type);
+    addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
+    update();
+    setHasData(true);
+}
+
+void SceneGeometry3D::setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                                      const QVector3D &boundsMax)
+{
+    if (!replaceBuffers(vertices, indices, kEdgeQuadStride, boundsMin, boundsMax))
+        return;
+    setPrimitiveType(PrimitiveType::Triangles);
+    addAttribute(Attribute::PositionSemantic, 0, Attribute::F32Type);
+    addAttribute(Attribute::NormalSemantic, 12, Attribute::F32Type);
+    addAttribute(Attribute::TangentSemantic, 24, Attribute::F32Type);
+    addAttribute(Attribute::BinormalSemantic, 36, Attribute::F32Type);
+    addAttribute(Attribute::TexCoord0Semantic, 48, Attribute::F32Type);
+    addAttribute(Attribute::TexCoord1Semantic, 56, Attribute::F32Type);
+    addAttribute(Attribute::ColorSemantic, 64, Attribute::F32Type);
+    addAttribute(Attribute::IndexSemantic, 0, Attribute::U32Type);
+    update();
+    setHasData(true);
+}
+
+void SceneGeometry3D::clearMeshData()
+{
+    ++m_uploads;
+    clear();
+    setStride(kMeshStride);
+    update();
+    setHasData(false);
+}
+
+void SceneGeometry3D::registerQmlType()
+{
+    static const bool registered = [] {
+        qmlRegisterType<SceneGeometry3D>("VRO.Viewport3D", 1, 0, "SceneGeometry3D");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace VRO

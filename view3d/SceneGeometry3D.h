@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector3D>
+#include <QtQuick3D/QQuick3DGeometry>
+
+namespace VRO {
+
+// A geometry of the 3D scene whose buffers are replaced whole: the mesh
+// layout (40-byte vertices: position, normal, RGBA) or the edge-quad layout
+// (80-byte vertices, expanded into screen bands by the scene's shader).
+class SceneGeometry3D : public QQuick3DGeometry
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasData READ hasData NOTIFY hasDataChanged)
+
+public:
+    static constexpr int kMeshStride = 40;
+    static constexpr int kEdgeQuadStride = 80;
+
+    explicit SceneGeometry3D(QQuick3DObject *parent = nullptr);
+
+    void setMeshData(QByteArray vertices, QByteArray indices, bool lines, const QVector3D &boundsMin,
+                     const QVector3D &boundsMax);
+    void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
+                         const QVector3D &boundsMax);
+    void clearMeshData();
+    bool hasData() const { return m_hasData; }
+    void setHasData(bool on);
+    // Uploads since construction, for tests of what a rebuild re-sends.
+    int uploadCount() const { return m_uploads; }
+
+    // Registers the scene's types in "VRO.Viewport3D" 1.0, once.
+    static void registerQmlType();
+
+Q_SIGNALS:
+    void hasDataChanged();
+
+private:
+    // Clears and sets the buffers; false, emptied, when either is empty.
+    bool replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride, const QVector3D &boundsMin,
+                        const QVector3D &boundsMax);
+
+    bool m_hasData = false;
+    int m_uploads = 0;
+};
+
+} // namespace VRO

@@ -1,0 +1,524 @@
+// Baking render records and meshes into a bake entry.
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/CompositeObject.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/geometry/MeshLineArt.h"
+#include "scene/data/rig/AssetInstance.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/SphereObject.h"
+
+#include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace VRO {
+
+using namespace v3d_detail;
+
+namespace {
+
+SceneGroup *parentGroupOf(const SceneObject *object)
+{
+    return object ? qobject_cast<SceneGroup *>(object->parentGroupLink().linkedObject()) : nullptr;
+}
+
+bool groupOwnsMesh3D(const SceneGroup *group, int depth)
+{
+    if (!group || depth > 16)
+        return false;
+    for (DocumentObject *member : group->childrenLink().linkedObjects()) {
+        if (qobject_cast<SceneObject3D *>(member))
+            return true;
+        if (auto *sub = qobject_cast<SceneGroup *>(member); sub && depth < 16 && groupOwnsMesh3D(sub, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+QList<QPolygonF> subpathPolygons(const QPainterPath &path) { return path.toSubpathPolygons(QTransform()); }
+
+// Normal of a triangle from float corners, scaled before the length test so
+// that tiny and huge triangles are judged alike.
+bool triangleNormal(const QVector3D &a, const QVector3D &b, QVector3D &n)
+{
+    const QVector3D c = QVector3D::crossProduct(a, b);
+    const float s = std::max({std::abs(c.x()), std::abs(c.y()), std::abs(c.z())});
+    if (!(s > 0.0f))
+        return false;
+    const QVector3D u = c / s;
+    if (u.length() * s < 1e-9f)
+        return false;
+    n = u.normalized();
+    return true;
+}
+
+// Emits the soup's triangles counter-clockwise about their normals in baked
+// space; `outward` says the soup runs counter-clockwise seen from outside in
+// document space.
+void emitSoup(Accum &acc, const std::vector<glm::dvec3> &soup, const QPointF &origin, bool outward,
+              const QColor &color, float alpha, bool shaded)
+{
+    for (size_t t = 0; t + 2 < soup.size(); t += 3) {
+        const QVector3D t0 = bakedPoint(soup[t], origin);
+        QVector3D t1 = bakedPoint(soup[t + 1], origin);
+        QVector3D t2 = bakedPoint(soup[t + 2], origin);
+        if (outward)
+            std::swap(t1, t2);
+        QVector3D n;
+        if (!triangleNormal(t1 - t0, t2 - t0, n))
+            continue;
+        const double shade = shaded ? 0.55 + 0.45 * std::abs(0.37 * n.x() + 0.76 * n.y() + 0.53 * n.z()) : 1.0;
+        const float r = float(color.redF() * shade), g = float(color.greenF() * shade),
+                    b = float(color.blueF() * shade);
+        const uint32_t i0 = acc.addV(t0.x(), t0.y(), t0.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+        const uint32_t i1 = acc.addV(t1.x(), t1.y(), t1.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+        const uint32_t i2 = acc.addV(t2.x(), t2.y(), t2.z(), n.x(), n.y(), n.z(), r, g, b, alpha);
+        acc.idx.insert(acc.idx.end(), {i0, i1, i2});
+    }
+}
+
+void stampWidthAlpha(Accum &acc, double widthPx)
+{
+    const float alpha = float(1.0 - std::clamp(widthPx, 0.5, 15.0) / 64.0);
+    for (size_t f = 9; f < acc.v.size(); f += Accum::kFloats)
+        acc.v[f] = alpha;
+}
+
+std::vector<glm::dvec3> worldSoup(const SceneObject3D &mesh)
+{
+    const glm::dmat4 w = mesh.worldMatrix();
+    const glm::dvec3 pivot = mesh.pivotOffset();
+    std::vector<glm::dvec3> out;
+    out.reserve(mesh.meshVertices().size());
+    for (const glm::dvec3 &v : mesh.meshVertices())
+        out.push_back(glm::dvec3(w * glm::dvec4(v - pivot, 1.0)));
+    return out;
+}
+
+} // namespace
+
+SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
+{
+    if (!m_document)
+        return nullptr;
+    if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
+        return object;
+    if (record.hitOwnerId.isNull())
+        return nullptr;
+    return qobject_cast<SceneObject *>(m_document->objectById(record.hitOwnerId));
+}
+
+void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
+{
+    const QPointF origin = bakeOrigin;
+    SceneObject *obj = sceneObjectForRecord(id, rec);
+    double z0 = 0.0;
+    double x = 0.0;
+    if (obj) {
+        z0 = obj->worldTransform().location.z;
+        if (auto *flat = qobject_cast<SceneObject2D *>(obj))
+            x = flat->extrudeHeight();
+    }
+    // Mesh ownership: the record stands for an object that shows as a mesh.
+    SceneObject3D *meshObject = nullptr;
+    bool rigRecord = false;
+    SceneGroup *parent = parentGroupOf(obj);
+    if (auto *computed = qobject_cast<ComputedGeometryObject *>(parent)) {
+        if (SceneObject3D *three = computed->threeD(); three && !three->meshVertices().empty()) {
+            meshObject = three;
+            rigRecord = qobject_cast<RigMemberObject *>(parent) != nullptr;
+        }
+    }
+    bool meshOwned = meshObject != nullptr;
+    if (qobject_cast<SceneObject3D *>(obj))
+        meshOwned = true;
+    else if (auto *asset = qobject_cast<AssetInstance *>(obj); asset && !asset->model3DAssetId().isEmpty())
+        meshOwned = true;
+    else if (parent && (qobject_cast<CompositeObject *>(parent) || qobject_cast<AssetInstance *>(obj))
+             && groupOwnsMesh3D(parent, 1))
+        meshOwned = true;
+
+    if (x == 0.0 && m_testExtrude != 0.0)
+        x = m_testExtrude;
+    const QRectF b = rec.worldBounds;
+    entry.boundsCenter = QVector3D(float(b.center().x() - origin.x()), float(z0 + x / 2), float(b.center().y() - origin.y()));
+    entry.boundsHalf = QVector3D(float(b.width() / 2), float(std::abs(x) / 2), float(b.height() / 2));
+    const double recordOpacity = rec.alpha();
+    const bool hidden = m_renderMode == 1;
+    const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
+
+    // Textured quads: the scene draws them from the descriptor.
+    if (rec.hasTextureQuad || rec.fillKind == Renderable2D::FillTexture) {
+        QPointF c[4];
+        if (rec.hasTextureQuad)
+            std::copy(rec.textureQuad, rec.textureQuad + 4, c);
+        else
+            c[0] = b.topLeft(), c[1] = b.topRight(), c[2] = b.bottomLeft(), c[3] = b.bottomRight();
+        const QImage &image = rec.textureImage;
+        const double lift = meshObject ? -1.0 : 1.0;
+        auto corner = [&](const QPointF &p) {
+            return QVector3D(float(p.x() - origin.x()), float(z0 + lift), float(p.y() - origin.y()));
+        };
+        if (!image.isNull() && image.width() >= 1 && image.height() >= 1) {
+            QVariantMap quad;
+            quad.insert(QStringLiteral("tl"), corner(c[0]));
+            quad.insert(QStringLiteral("tr"), corner(c[1]));
+            quad.insert(QStringLiteral("bl"), corner(c[2]));
+            quad.insert(QStringLiteral("br"), corner(c[3]));
+            quad.insert(QStringLiteral("key"), id.toString());
+            quad.insert(QStringLiteral("opacity"), rec.fillOpacity * recordOpacity);
+            quad.insert(QStringLiteral("rev"), qint64(image.cacheKey()));
+            entry.texQuad = quad;
+            entry.texImage = image;
+            entry.texKey = id.toString();
+            entry.hasTexQuad = true;
+        } else {
+            const AccumMark mark = AccumMark::of(entry.fillsBlend);
+            const float a = float(0.45 * recordOpacity);
+            uint32_t k[4];
+            for (int i = 0; i < 4; ++i) {
+                const QVector3D p = corner(c[i]) - QVector3D(0, float(lift), 0);
+                k[i] = entry.fillsBlend.addV(p.x(), p.y(), p.z(), 0, 1, 0, 150 / 255.f, 150 / 255.f, 155 / 255.f, a);
+            }
+            entry.fillsBlend.idx.insert(entry.fillsBlend.idx.end(), {k[0], k[1], k[2], k[1], k[3], k[2]});
+            mirrorSince(entry.fillsBlend, mark);
+        }
+        if (meshObject)
+            bakeSceneMesh3D(meshObject, hidden ? QColor(Qt::white) : QColor(200, 200, 205),
+                            strokeInked ? rec.strokeColor : QColor(Qt::black), rec.strokeWidthPx, recordOpacity, entry,
+                            0.0);
+        return;
+    }
+
+    if (qobject_cast<SphereObject *>(obj)) {
+        const double r = std::max(b.width(), b.height()) / 2;
+        if (r <= 1e-9)
+            return;
+        const double a = rec.fillColor.alphaF() * rec.fillOpacity * recordOpacity;
+        Accum &target = a < 0.999 ? entry.fillsBlend : entry.fillsOpaque;
+        const float alpha = float(a < 0.999 ? std::max(a, 0.05) : a);
+        const QVector3D k(float(b.center().x() - origin.x()), float(z0 + r), float(b.center().y() - origin.y()));
+        const uint32_t first = target.vertexCount();
+        for (int i = 0; i <= 12; ++i) {
+            const double phi = i * std::numbers::pi / 12;
+            for (int j = 0; j <= 18; ++j) {
+                const double theta = j * 2 * std::numbers::pi / 18;
+                const QVector3D u(float(std::sin(phi) * std::cos(theta)), float(std::cos(phi)),
+                                  float(std::sin(phi) * std::sin(theta)));
+                const QVector3D p = k + float(r) * u;
+                const double s = 0.37 * u.x() + 0.76 * u.y() + 0.53 * u.z();
+                const double shade = s > 0 ? 0.55 + 0.45 * s : 0.55;
+                target.addV(p.x(), p.y(), p.z(), u.x(), u.y(), u.z(), float(rec.fillColor.redF() * shade),
+                            float(rec.fillColor.greenF() * shade), float(rec.fillColor.blueF() * shade), alpha);
+            }
+        }
+        for (uint32_t i = 0; i < 12; ++i)
+            for (uint32_t j = 0; j < 18; ++j) {
+                const uint32_t q = first + 19 * i + j;
+                target.idx.insert(target.idx.end(), {q, q + 1, q + 19, q + 1, q + 20, q + 19});
+            }
+        entry.boundsCenter.setY(float(z0 + r));
+        entry.boundsHalf.setY(float(r));
+        return;
+    }
+
+    const bool extruded = x != 0.0;
+    const SolidFillMesh &fill = rec.solidFill;
+    if (hidden && !meshOwned && extruded && rec.fillKind == Renderable2D::FillSolid && !fill.indices.isEmpty()) {
+        // An extruded fill is a closed solid for the hidden-line bake.
+        std::vector<glm::dvec3> soup;
+        const qsizetype points = fill.vertices.size() / 2;
+        auto at = [&](quint32 i, double h) { return glm::dvec3(fill.vertices[2 * i], fill.vertices[2 * i + 1], h); };
+        for (qsizetype t = 0; t + 2 < fill.indices.size(); t += 3) {
+            const quint32 i0 = fill.indices[t], i1 = fill.indices[t + 1], i2 = fill.indices[t + 2];
+            if (qsizetype(std::max({i0, i1, i2})) >= points)
+                continue;
+            soup.insert(soup.end(), {at(i0, z0 + x), at(i1, z0 + x), at(i2, z0 + x)});
+            soup.insert(soup.end(), {at(i0, z0), at(i2, z0), at(i1, z0)});
+        }
+        for (const QPolygonF &poly : subpathPolygons(rec.worldPath)) {
+            const int n = int(poly.size());
+            for (int k = 0; k < n; ++k) {
+                const QPointF a = poly[k], c = poly[(k + 1) % n];
+                // Closed subpaths repeat their first point: that pair is no wall.
+                if (std::hypot(c.x() - a.x(), c.y() - a.y()) < 1e-9)
+                    continue;
+                const glm::dvec3 a0(a.x(), a.y(), z0), a1(a.x(), a.y(), z0 + x), b0(c.x(), c.y(), z0),
+                    b1(c.x(), c.y(), z0 + x);
+                soup.insert(soup.end(), {a0, b0, a1, a1, b0, b1});
+            }
+        }
+        bakeHiddenLineMesh(soup, 10.0, rec.fillColor, rec.strokeColor, rec.strokeWidthPx, recordOpacity, entry, true,
+                           -1.0, nullptr, false);
+        return;
+    }
+
+    const bool fillable = rec.fillKind == Renderable2D::FillSolid && !fill.indices.isEmpty()
+        && rec.fillColor.alpha() >= 1 && rec.fillOpacity > 0;
+    const QList<QPolygonF> polygons = rec.hasStroke || extruded ? subpathPolygons(rec.worldPath) : QList<QPolygonF>();
+    if (!meshOwned && fillable) {
+        const double a = rec.fillColor.alphaF() * rec.fillOpacity * recordOpacity;
+        const bool blend = a < 0.999;
+        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
+        const AccumMark mark = AccumMark::of(target);
+        addCap(target, fill, origin, z0 + x, rec.fillColor, 1.0, a, 1.0f);
+        if (extruded) {
+            addCap(target, fill, origin, z0, rec.fillColor, 0.78, a, -1.0f);
+            for (const QPolygonF &poly : polygons)
+                addWalls(target, poly, origin, z0, z0 + x, rec.fillColor, a);
+        }
+        if (!extruded && blend)
+            mirrorSince(target, mark);
+    } else if (!meshOwned && extruded && !polygons.isEmpty()) {
+        const QColor wall = rec.hasStroke ? rec.strokeColor : QColor(150, 150, 150);
+        const double a = wall.alphaF() * recordOpacity;
+        const bool blend = a < 0.999;
+        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
+        const AccumMark mark = AccumMark::of(target);
+        for (const QPolygonF &poly : polygons)
+            addWalls(target, poly, origin, z0, z0 + x, wall, a);
+        if (blend)
+            mirrorSince(target, mark);
+    }
+    if (strokeInked && !meshOwned) {
+        const float r = float(rec.strokeColor.redF()), g = float(rec.strokeColor.greenF()),
+                    bl = float(rec.strokeColor.blueF()), a = float(rec.strokeColor.alphaF() * recordOpacity);
+        for (const QPolygonF &poly : polygons) {
+            addRing(entry.edges, poly, origin, z0, r, g, bl, a);
+            if (extruded) {
+                addRing(entry.edges, poly, origin, z0 + x, r, g, bl, a);
+                addSharpVerticals(entry.edges, poly, origin, z0, z0 + x, r, g, bl, a);
+            }
+        }
+    }
+    if (meshObject) {
+        QColor fillColor = fillable ? rec.fillColor
+            : hidden               ? QColor(Qt::white)
+            : strokeInked          ? rec.strokeColor
+                                   : QColor(150, 150, 150);
+        QColor edgeColor = strokeInked ? rec.strokeColor : hidden && !fillable ? QColor(Qt::black) : fillColor.darker(140);
+        bakeSceneMesh3D(meshObject, fillColor, edgeColor, rec.strokeWidthPx, recordOpacity, entry, rigRecord ? 35.0 : 0.0);
+    }
+    if (hidden && m_effectsEnabled)
+        stampWidthAlpha(entry.fillsOpaque, rec.strokeWidthPx);
+}
+
+void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
+                                 double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
+{
+    if (!mesh)
+        return;
+    const std::vector<glm::dvec3> &local = mesh->meshVertices();
+    const glm::dmat4 w = mesh->worldMatrix();
+    // A mirroring placement turns every triangle inside out: what winds
+    // outward locally winds inward in the document.
+    const bool mirrored = glm::determinant(glm::dmat3(w)) < 0.0;
+    if (m_renderMode == 1) {
+        std::vector<glm::dvec3> soup = worldSoup(*mesh);
+        bakeHiddenLineMesh(soup, creaseDeg > 0 ? creaseDeg : 10.0, fill, edge, widthPx, opacity, entry, !mirrored,
+                           -1.0, nullptr, false);
+        return;
+    }
+    const double a = fill.alphaF() * opacity;
+    if (local.size() >= 3 && a > 0) {
+        bool outward = true;
+        bool open = false;
+        const bool blend = a < 0.999;
+        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
+        const AccumMark mark = AccumMark::of(target);
+        if (blend) {
+            const quint64 hash = mesh->meshContentHash();
+            auto it = m_soupClass.find(hash);
+            if (it == m_soupClass.end()) {
+                const bool closed = isClosedTriangleSoup(local);
+                const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(local) > 0 ? 2 : 0));
+                it = m_soupClass.insert(hash, cls);
+            }
+            open = !(it.value() & 1);
+            outward = open || (it.value() & 2);
+        }
+        emitSoup(target, worldSoup(*mesh), bakeOrigin, outward != mirrored, fill, float(a), true);
+        if (open)
+            mirrorSince(target, mark);
+    }
+    const std::vector<glm::dvec3> &edges = mesh->meshEdges();
+    const double ea = edge.alphaF() * opacity;
+    if (edges.size() >= 2 && ea > 0) {
+        const glm::dvec3 pivot = mesh->pivotOffset();
+        for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+            const uint32_t i0 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i] - pivot, 1.0)), bakeOrigin,
+                                        {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
+            const uint32_t i1 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i + 1] - pivot, 1.0)), bakeOrigin,
+                                        {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
+            entry.edges.idx.insert(entry.edges.idx.end(), {i0, i1});
+        }
+    }
+}
+
+void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
+                                    const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
+                                    bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
+                                    bool suppressSmooth)
+{
+    if (soup.size() < 3)
+        return;
+    MeshLineArt::Options options;
+    options.smoothAngleRad = creaseDeg * std::numbers::pi / 180.0;
+    options.contourThresholdDeg = m_contourThresholdDeg;
+    options.bendLineSpacingDeg = secondAngleDeg < 0 ? 20.0 : secondAngleDeg;
+    const double a = fill.alphaF() * opacity;
+    if (a > 0) {
+        const bool blend = a < 0.999;
+        Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
+        const AccumMark mark = AccumMark::of(target);
+        bool open = false;
+        if (blend) {
+            if (isClosedTriangleSoup(soup))
+                outward = signedVolume6(soup) > 0;
+            else
+                open = true;
+        }
+        emitSoup(target, soup, bakeOrigin, outward, fill, float(a), false);
+        if (open)
+            mirrorSince(target, mark);
+    }
+    if (m_effectsEnabled)
+        stampWidthAlpha(entry.fillsOpaque, widthPx);
+    const double e = opacity > 0 && opacity < 0.5 ? 0.5 : opacity;
+    if (edge.alphaF() * e <= 0)
+        return;
+    Viewport3DHlEdgeSource source;
+    if (reuse) {
+        source.art = reuse->art;
+        source.world = reuse->world;
+        source.diagonalScale = reuse->diagonalScale;
+        source.normalScale = reuse->normalScale;
+    } else {
+        source.art = buildHlAssetArt(soup, options);
+    }
+    if (!source.art || source.art->edges.empty())
+        return;
+    source.color = edge;
+    source.widthPx = widthPx;
+    source.alphaFactor = e;
+    source.snapSilhouettes = !suppressSmooth && creaseDeg > 10;
+    source.skipSmooth = suppressSmooth && m_effectsEnabled;
+    entry.edgeSources.push_back(std::move(source));
+}
+
+std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vector<glm::dvec3> &soup,
+                                                                  const MeshLineArt::Options &options) const
+{
+    auto art = std::make_shared<Viewport3DHlAssetArt>();
+    auto topology = std::make_shared<MeshLineArt::Topology>(MeshLineArt::buildTopology(soup, options));
+    art->diagonal = float(glm::length(topology->boundsMax - topology->boundsMin));
+    const double s = m_creaseFadeStartDeg;
+    const double c = topology->contourThresholdDeg;
+    for (const MeshLineArt::Edge &te : topology->edges) {
+        Viewport3DHlAssetArt::Edge e;
+        e.a = te.vertexA;
+        e.b = te.vertexB;
+        e.faceA = te.faceA;
+        e.faceB = te.faceB;
+        e.smooth = te.smooth;
+        if (te.smooth) {
+            if (te.faceA < 0 || te.faceB < 0 || size_t(std::max(te.faceA, te.faceB)) >= topology->faceNormals.size())
+                continue;
+            const double d = glm::dot(topology->faceNormals[size_t(te.faceA)], topology->faceNormals[size_t(te.faceB)]);
+            if (d > 1)
+                continue;
+            if (d >= -1 && std::acos(d) * 180.0 / std::numbers::pi < 0.1)
+                continue;
+            e.widthFactor = 1.2f;
+        } else if (te.kind == MeshLineArt::EdgeClass::Silhouette) {
+            e.widthFactor = 1.2f;
+        } else if (te.kind == MeshLineArt::EdgeClass::Crease) {
+            const double dihedral = te.angleDeg;
+            if (dihedral < s)
+                continue;
+            const double t = c > s ? (dihedral - s) / (c - s) : 1.0;
+            if (t < 0)
+                continue;
+            const double fade = t > 1 ? 1.0 : t * t * (3 - 2 * t);
+            if (fade < 0.002)
+                continue;
+            e.fade = float(fade);
+        }
+        art->edges.push_back(e);
+    }
+    art->edges.shrink_to_fit();
+    std::vector<int> uses(topology->vertices.size(), 0);
+    for (const auto &e : art->edges) {
+        if (e.a < uses.size())
+            ++uses[e.a];
+        if (e.b < uses.size())
+            ++uses[e.b];
+    }
+    for (auto &e : art->edges) {
+        e.aDangling = e.a < uses.size() && uses[e.a] < 2;
+        e.bDangling = e.b < uses.size() && uses[e.b] < 2;
+    }
+    art->topology = std::move(topology);
+    return art;
+}
+
+void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out) const
+{
+    if (!source.art || source.art->edges.empty() || !source.art->topology)
+        return;
+    const double a = source.color.alphaF() * source.alphaFactor;
+    if (a <= 0)
+        return;
+    const auto &art = *source.art;
+    const auto &verts = art.topology->vertices;
+    const auto &normals = art.topology->faceNormals;
+    out.v.reserve(out.v.size() + art.edges.size() * 4 * EdgeQuadAccum::kFloats);
+    out.idx.reserve(out.idx.size() + art.edges.size() * 6);
+    const float diag = float(art.diagonal * source.diagonalScale);
+    const glm::dmat3 nm(source.world);
+    const float r = float(source.color.redF()), g = float(source.color.greenF()), b = float(source.color.blueF());
+    for (const auto &e : art.edges) {
+        if (e.smooth && source.skipSmooth)
+            continue;
+        if (e.a >= verts.size() || e.b >= verts.size())
+            continue;
+        const QVector3D p = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.a], 1.0)), bakeOrigin);
+        const QVector3D q = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.b], 1.0)), bakeOrigin);
+        QVector3D n1, n2;
+        if (e.smooth) {
+            auto faceNormal = [&](int32_t f) {
+                if (f < 0 || size_t(f) >= normals.size())
+                    return QVector3D();
+                glm::dvec3 n = nm * normals[size_t(f)];
+                const double len = glm::length(n);
+                if (len > 1e-12)
+                    n /= len;
+                return bakedDir(n * source.normalScale);
+            };
+            n1 = faceNormal(e.faceA);
+            n2 = faceNormal(e.faceB);
+        }
+        const float alphaP = float(e.fade * a * (e.aDangling ? m_endpointFade : 1.0));
+        const float alphaQ = float(e.fade * a * (e.bDangling ? m_endpointFade : 1.0));
+        const float width = float(e.widthFactor * source.widthPx);
+        const float flag = !e.smooth ? 0.0f : source.snapSilhouettes ? 2.0f : 1.0f;
+        const uint32_t k0 = out.addV(p, q, n1, n2, -1, width, flag, diag, r, g, b, alphaP);
+        out.addV(p, q, n1, n2, 1, width, flag, diag, r, g, b, alphaP);
+        out.addV(q, p, n1, n2, -1, width, flag, diag, r, g, b, alphaQ);
+        out.addV(q, p, n1, n2, 1, width, flag, diag, r, g, b, alphaQ);
+        out.idx.insert(out.idx.end(), {k0, k0 + 1, k0 + 2, k0, k0 + 2, k0 + 3});
+    }
+}
+
+} // namespace VRO

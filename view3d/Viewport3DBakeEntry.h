@@ -1,0 +1,166 @@
+#pragma once
+
+#include "scene/data/document/UniqueId.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <unordered_map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace VRO {
+
+namespace MeshLineArt {
+struct Topology;
+}
+
+// The camera-independent edge art of one triangle soup, shared between the
+// entries that show it.
+struct Viewport3DHlAssetArt
+{
+    struct Edge
+    {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        int32_t faceA = -1;
+        int32_t faceB = -1;
+        float fade = 1.0f;
+        float widthFactor = 1.0f;
+        bool smooth = false;
+        bool aDangling = false;
+        bool bDangling = false;
+    };
+    std::shared_ptr<const MeshLineArt::Topology> topology;
+    std::vector<Edge> edges;
+    float diagonal = 0.0f;
+};
+
+// One use of an edge art in a bake entry.
+struct Viewport3DHlEdgeSource
+{
+    std::shared_ptr<const Viewport3DHlAssetArt> art;
+    glm::dmat4 world{1.0};
+    double diagonalScale = 1.0;
+    double normalScale = 1.0;
+    QColor color;
+    double widthPx = 1.0;
+    double alphaFactor = 1.0;
+    bool snapSilhouettes = false;
+    bool skipSmooth = false;
+};
+
+// Everything baked for one record or mesh object. Entries carry their
+// geometry and are moved, never copied.
+struct Viewport3DBakeEntry
+{
+    v3d_detail::Accum fillsOpaque;
+    v3d_detail::Accum fillsBlend;
+    v3d_detail::Accum edges;
+    v3d_detail::EdgeQuadAccum edgeQuads;
+    std::vector<Viewport3DHlEdgeSource> edgeSources;
+    bool hasTexQuad = false;
+    QVariantMap texQuad;
+    QImage texImage;
+    QString texKey;
+    QVector3D boundsCenter;
+    QVector3D boundsHalf;
+    bool seen = false;
+    quint32 generation = 0;
+
+    Viewport3DBakeEntry() = default;
+    Viewport3DBakeEntry(const Viewport3DBakeEntry &) = delete;
+    Viewport3DBakeEntry &operator=(const Viewport3DBakeEntry &) = delete;
+    Viewport3DBakeEntry(Viewport3DBakeEntry &&) = default;
+    Viewport3DBakeEntry &operator=(Viewport3DBakeEntry &&) = default;
+
+    // A texture entry is never empty: its quad is drawn by the scene.
+    bool empty() const
+    {
+        return !hasTexQuad && fillsOpaque.empty() && fillsBlend.empty() && edges.empty() && edgeQuads.empty()
+            && edgeSources.empty();
+    }
+};
+
+// The key under which a standalone mesh object's bake is reused.
+struct Viewport3DMeshKey
+{
+    glm::dmat4 world{0.0};
+    quint64 contentHash = 0;
+    size_t vertexCount = 0;
+    double opacity = -1.0;
+    QRgb fill = 0;
+    QRgb stroke = 0;
+    float lineWidth = 0.0f;
+    int renderMode = -1;
+
+    bool operator==(const Viewport3DMeshKey &o) const
+    {
+        return world == o.world && contentHash == o.contentHash && vertexCount == o.vertexCount
+            && opacity == o.opacity && fill == o.fill && stroke == o.stroke && lineWidth == o.lineWidth
+            && renderMode == o.renderMode;
+    }
+};
+
+struct Viewport3DMeshItem
+{
+    Viewport3DMeshKey key;
+    Viewport3DBakeEntry entry;
+};
+
+// Cached bake results and the sixteen merged chunks they feed. A chunk is
+// re-merged only when its ordered (id, generation) list changes.
+struct Viewport3DBakeCache
+{
+    static constexpr int kChunks = 16;
+    using Signature = std::vector<std::pair<UniqueId, quint32>>;
+
+    struct Chunk
+    {
+        v3d_detail::Accum fillsOpaque;
+        v3d_detail::Accum fillsBlend;
+        v3d_detail::Accum edges;
+        v3d_detail::EdgeQuadAccum edgeQuads;
+        void clear() { *this = Chunk(); }
+    };
+
+    struct IdHash
+    {
+        size_t operator()(const UniqueId &id) const noexcept { return qHash(id); }
+    };
+    // Node-based: entries stay where they are while others come and go.
+    std::unordered_map<UniqueId, Viewport3DBakeEntry, IdHash> entries;
+    std::unordered_map<UniqueId, Viewport3DMeshItem, IdHash> meshItems;
+    std::array<Signature, kChunks> signatures;
+    std::array<Chunk, kChunks> chunks;
+    quint32 generation = 0;
+    bool chunksBuilt = false;
+
+    static int chunkOf(const UniqueId &id);
+    quint32 nextGeneration() { return ++generation; }
+    void invalidateChunks()
+    {
+        for (Signature &s : signatures)
+            s.clear();
+        for (Chunk &c : chunks)
+            c.clear();
+        chunksBuilt = false;
+    }
+    void dropAll()
+    {
+        entries.clear();
+        meshItems.clear();
+    }
+    // Merges the entries into chunk k in order.
+    void mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list);
+};
+
+} // namespace VRO

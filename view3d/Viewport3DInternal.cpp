@@ -1,0 +1,331 @@
+#include "view3d/Viewport3DInternal.h"
+
+#include "render2d/PathTessellator.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace VRO::v3d_detail {
+
+uint32_t Accum::addV(float x, float y, float z, float nx, float ny, float nz, float r, float g, float b, float a)
+{
+    bounds.grow(x, y, z);
+    const uint32_t index = vertexCount();
+    v.insert(v.end(), {x, y, z, nx, ny, nz, r, g, b, a});
+    return index;
+}
+
+uint32_t EdgeQuadAccum::addV(const QVector3D &p, const QVector3D &q, const QVector3D &n1, const QVector3D &n2,
+                             float side, float width, float smooth, float diagonal, float r, float g, float b,
+                             float a)
+{
+    bounds.grow(p.x(), p.y(), p.z());
+    bounds.grow(q.x(), q.y(), q.z());
+    const uint32_t index = vertexCount();
+    v.insert(v.end(), {p.x(), p.y(), p.z(), q.x(), q.y(), q.z(), n1.x(), n1.y(), n1.z(), n2.x(), n2.y(), n2.z(),
+                       side, width, smooth, diagonal, r, g, b, a});
+    return index;
+}
+
+bool isClosedPolygon(const QPolygonF &polygon)
+{
+    return polygon.size() >= 2 && polygon.first() == polygon.last();
+}
+
+uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
+                 float b, float a)
+{
+    const QVector3D bp = bakedPoint(p, origin);
+    const QVector3D bn = bakedDir(n);
+    return acc.addV(bp.x(), bp.y(), bp.z(), bn.x(), bn.y(), bn.z(), r, g, b, a);
+}
+
+void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
+             float a)
+{
+    if (poly.size() < 2)
+        return;
+    auto vertex = [&](const QPointF &p) {
+        return acc.addV(float(p.x() - origin.x()), float(height), float(p.y() - origin.y()), 0, 1, 0, r, g, b, a);
+    };
+    uint32_t previous = vertex(poly.first());
+    for (int i = 1; i < poly.size(); ++i) {
+        const uint32_t current = vertex(poly[i]);
+        acc.idx.insert(acc.idx.end(), {previous, current});
+        previous = current;
+    }
+}
+
+void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
+                       float r, float g, float b, float a)
+{
+    const int n = int(poly.size());
+    if (n < 3)
+        return;
+    auto vertical = [&](const QPointF &p) {
+        const float x = float(p.x() - origin.x());
+        const float z = float(p.y() - origin.y());
+        const uint32_t i0 = acc.addV(x, float(heightA), z, 0, 1, 0, r, g, b, a);
+        const uint32_t i1 = acc.addV(x, float(heightB), z, 0, 1, 0, r, g, b, a);
+        acc.idx.insert(acc.idx.end(), {i0, i1});
+    };
+    auto sharp = [](const QPointF &prev, const QPointF &p, const QPointF &next) {
+        const QPointF d1 = p - prev;
+        const QPointF d2 = next - p;
+        const double l1 = std::hypot(d1.x(), d1.y());
+        const double l2 = std::hypot(d2.x(), d2.y());
+        if (l1 < 1e-9 || l2 < 1e-9)
+            return false;
+        return (d1.x() * d2.x() + d1.y() * d2.y()) / (l1 * l2) <= 0.94;
+    };
+    if (isClosedPolygon(poly)) {
+        for (int i = 0; i <= n - 2; ++i) {
+            const QPointF &prev = i == 0 ? poly[n - 2] : poly[i - 1];
+            if (sharp(prev, poly[i], poly[i + 1]))
+                vertical(poly[i]);
+        }
+        return;
+    }
+    vertical(poly[0]);
+    for (int i = 1; i < n; ++i) {
+        const QPointF &next = i + 1 < n ? poly[i + 1] : poly[i];
+        if (sharp(poly[i - 1], poly[i], next))
+            vertical(poly[i]);
+    }
+}
+
+void addWalls(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
+              const QColor &color, double alpha)
+{
+    const int n = int(poly.size());
+    if (n < 2)
+        return;
+    double s = 0.0;
+    for (int i = 0; i + 1 < n; ++i)
+        s += poly[i].x() * poly[i + 1].y() - poly[i + 1].x() * poly[i].y();
+    const bool flip = (s > 0) != (heightA > heightB);
+    // The winding faces away from the outline's inside whichever way it
+    // runs; the normal must follow, or a clockwise outline lights inside out.
+    const float outward = s < 0 ? -1.0f : 1.0f;
+    for (int i = 0; i + 1 < n; ++i) {
+        const QPointF a = poly[i] - origin;
+        const QPointF b = poly[i + 1] - origin;
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        const double len = std::hypot(dx, dy);
+        if (len < 1e-9)
+            continue;
+        const float nx = outward * float(dy / len);
+        const float nz = outward * float(-dx / len);
+        const double shade = 0.58 + 0.38 * std::abs(0.496 * dy / len - 0.868 * dx / len);
+        const float cr = float(color.redF() * shade);
+        const float cg = float(color.greenF() * shade);
+        const float cb = float(color.blueF() * shade);
+        const float ca = float(alpha);
+        const uint32_t aA = acc.addV(float(a.x()), float(heightA), float(a.y()), nx, 0, nz, cr, cg, cb, ca);
+        const uint32_t bA = acc.addV(float(b.x()), float(heightA), float(b.y()), nx, 0, nz, cr, cg, cb, ca);
+        const uint32_t bB = acc.addV(float(b.x()), float(heightB), float(b.y()), nx, 0, nz, cr, cg, cb, ca);
+        const uint32_t aB = acc.addV(float(a.x()), float(heightB), float(a.y()), nx, 0, nz, cr, cg, cb, ca);
+        if (flip)
+            acc.idx.insert(acc.idx.end(), {aA, bB, bA, aA, aB, bB});
+        else
+            acc.idx.insert(acc.idx.end(), {aA, bA, bB, aA, bB, aB});
+    }
+}
+
+void addCap(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, double height, const QColor &color,
+            double shade, double alpha, float side)
+{
+    const uint32_t base = acc.vertexCount();
+    const float cr = float(color.redF() * shade);
+    const float cg = float(color.greenF() * shade);
+    const float cb = float(color.blueF() * shade);
+    const qsizetype points = mesh.vertices.size() / 2;
+    for (qsizetype i = 0; i < points; ++i)
+        acc.addV(float(mesh.vertices[2 * i] - origin.x()), float(height), float(mesh.vertices[2 * i + 1] - origin.y()),
+                 0, side, 0, cr, cg, cb, float(alpha));
+    const qsizetype count = mesh.indices.size() / 3 * 3;
+    if (count < 3)
+        return;
+    bool swap = false;
+    for (qsizetype t = 0; t < count; t += 3) {
+        const quint32 i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
+        if (qsizetype(std::max({i0, i1, i2})) >= points)
+            continue;
+        const double ax = mesh.vertices[2 * i1] - mesh.vertices[2 * i0];
+        const double ay = mesh.vertices[2 * i1 + 1] - mesh.vertices[2 * i0 + 1];
+        const double bx = mesh.vertices[2 * i2] - mesh.vertices[2 * i0];
+        const double by = mesh.vertices[2 * i2 + 1] - mesh.vertices[2 * i0 + 1];
+        const double e = ax * by - ay * bx;
+        if (std::abs(e) >= 1e-12) {
+            swap = side * e > 0;
+            break;
+        }
+    }
+    for (qsizetype t = 0; t < count; t += 3) {
+        const quint32 i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
+        // A mesh naming a vertex it lacks would read past the buffer on the GPU.
+        if (qsizetype(std::max({i0, i1, i2})) >= points)
+            continue;
+        if (swap)
+            acc.idx.insert(acc.idx.end(), {base + i0, base + i2, base + i1});
+        else
+            acc.idx.insert(acc.idx.end(), {base + i0, base + i1, base + i2});
+    }
+}
+
+void mirrorSince(Accum &acc, const AccumMark &mark)
+{
+    const size_t addedFloats = acc.v.size() - mark.floats;
+    const size_t addedIndices = acc.idx.size() - mark.indices;
+    if (addedFloats == 0 || addedIndices == 0 || addedIndices % 3 != 0)
+        return;
+    const uint32_t m = uint32_t(addedFloats / Accum::kFloats);
+    acc.v.reserve(acc.v.size() + addedFloats);
+    for (size_t f = mark.floats; f < mark.floats + addedFloats; f += Accum::kFloats) {
+        const float *s = acc.v.data() + f;
+        acc.addV(s[0], s[1], s[2], -s[3], -s[4], -s[5], s[6], s[7], s[8], s[9]);
+    }
+    acc.idx.reserve(acc.idx.size() + addedIndices);
+    for (size_t i = mark.indices; i < mark.indices + addedIndices; i += 3) {
+        const uint32_t a = acc.idx[i], b = acc.idx[i + 1], c = acc.idx[i + 2];
+        acc.idx.insert(acc.idx.end(), {a + m, c + m, b + m});
+    }
+}
+
+namespace {
+
+constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
+
+uint64_t cornerKey(const glm::dvec3 &p)
+{
+    uint64_t h = uint64_t(std::llround(p.x * 100.0)) ^ 0x14650fb0739d0383ULL;
+    h *= kFnvPrime;
+    h ^= uint64_t(std::llround(p.y * 100.0));
+    h *= kFnvPrime;
+    h ^= uint64_t(std::llround(p.z * 100.0));
+    return h * kFnvPrime;
+}
+
+} // namespace
+
+bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners)
+{
+    if (corners.size() < 12 || corners.size() % 3 != 0)
+        return false;
+    std::unordered_map<uint64_t, int> counts;
+    counts.reserve(corners.size());
+    for (size_t t = 0; t < corners.size(); t += 3) {
+        const uint64_t k[3] = {cornerKey(corners[t]), cornerKey(corners[t + 1]), cornerKey(corners[t + 2])};
+        for (int e = 0; e < 3; ++e) {
+            const uint64_t a = k[e], b = k[(e + 1) % 3];
+            if (a == b)
+                return false;
+            const uint64_t lo = std::min(a, b), hi = std::max(a, b);
+            counts[(lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo)] += a < b ? 1 : -1;
+        }
+    }
+    return std::all_of(counts.begin(), counts.end(), [](const auto &c) { return c.second == 0; });
+}
+
+double signedVolume6(const std::vector<glm::dvec3> &corners)
+{
+    if (corners.empty())
+        return 0.0;
+    const glm::dvec3 o = corners.front();
+    double v = 0.0;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3)
+        v += glm::dot(corners[t] - o, glm::cross(corners[t + 1] - o, corners[t + 2] - o));
+    return v;
+}
+
+namespace {
+
+template<typename Acc>
+void appendInto(Acc &dst, const Acc &src)
+{
+    if (src.v.empty())
+        return;
+    const uint32_t base = dst.vertexCount();
+    dst.v.insert(dst.v.end(), src.v.begin(), src.v.end());
+    dst.idx.reserve(dst.idx.size() + src.idx.size());
+    for (uint32_t i : src.idx)
+        dst.idx.push_back(i + base);
+    dst.bounds.grow(src.bounds);
+}
+
+} // namespace
+
+void appendAccum(Accum &dst, const Accum &src) { appendInto(dst, src); }
+void appendAccum(EdgeQuadAccum &dst, const EdgeQuadAccum &src) { appendInto(dst, src); }
+
+namespace {
+
+void unionMetrics(const std::vector<ObjBound> &bounds, const std::vector<char> *keep, QVector3D &center,
+                  float &radius)
+{
+    double mn[3] = {1e300, 1e300, 1e300}, mx[3] = {-1e300, -1e300, -1e300};
+    bool any = false;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        if (keep && !(*keep)[i])
+            continue;
+        any = true;
+        for (int a = 0; a < 3; ++a) {
+            mn[a] = std::min(mn[a], double(bounds[i].center[a]) - bounds[i].half[a]);
+            mx[a] = std::max(mx[a], double(bounds[i].center[a]) + bounds[i].half[a]);
+        }
+    }
+    if (!any) {
+        center = QVector3D();
+        radius = 0.0f;
+        return;
+    }
+    center = QVector3D(float((mn[0] + mx[0]) / 2), float((mn[1] + mx[1]) / 2), float((mn[2] + mx[2]) / 2));
+    const double d[3] = {mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]};
+    const double s = std::max({std::abs(d[0]), std::abs(d[1]), std::abs(d[2])});
+    radius = s == 0.0 ? 0.0f
+                      : float(s * std::sqrt((d[0] / s) * (d[0] / s) + (d[1] / s) * (d[1] / s) + (d[2] / s) * (d[2] / s)) / 2);
+}
+
+} // namespace
+
+void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius)
+{
+    const size_t n = bounds.size();
+    if (n <= 8) {
+        unionMetrics(bounds, nullptr, center, radius);
+        return;
+    }
+    thread_local std::vector<float> scratch;
+    thread_local std::vector<float> dist;
+    float m[3];
+    for (int a = 0; a < 3; ++a) {
+        scratch.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            scratch[i] = bounds[i].center[a];
+        std::nth_element(scratch.begin(), scratch.begin() + n / 2, scratch.end());
+        m[a] = scratch[n / 2];
+    }
+    dist.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        float reach = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            reach = std::max(reach, std::abs(bounds[i].center[a] - m[a]) + bounds[i].half[a]);
+        dist[i] = reach;
+    }
+    scratch = dist;
+    // The 90th percentile of n values sits at 9(n - 1)/10; min(n - 1, 9n/10)
+    // would pick the largest for small n and so never drop an outlier.
+    const size_t at = 9 * (n - 1) / 10;
+    std::nth_element(scratch.begin(), scratch.begin() + at, scratch.end());
+    const double limit = std::max(1.0, 4.0 * scratch[at]);
+    std::vector<char> keep(n);
+    for (size_t i = 0; i < n; ++i)
+        keep[i] = dist[i] <= limit;
+    unionMetrics(bounds, &keep, center, radius);
+}
+
+} // namespace VRO::v3d_detail

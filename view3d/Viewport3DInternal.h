@@ -1,0 +1,125 @@
+#pragma once
+
+// Append-only baked geometry buffers and the routines that fill them. Baked
+// space is y up and mirrors document space: a document point (x, y, z)
+// lands at (x - ox, z, y - oy), so every routine here emits its triangles
+// counter-clockwise about their normal in baked space.
+
+#include <QColor>
+#include <QPointF>
+#include <QPolygonF>
+#include <QVector3D>
+
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace VRO {
+
+struct SolidFillMesh;
+
+namespace v3d_detail {
+
+struct Bounds3
+{
+    float mn[3] = {1e30f, 1e30f, 1e30f};
+    float mx[3] = {-1e30f, -1e30f, -1e30f};
+
+    void grow(float x, float y, float z)
+    {
+        mn[0] = x < mn[0] ? x : mn[0];
+        mn[1] = y < mn[1] ? y : mn[1];
+        mn[2] = z < mn[2] ? z : mn[2];
+        mx[0] = x > mx[0] ? x : mx[0];
+        mx[1] = y > mx[1] ? y : mx[1];
+        mx[2] = z > mx[2] ? z : mx[2];
+    }
+    void grow(const Bounds3 &o)
+    {
+        grow(o.mn[0], o.mn[1], o.mn[2]);
+        grow(o.mx[0], o.mx[1], o.mx[2]);
+    }
+    QVector3D minimum() const { return {mn[0], mn[1], mn[2]}; }
+    QVector3D maximum() const { return {mx[0], mx[1], mx[2]}; }
+};
+
+// Ten floats a vertex: position, normal, RGBA.
+struct Accum
+{
+    static constexpr int kFloats = 10;
+    std::vector<float> v;
+    std::vector<uint32_t> idx;
+    Bounds3 bounds;
+
+    uint32_t addV(float x, float y, float z, float nx, float ny, float nz, float r, float g, float b, float a);
+    uint32_t vertexCount() const { return uint32_t(v.size() / kFloats); }
+    bool empty() const { return idx.empty(); }
+    void clear() { *this = Accum(); }
+};
+
+struct AccumMark
+{
+    size_t floats = 0;
+    size_t indices = 0;
+    static AccumMark of(const Accum &a) { return {a.v.size(), a.idx.size()}; }
+};
+
+// Twenty floats a vertex: P, Q, first and second face normal, side, width,
+// smooth flag, object diagonal, RGBA.
+struct EdgeQuadAccum
+{
+    static constexpr int kFloats = 20;
+    std::vector<float> v;
+    std::vector<uint32_t> idx;
+    Bounds3 bounds;
+
+    uint32_t addV(const QVector3D &p, const QVector3D &q, const QVector3D &n1, const QVector3D &n2, float side,
+                  float width, float smooth, float diagonal, float r, float g, float b, float a);
+    uint32_t vertexCount() const { return uint32_t(v.size() / kFloats); }
+    bool empty() const { return idx.empty(); }
+};
+
+inline QVector3D bakedPoint(const glm::dvec3 &p, const QPointF &origin)
+{
+    return {float(p.x - origin.x()), float(p.z), float(p.y - origin.y())};
+}
+inline QVector3D bakedDir(const glm::dvec3 &d) { return {float(d.x), float(d.z), float(d.y)}; }
+
+// QPointF's fuzzy equality, which decides whether a polygon is closed.
+bool isClosedPolygon(const QPolygonF &polygon);
+
+uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
+                 float b, float a);
+void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
+             float a);
+void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
+                       float r, float g, float b, float a);
+void addWalls(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
+              const QColor &color, double alpha);
+void addCap(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, double height, const QColor &color,
+            double shade, double alpha, float side);
+void mirrorSince(Accum &acc, const AccumMark &mark);
+bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners);
+// Sum of det(P0 - O, P1 - O, P2 - O) over the triangles, O the first corner:
+// positive for a closed soup wound counter-clockwise seen from outside.
+double signedVolume6(const std::vector<glm::dvec3> &corners);
+
+// Appends src to dst, rebasing the indices.
+void appendAccum(Accum &dst, const Accum &src);
+void appendAccum(EdgeQuadAccum &dst, const EdgeQuadAccum &src);
+
+// A bound by centre and half extent, in baked space.
+struct ObjBound
+{
+    QVector3D center;
+    QVector3D half;
+};
+
+// Centre and framing radius of the bounds, ignoring objects far beyond the
+// bulk of the scene (more than 4 times the 90th-percentile reach).
+void robustSceneMetrics(std::vector<ObjBound> &bounds, QVector3D &center, float &radius);
+
+} // namespace v3d_detail
+} // namespace VRO
