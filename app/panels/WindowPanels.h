@@ -7,7 +7,7 @@
 #include "widgets/panels/PanelHelpButton.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
-#include "scene/data/paperwork/PaperProperties.h"
+#include "paperwork/ui/SheetControls.h"
 
 #include <QList>
 #include <QPointer>
@@ -266,27 +266,6 @@ private:
     QList<Row> entries;
 };
 
-// The sheet picker of the document controls.
-class SheetControlsWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SheetControlsWidget(QWidget *parent = nullptr);
-    Document *document() const;
-    PaperProperties *activeSheet() const { return sheet; }
-    void setActiveSheetExternally(PaperProperties *sheet);
-public slots:
-    void setDocument(VRO::Document *document);
-signals:
-    void activeSheetChanged(VRO::PaperProperties *sheet);
-    void autoSheetsRequested();
-
-private:
-    QPointer<QObject> boundDocument;
-    PaperProperties *sheet = nullptr;
-    QToolButton *autoSheetsButton = nullptr;
-};
-
 class SnapControlsWidget : public QWidget
 {
     Q_OBJECT
@@ -316,21 +295,6 @@ signals:
 
 private:
     QButtonGroup *buttons = nullptr;
-};
-
-class SheetsPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit SheetsPanel(QWidget *parent = nullptr);
-    SheetControlsWidget *sheetControls() const { return controls; }
-    Canvas2DView *previewCanvas() const { return preview; }
-    void setSheetControls(SheetControlsWidget *controls);
-    void setPreviewCanvas(Canvas2DView *canvas);
-
-private:
-    QPointer<SheetControlsWidget> controls;
-    Canvas2DView *preview = nullptr;
 };
 
 // The strip along the top: mode switch, split layout, 3D render mode and
