@@ -9,16 +9,16 @@ using namespace VRO;
 namespace {
 
 // What every move of the detail size slider costs: the design summary and
-// the detail areas found in it. Clusters of 25 rectangles, 2 000 of them,
-// spread over a 40 m square.
+// the detail areas found in it. 25 clusters of 2 000 rectangles (a cluster
+// must hold 2 % of the design) spread over a 100 m square.
 void BM_AnalyseAndDetailAreas(benchmark::State &state)
 {
     test::AutoSheetsDesign design;
     const int count = int(state.range(0));
     for (int i = 0; i < count; ++i) {
-        const int cluster = i / 25, member = i % 25;
-        const double x = (cluster % 45) * 900.0 + (member % 5) * 30.0;
-        const double y = (cluster / 45) * 900.0 + (member / 5) * 30.0;
+        const int cluster = i / 2000, member = i % 2000;
+        const double x = (cluster % 5) * 20000.0 + (member % 45) * 30.0;
+        const double y = (cluster / 5) * 20000.0 + (member / 45) * 30.0;
         design.rect(QRectF(x, y, 20, 20));
     }
     std::size_t areas = 0;
