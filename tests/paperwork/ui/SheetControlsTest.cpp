@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace VRO;
@@ -235,6 +237,40 @@ TEST_F(SheetControlsTest, OutsideChoicesEndOnAListedSheetWithoutSignalling)
     EXPECT_TRUE(activations.isEmpty());
     bar.selectSheet(bar.sheetList().at(1));
     EXPECT_EQ(activations, QList<PaperProperties *>{bar.sheetList().at(1)});
+}
+
+TEST_F(SheetControlsTest, ButtonsOpenPageSetupForTheActiveSheetAndAskForAutoSheets)
+{
+    addSheets(2);
+    bar.selectSheet(bar.sheetList().at(1));
+    QString title;
+    QString sizeLine;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<PageSetupDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++tries > 500)
+                poll.stop();
+            return;
+        }
+        poll.stop();
+        title = dialog->windowTitle();
+        sizeLine = dialog->sizeLine();
+        dialog->reject();
+    });
+    poll.start(10);
+    const QStringList steps = doc.undoStackNames();
+    bar.pageSetupButton()->click();
+    EXPECT_EQ(title, QStringLiteral("Page Setup"));
+    EXPECT_EQ(sizeLine, QStringLiteral("%1 \u00d7 %2 mm")
+                            .arg(bar.activeSheet()->widthMm(), 0, 'f', 1)
+                            .arg(bar.activeSheet()->heightMm(), 0, 'f', 1));
+    EXPECT_EQ(doc.undoStackNames(), steps);
+
+    QSignalSpy asked(&bar, &SheetControlsWidget::autoSheetsRequested);
+    bar.autoSheetsToolButton()->click();
+    EXPECT_EQ(asked.size(), 1);
 }
 
 class PageSetupDialogTest : public SheetControlsTest
