@@ -9,6 +9,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "support/DocumentState.h"
+#include "support/ModalAnswer.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -245,23 +246,14 @@ TEST_F(SheetControlsTest, ButtonsOpenPageSetupForTheActiveSheetAndAskForAutoShee
     bar.selectSheet(bar.sheetList().at(1));
     QString title;
     QString sizeLine;
-    QTimer poll;
-    int tries = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<PageSetupDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++tries > 500)
-                poll.stop();
-            return;
-        }
-        poll.stop();
-        title = dialog->windowTitle();
-        sizeLine = dialog->sizeLine();
-        dialog->reject();
-    });
-    poll.start(10);
     const QStringList steps = doc.undoStackNames();
-    bar.pageSetupButton()->click();
+    EXPECT_TRUE(test::answerModal<PageSetupDialog>(
+        [&](PageSetupDialog *dialog) {
+            title = dialog->windowTitle();
+            sizeLine = dialog->sizeLine();
+            dialog->reject();
+        },
+        [&] { bar.pageSetupButton()->click(); }));
     EXPECT_EQ(title, QStringLiteral("Page Setup"));
     EXPECT_EQ(sizeLine, QStringLiteral("%1 \u00d7 %2 mm")
                             .arg(bar.activeSheet()->widthMm(), 0, 'f', 1)
