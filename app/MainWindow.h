@@ -438,9 +438,6 @@ public slots:
     void onImportMvr();
     void onImportModel3d();
     void onExportSheets(int format);
-    // Shows the sheet in the paper canvas, the sheet bar and the object stack
-    // (what the export and scripted export switch to before drawing a sheet).
-    void showSheetOnPaperCanvas(PaperProperties *sheet);
     void onExportDxf();
     void onExportMvr();
 
@@ -484,7 +481,9 @@ public:
     // The container that holds a sheet's content; made on first request.
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
-    void showPaperSheet(VRO::PaperProperties *sheet);
+    // Shows the sheet on the paper canvas, the sheet bar and the stack; its
+    // space is made when missing only with `createSpace`.
+    void showPaperSheet(VRO::PaperProperties *sheet, bool createSpace = true);
     // The sheet controls picked a sheet: paper, stack and active container follow.
     void followActiveSheet(VRO::PaperProperties *sheet);
     // --- script and automation hooks (MainWindowHooks.cpp)
@@ -755,8 +754,6 @@ private:
     void connectDataTagsWindow(DataTagsWindow *window);
     // A new style becomes the active one, listed and selected in the window.
     void adoptDataTagStyle(Asset *style);
-    // The sheet's container, sheet controls and stack panel, without a rebuild.
-    void presentPaperSheet(PaperProperties *sheet);
     std::unique_ptr<ToolFollowState> toolFollow;
 };
 

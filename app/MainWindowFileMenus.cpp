@@ -66,19 +66,6 @@ void MainWindow::addImportExportMenus(QMenu *file)
     exports->addAction(tr("&MVR Scene\u2026"), this, &MainWindow::onExportMvr);
 }
 
-void MainWindow::showSheetOnPaperCanvas(PaperProperties *sheet)
-{
-    if (!paperCanvas || !sheet)
-        return;
-    GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(boundDocument, sheet);
-    paperCanvas->setContentContainer(space);
-    paperCanvas->setPaperProperties(sheet);
-    if (documentControls && documentControls->sheetControls())
-        documentControls->sheetControls()->setActiveSheetExternally(sheet);
-    if (objectStack)
-        objectStack->setContainer(space);
-}
-
 void MainWindow::onExportSheets(int format)
 {
     // Needs an open document and the paper canvas; the sheet export dialog
@@ -91,10 +78,10 @@ void MainWindow::onExportSheets(int format)
         shown = sheets.isEmpty() ? nullptr : sheets.first();
     // The image road draws the sheet the canvas shows: make it the one listed.
     if (shown && paperCanvas->paperProperties != shown)
-        showSheetOnPaperCanvas(shown);
+        showPaperSheet(shown, false);
     const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
     const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
-    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showSheetOnPaperCanvas(sheet); },
+    ExportDialog dialog(paperCanvas, sheets, shown, [this](PaperProperties *sheet) { showPaperSheet(sheet, false); },
                         path, ExportDialog::Format(std::clamp(format, 0, 2)), this);
     dialog.exec();
 }

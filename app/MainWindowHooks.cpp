@@ -38,19 +38,6 @@ int MainWindow::clampExportDpi(int dpi)
     return std::clamp(dpi, ExportDialog::kMinDpi, ExportDialog::kMaxDpi);
 }
 
-void MainWindow::presentPaperSheet(PaperProperties *sheet)
-{
-    if (!sheet || !paperCanvas)
-        return;
-    GeneralSceneDescription *container = sheetContainerFor(sheet);
-    if (paperCanvas->contentContainer != container)
-        paperCanvas->setContentContainer(container);
-    if (documentControls && documentControls->sheetControls())
-        documentControls->sheetControls()->setActiveSheetExternally(sheet);
-    if (objectStack)
-        objectStack->setContainer(container);
-}
-
 QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> &jobs, int dpi)
 {
     Document *doc = document();
@@ -64,7 +51,7 @@ QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> 
     const int resolution = clampExportDpi(dpi);
     const QString documentName =
         documentStore && documentStore->isOpen() ? QFileInfo(documentStore->path()).fileName() : QString();
-    auto show = [this](PaperProperties *sheet) { presentPaperSheet(sheet); };
+    auto show = [this](PaperProperties *sheet) { showPaperSheet(sheet, false); };
 
     QString result;
     for (const QPair<UniqueId, QString> &job : jobs) {
@@ -80,7 +67,7 @@ QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> 
             result = error;
     }
     if (shownBefore)
-        presentPaperSheet(shownBefore);
+        showPaperSheet(shownBefore, false);
     return result;
 }
 

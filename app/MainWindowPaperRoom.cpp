@@ -34,14 +34,21 @@ PaperProperties *MainWindow::activeSheet() const
     return document() ? PaperProperties::find(document()) : nullptr;
 }
 
-void MainWindow::showPaperSheet(PaperProperties *sheet)
+void MainWindow::showPaperSheet(PaperProperties *sheet, bool createSpace)
 {
     if (!sheet || !paperCanvas)
         return;
-    GeneralSceneDescription *container = sheetContainerFor(sheet);
+    // Exports pass createSpace = false: drawing a sheet must not add a space.
+    auto *container = static_cast<GeneralSceneDescription *>(Ops::sheetContainer(document(), sheet, createSpace));
     if (paperCanvas->contentContainer == container)
         paperCanvas->rebuildViewProviders();
-    presentPaperSheet(sheet);
+    else
+        paperCanvas->setContentContainer(container);
+    paperCanvas->setPaperProperties(sheet);
+    if (documentControls && documentControls->sheetControls())
+        documentControls->sheetControls()->setActiveSheetExternally(sheet);
+    if (objectStack)
+        objectStack->setContainer(container);
     if (isPaperworkMode() && document())
         document()->setActiveContainer(container);
 }
@@ -185,16 +192,17 @@ void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const Q
 
 void MainWindow::followActiveSheet(PaperProperties *sheet)
 {
-    if (!paperCanvas)
-        return;
     // The title block is not regenerated here: a click must not change the
     // document outside any undo step (link changes and installs sync it).
-    GeneralSceneDescription *container = sheetContainerFor(sheet);
-    paperCanvas->setContentContainer(container);
+    if (sheet) {
+        showPaperSheet(sheet);
+        return;
+    }
+    if (!paperCanvas)
+        return;
+    paperCanvas->setContentContainer(nullptr);
     if (objectStack)
-        objectStack->setContainer(container);
-    if (isPaperworkMode() && document())
-        document()->setActiveContainer(container);
+        objectStack->setContainer(nullptr);
 }
 
 void MainWindow::onAutoSheetsRequested()

@@ -15,12 +15,14 @@ namespace {
 // An A3 landscape sheet with a grid of rectangles and a few texts.
 struct BusySheet
 {
-    BusySheet()
+    // columns x rows rectangles over the 4200 x 2970 sheet.
+    explicit BusySheet(int columns = 20, int rows = 10)
     {
         sheet = t.addSheet(QStringLiteral("Rig"));
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 20; ++x)
-                t.addRectangle(sheet, QRectF(100 + x * 200, 100 + y * 250, 150, 180));
+        const double w = 4000.0 / columns, h = 2500.0 / rows;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                t.addRectangle(sheet, QRectF(100 + x * w, 100 + y * h, w * 0.75, h * 0.72));
         for (int i = 0; i < 10; ++i)
             t.addText(sheet, QPointF(200 + i * 350, 2700), QStringLiteral("<p>Label %1</p>").arg(i));
         t.show(sheet);
@@ -63,5 +65,37 @@ void BM_SheetImage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SheetImage)->Args({1920, 0})->Args({1920, 1})->Args({6000, 0})->Unit(benchmark::kMillisecond);
+
+// A sheet showing 10 000 objects: an A3 PDF at 300 dpi and a 3840 x 2160 PNG.
+void BM_TenThousandObjectSheetPdf(benchmark::State &state)
+{
+    ensureBenchApplication();
+    BusySheet b(125, 80);
+    const QString out = b.dir.filePath(QStringLiteral("sheet.pdf"));
+    for (auto _ : state) {
+        const QString error = ExportDialog::exportSheetPdf(b.t.view.get(), b.sheet, {}, out, 300, Qt::white, QString());
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+    }
+    state.counters["bytes"] = double(QFileInfo(out).size());
+}
+BENCHMARK(BM_TenThousandObjectSheetPdf)->Unit(benchmark::kMillisecond);
+
+void BM_TenThousandObjectSheetPng(benchmark::State &state)
+{
+    ensureBenchApplication();
+    BusySheet b(125, 80);
+    test::RecordingExportDialog d(b.t.view.get(), b.t.sheets, b.sheet, b.t.activator(), QString(), ExportDialog::Png);
+    d.keepAspectCheck()->setChecked(false);
+    d.widthSpin()->setValue(3840);
+    d.heightSpin()->setValue(2160);
+    d.outputEdit()->setText(b.dir.filePath(QStringLiteral("sheet.png")));
+    for (auto _ : state) {
+        QString error;
+        if (!d.performExport(&error))
+            state.SkipWithError(qPrintable(error));
+    }
+}
+BENCHMARK(BM_TenThousandObjectSheetPng)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,6 +23,7 @@ PACKAGES=(
   libxtst-dev xdotool
   fonts-dejavu-core
   python3-ezdxf
+  qpdf poppler-utils
 )
 
 missing=()

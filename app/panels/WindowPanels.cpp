@@ -95,44 +95,6 @@ void LibraryPanel::setUserLibrary(UserLibraryStore *store)
     library = store;
 }
 
-SheetControlsWidget::SheetControlsWidget(QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
-    autoSheetsButton = new QToolButton(this);
-    autoSheetsButton->setObjectName(QStringLiteral("auto-sheets"));
-    autoSheetsButton->setText(tr("Auto Sheets\u2026"));
-    autoSheetsButton->setToolTip(
-        tr("Auto Sheets \u2014 suggest plan, 3D, trade and detail viewports and lay them out on new sheets"));
-    autoSheetsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    autoSheetsButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont bold = autoSheetsButton->font();
-    bold.setWeight(QFont::Bold);
-    autoSheetsButton->setFont(bold);
-    autoSheetsButton->setEnabled(false);
-    layout->addWidget(autoSheetsButton);
-    connect(autoSheetsButton, &QToolButton::clicked, this, &SheetControlsWidget::autoSheetsRequested);
-}
-
-Document *SheetControlsWidget::document() const
-{
-    return static_cast<Document *>(boundDocument.data());
-}
-
-void SheetControlsWidget::setDocument(Document *document)
-{
-    boundDocument = document;
-    sheet = nullptr;
-    autoSheetsButton->setEnabled(document != nullptr);
-}
-
-void SheetControlsWidget::setActiveSheetExternally(PaperProperties *active)
-{
-    sheet = active;
-}
-
 ModeSwitchWidget::ModeSwitchWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -163,22 +125,6 @@ void ModeSwitchWidget::setMode(int mode)
     const QSignalBlocker blocker(buttons);
     if (QAbstractButton *button = buttons->button(mode == Design ? Design : Paperwork))
         button->setChecked(true);
-}
-
-SheetsPanel::SheetsPanel(QWidget *parent)
-    : DocumentPanel(tr("Sheets"), parent)
-{
-    setObjectName(QStringLiteral("dock-sheets"));
-}
-
-void SheetsPanel::setSheetControls(SheetControlsWidget *sheetControls)
-{
-    controls = sheetControls;
-}
-
-void SheetsPanel::setPreviewCanvas(Canvas2DView *canvas)
-{
-    preview = canvas;
 }
 
 DocumentControlsPanel::DocumentControlsPanel(QWidget *parent)

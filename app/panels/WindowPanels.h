@@ -13,6 +13,7 @@
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
 #include "tools/snapping/SnapControls.h"
+#include "paperwork/ui/SheetControls.h"
 
 #include <QList>
 #include <QPointer>
@@ -219,27 +220,6 @@ private:
     QList<Row> entries;
 };
 
-// The sheet picker of the document controls.
-class SheetControlsWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit SheetControlsWidget(QWidget *parent = nullptr);
-    Document *document() const;
-    PaperProperties *activeSheet() const { return sheet; }
-    void setActiveSheetExternally(PaperProperties *sheet);
-public slots:
-    void setDocument(VRO::Document *document);
-signals:
-    void activeSheetChanged(VRO::PaperProperties *sheet);
-    void autoSheetsRequested();
-
-private:
-    QPointer<QObject> boundDocument;
-    PaperProperties *sheet = nullptr;
-    QToolButton *autoSheetsButton = nullptr;
-};
-
 // Design or Paperwork.
 class ModeSwitchWidget : public QWidget
 {
@@ -255,21 +235,6 @@ signals:
 
 private:
     QButtonGroup *buttons = nullptr;
-};
-
-class SheetsPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit SheetsPanel(QWidget *parent = nullptr);
-    SheetControlsWidget *sheetControls() const { return controls; }
-    Canvas2DView *previewCanvas() const { return preview; }
-    void setSheetControls(SheetControlsWidget *controls);
-    void setPreviewCanvas(Canvas2DView *canvas);
-
-private:
-    QPointer<SheetControlsWidget> controls;
-    Canvas2DView *preview = nullptr;
 };
 
 // The strip along the top: mode switch, split layout, 3D render mode and

@@ -278,6 +278,7 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
     double highest = -std::numeric_limits<double>::max();
     Tally departments;
     Tally objectTypes;
+    summary.objectRects.reserve(container->objectsLink().size());
     for (DocumentObject *member : container->objectsLink().linkedObjects()) {
         auto *object = qobject_cast<SceneObject *>(member);
         if (!object || !object->parentGroupLink().linkedId().isNull()

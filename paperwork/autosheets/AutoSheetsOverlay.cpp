@@ -293,7 +293,7 @@ void AutoSheetsOverlay::readControls()
     next.detailSize = sizeSlider->value();
     next.excludedDetails.clear();
     for (int i = 0; i < detailBoxes.size(); ++i)
-        if (detailBoxes.at(i)->isEnabled() && !detailBoxes.at(i)->isChecked())
+        if (detailBoxes.at(i)->isEnabledTo(detailList) && !detailBoxes.at(i)->isChecked())
             next.excludedDetails.insert(i);
     next.pageMode = pageModeCombo->currentData().toInt();
     next.paperSize = paperSizeCombo->currentData().toInt();
@@ -304,7 +304,8 @@ void AutoSheetsOverlay::readControls()
     options = next;
     viewsPerSheetSpin->setEnabled(options.pageMode == 1);
     sizeSlider->setEnabled(options.detailAreas);
-    detailList->setEnabled(options.detailAreas && !detailBoxes.isEmpty() && detailBoxes.first()->isEnabled());
+    // A disabled list reports its boxes disabled too: ask the boxes' own state.
+    detailList->setEnabled(options.detailAreas && !detailBoxes.isEmpty() && detailBoxes.first()->isEnabledTo(detailList));
     emit optionsChanged();
 }
 

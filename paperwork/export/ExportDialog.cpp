@@ -260,7 +260,7 @@ void ExportDialog::loadLastUsedSettings()
 {
     QSettings settings;
     m_format->setCurrentIndex(settings.value(QStringLiteral("Export/format"), 0).toInt());
-    m_background->setCurrentIndex(settings.value(QStringLiteral("Export/background"), 0).toInt());
+    m_background->setCurrentIndex(backgroundIndexToStore(settings.value(QStringLiteral("Export/background"), 0).toInt()));
     m_dpi->setValue(settings.value(QStringLiteral("Export/pdfDpi"), 300).toInt());
     m_width->setValue(settings.value(QStringLiteral("Export/imgWidth"), 1920).toInt());
     m_height->setValue(settings.value(QStringLiteral("Export/imgHeight"), 1080).toInt());
@@ -272,7 +272,7 @@ void ExportDialog::saveLastUsedSettings()
 {
     QSettings settings;
     settings.setValue(QStringLiteral("Export/format"), m_format->currentIndex());
-    settings.setValue(QStringLiteral("Export/background"), m_background->currentIndex());
+    settings.setValue(QStringLiteral("Export/background"), backgroundIndexToStore(m_background->currentIndex()));
     settings.setValue(QStringLiteral("Export/pdfDpi"), m_dpi->value());
     settings.setValue(QStringLiteral("Export/imgWidth"), m_width->value());
     settings.setValue(QStringLiteral("Export/imgHeight"), m_height->value());

@@ -37,6 +37,8 @@ public:
     static constexpr int kMaxDpi = 2400;
     // The longest side of the raster a PDF page holds, whatever the dpi.
     static constexpr int kMaxRasterSide = 8192;
+    // Any background outside the list draws white, so it is kept as White.
+    static constexpr int backgroundIndexToStore(int index) { return index >= White && index <= Transparent ? index : White; }
 
     ExportDialog(Canvas2DView *paperCanvas, QList<PaperProperties *> sheets, PaperProperties *initialSheet,
                  std::function<void(PaperProperties *)> activateSheet, const QString &documentPath, Format format,

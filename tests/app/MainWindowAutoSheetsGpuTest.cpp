@@ -136,7 +136,14 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
     window.onUndo();
     EXPECT_EQ(idsOf(doc), before);
     EXPECT_EQ(window.paperCanvasView()->contentContainer, nullptr);
-    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), nullptr);
+    // The bar falls back to the first sheet left, none of the removed ones.
+    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<PaperProperties *> left = PaperProperties::all(doc);
+            return bar->activeSheet() == (left.isEmpty() ? nullptr : left.first()) && bar->sheetList() == left;
+        },
+        2000));
     window.onRedo();
     EXPECT_EQ(idsOf(doc), kept);
 }

@@ -134,7 +134,7 @@ TEST_F(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)
     second->setPaperSize(8);
     second->setCustomSize(200, 900);
     const std::function<void(PaperProperties *)> show = [this](PaperProperties *sheet) {
-        window.showSheetOnPaperCanvas(sheet);
+        window.showPaperSheet(sheet, false);
     };
     struct Case
     {

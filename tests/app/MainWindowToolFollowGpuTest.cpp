@@ -748,6 +748,8 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         w.doc->clearUndos();
+        // A bar bound to a document always has a sheet active while one exists.
+        controls->setDocument(c.active ? w.doc : nullptr);
         controls->setActiveSheetExternally(c.active);
         window->populate(layout);
         emit window->applyToCurrentSheetRequested();

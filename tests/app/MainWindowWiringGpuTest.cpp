@@ -76,7 +76,10 @@ TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         w.doc->clearUndos();
-        w.window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(c.activeSheet ? sheet : nullptr);
+        // A bar bound to a document always has a sheet active while one exists.
+        SheetControlsWidget *bar = w.window.documentControlsPanel()->sheetControls();
+        bar->setDocument(c.activeSheet ? w.doc : nullptr);
+        bar->setActiveSheetExternally(c.activeSheet ? sheet : nullptr);
         emit paper->titleBlockLayoutDropRequested(c.source, layoutId);
         EXPECT_EQ(w.doc->undoStackNames(), c.expectedSteps);
         if (c.expectedSteps.isEmpty())

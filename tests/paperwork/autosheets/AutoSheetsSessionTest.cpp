@@ -477,3 +477,41 @@ TEST(AutoSheetsOverlay, StatusTexts)
     EXPECT_FALSE(overlay.owns(&host));
     EXPECT_FALSE(overlay.owns(nullptr));
 }
+
+TEST(AutoSheetsOverlay, DetailListComesBackWithItsChoicesAfterDetailAreasIsTurnedOffAndOn)
+{
+    AutoSheetLayout::SceneSummary summary;
+    summary.empty = false;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 5; ++i)
+            summary.objectRects << QRectF(k * 1000 + (i % 5) * 4, 0, 2, 2);
+    summary.bounds = QRectF(0, 0, 3000, 1000);
+    ASSERT_EQ(AutoSheetLayout::detailAreas(summary, 12).size(), 3);
+    QWidget host;
+    host.resize(900, 600);
+    AutoSheetLayout::Options options;
+    options.detailAreas = true;
+    options.detailSize = 12;
+    AutoSheetsOverlay overlay(&host, &summary, options);
+    QCheckBox *areas = boxNamed(&overlay, QStringLiteral("Detail areas (auto-detected)"));
+    QCheckBox *second = boxNamed(&overlay, QStringLiteral("Detail 2 (5 object(s))"));
+    ASSERT_NE(areas, nullptr);
+    ASSERT_NE(second, nullptr);
+    QWidget *list = second->parentWidget();
+    EXPECT_TRUE(list->isEnabled());
+    second->click();
+    EXPECT_EQ(overlay.currentOptions().excludedDetails, (QSet<int>{1}));
+
+    struct Step
+    {
+        const char *name;
+        bool listEnabled;
+    };
+    for (const Step &step : {Step{"off", false}, Step{"on again", true}, Step{"off", false}, Step{"on again", true}}) {
+        areas->click();
+        EXPECT_EQ(list->isEnabled(), step.listEnabled) << step.name;
+        EXPECT_EQ(overlay.currentOptions().detailAreas, step.listEnabled) << step.name;
+        // The box the user cleared stays excluded while the list is greyed.
+        EXPECT_EQ(overlay.currentOptions().excludedDetails, (QSet<int>{1})) << step.name;
+    }
+}

@@ -1,6 +1,7 @@
 #include "SheetExportSupport.h"
 
 #include "support/FileDialogAnswer.h"
+#include "support/ModalAnswer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,26 +30,17 @@ namespace {
 QString answerFileDialog(const QString &answer, const std::function<void()> &open)
 {
     QString title;
-    QTimer poll;
-    int tries = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++tries > 500)
-                poll.stop();
-            return;
-        }
-        poll.stop();
-        title = dialog->windowTitle();
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        VRO::test::typeFileDialogAnswer(dialog, answer);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    poll.start(10);
-    open();
+    VRO::test::answerModal<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            title = dialog->windowTitle();
+            if (answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            VRO::test::typeFileDialogAnswer(dialog, answer);
+            static_cast<QDialog *>(dialog)->accept();
+        },
+        open);
     return title;
 }
 

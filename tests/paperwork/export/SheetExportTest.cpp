@@ -4,6 +4,8 @@
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockStarter.h"
+#include "support/ChildProcess.h"
+#include "support/DocumentState.h"
 #include "support/WaitUntil.h"
 
 #include <QComboBox>
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -190,6 +194,79 @@ TEST_F(SheetExport, PdfRasterFollowsTheResolutionUpToItsBound)
     }
 }
 
+// The PDF as outside readers see it: qpdf and poppler from the system.
+TEST_F(SheetExport, PdfPassesOutsideCheckersAndMatchesTheRasterisedSheet)
+{
+    for (const char *tool : {"qpdf", "pdfinfo", "pdfimages", "pdftoppm"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
+    const std::string before = test::documentState(t.doc);
+    const bool modifiedBefore = t.doc.isModified();
+    struct Case
+    {
+        int dpi;
+        int longestSide; // pixels of the page's one raster
+    };
+    const Case cases[] = {{150, int(std::lround(420 / 25.4 * 150))}, {2400, ExportDialog::kMaxRasterSide}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const QString out = path(QStringLiteral("checked-%1.pdf").arg(c.dpi));
+        ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, out, c.dpi, Qt::white, QString()), QString());
+
+        const ChildResult check = runChild(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+        EXPECT_TRUE(check.finished && check.exitCode == 0) << check.out.toStdString() << check.err.toStdString();
+
+        const ChildResult info = runChild(QStringLiteral("pdfinfo"), {out});
+        ASSERT_TRUE(info.finished && info.exitCode == 0) << info.err.toStdString();
+        const QString text = QString::fromUtf8(info.out);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^Creator:\\s+Tarnwick$"),
+                                                     QRegularExpression::MultilineOption)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"),
+                                                     QRegularExpression::MultilineOption)));
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(text);
+        ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+        EXPECT_NEAR(size.captured(1).toDouble(), 420 / 25.4 * 72.0, 1.0);
+        EXPECT_NEAR(size.captured(2).toDouble(), 297 / 25.4 * 72.0, 1.0);
+
+        // One image, not lossy-coded, no side over the bound.
+        const ChildResult images = runChild(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out});
+        ASSERT_TRUE(images.finished && images.exitCode == 0);
+        QStringList rows = QString::fromUtf8(images.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        ASSERT_EQ(rows.size(), 1) << images.out.toStdString();
+        const QStringList columns = rows.first().simplified().split(QLatin1Char(' '));
+        ASSERT_GE(columns.size(), 10);
+        const int width = columns.at(3).toInt(), height = columns.at(4).toInt();
+        EXPECT_LE(std::max(width, height), ExportDialog::kMaxRasterSide);
+        EXPECT_NEAR(std::max(width, height), c.longestSide, c.dpi / 72 + 1);
+        EXPECT_FALSE(QStringList({"jpeg", "jpx", "jbig2", "ccitt"}).contains(columns.at(9))) << columns.at(9).toStdString();
+    }
+
+    // Poppler's rendering against the sheet rasterised on the CPU.
+    const QString out = path(QStringLiteral("checked-150.pdf"));
+    const ChildResult render = runChild(QStringLiteral("pdftoppm"),
+                                        {QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-scale-to"), QStringLiteral("420"), out,
+                                         path(QStringLiteral("poppler"))});
+    ASSERT_TRUE(render.finished && render.exitCode == 0) << render.err.toStdString();
+    const QImage poppler = QImage(path(QStringLiteral("poppler.png"))).convertToFormat(QImage::Format_ARGB32);
+    const QImage ours = t.view->renderPagePreview(420).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(poppler.isNull());
+    ASSERT_EQ(poppler.size(), ours.size());
+    double difference = 0.0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            difference += std::abs(qGray(poppler.pixel(x, y)) - qGray(ours.pixel(x, y)));
+    EXPECT_LT(difference / (ours.width() * ours.height()), 8.0);
+    EXPECT_TRUE(dark(pixelAt(poppler, poppler.rect(), kRectCentre)));
+    EXPECT_TRUE(light(pixelAt(poppler, poppler.rect(), kEmpty)));
+
+    // None of it changed the document.
+    EXPECT_EQ(test::documentState(t.doc), before);
+    EXPECT_EQ(t.doc.isModified(), modifiedBefore);
+}
+
 TEST_F(SheetExport, ImagesHaveTheChosenSizeWithTheSheetCentred)
 {
     struct Case
@@ -348,6 +425,39 @@ TEST_F(SheetExport, SuccessfulExportIsOpenedAndRemembered)
     EXPECT_EQ(settings.value(QStringLiteral("Export/format")).toInt(), 2);
     EXPECT_EQ(settings.value(QStringLiteral("Export/jpgQuality")).toInt(), 55);
     EXPECT_EQ(settings.value(QStringLiteral("Export/lastDir")).toString(), QFileInfo(out).absolutePath());
+}
+
+TEST_F(SheetExport, ABackgroundOutsideTheListIsDrawnAndRememberedAsWhite)
+{
+    // A preset may name a background the list lacks; the export draws white.
+    auto d = dialog(ExportDialog::Png);
+    QFile preset(path(QStringLiteral("b7.json")));
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write(R"({"background": 7})");
+    preset.close();
+    ASSERT_TRUE(d->loadPresetFile(preset.fileName()));
+    ASSERT_EQ(d->backgroundCombo()->currentIndex(), -1);
+    const QString out = path(QStringLiteral("b7.png"));
+    d->outputEdit()->setText(out);
+    d->onExport();
+    ASSERT_TRUE(d->warnings.isEmpty()) << d->warnings.join(QLatin1Char('\n')).toStdString();
+    const QImage image(out);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Export/background")).toInt(), 0);
+
+    // Whatever an earlier run stored, the next dialog opens on a listed background.
+    struct Case
+    {
+        QVariant stored;
+        int shown;
+    };
+    const Case cases[] = {{-1, 0}, {3, 0}, {99, 0}, {QStringLiteral("black"), 0}, {1, 1}, {2, 2}};
+    for (const Case &c : cases) {
+        QSettings().setValue(QStringLiteral("Export/background"), c.stored);
+        EXPECT_EQ(dialog(ExportDialog::Png)->backgroundCombo()->currentIndex(), c.shown)
+            << c.stored.toString().toStdString();
+    }
 }
 
 TEST_F(SheetExport, TitleBlocksPrintDuringTheExportOnlyAndTheModifiedFlagIsKept)
