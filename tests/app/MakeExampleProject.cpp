@@ -57,9 +57,11 @@ const char kFixtureXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // Seen from above: the head's round lens inside the square base.
-const char kSymbolSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30" viewBox="0 0 30 30">
-<rect x="1" y="1" width="28" height="28" fill="#d8d8d8" stroke="#202020" stroke-width="1"/>
-<circle cx="15" cy="15" r="10" fill="#ffffff" stroke="#202020" stroke-width="1"/>
+// Seen from above, in tenths of a millimetre: the head's round lens inside
+// the 30 cm square base.
+const char kSymbolSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">
+<rect x="5" y="5" width="290" height="290" fill="#d8d8d8" stroke="#202020" stroke-width="12"/>
+<circle cx="150" cy="150" r="105" fill="#ffffff" stroke="#202020" stroke-width="12"/>
 </svg>
 )";
 
@@ -85,7 +87,8 @@ int main(int argc, char **argv)
     if (!store.create(path))
         return fail(store.lastError());
 
-    // The deck's front edge lies on y = 0, its centre line on x = 0.
+    // Plan y grows down the screen: the deck spans y 0 to 8 m, its front edge
+    // at the bottom, its centre line on x = 0.
     Ops::StageDeckParams deck;
     deck.width = 12 * kMetre;
     deck.depth = 8 * kMetre;
@@ -97,7 +100,7 @@ int main(int argc, char **argv)
     // Twelve metres of 30 cm box truss, 1.5 m in front of the deck at 6 m.
     Ops::TrussProfile profile;
     profile.name = QStringLiteral("Front Truss");
-    const double trussY = -1.5 * kMetre, trussZ = 6 * kMetre;
+    const double trussY = 9.5 * kMetre, trussZ = 6 * kMetre;
     if (!Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0))
         return fail(QStringLiteral("the truss was refused"));
 
@@ -111,13 +114,13 @@ int main(int argc, char **argv)
         Ops::OperationTransaction transaction(&document, QStringLiteral("Place Fixtures"));
         Asset *symbol = nullptr;
         for (int i = 0; i < 6; ++i) {
-            const QPointF at((-5.0 + 2.0 * i) * kMetre, trussY);
+            // Hung off the front chord, so the plan shows each beside the truss.
+            const QPointF at((-5.0 + 2.0 * i) * kMetre, trussY + 0.35 * kMetre);
             const auto built = GdtfLibraryImporter::buildFixtureInDocument(&document, fixture, at, &store.assetStore(),
                                                                            true, symbol, nullptr, 0);
             if (!built.device || !built.hasParts)
                 return fail(QStringLiteral("fixture %1 was not built").arg(i + 1));
             symbol = built.symbolAsset;
-            // Hung under the truss's bottom chords.
             built.device->setLocation({at.x(), at.y(), trussZ - profile.height / 2.0});
             built.device->setLabel(QStringLiteral("Wash %1").arg(i + 1));
             fixtures << built.device;
@@ -126,9 +129,24 @@ int main(int argc, char **argv)
     if (!dmxPatchSequentially(&document, fixtures, 1, 1) || !dmxRenumberUnits(&document, fixtures, 1))
         return fail(QStringLiteral("the fixtures were not patched"));
 
-    if (!Ops::drawText(&document, QRectF(-6 * kMetre, 9.5 * kMetre, 12 * kMetre, 1 * kMetre),
-                       QStringLiteral("Example stage: 12 m x 8 m, front truss with six fixtures")))
+    TextObject *title = Ops::drawText(&document, QRectF(-6 * kMetre, -2.5 * kMetre, 12 * kMetre, 1.5 * kMetre),
+                                      QStringLiteral("Example stage: 12 m x 8 m, front truss with six fixtures"));
+    if (!title)
         return fail(QStringLiteral("the title was refused"));
+    {
+        Ops::OperationTransaction transaction(&document, QStringLiteral("Title Size"));
+        title->setFontSize(13.0);
+    }
+
+    // Opens on the plan, framed on all of it in a window of common size
+    // (zoom is widget pixels per scene unit).
+    Document::FrameView view;
+    view.valid = true;
+    view.is3D = false;
+    view.cx = 0.0;
+    view.cy = 3.75 * kMetre;
+    view.zoom = 0.0034;
+    document.setFrameView(0, view);
 
     if (!store.save(&document))
         return fail(store.lastError());

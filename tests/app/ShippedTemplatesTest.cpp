@@ -210,7 +210,7 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("Example.VRO"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_SHIPPED_EXAMPLE), copy));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
 
     DocumentStore store;
@@ -265,6 +265,13 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
     }
     EXPECT_EQ(taken.size(), 6u) << "two fixtures share an address";
     EXPECT_TRUE(computeDmxCollisions(fixtures).isEmpty());
+
+    // Opens on the plan centred on the deck, not on an empty stretch of world.
+    const Document::FrameView view = h.doc.frameView(0);
+    EXPECT_TRUE(view.valid);
+    EXPECT_FALSE(view.is3D);
+    EXPECT_TRUE(deck.contains(QPointF(view.cx, view.cy)));
+    EXPECT_GT(view.zoom, 0.0);
 
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0]->richText().contains(QStringLiteral("12 m x 8 m"))) << texts[0]->richText().toStdString();
