@@ -1,4 +1,13 @@
 #include "app/ShippedTemplates.h"
+#include "render2d/providers/ProviderTestSupport.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/DmxPatch.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/StageObject.h"
+#include "storage/DocumentStore.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +18,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <set>
 
 using namespace VRO;
 
@@ -152,4 +164,115 @@ TEST_F(Templates, ExampleShownFlag)
     EXPECT_TRUE(QSettings().value(QStringLiteral("Beta/exampleShown")).toBool());
     QSettings().remove(QStringLiteral("Beta/exampleShown"));
     EXPECT_FALSE(ShippedTemplates::exampleShown());
+}
+
+namespace {
+
+// Every object below `object` (itself included), through group members.
+void forEachInside(DocumentObject *object, const std::function<void(DocumentObject *)> &visit)
+{
+    if (!object)
+        return;
+    visit(object);
+    if (auto *group = qobject_cast<SceneGroup *>(object))
+        for (DocumentObject *member : group->childrenLink().linkedObjects())
+            forEachInside(member, visit);
+}
+
+bool drawsOnThePlan(const test::ProviderHarness &h, DocumentObject *object)
+{
+    bool drawn = false;
+    forEachInside(object, [&](DocumentObject *o) {
+        const Renderable2D *r = h.record(o);
+        if (r && r->isShown() && (!r->worldPath.isEmpty() || r->hasProjectedContent()))
+            drawn = true;
+    });
+    return drawn;
+}
+
+bool hasSolidParts(DocumentObject *object)
+{
+    bool solid = false;
+    forEachInside(object, [&](DocumentObject *o) {
+        if (auto *part = qobject_cast<SceneObject3D *>(o); part && !part->meshVertices().empty())
+            solid = true;
+    });
+    return solid;
+}
+
+} // namespace
+
+// The project a new user sees first is what its title says: a 12 m x 8 m deck,
+// a truss, six drawn and patched fixtures.
+TEST(ShippedExample, HoldsWhatItsTitleSays)
+{
+    constexpr double kMetre = 10000.0; // scene units
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("Example.VRO"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO"), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+
+    DocumentStore store;
+    ASSERT_TRUE(store.open(copy)) << store.lastError().toStdString();
+    test::ProviderHarness h(&store.assetStore());
+    ASSERT_TRUE(store.load(&h.doc, false, true)) << store.lastError().toStdString();
+    for (const auto &object : h.doc.objects())
+        if (auto *group = qobject_cast<SceneGroup *>(object.get()))
+            h.adoptMembers(group);
+    test::ProviderHarness::processEvents();
+
+    QList<StageObject *> stages;
+    QList<RigMemberObject *> trusses;
+    QList<DocumentObject *> fixtures;
+    QList<TextObject *> texts;
+    for (const auto &object : h.doc.objects()) {
+        if (auto *s = qobject_cast<StageObject *>(object.get()))
+            stages << s;
+        else if (auto *t = qobject_cast<RigMemberObject *>(object.get()))
+            trusses << t;
+        else if (auto *f = qobject_cast<LightingDevice *>(object.get()))
+            fixtures << f;
+        else if (auto *x = qobject_cast<TextObject *>(object.get()))
+            texts << x;
+    }
+
+    ASSERT_EQ(stages.size(), 1);
+    ASSERT_NE(stages[0]->plan(), nullptr);
+    EXPECT_DOUBLE_EQ(stages[0]->plan()->schemaFloat(QStringLiteral("width"), 0.0), 12 * kMetre);
+    EXPECT_DOUBLE_EQ(stages[0]->plan()->schemaFloat(QStringLiteral("depth"), 0.0), 8 * kMetre);
+    const QRectF deck = h.record(stages[0]->plan()) ? h.record(stages[0]->plan())->worldBounds : QRectF();
+    EXPECT_NEAR(deck.width(), 12 * kMetre, 0.01 * kMetre);
+    EXPECT_NEAR(deck.height(), 8 * kMetre, 0.01 * kMetre);
+    EXPECT_TRUE(hasSolidParts(stages[0]));
+
+    ASSERT_EQ(trusses.size(), 1);
+    ASSERT_NE(trusses[0]->equipment(), nullptr);
+    EXPECT_DOUBLE_EQ(trusses[0]->equipment()->schemaFloat(QStringLiteral("length"), 0.0), 12 * kMetre);
+    EXPECT_TRUE(drawsOnThePlan(h, trusses[0]));
+
+    ASSERT_EQ(fixtures.size(), 6);
+    std::set<std::pair<int, int>> taken;
+    for (DocumentObject *fixture : fixtures) {
+        SCOPED_TRACE(fixture->label().toStdString());
+        EXPECT_TRUE(drawsOnThePlan(h, fixture));
+        EXPECT_TRUE(hasSolidParts(fixture));
+        const DmxPatchInfo patch = dmxPatchInfo(fixture);
+        EXPECT_TRUE(patch.valid);
+        EXPECT_GE(patch.universe, 1);
+        EXPECT_GE(patch.address, 1);
+        taken.insert({patch.universe, patch.address});
+    }
+    EXPECT_EQ(taken.size(), 6u) << "two fixtures share an address";
+    EXPECT_TRUE(computeDmxCollisions(fixtures).isEmpty());
+
+    // Opens on the plan centred on the deck, not on an empty stretch of world.
+    const Document::FrameView view = h.doc.frameView(0);
+    EXPECT_TRUE(view.valid);
+    EXPECT_FALSE(view.is3D);
+    EXPECT_TRUE(deck.contains(QPointF(view.cx, view.cy)));
+    EXPECT_GT(view.zoom, 0.0);
+
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0]->richText().contains(QStringLiteral("12 m x 8 m"))) << texts[0]->richText().toStdString();
 }
