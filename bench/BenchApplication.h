@@ -7,7 +7,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
-inline void ensureBenchApplication()
+// platform: the Qt platform plugin, offscreen unless a bench draws on a GPU.
+inline void ensureBenchApplication(const char *platform = "offscreen")
 {
     static QTemporaryDir home;
     static int argc = 1;
@@ -15,7 +16,7 @@ inline void ensureBenchApplication()
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance())
         return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", platform);
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     static QApplication app(argc, argv);
 }

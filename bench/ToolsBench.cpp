@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
@@ -20,15 +21,7 @@ namespace {
 
 void ensureApplication()
 {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    static QApplication app(argc, argv);
+    ensureBenchApplication();
 }
 
 // 100 000 records: short polylines spread over a plan, a quarter of them

@@ -1,5 +1,6 @@
 // The 3D view's rebuild, hidden-line bake and capture. Needs an X server
 // (DISPLAY) for the GPU parts; the bake parts run anywhere.
+#include "BenchApplication.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
@@ -20,15 +21,7 @@ namespace {
 
 void ensureApplication()
 {
-    static QTemporaryDir home;
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    static QApplication app(argc, argv);
+    ensureBenchApplication(qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
 }
 
 struct Plan : QObject
