@@ -398,10 +398,10 @@ std::vector<QJsonObject> serializeText(const TextObject &text, double s, const Q
     // The object's location is the top left of its box; a DXF text stands on
     // the baseline of its line. The drawing importer moves a text up by the
     // font's ascent at this pixel size: the same font moves it back down, and
-    // each further line one line spacing lower, along the rotation.
-    QFont font;
-    if (!text.fontFamily().isEmpty())
-        font.setFamily(text.fontFamily());
+    // each further line one line spacing lower, along the rotation. The file's
+    // one text style names the "txt" font, which the reader takes as Arial, so
+    // that is the font measured here, whatever this text's own family.
+    QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(1, int(std::min(sceneHeight, 1e6))));
     const QFontMetricsF metrics(font);
     const double theta = world.rotation.z;

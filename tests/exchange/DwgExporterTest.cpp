@@ -298,7 +298,8 @@ TEST_F(DwgExporterTest, SmallDrawingReadsBackInBothReaders)
 
     // One text per line, each on its baseline: the box's top left (1, -2)
     // lowered by the font's ascent, the second line one line spacing lower.
-    QFont font;
+    // The font is the one the file's text style gives back on import.
+    QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12 * 254);
     const QFontMetricsF metrics(font);
     const double height = 12 * 254 / 10.0;
