@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace VRO::DataTagFields {
 
@@ -268,6 +270,41 @@ QString dropMarkedParagraphs(const QString &text)
 
 } // namespace
 
+namespace {
+
+// A text split once into its plain runs and parsed tokens: thousands of tags
+// share a few style texts, so the scan and the parse are done per text, not
+// per tag.
+struct TemplatePiece
+{
+    QString plain;
+    bool isToken = false;
+    QString content;
+    ParsedToken token;
+};
+
+// Shared, so a resolve that reaches another text while this one is read
+// cannot free the pieces under it.
+std::shared_ptr<const std::vector<TemplatePiece>> templateOf(const QString &html)
+{
+    constexpr qsizetype kMaxTemplates = 256;
+    thread_local QHash<QString, std::shared_ptr<const std::vector<TemplatePiece>>> templates;
+    if (const auto found = templates.constFind(html); found != templates.constEnd())
+        return *found;
+    if (templates.size() >= kMaxTemplates)
+        templates.clear();
+    auto pieces = std::make_shared<std::vector<TemplatePiece>>();
+    forEachFieldToken(
+        html, [&](QStringView run) { pieces->push_back({run.toString(), false, {}, {}}); },
+        [&](QStringView content) {
+            pieces->push_back({{}, true, content.toString(), FieldResolver::parseToken(content)});
+        });
+    templates.insert(html, pieces);
+    return pieces;
+}
+
+} // namespace
+
 ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
 {
     ResolvedHtml result;
@@ -285,16 +322,14 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
         else if (whenEmpty == 3)
             result.emptyShape = true;
     };
-    forEachFieldToken(
-        html, [&](QStringView run) { out += run; },
-        [&](QStringView content) {
+    const auto resolveToken = [&](const TemplatePiece &piece) {
             if (inputs.showTokens) {
                 out += QLatin1Char('{');
-                out += content;
+                out += piece.content;
                 out += QLatin1Char('}');
                 return;
             }
-            const ParsedToken token = FieldResolver::parseToken(content);
+            const ParsedToken &token = piece.token;
             if (token.key.isEmpty())
                 return;
             const bool objectToken = token.key.startsWith(QLatin1String("object."));
@@ -324,7 +359,14 @@ ResolvedHtml resolveHtml(const QString &html, const ResolveInputs &inputs)
             } else {
                 emptyRule(token.options.whenEmpty);
             }
-        });
+        };
+    const auto pieces = templateOf(html);
+    for (const TemplatePiece &piece : *pieces) {
+        if (piece.isToken)
+            resolveToken(piece);
+        else
+            out += piece.plain;
+    }
     result.html = out.contains(hideLineMarker()) ? dropMarkedParagraphs(out) : out;
     return result;
 }

@@ -9,6 +9,7 @@
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,9 +333,14 @@ bool DataTagInstance::isDetached() const
 void DataTagInstance::recompute()
 {
     CompositeObject::recompute();
-    if (const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject()))
-        setAttachmentValid(m_targetObject.linkedObject() &&
-                           viewport->scopeContains(UniqueId::fromString(m_sourceObjectId.value())));
+    const auto *viewport = qobject_cast<const Viewport *>(m_viewport.linkedObject());
+    if (!viewport)
+        return;
+    const UniqueId targetId = m_targetObject.linkedId();
+    const bool valid = !targetId.isNull() && ViewportTagBridge::shows(viewport, targetId);
+    // An unchanged value stays unwritten, so a recompute never dirties the document.
+    if (valid != m_attachmentValid.value())
+        setAttachmentValid(valid);
 }
 
 QHash<QString, QString> DataTagInstance::overrideMap() const

@@ -66,8 +66,7 @@ bool DataTagStyle::appliesTo(const Asset *style, const DocumentObject *object)
     if (!type)
         return false;
     return type->displayPath().contains(filter, Qt::CaseInsensitive)
-           || type->label().compare(filter, Qt::CaseInsensitive) == 0
-           || type->name().compare(filter, Qt::CaseInsensitive) == 0;
+           || type->label().compare(filter, Qt::CaseInsensitive) == 0;
 }
 
 QList<DataTagInstance *> DataTagStyle::tagsUsing(Document *document, const Asset *style)

@@ -314,8 +314,11 @@ QString FieldResolver::applyOptions(const QString &value, const FieldOptions &gi
     options.decimals = std::min(options.decimals, kMaxDigits);
     options.leadingZeros = std::clamp(options.leadingZeros, 0, kMaxDigits);
     QString out = value;
+    // Reading the number is the costly part of most texts; only quantities
+    // and a precision ever reformat it.
+    const bool reformats = kind == QuantityKind::Length || kind == QuantityKind::Angle || options.decimals >= 0;
     bool number = false;
-    const double v = value.toDouble(&number);
+    const double v = reformats ? value.toDouble(&number) : 0.0;
     if (number) {
         if (kind == QuantityKind::Length) {
             const SceneUnits *units = SceneUnits::instance();
