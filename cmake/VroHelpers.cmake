@@ -43,10 +43,11 @@ function(vro_add_test name)
     if(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos")
       list(APPEND fixture_props RESOURCE_LOCK x_server_shared_state COST 1000)
     endif()
-    # Input focus and key state belong to the whole X server, and any window
-    # another suite shows takes the focus: suites that press keys into their
-    # own window through the test extension get a server of their own.
-    if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus")
+    # Input focus, key state and what lies under a screen point belong to the
+    # whole X server, and any window another suite shows changes them: suites
+    # that press keys into their own window through the test extension, or
+    # ask which widget is at a point, get a server of their own.
+    if(text MATCHES "XTestFakeKeyEvent|XSetInputFocus|QApplication::widgetAt")
       set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh)
     endif()
