@@ -15,6 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::atomic<std::uint64_t> g_releasedPolls{0};
+
 // The watchdog thread and the run it watches. Never destroyed: the thread
 // waits for the next run until the process ends.
 struct Watchdog
@@ -74,6 +76,7 @@ struct Watchdog
                 if (!escape.down || !escape.ours) {
                     // Released, or held in another program's window.
                     escapeReady = true;
+                    g_releasedPolls.fetch_add(1, std::memory_order_relaxed);
                 } else if (escapeReady) {
                     fire = RunWatcher::Escape;
                     escapeReady = false;
@@ -148,6 +151,11 @@ void RunWatcher::stop()
 RunWatcher::Reason RunWatcher::reason() const
 {
     return Reason(watchdog().reason.load());
+}
+
+std::uint64_t RunWatcher::releasedPolls()
+{
+    return g_releasedPolls.load(std::memory_order_relaxed);
 }
 
 } // namespace VRO::Scripting::detail

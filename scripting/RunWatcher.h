@@ -32,6 +32,10 @@ public:
     // Why the last interrupt of this run fired.
     Reason reason() const;
 
+    // How many polls, over all runs, found Escape up or outside our windows:
+    // what a caller waits on to know a release was seen.
+    static std::uint64_t releasedPolls();
+
     static constexpr std::chrono::milliseconds kPoll{50};
     static constexpr std::chrono::milliseconds kRepeat{1000};
 

@@ -809,7 +809,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         w.doc->clearUndos();
         window->populate(nullptr);
         const int starter = combo->findText(QStringLiteral("Standard (starter)"));
-        ASSERT_GE(starter, 0) << "listed while the document has no standard layout";
+        ASSERT_NE(starter, -1) << "not listed while the document has no standard layout";
         combo->setCurrentIndex(starter);
         c.apply();
         EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});

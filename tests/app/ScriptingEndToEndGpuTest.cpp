@@ -124,7 +124,7 @@ TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
     EXPECT_EQ(sameFrameDiffers, 0);
     EXPECT_GT(lineInk, 50) << "the line is drawn";
     EXPECT_TRUE(slow.ok) << slow.error.toStdString();
-    EXPECT_GE(reportsBeforeSlow, 0);
+    ASSERT_NE(reportsBeforeSlow, -1) << "the hang reports were never counted before the slow script";
     EXPECT_EQ(reportsAfterSlow, reportsBeforeSlow) << "the 3 s script counted as a hang";
 
     QFile unregistered(marker);

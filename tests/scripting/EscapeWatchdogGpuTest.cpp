@@ -1,8 +1,10 @@
 // Escape stops a running script only when it is pressed anew in one of our
 // windows; the keys come through the X server's test extension.
+#include "scripting/RunWatcher.h"
 #include "scripting/ScriptRunner.h"
 
 #include "scene/data/document/Document.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +27,12 @@ using namespace VRO::Scripting;
 
 namespace {
 
-// Polls from a helper thread, which has no event loop of its own.
+// From the key-pressing thread, which has no event loop of its own.
 bool waitForFile(const QString &path, std::chrono::seconds bound)
 {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!QFileInfo::exists(path)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return test::waitUntilOffThread([&] { return QFileInfo::exists(path); }, int(bound.count() * 1000));
 }
+
 
 void setEscape(Display *display, bool down)
 {
@@ -43,22 +40,28 @@ void setEscape(Display *display, bool down)
     XSync(display, False);
 }
 
+// Lets the key up until the watchdog has seen it up, as a hand's release is,
+// or the run has ended and nothing watches any more.
+void releaseEscape(Display *display, const std::atomic<bool> &runEnded)
+{
+    const std::uint64_t before = detail::RunWatcher::releasedPolls();
+    setEscape(display, false);
+    test::waitUntilOffThread([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
+}
+
 bool focusWindow(Display *display, Window window)
 {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    return test::waitUntil([&] {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
-            XSync(display, False);
-            Window focus = 0;
-            int revert = 0;
-            XGetInputFocus(display, &focus, &revert);
-            if (focus == window)
-                return true;
-        }
-        QTest::qWait(10);
-    }
-    return false;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == window;
+    }, 2000);
 }
 
 TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
@@ -107,18 +110,12 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
             if (!own)
                 return;
             if (waitForFile(phase, std::chrono::seconds(30))) {
-                if (c.heldBeforeRun) {
-                    setEscape(own, false);
-                    // Up for as long as a hand lifts a key: several of the
-                    // watchdog's polls.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
+                if (c.heldBeforeRun)
+                    releaseEscape(own, runEnded);
                 setEscape(own, true);
                 keysSent = true;
                 QFile(pressed).open(QIODevice::WriteOnly);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (!runEnded && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                test::waitUntilOffThread([&] { return runEnded.load(); }, 30000);
             }
             setEscape(own, false);
             XCloseDisplay(own);
@@ -191,15 +188,11 @@ TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
                 break;
             setEscape(own, true);
             ++presses;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!runEnded && !QFileInfo::exists(waiting + QString::number(press + 1)) &&
-                   std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            setEscape(own, false);
+            test::waitUntilOffThread(
+                [&] { return runEnded || QFileInfo::exists(waiting + QString::number(press + 1)); }, 30000);
+            releaseEscape(own, runEnded);
             if (runEnded)
                 break;
-            // Up for as long as a hand lifts a key.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         XCloseDisplay(own);
     });

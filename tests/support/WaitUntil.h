@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace VRO::test {
 
@@ -16,6 +18,18 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     clock.start();
     while (!condition() && clock.elapsed() < ms)
         QTest::qWait(10);
+    return condition();
+}
+
+// The same for a thread with no event loop of its own (one that drives
+// input beside the GUI thread): polls `condition` until it holds or `ms`
+// have passed.
+inline bool waitUntilOffThread(const std::function<bool()> &condition, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return condition();
 }
 

@@ -21,7 +21,6 @@ namespace {
 
 const QString kTarnwick = QStringLiteral(VRO_TARNWICK);
 
-#ifdef VRO_IMPORT_DRIVER_DIR
 const QString kData = QStringLiteral(VRO_TEST_DATA_DIR);
 
 // 200 × 100 px: a red square and a blue circle.
@@ -76,7 +75,6 @@ QProcessEnvironment userEnvironment(const QString &script)
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tarnwickimportdriver:") + script);
     return env;
 }
-#endif
 
 } // namespace
 
@@ -91,9 +89,6 @@ TEST(TarnwickImport, WorkersSitBesideTheProgram)
 
 TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
 {
-#ifndef VRO_IMPORT_DRIVER_DIR
-    GTEST_SKIP() << "the window driver needs the shared-library build";
-#else
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString svg = dir.filePath(QStringLiteral("shapes.svg"));
@@ -229,5 +224,4 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
     EXPECT_TRUE(all.value("framed").toBool());
     for (const QRectF &content : contents)
         EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
-#endif
 }

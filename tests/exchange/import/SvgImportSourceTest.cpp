@@ -256,8 +256,7 @@ TEST(SvgImportSource, ApplyWithNothingBuildableFails)
 TEST(SvgImportSource, LibrsvgTestFilesPassWithinATimeLimit)
 {
     const QString root = QStringLiteral("/usr/libexec/installed-tests/RSVG/fixtures");
-    if (!QFileInfo::exists(root))
-        GTEST_SKIP() << "librsvg2-tests is not installed";
+    ASSERT_TRUE(QFileInfo::exists(root)) << "librsvg2-tests is not installed (scripts/deps.sh installs it)";
     registerDocumentTypes();
     int files = 0;
     qint64 slowest = 0;

@@ -198,8 +198,8 @@ TEST_F(SheetExport, PdfRasterFollowsTheResolutionUpToItsBound)
 TEST_F(SheetExport, PdfPassesOutsideCheckersAndMatchesTheRasterisedSheet)
 {
     for (const char *tool : {"qpdf", "pdfinfo", "pdfimages", "pdftoppm"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is not installed (scripts/deps.sh installs it)";
     const std::string before = test::documentState(t.doc);
     const bool modifiedBefore = t.doc.isModified();
     struct Case
