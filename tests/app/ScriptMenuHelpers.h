@@ -4,6 +4,11 @@
 // actions and a pixel comparison of two grabs.
 #include "app/FramelessTitleBar.h"
 #include "app/MainWindow.h"
+#include "app/ShippedTemplates.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scripting/ScriptManager.h"
+#include "settings/AppConfig.h"
+#include "settings/ConfigFile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +18,24 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 
 namespace VRO::scriptwindow {
+
+// A start as after the first one (no beta notice, no example) with the
+// Scripts menu reading `scriptsDir`.
+inline void prepareScriptedStart(const QString &scriptsDir)
+{
+    qputenv("VRO_NO_LEARNED_PROGRESS", "1");
+    registerDocumentTypes();
+    QSettings().clear();
+    QFile::remove(configFilePath());
+    AppConfig config;
+    config.dismissedDisclaimerVersion = 1;
+    config.save();
+    ShippedTemplates::markExampleShown();
+    Scripting::ScriptManager::instance().scriptsDir = scriptsDir;
+}
 
 inline void writeFile(const QString &path, const QByteArray &text)
 {

@@ -37,19 +37,10 @@ using namespace scriptwindow;
 
 TEST(ScriptObjectsEndToEnd, MenuScriptDrawsAndMovesACircleThatOneUndoTakesAway)
 {
-    qputenv("VRO_NO_LEARNED_PROGRESS", "1");
-    registerDocumentTypes();
-    QSettings().clear();
-    QFile::remove(configFilePath());
-    AppConfig config;
-    config.dismissedDisclaimerVersion = 1;
-    config.save();
-    ShippedTemplates::markExampleShown();
-
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    prepareScriptedStart(dir.filePath(QStringLiteral("scripts")));
     Scripting::ScriptManager &scripts = Scripting::ScriptManager::instance();
-    scripts.scriptsDir = dir.filePath(QStringLiteral("scripts"));
     writeFile(scripts.scriptsDir + QStringLiteral("/circle_move.py"),
               "c = vro.ops.draw.circle((0, 0), 300)\n"
               "c.move(200, 0)\n");

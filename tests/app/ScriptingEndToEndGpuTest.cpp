@@ -36,20 +36,11 @@ using namespace scriptwindow;
 
 TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
 {
-    qputenv("VRO_NO_LEARNED_PROGRESS", "1");
     qputenv("VRO_HANG_THRESHOLD_MS", "1000");
-    registerDocumentTypes();
-    QSettings().clear();
-    QFile::remove(configFilePath());
-    AppConfig config;
-    config.dismissedDisclaimerVersion = 1;
-    config.save();
-    ShippedTemplates::markExampleShown();
-
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    prepareScriptedStart(dir.filePath(QStringLiteral("scripts")));
     Scripting::ScriptManager &scripts = Scripting::ScriptManager::instance();
-    scripts.scriptsDir = dir.filePath(QStringLiteral("scripts"));
     writeFile(scripts.scriptsDir + QStringLiteral("/draw_line.py"), "vro.add_line(-200, 0, 200, 0)\n");
     writeFile(scripts.scriptsDir + QStringLiteral("/slow.py"),
               "import time\nend = time.monotonic() + 3\nwhile time.monotonic() < end:\n    pass\n");
