@@ -402,21 +402,55 @@ std::vector<UniqueId> idsFrom(Document *document, py::handle value)
     return ids;
 }
 
+DocumentObject *sheetNamed(Document *document, const QString &name)
+{
+    for (const auto &object : document->objects()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
+        DocumentObject *paper = space ? space->paperSetupLink().linkedObject() : nullptr;
+        if (paper
+            && (space->label().compare(name, Qt::CaseInsensitive) == 0
+                || paper->label().compare(name, Qt::CaseInsensitive) == 0))
+            return space;
+    }
+    return nullptr;
+}
+
+DocumentObject *organizerByName(Document *document, const QString &typeName, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return nullptr;
+    const auto nameOf = [](const DocumentObject *object) -> const AttributeString * {
+        return dynamic_cast<const AttributeString *>(object->attributeByName(QStringLiteral("Name")));
+    };
+    for (const auto &object : document->objects()) {
+        if (object->typeName() != typeName)
+            continue;
+        if (const auto *type = qobject_cast<const ObjectType *>(object.get());
+            type && type->displayPath().compare(wanted, Qt::CaseInsensitive) == 0)
+            return object.get();
+        if (const AttributeString *own = nameOf(object.get());
+            own && own->value().compare(wanted, Qt::CaseInsensitive) == 0)
+            return object.get();
+    }
+    return nullptr;
+}
+
+PaperProperties *sheetPaper(const ObjRef &ref)
+{
+    auto *space = resolveAs<GeneralSceneDescription>(ref);
+    auto *paper = qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject());
+    if (!paper)
+        throw ObjectGoneError("this sheet has no page setup");
+    return paper;
+}
+
 DocumentObject *canvasFrom(Document *document, py::handle value)
 {
     if (PyUnicode_Check(value.ptr())) {
         const QString name = py::cast<QString>(value);
-        for (const auto &object : document->objects()) {
-            auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
-            if (!space)
-                continue;
-            DocumentObject *paper = space->paperSetupLink().linkedObject();
-            if (!paper)
-                continue;
-            if (space->label().compare(name, Qt::CaseInsensitive) == 0
-                || paper->label().compare(name, Qt::CaseInsensitive) == 0)
-                return space;
-        }
+        if (DocumentObject *space = sheetNamed(document, name))
+            return space;
         throw py::value_error(("no sheet named '" + name + "'").toStdString());
     }
     DocumentObject *object = objectFrom(document, value);

@@ -24,6 +24,7 @@ class Attribute;
 struct AttributeDefinition;
 class Document;
 class DocumentObject;
+class PaperProperties;
 class SceneObject;
 class TextObject;
 } // namespace VRO
@@ -130,6 +131,19 @@ DocumentObject *objectFrom(Document *document, pybind11::handle value);
 std::vector<UniqueId> idsFrom(Document *document, pybind11::handle value);
 pybind11::iterator iterableOf(pybind11::handle value);
 DocumentObject *canvasFrom(Document *document, pybind11::handle value);
+// The first sheet's space whose own label or page setup's label is `name`,
+// ignoring case; null when none.
+DocumentObject *sheetNamed(Document *document, const QString &name);
+// The first object of that stored type whose Name is `name` (trimmed),
+// ignoring case; a class also matches by its dashed path, first.
+DocumentObject *organizerByName(Document *document, const QString &typeName, const QString &name);
+// The page setup of a sheet handle: TypeError for no canvas, ObjectGone when
+// the canvas has none.
+PaperProperties *sheetPaper(const ObjRef &ref);
+// Each value that is not None, in the order size, orientation, margins, unit;
+// a failing one leaves those before it applied.
+void applyPageSetup(PaperProperties *paper, pybind11::handle size, pybind11::handle orientation,
+                    pybind11::handle margins, pybind11::handle unit);
 
 namespace bridge {
 
@@ -169,6 +183,10 @@ void rollbackCreations(Document *document, const QList<UniqueId> &created);
 
 // The parts of bindObjects, one source unit each.
 void bindObjectClasses(pybind11::module_ &m);
+// Line, Circle, Text, Group, Layer, Class and the paperwork classes, in that
+// order, after Object.
+void bindTypedClasses(pybind11::module_ &m);
+void bindPaperworkClasses(pybind11::module_ &m);
 void bindDocumentClasses(pybind11::module_ &m);
 void bindDraw(pybind11::module_ &draw);
 

@@ -389,11 +389,6 @@ QString reprOf(const ObjRef &ref)
              ref.id.toString());
 }
 
-template <typename Ref, typename... Base>
-void subclass(py::module_ &m, const char *name, const char *doc)
-{
-    py::class_<Ref, Base...>(m, name, doc);
-}
 
 } // namespace
 
@@ -654,17 +649,7 @@ void bindObjectClasses(py::module_ &m)
     });
     object.def("__repr__", &reprOf);
 
-    subclass<LineRef, ObjRef>(m, "Line", "A line.");
-    subclass<CircleRef, ObjRef>(m, "Circle", "A circle.");
-    subclass<TextRef, ObjRef>(m, "Text", "A text box.");
-    subclass<GroupRef, ObjRef>(m, "Group", "A group of objects.");
-    subclass<LayerRef, ObjRef>(m, "Layer", "A design layer.");
-    subclass<ClassRef, ObjRef>(m, "Class", "A class (object type).");
-    subclass<SheetRef, ObjRef>(m, "Sheet", "A paperwork sheet's canvas.");
-    subclass<ViewportRef, ObjRef>(m, "Viewport", "A sheet viewport.");
-    subclass<PartRef, ObjRef>(m, "TitleBlockPart", "A title block part.");
-    subclass<LayoutRef, ObjRef>(m, "Layout", "A title block layout.");
-    subclass<TitleBlockRef, GroupRef>(m, "TitleBlock", "A title block placed on a sheet.");
+    bindTypedClasses(m);
 }
 
 } // namespace VRO::Scripting
