@@ -738,6 +738,15 @@ DocumentObject *canvasArg(Document *document, py::handle value)
     return canvasFrom(document, value);
 }
 
+QString plainTextToHtml(const QString &plain)
+{
+    QString html;
+    for (const QString &line : plain.split(QLatin1Char('\n')))
+        html += line.isEmpty() ? QStringLiteral("<p style=\"-qt-paragraph-type:empty;\"></p>")
+                               : QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
+    return html;
+}
+
 CanvasScope::CanvasScope(Document *document, py::handle canvas)
     : m_document(document)
 {

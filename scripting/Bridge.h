@@ -157,6 +157,10 @@ QPointF scenePoint(pybind11::handle value);
 SceneObject *sceneObjectArg(Document *document, pybind11::handle value);
 QList<DocumentObject *> objectsArg(Document *document, pybind11::handle value);
 DocumentObject *canvasArg(Document *document, pybind11::handle value);
+// Plain text as Qt HTML: one paragraph per line. Empty lines carry Qt's own
+// empty-paragraph mark, without which its reader drops them and the text no
+// longer reads back as it was written.
+QString plainTextToHtml(const QString &plain);
 // The laid-out box of a text in its local scene units, Y down.
 QRectF textLocalBox(const TextObject *text);
 

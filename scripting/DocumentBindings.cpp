@@ -407,6 +407,23 @@ py::object addOrganiser(const DocRef &d, const QString &given, bool existOk, con
     return bridge::wrapObject(document, made);
 }
 
+// The class whose whole dashed path is `path`, ignoring case and blanks
+// around the levels: the document's own path walk matches case exactly and
+// would add "rig-truss" beside "RIG-TRUSS".
+DocumentObject *classAtPath(Document *document, const QString &path)
+{
+    QStringList levels;
+    for (const QString &level : path.split(QLatin1Char('-')))
+        if (!level.trimmed().isEmpty())
+            levels << level.trimmed();
+    const QString wanted = levels.join(QLatin1Char('-'));
+    for (const auto &object : document->objects())
+        if (auto *type = qobject_cast<ObjectType *>(object.get());
+            type && type->displayPath().compare(wanted, Qt::CaseInsensitive) == 0)
+            return type;
+    return nullptr;
+}
+
 py::object addSheet(const DocRef &d, py::object name, py::object size, py::object orientation, py::object margins,
                     py::object unit)
 {
@@ -688,7 +705,9 @@ void bindDocument(py::module_ &m)
             if (!existOk && organizerByName(document, QStringLiteral("ObjectType"), path))
                 throw py::value_error(
                     QStringLiteral("a class '%1' already exists (exist_ok=False)").arg(path).toStdString());
-            DocumentObject *leaf = document->addObjectTypePath(path, nullptr);
+            DocumentObject *leaf = classAtPath(document, path);
+            if (!leaf)
+                leaf = document->addObjectTypePath(path, nullptr);
             if (!leaf)
                 throw py::value_error("add_class: could not create the class");
             document->setActiveObjectType(leaf);

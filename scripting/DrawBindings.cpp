@@ -37,14 +37,6 @@ py::object created(Document *document, DocumentObject *object)
     return bridge::wrapObject(document, object);
 }
 
-QString richTextOf(const QString &text)
-{
-    QString out;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        out += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
-    return out;
-}
-
 } // namespace
 
 void bindDraw(py::module_ &draw)
@@ -112,7 +104,7 @@ void bindDraw(py::module_ &draw)
             Document *document = bridge::opDocument();
             const bridge::CanvasScope scope(document, canvas);
             const QPointF p = pointFromPy(topLeft);
-            const QString rich = richTextOf(text);
+            const QString rich = bridge::plainTextToHtml(text);
             const double w = scaled(width, bridge::suPerMm());
             const double h = scaled(height, bridge::suPerMm());
             // Checked before anything is drawn: the layout turns the point

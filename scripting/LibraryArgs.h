@@ -31,10 +31,10 @@ namespace bridge {
 
 // (source id, item id) of the item the value names; `typeHint` filters the
 // search when the value is a name. Never touches a document.
-std::pair<QString, QString> libraryRowArg(pybind11::handle value, const QString &typeHint);
+VRO_PY_EXPORT std::pair<QString, QString> libraryRowArg(pybind11::handle value, const QString &typeHint);
 // The document object the value names, the library item imported through the
 // host first when the value is no object or object id. Never null.
-DocumentObject *libraryContentArg(Document *document, pybind11::handle value, const QString &typeHint);
+VRO_PY_EXPORT DocumentObject *libraryContentArg(Document *document, pybind11::handle value, const QString &typeHint);
 
 } // namespace bridge
 

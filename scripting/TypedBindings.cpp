@@ -53,14 +53,6 @@ QPointF inParentFrame(const SceneObject *object, const QPointF &world)
     return world;
 }
 
-QString paragraphsOf(const QString &plain)
-{
-    QString html;
-    for (const QString &line : plain.split(QLatin1Char('\n')))
-        html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
-    return html;
-}
-
 template <typename Kind>
 Kind *organiser(const ObjRef &ref)
 {
@@ -128,7 +120,7 @@ void bindTypedClasses(py::module_ &m)
         [](const TextRef &ref, const QString &plain) {
             auto *t = resolveAs<TextObject>(ref);
             requireWritable(t);
-            t->setRichText(paragraphsOf(plain));
+            t->setRichText(bridge::plainTextToHtml(plain));
         },
         "Plain text. Setting it replaces the formatting runs with plain paragraphs.");
 

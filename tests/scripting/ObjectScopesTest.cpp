@@ -250,7 +250,9 @@ assert draw.polyline(p for p in [(0, 0), (0, 10)]).type == 'Polyline'
 e = draw.ellipse((0, 0), 100, 50, 30)
 assert e.type == 'Ellipse' and type(e) is vro.Object
 t = draw.text((0, 0), 'A&B\n\nC')
-assert type(t) is vro.Text and t['RichText'] == '<p>A&amp;B</p><p></p><p>C</p>' and t['Width'] == 0.0
+EMPTY = '<p style="-qt-paragraph-type:empty;"></p>'
+assert type(t) is vro.Text and t['RichText'] == '<p>A&amp;B</p>' + EMPTY + '<p>C</p>' and t['Width'] == 0.0
+assert t.text == 'A&B\n\nC', 'the empty line reads back'
 )PY"));
 }
 
