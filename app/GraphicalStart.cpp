@@ -5,6 +5,7 @@
 #include "app/DisclaimerDialog.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
+#include "app/ScriptHostWiring.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -165,6 +166,7 @@ int runGraphicalStart(QApplication &app)
         Scripting::ScriptManager::instance().documentProvider = [shown] { return shown->document(); };
         // Plug-ins that load at start-up count towards the window time.
         Scripting::installScriptingUi(&*window);
+        installScriptHost(&*window);
         const double windowMs = double(phase.elapsed());
         splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
 
@@ -197,6 +199,7 @@ int runGraphicalStart(QApplication &app)
 
         // The hooks reach the watchdog, which goes down below.
         Scripting::setRunHooks({}, {});
+        clearScriptHost();
         Scripting::ScriptManager::instance().documentProvider = nullptr;
         Scripting::shutdown();
         watchdog->suspend();

@@ -68,7 +68,8 @@ void attributeSweep(benchmark::State &state, const QString &body)
     options.namespaceKey = QStringLiteral("bench");
     options.timeBudgetMs = -1;
     const Scripting::ScriptResult made = Scripting::runScript(
-        &doc, QStringLiteral("objs = [o for o in vro.doc().get('%1')['Objects']]\nassert len(objs) == %2\n")
+        &doc, QStringLiteral("objs = [o for o in vro.doc().get('%1')['Objects']]\nassert len(objs) == %2\n"
+                       "circles = vro.doc().objects(type='Circle')\n")
                   .arg(model->id().toString())
                   .arg(kCount),
         options);
@@ -105,5 +106,27 @@ void BM_WriteOneAttributeOf100kObjects(benchmark::State &state)
     attributeSweep(state, QStringLiteral("for o in objs:\n    o['Radius'] = 250\n"));
 }
 BENCHMARK(BM_WriteOneAttributeOf100kObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The query and the bulk write of ObjectSet: one Python call each, the loop
+// native.
+void BM_QueryByTypeOf100kObjects(benchmark::State &state)
+{
+    attributeSweep(state, QStringLiteral("assert len(vro.doc().objects(type='Circle')) == 100000\n"));
+}
+BENCHMARK(BM_QueryByTypeOf100kObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ObjectSetSetRadiusOf100k(benchmark::State &state)
+{
+    attributeSweep(state, QStringLiteral("assert circles.set('Radius', 250) == 100000\n"));
+}
+BENCHMARK(BM_ObjectSetSetRadiusOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An attribute outside the fixed unit table: its unit comes from the object
+// kind's attribute descriptions.
+void BM_ObjectSetSetVisibleOf100k(benchmark::State &state)
+{
+    attributeSweep(state, QStringLiteral("assert circles.set('Visible', False) == 100000\n"));
+}
+BENCHMARK(BM_ObjectSetSetVisibleOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

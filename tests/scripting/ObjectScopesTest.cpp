@@ -317,9 +317,68 @@ TEST(Hostile, EveryCallRaisesForHostileValues)
         {"vro.ops.draw.line((0, 0), (1, 1), canvas=V)", "V is None"},
         {"s.get(V)", "False"},
         {"s.set('Label', V)", "True"},
+        {"s.set('Radius', V)", "num(V)"},
+        {"s[V]", "False"},
+        {"s + V", "False"},
+        {"V in s", "True"},
+        {"s.filter(V)", "False"},
+        {"s.of_type(V)", "isinstance(V, str)"},
+        {"s.move(V)", "False"},
+        {"s.move(V, V)", "num(V)"},
+        {"s.move_to(V)", "False"},
+        {"s.move_to(V, 1, V)", "num(V)"},
+        {"doc.objects(type=V)", "V is None or isinstance(V, str)"},
+        {"doc.objects(layer=V)", "V is None"},
+        {"doc.objects(cls=V)", "V is None"},
+        {"doc.objects(canvas=V)", "V is None"},
+        {"doc.objects(name=V)", "V is None or isinstance(V, str)"},
+        {"doc.layer(V)", "isinstance(V, str)"},
+        {"doc.cls(V)", "isinstance(V, str)"},
+        {"doc.department(V)", "isinstance(V, str)"},
+        {"doc.sheet(V)", "isinstance(V, str)"},
+        {"doc.add_layer(V)", "isinstance(V, str)"},
+        {"doc.add_class(V)", "isinstance(V, str)"},
+        {"doc.add_department(V)", "isinstance(V, str)"},
+        {"doc.add_sheet(V)", "V is None or isinstance(V, str)"},
+        {"doc.add_sheet(size=V)", "V is None"},
+        {"doc.add_sheet(orientation=V)", "V is None"},
+        {"doc.add_sheet(margins=V)", "V is None or (num(V) and V >= 0) or V == (1, 2, 3, 4)"},
+        {"doc.add_sheet(unit=V)", "V is None"},
+        {"doc.active_layer = V", "False"},
+        {"doc.active_class = V", "False"},
+        {"doc.select(V)", "False"},
+        {"doc.save_as(V)", "False"},
+        {"doc.import_file(V)", "False"},
+        {"doc.import_file('m', options=V)", "False"},
+        {"doc.export_sheets(V)", "False"},
+        {"a.start = V", "False"},
+        {"a.end = V", "False"},
+        {"c.center = V", "False"},
+        {"c.radius = V", "num(V) and V > 0"},
+        {"t.text = V", "isinstance(V, str)"},
+        {"t.html = V", "isinstance(V, str)"},
+        {"layer.name = V", "isinstance(V, str)"},
+        {"type_.name = V", "isinstance(V, str)"},
+        {"sh.name = V", "isinstance(V, str)"},
+        {"sh.size = V", "False"},
+        {"sh.orientation = V", "False"},
+        {"sh.margins = V", "(num(V) and V >= 0) or V == (1, 2, 3, 4)"},
+        {"sh.unit = V", "False"},
+        {"sh.setup(size=V)", "V is None"},
+        {"sh.setup(margins=V)", "V is None or (num(V) and V >= 0) or V == (1, 2, 3, 4)"},
+        {"sh.duplicate(V)", "V is None or isinstance(V, str)"},
+        {"sh.export_pdf(V)", "False"},
+        {"sh.render(V)", "False"},
+        {"vp.frame_size = V", "False"},
+        {"vp.set_layer_visibility(V)", "V is None or V == {}"},
+        {"vp.set_class_visibility(V)", "V is None or V == {}"},
+        {"vp.set_department_visibility(V)", "V is None or V == {}"},
+        {"vp.render()", "False"},
     };
     QString source = QStringLiteral(
         "a = vro.ops.draw.line((0, 0), (1000, 0))\ns = model['Objects']\nassert len(s) > 0\nfailures = []\n"
+        "c = vro.ops.draw.circle((0, 0), 5)\nt = vro.ops.draw.text((0, 0), 'a')\nsh = doc.sheet('Sheet 1')\n"
+        "vp = viewport\n"
         "def num(V):\n"
         "    return isinstance(V, (int, float)) and not isinstance(V, bool) and math.isfinite(V)\n"
         "def attempt(code, V, accepts):\n"
@@ -333,7 +392,7 @@ TEST(Hostile, EveryCallRaisesForHostileValues)
         for (const Call &call : calls)
             source += QStringLiteral("attempt(%1, %2, lambda V: %3)\n")
                           .arg(pyLiteral(QLatin1String(call.code)), value, QLatin1String(call.acceptsWhen));
-    source += QStringLiteral("assert a.exists\nfor f in failures: print(f)\n");
+    source += QStringLiteral("assert a.exists and c.exists and t.exists and sh.exists\nfor f in failures: print(f)\n");
     const ScriptResult result = d.run(source);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.output, QString()) << "accepted hostile values:\n" << result.output.toStdString();

@@ -1,6 +1,7 @@
 // The built program tried as a new user tries it: started with no worker
 // path in its environment, it imports an SVG, a DXF and a DWG through File ▸
 // Import, and every import lands in view with what the drawing holds.
+#include "TarnwickEnvironment.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
@@ -55,25 +56,10 @@ QJsonObject readDrawing(const QString &path)
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
-// The suite's own environment (private home and XDG folders, the test X
-// server) with the window driver loaded and no pointer to any worker.
 QProcessEnvironment userEnvironment(const QString &script)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Leaks of the desktop libraries the window loads (D-Bus, plugins gone
-    // by exit) are not this program's; its own leaks are the suites'.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? asan : asan + QLatin1Char(':')) + "detect_leaks=0");
-    // The program has no test main to name the suites' race suppressions.
-    const QString tsan = env.value(QStringLiteral("TSAN_OPTIONS"));
-    env.insert(QStringLiteral("TSAN_OPTIONS"), (tsan.isEmpty() ? tsan : tsan + QLatin1Char(' '))
-                                                   + QStringLiteral("suppressions=" VRO_TSAN_SUPPRESSIONS));
-    // The program finds its workers by itself, on the X server, as a user's.
-    for (const char *name : {"VRO_DWG_HELPER", "VRO_DWG_NODE", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VRO_IMPORT_DRIVER_DIR));
-    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tarnwickimportdriver:") + script);
-    return env;
+    return e2e::userEnvironment(QStringLiteral(VRO_IMPORT_DRIVER_DIR), QStringLiteral("tarnwickimportdriver"), script,
+                                QStringLiteral(VRO_TSAN_SUPPRESSIONS));
 }
 
 } // namespace
@@ -134,15 +120,9 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
     }
 
     QProcess tarnwick;
-    tarnwick.setProcessEnvironment(userEnvironment(script));
-    tarnwick.setProcessChannelMode(QProcess::MergedChannels);
-    tarnwick.start(kTarnwick, {});
-    ASSERT_TRUE(tarnwick.waitForStarted(10000));
-    const bool ended = tarnwick.waitForFinished(300000);
-    const QByteArray printed = tarnwick.readAll();
-    if (!ended)
-        tarnwick.kill();
-    ASSERT_TRUE(ended) << printed.right(4000).toStdString();
+    QByteArray printed;
+    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
+        << printed.right(4000).toStdString();
 
     QFile reportFile(reportPath);
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
