@@ -10,6 +10,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 
 namespace py = pybind11;
 using namespace VRO;
@@ -173,6 +174,25 @@ for o in (layer, type_, sheet):
     raises(TypeError, 'not a scene object (layers, classes and containers have no geometry)', lambda: o.visible)
 assert sheet['Label'] is not None
 raises(TypeError, None, lambda: vro.Sheet.size.fget(arc))
+)PY"));
+}
+
+TEST(TypedObjects, ANewSheetLaysItsTitleBlockOutForTheSizeItWasGiven)
+{
+    Drawing d;
+    d.doc.openTransaction(QStringLiteral("fixture"));
+    ASSERT_NE(TitleBlockStarter::build(&d.doc), nullptr);
+    d.doc.commitTransaction();
+    expectRuns(d, "title block size", QStringLiteral(R"PY(
+def block(sheet):
+    found = [o for o in doc.objects(canvas=sheet) if type(o) is vro.TitleBlock]
+    assert len(found) == 1, found
+    return found[0].bounds
+a3 = block(doc.add_sheet('Default'))
+assert -297 < a3[1] < -250 and a3[2] <= 420, a3
+a1 = block(doc.add_sheet('Plot', size='A1', orientation='portrait', margins=15))
+# Along the bottom of the A1 paper, inside its margins; not where an A3 sheet ends.
+assert -841 + 15 - 1 <= a1[1] < -780 and a1[2] <= 594 - 15 + 1, a1
 )PY"));
 }
 
