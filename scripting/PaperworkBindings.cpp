@@ -124,6 +124,26 @@ PaperProperties *editablePaper(const ObjRef &ref)
     return paper;
 }
 
+// A title block is laid out against its paper when it is built; a new size,
+// turn or margin leaves it where the old paper ended until it is built again.
+template <typename Apply>
+void changePaper(const ObjRef &ref, Apply apply)
+{
+    PaperProperties *paper = editablePaper(ref);
+    const auto relay = [paper] {
+        if (sheetTitleBlock(paper->document(), paper))
+            syncSheetTitleBlock(paper->document(), paper, QString());
+    };
+    try {
+        apply(paper);
+    } catch (...) {
+        // setup keeps what it applied before a failing value.
+        relay();
+        throw;
+    }
+    relay();
+}
+
 ObjSet viewportsOf(const ObjRef &ref)
 {
     auto *space = resolveAs<GeneralSceneDescription>(ref);
@@ -278,7 +298,9 @@ void bindSheet(py::module_ &m)
             const int code = sheetPaper(ref)->paperSize();
             return QString::fromLatin1(kSizeNames[code >= 0 && code <= PaperProperties::Custom ? code : 8]);
         },
-        [](const SheetRef &ref, py::object value) { applyPaperSize(editablePaper(ref), value); },
+        [](const SheetRef &ref, py::object value) {
+            changePaper(ref, [&value](PaperProperties *paper) { applyPaperSize(paper, value); });
+        },
         "Paper size: 'A4', 'A3', 'A2', 'A1', 'A0', 'Letter', 'Legal', 'Tabloid' or\n"
         "'Custom'. Set a (width, height) mm pair for a custom size.\n"
         "Example: sheet.size = 'A1'; sheet.size = (600, 400)");
@@ -288,7 +310,9 @@ void bindSheet(py::module_ &m)
             return QString::fromLatin1(sheetPaper(ref)->orientation() == PaperProperties::Landscape ? "landscape"
                                                                                                     : "portrait");
         },
-        [](const SheetRef &ref, const QString &text) { applyOrientation(editablePaper(ref), text); },
+        [](const SheetRef &ref, const QString &text) {
+            changePaper(ref, [&text](PaperProperties *paper) { applyOrientation(paper, text); });
+        },
         "'portrait' or 'landscape'. Turning a custom size swaps its width and height.");
     sheet.def_property_readonly(
         "width", [](const SheetRef &ref) { return sheetPaper(ref)->widthMm(); }, "Paper width in mm, orientation applied.");
@@ -301,7 +325,9 @@ void bindSheet(py::module_ &m)
             const PaperProperties *p = sheetPaper(ref);
             return py::make_tuple(p->marginLeft(), p->marginTop(), p->marginRight(), p->marginBottom());
         },
-        [](const SheetRef &ref, py::object value) { applyMargins(editablePaper(ref), value); },
+        [](const SheetRef &ref, py::object value) {
+            changePaper(ref, [&value](PaperProperties *paper) { applyMargins(paper, value); });
+        },
         "(left, top, right, bottom) in mm; set one number for all four.");
     sheet.def_property(
         "unit",
@@ -315,7 +341,7 @@ void bindSheet(py::module_ &m)
     sheet.def(
         "setup",
         [](const SheetRef &ref, py::object size, py::object orientation, py::object margins, py::object unit) {
-            applyPageSetup(editablePaper(ref), size, orientation, margins, unit);
+            changePaper(ref, [&](PaperProperties *paper) { applyPageSetup(paper, size, orientation, margins, unit); });
         },
         py::kw_only(), py::arg("size") = py::none(), py::arg("orientation") = py::none(),
         py::arg("margins") = py::none(), py::arg("unit") = py::none(),

@@ -193,6 +193,15 @@ assert -297 < a3[1] < -250 and a3[2] <= 420, a3
 a1 = block(doc.add_sheet('Plot', size='A1', orientation='portrait', margins=15))
 # Along the bottom of the A1 paper, inside its margins; not where an A3 sheet ends.
 assert -841 + 15 - 1 <= a1[1] < -780 and a1[2] <= 594 - 15 + 1, a1
+s = doc.sheet('Default')
+s.size = 'A1'
+s.orientation = 'portrait'
+s.margins = 15
+assert block(s) == a1, 'the page setup members lay the title block out again'
+s.setup(size='A3', orientation='landscape', margins=10)
+assert block(s) == a3
+raises(ValueError, None, lambda: s.setup(size='A1', orientation='portrait', margins=-1))
+assert block(s)[1] < -780, 'what setup applied before the failing value is laid out'
 )PY"));
 }
 
