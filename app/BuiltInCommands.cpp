@@ -3,12 +3,67 @@
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/DmxPatchSelfTest.h"
+#include "devtools/HeadlessExports.h"
+#include "devtools/MvrCommands.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+
+#include <optional>
 
 namespace VRO {
 
+namespace {
+
+QString text(const cli::Call &call, const char *name)
+{
+    return call.values.value(QLatin1String(name)).toString();
+}
+
+std::optional<double> optionalScale(const cli::Call &call)
+{
+    const QVariant scale = call.values.value(QStringLiteral("scale"));
+    return scale.isValid() ? std::optional<double>(scale.toDouble()) : std::nullopt;
+}
+
+void registerExports()
+{
+    cli::registerCommand(QStringLiteral("--export-png"), [](const cli::Call &call) {
+        const QSize size = call.values.value(QStringLiteral("size")).toSize();
+        if (call.values.value(QStringLiteral("quick")).toBool())
+            return runHeadlessPngExportQuick(text(call, "input"), text(call, "output"), size, optionalScale(call));
+        return runHeadlessPngExport(text(call, "input"), text(call, "output"), size, optionalScale(call));
+    });
+    cli::registerCommand(QStringLiteral("--export-png-2d"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        return runHeadlessPngExport2DFromVro(text(call, "input"), text(call, "output"),
+                                             v.value(QStringLiteral("size")).toSize(),
+                                             v.value(QStringLiteral("withGrid")).toBool(),
+                                             v.value(QStringLiteral("white")).toBool(),
+                                             v.value(QStringLiteral("rhi")).toBool(),
+                                             v.value(QStringLiteral("padding")).toDouble());
+    });
+    cli::registerCommand(QStringLiteral("--proj-depth-debug"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        return runHeadlessProjectionDepthDebug(text(call, "output"), v.value(QStringLiteral("size")).toSize(),
+                                               v.value(QStringLiteral("white")).toBool(),
+                                               v.value(QStringLiteral("crop")).toRectF());
+    });
+    cli::registerCommand(QStringLiteral("--export-dxf"), [](const cli::Call &call) {
+        return runHeadlessDxfExport(text(call, "input"), text(call, "output"), optionalScale(call));
+    });
+    cli::registerCommand(QStringLiteral("--scene-manifest"), [](const cli::Call &call) {
+        return runHeadlessSceneManifest(text(call, "input"), text(call, "output"), optionalScale(call));
+    });
+    cli::registerCommand(QStringLiteral("--mvr-import-test"),
+                         [](const cli::Call &call) { return runMvrImportTest(call.arguments); });
+    cli::registerCommand(QStringLiteral("--export-mvr"),
+                         [](const cli::Call &call) { return runExportMvr(call.arguments); });
+}
+
+} // namespace
+
 void registerBuiltInCommands()
 {
+    registerExports();
     cli::registerCommand(QStringLiteral("--gdtf-to-library"), [](const cli::Call &call) {
         return GdtfLibraryImporter::runBatch(call.values.value(QStringLiteral("source")).toString(),
                                              call.values.value(QStringLiteral("outDb")).toString(),
