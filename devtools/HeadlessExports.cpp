@@ -250,6 +250,8 @@ int renderRhiCanvasToPng(Canvas2DView &view, Scene2DRenderer &renderer, const QS
         return 2;
     }
     const QColor background = selectTheme(white);
+    // The view clears to its theme's canvas colour; "white" means white.
+    view.backgroundColor = background;
     showOffScreen(view, size);
     QImage grab;
     ProjectionStats stats;
@@ -545,6 +547,7 @@ int runHeadlessProjectionDepthDebug(const QString &output, const QSize &size, bo
     PersistedThemeGuard themeGuard(true);
     const QColor background = selectTheme(white);
     Canvas2DView view;
+    view.backgroundColor = background;
     showOffScreen(view, size);
     view.renderer.injectProjectionDebugScene();
     QRectF rect = crop;
