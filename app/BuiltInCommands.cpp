@@ -3,6 +3,7 @@
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/DmxPatchSelfTest.h"
+#include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
 #include "devtools/MvrCommands.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
@@ -31,6 +32,17 @@ void registerExports()
         if (call.values.value(QStringLiteral("quick")).toBool())
             return runHeadlessPngExportQuick(text(call, "input"), text(call, "output"), size, optionalScale(call));
         return runHeadlessPngExport(text(call, "input"), text(call, "output"), size, optionalScale(call));
+    });
+    cli::registerCommand(QStringLiteral("--export-png-3d"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        Export3DOptions options;
+        options.renderMode = v.value(QStringLiteral("renderMode")).toInt();
+        options.strokeBias = v.value(QStringLiteral("strokeBias")).toDouble();
+        options.white = v.value(QStringLiteral("white")).toBool();
+        options.orbitFrames = v.value(QStringLiteral("orbit")).toInt();
+        options.orbitPitch = v.value(QStringLiteral("orbitPitch")).toDouble();
+        return runHeadlessPngExport3D(text(call, "input"), text(call, "output"), v.value(QStringLiteral("size")).toSize(),
+                                      text(call, "view"), options);
     });
     cli::registerCommand(QStringLiteral("--export-png-2d"), [](const cli::Call &call) {
         const QVariantMap &v = call.values;

@@ -2,6 +2,7 @@
 // drawing made by ezdxf, its result line, its exit code and what it wrote.
 #include "HeadlessRun.h"
 
+#include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
 #include "support/Ezdxf.h"
 
@@ -12,6 +13,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
 
 using namespace headlesstest;
 
@@ -268,4 +272,50 @@ TEST_F(HeadlessExport, SceneManifestListsLayersAndObjects)
     const RunResult refused = tarnwick({"--scene-manifest", tall, missingFolder});
     EXPECT_EQ(refused.code, 3);
     EXPECT_EQ(refused.out, "scene-manifest: cannot write " + missingFolder + "\n");
+}
+
+TEST(ResolveViewAngle, NamesAndDirections)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<std::pair<double, double>> angle; // yaw, pitch
+    };
+    const double iso = -std::atan2(1.0, std::sqrt(2.0)) * 180.0 / M_PI;
+    const std::vector<Case> cases = {
+        {"top", {{0, -89.99}}},
+        {"0,1,0", {{0, -89.99}}},
+        {"bottom", {{0, 89.99}}},
+        {"back", {{180, 0}}},
+        {"left", {{-90, 0}}},
+        {"iso", {{45, iso}}},
+        {"2,2,2", {{45, iso}}},
+        {"-1,1,1", {{-45, iso}}},
+        {"top-front-left", {{-45, iso}}},
+        {"bottom-back-right", {{135, -iso}}},
+        {"All", std::nullopt},
+        {"TOP", std::nullopt},
+        {"0,0,0", std::nullopt},
+        {"1,1", std::nullopt},
+        {"1,,1", std::nullopt},
+        {"1,1,1,1", std::nullopt},
+        {"1,x,1", std::nullopt},
+        {"9999999999,1,1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto angle = VRO::resolveViewAngle(QString::fromLatin1(c.text));
+        ASSERT_EQ(angle.has_value(), c.angle.has_value());
+        if (angle) {
+            EXPECT_NEAR(angle->yaw, c.angle->first, 1e-9);
+            EXPECT_NEAR(angle->pitch, c.angle->second, 1e-9);
+        }
+    }
+    const QStringList order = VRO::namedViewOrder();
+    ASSERT_EQ(order.size(), 26);
+    EXPECT_EQ(order.first(), "top");
+    EXPECT_EQ(order.at(18), "iso");
+    EXPECT_EQ(order.last(), "bottom-back-left");
+    for (const QString &name : order)
+        EXPECT_TRUE(VRO::resolveViewAngle(name).has_value()) << name.toStdString();
 }
