@@ -67,6 +67,8 @@ void registerExports()
     });
     cli::registerCommand(QStringLiteral("--mvr-import-test"),
                          [](const cli::Call &call) { return runMvrImportTest(call.arguments); });
+    cli::registerCommand(QStringLiteral("--mvr-roundtrip-test"),
+                         [](const cli::Call &) { return runMvrRoundtripTest(); });
     cli::registerCommand(QStringLiteral("--export-mvr"),
                          [](const cli::Call &call) { return runExportMvr(call.arguments); });
 }
