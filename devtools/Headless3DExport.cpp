@@ -131,10 +131,10 @@ int renderViews(const Scene3D &scene, const QString &output, const QSize &size, 
         int result = 0;
         for (int i = 0; i < options.orbitFrames; ++i) {
             const ViewAngle angle{i * 360.0 / options.orbitFrames, options.orbitPitch};
-            const QString path = QStringLiteral("%1/frame_%2.png").arg(output).arg(i, 4, 10, QLatin1Char('0'));
+            const QString path = QStringLiteral("%1/frame_%2.png").arg(output, QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
             result = std::max(result, renderOneView(scene, angle, size, path, QStringLiteral("orbit_%1").arg(i)));
         }
-        emitLine(QStringLiteral("export-png-3d: orbit %1 frames -> %2").arg(options.orbitFrames).arg(output));
+        emitLine(QStringLiteral("export-png-3d: orbit %1 frames -> %2").arg(QString::number(options.orbitFrames), output));
         return result;
     }
     if (view == QLatin1String("all")) {

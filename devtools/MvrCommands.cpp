@@ -380,7 +380,7 @@ int runExportMvr(const QStringList &arguments)
         if (phase == *lastPhase)
             return;
         *lastPhase = phase;
-        say(QStringLiteral("export-mvr: %1 (%2%)").arg(phase).arg(qint64(std::round(fraction * 100.0))));
+        say(QStringLiteral("export-mvr: %1 (%2%)").arg(phase, QString::number(qint64(std::round(fraction * 100.0)))));
     };
     const MvrExportResult result = MvrExporter::exportToMvr(&document, space, &store.assetStore(), output, options);
     for (const QString &warning : result.warnings)
