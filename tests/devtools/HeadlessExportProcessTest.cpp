@@ -319,3 +319,29 @@ TEST(ResolveViewAngle, NamesAndDirections)
     for (const QString &name : order)
         EXPECT_TRUE(VRO::resolveViewAngle(name).has_value()) << name.toStdString();
 }
+
+TEST_F(HeadlessExport, EveryExportOptionRunsItsRoutine)
+{
+    const QString gone = path("gone.VRO");
+    const std::vector<QStringList> runs = {
+        {"--export-png", path("gone.dxf"), path("a.png")},
+        {"--export-png-3d", gone, path("b.png")},
+        {"--export-png-2d", gone, path("c.png")},
+        {"--proj-depth-debug", path("no/d.png")},
+        {"--export-dxf", path("gone.dxf"), path("e.dxf")},
+        {"--scene-manifest", path("gone.dxf"), path("f.json")},
+        {"--mvr-roundtrip-test"},
+        {"--mvr-import-test", path("gone.mvr")},
+        {"--export-mvr", gone, path("g.mvr")},
+    };
+    for (const QStringList &args : runs) {
+        SCOPED_TRACE(args.first().toStdString());
+        const RunResult run = tarnwick(args);
+        EXPECT_FALSE(run.err.contains("not available in this build")) << run.err.toStdString();
+        EXPECT_FALSE(run.out.isEmpty() && run.err.isEmpty());
+        // A missing input is a failure of the input (1); the debug scene
+        // cannot be saved into a missing folder, or not drawn here (3).
+        const int expected = args.first() == "--mvr-roundtrip-test" ? 0 : args.first() == "--proj-depth-debug" ? 3 : 1;
+        EXPECT_EQ(run.code, expected) << run.out.toStdString() << run.err.toStdString();
+    }
+}
