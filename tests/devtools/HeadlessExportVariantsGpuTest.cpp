@@ -38,13 +38,16 @@ bool storedGrid()
 
 // A document whose model space holds one rectangle 400 wide and 3000 tall,
 // far from the origin (whose axes the canvas draws).
-QString tallDocument(const QString &path)
+// Without a space, the rectangle is a loose object of the document.
+QString tallDocument(const QString &path, bool withSpace = true)
 {
     VRO::Document document;
     document.openTransaction("setup");
-    auto *space = document.addObject<VRO::GeneralSceneDescription>();
-    space->setLabel(QStringLiteral("Model"));
-    document.setActiveContainer(space);
+    if (withSpace) {
+        auto *space = document.addObject<VRO::GeneralSceneDescription>();
+        space->setLabel(QStringLiteral("Model"));
+        document.setActiveContainer(space);
+    }
     auto *rectangle = document.addObject<VRO::RectangleObject>();
     rectangle->setLocation({10000, 10000, 0});
     rectangle->setCorner1({0, 0, 0});
@@ -151,6 +154,13 @@ TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)
     const QString out = path("tight.png");
     const QString document = tallDocument(path("tall.VRO"));
     ASSERT_EQ(tarnwick({"--export-png-2d", document, out, "--white", "--padding", "0", "--size", "800x600"}).code, 0);
+    // A document without a model space gets one that takes its objects.
+    const QString loose = path("loose.png");
+    ASSERT_EQ(tarnwick({"--export-png-2d", tallDocument(path("loose.VRO"), false), loose, "--white", "--padding", "0",
+                        "--size", "800x600"})
+                  .code,
+              0);
+    EXPECT_EQ(QImage(loose).convertToFormat(QImage::Format_RGB32), QImage(out).convertToFormat(QImage::Format_RGB32));
     const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
     const QRect ink = inkBounds(image, qRgb(255, 255, 255));
     ASSERT_FALSE(ink.isEmpty());
@@ -159,6 +169,17 @@ TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)
     EXPECT_GE(ink.bottom(), image.height() - 3);
     EXPECT_NEAR(ink.center().x(), image.width() / 2, 3);
     EXPECT_NEAR(ink.width(), 600 * 400 / 3000.0, 4);
+
+    // The canvas view's own GPU path frames and draws it the same.
+    const QString gpu = path("tight_rhi.png");
+    ASSERT_EQ(tarnwick({"--export-png-2d", document, gpu, "--white", "--padding", "0", "--size", "800x600", "--rhi"})
+                  .code,
+              0);
+    const QImage gpuImage = QImage(gpu).convertToFormat(QImage::Format_RGB32);
+    const QRect gpuInk = inkBounds(gpuImage, qRgb(255, 255, 255));
+    for (const auto &[quick, rhi] : {std::pair{ink.left(), gpuInk.left()}, {ink.right(), gpuInk.right()},
+                                     {ink.top(), gpuInk.top()}, {ink.bottom(), gpuInk.bottom()}})
+        EXPECT_NEAR(quick, rhi, 3);
 }
 
 TEST_F(HeadlessVariants, ProjectionDebugKeepsMarkersInsideThePath)
