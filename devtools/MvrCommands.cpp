@@ -428,7 +428,7 @@ constexpr char kGlbRiser[] = "riser.glb";
 QString channelXml(const char *offset, const char *geometry, const char *attribute, const char *dmxFrom,
                    const char *from, const char *to)
 {
-    return QStringLiteral("        <DMXChannel DMXBreak=\"1\" Offset=\"%1\" Highlight=\"None\" Geometry=\"%2\">"
+    return QStringLiteral("          <DMXChannel DMXBreak=\"1\" Offset=\"%1\" Highlight=\"None\" Geometry=\"%2\">"
                           "<LogicalChannel Attribute=\"%3\"><ChannelFunction Name=\"%3\" Attribute=\"%3\" "
                           "DMXFrom=\"%4\" PhysicalFrom=\"%5\" PhysicalTo=\"%6\"/></LogicalChannel></DMXChannel>\n")
         .arg(QLatin1String(offset), QLatin1String(geometry), QLatin1String(attribute), QLatin1String(dmxFrom),
@@ -446,9 +446,6 @@ QByteArray gdtfDescription()
         modes += channelXml(extended ? "4,5" : "3", "Head", "Tilt", extended ? "0/2" : "0/1", "-135", "135");
         modes += QStringLiteral("        </DMXChannels>\n        <Relations/>\n        <FTMacros/>\n      </DMXMode>\n");
     }
-    // The channel lines above carry two more spaces than their level: one
-    // indentation unit less keeps the text as the fixture type is laid out.
-    modes.replace(QStringLiteral("        <DMXChannel "), QStringLiteral("          <DMXChannel "));
     const QString text =
         QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
