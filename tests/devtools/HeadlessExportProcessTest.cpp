@@ -115,6 +115,17 @@ TEST_F(HeadlessExport, PngResultLinesAndExitCodes)
     };
     const QString out = path("plan.png");
     const QString missingFolder = path("no/such/plan.png");
+    const QString garbage = path("garbage.dxf");
+    const QString truncated = path("truncated.dxf");
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n not a drawing \0\xff\xfe");
+        QFile cut(truncated);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        const QByteArray whole = contents(tall);
+        cut.write(whole.left(whole.indexOf("ENTITIES") + 20));
+    }
     const std::vector<Case> cases = {
         {"drawing in millimetres", {"--export-png", tall, out}, 0,
          "export-png: tall.dxf -> " + out + " (3 entities, scale=10)\n", true},
@@ -125,6 +136,10 @@ TEST_F(HeadlessExport, PngResultLinesAndExitCodes)
         {"folder missing", {"--export-png", tall, missingFolder}, 3, "export-png: failed to save " + missingFolder + "\n",
          false},
         {"input missing", {"--export-png", path("gone.dxf"), path("gone.png")}, 1, "export-png: scan failed: ", false},
+        {"not a drawing", {"--export-png", garbage, path("gone.png")}, 1, "export-png: scan failed: ", false},
+        // Cut inside its entities: the reader keeps what it read, none of them.
+        {"drawing cut short", {"--export-png", truncated, path("gone.png")}, 2,
+         "export-png: scene is empty (no renderable entities)\n", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
