@@ -3,23 +3,100 @@
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/DmxPatchSelfTest.h"
+#include "devtools/Headless3DExport.h"
+#include "devtools/HeadlessExports.h"
+#include "devtools/MvrCommands.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+
+#include <optional>
 
 namespace VRO {
 
+namespace {
+
+// A routine registered before the built-ins, a test's stand-in, keeps its
+// place.
+void registerBuiltIn(const QString &option, cli::Routine routine)
+{
+    if (!cli::findCommand(option))
+        cli::registerCommand(option, std::move(routine));
+}
+
+QString text(const cli::Call &call, const char *name)
+{
+    return call.values.value(QLatin1String(name)).toString();
+}
+
+std::optional<double> optionalScale(const cli::Call &call)
+{
+    const QVariant scale = call.values.value(QStringLiteral("scale"));
+    return scale.isValid() ? std::optional<double>(scale.toDouble()) : std::nullopt;
+}
+
+void registerExports()
+{
+    registerBuiltIn(QStringLiteral("--export-png"), [](const cli::Call &call) {
+        const QSize size = call.values.value(QStringLiteral("size")).toSize();
+        if (call.values.value(QStringLiteral("quick")).toBool())
+            return runHeadlessPngExportQuick(text(call, "input"), text(call, "output"), size, optionalScale(call));
+        return runHeadlessPngExport(text(call, "input"), text(call, "output"), size, optionalScale(call));
+    });
+    registerBuiltIn(QStringLiteral("--export-png-3d"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        Export3DOptions options;
+        options.renderMode = v.value(QStringLiteral("renderMode")).toInt();
+        options.strokeBias = v.value(QStringLiteral("strokeBias")).toDouble();
+        options.white = v.value(QStringLiteral("white")).toBool();
+        options.orbitFrames = v.value(QStringLiteral("orbit")).toInt();
+        options.orbitPitch = v.value(QStringLiteral("orbitPitch")).toDouble();
+        return runHeadlessPngExport3D(text(call, "input"), text(call, "output"), v.value(QStringLiteral("size")).toSize(),
+                                      text(call, "view"), options);
+    });
+    registerBuiltIn(QStringLiteral("--export-png-2d"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        return runHeadlessPngExport2DFromVro(text(call, "input"), text(call, "output"),
+                                             v.value(QStringLiteral("size")).toSize(),
+                                             v.value(QStringLiteral("withGrid")).toBool(),
+                                             v.value(QStringLiteral("white")).toBool(),
+                                             v.value(QStringLiteral("rhi")).toBool(),
+                                             v.value(QStringLiteral("padding")).toDouble());
+    });
+    registerBuiltIn(QStringLiteral("--proj-depth-debug"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        return runHeadlessProjectionDepthDebug(text(call, "output"), v.value(QStringLiteral("size")).toSize(),
+                                               v.value(QStringLiteral("white")).toBool(),
+                                               v.value(QStringLiteral("crop")).toRectF());
+    });
+    registerBuiltIn(QStringLiteral("--export-dxf"), [](const cli::Call &call) {
+        return runHeadlessDxfExport(text(call, "input"), text(call, "output"), optionalScale(call));
+    });
+    registerBuiltIn(QStringLiteral("--scene-manifest"), [](const cli::Call &call) {
+        return runHeadlessSceneManifest(text(call, "input"), text(call, "output"), optionalScale(call));
+    });
+    registerBuiltIn(QStringLiteral("--mvr-import-test"),
+                         [](const cli::Call &call) { return runMvrImportTest(call.arguments); });
+    registerBuiltIn(QStringLiteral("--mvr-roundtrip-test"),
+                         [](const cli::Call &) { return runMvrRoundtripTest(); });
+    registerBuiltIn(QStringLiteral("--export-mvr"),
+                         [](const cli::Call &call) { return runExportMvr(call.arguments); });
+}
+
+} // namespace
+
 void registerBuiltInCommands()
 {
-    cli::registerCommand(QStringLiteral("--gdtf-to-library"), [](const cli::Call &call) {
+    registerExports();
+    registerBuiltIn(QStringLiteral("--gdtf-to-library"), [](const cli::Call &call) {
         return GdtfLibraryImporter::runBatch(call.values.value(QStringLiteral("source")).toString(),
                                              call.values.value(QStringLiteral("outDb")).toString(),
                                              call.values.value(QStringLiteral("jobs")).toInt());
     });
-    cli::registerCommand(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
+    registerBuiltIn(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
         return GdtfLibraryImporter::refreshThumbnails(call.values.value(QStringLiteral("database")).toString());
     });
-    cli::registerCommand(QStringLiteral("--usage-selftest"),
+    registerBuiltIn(QStringLiteral("--usage-selftest"),
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
-    cli::registerCommand(QStringLiteral("--dmx-patch-test"),
+    registerBuiltIn(QStringLiteral("--dmx-patch-test"),
                          [](const cli::Call &) { return devtools::runDmxPatchTest(); });
 }
 

@@ -6,6 +6,8 @@ bool CheckReport::check(bool passed, const QString &label)
 {
     const QByteArray line = (passed ? QByteArrayLiteral("ok   ") : QByteArrayLiteral("FAIL ")) + label.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
+    // Each line is out before the next step runs, also when one crashes.
+    std::fflush(m_out);
     if (!passed)
         m_allPassed = false;
     return passed;

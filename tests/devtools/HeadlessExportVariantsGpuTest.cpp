@@ -1,0 +1,223 @@
+// The PNG exports that draw on the GPU (Qt Quick canvas, the canvas view's
+// own path, the projection debug scene), run as the built Tarnwick under the
+// test X server.
+#include "HeadlessRun.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "settings/GridSettings.h"
+#include "storage/DocumentStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace headlesstest;
+
+namespace {
+
+const QString kExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
+
+void storeGrid(bool visible)
+{
+    VRO::GridSettings grid;
+    grid.load();
+    grid.setVisible(visible);
+    grid.save();
+}
+
+bool storedGrid()
+{
+    VRO::GridSettings grid;
+    grid.load();
+    return grid.isVisible();
+}
+
+// A document whose model space holds one rectangle 400 wide and 3000 tall,
+// far from the origin (whose axes the canvas draws).
+// Without a space, the rectangle is a loose object of the document.
+QString tallDocument(const QString &path, bool withSpace = true)
+{
+    VRO::Document document;
+    document.openTransaction("setup");
+    if (withSpace) {
+        auto *space = document.addObject<VRO::GeneralSceneDescription>();
+        space->setLabel(QStringLiteral("Model"));
+        document.setActiveContainer(space);
+    }
+    auto *rectangle = document.addObject<VRO::RectangleObject>();
+    rectangle->setLocation({10000, 10000, 0});
+    rectangle->setCorner1({0, 0, 0});
+    rectangle->setCorner2({400, 3000, 0});
+    rectangle->appearance().strokeColor.setValue(int(0xFF000000u));
+    document.commitTransaction();
+    VRO::DocumentStore store;
+    EXPECT_TRUE(store.create(path) && store.save(&document)) << store.lastError().toStdString();
+    store.close();
+    return path;
+}
+
+// The tall drawing away from the origin.
+const char *kOffsetDrawing = R"(
+msp.add_lwpolyline([(1000, 1000), (1100, 1000), (1100, 2000), (1000, 2000)], close=True, dxfattribs={"layer": "Walls", "color": 1})
+)";
+
+class HeadlessVariants : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The grid setting lives in the program's own configuration folder.
+        QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+        storeGrid(false);
+        storedSettings().remove("theme/name");
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(HeadlessVariants, CpuAndQuickPicturesOfADrawingAgree)
+{
+    const QString tall = drawing(path("tall.dxf"), kOffsetDrawing);
+    const RunResult cpu = tarnwick({"--export-png", tall, path("cpu.png")});
+    const RunResult quick = tarnwick({"--export-png", tall, path("quick.png"), "--quick"});
+    ASSERT_EQ(cpu.code, 0) << cpu.err.toStdString();
+    ASSERT_EQ(quick.code, 0) << quick.err.toStdString();
+    EXPECT_EQ(quick.out, "export-png (quick): tall.dxf -> " + path("quick.png") + " (1 entities, scale=10)\n");
+    const QImage a = QImage(path("cpu.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(path("quick.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), QSize(1920, 1080));
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(a.pixel(0, 0), b.pixel(0, 0)) << "the same background";
+    const QRect inkA = inkBounds(a, a.pixel(0, 0));
+    const QRect inkB = inkBounds(b, b.pixel(0, 0));
+    ASSERT_FALSE(inkB.isEmpty());
+    for (const auto &[x, y] : {std::pair{inkA.left(), inkB.left()}, {inkA.right(), inkB.right()},
+                               {inkA.top(), inkB.top()}, {inkA.bottom(), inkB.bottom()}})
+        EXPECT_NEAR(x, y, 3);
+}
+
+TEST_F(HeadlessVariants, DocumentExportOptionsAndStoredSettings)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList extra;
+        QVariant storedTheme;
+        bool storedGridOn;
+        QRegularExpression line;
+    };
+    const QString out = path("doc.png");
+    const QString prefix = "^export-png-2d: Example\\.VRO -> " + QRegularExpression::escape(out) + " \\(\\d+ objects, ";
+    const std::vector<Case> cases = {
+        {"white over a stored Dark", {"--white"}, QStringLiteral("Dark"), false,
+         QRegularExpression(prefix + "scale=1\\)\n$")},
+        {"white with nothing stored", {"--white", "--with-grid"}, QVariant(), false,
+         QRegularExpression(prefix + "scale=1\\)\n$")},
+        {"plain over a stored Light", {"--with-grid"}, QStringLiteral("Light"), true,
+         QRegularExpression(prefix + "scale=1\\)\n$")},
+        {"GPU path", {"--rhi", "--white"}, QStringLiteral("Light"), false,
+         QRegularExpression(prefix + "scale=1, rhi, \\d+ projected objects, \\d+ depth tris, \\d+ ink tris\\)\n$")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeGrid(c.storedGridOn);
+        {
+            QSettings settings = storedSettings();
+            if (c.storedTheme.isValid())
+                settings.setValue("theme/name", c.storedTheme);
+            else
+                settings.remove("theme/name");
+        }
+        const RunResult run = tarnwick(QStringList{"--export-png-2d", kExample, out, "--size", "800x600"} + c.extra);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(c.line.match(run.out).hasMatch()) << run.out.toStdString();
+        EXPECT_EQ(storedSettings().value("theme/name"), c.storedTheme);
+        EXPECT_EQ(storedGrid(), c.storedGridOn);
+        const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(800, 600));
+        if (c.extra.contains("--white") && !c.extra.contains("--with-grid"))
+            EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    }
+}
+
+TEST_F(HeadlessVariants, NoPaddingMakesTheContentTouchTwoOppositeEdges)
+{
+    const QString out = path("tight.png");
+    const QString document = tallDocument(path("tall.VRO"));
+    ASSERT_EQ(tarnwick({"--export-png-2d", document, out, "--white", "--padding", "0", "--size", "800x600"}).code, 0);
+    // A document without a model space gets one that takes its objects.
+    const QString loose = path("loose.png");
+    ASSERT_EQ(tarnwick({"--export-png-2d", tallDocument(path("loose.VRO"), false), loose, "--white", "--padding", "0",
+                        "--size", "800x600"})
+                  .code,
+              0);
+    EXPECT_EQ(QImage(loose).convertToFormat(QImage::Format_RGB32), QImage(out).convertToFormat(QImage::Format_RGB32));
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    const QRect ink = inkBounds(image, qRgb(255, 255, 255));
+    ASSERT_FALSE(ink.isEmpty());
+    // Tall content: top and bottom are touched, and it is centred sideways.
+    EXPECT_LE(ink.top(), 2);
+    EXPECT_GE(ink.bottom(), image.height() - 3);
+    EXPECT_NEAR(ink.center().x(), image.width() / 2, 3);
+    EXPECT_NEAR(ink.width(), 600 * 400 / 3000.0, 4);
+
+    // The canvas view's own GPU path frames and draws it the same.
+    const QString gpu = path("tight_rhi.png");
+    ASSERT_EQ(tarnwick({"--export-png-2d", document, gpu, "--white", "--padding", "0", "--size", "800x600", "--rhi"})
+                  .code,
+              0);
+    const QImage gpuImage = QImage(gpu).convertToFormat(QImage::Format_RGB32);
+    const QRect gpuInk = inkBounds(gpuImage, qRgb(255, 255, 255));
+    for (const auto &[quick, rhi] : {std::pair{ink.left(), gpuInk.left()}, {ink.right(), gpuInk.right()},
+                                     {ink.top(), gpuInk.top()}, {ink.bottom(), gpuInk.bottom()}})
+        EXPECT_NEAR(quick, rhi, 3);
+}
+
+TEST_F(HeadlessVariants, ProjectionDebugKeepsMarkersInsideThePath)
+{
+    const QString out = path("out%2Efile.png");
+    const RunResult run = tarnwick({"--proj-depth-debug", out, "--crop", "0,0,500"}, {{"VRO_PROJ_DEPTH", "0"}});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(QRegularExpression("^proj-depth-debug: -> " + QRegularExpression::escape(out)
+                                   + " \\(\\d+ projected objects, depth-prepass tris \\d+, ink tris \\d+, depth=0\\)\n$")
+                    .match(run.out)
+                    .hasMatch())
+        << run.out.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(1280, 960));
+}
+
+TEST_F(HeadlessVariants, DocumentFailuresExitWithTheirCodes)
+{
+    const QString missingFolder = path("no/doc.png");
+    struct Case
+    {
+        QStringList args;
+        int code;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {{"--export-png-2d", path("gone.VRO"), path("gone.png")}, 1,
+         "export-png-2d: failed to load " + path("gone.VRO") + ": "},
+        {{"--export-png-2d", kExample, missingFolder}, 3, "export-png-2d: failed to save " + missingFolder + "\n"},
+        {{"--export-png-2d", kExample, missingFolder, "--rhi"}, 3,
+         "export-png-2d: failed to save " + missingFolder + "\n"},
+        {{"--proj-depth-debug", missingFolder}, 3, "proj-depth-debug: failed to save " + missingFolder + "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult run = tarnwick(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(c.line)) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("no")));
+    EXPECT_FALSE(QFileInfo::exists(path("gone.png")));
+}

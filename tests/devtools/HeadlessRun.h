@@ -1,0 +1,96 @@
+#pragma once
+
+// Runs the built Tarnwick on one command-line option, and makes the small
+// drawings the export suites read (ezdxf, under the interpreter the build
+// pins). The suite defines VRO_TARNWICK and VRO_PYTHON.
+
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+namespace headlesstest {
+
+struct RunResult
+{
+    int code = -1;
+    QString out; // standard output, the lifecycle log's lines left out
+    QString err;
+};
+
+inline RunResult tarnwick(const QStringList &args, const QMap<QString, QString> &env = {})
+{
+    const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), args, env, 180000);
+    EXPECT_TRUE(r.finished) << args.join(' ').toStdString();
+    EXPECT_FALSE(r.crashed) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+    RunResult run;
+    run.code = r.exitCode;
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        if (!line.startsWith(QLatin1String("[lifecycle]")) && !line.isEmpty())
+            run.out += line + QLatin1Char('\n');
+    run.err = QString::fromUtf8(r.err);
+    return run;
+}
+
+// Model space content of the drawings, in ezdxf calls on `msp` (INSUNITS 4,
+// millimetres).
+inline QString drawing(const QString &path, const char *body)
+{
+    const QString script = QStringLiteral(R"(
+import sys, ezdxf
+doc = ezdxf.new("R2010")
+doc.header["$INSUNITS"] = 4
+for name in ("Walls", "doors", "Annotation"):
+    doc.layers.add(name)
+msp = doc.modelspace()
+%1
+doc.saveas(sys.argv[1])
+)")
+                               .arg(QString::fromUtf8(body));
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral("-c"), script, path});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return path;
+}
+
+// A closed outline 100 wide and 1000 tall on "Walls", a line of no length
+// on "doors" and a short line on "Annotation".
+inline const char *kTallDrawing = R"(
+msp.add_lwpolyline([(0, 0), (100, 0), (100, 1000), (0, 1000)], close=True, dxfattribs={"layer": "Walls", "color": 7})
+msp.add_line((50, 500), (50, 500), dxfattribs={"layer": "doors"})
+msp.add_line((10, 10), (90, 10), dxfattribs={"layer": "Annotation", "color": 7})
+)";
+
+inline QSettings storedSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarnwick"),
+                     QStringLiteral("Tarnwick"));
+}
+
+// The smallest rectangle holding every pixel that differs from `background`.
+inline QRect inkBounds(const QImage &image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+inline QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace headlesstest
