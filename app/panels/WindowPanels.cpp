@@ -8,25 +8,6 @@
 
 namespace VRO {
 
-ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
-    : DocumentPanel(tr("Object Attributes"), parent)
-{
-}
-
-void ObjectAttributesPanel::setScene(Scene *scene)
-{
-    sceneRegistry = scene;
-}
-
-void ObjectAttributesPanel::setObjects(const QList<DocumentObject *> &objects)
-{
-    shownObjects = objects;
-}
-
-void ObjectAttributesPanel::setTextEditingProvider(TextViewProvider *)
-{
-}
-
 AttributesPanel::AttributesPanel(QWidget *parent)
     : DocumentPanel(tr("Attributes"), parent)
 {

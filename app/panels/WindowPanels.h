@@ -9,6 +9,7 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
 #include "ui/organisation/DocumentControlsPanel.h"
 #include "ui/organisation/ModeSwitchWidget.h"
 #include "ui/organisation/ObjectOrganizationPanel.h"
@@ -49,23 +50,6 @@ class Scene;
 class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
-
-class ObjectAttributesPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectAttributesPanel(QWidget *parent = nullptr);
-    Scene *scene() const { return sceneRegistry; }
-    QList<DocumentObject *> objects() const { return shownObjects; }
-public slots:
-    void setScene(VRO::Scene *scene);
-    void setObjects(const QList<VRO::DocumentObject *> &objects);
-    void setTextEditingProvider(VRO::TextViewProvider *provider);
-
-private:
-    Scene *sceneRegistry = nullptr;
-    QList<DocumentObject *> shownObjects;
-};
 
 class AttributesPanel : public DocumentPanel
 {
