@@ -312,6 +312,8 @@ void ObjectAttributesPanel::rebuild()
         return;
     }
     auto *scene = dynamic_cast<SceneObject *>(shown);
+    if (scene)
+        buildTransformSection(scene);
     if (scene && sceneRegistry && document() && !TextScale::isPaperText(scene))
         buildOrganisationRows(scene);
     const bool locked = scene && scene->isOnLockedDesignLayer();

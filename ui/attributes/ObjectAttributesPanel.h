@@ -50,6 +50,10 @@ public:
     QComboBox *objectTypeCombo() const { return orgCombos[1]; }
     QComboBox *departmentCombo() const { return orgCombos[2]; }
 
+    // World (0) or local (1) values per transform row: location, rotation, scale.
+    int transformSpace(int row) const { return spaces[row]; }
+    void setTransformSpace(int row, int space);
+
     void applyDesignLayerChange(DesignLayer *layer);
     void applyObjectTypeChange(ObjectType *type);
     void applyDepartmentChange(DocumentObject *department);
@@ -69,6 +73,10 @@ private:
     void watch(DocumentObject *object);
     void clearBody();
     void addAttributeRows(bool locked);
+    void buildTransformSection(SceneObject *primaryObject);
+    QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
+    void editTransform(int row, int axis, double value);
+    void resetTransform(int row);
     void buildOrganisationRows(SceneObject *object);
     QWidget *buildOrganisationRow(int which, SceneObject *object);
     void chooseOrganisationEntry(int which, int index);
@@ -88,6 +96,7 @@ private:
     QComboBox *orgCombos[3] = {};
     QList<DocumentObject *> orgEntries[3];
     QPointer<QComboBox> pendingCombo;
+    int spaces[3] = {0, 0, 0};
 };
 
 } // namespace VRO

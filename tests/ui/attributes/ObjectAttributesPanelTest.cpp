@@ -3,6 +3,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Department.h"
@@ -11,6 +12,8 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/ui/UiTestSupport.h"
+#include "tests/support/WaitUntil.h"
+#include "ui/attributes/TransformSpinBox.h"
 #include "ui/organisation/NewDesignLayerDialog.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -24,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace VRO;
 
@@ -177,7 +182,10 @@ TEST_F(ObjectAttributesPanelTest, ARowIsSharedByNameAndClassAndOneEditReachesEve
 
     panel.setObjects({a, b});
     dropOldRows();
-    auto *box = panel.findChild<QDoubleSpinBox *>();
+    QDoubleSpinBox *box = nullptr;
+    for (QDoubleSpinBox *candidate : panel.findChildren<QDoubleSpinBox *>())
+        if (!candidate->objectName().startsWith(QLatin1String("transform-")))
+            box = candidate;
     ASSERT_NE(box, nullptr);
     const int before = steps();
     box->setValue(42);
@@ -355,6 +363,129 @@ TEST_F(ObjectAttributesPanelTest, ThePlusButtonCreatesALayerAndMovesTheSelection
     EXPECT_EQ(t.doc.undoStackNames().mid(before),
               (QStringList{QStringLiteral("New Design Layer"), QStringLiteral("Change Design Layer")}));
     EXPECT_EQ(panel.designLayerCombo()->currentText(), QStringLiteral("Truss"));
+}
+
+} // namespace
+
+namespace {
+
+TransformSpinBox *transformBox(ObjectAttributesPanel &panel, int row, int axis)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return panel.findChild<TransformSpinBox *>(QStringLiteral("transform-%1-%2").arg(row).arg(axis));
+}
+
+TEST_F(ObjectAttributesPanelTest, DifferingLocationsShowMultipleValuesAndATypedValueMovesEveryObjectInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    auto *a = add<RectangleObject>(QPointF(0, 0));
+    auto *b = add<RectangleObject>();
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    b->setLocation({7 * mm, 5 * mm, 0});
+    panel.setObjects({a, b});
+    TransformSpinBox *y = transformBox(panel, 0, 1);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(transformBox(panel, 0, 0)->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(transformBox(panel, 0, 2)->text(), QStringLiteral("0 mm"));
+    const int before = steps();
+    y->setValue(10);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Location"));
+    EXPECT_DOUBLE_EQ(a->location().y, 10 * mm);
+    EXPECT_DOUBLE_EQ(b->location().y, 10 * mm);
+    EXPECT_DOUBLE_EQ(b->location().x, 7 * mm) << "the other components stay";
+    t.doc.undo();
+    EXPECT_DOUBLE_EQ(b->location().y, 5 * mm);
+    EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("Multiple values")) << "the refresh follows undo";
+}
+
+TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
+{
+    struct Case
+    {
+        SceneUnits::Unit unit;
+        int row;
+        glm::dvec3 stored;
+        const char *shown;
+    } const cases[] = {
+        {SceneUnits::Millimetres, 2, {1.25, 1, 1}, "1"},
+        {SceneUnits::Millimetres, 0, {SceneUnits::displayToSu(12.34, SceneUnits::Millimetres), 0, 0}, "12 mm"},
+        {SceneUnits::Millimetres, 1, {22.5 * 3.14159265358979323846 / 180.0, 0, 0}, "23\u00b0"},
+        {SceneUnits::Metres, 0, {SceneUnits::displayToSu(1.234, SceneUnits::Metres), 0, 0}, "1.23 m"},
+    };
+    auto *a = add<RectangleObject>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        SceneUnits::instance()->setUnit(c.unit);
+        a->setLocation(c.row == 0 ? c.stored : glm::dvec3(0));
+        a->setRotation(c.row == 1 ? c.stored : glm::dvec3(0));
+        a->setScale(c.row == 2 ? c.stored : glm::dvec3(1));
+        panel.setObjects({a});
+        TransformSpinBox *box = transformBox(panel, c.row, 0);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.shown));
+        const int before = steps();
+        box->interpretText();
+        EXPECT_EQ(steps(), before);
+        const Transform3D kept = a->localTransform();
+        EXPECT_EQ(c.row == 0 ? kept.location : c.row == 1 ? kept.rotation : kept.scale, c.stored);
+    }
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGroup)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *group = t.add(std::make_unique<SceneGroup>());
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    group->setLocation({100 * mm, 0, 0});
+    group->setRotation({0, 0, 3.14159265358979323846 / 2});
+    group->setScale({2, 1, 1});
+    auto *child = t.add(std::make_unique<RectangleObject>());
+    group->childrenLink().addLink(child);
+    child->parentGroupLink().setLink(group);
+    t.doc.commitTransaction();
+    panel.setObjects({child});
+    transformBox(panel, 0, 0)->setValue(80);
+    EXPECT_NEAR(child->worldTransform().location.x, 80 * mm, 1e-9);
+    EXPECT_NEAR(child->worldTransform().location.y, 0, 1e-9);
+    // In local values the box writes the stored location as typed.
+    panel.setTransformSpace(0, 1);
+    transformBox(panel, 0, 1)->setValue(3);
+    EXPECT_DOUBLE_EQ(child->location().y, 3 * mm);
+    panel.setTransformSpace(0, 0);
+}
+
+TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisablesTheSection)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    auto *a = add<RectangleObject>();
+    panel.setObjects({a});
+    QWidget host;
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(&panel);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    struct GiveBack
+    {
+        ObjectAttributesPanel &panel;
+        ~GiveBack() { panel.setParent(nullptr); }
+    } giveBack{panel};
+    TransformSpinBox *x = transformBox(panel, 0, 0);
+    x->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return x->hasFocus(); }, 2000));
+    a->setLocation({550, 0, 0});
+    EXPECT_EQ(x->text(), QStringLiteral("0 mm"));
+    EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("0 mm"));
+
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Transform  [Design Layer Locked]")));
+    EXPECT_FALSE(transformBox(panel, 0, 0)->isEnabled());
 }
 
 } // namespace
