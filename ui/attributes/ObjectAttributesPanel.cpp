@@ -1,5 +1,7 @@
 #include "ui/attributes/ObjectAttributesPanel.h"
 
+#include "ui/attributes/AttributeChrome.h"
+
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockWidgetTab.h"
 #include "render2d/providers/TextViewProvider.h"
@@ -440,9 +442,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
-    const int h = QFontMetrics(row->font()).height();
-    layout->setContentsMargins(h <= 9 ? 4 : h / 2, h <= 15 ? 1 : h / 8, h <= 9 ? 4 : h / 2, h <= 15 ? 1 : h / 8);
-    layout->setSpacing(h <= 11 ? 2 : h / 4);
+    applyRowChrome(layout, row);
     auto *label = new QLabel(tr(kLabels[which]), row);
     label->setFixedWidth(UiMetrics::chars(label, 14));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(UiTheme::rgba(palette.foreground)));

@@ -2,6 +2,8 @@
 // and Scale, each per axis, in world or local values.
 #include "ui/attributes/ObjectAttributesPanel.h"
 
+#include "ui/attributes/AttributeChrome.h"
+
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/SceneUnits.h"
@@ -99,9 +101,7 @@ void ObjectAttributesPanel::buildTransformSection(SceneObject *primaryObject)
     const bool locked = primaryObject->isOnLockedDesignLayer();
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
-    const int h = QFontMetrics(header->font()).height();
-    headerLayout->setContentsMargins(h <= 9 ? 4 : h / 2, h <= 11 ? 2 : h / 4, h <= 9 ? 4 : h / 2, h <= 15 ? 1 : h / 8);
-    headerLayout->setSpacing(0);
+    applyHeaderChrome(headerLayout, header);
     auto *title = new QLabel(locked ? tr("Transform  [Design Layer Locked]") : tr("Transform"), header);
     title->setObjectName(QStringLiteral("vro-section-header"));
     headerLayout->addWidget(title);
@@ -119,9 +119,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     auto *widget = new QWidget(this);
     auto *layout = new QHBoxLayout(widget);
-    const int h = QFontMetrics(widget->font()).height();
-    layout->setContentsMargins(h <= 9 ? 4 : h / 2, h <= 15 ? 1 : h / 8, h <= 9 ? 4 : h / 2, h <= 15 ? 1 : h / 8);
-    layout->setSpacing(h <= 11 ? 2 : h / 4);
+    applyRowChrome(layout, widget);
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget) + 4;
     const QString mutedStyle = QStringLiteral("color: %1; }QPushButton:hover { color: %2; }")
                                    .arg(UiTheme::rgba(palette.foregroundMuted), UiTheme::rgba(palette.foreground));
