@@ -5,12 +5,15 @@
 #include "tools/Workbench.h"
 #include "paperwork/ui/SheetControls.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/organisation/OrganisationDelegates.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
+#include "ui/attributes/TransformSpinBox.h"
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/OrganisationModels.h"
 #include "ui/organisation/UndoRedoPanel.h"
@@ -182,4 +185,58 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
     doc->undo();
     EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, paper->grabFramebuffer()) == 0; }))
         << differingPixels(before, paper->grabFramebuffer());
+}
+
+TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectanglesInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    doc->openTransaction(QStringLiteral("Draw"));
+    RectangleObject *a = VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(800, 400));
+    RectangleObject *b = VRO::Ops::drawRectangle(doc, QPointF(1200, 600), QPointF(2000, 1000));
+    doc->commitTransaction();
+    emit window.documentControlsPanel()->viewEverythingRequested();
+    design->setSelectedObjects({a, b});
+
+    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    attributes->toggleView(true);
+    attributes->raise();
+    TransformSpinBox *y = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        y = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-1"));
+        return y && attributes->objects().size() == 2;
+    }));
+    EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(attributes->tabTitle(), QStringLiteral("Object Attributes - 2 \u00d7 Rectangle"));
+    if (qEnvironmentVariableIsSet("VRO_ATTRIBUTES_SCREENSHOT")) {
+        QApplication::processEvents();
+        window.grab().save(qEnvironmentVariable("VRO_ATTRIBUTES_SCREENSHOT"));
+    }
+
+    QImage before;
+    ASSERT_TRUE(test::waitUntil([&] {
+        before = design->grabFramebuffer();
+        return differingPixels(before, design->grabFramebuffer()) == 0;
+    }));
+    const int steps = doc->undoStackNames().size();
+    const double target = SceneUnits::instance()->suToDisplay(-3000.0);
+    y->setValue(target);
+    ASSERT_EQ(doc->undoStackNames().size(), steps + 1);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Set Location"));
+    EXPECT_NEAR(a->worldTransform().location.y, -3000.0, 1e-6);
+    EXPECT_NEAR(b->worldTransform().location.y, -3000.0, 1e-6);
+    QImage after;
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = design->grabFramebuffer();
+        return differingPixels(before, after) > 200;
+    })) << differingPixels(before, after);
+    doc->undo();
+    EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, design->grabFramebuffer()) == 0; }));
 }
