@@ -52,14 +52,22 @@ QStringList undoRows(MainWindow &window)
     return out;
 }
 
+// The window at the size the docks are laid out for, shown.
+testing::AssertionResult showWindow(MainWindow &window)
+{
+    window.resize(1600, 1000);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return testing::AssertionFailure() << "the window never showed";
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsThemBack)
 {
     MainWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
     Canvas2DView *design = window.designCanvasView();
     ASSERT_NE(doc, nullptr);
@@ -128,9 +136,7 @@ TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsT
 TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingOrder)
 {
     MainWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showWindow(window));
     window.setWorkbench(window.paperworkWorkbench);
     Document *doc = window.document();
     SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
@@ -191,9 +197,7 @@ TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectang
 {
     SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
     MainWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
     Canvas2DView *design = window.designCanvasView();
     ASSERT_NE(design, nullptr);
