@@ -169,6 +169,8 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
         box->setButtonSymbols(QAbstractSpinBox::NoButtons);
         box->setKeyboardTracking(false);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // "Multiple values" must not widen the dock past its width.
+        box->setMinimumWidth(4 * box->fontMetrics().averageCharWidth());
         box->setStyleSheet(QStringLiteral("QDoubleSpinBox { border-radius: 0 2px 2px 0; border-left: none; padding: 1px 2px; }"));
         if (!suffix.isEmpty())
             box->setSuffix(suffix);
