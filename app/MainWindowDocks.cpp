@@ -14,6 +14,7 @@
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
@@ -187,6 +188,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
             continue;
         connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
         connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
+        connect(canvas, &Canvas2DView::textEditingStarted, objectAttributes,
+                &ObjectAttributesPanel::setTextEditingProvider);
     }
     faq = new HelpFaqPanel(this);
     hidden = dockManager->addDockWidget(ads::BottomDockWidgetArea, faq, hidden);

@@ -9,6 +9,9 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
+#include "ui/organisation/DocumentControlsPanel.h"
+#include "ui/organisation/ModeSwitchWidget.h"
 #include "ui/organisation/ObjectOrganizationPanel.h"
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
@@ -47,23 +50,6 @@ class Scene;
 class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
-
-class ObjectAttributesPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit ObjectAttributesPanel(QWidget *parent = nullptr);
-    Scene *scene() const { return sceneRegistry; }
-    QList<DocumentObject *> objects() const { return shownObjects; }
-public slots:
-    void setScene(VRO::Scene *scene);
-    void setObjects(const QList<VRO::DocumentObject *> &objects);
-    void setTextEditingProvider(VRO::TextViewProvider *provider);
-
-private:
-    Scene *sceneRegistry = nullptr;
-    QList<DocumentObject *> shownObjects;
-};
 
 class AttributesPanel : public DocumentPanel
 {
@@ -218,87 +204,6 @@ private:
 
     QLineEdit *search = nullptr;
     QList<Row> entries;
-};
-
-// Design or Paperwork.
-class ModeSwitchWidget : public QWidget
-{
-    Q_OBJECT
-public:
-    enum Mode { Design = 0, Paperwork = 1 };
-    explicit ModeSwitchWidget(QWidget *parent = nullptr);
-    int mode() const;
-    // Shows the mode without signalling.
-    void setMode(int mode);
-signals:
-    void modeSelected(int mode);
-
-private:
-    QButtonGroup *buttons = nullptr;
-};
-
-// The strip along the top: mode switch, split layout, 3D render mode and
-// snapping, and the sheet controls.
-class DocumentControlsPanel : public PanelBase
-{
-    Q_OBJECT
-public:
-    explicit DocumentControlsPanel(QWidget *parent = nullptr);
-
-    SheetControlsWidget *sheetControls() const { return sheets; }
-    SnapControlsWidget *snapControls() const { return snaps; }
-    QWidget *modeSwitch() const { return modeSwitchWidget; }
-    QWidget *splitControls() const { return splitRow; }
-    QWidget *renderModeControls() const { return renderRow; }
-    // The layout button checked: 1 one view, 2 side by side, -2 stacked, 4 four.
-    int splitLayout() const;
-
-    void setModeSwitch(QWidget *widget);
-    void setSplitControlsVisible(bool visible);
-    void setRenderModeVisible(bool visible);
-    void setSnapControlsVisible(bool visible);
-    void setPaperworkMode(bool paperwork);
-    // Checks the button of the split host's layout code (0 one frame, 1 side
-    // by side, 2 stacked, 3 four; anything else one frame) without signalling.
-    void setSplitLayout(int layout);
-    // Hidden Line for 1, Shaded otherwise, without signalling.
-    void setRenderMode3D(int mode);
-    void syncGridControls();
-    QToolButton *viewAllButton() const { return viewAll; }
-    QToolButton *viewSelectionButton() const { return viewSelection; }
-    QToolButton *viewSheetButton() const { return viewSheet; }
-    QToolButton *themeButton() const { return theme; }
-    QToolButton *gridButton() const { return grid; }
-    QCheckBox *guidesBox() const { return guides; }
-    QString helpDescription() const override;
-
-public slots:
-    void onThemeToggleClicked();
-
-signals:
-    void guidesVisibilityChanged(bool visible);
-    void viewEverythingRequested();
-    void viewSelectionRequested();
-    void viewSheetRequested();
-    void splitLayoutRequested(int layout);
-    void renderMode3DRequested(int mode);
-
-private:
-    QHBoxLayout *row = nullptr;
-    QWidget *modeSwitchWidget = nullptr;
-    QWidget *splitRow = nullptr;
-    QButtonGroup *splitButtons = nullptr;
-    QWidget *renderRow = nullptr;
-    QButtonGroup *renderButtons = nullptr;
-    SheetControlsWidget *sheets = nullptr;
-    SnapControlsWidget *snaps = nullptr;
-    QToolButton *viewAll = nullptr;
-    QToolButton *viewSelection = nullptr;
-    QToolButton *viewSheet = nullptr;
-    QToolButton *theme = nullptr;
-    QToolButton *grid = nullptr;
-    QCheckBox *guides = nullptr;
-    bool paperworkMode = false;
 };
 
 } // namespace VRO

@@ -2,10 +2,19 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
+#include "tools/Workbench.h"
+#include "paperwork/ui/SheetControls.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/organisation/OrganisationDelegates.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
+#include "ui/attributes/TransformSpinBox.h"
+#include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/OrganisationModels.h"
 #include "ui/organisation/UndoRedoPanel.h"
 
@@ -17,6 +26,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace VRO;
 
@@ -42,14 +52,22 @@ QStringList undoRows(MainWindow &window)
     return out;
 }
 
+// The window at the size the docks are laid out for, shown.
+testing::AssertionResult showWindow(MainWindow &window)
+{
+    window.resize(1600, 1000);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return testing::AssertionFailure() << "the window never showed";
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsThemBack)
 {
     MainWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
     Canvas2DView *design = window.designCanvasView();
     ASSERT_NE(doc, nullptr);
@@ -113,4 +131,116 @@ TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsT
 
     if (qEnvironmentVariableIsSet("VRO_DOCKS_SCREENSHOT"))
         window.grab().save(qEnvironmentVariable("VRO_DOCKS_SCREENSHOT"));
+}
+
+TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingOrder)
+{
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    window.setWorkbench(window.paperworkWorkbench);
+    Document *doc = window.document();
+    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
+    if (PaperProperties::all(doc).isEmpty())
+        bar->addSheet();
+    GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(doc, bar->activeSheet());
+    ASSERT_NE(space, nullptr);
+    Canvas2DView *paper = window.paperCanvasView();
+    QApplication::processEvents();
+    const QImage blank = paper->grabFramebuffer();
+
+    // Two overlapping squares in two colours: the one in front colours the overlap.
+    doc->openTransaction(QStringLiteral("Draw"));
+    RectangleObject *squares[2] = {};
+    const QRgb colours[2] = {0xffd03030, 0xff3030d0};
+    for (int i = 0; i < 2; ++i) {
+        squares[i] = Ops::drawRectangle(doc, QPointF(40 + i * 60, 40 + i * 60), QPointF(160 + i * 60, 160 + i * 60));
+        squares[i]->appearance().useClassFillColor.setValue(false);
+        squares[i]->appearance().fillColor.setValue(int(colours[i]));
+        space->addMember(squares[i]);
+    }
+    doc->commitTransaction();
+
+    ObjectStackPanel *stack = window.objectStackPanel();
+    stack->toggleView(true);
+    stack->raise();
+    ASSERT_TRUE(test::waitUntil([&] { return stack->itemFor(squares[0]) && stack->itemFor(squares[1]); }));
+    paper->frameVisibleContent();
+    QImage before;
+    ASSERT_TRUE(test::waitUntil([&] {
+        before = paper->grabFramebuffer();
+        return differingPixels(blank, before) > 200 && differingPixels(before, paper->grabFramebuffer()) == 0;
+    })) << differingPixels(blank, before);
+
+    // The square drawn first lies behind; dropping its row on top brings it to the front.
+    EXPECT_GT(stack->tree()->indexOfTopLevelItem(stack->itemFor(squares[0])),
+              stack->tree()->indexOfTopLevelItem(stack->itemFor(squares[1])));
+    const int steps = doc->undoStackNames().size();
+    stack->reorderRows({stack->itemFor(squares[0])}, nullptr, 0);
+    ASSERT_EQ(doc->undoStackNames().size(), steps + 1);
+    EXPECT_EQ(undoRows(window).value(1), doc->undoStackNames().last());
+    QImage after;
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = paper->grabFramebuffer();
+        return differingPixels(before, after) > 200;
+    })) << differingPixels(before, after);
+    // The dock lists it in front (above) of the other square now.
+    auto rowOf = [&](RectangleObject *square) { return stack->tree()->indexOfTopLevelItem(stack->itemFor(square)); };
+    EXPECT_TRUE(test::waitUntil([&] { return !stack->isRebuildPending() && rowOf(squares[0]) < rowOf(squares[1]); }))
+        << rowOf(squares[0]) << " " << rowOf(squares[1]);
+
+    doc->undo();
+    EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, paper->grabFramebuffer()) == 0; }))
+        << differingPixels(before, paper->grabFramebuffer());
+}
+
+TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectanglesInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    doc->openTransaction(QStringLiteral("Draw"));
+    RectangleObject *a = VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(800, 400));
+    RectangleObject *b = VRO::Ops::drawRectangle(doc, QPointF(1200, 600), QPointF(2000, 1000));
+    doc->commitTransaction();
+    emit window.documentControlsPanel()->viewEverythingRequested();
+    design->setSelectedObjects({a, b});
+
+    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    attributes->toggleView(true);
+    attributes->raise();
+    TransformSpinBox *y = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        y = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-1"));
+        return y && attributes->objects().size() == 2;
+    }));
+    EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(attributes->tabTitle(), QStringLiteral("Object Attributes - 2 \u00d7 Rectangle"));
+    if (qEnvironmentVariableIsSet("VRO_ATTRIBUTES_SCREENSHOT")) {
+        QApplication::processEvents();
+        window.grab().save(qEnvironmentVariable("VRO_ATTRIBUTES_SCREENSHOT"));
+    }
+
+    QImage before;
+    ASSERT_TRUE(test::waitUntil([&] {
+        before = design->grabFramebuffer();
+        return differingPixels(before, design->grabFramebuffer()) == 0;
+    }));
+    const int steps = doc->undoStackNames().size();
+    const double target = SceneUnits::instance()->suToDisplay(-3000.0);
+    y->setValue(target);
+    ASSERT_EQ(doc->undoStackNames().size(), steps + 1);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Set Location"));
+    EXPECT_NEAR(a->worldTransform().location.y, -3000.0, 1e-6);
+    EXPECT_NEAR(b->worldTransform().location.y, -3000.0, 1e-6);
+    QImage after;
+    EXPECT_TRUE(test::waitUntil([&] {
+        after = design->grabFramebuffer();
+        return differingPixels(before, after) > 200;
+    })) << differingPixels(before, after);
+    doc->undo();
+    EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, design->grabFramebuffer()) == 0; }));
 }

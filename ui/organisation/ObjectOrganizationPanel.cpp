@@ -9,6 +9,9 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "ui/organisation/NewDepartmentDialog.h"
+#include "ui/organisation/NewDesignLayerDialog.h"
+#include "ui/organisation/NewObjectTypeDialog.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/organisation/OrganisationModels.h"
 #include "widgets/theme/ThemeManager.h"
@@ -31,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 namespace VRO {
 
@@ -441,19 +445,45 @@ void ObjectOrganizationPanel::activateDepartment(const QModelIndex &index)
 
 void ObjectOrganizationPanel::createItem(int category)
 {
-    // Until the creation dialogs exist, "+" adds a named item as one step.
+    // The dialogs make their own undo step; the models follow the document.
     Document *doc = document();
     if (!doc)
         return;
-    static const char *const kLabels[] = {"New Design Layer", "New Object Type", "New Department"};
-    doc->openTransaction(tr(kLabels[category]));
-    if (category == kLayers)
-        doc->addDesignLayer(tr("Design Layer"));
-    else if (category == kTypes)
-        doc->addObjectType(tr("Object Type"));
-    else
-        doc->addDepartment(tr("Department"));
-    doc->commitTransaction();
+    if (category == kLayers) {
+        NewDesignLayerDialog dialog(doc, nullptr, this);
+        dialog.exec();
+    } else if (category == kTypes) {
+        NewObjectTypeDialog dialog(doc, sceneRegistry, nullptr, nullptr, this);
+        dialog.exec();
+    } else {
+        NewDepartmentDialog dialog(doc, nullptr, this);
+        dialog.exec();
+    }
+}
+
+void ObjectOrganizationPanel::newChildObjectType(ObjectType *parentType)
+{
+    if (!document() || !parentType)
+        return;
+    NewObjectTypeDialog dialog(document(), sceneRegistry, nullptr, parentType, this);
+    if (dialog.exec() == QDialog::Accepted)
+        typeView->expand(objectTypeModel->indexOf(parentType));
+}
+
+void ObjectOrganizationPanel::editObjectType(ObjectType *type)
+{
+    if (!document() || !type)
+        return;
+    NewObjectTypeDialog dialog(document(), sceneRegistry, type, nullptr, this);
+    dialog.exec();
+}
+
+void ObjectOrganizationPanel::editDepartment(Department *department)
+{
+    if (!document() || !department)
+        return;
+    NewDepartmentDialog dialog(document(), department, this);
+    dialog.exec();
 }
 
 QList<SceneObject *> ObjectOrganizationPanel::objectsLinkedTo(DocumentObject *item) const
@@ -609,10 +639,17 @@ void ObjectOrganizationPanel::deleteObjectType(ObjectType *type)
 
 namespace {
 
-// "Select All", a separator and the delete entry, over a row with an item.
-template <typename Item, typename Select, typename Remove>
-void runItemMenu(QWidget *parent, QAbstractItemView *view, const QPoint &pos, const QString &deleteText,
-                 Select select, Remove remove)
+template <typename Item>
+struct ItemEntry
+{
+    QString text;
+    std::function<void(Item *)> run;
+};
+
+// "Select All", a separator, then the entries, over a row with an item.
+template <typename Item, typename Select>
+void runItemMenu(QWidget *parent, QAbstractItemView *view, const QPoint &pos, Select select,
+                 const QList<ItemEntry<Item>> &entries)
 {
     Item *item = organisationObjectAt<Item>(view->indexAt(pos));
     if (!item)
@@ -620,12 +657,14 @@ void runItemMenu(QWidget *parent, QAbstractItemView *view, const QPoint &pos, co
     QMenu menu(parent);
     QAction *selectAll = menu.addAction(QObject::tr("Select All"));
     menu.addSeparator();
-    QAction *removeAction = menu.addAction(deleteText);
+    QList<QAction *> actions;
+    for (const ItemEntry<Item> &entry : entries)
+        actions << menu.addAction(entry.text);
     QAction *chosen = menu.exec(view->viewport()->mapToGlobal(pos));
     if (chosen == selectAll)
         select(item);
-    else if (chosen == removeAction)
-        remove(item);
+    else if (const qsizetype at = actions.indexOf(chosen); chosen && at >= 0)
+        entries.at(at).run(item);
 }
 
 } // namespace
@@ -633,25 +672,26 @@ void runItemMenu(QWidget *parent, QAbstractItemView *view, const QPoint &pos, co
 void ObjectOrganizationPanel::showDesignLayerContextMenu(const QPoint &pos)
 {
     if (document())
-        runItemMenu<DesignLayer>(
-            this, layerList, pos, tr("Delete Design Layer"), [this](DocumentObject *i) { selectAllLinkedTo(i); },
-            [this](DesignLayer *layer) { deleteDesignLayer(layer); });
+        runItemMenu<DesignLayer>(this, layerList, pos, [this](DocumentObject *i) { selectAllLinkedTo(i); },
+                                 {{tr("Delete Design Layer"), [this](DesignLayer *layer) { deleteDesignLayer(layer); }}});
 }
 
 void ObjectOrganizationPanel::showObjectTypeContextMenu(const QPoint &pos)
 {
     if (document())
-        runItemMenu<ObjectType>(
-            this, typeView, pos, tr("Delete Object Type"), [this](DocumentObject *i) { selectAllLinkedTo(i); },
-            [this](ObjectType *type) { deleteObjectType(type); });
+        runItemMenu<ObjectType>(this, typeView, pos, [this](DocumentObject *i) { selectAllLinkedTo(i); },
+                                {{tr("New Child Object Type"), [this](ObjectType *type) { newChildObjectType(type); }},
+                                 {tr("Edit Object Type"), [this](ObjectType *type) { editObjectType(type); }},
+                                 {tr("Delete Object Type"), [this](ObjectType *type) { deleteObjectType(type); }}});
 }
 
 void ObjectOrganizationPanel::showDepartmentContextMenu(const QPoint &pos)
 {
     if (document())
         runItemMenu<Department>(
-            this, departmentList, pos, tr("Delete Department"), [this](DocumentObject *i) { selectAllLinkedTo(i); },
-            [this](Department *department) { deleteDepartment(department); });
+            this, departmentList, pos, [this](DocumentObject *i) { selectAllLinkedTo(i); },
+            {{tr("Edit Department"), [this](Department *department) { editDepartment(department); }},
+             {tr("Delete Department"), [this](Department *department) { deleteDepartment(department); }}});
 }
 
 void ObjectOrganizationPanel::applyTheme()

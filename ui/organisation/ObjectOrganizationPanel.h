@@ -52,6 +52,10 @@ public:
     void deleteDesignLayer(DesignLayer *layer);
     void deleteDepartment(Department *department);
     void deleteObjectType(ObjectType *type);
+    // The context menus' dialogs, run modally; each makes one undo step.
+    void newChildObjectType(ObjectType *parentType);
+    void editObjectType(ObjectType *type);
+    void editDepartment(Department *department);
 
 public slots:
     void setDocument(VRO::Document *document) override;

@@ -329,11 +329,15 @@ void ObjectStackPanel::rebuild()
             if (!object->parentGroupLink().linkedObject() && !object->parentAssetLink().linkedObject())
                 top << object;
         sortFrontFirst(top);
+        // Built apart and added at once: one insertion instead of one each.
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(top.size());
         for (SceneObject *object : top) {
             QTreeWidgetItem *item = makeItem(object);
-            treeWidget->addTopLevelItem(item);
             addChildRows(item, object);
+            rows << item;
         }
+        treeWidget->addTopLevelItems(rows);
     }
     for (auto it = rowIndex.cbegin(); it != rowIndex.cend(); ++it)
         if (expanded.contains(it.key()))

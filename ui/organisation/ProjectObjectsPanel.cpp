@@ -168,16 +168,28 @@ QTreeWidgetItem *ProjectObjectsPanel::ensureSynced(DocumentObject *object, int d
     // a row under its own subtree would hang the tree, so it goes on top.
     if (parent && isAtOrBelow(parent, item))
         parent = nullptr;
-    if (item->parent() == parent && (parent || m_tree->indexOfTopLevelItem(item) >= 0))
+    // Whether a row lies on top is asked of the row itself: searching the
+    // top level costs a scan of every row there.
+    const bool pendingOnTop = m_pendingTopSet.contains(item);
+    const bool onTop = pendingOnTop || (!item->parent() && item->treeWidget() == m_tree);
+    if (parent ? item->parent() == parent : onTop)
         return item;
-    if (QTreeWidgetItem *old = item->parent())
+    if (QTreeWidgetItem *old = item->parent()) {
         old->removeChild(item);
-    else if (const int top = m_tree->indexOfTopLevelItem(item); top >= 0)
-        m_tree->takeTopLevelItem(top);
-    if (parent)
+    } else if (pendingOnTop) {
+        m_pendingTopSet.remove(item);
+        m_pendingTop.removeOne(item);
+    } else if (onTop) {
+        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(item));
+    }
+    if (parent) {
         parent->addChild(item);
-    else
+    } else if (m_batching) {
+        m_pendingTop << item;
+        m_pendingTopSet.insert(item);
+    } else {
         m_tree->addTopLevelItem(item);
+    }
     return item;
 }
 
@@ -197,6 +209,8 @@ void ProjectObjectsPanel::onObjectRemoved(const UniqueId &id)
     if (!item)
         return;
     forgetSubtree(item);
+    if (m_pendingTopSet.remove(item))
+        m_pendingTop.removeOne(item);
     delete item;
 }
 
@@ -229,10 +243,15 @@ void ProjectObjectsPanel::rebuild()
         return;
     ++m_rebuilds;
     m_tree->setUpdatesEnabled(false);
+    m_batching = true;
     for (const auto &owned : m_document->objects()) {
         follow(owned.get());
         ensureSynced(owned.get(), 0);
     }
+    m_batching = false;
+    m_tree->addTopLevelItems(m_pendingTop);
+    m_pendingTop.clear();
+    m_pendingTopSet.clear();
     m_tree->setUpdatesEnabled(true);
     m_tree->resizeColumnToContents(0);
 }

@@ -5,6 +5,7 @@
 #include "widgets/panels/PanelHelpButton.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 class QPushButton;
@@ -66,6 +67,10 @@ private:
     QHash<UniqueId, QTreeWidgetItem *> m_itemsById;
     QHash<QTreeWidgetItem *, DocumentObject *> m_objectsByItem;
     QList<QMetaObject::Connection> m_connections;
+    // While rebuilding, top-level rows are gathered and added at once.
+    bool m_batching = false;
+    QList<QTreeWidgetItem *> m_pendingTop;
+    QSet<QTreeWidgetItem *> m_pendingTopSet;
     bool m_stale = false;
     bool m_rebuildPending = false;
     int m_rebuilds = 0;

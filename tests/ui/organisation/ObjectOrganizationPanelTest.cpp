@@ -10,6 +10,8 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/organisation/NewDepartmentDialog.h"
+#include "ui/organisation/NewObjectTypeDialog.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/organisation/OrganisationModels.h"
 #include "widgets/theme/ThemeManager.h"
@@ -18,6 +20,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QListView>
 #include <QMessageBox>
@@ -29,6 +33,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 using namespace VRO;
 
@@ -387,3 +393,117 @@ TEST_F(ObjectOrganizationPanelTest, RowsPaintInTheThemeAndDimByTheCategoryMode)
     EXPECT_EQ(panel.modeCombo(CategoryFilterSettings::DesignLayers)->currentIndex(), 2);
     ThemeManager::instance().setTheme("Dark");
 }
+
+namespace {
+
+TEST_F(ObjectOrganizationPanelTest, PlusButtonsAndItemMenusOpenTheDialogsAndEachMakesOneStep)
+{
+    struct Case
+    {
+        int category;
+        const char *title;
+        const char *typeName;
+    } const cases[] = {
+        {CategoryFilterSettings::DesignLayers, "New Design Layer", "DesignLayer"},
+        {CategoryFilterSettings::ObjectTypes, "New Object Type", "ObjectType"},
+        {CategoryFilterSettings::Departments, "New Department", "Department"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const int steps = t.doc.undoStackNames().size();
+        ModalAnswer answer([](QWidget *m) {
+            auto *dialog = qobject_cast<OrganisationItemDialog *>(m);
+            ASSERT_NE(dialog, nullptr);
+            dialog->nameField()->setText(QStringLiteral("  Added  "));
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        panel.addButton(c.category)->click();
+        EXPECT_EQ(answer.seen, QString::fromUtf8(c.title));
+        ASSERT_EQ(t.doc.undoStackNames().size(), steps + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromUtf8(c.title));
+        int named = 0;
+        for (const auto &object : t.doc.objects())
+            named += object->typeName() == QLatin1String(c.typeName)
+                     && object->attributeByName(QStringLiteral("Name"))->toVariant() == QStringLiteral("Added");
+        EXPECT_EQ(named, 1);
+    }
+
+    // "New Child Object Type" proposes the clicked type and opens its row.
+    panel.objectTypeView()->collapseAll();
+    {
+        ModalAnswer answer([this](QWidget *m) {
+            auto *dialog = qobject_cast<NewObjectTypeDialog *>(m);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->selectedParent(), spots);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        panel.newChildObjectType(spots);
+        EXPECT_EQ(answer.seen, QStringLiteral("New Object Type"));
+    }
+    const QModelIndex spotsRow = static_cast<ObjectTypeTreeModel *>(panel.objectTypeView()->model())->indexOf(spots);
+    EXPECT_TRUE(panel.objectTypeView()->isExpanded(spotsRow));
+    EXPECT_EQ(static_cast<ObjectTypeTreeModel *>(panel.objectTypeView()->model())->rowCount(spotsRow), 1);
+
+    // The edit entries open the dialog on the item; Cancel changes nothing.
+    const int steps = t.doc.undoStackNames().size();
+    {
+        ModalAnswer answer([](QWidget *m) { static_cast<QDialog *>(m)->reject(); });
+        panel.editObjectType(washes);
+        EXPECT_EQ(answer.seen, QStringLiteral("Edit Object Type"));
+    }
+    {
+        ModalAnswer answer([](QWidget *m) {
+            auto *dialog = qobject_cast<NewDepartmentDialog *>(m);
+            ASSERT_NE(dialog, nullptr);
+            dialog->nameField()->setText(QStringLiteral("Rigging"));
+            dialog->onAccepted();
+        });
+        panel.editDepartment(sound);
+        EXPECT_EQ(answer.seen, QStringLiteral("Edit Department"));
+    }
+    EXPECT_EQ(sound->name(), QStringLiteral("Rigging"));
+    ASSERT_EQ(t.doc.undoStackNames().size(), steps + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Edit Department"));
+}
+
+TEST_F(ObjectOrganizationPanelTest, ADeletionFailingPartWayLeavesTheDocumentAsItWas)
+{
+    // The second object moved to Rig fails, after the first has moved.
+    int moved = 0;
+    QList<QMetaObject::Connection> failing;
+    for (RectangleObject *r : onStage)
+        failing << QObject::connect(r, &DocumentObject::objectChanged, r, [this, r, &moved] {
+            if (linkOf(r, "DesignLayer") == rig && ++moved == 2)
+                throw std::runtime_error("disk full");
+        });
+    const int steps = t.doc.undoStackNames().size();
+    QString warning;
+    std::unique_ptr<ModalAnswer> failure;
+    {
+        // The choice first; the failure's box comes once it is answered.
+        ModalAnswer choice([&](QWidget *m) {
+            failure = std::make_unique<ModalAnswer>([&warning](QWidget *box) {
+                auto *message = qobject_cast<QMessageBox *>(box);
+                ASSERT_NE(message, nullptr);
+                warning = message->text();
+                message->button(QMessageBox::Ok)->click();
+            });
+            answerChoice(m, false, -1, true);
+        });
+        panel.deleteDesignLayer(stage);
+        EXPECT_EQ(choice.seen, QStringLiteral("Delete Design Layer"));
+    }
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->seen, QStringLiteral("Delete Design Layer"));
+    for (const auto &connection : failing)
+        QObject::disconnect(connection);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(warning, QStringLiteral("The deletion failed and was undone: disk full"));
+    EXPECT_EQ(t.doc.undoStackNames().size(), steps);
+    EXPECT_FALSE(t.doc.hasActiveTransaction());
+    EXPECT_NE(t.doc.objectById(stage->id()), nullptr);
+    for (RectangleObject *r : onStage)
+        EXPECT_EQ(linkOf(r, "DesignLayer"), stage);
+}
+
+} // namespace

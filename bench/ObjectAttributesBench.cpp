@@ -1,0 +1,79 @@
+// Costs of the Object Attributes dock over a large selection of lighting
+// devices: rebuilding it for the selection, and one row edit applied to every
+// selected device in one undo step.
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
+#include "ui/attributes/TransformSpinBox.h"
+
+#include "BenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <memory>
+
+namespace {
+
+struct Rig
+{
+    explicit Rig(int count)
+    {
+        VRO::registerDocumentTypes();
+        space = static_cast<VRO::GeneralSceneDescription *>(
+            doc.addObject(std::make_unique<VRO::GeneralSceneDescription>()));
+        auto *layer = static_cast<VRO::DesignLayer *>(doc.addObject(std::make_unique<VRO::DesignLayer>()));
+        layer->setName(QStringLiteral("Rig"));
+        scene.addDesignLayer(layer);
+        for (int i = 0; i < count; ++i) {
+            auto device = std::make_unique<VRO::LightingDevice>();
+            device->setLocation({i * 100.0, 0, 0});
+            space->addMember(device.get());
+            selection << doc.addObject(std::move(device));
+        }
+    }
+    VRO::Document doc;
+    VRO::Scene scene;
+    VRO::GeneralSceneDescription *space = nullptr;
+    QList<VRO::DocumentObject *> selection;
+};
+
+void AttributesRebuild(benchmark::State &state)
+{
+    ensureBenchApplication();
+    Rig rig(int(state.range(0)));
+    VRO::ObjectAttributesPanel panel;
+    panel.setDocument(&rig.doc);
+    panel.setScene(&rig.scene);
+    panel.setObjects(rig.selection);
+    for (auto _ : state) {
+        panel.rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(AttributesRebuild)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void AttributesEditAll(benchmark::State &state)
+{
+    ensureBenchApplication();
+    Rig rig(int(state.range(0)));
+    VRO::ObjectAttributesPanel panel;
+    panel.setDocument(&rig.doc);
+    panel.setScene(&rig.scene);
+    panel.setObjects(rig.selection);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *z = panel.findChild<VRO::TransformSpinBox *>(QStringLiteral("transform-0-2"));
+    double value = 0;
+    for (auto _ : state)
+        z->setValue(++value);
+    state.counters["steps"] = double(rig.doc.undoStackNames().size());
+}
+BENCHMARK(AttributesEditAll)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

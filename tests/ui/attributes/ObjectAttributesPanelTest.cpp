@@ -1,0 +1,491 @@
+#include "ui/attributes/ObjectAttributesPanel.h"
+
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Scene.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/ui/UiTestSupport.h"
+#include "tests/support/WaitUntil.h"
+#include "ui/attributes/TransformSpinBox.h"
+#include "ui/organisation/NewDesignLayerDialog.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace VRO;
+
+namespace {
+
+// A rectangle offering one number row and two flag rows, as fixtures do.
+class RatedRect : public RectangleObject
+{
+public:
+    RatedRect()
+    {
+        addAttribute(&intensity, QStringLiteral("Intensity"));
+        addAttribute(&lit, QStringLiteral("Lit"));
+        addAttribute(&hung, QStringLiteral("Hung"));
+    }
+    QList<EditableAttribute> editableAttributes() const override
+    {
+        auto row = [](const char *label, Attribute *attribute, int hint) {
+            EditableAttribute e;
+            e.label = QString::fromLatin1(label);
+            e.attribute = attribute;
+            e.hint = hint;
+            return e;
+        };
+        return {row("Intensity", const_cast<AttributeFloat *>(&intensity), EditorHint::Auto),
+                row("Lit", const_cast<AttributeBool *>(&lit), EditorHint::Flag),
+                row("Hung", const_cast<AttributeBool *>(&hung), EditorHint::Flag)};
+    }
+    AttributeFloat intensity;
+    AttributeBool lit;
+    AttributeBool hung;
+};
+
+// The same name in another attribute class.
+class CountedRect : public RectangleObject
+{
+public:
+    CountedRect() { addAttribute(&intensity, QStringLiteral("Intensity")); }
+    AttributeInt intensity;
+};
+
+class ObjectAttributesPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ThemeManager::instance().setTheme("Dark");
+        t.doc.openTransaction(QStringLiteral("Setup"));
+        for (const char *name : {"Stage", "stage", "Rig"}) {
+            auto *layer = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+            layer->setName(QString::fromLatin1(name));
+            scene.addDesignLayer(layer);
+            layers << layer;
+        }
+        auto *department = static_cast<Department *>(t.doc.addObject(std::make_unique<Department>()));
+        department->setName(QStringLiteral("Lighting"));
+        scene.registerDepartment(department);
+        lighting = department;
+        t.doc.commitTransaction();
+        QObject::connect(&t.doc, &Document::objectAdded, &scene, [this](DocumentObject *object) {
+            if (auto *layer = dynamic_cast<DesignLayer *>(object); layer && !scene.designLayers().contains(layer))
+                scene.addDesignLayer(layer);
+        });
+        panel.setDocument(&t.doc);
+        panel.setScene(&scene);
+    }
+
+    template <typename T>
+    T *add(QPointF at = {})
+    {
+        t.doc.openTransaction(QStringLiteral("Setup"));
+        auto object = std::make_unique<T>();
+        object->setLocation({at.x(), at.y(), 0});
+        T *made = t.add(std::move(object));
+        t.doc.commitTransaction();
+        return made;
+    }
+
+    QStringList bodyTexts() const
+    {
+        QStringList out;
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                out << label->text();
+        return out;
+    }
+
+    // A rebuild only schedules the old rows for deletion.
+    static void dropOldRows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    int steps() const { return int(t.doc.undoStackNames().size()); }
+    DocumentObject *layerOf(SceneObject *object) const { return object->designLayerLink().linkedObject(); }
+
+    test::CanvasDoc t;
+    Scene scene;
+    ObjectAttributesPanel panel;
+    QList<DesignLayer *> layers;
+    Department *lighting = nullptr;
+};
+
+TEST_F(ObjectAttributesPanelTest, TheTabTitleCountsAndNamesTheSelection)
+{
+    EXPECT_EQ(panel.tabTitle(), QStringLiteral("Object Attributes"));
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("No selection")));
+    QList<DocumentObject *> rects;
+    for (int i = 0; i < 3; ++i)
+        rects << add<RectangleObject>();
+    auto *line = add<LineObject>();
+    auto *group = add<SceneGroup>();
+    struct Case
+    {
+        QList<DocumentObject *> selection;
+        const char *title;
+    } const cases[] = {
+        {{}, "Object Attributes"},
+        {{rects[0]}, "Object Attributes - Rectangle"},
+        {rects, "Object Attributes - 3 \u00d7 Rectangle"},
+        {rects + QList<DocumentObject *>{line}, "Object Attributes - 4 objects"},
+        {{group}, "Object Attributes - Group"},
+        {{line}, "Object Attributes - Line"},
+    };
+    for (const Case &c : cases) {
+        panel.setObjects(c.selection);
+        EXPECT_EQ(panel.tabTitle(), QString::fromUtf8(c.title));
+    }
+    // A destroyed primary object leaves "No selection" at the next rebuild.
+    panel.setObjects({rects[0]});
+    t.doc.openTransaction(QStringLiteral("Remove"));
+    t.doc.removeObject(rects[0]->id());
+    t.doc.commitTransaction();
+    panel.rebuild();
+    EXPECT_EQ(panel.tabTitle(), QStringLiteral("Object Attributes"));
+    EXPECT_EQ(panel.primaryObject(), nullptr);
+}
+
+TEST_F(ObjectAttributesPanelTest, ARowIsSharedByNameAndClassAndOneEditReachesEveryObjectInOneStep)
+{
+    auto *a = add<RatedRect>();
+    auto *b = add<RatedRect>(QPointF(50, 0));
+    auto *other = add<CountedRect>();
+    a->intensity.setValue(10);
+    b->intensity.setValue(20);
+    EditableAttribute row = a->editableAttributes().front();
+
+    panel.setObjects({a, b});
+    EXPECT_EQ(panel.compatibleEditables(row).size(), 2);
+    panel.setObjects({a, b, other});
+    EXPECT_TRUE(panel.compatibleEditables(row).isEmpty()) << "Intensity is an integer there";
+    panel.setObjects({a, add<RectangleObject>()});
+    EXPECT_TRUE(panel.compatibleEditables(row).isEmpty()) << "a plain rectangle has no Intensity";
+
+    panel.setObjects({a, b});
+    dropOldRows();
+    QDoubleSpinBox *box = nullptr;
+    for (QDoubleSpinBox *candidate : panel.findChildren<QDoubleSpinBox *>())
+        if (!candidate->objectName().startsWith(QLatin1String("transform-")))
+            box = candidate;
+    ASSERT_NE(box, nullptr);
+    const int before = steps();
+    box->setValue(42);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Intensity"));
+    EXPECT_DOUBLE_EQ(a->intensity.value(), 42);
+    EXPECT_DOUBLE_EQ(b->intensity.value(), 42);
+    t.doc.undo();
+    EXPECT_DOUBLE_EQ(a->intensity.value(), 10);
+    EXPECT_DOUBLE_EQ(b->intensity.value(), 20);
+}
+
+TEST_F(ObjectAttributesPanelTest, ALockedLayerDisablesTheRowsButNotTheOrganisationRows)
+{
+    auto *a = add<RatedRect>();
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({a});
+    dropOldRows();
+    ASSERT_NE(panel.designLayerCombo(), nullptr);
+    EXPECT_TRUE(panel.designLayerCombo()->isEnabled());
+    EXPECT_TRUE(panel.designLayerCombo()->parentWidget()->isEnabled());
+    int disabled = 0;
+    for (QDoubleSpinBox *box : panel.findChildren<QDoubleSpinBox *>())
+        disabled += !box->isEnabled();
+    EXPECT_GT(disabled, 0);
+    layers[2]->setLocked(false); // the watch rebuilds at once
+    dropOldRows();
+    ASSERT_FALSE(panel.findChildren<QDoubleSpinBox *>().isEmpty());
+    for (QDoubleSpinBox *box : panel.findChildren<QDoubleSpinBox *>())
+        EXPECT_TRUE(box->isEnabled());
+}
+
+TEST_F(ObjectAttributesPanelTest, ChoosingTheShownEntryStillAssignsItAndAMultiSelectionTakesThePrimarysLayer)
+{
+    auto *a = add<RectangleObject>();
+    auto *b = add<RectangleObject>();
+    b->designLayerLink().setLink(layers[2]);
+    // Without a layer the first one shows; choosing it assigns it.
+    panel.setObjects({a});
+    QComboBox *combo = panel.designLayerCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    int before = steps();
+    emit combo->activated(0);
+    EXPECT_EQ(layerOf(a), layers[0]);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Design Layer"));
+    // Choosing it again changes nothing and leaves no step.
+    before = steps();
+    emit panel.designLayerCombo()->activated(0);
+    EXPECT_EQ(steps(), before);
+
+    // Both selected, primary on Stage: choosing Stage moves the other too.
+    panel.setObjects({a, b});
+    emit panel.designLayerCombo()->activated(panel.designLayerCombo()->currentIndex());
+    EXPECT_EQ(layerOf(b), layers[0]);
+    EXPECT_EQ(steps(), before + 1);
+    t.doc.undo();
+    EXPECT_EQ(layerOf(b), layers[2]);
+
+    emit panel.departmentCombo()->activated(0);
+    EXPECT_EQ(a->departmentLink().linkedObject(), lighting);
+    EXPECT_EQ(b->departmentLink().linkedObject(), lighting);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Change Department"));
+}
+
+TEST_F(ObjectAttributesPanelTest, TypedNamesMatchExactlyFirstAndNeverCreate)
+{
+    auto *a = add<RectangleObject>();
+    a->designLayerLink().setLink(layers[2]);
+    struct Case
+    {
+        const char *typed;
+        int layer; // -1: unchanged (Rig), no step
+    } const cases[] = {
+        {"stage", 1},      // exact beats "Stage" listed first
+        {"  Stage ", 0},   // trimmed, exact
+        {"STAGE", 0},      // no exact match: the first one ignoring case
+        {"Nowhere", -1},   // nothing created, the shown name comes back
+        {"Rig", -1},       // the entry already shown: no step
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        a->designLayerLink().setLink(layers[2]);
+        panel.setObjects({a});
+        QComboBox *combo = panel.designLayerCombo();
+        const int before = steps();
+        const int objects = int(t.doc.objects().size());
+        combo->lineEdit()->setReadOnly(false);
+        combo->lineEdit()->setText(QString::fromUtf8(c.typed));
+        emit combo->lineEdit()->editingFinished();
+        EXPECT_EQ(int(t.doc.objects().size()), objects);
+        if (c.layer < 0) {
+            EXPECT_EQ(layerOf(a), layers[2]);
+            EXPECT_EQ(steps(), before);
+            EXPECT_EQ(combo->currentText(), QStringLiteral("Rig"));
+        } else {
+            EXPECT_EQ(layerOf(a), layers[c.layer]);
+            EXPECT_EQ(steps(), before + 1);
+        }
+        EXPECT_TRUE(combo->lineEdit()->isReadOnly());
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, MovingOneGroupAsksAboutItsNestedObjectsWithTheirCounts)
+{
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *group = t.add(std::make_unique<SceneGroup>());
+    QList<RectangleObject *> children;
+    for (int i = 0; i < 5; ++i) {
+        auto *child = t.add(std::make_unique<RectangleObject>());
+        group->childrenLink().addLink(child);
+        child->parentGroupLink().setLink(group);
+        child->designLayerLink().setLink(i < 3 ? layers[0] : layers[2]);
+        children << child;
+    }
+    t.doc.commitTransaction();
+    panel.setObjects({group});
+
+    for (bool alsoChildren : {false, true}) {
+        SCOPED_TRACE(alsoChildren);
+        QStringList rows;
+        const int before = steps();
+        const bool asked = test::answerModal<QDialog>(
+            [&](QDialog *dialog) {
+                EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Change Child Objects?"));
+                auto *table = dialog->findChild<QTableWidget *>();
+                for (int r = 0; table && r < table->rowCount(); ++r)
+                    rows << table->item(r, 0)->text() + QLatin1Char('=') + table->item(r, 1)->text();
+                auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                buttons->button(alsoChildren ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
+            },
+            [&] { panel.applyDesignLayerChange(layers[2]); });
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(rows, (QStringList{"Stage=3", "Rig=2"}));
+        EXPECT_EQ(layerOf(group), layers[2]);
+        ASSERT_EQ(steps(), before + 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(layerOf(children[i]), alsoChildren ? layers[2] : layers[0]);
+        t.doc.undo();
+        EXPECT_NE(layerOf(group), layers[2]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(layerOf(children[i]), layers[0]);
+    }
+
+    // All nested objects already there: no question.
+    for (RectangleObject *child : children)
+        child->designLayerLink().setLink(layers[2]);
+    const bool asked = test::answerModal<QDialog>([](QDialog *d) { d->reject(); },
+                                                  [&] { panel.applyDesignLayerChange(layers[2]); });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(layerOf(group), layers[2]);
+}
+
+TEST_F(ObjectAttributesPanelTest, ThePlusButtonCreatesALayerAndMovesTheSelectionOntoIt)
+{
+    auto *a = add<RectangleObject>();
+    panel.setObjects({a});
+    QPushButton *plus = nullptr;
+    for (QPushButton *button : panel.designLayerCombo()->parentWidget()->findChildren<QPushButton *>())
+        if (button->toolTip() == QStringLiteral("Create new layer"))
+            plus = button;
+    ASSERT_NE(plus, nullptr);
+    const int before = steps();
+    EXPECT_TRUE(test::answerModal<NewDesignLayerDialog>(
+        [](NewDesignLayerDialog *dialog) {
+            dialog->nameField()->setText(QStringLiteral("Truss"));
+            dialog->onAccepted();
+        },
+        [&] { plus->click(); }));
+    auto *made = dynamic_cast<DesignLayer *>(layerOf(a));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), QStringLiteral("Truss"));
+    EXPECT_EQ(t.doc.undoStackNames().mid(before),
+              (QStringList{QStringLiteral("New Design Layer"), QStringLiteral("Change Design Layer")}));
+    EXPECT_EQ(panel.designLayerCombo()->currentText(), QStringLiteral("Truss"));
+}
+
+} // namespace
+
+namespace {
+
+TransformSpinBox *transformBox(ObjectAttributesPanel &panel, int row, int axis)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return panel.findChild<TransformSpinBox *>(QStringLiteral("transform-%1-%2").arg(row).arg(axis));
+}
+
+TEST_F(ObjectAttributesPanelTest, DifferingLocationsShowMultipleValuesAndATypedValueMovesEveryObjectInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    auto *a = add<RectangleObject>(QPointF(0, 0));
+    auto *b = add<RectangleObject>();
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    b->setLocation({7 * mm, 5 * mm, 0});
+    panel.setObjects({a, b});
+    TransformSpinBox *y = transformBox(panel, 0, 1);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(transformBox(panel, 0, 0)->text(), QStringLiteral("Multiple values"));
+    EXPECT_EQ(transformBox(panel, 0, 2)->text(), QStringLiteral("0 mm"));
+    const int before = steps();
+    y->setValue(10);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Location"));
+    EXPECT_DOUBLE_EQ(a->location().y, 10 * mm);
+    EXPECT_DOUBLE_EQ(b->location().y, 10 * mm);
+    EXPECT_DOUBLE_EQ(b->location().x, 7 * mm) << "the other components stay";
+    t.doc.undo();
+    EXPECT_DOUBLE_EQ(b->location().y, 5 * mm);
+    EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("Multiple values")) << "the refresh follows undo";
+}
+
+TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
+{
+    struct Case
+    {
+        SceneUnits::Unit unit;
+        int row;
+        glm::dvec3 stored;
+        const char *shown;
+    } const cases[] = {
+        {SceneUnits::Millimetres, 2, {1.25, 1, 1}, "1"},
+        {SceneUnits::Millimetres, 0, {SceneUnits::displayToSu(12.34, SceneUnits::Millimetres), 0, 0}, "12 mm"},
+        {SceneUnits::Millimetres, 1, {22.5 * 3.14159265358979323846 / 180.0, 0, 0}, "23\u00b0"},
+        {SceneUnits::Metres, 0, {SceneUnits::displayToSu(1.234, SceneUnits::Metres), 0, 0}, "1.23 m"},
+    };
+    auto *a = add<RectangleObject>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        SceneUnits::instance()->setUnit(c.unit);
+        a->setLocation(c.row == 0 ? c.stored : glm::dvec3(0));
+        a->setRotation(c.row == 1 ? c.stored : glm::dvec3(0));
+        a->setScale(c.row == 2 ? c.stored : glm::dvec3(1));
+        panel.setObjects({a});
+        TransformSpinBox *box = transformBox(panel, c.row, 0);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.shown));
+        const int before = steps();
+        box->interpretText();
+        EXPECT_EQ(steps(), before);
+        const Transform3D kept = a->localTransform();
+        EXPECT_EQ(c.row == 0 ? kept.location : c.row == 1 ? kept.rotation : kept.scale, c.stored);
+    }
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, ATypedWorldValueIsConvertedThroughTheParentGroup)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    t.doc.openTransaction(QStringLiteral("Group"));
+    auto *group = t.add(std::make_unique<SceneGroup>());
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    group->setLocation({100 * mm, 0, 0});
+    group->setRotation({0, 0, 3.14159265358979323846 / 2});
+    group->setScale({2, 1, 1});
+    auto *child = t.add(std::make_unique<RectangleObject>());
+    group->childrenLink().addLink(child);
+    child->parentGroupLink().setLink(group);
+    t.doc.commitTransaction();
+    panel.setObjects({child});
+    transformBox(panel, 0, 0)->setValue(80);
+    EXPECT_NEAR(child->worldTransform().location.x, 80 * mm, 1e-9);
+    EXPECT_NEAR(child->worldTransform().location.y, 0, 1e-9);
+    // In local values the box writes the stored location as typed.
+    panel.setTransformSpace(0, 1);
+    transformBox(panel, 0, 1)->setValue(3);
+    EXPECT_DOUBLE_EQ(child->location().y, 3 * mm);
+    panel.setTransformSpace(0, 0);
+}
+
+TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisablesTheSection)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    auto *a = add<RectangleObject>();
+    panel.setObjects({a});
+    QWidget host;
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(&panel);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    struct GiveBack
+    {
+        ObjectAttributesPanel &panel;
+        ~GiveBack() { panel.setParent(nullptr); }
+    } giveBack{panel};
+    TransformSpinBox *x = transformBox(panel, 0, 0);
+    x->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return x->hasFocus(); }, 2000));
+    a->setLocation({550, 0, 0});
+    EXPECT_EQ(x->text(), QStringLiteral("0 mm"));
+    EXPECT_EQ(transformBox(panel, 0, 1)->text(), QStringLiteral("0 mm"));
+
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Transform  [Design Layer Locked]")));
+    EXPECT_FALSE(transformBox(panel, 0, 0)->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "scene/data/document/DocumentObject.h"
+#include "widgets/panels/DocumentPanel.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+class QComboBox;
+class QVBoxLayout;
+
+namespace VRO {
+
+class Attribute;
+class DesignLayer;
+class ObjectType;
+class Scene;
+class SceneObject;
+class TextViewProvider;
+struct EditableAttribute;
+
+// "Object Attributes": the primary (first) selected object decides the
+// sections; each row edits the attribute on every selected object that has
+// it by name and class, in one undo step. The organisation rows move the
+// selection to another design layer, object type or department.
+class ObjectAttributesPanel : public DocumentPanel
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
+    Q_MOC_INCLUDE("scene/data/document/Scene.h")
+
+public:
+    explicit ObjectAttributesPanel(QWidget *parent = nullptr);
+    ~ObjectAttributesPanel() override;
+
+    Scene *scene() const { return sceneRegistry; }
+    QList<DocumentObject *> objects() const;
+    DocumentObject *primaryObject() const { return primary.data(); }
+    QList<SceneObject *> selectedSceneObjects() const;
+    // The tab text the selection gives ("Object Attributes - 3 × …").
+    QString tabTitle() const { return title; }
+    TextViewProvider *textEditingProvider() const;
+
+    // The rows for `row` across the selection; empty when some selected
+    // object lacks the attribute by name or class.
+    QList<EditableAttribute> compatibleEditables(const EditableAttribute &row) const;
+
+    QComboBox *designLayerCombo() const { return orgCombos[0]; }
+    QComboBox *objectTypeCombo() const { return orgCombos[1]; }
+    QComboBox *departmentCombo() const { return orgCombos[2]; }
+
+    // World (0) or local (1) values per transform row: location, rotation, scale.
+    int transformSpace(int row) const { return spaces[row]; }
+    void setTransformSpace(int row, int space);
+
+    void applyDesignLayerChange(DesignLayer *layer);
+    void applyObjectTypeChange(ObjectType *type);
+    void applyDepartmentChange(DocumentObject *department);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void setDocument(VRO::Document *document) override;
+    void setScene(VRO::Scene *scene);
+    void setObject(VRO::DocumentObject *object);
+    void setObjects(const QList<VRO::DocumentObject *> &objects);
+    void setTextEditingProvider(VRO::TextViewProvider *provider);
+    void rebuild();
+    void updateTabTitle();
+
+private:
+    void watch(DocumentObject *object);
+    void clearBody();
+    void addAttributeRows(bool locked);
+    void buildTransformSection(SceneObject *primaryObject);
+    QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
+    void editTransform(int row, int axis, double value);
+    void resetTransform(int row);
+    void buildOrganisationRows(SceneObject *object);
+    QWidget *buildOrganisationRow(int which, SceneObject *object);
+    void chooseOrganisationEntry(int which, int index);
+    void acceptTypedOrganisationText(int which);
+    void editOrganisationEntry(int which);
+    void createOrganisationEntry(int which);
+
+    QVBoxLayout *body = nullptr;
+    Scene *sceneRegistry = nullptr;
+    QPointer<DocumentObject> primary;
+    QList<QPointer<DocumentObject>> selection;
+    QList<QMetaObject::Connection> documentConnections;
+    QList<QMetaObject::Connection> watches;
+    mutable QHash<const DocumentObject *, QHash<const Attribute *, EditableAttribute>> editableCache;
+    QPointer<TextViewProvider> textProvider;
+    QString title;
+    QComboBox *orgCombos[3] = {};
+    QList<DocumentObject *> orgEntries[3];
+    QPointer<QComboBox> pendingCombo;
+    int spaces[3] = {0, 0, 0};
+};
+
+} // namespace VRO

@@ -1,0 +1,264 @@
+// The Transform section of the Object Attributes panel: Location, Rotation
+// and Scale, each per axis, in world or local values.
+#include "ui/attributes/ObjectAttributesPanel.h"
+
+#include "ui/attributes/AttributeChrome.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/SceneUnits.h"
+#include "ui/attributes/TransformSpinBox.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const char *const kRowNames[] = {"Location", "Rotation", "Scale"};
+const char *const kAxisColours[] = {"#b43c3c", "#3caa3c", "#3c3cc8"};
+
+glm::dvec3 rowTriple(const Transform3D &transform, int row)
+{
+    return row == 0 ? transform.location : row == 1 ? transform.rotation : transform.scale;
+}
+
+glm::dvec3 tripleIn(const SceneObject *object, int row, int space)
+{
+    return rowTriple(space == 1 ? object->localTransform() : object->worldTransform(), row);
+}
+
+glm::dvec3 storedDefault(int row)
+{
+    return row == 2 ? glm::dvec3(1.0) : glm::dvec3(0.0);
+}
+
+double toShown(int row, double stored)
+{
+    return row == 0 ? SceneUnits::instance()->suToDisplay(stored) : row == 1 ? stored * 180.0 / kPi : stored;
+}
+
+double toStored(int row, double shown)
+{
+    return row == 0 ? SceneUnits::instance()->displayToSu(shown) : row == 1 ? shown * kPi / 180.0 : shown;
+}
+
+bool differs(double p, double v)
+{
+    return std::abs(v - p) > 1e-9 * std::max({std::abs(p), std::abs(v), 1.0});
+}
+
+// The wanted world triple in the frame of the object's parent group, through
+// the parent's plan rotation and its x and y scale.
+glm::dvec3 intoParentFrame(const SceneObject *object, int row, glm::dvec3 wanted)
+{
+    const auto *parent = dynamic_cast<const SceneObject *>(object->parentGroupLink().linkedObject());
+    if (!parent)
+        return wanted;
+    const Transform3D frame = parent->worldTransform();
+    auto divided = [](double a, double b) { return b == 0.0 ? 0.0 : a / b; };
+    if (row == 0) {
+        const double dx = wanted.x - frame.location.x;
+        const double dy = wanted.y - frame.location.y;
+        const double c = std::cos(frame.rotation.z);
+        const double s = std::sin(frame.rotation.z);
+        return {divided(c * dx + s * dy, frame.scale.x), divided(c * dy - s * dx, frame.scale.y),
+                wanted.z - frame.location.z};
+    }
+    if (row == 1)
+        return wanted - frame.rotation;
+    return {divided(wanted.x, frame.scale.x), divided(wanted.y, frame.scale.y), divided(wanted.z, frame.scale.z)};
+}
+
+AttributeVector *rowAttribute(SceneObject *object, int row)
+{
+    return dynamic_cast<AttributeVector *>(object->attributeByName(QString::fromLatin1(kRowNames[row])));
+}
+
+} // namespace
+
+void ObjectAttributesPanel::setTransformSpace(int row, int space)
+{
+    if (row < 0 || row > 2)
+        return;
+    spaces[row] = space == 1 ? 1 : 0;
+    rebuild();
+}
+
+void ObjectAttributesPanel::buildTransformSection(SceneObject *primaryObject)
+{
+    const bool locked = primaryObject->isOnLockedDesignLayer();
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    applyHeaderChrome(headerLayout, header);
+    auto *title = new QLabel(locked ? tr("Transform  [Design Layer Locked]") : tr("Transform"), header);
+    title->setObjectName(QStringLiteral("vro-section-header"));
+    headerLayout->addWidget(title);
+    body->addWidget(header);
+    for (int row = 0; row < 3; ++row)
+        body->addWidget(buildTransformRow(row, primaryObject, locked));
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setObjectName(QStringLiteral("vro-h-separator"));
+    body->addWidget(line);
+}
+
+QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryObject, bool locked)
+{
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    auto *widget = new QWidget(this);
+    auto *layout = new QHBoxLayout(widget);
+    applyRowChrome(layout, widget);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget) + 4;
+    const QString mutedStyle = QStringLiteral("color: %1; }QPushButton:hover { color: %2; }")
+                                   .arg(UiTheme::rgba(palette.foregroundMuted), UiTheme::rgba(palette.foreground));
+
+    auto *name = new QPushButton((spaces[row] == 1 ? tr("Local ") : QString()) + tr(kRowNames[row]) +
+                                     QStringLiteral(" \u25be"),
+                                 widget);
+    name->setFixedSize(15 * name->fontMetrics().averageCharWidth(), icon);
+    name->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0 2px; ") + mutedStyle);
+    connect(name, &QPushButton::clicked, this, [this, name, row] {
+        QMenu menu(this);
+        QAction *world = menu.addAction(tr("World Space"));
+        QAction *local = menu.addAction(tr("Local Space"));
+        world->setCheckable(true);
+        local->setCheckable(true);
+        world->setChecked(spaces[row] == 0);
+        local->setChecked(spaces[row] == 1);
+        if (QAction *chosen = menu.exec(name->mapToGlobal(QPoint(0, name->height() - 1))))
+            setTransformSpace(row, chosen == local ? 1 : 0);
+    });
+    layout->addWidget(name, 0);
+
+    QString suffix;
+    if (row == 0) {
+        const SceneUnits::Unit unit = SceneUnits::instance()->unit();
+        const QString unitText = unit == SceneUnits::FeetInches ? QStringLiteral("ft") : SceneUnits::unitSuffix(unit);
+        if (!unitText.isEmpty())
+            suffix = QLatin1Char(' ') + unitText;
+    } else if (row == 1) {
+        suffix = QStringLiteral("\u00b0");
+    }
+    std::array<TransformSpinBox *, 3> boxes{};
+    const glm::dvec3 shown = tripleIn(primaryObject, row, spaces[row]);
+    for (int axis = 0; axis < 3; ++axis) {
+        auto *cell = new QWidget(widget);
+        auto *cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(0);
+        auto *chip = new QLabel(cell);
+        chip->setFixedWidth(cell->fontMetrics().averageCharWidth());
+        chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px 0 0 2px;").arg(QLatin1String(kAxisColours[axis])));
+        auto *box = new TransformSpinBox(cell);
+        box->setObjectName(QStringLiteral("transform-%1-%2").arg(row).arg(axis));
+        box->setDecimals(6);
+        box->setRange(-1000000.0, 1000000.0);
+        box->setSingleStep(1.0);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        box->setKeyboardTracking(false);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // "Multiple values" must not widen the dock past its width.
+        box->setMinimumWidth(4 * box->fontMetrics().averageCharWidth());
+        box->setStyleSheet(QStringLiteral("QDoubleSpinBox { border-radius: 0 2px 2px 0; border-left: none; padding: 1px 2px; }"));
+        if (!suffix.isEmpty())
+            box->setSuffix(suffix);
+        setSpinValue(box, toShown(row, shown[axis]));
+        box->setEnabled(!locked);
+        cellLayout->addWidget(chip);
+        cellLayout->addWidget(box, 1);
+        layout->addWidget(cell, 1);
+        boxes[axis] = box;
+    }
+
+    auto *reset = new QPushButton(QStringLiteral("\u21ba"), widget);
+    reset->setToolTip(tr("Reset to default"));
+    reset->setFixedSize(icon, icon);
+    reset->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; ") + mutedStyle);
+    QSizePolicy keep = reset->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    reset->setSizePolicy(keep);
+    layout->addWidget(reset, 0);
+
+    // Mixed components show "Multiple values"; a focused box is left alone.
+    QPointer<DocumentObject> watched(primaryObject);
+    auto refresh = [this, boxes, reset, row, locked, watched] {
+        auto *object = dynamic_cast<SceneObject *>(watched.data());
+        if (!object)
+            return;
+        const glm::dvec3 p = tripleIn(object, row, spaces[row]);
+        bool mixed[3] = {false, false, false};
+        for (SceneObject *other : selectedSceneObjects()) {
+            const glm::dvec3 v = tripleIn(other, row, spaces[row]);
+            for (int i = 0; i < 3; ++i)
+                mixed[i] = mixed[i] || differs(p[i], v[i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (boxes[i]->hasFocus())
+                continue;
+            if (mixed[i])
+                markSpinMultiple(boxes[i]);
+            else
+                setSpinValue(boxes[i], toShown(row, p[i]));
+        }
+        reset->setVisible(!locked && rowTriple(object->localTransform(), row) != storedDefault(row));
+    };
+    refresh();
+    connect(primaryObject, &DocumentObject::objectChanged, boxes[0], refresh);
+    if (!locked) {
+        for (int axis = 0; axis < 3; ++axis)
+            connect(boxes[axis], &QDoubleSpinBox::valueChanged, this,
+                    [this, row, axis](double value) { editTransform(row, axis, value); });
+        connect(reset, &QPushButton::clicked, this, [this, row] { resetTransform(row); });
+    }
+    return widget;
+}
+
+void ObjectAttributesPanel::editTransform(int row, int axis, double value)
+{
+    Document *doc = document();
+    if (!doc)
+        return;
+    const double stored = toStored(row, value);
+    static const char *const kLabels[] = {"Set Location", "Set Rotation", "Set Scale"};
+    doc->openTransaction(tr(kLabels[row]));
+    for (SceneObject *object : selectedSceneObjects()) {
+        if (object->isOnLockedDesignLayer())
+            continue;
+        AttributeVector *attribute = rowAttribute(object, row);
+        if (!attribute)
+            continue;
+        glm::dvec3 wanted = tripleIn(object, row, spaces[row]);
+        wanted[axis] = stored;
+        attribute->setValue(spaces[row] == 1 ? wanted : intoParentFrame(object, row, wanted));
+    }
+    doc->commitTransaction();
+}
+
+void ObjectAttributesPanel::resetTransform(int row)
+{
+    Document *doc = document();
+    if (!doc)
+        return;
+    static const char *const kLabels[] = {"Reset Location", "Reset Rotation", "Reset Scale"};
+    doc->openTransaction(tr(kLabels[row]));
+    for (SceneObject *object : selectedSceneObjects())
+        if (!object->isOnLockedDesignLayer())
+            if (AttributeVector *attribute = rowAttribute(object, row))
+                attribute->setValue(storedDefault(row));
+    doc->commitTransaction();
+    rebuild();
+}
+
+} // namespace VRO

@@ -1,0 +1,26 @@
+#include "ui/attributes/TransformSpinBox.h"
+
+#include "scene/data/document/SceneUnits.h"
+
+namespace VRO {
+
+TransformSpinBox::TransformSpinBox(QWidget *parent)
+    : MultiSpin<QDoubleSpinBox>(parent)
+{
+}
+
+QString TransformSpinBox::textFromValue(double value) const
+{
+    return locale().toString(value, 'f', SceneUnits::defaultPrecision(SceneUnits::instance()->unit()));
+}
+
+double TransformSpinBox::valueFromText(const QString &text) const
+{
+    // Qt hands the whole shown text over, prefix and suffix included.
+    const QString shown = textFromValue(value());
+    if (text == shown || text == prefix() + shown + suffix() || text.trimmed() == (prefix() + shown + suffix()).trimmed())
+        return value();
+    return QDoubleSpinBox::valueFromText(text);
+}
+
+} // namespace VRO

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "widgets/editors/MultiSpin.h"
+
+#include <QDoubleSpinBox>
+
+namespace VRO {
+
+// A number box of the transform and dimension rows: shows the display unit's
+// default precision while keeping six decimals.
+class TransformSpinBox : public MultiSpin<QDoubleSpinBox>
+{
+public:
+    explicit TransformSpinBox(QWidget *parent = nullptr);
+
+    QString textFromValue(double value) const override;
+    // The shown text read back gives the kept value, not the rounded one:
+    // Return in an unedited box would otherwise write the rounding back.
+    double valueFromText(const QString &text) const override;
+};
+
+} // namespace VRO
