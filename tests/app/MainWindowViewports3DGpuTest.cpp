@@ -48,6 +48,9 @@ QString writeDocument(const QString &path)
     Document doc;
     Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
     Ops::drawLine(&doc, QPointF(0, 0), QPointF(0, 500));
+    // Straight lines along the axes alone have no area: the 3D view would
+    // have nothing to bake, and a view with nothing baked keeps no camera.
+    Ops::drawRectangle(&doc, QPointF(200, 100), QPointF(800, 400));
     doc.clearUndos();
     doc.setSplitLayout(0);
     DocumentStore store;
@@ -67,7 +70,9 @@ void expectCamera(Viewport3D *view, const Camera &expected)
 {
     ASSERT_NE(view, nullptr);
     Camera got{};
-    ASSERT_TRUE(view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho));
+    // A restored camera is reported once the view's bake has placed it.
+    ASSERT_TRUE(VRO::test::waitUntil(
+        [&] { return view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho); }));
     EXPECT_NEAR(got.yaw, expected.yaw, 1e-6);
     EXPECT_NEAR(got.pitch, expected.pitch, 1e-6);
     EXPECT_NEAR(got.distance, expected.distance, 1e-6);
@@ -356,6 +361,12 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
                                             thirdCam.ortho);
     frames[1]->showMode2D();
     frames[1]->canvasPanel()->canvasView()->applyViewState(QPointF(-300, 10), 0.75, 0);
+    // A camera is what a view shows only once its first bake has placed it.
+    for (Viewport3D *view : {window.primaryViewport3D(), frames[2]->viewport3D()}) {
+        Camera got{};
+        EXPECT_TRUE(VRO::test::waitUntil(
+            [&] { return view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho); }));
+    }
 
     QString error;
     ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
