@@ -63,7 +63,19 @@ int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list)
 {
     Chunk &chunk = chunks[size_t(k)];
-    chunk.clear();
+    chunk.empty();
+    // One allocation per array: a chunk merges about a sixteenth of the scene.
+    size_t sizes[8] = {};
+    for (const Viewport3DBakeEntry *e : list) {
+        sizes[0] += e->fillsOpaque.v.size(), sizes[1] += e->fillsOpaque.idx.size();
+        sizes[2] += e->fillsBlend.v.size(), sizes[3] += e->fillsBlend.idx.size();
+        sizes[4] += e->edges.v.size(), sizes[5] += e->edges.idx.size();
+        sizes[6] += e->edgeQuads.v.size(), sizes[7] += e->edgeQuads.idx.size();
+    }
+    chunk.fillsOpaque.v.reserve(sizes[0]), chunk.fillsOpaque.idx.reserve(sizes[1]);
+    chunk.fillsBlend.v.reserve(sizes[2]), chunk.fillsBlend.idx.reserve(sizes[3]);
+    chunk.edges.v.reserve(sizes[4]), chunk.edges.idx.reserve(sizes[5]);
+    chunk.edgeQuads.v.reserve(sizes[6]), chunk.edgeQuads.idx.reserve(sizes[7]);
     for (const Viewport3DBakeEntry *e : list) {
         appendAccum(chunk.fillsOpaque, e->fillsOpaque);
         appendAccum(chunk.fillsBlend, e->fillsBlend);
@@ -786,20 +798,23 @@ void Viewport3D::rebuildNow()
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dNeedsFullRebuild = false;
 
-    std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> sigs;
-    std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> lists;
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    scratch.clear();
+    auto &sigs = scratch.signatures;
+    auto &lists = scratch.lists;
     const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
     for (int k = 0; k < kChunks; ++k) {
         sigs[size_t(k)].reserve(perChunk);
         lists[size_t(k)].reserve(perChunk);
     }
-    std::vector<Viewport3DBakeEntry *> all;
+    std::vector<Viewport3DBakeEntry *> &all = scratch.all;
     all.reserve(size_t(renderer->records.size()));
-    std::vector<ObjBound> bounds;
+    std::vector<ObjBound> &bounds = scratch.bounds;
     bounds.reserve(size_t(renderer->records.size()));
     QVariantList textQuads;
 
-    std::vector<Renderable2D *> ordered(renderer->rankTree.begin(), renderer->rankTree.end());
+    std::vector<Renderable2D *> &ordered = scratch.ordered;
+    ordered.assign(renderer->rankTree.begin(), renderer->rankTree.end());
     if (ordered.size() != size_t(renderer->records.size())) {
         ordered.clear();
         for (Renderable2D *r : std::as_const(renderer->records))
@@ -844,22 +859,25 @@ void Viewport3D::rebuildNow()
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
     // each task writes only its own entry.
-    std::vector<Viewport3DBakeEntry *> needQuads;
+    std::vector<Viewport3DBakeEntry *> &needQuads = scratch.needQuads;
     for (Viewport3DBakeEntry *e : all)
         if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
             needQuads.push_back(e);
-    QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
-        for (const Viewport3DHlEdgeSource &source : e->edgeSources)
-            emitHiddenLineEdgeQuads(source, e->edgeQuads);
-        e->edgeQuads.v.shrink_to_fit();
-        e->edgeQuads.idx.shrink_to_fit();
-    });
+    if (!needQuads.empty()) {
+        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
+            for (const Viewport3DHlEdgeSource &source : e->edgeSources)
+                emitHiddenLineEdgeQuads(source, e->edgeQuads);
+            e->edgeQuads.v.shrink_to_fit();
+            e->edgeQuads.idx.shrink_to_fit();
+        });
+    }
 
     for (int k = 0; k < kChunks; ++k) {
         const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
         if (changed) {
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-            m_bakeCache->signatures[size_t(k)] = std::move(sigs[size_t(k)]);
+            // Swapped, not moved: the old list's room serves the next rebuild.
+            std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
         }
         if (changed || forcePush) {
             pushChunk(k, m_chunkGeoms);

@@ -251,9 +251,12 @@ void appendInto(Acc &dst, const Acc &src)
         return;
     const uint32_t base = dst.vertexCount();
     dst.v.insert(dst.v.end(), src.v.begin(), src.v.end());
-    dst.idx.reserve(dst.idx.size() + src.idx.size());
-    for (uint32_t i : src.idx)
-        dst.idx.push_back(i + base);
+    // No exact reserve here: appending entry after entry would then move
+    // the whole index array every time.
+    const size_t at = dst.idx.size();
+    dst.idx.insert(dst.idx.end(), src.idx.begin(), src.idx.end());
+    for (size_t i = at; i < dst.idx.size(); ++i)
+        dst.idx[i] += base;
     dst.bounds.grow(src.bounds);
 }
 
