@@ -22,6 +22,8 @@
 #include "ops/DimensionOps.h"
 #include "ops/TransformOps.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentStore.h"
@@ -601,6 +603,33 @@ TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
     ASSERT_NE(capture, nullptr);
     capture->forceRebuildNow();
     EXPECT_FALSE(capture->grabHeadless(QSize(64, 64), nullptr).isNull());
+
+    // A "3d" sheet viewport's stored camera, looking down on the moved
+    // rectangle: it is drawn, around it the capture is transparent. (The
+    // window's capture view bakes what its own plan source has drawn; here
+    // the source captures through the view that shows the document.)
+    ASSERT_NE(window.viewportSource3D(), nullptr);
+    Viewport3DSource sheetSource;
+    sheetSource.setView(view);
+    Viewport3DSource *source = &sheetSource;
+    auto *sheetViewport = doc->addObject<Viewport>();
+    const std::pair<const char *, QVariant> camera[] = {
+        {"CameraYaw", 0.0}, {"CameraPitch", -89.99}, {"CameraDistance", 8000.0}, {"Projection", "orthographic"}};
+    for (const auto &[name, value] : camera) {
+        Attribute *attribute = sheetViewport->attributeByName(QLatin1String(name));
+        ASSERT_NE(attribute, nullptr) << name;
+        attribute->fromVariant(value);
+    }
+    auto *target = dynamic_cast<AttributeVector *>(sheetViewport->attributeByName(QStringLiteral("CameraTarget")));
+    ASSERT_NE(target, nullptr);
+    target->setValue({3000, 500, 0});
+    EXPECT_TRUE(source->capture(nullptr, QSize(200, 200)).isNull());
+    EXPECT_TRUE(source->capture(sheetViewport, QSize(0, 200)).isNull());
+    const QImage sheet = source->capture(sheetViewport, QSize(200, 200)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), QSize(200, 200));
+    EXPECT_GT(qAlpha(sheet.pixel(pixelOf(3500, 500))), 200) << "the rectangle, where it went";
+    EXPECT_EQ(qAlpha(sheet.pixel(pixelOf(3000, 2500))), 0) << "nothing there";
+    EXPECT_FALSE(view->captureMode()) << "capture mode ends with the capture";
 }
 
 // A rig as a designer draws it: a deck, a truss with fixtures hung beside
