@@ -898,8 +898,8 @@ void Viewport3D::rebuildNow()
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
 {
-    // Before the first rebuild there is no scene to render.
-    if (m_rebuildCount == 0 || size.isEmpty()) {
+    // Before a rebuild that baked something there is no scene to render.
+    if (!m_bakeCache->chunksBuilt || size.isEmpty()) {
         qWarning().noquote() << QStringLiteral(
             "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
         return QImage();

@@ -598,20 +598,16 @@ TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
     EXPECT_EQ(after.pixel(pixelOf(500, 500)), background) << "left where it was";
     EXPECT_NE(after.pixel(pixelOf(3500, 500)), background) << "drawn where it went";
 
-    // The view that sheet viewports capture through captures too.
+    // A "3d" sheet viewport's stored camera, looking down on the moved
+    // rectangle, through the view the window keeps for sheet captures: the
+    // rectangle is drawn, around it the capture is transparent.
     Viewport3D *capture = window.captureViewport3D();
     ASSERT_NE(capture, nullptr);
+    Viewport3DSource *source = window.viewportSource3D();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->view(), capture);
     capture->forceRebuildNow();
-    EXPECT_FALSE(capture->grabHeadless(QSize(64, 64), nullptr).isNull());
-
-    // A "3d" sheet viewport's stored camera, looking down on the moved
-    // rectangle: it is drawn, around it the capture is transparent. (The
-    // window's capture view bakes what its own plan source has drawn; here
-    // the source captures through the view that shows the document.)
-    ASSERT_NE(window.viewportSource3D(), nullptr);
-    Viewport3DSource sheetSource;
-    sheetSource.setView(view);
-    Viewport3DSource *source = &sheetSource;
+    EXPECT_TRUE(capture->grabHeadless(QSize(64, 64), nullptr).isNull()) << "no sheet viewport: its plan is unbound";
     auto *sheetViewport = doc->addObject<Viewport>();
     const std::pair<const char *, QVariant> camera[] = {
         {"CameraYaw", 0.0}, {"CameraPitch", -89.99}, {"CameraDistance", 8000.0}, {"Projection", "orthographic"}};
@@ -623,13 +619,15 @@ TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
     auto *target = dynamic_cast<AttributeVector *>(sheetViewport->attributeByName(QStringLiteral("CameraTarget")));
     ASSERT_NE(target, nullptr);
     target->setValue({3000, 500, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return !source->capture(sheetViewport, QSize(16, 16)).isNull(); }))
+        << "the window binds the capture view's plan once a sheet viewport exists";
     EXPECT_TRUE(source->capture(nullptr, QSize(200, 200)).isNull());
     EXPECT_TRUE(source->capture(sheetViewport, QSize(0, 200)).isNull());
     const QImage sheet = source->capture(sheetViewport, QSize(200, 200)).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(sheet.size(), QSize(200, 200));
     EXPECT_GT(qAlpha(sheet.pixel(pixelOf(3500, 500))), 200) << "the rectangle, where it went";
     EXPECT_EQ(qAlpha(sheet.pixel(pixelOf(3000, 2500))), 0) << "nothing there";
-    EXPECT_FALSE(view->captureMode()) << "capture mode ends with the capture";
+    EXPECT_FALSE(capture->captureMode()) << "capture mode ends with the capture";
 }
 
 // A rig as a designer draws it: a deck, a truss with fixtures hung beside

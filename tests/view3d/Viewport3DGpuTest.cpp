@@ -324,6 +324,22 @@ TEST(Viewport3DGpu, TheFirstBakeFramesTheSceneUnlessACameraWasGiven)
     EXPECT_GE(view.distance(), 100000.0) << "framing keeps its least distance";
 }
 
+TEST(Viewport3DGpu, AViewThatBakedNothingCapturesNothing)
+{
+    RecordSource empty;
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&empty);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    EXPECT_EQ(view.rebuildCount(), 1);
+    EXPECT_TRUE(view.grabHeadless(QSize(64, 64), nullptr).isNull()) << "a rebuild ran, but baked nothing";
+    empty.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    view.forceRebuildNow();
+    EXPECT_FALSE(view.grabHeadless(QSize(64, 64), nullptr).isNull());
+}
+
 TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
 {
     Fixture f;
