@@ -340,6 +340,35 @@ TEST(Viewport3DGpu, AViewThatBakedNothingCapturesNothing)
     EXPECT_FALSE(view.grabHeadless(QSize(64, 64), nullptr).isNull());
 }
 
+TEST(Viewport3DGpu, TheEdgeShaderSeesTheCameraWhereTheSceneHasIt)
+{
+    Fixture f;
+    QQuickItem *root = f.view->quickWindow()->rootObject();
+    ASSERT_NE(root, nullptr);
+    QObject *camera = nullptr;
+    for (QObject *o : root->findChildren<QObject *>())
+        if (o->inherits("QQuick3DPerspectiveCamera"))
+            camera = o;
+    ASSERT_NE(camera, nullptr);
+    struct Case
+    {
+        double yaw, pitch;
+    };
+    // The default view, where a mirrored x once put the silhouettes 70 degrees off.
+    const Case cases[] = {{45, -35.264}, {0, -89.99}, {-120, 10}, {200, -60}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
+        root->setProperty("ortho", false);
+        root->setProperty("yaw", c.yaw);
+        root->setProperty("pitch", c.pitch);
+        const QVector3D looking =
+            camera->property("scenePosition").value<QVector3D>() - root->property("camPosB").value<QVector3D>();
+        EXPECT_LT(looking.length(), 1e-2f * float(root->property("dist").toDouble())) << "camPosB is the eye";
+        const QVector3D view = root->property("viewDirB").value<QVector3D>();
+        EXPECT_GT(QVector3D::dotProduct(view, camera->property("forward").value<QVector3D>()), 0.9999f);
+    }
+}
+
 TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
 {
     Fixture f;
