@@ -847,12 +847,19 @@ void Viewport3D::rebuildNow()
         if (entry.hasTexQuad)
             textQuads.append(entry.texQuad);
     }
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (!it->second.seen) {
-            it = entries.erase(it);
-        } else {
-            it->second.seen = false;
-            ++it;
+    if (all.size() == entries.size()) {
+        // Every entry was seen: nothing to erase, and the walk's own list
+        // reaches the flags faster than the table's node chain.
+        for (Viewport3DBakeEntry *e : all)
+            e->seen = false;
+    } else {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (!it->second.seen) {
+                it = entries.erase(it);
+            } else {
+                it->second.seen = false;
+                ++it;
+            }
         }
     }
     bakeStandaloneMeshes(sigs, lists, all);
