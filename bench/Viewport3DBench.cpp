@@ -1,8 +1,9 @@
-// The 3D view's rebuild, hidden-line bake and capture. Needs an X server
+// The 3D view's rebuild, hidden-line bake, frame rate and capture. Needs an X server
 // (DISPLAY) for the GPU parts; the bake parts run anywhere.
 #include "BenchApplication.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -10,8 +11,14 @@
 
 #include <QApplication>
 #include <QPainterPath>
+#include <QQuickView>
+#include <QQuickItem>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -148,9 +155,96 @@ void capture(benchmark::State &state)
     }
 }
 
+// Fixture symbols, 50 to a truss (5 000 on 100 trusses), baked as solids;
+// the frame rate of the orbiting view.
+struct Rig : QObject
+{
+    Scene2DRenderer renderer;
+
+    explicit Rig(int trusses)
+    {
+        auto add = [this](const QPainterPath &path, const QColor &fill) {
+            const UniqueId id;
+            Renderable2D *r = renderer.renderable(id, true);
+            r->setWorldPath(path);
+            r->fillKind = Renderable2D::FillSolid;
+            r->fillColor = fill;
+            r->hasStroke = true;
+            r->strokeColor = Qt::black;
+            renderer.touch(id);
+        };
+        for (int t = 0; t < trusses; ++t) {
+            const double y = t * 4000.0;
+            QPainterPath truss;
+            truss.addRect(0, y, 50 * 1200.0, 300);
+            add(truss, QColor(160, 160, 170));
+            for (int f = 0; f < 50; ++f) {
+                QPainterPath symbol;
+                symbol.addRect(f * 1200.0 + 300, y + 400, 300, 300);
+                symbol.addEllipse(QPointF(f * 1200.0 + 450, y + 550), 100, 100);
+                add(symbol, QColor::fromHsv((t * 50 + f) % 360, 180, 220));
+            }
+        }
+    }
+};
+
+void orbitFrameRate(benchmark::State &state)
+{
+    ensureApplication();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs DISPLAY");
+        return;
+    }
+    qputenv("VRO_3D_TEST_EXTRUDE", "300");
+    Rig rig(int(state.range(0)));
+    auto view = std::make_unique<Viewport3D>();
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    view->resize(1280, 720);
+    view->setSceneSource(&rig);
+    view->show();
+    QCoreApplication::processEvents();
+    view->forceRebuildNow();
+    QQuickView *window = view->quickWindow();
+    QQuickItem *root = window ? window->rootObject() : nullptr;
+    if (!root) {
+        state.SkipWithError("no scene");
+        return;
+    }
+    // Sleeps in the event loop until the frame is on screen, so the wait
+    // takes no processor from the renderer.
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto frame = [&] {
+        root->setProperty("yaw", root->property("yaw").toDouble() + 0.5);
+        window->requestUpdate();
+        bound.start(5000);
+        loop.exec();
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    int frames = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    state.counters["fps"] = frames * 1000.0 / std::max<qint64>(clock.elapsed(), 1);
+    state.counters["records"] = double(rig.renderer.records.size());
+    double indices[2] = {0, 0};
+    for (const SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())
+        indices[g->primitiveType() == QQuick3DGeometry::PrimitiveType::Lines] += double(g->indexData().size()) / 4;
+    state.counters["triangles"] = indices[0] / 3;
+    state.counters["lines"] = indices[1] / 2;
+}
+
 } // namespace
 
 BENCHMARK(firstRebuild)->Name("Viewport3D/firstRebuild")->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(rebuildAfterOneEdit)->Name("Viewport3D/rebuildAfterOneEdit")->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(hiddenLinePlacements)->Name("Viewport3D/hiddenLine20kTriangles")->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(orbitFrameRate)->Name("Viewport3D/orbitFrameFixtures50PerTruss")->Arg(100)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(capture)->Name("Viewport3D/capture1920x1080")->Unit(benchmark::kMillisecond);

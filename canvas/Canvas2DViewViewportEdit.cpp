@@ -35,12 +35,6 @@ QVariant attributeValue(const DocumentObject *object, const char *name)
     return attribute ? attribute->toVariant() : QVariant();
 }
 
-glm::dvec3 vectorAttribute(const DocumentObject *object, const char *name)
-{
-    const auto *vector = dynamic_cast<const AttributeVector *>(object->attributeByName(QLatin1String(name)));
-    return vector ? vector->value() : glm::dvec3(0.0);
-}
-
 // Through the typed setters, so that the open transaction records it.
 void writeAttribute(DocumentObject *object, const char *name, const QVariant &value)
 {
@@ -87,13 +81,8 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
     cameraEditor->setFocusPolicy(Qt::StrongFocus);
     cameraEditor->setActiveTool(nullptr);
     cameraEditor->forceRebuildNow();
-    const bool orthographic =
-        attributeValue(viewport, "Projection").toString().compare(QLatin1String("perspective"), Qt::CaseInsensitive)
-        != 0;
-    const glm::dvec3 target = vectorAttribute(viewport, "CameraTarget");
-    cameraEditor->applyDocCamera(attributeValue(viewport, "CameraYaw").toDouble(),
-                                 attributeValue(viewport, "CameraPitch").toDouble(),
-                                 attributeValue(viewport, "CameraDistance").toDouble(), target, orthographic);
+    const Viewport3DSource::StoredCamera camera = Viewport3DSource::storedCamera(viewport);
+    cameraEditor->applyDocCamera(camera.yaw, camera.pitch, camera.distance, camera.target, camera.orthographic);
     cameraEditor->setCameraEditMode(true);
     const UniqueId id = viewport->id();
     cameraEditConnections[0] =

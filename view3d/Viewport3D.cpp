@@ -4,6 +4,7 @@
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
@@ -11,6 +12,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -61,7 +63,19 @@ int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBakeEntry *> &list)
 {
     Chunk &chunk = chunks[size_t(k)];
-    chunk.clear();
+    chunk.empty();
+    // One allocation per array: a chunk merges about a sixteenth of the scene.
+    size_t sizes[8] = {};
+    for (const Viewport3DBakeEntry *e : list) {
+        sizes[0] += e->fillsOpaque.v.size(), sizes[1] += e->fillsOpaque.idx.size();
+        sizes[2] += e->fillsBlend.v.size(), sizes[3] += e->fillsBlend.idx.size();
+        sizes[4] += e->edges.v.size(), sizes[5] += e->edges.idx.size();
+        sizes[6] += e->edgeQuads.v.size(), sizes[7] += e->edgeQuads.idx.size();
+    }
+    chunk.fillsOpaque.v.reserve(sizes[0]), chunk.fillsOpaque.idx.reserve(sizes[1]);
+    chunk.fillsBlend.v.reserve(sizes[2]), chunk.fillsBlend.idx.reserve(sizes[3]);
+    chunk.edges.v.reserve(sizes[4]), chunk.edges.idx.reserve(sizes[5]);
+    chunk.edgeQuads.v.reserve(sizes[6]), chunk.edgeQuads.idx.reserve(sizes[7]);
     for (const Viewport3DBakeEntry *e : list) {
         appendAccum(chunk.fillsOpaque, e->fillsOpaque);
         appendAccum(chunk.fillsBlend, e->fillsBlend);
@@ -81,6 +95,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &Viewport3D::rebuildNow);
+    m_flyTimer.setInterval(16);
+    connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
     connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +104,8 @@ Viewport3D::Viewport3D(QWidget *parent)
 
 Viewport3D::~Viewport3D()
 {
+    if (m_flyActive && qApp)
+        qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
         disconnect(c);
     for (const auto &c : std::as_const(m_documentConnections))
@@ -106,6 +124,7 @@ Viewport3D::~Viewport3D()
 
 void Viewport3D::setDocument(Document *document)
 {
+    setFlyActive(false, 0.0);
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -114,6 +133,7 @@ void Viewport3D::setDocument(Document *document)
     m_bakeCache->invalidateChunks();
     m_soupClass.clear();
     m_bakeOriginValid = false;
+    m_cameraRestorePending = false;
     if (document) {
         m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
                               << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
@@ -217,12 +237,31 @@ double Viewport3D::clampPitch(double p)
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
                              bool &orthographic) const
 {
+    // Before a bake the baked camera has no document meaning, and a pending
+    // restore is not yet what the view shows.
+    if (!m_bakeOriginValid || m_cameraRestorePending || !m_quickView || !m_quickView->rootObject())
+        return false;
     yaw = m_yaw;
     pitch = m_pitch;
     distance = m_distance;
     target = m_targetDoc;
     orthographic = m_orthographic;
-    return true;
+    return m_distance > 0;
+}
+
+void Viewport3D::setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
+{
+    m_yaw = std::isfinite(yaw) ? yaw : 0.0;
+    m_pitch = clampPitch(pitch);
+    m_distance = clampDistance(dist);
+    m_targetDoc = bakedCameraTargetToDoc(target);
+    if (m_quickView && m_quickView->rootObject()) {
+        QQuickItem *root = m_quickView->rootObject();
+        root->setProperty("yaw", m_yaw);
+        root->setProperty("pitch", m_pitch);
+        root->setProperty("dist", m_distance);
+        root->setProperty("target", target);
+    }
 }
 
 void Viewport3D::applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target,
@@ -341,10 +380,121 @@ bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
     return false;
 }
 
+namespace {
+
+bool isFlyKey(int key)
+{
+    switch (key) {
+    case Qt::Key_W:
+    case Qt::Key_A:
+    case Qt::Key_S:
+    case Qt::Key_D:
+    case Qt::Key_E:
+    case Qt::Key_Q:
+    case Qt::Key_Space:
+    case Qt::Key_C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Viewport3D::setFlyActive(bool on, double dist)
+{
+    if (on == m_flyActive)
+        return;
+    m_heldFlyKeys.clear();
+    m_flyActive = on;
+    if (on) {
+        if (m_flySpeed <= 0)
+            m_flySpeed = std::max(std::isfinite(dist) ? dist : 0.0, 100.0);
+        m_flyClock.start();
+        m_flyTimer.start();
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+        m_flyTimer.stop();
+        if (!m_readoutText.isEmpty()) {
+            m_readoutText.clear();
+            Q_EMIT readoutChanged();
+        }
+    }
+    Q_EMIT flyActiveChanged();
+}
+
+void Viewport3D::adjustFlySpeed(double steps)
+{
+    if (!m_flyActive || !std::isfinite(steps))
+        return;
+    m_flySpeed = std::clamp(m_flySpeed * std::pow(1.25, steps), 1.0, 1e9);
+    m_readoutText = tr("Fly speed: %1/s").arg(SceneUnits::instance()->format(m_flySpeed, 0));
+    Q_EMIT readoutChanged();
+}
+
+void Viewport3D::flyTick()
+{
+    const double dt = m_flyClock.isValid() ? double(m_flyClock.restart()) / 1000.0 : 0.0;
+    flyStep(dt, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+}
+
+void Viewport3D::flyStep(double dtSeconds, bool fast)
+{
+    const double dt = std::clamp(std::isfinite(dtSeconds) ? dtSeconds : 0.0, 0.0, 0.1);
+    if (m_heldFlyKeys.isEmpty() || dt <= 0)
+        return;
+    const auto held = [this](int key) { return m_heldFlyKeys.contains(key); };
+    const double speed = m_flySpeed * (fast ? 4.0 : 1.0);
+    const double yr = m_yaw * M_PI / 180, pr = m_pitch * M_PI / 180;
+    QVector3D motion;
+    const int forward = int(held(Qt::Key_W)) - int(held(Qt::Key_S));
+    if (m_orthographic) {
+        // Ortho has no depth to fly through: forward and back zoom.
+        if (forward != 0) {
+            const double factor = 1.0 + 2.0 * dt;
+            m_distance = clampDistance(forward > 0 ? m_distance / factor : m_distance * factor);
+            if (m_quickView && m_quickView->rootObject())
+                m_quickView->rootObject()->setProperty("dist", m_distance);
+        }
+    } else {
+        motion = float(forward)
+            * QVector3D(float(-std::sin(yr) * std::cos(pr)), float(std::sin(pr)), float(-std::cos(yr) * std::cos(pr)));
+    }
+    motion += float(int(held(Qt::Key_D)) - int(held(Qt::Key_A))) * QVector3D(float(std::cos(yr)), 0, float(-std::sin(yr)));
+    motion.setY(motion.y() + float(int(held(Qt::Key_E) || held(Qt::Key_Space)) - int(held(Qt::Key_Q) || held(Qt::Key_C))));
+    if (motion.isNull())
+        return;
+    const QVector3D target = bakedFromDoc(m_targetDoc) + float(speed * dt) * motion;
+    m_targetDoc = bakedCameraTargetToDoc(target);
+    if (m_quickView && m_quickView->rootObject())
+        m_quickView->rootObject()->setProperty("target", target);
+    emitCameraEdited();
+}
+
+bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_flyActive && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isFlyKey(key->key())) {
+            // Each key reaches the application filter once per window it
+            // passes; count it once.
+            if (event->type() == QEvent::KeyPress)
+                m_heldFlyKeys.insert(key->key());
+            else if (!key->isAutoRepeat())
+                m_heldFlyKeys.remove(key->key());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Viewport3D::frameSceneNow()
 {
     if (m_quickView && m_quickView->rootObject())
-        QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene");
+        // A QML function's arguments are variants, the optional least
+        // distance too: without one the call finds no method.
+        QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
 }
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
@@ -648,20 +798,23 @@ void Viewport3D::rebuildNow()
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dNeedsFullRebuild = false;
 
-    std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> sigs;
-    std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> lists;
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    scratch.clear();
+    auto &sigs = scratch.signatures;
+    auto &lists = scratch.lists;
     const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
     for (int k = 0; k < kChunks; ++k) {
         sigs[size_t(k)].reserve(perChunk);
         lists[size_t(k)].reserve(perChunk);
     }
-    std::vector<Viewport3DBakeEntry *> all;
+    std::vector<Viewport3DBakeEntry *> &all = scratch.all;
     all.reserve(size_t(renderer->records.size()));
-    std::vector<ObjBound> bounds;
+    std::vector<ObjBound> &bounds = scratch.bounds;
     bounds.reserve(size_t(renderer->records.size()));
     QVariantList textQuads;
 
-    std::vector<Renderable2D *> ordered(renderer->rankTree.begin(), renderer->rankTree.end());
+    std::vector<Renderable2D *> &ordered = scratch.ordered;
+    ordered.assign(renderer->rankTree.begin(), renderer->rankTree.end());
     if (ordered.size() != size_t(renderer->records.size())) {
         ordered.clear();
         for (Renderable2D *r : std::as_const(renderer->records))
@@ -694,34 +847,44 @@ void Viewport3D::rebuildNow()
         if (entry.hasTexQuad)
             textQuads.append(entry.texQuad);
     }
-    for (auto it = entries.begin(); it != entries.end();) {
-        if (!it->second.seen) {
-            it = entries.erase(it);
-        } else {
-            it->second.seen = false;
-            ++it;
+    if (all.size() == entries.size()) {
+        // Every entry was seen: nothing to erase, and the walk's own list
+        // reaches the flags faster than the table's node chain.
+        for (Viewport3DBakeEntry *e : all)
+            e->seen = false;
+    } else {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (!it->second.seen) {
+                it = entries.erase(it);
+            } else {
+                it->second.seen = false;
+                ++it;
+            }
         }
     }
     bakeStandaloneMeshes(sigs, lists, all);
 
     // Edge quads of entries that have sources but no quads yet, in parallel:
     // each task writes only its own entry.
-    std::vector<Viewport3DBakeEntry *> needQuads;
+    std::vector<Viewport3DBakeEntry *> &needQuads = scratch.needQuads;
     for (Viewport3DBakeEntry *e : all)
         if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
             needQuads.push_back(e);
-    QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
-        for (const Viewport3DHlEdgeSource &source : e->edgeSources)
-            emitHiddenLineEdgeQuads(source, e->edgeQuads);
-        e->edgeQuads.v.shrink_to_fit();
-        e->edgeQuads.idx.shrink_to_fit();
-    });
+    if (!needQuads.empty()) {
+        QtConcurrent::blockingMap(needQuads, [this](Viewport3DBakeEntry *e) {
+            for (const Viewport3DHlEdgeSource &source : e->edgeSources)
+                emitHiddenLineEdgeQuads(source, e->edgeQuads);
+            e->edgeQuads.v.shrink_to_fit();
+            e->edgeQuads.idx.shrink_to_fit();
+        });
+    }
 
     for (int k = 0; k < kChunks; ++k) {
         const bool changed = !m_bakeCache->chunksBuilt || sigs[size_t(k)] != m_bakeCache->signatures[size_t(k)];
         if (changed) {
             m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-            m_bakeCache->signatures[size_t(k)] = std::move(sigs[size_t(k)]);
+            // Swapped, not moved: the old list's room serves the next rebuild.
+            std::swap(m_bakeCache->signatures[size_t(k)], sigs[size_t(k)]);
         }
         if (changed || forcePush) {
             pushChunk(k, m_chunkGeoms);
@@ -742,8 +905,8 @@ void Viewport3D::rebuildNow()
 
 QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
 {
-    // Before the first rebuild there is no scene to render.
-    if (m_rebuildCount == 0 || size.isEmpty()) {
+    // Before a rebuild that baked something there is no scene to render.
+    if (!m_bakeCache->chunksBuilt || size.isEmpty()) {
         qWarning().noquote() << QStringLiteral(
             "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
         return QImage();

@@ -64,6 +64,8 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
     Q_PROPERTY(bool captureMode READ captureMode NOTIFY captureModeChanged)
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
+    Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
+    Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
 
 public:
     static constexpr int kChunks = 16;
@@ -104,7 +106,8 @@ public:
     void setRenderMode3D(int mode);
     int renderMode3D() const { return m_renderMode; }
     bool hiddenLineMode() const { return m_renderMode == 1; }
-    // The camera in document coordinates.
+    // The camera in document coordinates; false, outputs untouched, before
+    // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
     // Global screen rectangle of the selected objects' baked bounds, within
     // the view; invalid with nothing selected or nothing baked.
@@ -116,6 +119,19 @@ public:
     // camera without one) into an image of `size`; null, with a warning in
     // the log, while nothing is baked.
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
+    // Camera with the target in baked space; the distance is clamped.
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
+    bool cameraRestorePending() const { return m_cameraRestorePending; }
+
+    // Fly mode: held keys move the eye, the wheel sets the speed.
+    bool flyActive() const { return m_flyActive; }
+    double flySpeed() const { return m_flySpeed; }
+    const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
+    // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
+    void flyStep(double dtSeconds, bool fast);
+    // The on-view readout; empty while none is shown.
+    QString readoutText() const { return m_readoutText; }
+
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
@@ -192,6 +208,9 @@ public Q_SLOTS:
     Q_INVOKABLE void cancelPendingCameraRestore() { m_cameraRestorePending = false; }
     Q_INVOKABLE void requestCameraEditDone() { Q_EMIT cameraEditDoneRequested(); }
     Q_INVOKABLE void requestCameraEditEscape() { Q_EMIT cameraEditEscapeRequested(); }
+    Q_INVOKABLE void setFlyActive(bool on, double dist);
+    Q_INVOKABLE void adjustFlySpeed(double steps);
+    void flyTick();
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
 
 Q_SIGNALS:
@@ -207,8 +226,11 @@ Q_SIGNALS:
     void captureModeChanged();
     void rebuilt();
     void environmentChanged();
+    void flyActiveChanged();
+    void readoutChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -252,6 +274,14 @@ private:
     bool m_orthographic = false;
     bool m_cameraRestorePending = false;
     bool m_framedOnce = false;
+
+    // Fly mode; the speed is kept between flights.
+    bool m_flyActive = false;
+    double m_flySpeed = 0.0;
+    QTimer m_flyTimer;
+    QElapsedTimer m_flyClock;
+    QSet<int> m_heldFlyKeys;
+    QString m_readoutText;
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;

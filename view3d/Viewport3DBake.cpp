@@ -154,6 +154,19 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
     const QRectF b = rec.worldBounds;
     entry.boundsCenter = QVector3D(float(b.center().x() - origin.x()), float(z0 + x / 2), float(b.center().y() - origin.y()));
     entry.boundsHalf = QVector3D(float(b.width() / 2), float(std::abs(x) / 2), float(b.height() / 2));
+    // A 2D object turned out of the plan bakes in its own plane; heights then
+    // run along its up axis from that plane.
+    TiltedXf tilt;
+    if (obj && !qobject_cast<SceneObject3D *>(obj)) {
+        const glm::dvec3 rotation = obj->worldTransform().rotation;
+        if (rotation.x != 0.0 || rotation.y != 0.0)
+            tilt = TiltedXf::from(obj);
+    }
+    const bool tilted = tilt.valid;
+    const double h0 = tilted ? 0.0 : z0, h1 = tilted ? x : z0 + x;
+    const auto docAt = [&](const QPointF &p, double h) {
+        return tilted ? tilt.docPoint(p, h) : glm::dvec3(p.x(), p.y(), h);
+    };
     const double recordOpacity = rec.alpha();
     const bool hidden = m_renderMode == 1;
     const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
@@ -239,13 +252,13 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         // An extruded fill is a closed solid for the hidden-line bake.
         std::vector<glm::dvec3> soup;
         const qsizetype points = fill.vertices.size() / 2;
-        auto at = [&](quint32 i, double h) { return glm::dvec3(fill.vertices[2 * i], fill.vertices[2 * i + 1], h); };
+        auto at = [&](quint32 i, double h) { return docAt(QPointF(fill.vertices[2 * i], fill.vertices[2 * i + 1]), h); };
         for (qsizetype t = 0; t + 2 < fill.indices.size(); t += 3) {
             const quint32 i0 = fill.indices[t], i1 = fill.indices[t + 1], i2 = fill.indices[t + 2];
             if (qsizetype(std::max({i0, i1, i2})) >= points)
                 continue;
-            soup.insert(soup.end(), {at(i0, z0 + x), at(i1, z0 + x), at(i2, z0 + x)});
-            soup.insert(soup.end(), {at(i0, z0), at(i2, z0), at(i1, z0)});
+            soup.insert(soup.end(), {at(i0, h1), at(i1, h1), at(i2, h1)});
+            soup.insert(soup.end(), {at(i0, h0), at(i2, h0), at(i1, h0)});
         }
         for (const QPolygonF &poly : subpathPolygons(rec.worldPath)) {
             const int n = int(poly.size());
@@ -254,8 +267,7 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
                 // Closed subpaths repeat their first point: that pair is no wall.
                 if (std::hypot(c.x() - a.x(), c.y() - a.y()) < 1e-9)
                     continue;
-                const glm::dvec3 a0(a.x(), a.y(), z0), a1(a.x(), a.y(), z0 + x), b0(c.x(), c.y(), z0),
-                    b1(c.x(), c.y(), z0 + x);
+                const glm::dvec3 a0 = docAt(a, h0), a1 = docAt(a, h1), b0 = docAt(c, h0), b1 = docAt(c, h1);
                 soup.insert(soup.end(), {a0, b0, a1, a1, b0, b1});
             }
         }
@@ -272,11 +284,20 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         const bool blend = a < 0.999;
         Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
         const AccumMark mark = AccumMark::of(target);
-        addCap(target, fill, origin, z0 + x, rec.fillColor, 1.0, a, 1.0f);
-        if (extruded) {
-            addCap(target, fill, origin, z0, rec.fillColor, 0.78, a, -1.0f);
-            for (const QPolygonF &poly : polygons)
-                addWalls(target, poly, origin, z0, z0 + x, rec.fillColor, a);
+        if (tilted) {
+            addCapTilted(target, fill, origin, tilt, x, rec.fillColor, 1.0, a, 1.0);
+            if (extruded) {
+                addCapTilted(target, fill, origin, tilt, 0.0, rec.fillColor, 0.78, a, -1.0);
+                for (const QPolygonF &poly : polygons)
+                    addWallsTilted(target, poly, origin, tilt, x, rec.fillColor, a);
+            }
+        } else {
+            addCap(target, fill, origin, z0 + x, rec.fillColor, 1.0, a, 1.0f);
+            if (extruded) {
+                addCap(target, fill, origin, z0, rec.fillColor, 0.78, a, -1.0f);
+                for (const QPolygonF &poly : polygons)
+                    addWalls(target, poly, origin, z0, z0 + x, rec.fillColor, a);
+            }
         }
         if (!extruded && blend)
             mirrorSince(target, mark);
@@ -286,8 +307,12 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         const bool blend = a < 0.999;
         Accum &target = blend ? entry.fillsBlend : entry.fillsOpaque;
         const AccumMark mark = AccumMark::of(target);
-        for (const QPolygonF &poly : polygons)
-            addWalls(target, poly, origin, z0, z0 + x, wall, a);
+        for (const QPolygonF &poly : polygons) {
+            if (tilted)
+                addWallsTilted(target, poly, origin, tilt, x, wall, a);
+            else
+                addWalls(target, poly, origin, z0, z0 + x, wall, a);
+        }
         if (blend)
             mirrorSince(target, mark);
     }
@@ -295,11 +320,30 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         const float r = float(rec.strokeColor.redF()), g = float(rec.strokeColor.greenF()),
                     bl = float(rec.strokeColor.blueF()), a = float(rec.strokeColor.alphaF() * recordOpacity);
         for (const QPolygonF &poly : polygons) {
+            if (tilted) {
+                addRingTilted(entry.edges, poly, origin, tilt, 0.0, r, g, bl, a);
+                if (extruded) {
+                    addRingTilted(entry.edges, poly, origin, tilt, x, r, g, bl, a);
+                    addSharpVerticalsTilted(entry.edges, poly, origin, tilt, x, r, g, bl, a);
+                }
+                continue;
+            }
             addRing(entry.edges, poly, origin, z0, r, g, bl, a);
             if (extruded) {
                 addRing(entry.edges, poly, origin, z0 + x, r, g, bl, a);
                 addSharpVerticals(entry.edges, poly, origin, z0, z0 + x, r, g, bl, a);
             }
+        }
+    }
+    if (tilted) {
+        // The plan bounds miss what the tilt lifts out of the plan.
+        Bounds3 all;
+        for (const Accum *acc : {&entry.fillsOpaque, &entry.fillsBlend, &entry.edges})
+            if (!acc->v.empty())
+                all.grow(acc->bounds);
+        if (!entry.fillsOpaque.v.empty() || !entry.fillsBlend.v.empty() || !entry.edges.v.empty()) {
+            entry.boundsCenter = (all.minimum() + all.maximum()) / 2;
+            entry.boundsHalf = (all.maximum() - all.minimum()) / 2;
         }
     }
     if (meshObject) {

@@ -19,6 +19,7 @@
 
 namespace VRO {
 
+struct Renderable2D;
 namespace MeshLineArt {
 struct Topology;
 }
@@ -130,6 +131,18 @@ struct Viewport3DBakeCache
         v3d_detail::Accum edges;
         v3d_detail::EdgeQuadAccum edgeQuads;
         void clear() { *this = Chunk(); }
+        // Empties the chunk but keeps its room for the next merge.
+        void empty()
+        {
+            for (v3d_detail::Accum *a : {&fillsOpaque, &fillsBlend, &edges}) {
+                a->v.clear();
+                a->idx.clear();
+                a->bounds = {};
+            }
+            edgeQuads.v.clear();
+            edgeQuads.idx.clear();
+            edgeQuads.bounds = {};
+        }
     };
 
     struct IdHash
@@ -143,6 +156,30 @@ struct Viewport3DBakeCache
     std::array<Chunk, kChunks> chunks;
     quint32 generation = 0;
     bool chunksBuilt = false;
+
+    // The lists one rebuild fills, kept between rebuilds so that a small
+    // edit allocates (and page-faults in) nothing of the scene's size.
+    struct Scratch
+    {
+        std::array<Signature, kChunks> signatures;
+        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> lists;
+        std::vector<Viewport3DBakeEntry *> all;
+        std::vector<v3d_detail::ObjBound> bounds;
+        std::vector<Renderable2D *> ordered;
+        std::vector<Viewport3DBakeEntry *> needQuads;
+        void clear()
+        {
+            for (Signature &s : signatures)
+                s.clear();
+            for (auto &l : lists)
+                l.clear();
+            all.clear();
+            bounds.clear();
+            ordered.clear();
+            needQuads.clear();
+        }
+    };
+    Scratch scratch;
 
     static int chunkOf(const UniqueId &id);
     quint32 nextGeneration() { return ++generation; }

@@ -1,6 +1,8 @@
 #include "view3d/Viewport3DInternal.h"
 
 #include "render2d/PathTessellator.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/document/Transform3D.h"
 
 #include <glm/geometric.hpp>
 
@@ -59,6 +61,22 @@ void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double he
     }
 }
 
+namespace {
+
+// A corner turning by more than about 20 degrees.
+bool sharp(const QPointF &prev, const QPointF &p, const QPointF &next)
+{
+    const QPointF d1 = p - prev;
+    const QPointF d2 = next - p;
+    const double l1 = std::hypot(d1.x(), d1.y());
+    const double l2 = std::hypot(d2.x(), d2.y());
+    if (l1 < 1e-9 || l2 < 1e-9)
+        return false;
+    return (d1.x() * d2.x() + d1.y() * d2.y()) / (l1 * l2) <= 0.94;
+}
+
+} // namespace
+
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,
                        float r, float g, float b, float a)
 {
@@ -71,15 +89,6 @@ void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin,
         const uint32_t i0 = acc.addV(x, float(heightA), z, 0, 1, 0, r, g, b, a);
         const uint32_t i1 = acc.addV(x, float(heightB), z, 0, 1, 0, r, g, b, a);
         acc.idx.insert(acc.idx.end(), {i0, i1});
-    };
-    auto sharp = [](const QPointF &prev, const QPointF &p, const QPointF &next) {
-        const QPointF d1 = p - prev;
-        const QPointF d2 = next - p;
-        const double l1 = std::hypot(d1.x(), d1.y());
-        const double l2 = std::hypot(d2.x(), d2.y());
-        if (l1 < 1e-9 || l2 < 1e-9)
-            return false;
-        return (d1.x() * d2.x() + d1.y() * d2.y()) / (l1 * l2) <= 0.94;
     };
     if (isClosedPolygon(poly)) {
         for (int i = 0; i <= n - 2; ++i) {
@@ -136,6 +145,45 @@ void addWalls(Accum &acc, const QPolygonF &poly, const QPointF &origin, double h
     }
 }
 
+namespace {
+
+// Appends a cap's triangles after its vertices at `base`. The first
+// triangle whose facing (positive along the cap's normal) reaches the limit
+// decides the corner order of all of them.
+template<typename Facing>
+void appendCapTriangles(Accum &acc, const SolidFillMesh &mesh, uint32_t base, double limit, Facing facing)
+{
+    const qsizetype points = mesh.vertices.size() / 2;
+    const qsizetype count = mesh.indices.size() / 3 * 3;
+    if (count < 3)
+        return;
+    // A mesh naming a vertex it lacks would read past the buffer on the GPU.
+    const auto named = [&](qsizetype t) {
+        return qsizetype(std::max({mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]})) < points;
+    };
+    bool swap = false;
+    for (qsizetype t = 0; t < count; t += 3) {
+        if (!named(t))
+            continue;
+        const double e = facing(mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]);
+        if (std::abs(e) >= limit) {
+            swap = e > 0;
+            break;
+        }
+    }
+    for (qsizetype t = 0; t < count; t += 3) {
+        if (!named(t))
+            continue;
+        const quint32 i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
+        if (swap)
+            acc.idx.insert(acc.idx.end(), {base + i0, base + i2, base + i1});
+        else
+            acc.idx.insert(acc.idx.end(), {base + i0, base + i1, base + i2});
+    }
+}
+
+} // namespace
+
 void addCap(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, double height, const QColor &color,
             double shade, double alpha, float side)
 {
@@ -147,34 +195,139 @@ void addCap(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, double
     for (qsizetype i = 0; i < points; ++i)
         acc.addV(float(mesh.vertices[2 * i] - origin.x()), float(height), float(mesh.vertices[2 * i + 1] - origin.y()),
                  0, side, 0, cr, cg, cb, float(alpha));
-    const qsizetype count = mesh.indices.size() / 3 * 3;
-    if (count < 3)
-        return;
-    bool swap = false;
-    for (qsizetype t = 0; t < count; t += 3) {
-        const quint32 i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
-        if (qsizetype(std::max({i0, i1, i2})) >= points)
-            continue;
+    appendCapTriangles(acc, mesh, base, 1e-12, [&](quint32 i0, quint32 i1, quint32 i2) {
         const double ax = mesh.vertices[2 * i1] - mesh.vertices[2 * i0];
         const double ay = mesh.vertices[2 * i1 + 1] - mesh.vertices[2 * i0 + 1];
         const double bx = mesh.vertices[2 * i2] - mesh.vertices[2 * i0];
         const double by = mesh.vertices[2 * i2 + 1] - mesh.vertices[2 * i0 + 1];
-        const double e = ax * by - ay * bx;
-        if (std::abs(e) >= 1e-12) {
-            swap = side * e > 0;
-            break;
-        }
+        return side * (ax * by - ay * bx);
+    });
+}
+
+TiltedXf TiltedXf::from(const SceneObject *object)
+{
+    TiltedXf xf;
+    if (!object)
+        return xf;
+    const Transform3D t = object->worldTransform();
+    xf.M = t.toMatrix();
+    const double c = std::cos(t.rotation.z), s = std::sin(t.rotation.z);
+    const QTransform plan(c * t.scale.x, s * t.scale.x, -s * t.scale.y, c * t.scale.y, t.location.x, t.location.y);
+    bool invertible = false;
+    xf.planInverse = plan.inverted(&invertible);
+    xf.valid = invertible;
+    const glm::dvec3 up(xf.M[2]);
+    const double length = glm::length(up);
+    xf.n = length < 1e-12 ? glm::dvec3(0.0, 0.0, 1.0) : up / length;
+    return xf;
+}
+
+glm::dvec3 TiltedXf::docPoint(const QPointF &plan, double height) const
+{
+    const QPointF local = planInverse.map(plan);
+    return glm::dvec3(M * glm::dvec4(local.x(), local.y(), 0.0, 1.0)) + height * n;
+}
+
+void addRingTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,
+                   float r, float g, float b, float a)
+{
+    if (poly.size() < 2)
+        return;
+    const glm::dvec3 up(0.0, 0.0, 1.0);
+    uint32_t previous = addDocV(acc, xf.docPoint(poly.first(), height), origin, up, r, g, b, a);
+    for (int i = 1; i < poly.size(); ++i) {
+        const uint32_t current = addDocV(acc, xf.docPoint(poly[i], height), origin, up, r, g, b, a);
+        acc.idx.insert(acc.idx.end(), {previous, current});
+        previous = current;
     }
-    for (qsizetype t = 0; t < count; t += 3) {
-        const quint32 i0 = mesh.indices[t], i1 = mesh.indices[t + 1], i2 = mesh.indices[t + 2];
-        // A mesh naming a vertex it lacks would read past the buffer on the GPU.
-        if (qsizetype(std::max({i0, i1, i2})) >= points)
+}
+
+void addSharpVerticalsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf,
+                             double height, float r, float g, float b, float a)
+{
+    if (poly.size() < 3 || height == 0.0)
+        return;
+    QPolygonF points = poly;
+    const bool closed = isClosedPolygon(points);
+    if (closed)
+        points.removeLast();
+    const int n = int(points.size());
+    const glm::dvec3 up(0.0, 0.0, 1.0);
+    auto vertical = [&](const QPointF &p) {
+        const glm::dvec3 base = xf.docPoint(p, 0.0);
+        const uint32_t i0 = addDocV(acc, base, origin, up, r, g, b, a);
+        const uint32_t i1 = addDocV(acc, base + height * xf.n, origin, up, r, g, b, a);
+        acc.idx.insert(acc.idx.end(), {i0, i1});
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!closed && i == 0) {
+            vertical(points[0]);
             continue;
-        if (swap)
-            acc.idx.insert(acc.idx.end(), {base + i0, base + i2, base + i1});
-        else
-            acc.idx.insert(acc.idx.end(), {base + i0, base + i1, base + i2});
+        }
+        const QPointF &prev = i == 0 ? points[n - 1] : points[i - 1];
+        const QPointF &next = i + 1 < n ? points[i + 1] : closed ? points[0] : points[i];
+        if (sharp(prev, points[i], next))
+            vertical(points[i]);
     }
+}
+
+void addWallsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,
+                    const QColor &color, double alpha)
+{
+    const int count = int(poly.size());
+    if (count < 2 || height == 0.0)
+        return;
+    std::vector<glm::dvec3> base(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        base[size_t(i)] = xf.docPoint(poly[i], 0.0);
+    double t = 0.0;
+    for (int i = 0; i + 1 < count; ++i)
+        t += glm::dot(glm::cross(base[size_t(i)] - base[0], base[size_t(i + 1)] - base[0]), xf.n);
+    const bool flip = (t < 0) == (height < 0);
+    // As in addWalls: the normal faces out of the outline whichever way it runs.
+    const double outward = t < 0 ? -1.0 : 1.0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const glm::dvec3 &b0 = base[size_t(i)], &b1 = base[size_t(i + 1)];
+        const glm::dvec3 d = b1 - b0;
+        if (glm::length(d) < 1e-9)
+            continue;
+        glm::dvec3 normal = glm::cross(d, xf.n);
+        if (glm::length(normal) < 1e-12)
+            continue;
+        normal = outward * glm::normalize(normal);
+        const double shade = 0.58
+            + 0.38
+                * std::abs(0.4524184236648466 * normal.x + 0.7917322414134815 * normal.y
+                           + 0.4104602634056068 * normal.z);
+        const float cr = float(color.redF() * shade), cg = float(color.greenF() * shade),
+                    cb = float(color.blueF() * shade), ca = float(alpha);
+        const uint32_t k0 = addDocV(acc, b0, origin, normal, cr, cg, cb, ca);
+        const uint32_t k1 = addDocV(acc, b1, origin, normal, cr, cg, cb, ca);
+        const uint32_t k2 = addDocV(acc, b1 + height * xf.n, origin, normal, cr, cg, cb, ca);
+        const uint32_t k3 = addDocV(acc, b0 + height * xf.n, origin, normal, cr, cg, cb, ca);
+        if (flip)
+            acc.idx.insert(acc.idx.end(), {k0, k2, k1, k0, k3, k2});
+        else
+            acc.idx.insert(acc.idx.end(), {k0, k1, k2, k0, k2, k3});
+    }
+}
+
+void addCapTilted(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, const TiltedXf &xf, double height,
+                  const QColor &color, double shade, double alpha, double side)
+{
+    const uint32_t base = acc.vertexCount();
+    const float cr = float(color.redF() * shade), cg = float(color.greenF() * shade),
+                cb = float(color.blueF() * shade);
+    const qsizetype points = mesh.vertices.size() / 2;
+    const glm::dvec3 normal = side * xf.n;
+    std::vector<glm::dvec3> corners(static_cast<size_t>(points));
+    for (qsizetype i = 0; i < points; ++i) {
+        corners[size_t(i)] = xf.docPoint(QPointF(mesh.vertices[2 * i], mesh.vertices[2 * i + 1]), height);
+        addDocV(acc, corners[size_t(i)], origin, normal, cr, cg, cb, float(alpha));
+    }
+    appendCapTriangles(acc, mesh, base, 1e-18, [&](quint32 i0, quint32 i1, quint32 i2) {
+        return glm::dot(glm::cross(corners[i1] - corners[i0], corners[i2] - corners[i0]), normal);
+    });
 }
 
 void mirrorSince(Accum &acc, const AccumMark &mark)
@@ -251,9 +404,12 @@ void appendInto(Acc &dst, const Acc &src)
         return;
     const uint32_t base = dst.vertexCount();
     dst.v.insert(dst.v.end(), src.v.begin(), src.v.end());
-    dst.idx.reserve(dst.idx.size() + src.idx.size());
-    for (uint32_t i : src.idx)
-        dst.idx.push_back(i + base);
+    // No exact reserve here: appending entry after entry would then move
+    // the whole index array every time.
+    const size_t at = dst.idx.size();
+    dst.idx.insert(dst.idx.end(), src.idx.begin(), src.idx.end());
+    for (size_t i = at; i < dst.idx.size(); ++i)
+        dst.idx[i] += base;
     dst.bounds.grow(src.bounds);
 }
 

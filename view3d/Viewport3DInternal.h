@@ -8,8 +8,10 @@
 #include <QColor>
 #include <QPointF>
 #include <QPolygonF>
+#include <QTransform>
 #include <QVector3D>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 
 namespace VRO {
 
+class SceneObject;
 struct SolidFillMesh;
 
 namespace v3d_detail {
@@ -100,6 +103,32 @@ void addWalls(Accum &acc, const QPolygonF &poly, const QPointF &origin, double h
               const QColor &color, double alpha);
 void addCap(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, double height, const QColor &color,
             double shade, double alpha, float side);
+
+// The placement of a 2D object turned out of the plan (rotated about x or
+// y): its world matrix, the inverse of its plan transform and its local up
+// axis in document space.
+struct TiltedXf
+{
+    glm::dmat4 M{1.0};
+    QTransform planInverse;
+    glm::dvec3 n{0.0, 0.0, 1.0};
+    bool valid = false;
+
+    static TiltedXf from(const SceneObject *object);
+    // A plan point of the object, `height` along its up axis.
+    glm::dvec3 docPoint(const QPointF &plan, double height) const;
+};
+
+// The same shapes on a tilted object; heights run along its up axis from
+// its plan.
+void addRingTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,
+                   float r, float g, float b, float a);
+void addSharpVerticalsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf,
+                             double height, float r, float g, float b, float a);
+void addWallsTilted(Accum &acc, const QPolygonF &poly, const QPointF &origin, const TiltedXf &xf, double height,
+                    const QColor &color, double alpha);
+void addCapTilted(Accum &acc, const SolidFillMesh &mesh, const QPointF &origin, const TiltedXf &xf, double height,
+                  const QColor &color, double shade, double alpha, double side);
 void mirrorSince(Accum &acc, const AccumMark &mark);
 bool isClosedTriangleSoup(const std::vector<glm::dvec3> &corners);
 // Sum of det(P0 - O, P1 - O, P2 - O) over the triangles, O the first corner:

@@ -8,11 +8,22 @@
 namespace VRO {
 
 // The 3D scene source of "3d" sheet viewports: it holds the hidden 3D view
-// their captures come from. So far it captures nothing: without a baked 3D
-// scene there is no image and no scope.
+// their captures come from and renders each viewport's stored camera
+// through it. No scope is reported yet.
 class Viewport3DSource : public ViewportCapture3D
 {
 public:
+    // The camera a sheet viewport stores, target in document space.
+    struct StoredCamera
+    {
+        double yaw = 0.0;
+        double pitch = 0.0;
+        double distance = 0.0;
+        glm::dvec3 target{0.0};
+        bool orthographic = true;
+    };
+    static StoredCamera storedCamera(const Viewport *viewport);
+
     Viewport3DSource() = default;
 
     Viewport3D *view() const { return m_view; }

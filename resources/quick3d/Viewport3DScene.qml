@@ -12,6 +12,7 @@ Item {
     property vector3d target: Qt.vector3d(0, 0, 0)
     property bool ortho: false
     property bool framedOnce: false
+    readonly property bool flying: viewport ? viewport.flyActive : false
     property bool captureMode: viewport ? viewport.captureMode : false
     property color backgroundColor: "#2b2d31"
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
@@ -28,7 +29,7 @@ Item {
             return
         target = viewport.sceneCenter
         var fit = Math.max(viewport.sceneRadius, 1) * 2.4
-        if (minDist !== undefined && fit < minDist)
+        if (minDist && fit < minDist)
             fit = minDist
         dist = Math.min(Math.max(fit, 500), 50000000)
         framedOnce = true
@@ -139,14 +140,49 @@ Item {
         }
     }
 
+    Text {
+        anchors.centerIn: parent
+        visible: text.length > 0 && !root.captureMode
+        text: viewport ? viewport.readoutText : ""
+        color: "white"
+        style: Text.Outline
+        styleColor: "black"
+    }
+
     MouseArea {
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.MiddleButton
+        acceptedButtons: Qt.LeftButton | Qt.MiddleButton | Qt.RightButton
+        cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
         property point last
-        onPressed: function(mouse) { last = Qt.point(mouse.x, mouse.y); root.forceActiveFocus() }
+        onPressed: function(mouse) {
+            last = Qt.point(mouse.x, mouse.y)
+            root.forceActiveFocus()
+            // The right button flies, except while a sheet camera is edited.
+            if (viewport && mouse.button === Qt.RightButton && !viewport.cameraEditMode
+                    && !(mouse.buttons & (Qt.LeftButton | Qt.MiddleButton))) {
+                viewport.cancelPendingCameraRestore()
+                root.framedOnce = true
+                viewport.setFlyActive(true, root.dist)
+            }
+        }
+        onReleased: function(mouse) {
+            if (viewport && mouse.button === Qt.RightButton)
+                viewport.setFlyActive(false, root.dist)
+        }
+        onCanceled: if (viewport) viewport.setFlyActive(false, root.dist)
         onPositionChanged: function(mouse) {
             var dx = mouse.x - last.x, dy = mouse.y - last.y
             last = Qt.point(mouse.x, mouse.y)
+            if (viewport && root.flying) {
+                // Turn in place: the eye stays, the target swings about it.
+                var eye = root.camPosB
+                root.yaw = (root.yaw - dx * 0.25) % 360
+                root.pitch = Math.max(-89.99, Math.min(89.99, root.pitch - dy * 0.25))
+                var d = root.viewDirB
+                root.target = Qt.vector3d(eye.x + d.x * root.dist, eye.y + d.y * root.dist, eye.z + d.z * root.dist)
+                viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)
+                return
+            }
             if (!viewport || (!viewport.cameraEditMode && !(mouse.buttons & Qt.MiddleButton)))
                 return
             viewport.cancelPendingCameraRestore()
@@ -157,6 +193,10 @@ Item {
         onWheel: function(wheel) {
             if (!viewport)
                 return
+            if (root.flying) {
+                viewport.adjustFlySpeed(wheel.angleDelta.y / 120)
+                return
+            }
             viewport.cancelPendingCameraRestore()
             root.dist = Math.min(Math.max(root.dist * Math.pow(0.9, wheel.angleDelta.y / 120), 500), 50000000)
             viewport.reportCamera(root.yaw, root.pitch, root.dist, root.target)

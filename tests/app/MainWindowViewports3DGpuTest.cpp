@@ -1,8 +1,7 @@
 // The window's 3D views: frames that switch to 3D get a view of their own,
 // every 3D view follows the active tool, F4 toggles the active frame, the
 // cameras are kept in the document, and the floating stroke-and-fill bar
-// follows the canvas selection. The 3D view renders nothing yet: what is
-// checked is what the window does with it.
+// follows the canvas selection; what the 3D view draws of the document.
 #include "app/Canvas2DPanel.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
@@ -12,8 +11,19 @@
 #include "library/LibrarySource.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
+#include "tests/ops/OpsTestSupport.h"
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/rig/StageObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "ops/RiggingOps.h"
+#include "ops/DimensionOps.h"
 #include "ops/TransformOps.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/LineObject.h"
 #include "storage/DocumentStore.h"
@@ -37,6 +47,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace VRO;
@@ -48,6 +60,9 @@ QString writeDocument(const QString &path)
     Document doc;
     Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
     Ops::drawLine(&doc, QPointF(0, 0), QPointF(0, 500));
+    // Straight lines along the axes alone have no area: the 3D view would
+    // have nothing to bake, and a view with nothing baked keeps no camera.
+    Ops::drawRectangle(&doc, QPointF(200, 100), QPointF(800, 400));
     doc.clearUndos();
     doc.setSplitLayout(0);
     DocumentStore store;
@@ -67,7 +82,9 @@ void expectCamera(Viewport3D *view, const Camera &expected)
 {
     ASSERT_NE(view, nullptr);
     Camera got{};
-    ASSERT_TRUE(view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho));
+    // A restored camera is reported once the view's bake has placed it.
+    ASSERT_TRUE(VRO::test::waitUntil(
+        [&] { return view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho); }));
     EXPECT_NEAR(got.yaw, expected.yaw, 1e-6);
     EXPECT_NEAR(got.pitch, expected.pitch, 1e-6);
     EXPECT_NEAR(got.distance, expected.distance, 1e-6);
@@ -356,6 +373,12 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
                                             thirdCam.ortho);
     frames[1]->showMode2D();
     frames[1]->canvasPanel()->canvasView()->applyViewState(QPointF(-300, 10), 0.75, 0);
+    // A camera is what a view shows only once its first bake has placed it.
+    for (Viewport3D *view : {window.primaryViewport3D(), frames[2]->viewport3D()}) {
+        Camera got{};
+        EXPECT_TRUE(VRO::test::waitUntil(
+            [&] { return view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho); }));
+    }
 
     QString error;
     ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
@@ -515,23 +538,37 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     EXPECT_EQ(bar->pos(), placed);
 }
 
-TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
+// A window large enough for the 3D grabs, showing its empty document.
+void showLarge(MainWindow &window, Document *&doc)
 {
-    MainWindow window;
     window.resize(1200, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Document *doc = window.document();
+    doc = window.document();
     ASSERT_NE(doc, nullptr);
+}
+
+// The F4 action: the active frame shows its 3D view.
+void pressF4(MainWindow &window, Viewport3D *&view)
+{
+    auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    view = window.primaryViewport3D();
+    ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+}
+
+TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
+{
+    MainWindow window;
+    Document *doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showLarge(window, doc));
     RectangleObject *rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(1000, 1000));
     ASSERT_NE(rect, nullptr);
     Ops::drawRectangle(doc, QPointF(6000, 0), QPointF(6010, 10));
 
-    auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
-    ASSERT_NE(toggle, nullptr);
-    toggle->trigger();
-    Viewport3D *view = window.primaryViewport3D();
-    ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+    Viewport3D *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(pressF4(window, view));
     view->forceRebuildNow();
     ASSERT_TRUE(view->debugRecordHasBakedGeometry(rect->id()));
 
@@ -561,9 +598,170 @@ TEST(MainWindowViewports3D, F4ShowsTheDocumentIn3DAndAnEditMovesItsPixels)
     EXPECT_EQ(after.pixel(pixelOf(500, 500)), background) << "left where it was";
     EXPECT_NE(after.pixel(pixelOf(3500, 500)), background) << "drawn where it went";
 
-    // The view that sheet viewports capture through captures too.
+    // A "3d" sheet viewport's stored camera, looking down on the moved
+    // rectangle, through the view the window keeps for sheet captures: the
+    // rectangle is drawn, around it the capture is transparent.
     Viewport3D *capture = window.captureViewport3D();
     ASSERT_NE(capture, nullptr);
+    Viewport3DSource *source = window.viewportSource3D();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->view(), capture);
     capture->forceRebuildNow();
-    EXPECT_FALSE(capture->grabHeadless(QSize(64, 64), nullptr).isNull());
+    EXPECT_TRUE(capture->grabHeadless(QSize(64, 64), nullptr).isNull()) << "no sheet viewport: its plan is unbound";
+    auto *sheetViewport = doc->addObject<Viewport>();
+    const std::pair<const char *, QVariant> camera[] = {
+        {"CameraYaw", 0.0}, {"CameraPitch", -89.99}, {"CameraDistance", 8000.0}, {"Projection", "orthographic"}};
+    for (const auto &[name, value] : camera) {
+        Attribute *attribute = sheetViewport->attributeByName(QLatin1String(name));
+        ASSERT_NE(attribute, nullptr) << name;
+        attribute->fromVariant(value);
+    }
+    auto *target = dynamic_cast<AttributeVector *>(sheetViewport->attributeByName(QStringLiteral("CameraTarget")));
+    ASSERT_NE(target, nullptr);
+    target->setValue({3000, 500, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return !source->capture(sheetViewport, QSize(16, 16)).isNull(); }))
+        << "the window binds the capture view's plan once a sheet viewport exists";
+    EXPECT_TRUE(source->capture(nullptr, QSize(200, 200)).isNull());
+    EXPECT_TRUE(source->capture(sheetViewport, QSize(0, 200)).isNull());
+    const QImage sheet = source->capture(sheetViewport, QSize(200, 200)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), QSize(200, 200));
+    EXPECT_GT(qAlpha(sheet.pixel(pixelOf(3500, 500))), 200) << "the rectangle, where it went";
+    EXPECT_EQ(qAlpha(sheet.pixel(pixelOf(3000, 2500))), 0) << "nothing there";
+    EXPECT_FALSE(capture->captureMode()) << "capture mode ends with the capture";
+}
+
+// A rig as a designer draws it: a deck, a truss with fixtures hung beside
+// its chord, and a free 3D mesh. Looking straight down, orthographically,
+// from above the plan point (10000, 0): 0.828 * 150000 scene units over
+// 300 pixels.
+TEST(MainWindowViewports3D, F4ShowsARigEachObjectInItsColourAndFollowsEdits)
+{
+    MainWindow window;
+    Document *doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showLarge(window, doc));
+
+    Ops::StageDeckParams deckParams;
+    deckParams.width = 60000;
+    deckParams.depth = 40000;
+    deckParams.height = 10000;
+    StageObject *deck = Ops::placeStageDeck(doc, deckParams, QPointF(0, 0));
+    ASSERT_NE(deck, nullptr);
+    Ops::TrussProfile profile;
+    RigMemberObject *truss = Ops::placeTruss(doc, profile, 80000, std::nullopt, QPointF(0, 45000), 60000, false, 0);
+    ASSERT_NE(truss, nullptr);
+    auto cube = [](double h) {
+        std::vector<glm::dvec3> soup;
+        const glm::dvec3 c[8] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0},
+                                 {-h, -h, 2 * h}, {h, -h, 2 * h}, {h, h, 2 * h}, {-h, h, 2 * h}};
+        const std::array<int, 3> faces[] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                            {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+        for (const auto &f : faces)
+            soup.insert(soup.end(), {c[f[0]], c[f[1]], c[f[2]]});
+        return soup;
+    };
+    QList<LightingDevice *> fixtures;
+    for (double x : {-20000.0, 0.0, 20000.0}) {
+        LightingDevice *fixture = VRO::testing::makeFixture(doc);
+        // A body, as a fixture's description would give it.
+        auto *body = doc->addObject<SceneObject3D>();
+        body->setMesh(cube(2000), {});
+        fixture->addChild(body);
+        fixture->setLocation({x, 45000 + 6000, 55000});
+        fixtures << fixture;
+    }
+    auto *mesh = doc->addObject<SceneObject3D>();
+    mesh->setMesh(cube(10000), {});
+    mesh->setMaterialColor(int(qRgba(40, 200, 60, 255)));
+    mesh->setLocation({55000, 0, 0});
+
+    // The plan draws them first: the 3D view bakes what the plan draws.
+    Canvas2DView *canvas = window.designCanvasView();
+    // Deck and truss show on the plan through their plan objects; the
+    // fixtures carry no plan symbol, so their bodies come in as meshes.
+    auto planOf = [&](DocumentObject *o) -> DocumentObject * {
+        if (o == deck)
+            return deck->plan();
+        for (const auto &owned : doc->objects())
+            if (auto *plan = qobject_cast<EquipmentObject *>(owned.get()); plan && plan != deck->plan())
+                return plan;
+        return nullptr;
+    };
+    auto recordOf = [&](DocumentObject *o) { return canvas->renderer.renderable(planOf(o)->id(), false); };
+    const QList<DocumentObject *> drawn{deck, truss};
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::all_of(drawn.begin(), drawn.end(), [&](DocumentObject *o) { return recordOf(o) != nullptr; });
+    }));
+    Viewport3D *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(pressF4(window, view));
+    view->forceRebuildNow();
+    EXPECT_TRUE(view->debugRecordHasBakedGeometry(recordOf(truss)->id));
+
+    const QSize size(400, 300);
+    const double upp = 0.828 * 150000 / size.height();
+    auto grab = [&] {
+        Viewport3D::HeadlessPose pose;
+        pose.pitch = -89.99;
+        pose.dist = 150000;
+        pose.ortho = true;
+        pose.target = view->bakedFromDoc(10000, 0, 0);
+        return view->grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto pixelAt = [&](const QImage &image, const QPointF &plan) {
+        return image.pixel(int(size.width() / 2.0 + (plan.x() - 10000) / upp),
+                           int(size.height() / 2.0 + plan.y() / upp));
+    };
+    auto fillOf = [&](DocumentObject *o) {
+        const Renderable2D *r = recordOf(o);
+        return r && r->fillKind == Renderable2D::FillSolid ? std::optional<QColor>(r->fillColor) : std::nullopt;
+    };
+    auto centreOf = [&](DocumentObject *o) { return recordOf(o)->worldBounds.center(); };
+    auto close = [](QRgb a, const QColor &b) {
+        return std::abs(qRed(a) - b.red()) <= 40 && std::abs(qGreen(a) - b.green()) <= 40
+            && std::abs(qBlue(a) - b.blue()) <= 40;
+    };
+
+    const QImage before = grab();
+    ASSERT_FALSE(before.isNull());
+    const QRgb background = pixelAt(before, {-60000, -55000});
+    EXPECT_EQ(pixelAt(before, {40000, -40000}), background) << "nothing drawn there";
+    struct Probe
+    {
+        const char *what;
+        DocumentObject *object;
+        QPointF at;
+        std::optional<QColor> colour;
+    };
+    const Probe probes[] = {
+        {"the deck", deck, centreOf(deck), fillOf(deck)},
+        {"the truss", truss, centreOf(truss), fillOf(truss)},
+        {"the first fixture's body", fixtures[0], {-20000, 51000}, std::nullopt},
+        {"the last fixture's body", fixtures[2], {20000, 51000}, std::nullopt},
+        {"the mesh, in its material colour", mesh, {55000, 0}, QColor(40, 200, 60)},
+    };
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(p.what);
+        const QRgb got = pixelAt(before, p.at);
+        EXPECT_NE(got, background);
+        if (p.colour)
+            EXPECT_TRUE(close(got, *p.colour)) << std::hex << got << " against " << p.colour->rgb();
+    }
+
+    ASSERT_TRUE(Ops::translate(doc, {deck}, {0, -35000, 0}, Ops::TransformSpace::World));
+    view->forceRebuildNow();
+    const QImage moved = grab();
+    EXPECT_EQ(pixelAt(moved, {0, 0}), background) << "the deck left its place";
+    EXPECT_EQ(pixelAt(moved, {0, -35000}), pixelAt(before, {0, 0})) << "and shows where it went";
+    EXPECT_EQ(pixelAt(moved, {55000, 0}), pixelAt(before, {55000, 0})) << "the mesh stays";
+
+    view->setRenderMode3D(1);
+    view->forceRebuildNow();
+    const QImage lines = grab();
+    // The deck's front edge in plan, now at y = -35000 + 20000: a line
+    // darker than the deck on one side and the background on the other.
+    const int darkest = std::min(qGray(background), qGray(pixelAt(lines, {0, -35000}))) - 30;
+    int inked = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        if (qGray(pixelAt(lines, {0, -15000 + dy * upp})) < darkest)
+            ++inked;
+    EXPECT_GT(inked, 0) << "hidden-line mode inks the deck's edge";
 }

@@ -3,6 +3,8 @@
 // solid, and the scene metrics that frame the camera.
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -13,6 +15,8 @@
 #include <QPainterPath>
 
 #include <glm/geometric.hpp>
+
+#include <numbers>
 
 using namespace VRO;
 using namespace VRO::v3d_detail;
@@ -384,3 +388,97 @@ TEST(Viewport3DBake, ATestExtrusionMakesPrismsAndClosedSoupsForHiddenLines)
 }
 
 } // namespace
+
+namespace {
+
+void expectSameGeometry(const Accum &plain, const Accum &tilted, bool colours)
+{
+    ASSERT_EQ(plain.v.size(), tilted.v.size());
+    EXPECT_EQ(plain.idx, tilted.idx) << "the same corner order";
+    for (size_t i = 0; i < plain.v.size(); ++i) {
+        if (!colours && i % Accum::kFloats >= 6)
+            continue;
+        EXPECT_NEAR(plain.v[i], tilted.v[i], 1e-3) << "float " << i;
+    }
+}
+
+} // namespace
+
+TEST(Viewport3DBake, TheTiltedRoutinesOfAnUnturnedObjectGiveThePlainGeometry)
+{
+    RectangleObject object;
+    object.setLocation({30, 40, 25});
+    const TiltedXf xf = TiltedXf::from(&object);
+    ASSERT_TRUE(xf.valid);
+    const QPointF origin(10, -20);
+    const QPolygonF poly = squarePolygon(100).translated(30, 40);
+    SolidFillMesh mesh = squareMesh(100);
+    for (qsizetype i = 0; i < mesh.vertices.size(); i += 2)
+        mesh.vertices[i] += 30, mesh.vertices[i + 1] += 40;
+
+    for (double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side);
+        Accum plain, tilted;
+        addCap(plain, mesh, origin, 25 + 10, Qt::blue, 0.8, 1.0, float(side));
+        addCapTilted(tilted, mesh, origin, xf, 10, Qt::blue, 0.8, 1.0, side);
+        expectSameGeometry(plain, tilted, true);
+    }
+    {
+        SCOPED_TRACE("walls, shaded by a light of their own");
+        Accum plain, tilted;
+        addWalls(plain, poly, origin, 25, 125, Qt::red, 1.0);
+        addWallsTilted(tilted, poly, origin, xf, 100, Qt::red, 1.0);
+        expectSameGeometry(plain, tilted, false);
+    }
+    {
+        SCOPED_TRACE("rings and verticals");
+        Accum plain, tilted;
+        addRing(plain, poly, origin, 125, 0, 0, 0, 1);
+        addSharpVerticals(plain, poly, origin, 25, 125, 0, 0, 0, 1);
+        addRingTilted(tilted, poly, origin, xf, 100, 0, 0, 0, 1);
+        addSharpVerticalsTilted(tilted, poly, origin, xf, 100, 0, 0, 0, 1);
+        expectSameGeometry(plain, tilted, true);
+        Accum none;
+        addSharpVerticalsTilted(none, poly, origin, xf, 0, 0, 0, 0, 1);
+        EXPECT_TRUE(none.v.empty()) << "no height, no verticals";
+    }
+    RectangleObject flattened;
+    flattened.setScale({0, 1, 1});
+    EXPECT_FALSE(TiltedXf::from(&flattened).valid) << "a plan scaled to nothing cannot be inverted";
+}
+
+TEST(Viewport3DBake, ATurnedUpRecordBakesInItsOwnPlane)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    struct Case
+    {
+        const char *what;
+        double extrude;
+        size_t opaqueTriangles;
+    };
+    const Case cases[] = {{"flat", 0, 2}, {"extruded 30", 30, 2 + 2 + 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        auto *rect = doc.addObject<RectangleObject>();
+        // Stood up on its front edge: its local y runs up the document's z.
+        rect->setRotation({std::numbers::pi / 2, 0, 0});
+        rect->setExtrudeHeight(c.extrude);
+        Viewport3D view;
+        view.setDocument(&doc);
+        Renderable2D rec{rect->id()};
+        makeSquareRecord(rec, QColor(255, 0, 0));
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(rec.id, rec, entry);
+        ASSERT_EQ(entry.fillsOpaque.idx.size() / 3, c.opaqueTriangles);
+        expectWindingFollowsNormals(entry.fillsOpaque);
+        // The top cap faces along the object's up axis, document -y.
+        EXPECT_LT((nrm(entry.fillsOpaque, 0) - QVector3D(0, 0, -1)).length(), 1e-5);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(pos(entry.fillsOpaque, i).z(), -c.extrude, 1e-3) << "in the plane y = -extrusion";
+        if (c.extrude != 0)
+            expectFacingOut(entry.fillsOpaque, QVector3D(50, 50, float(-c.extrude / 2)));
+        EXPECT_NEAR(entry.boundsCenter.y(), 50, 1e-3) << "it stands 100 high";
+        EXPECT_NEAR(entry.boundsHalf.y(), 50, 1e-3);
+    }
+}

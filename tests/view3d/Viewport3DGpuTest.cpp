@@ -15,7 +15,9 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 using namespace VRO;
 
@@ -280,8 +282,17 @@ TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarg
     view.applyDocCamera(30, -40, 7000, {10500, 20500, 100}, true);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    double yaw = 0, pitch = 0, dist = 0;
+    glm::dvec3 target(0.0);
+    bool ortho = false;
+    EXPECT_FALSE(view.cameraState(yaw, pitch, dist, target, ortho)) << "the restore still waits for a bake";
     view.forceRebuildNow();
     EXPECT_EQ(view.bakeOrigin, QPointF(10500, 20500)) << "baked space centres on the content";
+    ASSERT_TRUE(view.cameraState(yaw, pitch, dist, target, ortho));
+    EXPECT_EQ(std::make_tuple(yaw, pitch, dist, ortho), std::make_tuple(30.0, -40.0, 7000.0, true));
+    EXPECT_NEAR(target.x, 10500, 1e-3);
+    EXPECT_NEAR(target.y, 20500, 1e-3);
+    EXPECT_NEAR(target.z, 100, 1e-3);
     QQuickItem *root = view.quickWindow()->rootObject();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->property("target").value<QVector3D>(), QVector3D(0, 100, 0));
@@ -311,6 +322,65 @@ TEST(Viewport3DGpu, TheFirstBakeFramesTheSceneUnlessACameraWasGiven)
         << "framed on the content, reported back to the view";
     EXPECT_NEAR(cameraTarget().y, 1000, 1);
     EXPECT_GE(view.distance(), 100000.0) << "framing keeps its least distance";
+}
+
+TEST(Viewport3DGpu, AViewThatBakedNothingCapturesNothing)
+{
+    RecordSource empty;
+    Viewport3D view;
+    view.resize(200, 150);
+    view.setSceneSource(&empty);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    EXPECT_EQ(view.rebuildCount(), 1);
+    EXPECT_TRUE(view.grabHeadless(QSize(64, 64), nullptr).isNull()) << "a rebuild ran, but baked nothing";
+    empty.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    view.forceRebuildNow();
+    EXPECT_FALSE(view.grabHeadless(QSize(64, 64), nullptr).isNull());
+}
+
+TEST(Viewport3DGpu, TheEdgeShaderSeesTheCameraWhereTheSceneHasIt)
+{
+    Fixture f;
+    QQuickItem *root = f.view->quickWindow()->rootObject();
+    ASSERT_NE(root, nullptr);
+    QObject *camera = nullptr;
+    for (QObject *o : root->findChildren<QObject *>())
+        if (o->inherits("QQuick3DPerspectiveCamera"))
+            camera = o;
+    ASSERT_NE(camera, nullptr);
+    struct Case
+    {
+        double yaw, pitch;
+    };
+    // The default view, where a mirrored x once put the silhouettes 70 degrees off.
+    const Case cases[] = {{45, -35.264}, {0, -89.99}, {-120, 10}, {200, -60}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch);
+        root->setProperty("ortho", false);
+        root->setProperty("yaw", c.yaw);
+        root->setProperty("pitch", c.pitch);
+        const QVector3D looking =
+            camera->property("scenePosition").value<QVector3D>() - root->property("camPosB").value<QVector3D>();
+        EXPECT_LT(looking.length(), 1e-2f * float(root->property("dist").toDouble())) << "camPosB is the eye";
+        const QVector3D view = root->property("viewDirB").value<QVector3D>();
+        EXPECT_GT(QVector3D::dotProduct(view, camera->property("forward").value<QVector3D>()), 0.9999f);
+    }
+}
+
+TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
+{
+    Fixture f;
+    f.view->applyDocCamera(10, -30, 4e6, {-90000, 70000, 300}, false);
+    f.view->frameSceneNow();
+    const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, Viewport3D::kMinDistance,
+                                  Viewport3D::kMaxDistance);
+    EXPECT_NEAR(f.view->distance(), fit, 1e-3 * fit);
+    const QVector3D target = f.view->bakedTarget();
+    EXPECT_NEAR(target.x(), f.view->sceneCenter().x(), 1e-2);
+    EXPECT_NEAR(target.z(), f.view->sceneCenter().z(), 1e-2);
+    EXPECT_DOUBLE_EQ(f.view->yaw(), 10.0) << "framing keeps the direction";
 }
 
 TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)

@@ -1,9 +1,14 @@
-// The 3D view's document/scene mapping and the camera the window frames
-// with; an off-screen render of a view that bakes nothing yields no image.
+// The 3D view's document/scene mapping, the camera the window frames with
+// and fly navigation; an off-screen render of a view that bakes nothing
+// yields no image.
 #include "view3d/Viewport3D.h"
+
+#include "scene/data/document/SceneUnits.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QtMessageHandler>
 
 #include <cmath>
@@ -69,18 +74,134 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
         Viewport3D view;
         view.bakeOrigin = QPointF(10, 10);
         view.applyDocCamera(c.yaw, c.pitch, c.distance, {20, 30, 5}, false);
-        double yaw = -1, pitch = -1, distance = -1;
-        glm::dvec3 target(0.0);
-        bool orthographic = true;
-        ASSERT_TRUE(view.cameraState(yaw, pitch, distance, target, orthographic));
-        EXPECT_EQ(yaw, c.heldYaw);
-        EXPECT_EQ(pitch, c.heldPitch);
-        EXPECT_EQ(distance, c.heldDistance);
+        EXPECT_EQ(view.yaw(), c.heldYaw);
+        EXPECT_EQ(view.pitch(), c.heldPitch);
+        EXPECT_EQ(view.distance(), c.heldDistance);
+        const glm::dvec3 target = view.bakedCameraTargetToDoc(view.bakedTarget());
         EXPECT_NEAR(target.x, 20, 1e-4);
         EXPECT_NEAR(target.y, 30, 1e-4);
         EXPECT_NEAR(target.z, 5, 1e-4);
-        EXPECT_FALSE(orthographic);
+        EXPECT_FALSE(view.orthographic());
+        // Nothing is baked: the camera waits for the first bake and is not
+        // yet what the view shows.
+        EXPECT_TRUE(view.cameraRestorePending());
+        double yaw = -1, pitch = -1, distance = -1;
+        glm::dvec3 untouched(-1.0);
+        bool orthographic = true;
+        EXPECT_FALSE(view.cameraState(yaw, pitch, distance, untouched, orthographic));
+        EXPECT_EQ(distance, -1);
+        EXPECT_EQ(untouched, glm::dvec3(-1.0));
+        EXPECT_TRUE(orthographic);
     }
+}
+
+void sendKey(QEvent::Type type, int key, bool autoRepeat = false)
+{
+    QObject anyReceiver;
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&anyReceiver, &event);
+}
+
+TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
+{
+    Viewport3D view;
+    view.adjustFlySpeed(1);
+    EXPECT_EQ(view.flySpeed(), 0.0) << "the wheel sets the speed only while flying";
+
+    struct Case
+    {
+        const char *what;
+        double dist;
+        double steps;
+        double speed;
+    };
+    const Case cases[] = {
+        {"a near camera flies at 100 su/s", 50, 0, 100},
+        {"otherwise at its distance per second", 20000, 0, 20000},
+        {"two notches: 1.25 squared", 20000, 2, 31250},
+        {"never slower than 1", 20000, -200, 1},
+        {"never faster than 1e9", 20000, 400, 1e9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D fresh;
+        fresh.setFlyActive(true, c.dist);
+        EXPECT_TRUE(fresh.flyActive());
+        fresh.adjustFlySpeed(c.steps);
+        EXPECT_NEAR(fresh.flySpeed(), c.speed, 1e-9 * c.speed);
+        fresh.setFlyActive(false, 0);
+        EXPECT_TRUE(fresh.readoutText().isEmpty()) << "leaving fly mode hides the readout";
+    }
+
+    view.setFlyActive(true, 20000);
+    view.adjustFlySpeed(-1);
+    EXPECT_EQ(view.readoutText(), QStringLiteral("Fly speed: %1/s").arg(SceneUnits::instance()->format(16000, 0)));
+    view.setFlyActive(false, 0);
+    view.setFlyActive(true, 50);
+    EXPECT_EQ(view.flySpeed(), 16000) << "a later flight keeps the speed set";
+}
+
+TEST(Viewport3D, FlyKeysMoveTheTargetBySpeedAndStep)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int> keys;
+        bool ortho;
+        bool fast;
+        double dt;
+        QVector3D moved; // baked, camera at yaw 0 and pitch 0, speed 1000
+        double dist;
+    };
+    const double d = 10000;
+    const Case cases[] = {
+        {"W flies along the view", {Qt::Key_W}, false, false, 0.05, {0, 0, -50}, d},
+        {"S backs away", {Qt::Key_S}, false, false, 0.05, {0, 0, 50}, d},
+        {"W and S cancel", {Qt::Key_W, Qt::Key_S}, false, false, 0.05, {}, d},
+        {"D goes right, unnormalised with W", {Qt::Key_W, Qt::Key_D}, false, false, 0.05, {50, 0, -50}, d},
+        {"A goes left", {Qt::Key_A}, false, false, 0.05, {-50, 0, 0}, d},
+        {"E and Space count once", {Qt::Key_E, Qt::Key_Space}, false, false, 0.05, {0, 50, 0}, d},
+        {"C goes down", {Qt::Key_C}, false, false, 0.05, {0, -50, 0}, d},
+        {"Shift is four times as fast", {Qt::Key_W}, false, true, 0.05, {0, 0, -200}, d},
+        {"a stall moves no further than 100 ms", {Qt::Key_W}, false, false, 0.5, {0, 0, -100}, d},
+        {"ortho W zooms in and stays", {Qt::Key_W}, true, false, 0.05, {}, d / 1.1},
+        {"ortho S zooms out", {Qt::Key_S}, true, false, 0.05, {}, d * 1.1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewport3D view;
+        view.applyDocCamera(0, 0, d, {0, 0, 0}, c.ortho);
+        view.setFlyActive(true, 1000);
+        for (int key : c.keys)
+            sendKey(QEvent::KeyPress, key);
+        EXPECT_EQ(view.heldFlyKeys().size(), qsizetype(c.keys.size()));
+        const QVector3D before = view.bakedTarget();
+        view.flyStep(c.dt, c.fast);
+        const QVector3D moved = view.bakedTarget() - before;
+        EXPECT_NEAR(moved.x(), c.moved.x(), 1e-3);
+        EXPECT_NEAR(moved.y(), c.moved.y(), 1e-3);
+        EXPECT_NEAR(moved.z(), c.moved.z(), 1e-3);
+        EXPECT_NEAR(view.distance(), c.dist, 1e-6 * c.dist);
+        view.setFlyActive(false, 0);
+    }
+}
+
+TEST(Viewport3D, OnlyARealReleaseLetsAFlyKeyGo)
+{
+    Viewport3D view;
+    sendKey(QEvent::KeyPress, Qt::Key_W);
+    EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "keys are only watched while flying";
+    view.setFlyActive(true, 1000);
+    sendKey(QEvent::KeyPress, Qt::Key_W);
+    sendKey(QEvent::KeyPress, Qt::Key_X);
+    sendKey(QEvent::KeyRelease, Qt::Key_W, true);
+    EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps moving";
+    sendKey(QEvent::KeyRelease, Qt::Key_W);
+    EXPECT_TRUE(view.heldFlyKeys().isEmpty());
+    sendKey(QEvent::KeyPress, Qt::Key_D);
+    view.setFlyActive(false, 0);
+    view.setFlyActive(true, 1000);
+    EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "a new flight starts with no key held";
 }
 
 TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
