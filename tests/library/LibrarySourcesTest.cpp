@@ -34,10 +34,12 @@ class ListedSource : public LibrarySource
 {
 public:
     ListedSource(const QString &id, QList<LibraryItem> listing)
-        : LibrarySource(id)
+        : id(id)
         , listing(std::move(listing))
     {
     }
+    QString sourceId() const override { return id; }
+    QString displayName() const override { return id; }
     QStringList folders() const override { return {QString(), QStringLiteral("sub")}; }
     QList<LibraryItem> items(const QString &folder) const override
     {
@@ -51,6 +53,7 @@ public:
     }
 
 private:
+    QString id;
     QList<LibraryItem> listing;
 };
 
