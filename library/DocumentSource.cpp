@@ -149,6 +149,7 @@ void DocumentSource::setDocument(Document *document)
     doc = document;
     cacheValid = false;
     pendingAdds.clear();
+    pendingChecked = 0;
     evalScheduled = false;
     if (doc) {
         connect(doc, &Document::objectAdded, this, &DocumentSource::onObjectAdded);
@@ -200,6 +201,10 @@ void DocumentSource::connectAssetSignals()
 
 void DocumentSource::ensureCache() const
 {
+    // A query between an edit and its evaluation must not read old counts.
+    for (; cacheValid && pendingChecked < pendingAdds.size(); ++pendingChecked)
+        if (objectAffectsLibrary(pendingAdds[pendingChecked]))
+            cacheValid = false;
     if (cacheValid)
         return;
     assetsById.clear();
@@ -480,6 +485,7 @@ void DocumentSource::scheduleAddRelevanceEval(DocumentObject *object)
 void DocumentSource::evaluatePendingAdds()
 {
     evalScheduled = false;
+    pendingChecked = 0;
     if (pendingAdds.isEmpty())
         return;
     bool relevant = false;

@@ -98,6 +98,8 @@ private:
     mutable QHash<QString, std::uint32_t> meshUses;
     bool meshObjectAdded = false;
     QList<QPointer<DocumentObject>> pendingAdds;
+    // How many of pendingAdds a query before the evaluation has looked at.
+    mutable qsizetype pendingChecked = 0;
     bool evalScheduled = false;
 };
 
