@@ -1,11 +1,18 @@
 #pragma once
 
-// A small binary glTF box for benches that need a model file.
+// A small binary glTF box and a GDTF archive around one, for benches that
+// need a fixture file.
+
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 // A box of half-size s; a size of its own per fixture keeps conversions
 // from collapsing into one.
@@ -28,4 +35,17 @@ inline QByteArray glbBox(float s)
     auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
     const QByteArray body = u32(quint32(js.size())) + "JSON" + js + u32(quint32(bin.size())) + QByteArray("BIN\0", 4) + bin;
     return "glTF" + u32(2) + u32(quint32(12 + body.size())) + body;
+}
+
+// A stored (uncompressed) archive of the description and one GLB body model.
+inline QByteArray gdtfArchive(const QByteArray &description, const QByteArray &bodyGlb)
+{
+    vro_zip::Writer writer;
+    for (const auto &[entry, data] : {std::pair<std::string, QByteArray>{"description.xml", description},
+                                      std::pair<std::string, QByteArray>{"models/gltf/body.glb", bodyGlb}})
+        writer.add(entry, 0, reinterpret_cast<const std::uint8_t *>(data.constData()), std::uint64_t(data.size()),
+                   vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
 }

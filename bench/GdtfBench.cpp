@@ -201,18 +201,11 @@ void BM_GdtfBatchImport(benchmark::State &state)
                                 + QByteArray::number(i) + "\"><Models><Model Name=\"Body\" File=\"body\" "
                                 "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\"/></Models><Geometries>"
                                 "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
-        const QByteArray glb = glbBox(0.1f + float(i) * 0.001f);
-        vro_zip::Writer w;
-        for (const auto &[entry, data] : {std::pair<std::string, QByteArray>{"description.xml", desc},
-                                          std::pair<std::string, QByteArray>{"models/gltf/body.glb", glb}})
-            w.add(entry, 0, reinterpret_cast<const std::uint8_t *>(data.constData()), std::uint64_t(data.size()),
-                  vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
-        std::vector<std::uint8_t> out;
-        w.finish(out);
+        const QByteArray archive = gdtfArchive(desc, glbBox(0.1f + float(i) * 0.001f));
         QFile f(dir.path() + QStringLiteral("/src/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
         QDir().mkpath(dir.path() + QStringLiteral("/src"));
         f.open(QIODevice::WriteOnly);
-        f.write(reinterpret_cast<const char *>(out.data()), qint64(out.size()));
+        f.write(archive);
     }
     int run = 0;
     for (auto _ : state) {

@@ -4,8 +4,6 @@
 #include "BenchGlb.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "exchange/zip/Crc32.h"
-#include "exchange/zip/ZipWriter.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "scene/data/document/Document.h"
@@ -98,15 +96,7 @@ QByteArray oneBoxFixture()
                             "File=\"body\" Length=\"0.2\" Width=\"0.2\" Height=\"0.3\"/></Models>"
                             "<Geometries><Geometry Name=\"Body\" Model=\"Body\"/></Geometries><DMXModes>"
                             "<DMXMode Name=\"Default\" Geometry=\"Body\"/></DMXModes></FixtureType></GDTF>";
-    const QByteArray glb = glbBox(0.1f);
-    vro_zip::Writer writer;
-    for (const auto &[entry, data] : {std::pair<std::string, QByteArray>{"description.xml", desc},
-                                      std::pair<std::string, QByteArray>{"models/gltf/body.glb", glb}})
-        writer.add(entry, 0, reinterpret_cast<const std::uint8_t *>(data.constData()), std::uint64_t(data.size()),
-                   vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
-    std::vector<std::uint8_t> out;
-    writer.finish(out);
-    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return gdtfArchive(desc, glbBox(0.1f));
 }
 
 // The row placed 100 times into one document: parsed once, its resource made once.
