@@ -294,6 +294,28 @@ TEST_F(GlobalLibrarySourceImport, SymbolRowKeepsItsPlaceOrMovesToThePoint)
     }
 }
 
+TEST_F(GlobalLibrarySourceImport, GroupsInARecordComeBackWithTheirMembersInsideTheAsset)
+{
+    auto *group = scratch.addObject<SceneGroup>();
+    for (double x : {0.0, 100.0}) {
+        RectangleObject *member = addRect(scratch, x, 0, 20, 20);
+        member->parentGroupLink().setLink(group);
+        group->childrenLink().addLink(member);
+    }
+    addRow(QStringLiteral("grouped"), QStringLiteral("Pair"), QStringLiteral("2d-object"),
+           {group, addRect(scratch, 300, 0, 10, 10)});
+    ASSERT_TRUE(import(QStringLiteral("grouped")));
+    auto *asset = qobject_cast<Asset *>(source.lastImported());
+    ASSERT_NE(asset, nullptr);
+    const QList<SceneGroup *> groups = allOf<SceneGroup>(doc);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->childrenLink().size(), 2) << "the members came back";
+    // Nothing rebuilt lies loose in the drawing: the group is the asset's content.
+    EXPECT_TRUE(asset->childObjects().contains(groups[0]->id()));
+    EXPECT_EQ(asset->childObjects().size(), 2);
+    EXPECT_EQ(allOf<RectangleObject>(doc).size(), 3);
+}
+
 TEST_F(GlobalLibrarySourceImport, EquipmentRowGetsSymbolGroupTypeAndModel)
 {
     auto *equipment = scratch.addObject<EquipmentObject>();
