@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -492,8 +493,15 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
         else if (auto *other = qobject_cast<SceneObject *>(object))
             list2D << other;
     }
+    // Only empty groups are no content: such a row places nothing.
+    const bool hollow = std::all_of(list2D.cbegin(), list2D.cend(), [](const SceneObject *object) {
+        const auto *group = qobject_cast<const SceneGroup *>(object);
+        return group && group->childrenLink().size() == 0;
+    });
 
     if (!equipment) {
+        if (hollow && list3D.isEmpty())
+            return false; // the step rolls back what was rebuilt
         Asset *asset = buildAssetFromObjects(document, list2D + list3D);
         if (!asset)
             return false; // the step rolls back what was rebuilt

@@ -169,11 +169,13 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     const QString secondLog = again.lines().join(QLatin1Char('\n'));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=archive-read")));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=parse")));
-    // Handing the same store again keeps the parse; a refresh drops it.
-    source.setStore(&store);
-    EXPECT_TRUE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    // Handing a store starts a new generation, as a refresh does: the parse goes.
     source.refresh();
     EXPECT_FALSE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    ASSERT_TRUE(import(row, QPointF(1, 2)));
+    source.setStore(&store);
+    EXPECT_FALSE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    doc.undo();
 
     // Each placement undoes in one step; the first takes its resource along.
     doc.undo();
