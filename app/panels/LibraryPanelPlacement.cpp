@@ -21,6 +21,12 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
 {
     if (!source)
         return;
+    // A catalogue's background downloads are reported as the panel's own.
+    if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
+        connect(catalogue, &CloudCatalogSource::downloadFinished, this,
+                [this, catalogue](const QString &itemId, bool ok) {
+                    emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
+                });
     // A source id names one source: a later one replaces the earlier.
     for (std::shared_ptr<LibrarySource> &existing : sources)
         if (existing->sourceId() == source->sourceId()) {
@@ -118,9 +124,6 @@ void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
     CloudCatalogSource *catalogue = catalogueOf(sourceId);
     if (!catalogue || catalogue->isItemLocal(itemId))
         return;
-    connect(catalogue, &CloudCatalogSource::downloadFinished, this,
-            [this, sourceId](const QString &id, bool ok) { emit itemDownloadFinished(sourceId, id, ok); },
-            Qt::UniqueConnection);
     catalogue->prefetch(itemId);
 }
 
