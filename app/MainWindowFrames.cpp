@@ -435,6 +435,7 @@ void MainWindow::connectLifecycleObservers()
     if (library)
         connect(this, &MainWindow::documentChanged, library, [this](Document *doc) {
             library->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            library->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
         });
     if (documentControls)
         connect(this, &MainWindow::documentChanged, documentControls->sheetControls(),

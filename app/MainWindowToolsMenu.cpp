@@ -283,7 +283,8 @@ void MainWindow::onOpenAssetPicker()
     for (LibrarySource *source : library->librarySources()) {
         if (source->sourceId() != sourceId || !source->canImport())
             continue;
-        if (source->importItem(itemId, boundDocument)) {
+        // Opened where it was stored, not at the point of the last drop.
+        if (library->importItemAt(source, itemId, QPointF())) {
             library->documentSource()->refresh();
             library->refreshAssets();
         } else if (overlay) {

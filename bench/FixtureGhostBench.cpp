@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "library/LibrarySource.h"
+#include "library/GlobalLibrarySource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/LineObject.h"
@@ -41,15 +41,13 @@ void ensureApplication()
 }
 
 // Fixtures of one body and 49 drawn parts.
-class PartsSource : public LibrarySource
+class PartsSource : public GlobalLibrarySource
 {
 public:
-    PartsSource()
-        : LibrarySource(QStringLiteral("bench"))
+    QString sourceId() const override { return QStringLiteral("bench"); }
+    bool importItem(const QString &, Document *document) override
     {
-    }
-    DocumentObject *placeItem(const QString &, Document *document, const QPointF &at) override
-    {
+        const QPointF at = placeAt;
         auto *device = document->addObject<LightingDevice>();
         device->setLocation({at.x(), at.y(), 0});
         for (int i = 0; i < 49; ++i) {
@@ -59,7 +57,7 @@ public:
             line->setEndPoint({at.x() + 300 * std::cos(a), at.y() + 300 * std::sin(a), 0});
             device->addChild(line);
         }
-        return device;
+        return true;
     }
 };
 

@@ -1,5 +1,7 @@
 // Inflate throughput against zlib, reading a large fixture file, and the
 // batch import of a folder of fixtures.
+#include "BenchGlb.h"
+
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/ZipReader.h"
@@ -184,29 +186,6 @@ void BM_ZlibPlusBareXml(benchmark::State &state)
 }
 BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
 
-// A small GLB box of its own size per fixture, so that conversions do not
-// collapse into one.
-QByteArray glbBox(float s)
-{
-    const float p[8][3] = {{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s},
-                           {-s, -s, s},  {s, -s, s},  {s, s, s},  {-s, s, s}};
-    const std::uint16_t idx[36] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
-                                   1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
-    QByteArray bin(reinterpret_cast<const char *>(p), sizeof p);
-    bin += QByteArray(reinterpret_cast<const char *>(idx), sizeof idx);
-    const QByteArray json = QStringLiteral(
-        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
-        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
-        "\"buffers\":[{\"byteLength\":168}],\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":96},"
-        "{\"buffer\":0,\"byteOffset\":96,\"byteLength\":72}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,"
-        "\"count\":8,\"type\":\"VEC3\",\"min\":[%1,%1,%1],\"max\":[%2,%2,%2]},{\"bufferView\":1,"
-        "\"componentType\":5123,\"count\":36,\"type\":\"SCALAR\"}]}").arg(-s).arg(s).toUtf8();
-    QByteArray js = json + QByteArray((4 - json.size() % 4) % 4, ' ');
-    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    const QByteArray body = u32(quint32(js.size())) + "JSON" + js + u32(quint32(bin.size())) + QByteArray("BIN\0", 4) + bin;
-    return "glTF" + u32(2) + u32(quint32(12 + body.size())) + body;
-}
-
 void BM_GdtfBatchImport(benchmark::State &state)
 {
     static int argc = 1;
@@ -222,18 +201,11 @@ void BM_GdtfBatchImport(benchmark::State &state)
                                 + QByteArray::number(i) + "\"><Models><Model Name=\"Body\" File=\"body\" "
                                 "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\"/></Models><Geometries>"
                                 "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
-        const QByteArray glb = glbBox(0.1f + float(i) * 0.001f);
-        vro_zip::Writer w;
-        for (const auto &[entry, data] : {std::pair<std::string, QByteArray>{"description.xml", desc},
-                                          std::pair<std::string, QByteArray>{"models/gltf/body.glb", glb}})
-            w.add(entry, 0, reinterpret_cast<const std::uint8_t *>(data.constData()), std::uint64_t(data.size()),
-                  vro_zip::crc32(data.constData(), std::uint64_t(data.size())), std::uint32_t(data.size()));
-        std::vector<std::uint8_t> out;
-        w.finish(out);
+        const QByteArray archive = gdtfArchive(desc, glbBox(0.1f + float(i) * 0.001f));
         QFile f(dir.path() + QStringLiteral("/src/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
         QDir().mkpath(dir.path() + QStringLiteral("/src"));
         f.open(QIODevice::WriteOnly);
-        f.write(reinterpret_cast<const char *>(out.data()), qint64(out.size()));
+        f.write(archive);
     }
     int run = 0;
     for (auto _ : state) {

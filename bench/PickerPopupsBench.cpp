@@ -18,7 +18,6 @@ class BenchSource : public VRO::LibrarySource
 {
 public:
     BenchSource(int count, const QString &type)
-        : LibrarySource(QStringLiteral("bench"))
     {
         for (int i = 0; i < count; ++i) {
             VRO::LibraryItem item;
@@ -30,6 +29,8 @@ public:
             listing.append(item);
         }
     }
+    QString sourceId() const override { return QStringLiteral("bench"); }
+    QString displayName() const override { return sourceId(); }
     QStringList folders() const override
     {
         QStringList list;

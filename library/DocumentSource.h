@@ -2,35 +2,105 @@
 
 #include "library/LibrarySource.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <cstdint>
 
 namespace VRO {
 
 class Asset;
 class Document;
+class DocumentAssetCatalog;
+class DocumentAssetStore;
+class DocumentObject;
+struct AssetMetadata;
 
-// The assets of the open document, listed at the root. Listings are read
-// from the live document, so they never go stale.
+// The open document as a library source: its asset definitions, title block
+// layouts and embedded files, with their use counts. The tables are rebuilt
+// lazily, at most once per change; additions are judged once per turn of the
+// event loop, so plain drawing never causes a rebuild.
 class DocumentSource : public LibrarySource
 {
+    Q_OBJECT
 public:
-    DocumentSource();
+    explicit DocumentSource(QObject *parent = nullptr);
+    ~DocumentSource() override;
 
     void setDocument(Document *document);
     Document *document() const { return doc; }
+    void setAssetStore(DocumentAssetStore *store);
+    void setCatalog(DocumentAssetCatalog *catalogue);
+    // The document changed behind the source's back.
+    void refresh();
 
+    QString sourceId() const override;
     QString displayName() const override;
     QStringList folders() const override;
     QList<LibraryItem> items(const QString &folder) const override;
+    QStringList contentTypes() const override;
+    QPixmap thumbnail(const QString &itemId, int size) const override;
 
-    // The document's asset with that id, or null.
+    bool canEditFolders() const override { return true; }
+    QColor folderColour(const QString &folder) const override;
+    bool setFolderColour(const QString &folder, const QColor &colour) override;
+    bool createFolder(const QString &path) override;
+    bool renameFolder(const QString &from, const QString &to) override;
+    bool deleteFolder(const QString &path) override;
+    bool moveItem(const QString &itemId, const QString &folder) override;
+    bool setItemColour(const QString &itemId, const QColor &colour) override;
+    bool setItemTags(const QString &itemId, const QStringList &tags) override;
+    bool canRenameItem(const QString &itemId) const override;
+    bool canDuplicateItem(const QString &itemId) const override;
+    bool canDeleteItem(const QString &itemId) const override;
+    bool renameItem(const QString &itemId, const QString &name) override;
+    QString duplicateItem(const QString &itemId) override;
+    bool deleteItem(const QString &itemId) override;
+
+    // The document's asset definition with that id, or null.
     Asset *assetById(const QString &id) const;
-    // Listings are live; kept so callers can say the document changed.
-    void refresh() {}
     static QString contentTypeOf(const Asset *asset);
+    static QString storeAssetKind(const AssetMetadata &metadata);
+    std::uint32_t quantityOf(const QString &id) const;
+    // A mesh that some 3D object of the document draws.
+    bool isMeshItem(const QString &id) const;
+    bool setItemEquipmentType(const QString &itemId, const QString &type);
+    // Embedded files removed at once; meshes in use through the mesh
+    // deletion, whose fixture count is the result.
+    unsigned deleteMeshItems(const QList<QString> &ids);
+
+private slots:
+    void onObjectAdded(VRO::DocumentObject *object);
+    void onBulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
+    void onObjectAboutToBeRemoved(VRO::DocumentObject *object);
+    void onDocumentUndoneRedone();
+    void invalidateAndEmit();
+    void evaluatePendingAdds();
 
 private:
+    void ensureCache() const;
+    void connectAssetSignals();
+    void connectAsset(DocumentObject *object);
+    static bool objectAffectsLibrary(const DocumentObject *object);
+    bool restoreRecycledMeshFor(DocumentObject *object);
+    void scheduleAddRelevanceEval(DocumentObject *object);
+    LibraryItem baseItem(const QString &id, const QString &folder) const;
+
     QPointer<Document> doc;
+    DocumentAssetStore *assetStore = nullptr;
+    DocumentAssetCatalog *catalog = nullptr;
+    mutable bool cacheValid = false;
+    mutable QHash<QString, Asset *> assetsById;
+    // The same assets in document order, so that listings are stable.
+    mutable QList<Asset *> assetOrder;
+    mutable QHash<QString, std::uint32_t> symbolUses;
+    mutable QHash<QString, std::uint32_t> storeRefs;
+    mutable QHash<QString, std::uint32_t> meshUses;
+    bool meshObjectAdded = false;
+    QList<QPointer<DocumentObject>> pendingAdds;
+    // How many of pendingAdds a query before the evaluation has looked at.
+    mutable qsizetype pendingChecked = 0;
+    bool evalScheduled = false;
 };
 
 } // namespace VRO

@@ -3,8 +3,10 @@
 #include "canvas/DragDropLog.h"
 #include "exchange/gdtf/GdtfInternal.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/LibraryOps.h"
 #include "library/codec/LibraryAssetCodec.h"
 #include "mesh/model/Model3DImporter.h"
+#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneClipboard.h"
 #include "scene/data/document/SceneGroup.h"
@@ -26,6 +28,7 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -42,24 +45,9 @@ void note(const QString &text)
     DragDropLog::note(kNotePrefix + text);
 }
 
-// The import origin record of a user library row, in compact form.
-QString originRecord(const QString &itemId, long long modified)
-{
-    const QJsonObject record{{QStringLiteral("itemId"), itemId},
-                             {QStringLiteral("kind"), QStringLiteral("userlib")},
-                             {QStringLiteral("mtime"), double(modified)}};
-    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
-}
-
 void setBoolByName(DocumentObject *object, const QString &name, bool value)
 {
     if (auto *attribute = dynamic_cast<AttributeBool *>(object->attributeByName(name)))
-        attribute->setValue(value);
-}
-
-void setStringByName(DocumentObject *object, const QString &name, const QString &value)
-{
-    if (auto *attribute = dynamic_cast<AttributeString *>(object->attributeByName(name)))
         attribute->setValue(value);
 }
 
@@ -108,45 +96,75 @@ private:
 
 } // namespace
 
-GlobalLibrarySource::GlobalLibrarySource()
-    : LibrarySource(QStringLiteral("global"))
+GlobalLibrarySource::GlobalLibrarySource(QObject *parent)
+    : LibrarySource(parent)
 {
+}
+
+// The scratch document goes before the base: its objects die with it.
+GlobalLibrarySource::~GlobalLibrarySource()
+{
+    previewCache.clear();
+    scratchDocument.reset();
 }
 
 void GlobalLibrarySource::setStore(UserLibraryStore *store)
 {
-    if (store == library)
-        return;
     library = store;
     refresh();
 }
 
 void GlobalLibrarySource::refresh()
 {
+    previewCache.clear();
+    scratchDocument.reset();
     GdtfLibraryImporter::dropUserLibraryParses();
+    emit structureChanged();
+}
+
+bool GlobalLibrarySource::isOpen() const
+{
+    return library && library->isOpen();
+}
+
+bool GlobalLibrarySource::hasRow(const QString &itemId) const
+{
+    return isOpen() && library->hasAsset(itemId);
+}
+
+bool GlobalLibrarySource::announce(bool ok)
+{
+    if (ok)
+        emit structureChanged();
+    return ok;
+}
+
+bool GlobalLibrarySource::announceItem(bool ok, const QString &itemId)
+{
+    if (ok)
+        emit itemChanged(itemId);
+    return ok;
+}
+
+QString GlobalLibrarySource::sourceId() const
+{
+    return QStringLiteral("global");
 }
 
 QString GlobalLibrarySource::displayName() const
 {
-    return QObject::tr("User Library");
+    return QStringLiteral("User Library");
 }
 
 QStringList GlobalLibrarySource::folders() const
 {
-    // An unopened store is left alone: the file appears on first real use.
-    if (!library || !library->isOpen())
-        return {};
-    QStringList list{QString()};
-    for (const QString &folder : library->folders())
-        if (!folder.isEmpty() && !list.contains(folder))
-            list << folder;
-    return list;
+    return isOpen() ? library->folders() : QStringList();
 }
 
 QList<LibraryItem> GlobalLibrarySource::items(const QString &folder) const
 {
     QList<LibraryItem> list;
-    if (!library || !library->isOpen())
+    if (!isOpen())
         return list;
     for (const UserLibraryEntry &entry : library->entries()) {
         if (entry.folderPath != folder)
@@ -165,9 +183,22 @@ QList<LibraryItem> GlobalLibrarySource::items(const QString &folder) const
     return list;
 }
 
+QStringList GlobalLibrarySource::contentTypes() const
+{
+    QStringList types;
+    if (!isOpen())
+        return types;
+    for (const UserLibraryEntry &entry : library->entries()) {
+        const QString type = entry.type.isEmpty() ? QStringLiteral("2d-object") : entry.type;
+        if (!types.contains(type))
+            types << type;
+    }
+    return types;
+}
+
 QPixmap GlobalLibrarySource::thumbnail(const QString &itemId, int size) const
 {
-    if (!library || !library->isOpen() || itemId.isEmpty() || size <= 0)
+    if (!isOpen() || itemId.isEmpty() || size <= 0)
         return {};
     const QByteArray bytes = library->thumbnail(itemId);
     QImage image;
@@ -180,11 +211,126 @@ QPixmap GlobalLibrarySource::thumbnail(const QString &itemId, int size) const
     return QPixmap::fromImage(image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+QList<AssetPreviewEntry> GlobalLibrarySource::previewEntries(const QString &itemId) const
+{
+    if (!isOpen() || itemId.isEmpty())
+        return {};
+    const auto cached = previewCache.constFind(itemId);
+    if (cached != previewCache.constEnd())
+        return cached.value();
+    QList<AssetPreviewEntry> entries;
+    const QString json = library->geometryJson(itemId);
+    // Rebuilt only from a record within the codec's bounds.
+    if (!LibraryAssetCodec::parseRecord(json).isEmpty()) {
+        if (!scratchDocument)
+            scratchDocument = std::make_shared<Document>();
+        Document *scratch = scratchDocument.get();
+        const QList<DocumentObject *> rebuilt = SceneClipboard::reconstructFromJson(scratch, json);
+        auto *asset = scratch->addObject<Asset>();
+        bool linked = false;
+        for (DocumentObject *object : rebuilt)
+            if (auto *shape = qobject_cast<SceneObject2D *>(object)) {
+                shape->parentAssetLink().setLink(asset);
+                asset->childObjects().addLink(shape);
+                linked = true;
+            }
+        if (linked)
+            entries = buildAssetPreviewEntries(asset);
+    }
+    previewCache.insert(itemId, entries);
+    return entries;
+}
+
 QString GlobalLibrarySource::rawGeometryJson(const QString &itemId) const
 {
-    if (!library || !library->isOpen() || itemId.isEmpty())
+    if (!isOpen() || itemId.isEmpty())
         return {};
     return library->geometryJson(itemId);
+}
+
+QColor GlobalLibrarySource::folderColour(const QString &folder) const
+{
+    const int value = isOpen() ? library->folderColour(folder) : 0;
+    return value != 0 ? QColor::fromRgba(QRgb(value)) : QColor();
+}
+
+namespace {
+int storedColour(const QColor &colour)
+{
+    return colour.isValid() ? int(colour.rgba()) : 0;
+}
+} // namespace
+
+bool GlobalLibrarySource::setFolderColour(const QString &folder, const QColor &colour)
+{
+    return announce(isOpen() && library->setFolderColour(folder, storedColour(colour)));
+}
+
+bool GlobalLibrarySource::createFolder(const QString &path)
+{
+    return announce(isOpen() && library->createFolder(path));
+}
+
+bool GlobalLibrarySource::renameFolder(const QString &from, const QString &to)
+{
+    return announce(isOpen() && library->renameFolder(from, to));
+}
+
+bool GlobalLibrarySource::deleteFolder(const QString &path)
+{
+    return announce(isOpen() && library->deleteFolder(path));
+}
+
+bool GlobalLibrarySource::moveItem(const QString &itemId, const QString &folder)
+{
+    return announce(hasRow(itemId) && library->setFolder(itemId, folder));
+}
+
+bool GlobalLibrarySource::setItemColour(const QString &itemId, const QColor &colour)
+{
+    return announceItem(hasRow(itemId) && library->setColour(itemId, storedColour(colour)), itemId);
+}
+
+bool GlobalLibrarySource::setItemTags(const QString &itemId, const QStringList &tags)
+{
+    return announceItem(hasRow(itemId) && library->setTags(itemId, tags), itemId);
+}
+
+bool GlobalLibrarySource::canRenameItem(const QString &) const
+{
+    return library != nullptr;
+}
+
+bool GlobalLibrarySource::canDuplicateItem(const QString &itemId) const
+{
+    return canRenameItem(itemId);
+}
+
+bool GlobalLibrarySource::canDeleteItem(const QString &itemId) const
+{
+    return canRenameItem(itemId);
+}
+
+bool GlobalLibrarySource::renameItem(const QString &itemId, const QString &name)
+{
+    return announce(hasRow(itemId) && library->setName(itemId, name));
+}
+
+QString GlobalLibrarySource::duplicateItem(const QString &itemId)
+{
+    const QString copy = hasRow(itemId) ? library->duplicateAsset(itemId) : QString();
+    announce(!copy.isEmpty());
+    return copy;
+}
+
+bool GlobalLibrarySource::deleteItem(const QString &itemId)
+{
+    return announce(hasRow(itemId) && library->removeAsset(itemId));
+}
+
+QString GlobalLibrarySource::itemFilePath(const QString &) const
+{
+    return library ? library->path() : QString();
 }
 
 QString GlobalLibrarySource::parseKey(const QString &itemId) const
@@ -192,16 +338,10 @@ QString GlobalLibrarySource::parseKey(const QString &itemId) const
     return QStringLiteral("userlib:") + QFileInfo(library->path()).absoluteFilePath() + QLatin1Char('|') + itemId;
 }
 
-DocumentObject *GlobalLibrarySource::placeItem(const QString &itemId, Document *document, const QPointF &at)
-{
-    placeAt = at;
-    return importItem(itemId, document) ? lastImported() : nullptr;
-}
-
 bool GlobalLibrarySource::importItem(const QString &itemId, Document *document)
 {
     imported.clear();
-    if (!library || !library->isOpen()) {
+    if (!isOpen()) {
         note(QStringLiteral("no store \u2014 item %1 not placed").arg(itemId));
         return false;
     }
@@ -316,15 +456,11 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
         note(QStringLiteral("item %1 has empty geometry_json \u2014 NOTHING placed").arg(itemId));
         return false;
     }
-    QString name;
-    QString contentType;
-    for (const UserLibraryEntry &entry : library->entries())
-        if (entry.id == itemId) {
-            name = entry.name;
-            contentType = entry.type;
-            break;
-        }
-    const QString origin = originRecord(itemId, library->modifiedAt(itemId));
+    // Name and type from the row itself: a missing row gives neither.
+    const UserLibraryEntry row = library->entry(itemId);
+    const QString name = row.name;
+    const QString contentType = row.id.isEmpty() ? QString() : row.type;
+    const QString origin = LibraryOps::userLibraryOrigin(itemId, library->modifiedAt(itemId));
 
     if (LibraryAssetCodec::isDefinitionOnlyType(contentType)) {
         OwnStep step(document, QStringLiteral("Import Asset"));
@@ -352,11 +488,20 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
             equipment = found;
         else if (auto *solid = qobject_cast<SceneObject3D *>(object))
             list3D << solid;
-        else if (auto *flat = qobject_cast<SceneObject2D *>(object))
-            list2D << flat;
+        // Groups and the like join the 2D content: left out they would lie
+        // loose in the drawing, in no asset.
+        else if (auto *other = qobject_cast<SceneObject *>(object))
+            list2D << other;
     }
+    // Only empty groups are no content: such a row places nothing.
+    const bool hollow = std::all_of(list2D.cbegin(), list2D.cend(), [](const SceneObject *object) {
+        const auto *group = qobject_cast<const SceneGroup *>(object);
+        return group && group->childrenLink().size() == 0;
+    });
 
     if (!equipment) {
+        if (hollow && list3D.isEmpty())
+            return false; // the step rolls back what was rebuilt
         Asset *asset = buildAssetFromObjects(document, list2D + list3D);
         if (!asset)
             return false; // the step rolls back what was rebuilt
@@ -372,7 +517,7 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
                 }
             }
         }
-        setStringByName(asset, QStringLiteral("OriginRef"), origin);
+        LibraryAssetCodec::setTextAttribute(asset, QStringLiteral("OriginRef"), origin);
         step.finish(true);
         imported = asset;
         return true;
@@ -437,7 +582,7 @@ bool GlobalLibrarySource::importGeometry(const QString &itemId, Document *docume
 
 Asset *GlobalLibrarySource::ensureFixtureResource(const QString &itemId, Document *document)
 {
-    if (!library || !library->isOpen() || !document || !activeAssetStore ||
+    if (!isOpen() || !document || !activeAssetStore ||
         library->modelFormat(itemId) != QLatin1String("gdtf"))
         return nullptr;
     if (Asset *existing = GdtfLibraryImporter::findDocumentResource(document, itemId))
@@ -460,7 +605,7 @@ Asset *GlobalLibrarySource::ensureFixtureResource(const QString &itemId, Documen
 
 bool GlobalLibrarySource::hasDocumentResource(const QString &itemId, Document *document) const
 {
-    return document && library && library->isOpen() && library->modelFormat(itemId) == QLatin1String("gdtf") &&
+    return document && isOpen() && library->modelFormat(itemId) == QLatin1String("gdtf") &&
            GdtfLibraryImporter::findDocumentResource(document, itemId) != nullptr;
 }
 

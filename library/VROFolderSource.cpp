@@ -12,9 +12,10 @@ namespace {
 constexpr int kMaxListed = 5000;
 } // namespace
 
-VROFolderSource::VROFolderSource(QString folder, QString sourceId, QString displayName)
-    : LibrarySource(std::move(sourceId))
+VROFolderSource::VROFolderSource(QString folder, QString sourceId, QString displayName, QObject *parent)
+    : LibrarySource(parent)
     , path(std::move(folder))
+    , id(std::move(sourceId))
     , name(std::move(displayName))
 {
 }

@@ -9,15 +9,17 @@ namespace VRO {
 class VROFolderSource : public LibrarySource
 {
 public:
-    VROFolderSource(QString folder, QString sourceId, QString displayName);
+    VROFolderSource(QString folder, QString sourceId, QString displayName, QObject *parent = nullptr);
 
     QString folder() const { return path; }
+    QString sourceId() const override { return id; }
     QString displayName() const override { return name; }
     QStringList folders() const override;
     QList<LibraryItem> items(const QString &folder) const override;
 
 private:
     QString path;
+    QString id;
     QString name;
 };
 

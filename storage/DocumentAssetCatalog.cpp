@@ -22,6 +22,77 @@ void DocumentAssetCatalog::setFolderColourOf(const QString &path, int colour)
         m_folderColours.insert(path, colour);
 }
 
+namespace {
+
+bool isAtOrBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QStringList DocumentAssetCatalog::folders() const
+{
+    QSet<QString> all;
+    auto addWithAncestors = [&all](const QString &path) {
+        if (path.isEmpty())
+            return;
+        all.insert(path);
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
+             slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            all.insert(path.left(slash));
+    };
+    for (const QString &folder : m_folders)
+        addWithAncestors(folder);
+    for (const AssetCatalogEntry &entry : m_entries)
+        addWithAncestors(entry.folder);
+    QStringList list(all.cbegin(), all.cend());
+    list.sort(Qt::CaseSensitive);
+    return list;
+}
+
+bool DocumentAssetCatalog::renameFolder(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || from == to || folders().contains(to))
+        return false;
+    auto renamed = [&](const QString &path) { return to + path.mid(from.size()); };
+    QSet<QString> folderSet;
+    for (const QString &folder : std::as_const(m_folders))
+        folderSet.insert(isAtOrBelow(folder, from) ? renamed(folder) : folder);
+    m_folders = folderSet;
+    QHash<QString, int> colours;
+    for (auto it = m_folderColours.cbegin(); it != m_folderColours.cend(); ++it)
+        colours.insert(isAtOrBelow(it.key(), from) ? renamed(it.key()) : it.key(), it.value());
+    m_folderColours = colours;
+    for (AssetCatalogEntry &entry : m_entries)
+        if (isAtOrBelow(entry.folder, from))
+            entry.folder = renamed(entry.folder);
+    return true;
+}
+
+bool DocumentAssetCatalog::deleteFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    bool removed = false;
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        if (isAtOrBelow(*it, path)) {
+            it = m_folders.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_folderColours.begin(); it != m_folderColours.end();)
+        it = isAtOrBelow(it.key(), path) ? m_folderColours.erase(it) : std::next(it);
+    for (AssetCatalogEntry &entry : m_entries)
+        if (isAtOrBelow(entry.folder, path)) {
+            entry.folder.clear();
+            removed = true;
+        }
+    return removed;
+}
+
 void DocumentAssetCatalog::clear()
 {
     m_entries.clear();

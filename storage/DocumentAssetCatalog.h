@@ -24,6 +24,13 @@ class DocumentAssetCatalog
 {
 public:
     void createFolder(const QString &path);
+    // Every known folder with its ancestors, each once, sorted (case-sensitive).
+    QStringList folders() const;
+    // Moves the folder, those below it and their items; false for an empty
+    // or equal path or one that is already a folder.
+    bool renameFolder(const QString &from, const QString &to);
+    // The folder and those below it; their items go to the root.
+    bool deleteFolder(const QString &path);
     int folderColourOf(const QString &path) const { return m_folderColours.value(path, 0); }
     void setFolderColourOf(const QString &path, int colour);
 

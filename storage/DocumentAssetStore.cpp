@@ -230,7 +230,13 @@ bool DocumentAssetStore::save(Sqlite &db) const
             m_lastError = insert.lastError();
             return false;
         }
-        for (const AssetMetadata &meta : m_metadataById) {
+        // Recycled files are saved too: a saved undo step may bring them back
+        // after the document is reopened. They return as ordinary files.
+        QList<AssetMetadata> saved = m_metadataById.values();
+        for (const RecycledAsset &recycled : m_recycleBin)
+            if (!m_metadataById.contains(recycled.metadata.id))
+                saved.append(recycled.metadata);
+        for (const AssetMetadata &meta : saved) {
             insert.reset();
             if (!insert.bind(1, meta.id) || !insert.bind(2, meta.type) || !insert.bind(3, meta.name)
                 || !insert.exec()) {
@@ -247,7 +253,11 @@ bool DocumentAssetStore::save(Sqlite &db) const
             m_lastError = insert.lastError();
             return false;
         }
-        for (const auto &entry : m_assetsById) {
+        QList<std::shared_ptr<LibraryAsset>> savedAssets = m_assetsById.values();
+        for (auto it = m_recycleBin.cbegin(); it != m_recycleBin.cend(); ++it)
+            if (!m_assetsById.contains(it.key()))
+                savedAssets.append(it->asset);
+        for (const auto &entry : savedAssets) {
             const auto *image = dynamic_cast<const ImageAsset *>(entry.get());
             if (!image)
                 continue;

@@ -204,25 +204,44 @@ bool UserLibraryStore::ensureSchema()
     return true;
 }
 
+namespace {
+
+const QString kEntryColumns = QStringLiteral("SELECT id, name, type, folder_path, colour, tags FROM assets");
+
+UserLibraryEntry entryOfRow(Stmt &stmt)
+{
+    UserLibraryEntry entry;
+    entry.id = stmt.columnText(0);
+    entry.name = stmt.columnText(1);
+    entry.type = stmt.columnText(2);
+    if (entry.type.isEmpty())
+        entry.type = QStringLiteral("symbol");
+    entry.folderPath = stmt.columnText(3);
+    entry.colour = stmt.columnInt(4);
+    entry.tags = parseTags(stmt.columnText(5));
+    return entry;
+}
+
+} // namespace
+
 QList<UserLibraryEntry> UserLibraryStore::entries() const
 {
     QList<UserLibraryEntry> result;
     if (!m_db.isOpen())
         return result;
-    Stmt stmt(m_db, QStringLiteral("SELECT id, name, type, folder_path, colour, tags FROM assets ORDER BY name"));
-    while (stmt.isPrepared() && stmt.step() == Stmt::Row) {
-        UserLibraryEntry entry;
-        entry.id = stmt.columnText(0);
-        entry.name = stmt.columnText(1);
-        entry.type = stmt.columnText(2);
-        if (entry.type.isEmpty())
-            entry.type = QStringLiteral("symbol");
-        entry.folderPath = stmt.columnText(3);
-        entry.colour = stmt.columnInt(4);
-        entry.tags = parseTags(stmt.columnText(5));
-        result.append(entry);
-    }
+    Stmt stmt(m_db, kEntryColumns + QStringLiteral(" ORDER BY name"));
+    while (stmt.isPrepared() && stmt.step() == Stmt::Row)
+        result.append(entryOfRow(stmt));
     return result;
+}
+
+UserLibraryEntry UserLibraryStore::entry(const QString &id) const
+{
+    UserLibraryEntry found;
+    if (!id.isEmpty())
+        readFirstRow(m_db, kEntryColumns + QStringLiteral(" WHERE id = ?"), id,
+                     [&](Stmt &s) { found = entryOfRow(s); });
+    return found;
 }
 
 QStringList UserLibraryStore::folders() const

@@ -55,6 +55,8 @@ public:
     QString lastError() const { return m_lastError; }
 
     QList<UserLibraryEntry> entries() const;
+    // The row's listing entry; an empty id when there is no such row.
+    UserLibraryEntry entry(const QString &id) const;
     QStringList folders() const;
     bool hasAsset(const QString &id) const;
     QByteArray thumbnail(const QString &id) const;

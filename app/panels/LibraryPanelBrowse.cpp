@@ -72,10 +72,26 @@ DocumentSource *LibraryPanel::documentSource()
     if (!docSource) {
         auto source = std::make_shared<DocumentSource>();
         docSource = source.get();
+        docSource->setAssetStore(assets);
+        docSource->setCatalog(catalog);
         addLibrarySource(std::move(source));
     }
     docSource->setDocument(document());
     return docSource;
+}
+
+void LibraryPanel::setAssetStore(DocumentAssetStore *store)
+{
+    assets = store;
+    if (docSource)
+        docSource->setAssetStore(store);
+}
+
+void LibraryPanel::setAssetCatalog(DocumentAssetCatalog *catalogue)
+{
+    catalog = catalogue;
+    if (docSource)
+        docSource->setCatalog(catalogue);
 }
 
 GlobalLibrarySource *LibraryPanel::userLibrarySource()
@@ -85,7 +101,9 @@ GlobalLibrarySource *LibraryPanel::userLibrarySource()
         globalSource = source.get();
         addLibrarySource(std::move(source));
     }
-    globalSource->setStore(library);
+    // A new store only: setting one drops the cached previews and parses.
+    if (globalSource->store() != library)
+        globalSource->setStore(library);
     return globalSource;
 }
 
@@ -116,7 +134,7 @@ void LibraryPanel::refreshAssets()
 void LibraryPanel::refreshUserLibrary()
 {
     ensureBrowser();
-    userLibrarySource();
+    userLibrarySource()->refresh();
     rebuildList();
 }
 

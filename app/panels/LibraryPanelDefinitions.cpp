@@ -19,11 +19,9 @@ DocumentObject *LibraryPanel::importDefinitionNow(LibrarySource *source, const Q
     if (DocumentObject *earlier = LibraryAssetCodec::findImported(doc, itemId))
         return earlier;
     // A catalogue item is fetched first; the import waits for it.
-    if (source->needsDownload(itemId) && !ensureItemLocalNow(source->sourceId(), itemId))
+    if (itemNeedsDownload(source->sourceId(), itemId) && !ensureItemLocalNow(source->sourceId(), itemId))
         return nullptr;
-    if (source == globalSource)
-        globalSource->activeAssetStore = assets;
-    if (!source->importItem(itemId, doc)) {
+    if (!importItemAt(source, itemId, QPointF())) {
         emit placementFailed(tr("Couldn't import that item \u2014 its source data could not be read."));
         return nullptr;
     }

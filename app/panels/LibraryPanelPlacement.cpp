@@ -2,6 +2,7 @@
 #include "app/panels/WindowPanels.h"
 
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/CloudCatalogSource.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"
@@ -9,9 +10,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/rig/LightingDevice.h"
-#include "storage/UserLibraryStore.h"
-
-#include <QEventLoop>
 
 #include <glm/vec3.hpp>
 
@@ -23,6 +21,12 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
 {
     if (!source)
         return;
+    // A catalogue's background downloads are reported as the panel's own.
+    if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
+        connect(catalogue, &CloudCatalogSource::downloadFinished, this,
+                [this, catalogue](const QString &itemId, bool ok) {
+                    emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
+                });
     // A source id names one source: a later one replaces the earlier.
     for (std::shared_ptr<LibrarySource> &existing : sources)
         if (existing->sourceId() == source->sourceId()) {
@@ -48,32 +52,31 @@ LibrarySource *LibraryPanel::librarySource(const QString &sourceId) const
     return nullptr;
 }
 
-DocumentObject *LibraryPanel::placeFixture(LibrarySource *source, const QString &itemId, const QPointF &at)
+DocumentObject *LibraryPanel::placeFixture(const QString &itemId, const QPointF &at)
 {
     Document *doc = document();
-    if (!doc || !assets)
-        return nullptr;
-    Asset *resource = nullptr;
-    if (source == docSource) {
-        resource = docSource->assetById(itemId);
-    } else if (source == globalSource && library && library->isOpen()) {
-        if (library->modelFormat(itemId) != QLatin1String("gdtf"))
-            return nullptr;
-        // One resource per library row: a second placement reuses it without
-        // reading the archive again.
-        resource = GdtfLibraryImporter::findDocumentResource(doc, itemId);
-        if (!resource) {
-            const QByteArray archive = library->modelBlob(itemId);
-            if (archive.isEmpty())
-                return nullptr;
-            resource = GdtfLibraryImporter::ensureDocumentResource(doc, archive, itemId, assets, nullptr);
-        }
-    }
+    Asset *resource = docSource ? docSource->assetById(itemId) : nullptr;
     // Null for an asset that holds no fixture archive.
-    if (!resource)
+    if (!doc || !assets || !resource)
         return nullptr;
     return GdtfLibraryImporter::placeFixtureFromResource(doc, resource, glm::dvec3(at.x(), at.y(), 0.0), assets,
                                                          nullptr, nullptr, -1);
+}
+
+bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at)
+{
+    Document *doc = document();
+    if (!source || !doc || !source->canImport())
+        return false;
+    // Every import names its own point: none reuses the one of an earlier drop.
+    if (auto *user = qobject_cast<GlobalLibrarySource *>(source)) {
+        user->activeAssetStore = assets;
+        user->placeAt = at;
+    } else if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source)) {
+        catalogue->activeAssetStore = assets;
+        catalogue->placeAt = at;
+    }
+    return source->importItem(itemId, doc);
 }
 
 void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at)
@@ -90,9 +93,9 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
     const bool ownStep = !doc->hasActiveTransaction();
     if (ownStep)
         doc->openTransaction(QStringLiteral("Place Library Item"));
-    DocumentObject *placed = placeFixture(source, itemId, at);
+    bool placed = source == docSource && placeFixture(itemId, at) != nullptr;
     if (!placed)
-        placed = source->placeItem(itemId, doc, at);
+        placed = importItemAt(source, itemId, at);
     if (ownStep) {
         // A failed placement leaves nothing behind, not even a changed value.
         if (placed)
@@ -105,22 +108,23 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
                                 "rebuilt (it may be missing or empty). Try re-importing it into the Library."));
 }
 
+CloudCatalogSource *LibraryPanel::catalogueOf(const QString &sourceId) const
+{
+    return qobject_cast<CloudCatalogSource *>(librarySource(sourceId));
+}
+
 bool LibraryPanel::itemNeedsDownload(const QString &sourceId, const QString &itemId) const
 {
-    LibrarySource *source = librarySource(sourceId);
-    return source && source->needsDownload(itemId);
+    CloudCatalogSource *catalogue = catalogueOf(sourceId);
+    return catalogue && !catalogue->isItemLocal(itemId);
 }
 
 void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
 {
-    LibrarySource *source = librarySource(sourceId);
-    if (!source || !source->needsDownload(itemId))
+    CloudCatalogSource *catalogue = catalogueOf(sourceId);
+    if (!catalogue || catalogue->isItemLocal(itemId))
         return;
-    QPointer<LibraryPanel> self(this);
-    source->fetch(itemId, [self, sourceId, itemId](bool ok) {
-        if (self)
-            emit self->itemDownloadFinished(sourceId, itemId, ok);
-    });
+    catalogue->prefetch(itemId);
 }
 
 bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &itemId)
@@ -128,24 +132,11 @@ bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &it
     LibrarySource *source = librarySource(sourceId);
     if (!source || itemId.isEmpty())
         return false;
-    if (!source->needsDownload(itemId))
+    auto *catalogue = qobject_cast<CloudCatalogSource *>(source);
+    if (!catalogue || catalogue->isItemLocal(itemId))
         return true;
-    // The caller waits for the item: the download runs to its end here.
-    struct Wait
-    {
-        bool done = false;
-        bool ok = false;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    source->fetch(itemId, [wait](bool ok) {
-        wait->done = true;
-        wait->ok = ok;
-        wait->loop.quit();
-    });
-    if (!wait->done)
-        wait->loop.exec();
-    const bool available = wait->ok && !source->needsDownload(itemId);
+    // The caller waits for the item: the catalogue downloads it to the end.
+    const bool available = catalogue->ensureLocalNow(itemId) && catalogue->isItemLocal(itemId);
     emit itemDownloadFinished(sourceId, itemId, available);
     return available;
 }

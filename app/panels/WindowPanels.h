@@ -39,6 +39,8 @@ class Document;
 class DocumentObject;
 class Asset;
 class DocumentAssetStore;
+class CloudCatalogSource;
+class DocumentAssetCatalog;
 class DocumentSource;
 class GeneralSceneDescription;
 class GlobalLibrarySource;
@@ -111,13 +113,18 @@ public:
     LibrarySource *librarySource(const QString &sourceId) const;
     // The open document's asset store; fixtures are built from the
     // archives it holds, so without one no fixture is placed.
-    void setAssetStore(DocumentAssetStore *store) { assets = store; }
+    void setAssetStore(DocumentAssetStore *store);
+    // The open document's folders, colours and tags of its library items.
+    void setAssetCatalog(DocumentAssetCatalog *catalogue);
     DocumentAssetStore *assetStore() const { return assets; }
     // Places the item at the scene point as a drop would: inside the open
     // transaction, or as its own step. Lighting devices of the user library
     // and the document's fixture resources become fixtures.
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
-    // Every source holds its items locally: nothing needs a download.
+    // Writes the point (and the asset store) into a source that places
+    // rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
+    bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at);
+    // Only a catalogue's items may need a download.
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     // Starts a download only for an item that needs one.
     void prefetchItem(const QString &sourceId, const QString &itemId);
@@ -161,10 +168,14 @@ private:
     void rebuildList();
     void applySearch();
 
-    DocumentObject *placeFixture(LibrarySource *source, const QString &itemId, const QPointF &at);
+    // The document's own fixture resource placed as a fixture; null for
+    // any other item.
+    DocumentObject *placeFixture(const QString &itemId, const QPointF &at);
+    CloudCatalogSource *catalogueOf(const QString &sourceId) const;
 
     UserLibraryStore *library = nullptr;
     DocumentAssetStore *assets = nullptr;
+    DocumentAssetCatalog *catalog = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
     DocumentSource *docSource = nullptr;
     GlobalLibrarySource *globalSource = nullptr;

@@ -49,18 +49,6 @@ const QStringList &settingNames()
     return k;
 }
 
-QString stringAttribute(const DocumentObject *object, const QString &name)
-{
-    const Attribute *attribute = object ? object->attributeByName(name) : nullptr;
-    return attribute ? attribute->toVariant().toString() : QString();
-}
-
-void setStringAttribute(DocumentObject *object, const QString &name, const QString &value)
-{
-    if (auto *attribute = dynamic_cast<AttributeString *>(object->attributeByName(name)))
-        attribute->setValue(value);
-}
-
 QJsonObject settingsOf(const Asset *asset)
 {
     QJsonObject settings;
@@ -133,13 +121,19 @@ DocumentObject *importLayout(Document *document, const QJsonArray &elements, con
                              const QString &origin)
 {
     QJsonObject layoutData;
+    for (const QJsonValue &value : elements) {
+        const QJsonObject element = value.toObject();
+        if (element.value(kType).toString() == k_layoutEntry)
+            layoutData = element.value(kData).toObject();
+    }
+    // Looked for before any part is built: a record without layout data
+    // must leave nothing behind in the caller's transaction.
+    if (layoutData.isEmpty())
+        return nullptr;
     QHash<QString, QString> newPartIds;
     for (const QJsonValue &value : elements) {
         const QJsonObject element = value.toObject();
-        const QString type = element.value(kType).toString();
-        if (type == k_layoutEntry) {
-            layoutData = element.value(kData).toObject();
-        } else if (type == k_partEntry) {
+        if (element.value(kType).toString() == k_partEntry) {
             const QJsonObject data = element.value(kData).toObject();
             Asset *part = buildDefinition(document, rebuild(document, element.value(kChildren).toArray()),
                                           data.value(kName).toString());
@@ -148,9 +142,6 @@ DocumentObject *importLayout(Document *document, const QJsonArray &elements, con
             newPartIds.insert(element.value(kId).toString(), part->id().toString());
         }
     }
-    // Parts built so far stay in the caller's transaction; the caller decides.
-    if (layoutData.isEmpty())
-        return nullptr;
     auto *layout = new TitleBlockLayout;
     adoptDefinition(document, layout);
     const QString storedName = layoutData.value(kName).toString();
@@ -160,7 +151,7 @@ DocumentObject *importLayout(Document *document, const QJsonArray &elements, con
     for (tbl::Slot &slot : slotList)
         slot.part = newPartIds.value(slot.part);
     layout->setSlots(slotList);
-    setStringAttribute(layout, kOriginRef, origin);
+    setTextAttribute(layout, kOriginRef, origin);
     return layout;
 }
 
@@ -190,11 +181,23 @@ DocumentObject *importAssetDefinition(Document *document, const QString &type, c
         asset->setTitleBlockPart(true);
     else
         asset->setDataTagStyle(true);
-    setStringAttribute(asset, kOriginRef, origin);
+    setTextAttribute(asset, kOriginRef, origin);
     return asset;
 }
 
 } // namespace
+
+QString textAttribute(const DocumentObject *object, const QString &name)
+{
+    const Attribute *attribute = object ? object->attributeByName(name) : nullptr;
+    return attribute ? attribute->toVariant().toString() : QString();
+}
+
+void setTextAttribute(DocumentObject *object, const QString &name, const QString &value)
+{
+    if (auto *attribute = object ? dynamic_cast<AttributeString *>(object->attributeByName(name)) : nullptr)
+        attribute->setValue(value);
+}
 
 QString encodeAsset(const Asset *asset)
 {
@@ -301,8 +304,10 @@ DocumentObject *findImported(Document *document, const QString &itemId)
         DocumentObject *object = owned.get();
         if (!qobject_cast<Asset *>(object) && !qobject_cast<TitleBlockLayout *>(object))
             continue;
-        const QString origin = stringAttribute(object, kOriginRef);
-        if (origin.isEmpty())
+        const QString origin = textAttribute(object, kOriginRef);
+        // Only a record that can hold the id is parsed: one holding neither
+        // the id nor an escape cannot name it.
+        if (origin.isEmpty() || (!origin.contains(itemId) && !origin.contains(QLatin1Char('\\'))))
             continue;
         const QJsonObject record = QJsonDocument::fromJson(origin.toUtf8()).object();
         if (record.value(QStringLiteral("itemId")).toString() == itemId)

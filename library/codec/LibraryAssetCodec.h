@@ -26,6 +26,11 @@ inline constexpr qsizetype kMaxRecordBytes = 32 * 1024 * 1024;
 inline constexpr int kMaxRecordDepth = 64;
 inline constexpr int kMaxRecordElements = 20000;
 
+// The text of a named string attribute (empty when there is none), and its
+// setting where the object has one.
+QString textAttribute(const DocumentObject *object, const QString &name);
+void setTextAttribute(DocumentObject *object, const QString &name, const QString &value);
+
 QString encodeAsset(const Asset *asset);
 QString encodeLayout(Document *document, const TitleBlockLayout *layout);
 

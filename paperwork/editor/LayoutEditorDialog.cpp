@@ -1,6 +1,7 @@
 #include "paperwork/editor/LayoutEditorDialog.h"
 
 #include "library/DocumentSource.h"
+#include "library/LibraryContentRegistry.h"
 #include "library/LibraryPickerDialog.h"
 #include "paperwork/editor/AnchorPresets.h"
 #include "paperwork/editor/LayoutCanvasWidget.h"
@@ -408,10 +409,16 @@ void LayoutEditorDialog::buildPartTray()
     std::stable_sort(parts.begin(), parts.end(), [](const LibraryItem &a, const LibraryItem &b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
     for (const LibraryItem &part : std::as_const(parts)) {
         auto *item = new QListWidgetItem(part.name, partTray);
         item->setToolTip(part.name);
         item->setData(Qt::UserRole + 1, part.id);
+        item->setData(Qt::UserRole + 2, part.sourceId);
+        item->setData(Qt::UserRole + 3, part.contentType);
+        item->setData(Qt::UserRole + 5,
+                      part.colour.isValid() ? part.colour : registry.defaultColour(part.contentType));
+        item->setData(Qt::UserRole + 6, registry.glyph(part.contentType));
         const QPixmap thumbnail = documentSource->thumbnail(part.id, 48);
         if (!thumbnail.isNull())
             item->setIcon(QIcon(thumbnail));

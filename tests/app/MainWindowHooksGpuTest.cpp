@@ -6,7 +6,8 @@
 #include "app/UnifiedViewport.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
-#include "library/LibrarySource.h"
+#include "library/CloudCatalogSource.h"
+#include "library/GlobalLibrarySource.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/AttributeKinds.h"
@@ -31,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 
 using namespace VRO;
@@ -167,18 +169,16 @@ TEST(ScriptHooks, RevealPansWhenThereIsRoomAndZoomsOutOtherwise)
     EXPECT_DOUBLE_EQ(view->camera.zoom, zoom);
 }
 
-class FixtureSource : public LibrarySource
+class FixtureSource : public GlobalLibrarySource
 {
 public:
-    FixtureSource()
-        : LibrarySource(QStringLiteral("catalogue"))
+    QString sourceId() const override { return QStringLiteral("catalogue"); }
+    bool importItem(const QString &itemId, Document *document) override
     {
-    }
-    DocumentObject *placeItem(const QString &itemId, Document *document, const QPointF &at) override
-    {
+        const QPointF at = placeAt;
         if (itemId == QLatin1String("symbol"))
-            return Ops::drawLine(document, at, at + QPointF(10, 0));
-        return makeFixture(document, {at.x(), at.y(), 0});
+            return Ops::drawLine(document, at, at + QPointF(10, 0)) != nullptr;
+        return makeFixture(document, {at.x(), at.y(), 0}) != nullptr;
     }
 };
 
@@ -376,29 +376,32 @@ TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
 }
 
 // A catalogue whose items arrive only after a download that may fail.
-class RemoteSource : public LibrarySource
+class RemoteSource : public CloudCatalogSource
 {
 public:
-    RemoteSource()
-        : LibrarySource(QStringLiteral("remote"))
-    {
-    }
-    DocumentObject *placeItem(const QString &, Document *document, const QPointF &at) override
+    QString sourceId() const override { return QStringLiteral("remote"); }
+    QStringList folders() const override { return {}; }
+    QList<LibraryItem> items(const QString &) const override { return {}; }
+    bool importItem(const QString &, Document *document) override
     {
         ++placements;
-        return makeFixture(document, {at.x(), at.y(), 0});
+        return makeFixture(document, {placeAt.x(), placeAt.y(), 0}) != nullptr;
     }
-    bool needsDownload(const QString &itemId) const override { return remote.contains(itemId); }
-    void fetch(const QString &itemId, std::function<void(bool)> done) override
+    bool isItemLocal(const QString &itemId) const override { return !remote.contains(itemId); }
+    // Answered on a later turn, as a network reply is; the caller waits.
+    bool ensureLocalNow(const QString &itemId) override
     {
         ++fetches;
-        // Answered on a later turn, as a network reply is.
-        QTimer::singleShot(0, [this, itemId, done] {
-            const bool ok = !failing.contains(itemId);
+        QEventLoop wait;
+        bool ok = false;
+        QTimer::singleShot(0, &wait, [&] {
+            ok = !failing.contains(itemId);
             if (ok)
                 remote.removeAll(itemId);
-            done(ok);
+            wait.quit();
         });
+        wait.exec();
+        return ok;
     }
     QStringList remote{QStringLiteral("far"), QStringLiteral("broken")};
     QStringList failing{QStringLiteral("broken")};

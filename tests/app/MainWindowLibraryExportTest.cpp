@@ -248,3 +248,29 @@ TEST(MainWindowLibraryExport, ScriptImportBringsExportedItemsBackOnce)
     EXPECT_EQ(doc->objectById(layoutId), nullptr);
     EXPECT_EQ(doc->objects().size(), objectsBefore);
 }
+
+TEST(MainWindowLibraryExport, RowsAreTypedByTheirContent)
+{
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *doc = window.document();
+    UserLibraryStore *store = window.userLibraryStore();
+    ASSERT_TRUE(store->isOpen()) << store->lastError().toStdString();
+    doc->openTransaction(QStringLiteral("Assets"));
+    const auto assetOf = [&](double extrude) {
+        auto *asset = doc->addObject<Asset>();
+        auto *rect = doc->addObject<RectangleObject>();
+        rect->setCorner2({10, 10, 0});
+        rect->attributeByName(QStringLiteral("ExtrudeHeight"))->fromVariant(extrude);
+        rect->parentAssetLink().setLink(asset);
+        asset->childObjects().addLink(rect);
+        return asset;
+    };
+    Asset *flat = assetOf(0);
+    Asset *raised = assetOf(50);
+    doc->commitTransaction();
+    for (const auto &[asset, type] : {std::pair<Asset *, const char *>{flat, "2d-object"}, {raised, "2d3d-object"}}) {
+        EXPECT_EQ(window.exportToUserLibrary(asset->id().toString()), QString());
+        EXPECT_EQ(store->entry(asset->id().toString()).type, QString::fromLatin1(type));
+    }
+}

@@ -6,7 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/usage/UsageMetrics.h"
-#include "library/LibrarySource.h"
+#include "library/CloudCatalogSource.h"
 #include "ops/DrawingOps.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -61,30 +61,31 @@ namespace {
 
 // A library whose fixtures come with one companion line each; items can be
 // made remote, and each placement can be refused.
-class RigSource : public LibrarySource
+class RigSource : public CloudCatalogSource
 {
 public:
-    RigSource()
-        : LibrarySource(QStringLiteral("test-rig"))
-    {
-    }
-    DocumentObject *placeItem(const QString &itemId, Document *document, const QPointF &at) override
+    QString sourceId() const override { return QStringLiteral("test-rig"); }
+    QStringList folders() const override { return {}; }
+    QList<LibraryItem> items(const QString &) const override { return {}; }
+    bool importItem(const QString &itemId, Document *document) override
     {
         ++placements;
         if (itemId == QLatin1String("empty"))
-            return nullptr;
+            return false;
+        const QPointF at = placeAt;
         LightingDevice *device = makeFixture(document, {at.x(), at.y(), 0});
         Ops::drawLine(document, at, at + QPointF(100, 0));
-        return device;
+        return device != nullptr;
     }
-    bool needsDownload(const QString &itemId) const override { return remote.contains(itemId); }
-    void fetch(const QString &itemId, std::function<void(bool)> done) override
+    bool isItemLocal(const QString &itemId) const override { return !remote.contains(itemId); }
+    // The download ends when the test says so.
+    void prefetch(const QString &itemId) override
     {
         ++fetches;
-        pending = [this, itemId, done](bool ok) {
+        pending = [this, itemId](bool ok) {
             if (ok)
                 remote.removeAll(itemId);
-            done(ok);
+            emit downloadFinished(itemId, ok);
         };
     }
 

@@ -613,6 +613,27 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     EXPECT_EQ(step->childObjects().linkedObjects().size(), 1u);
     EXPECT_TRUE(window.libraryPanel()->documentSource()->assetById(step->id().toString()));
 
+    // A drop elsewhere leaves its point behind in no source: the next Open
+    // Asset brings the row in where its content was stored.
+    const auto lastActor = [&] {
+        VRO::Actor *last = nullptr;
+        for (const auto &object : doc->objects())
+            if (auto *actor = qobject_cast<VRO::Actor *>(object.get()))
+                last = actor;
+        return last;
+    };
+    window.libraryPanel()->placeItemAt(QStringLiteral("global"), QStringLiteral("row-2"), QPointF(5000, 7000));
+    VRO::Actor *dropped = lastActor();
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->location(), glm::dvec3(5000, 7000, 0));
+    {
+        ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
+        window.onOpenAssetPicker();
+    }
+    VRO::Actor *opened = lastActor();
+    ASSERT_NE(opened, dropped);
+    EXPECT_EQ(opened->location(), glm::dvec3(0, 0, 0));
+
     // Cancelled: nothing opens, nothing changes.
     window.statusOverlay()->showReady();
     {

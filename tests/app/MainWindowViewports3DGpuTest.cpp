@@ -8,7 +8,7 @@
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
-#include "library/LibrarySource.h"
+#include "library/GlobalLibrarySource.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "tests/ops/OpsTestSupport.h"
@@ -226,17 +226,14 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
 }
 
 // Records what it is asked to place and places a line there.
-class RecordingSource : public LibrarySource
+class RecordingSource : public GlobalLibrarySource
 {
 public:
-    RecordingSource()
-        : LibrarySource(QStringLiteral("test-recording"))
+    QString sourceId() const override { return QStringLiteral("test-recording"); }
+    bool importItem(const QString &itemId, Document *document) override
     {
-    }
-    DocumentObject *placeItem(const QString &itemId, Document *document, const QPointF &at) override
-    {
-        placed << qMakePair(itemId, at);
-        return Ops::drawLine(document, at, at + QPointF(10, 0));
+        placed << qMakePair(itemId, placeAt);
+        return Ops::drawLine(document, placeAt, placeAt + QPointF(10, 0)) != nullptr;
     }
     QList<QPair<QString, QPointF>> placed;
 };

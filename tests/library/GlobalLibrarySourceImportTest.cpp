@@ -169,11 +169,13 @@ TEST_F(GlobalLibrarySourceImport, GdtfRowBecomesOneFixtureAtThePointAndParsesOnc
     const QString secondLog = again.lines().join(QLatin1Char('\n'));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=archive-read")));
     EXPECT_FALSE(secondLog.contains(QStringLiteral("stage=parse")));
-    // Handing the same store again keeps the parse; a refresh drops it.
-    source.setStore(&store);
-    EXPECT_TRUE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    // Handing a store starts a new generation, as a refresh does: the parse goes.
     source.refresh();
     EXPECT_FALSE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    ASSERT_TRUE(import(row, QPointF(1, 2)));
+    source.setStore(&store);
+    EXPECT_FALSE(GdtfLibraryImporter::cachedParse(QStringLiteral("userlib:") + store.path() + QLatin1Char('|') + row));
+    doc.undo();
 
     // Each placement undoes in one step; the first takes its resource along.
     doc.undo();
@@ -292,6 +294,28 @@ TEST_F(GlobalLibrarySourceImport, SymbolRowKeepsItsPlaceOrMovesToThePoint)
         target.undo();
         EXPECT_TRUE(target.objects().empty());
     }
+}
+
+TEST_F(GlobalLibrarySourceImport, GroupsInARecordComeBackWithTheirMembersInsideTheAsset)
+{
+    auto *group = scratch.addObject<SceneGroup>();
+    for (double x : {0.0, 100.0}) {
+        RectangleObject *member = addRect(scratch, x, 0, 20, 20);
+        member->parentGroupLink().setLink(group);
+        group->childrenLink().addLink(member);
+    }
+    addRow(QStringLiteral("grouped"), QStringLiteral("Pair"), QStringLiteral("2d-object"),
+           {group, addRect(scratch, 300, 0, 10, 10)});
+    ASSERT_TRUE(import(QStringLiteral("grouped")));
+    auto *asset = qobject_cast<Asset *>(source.lastImported());
+    ASSERT_NE(asset, nullptr);
+    const QList<SceneGroup *> groups = allOf<SceneGroup>(doc);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->childrenLink().size(), 2) << "the members came back";
+    // Nothing rebuilt lies loose in the drawing: the group is the asset's content.
+    EXPECT_TRUE(asset->childObjects().contains(groups[0]->id()));
+    EXPECT_EQ(asset->childObjects().size(), 2);
+    EXPECT_EQ(allOf<RectangleObject>(doc).size(), 3);
 }
 
 TEST_F(GlobalLibrarySourceImport, EquipmentRowGetsSymbolGroupTypeAndModel)

@@ -4,6 +4,7 @@
 #include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneClipboard.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -321,6 +322,42 @@ TEST_F(LibraryAssetCodecTest, FindImportedComparesOnlyTheItemId)
     for (const auto &[id, expected] : cases)
         EXPECT_EQ(Codec::findImported(&doc, QString::fromLatin1(id)), expected) << id;
     EXPECT_EQ(Codec::findImported(nullptr, QStringLiteral("Row")), nullptr);
+}
+
+TEST_F(LibraryAssetCodecTest, FindImportedReadsEscapedIdsAndSkipsOthersUnparsed)
+{
+    // An id written with an escape still names its row; a record holding
+    // neither the id nor an escape is passed over.
+    Asset *escaped = assetWith(QStringLiteral("E"), {});
+    escaped->attributeByName(QStringLiteral("OriginRef"))
+        ->fromVariant(QStringLiteral("{\"itemId\":\"\\u0052ow\",\"kind\":\"userlib\"}"));
+    Asset *plain = assetWith(QStringLiteral("P"), {});
+    plain->attributeByName(QStringLiteral("OriginRef"))->fromVariant(QStringLiteral("{\"itemId\":\"Other\"}"));
+    EXPECT_EQ(Codec::findImported(&doc, QStringLiteral("Row")), escaped);
+    EXPECT_EQ(Codec::findImported(&doc, QStringLiteral("Other")), plain);
+    EXPECT_EQ(Codec::findImported(&doc, QStringLiteral("Oth")), nullptr) << "a part of an id is no id";
+}
+
+TEST_F(LibraryAssetCodecTest, LayoutRecordWithoutLayoutDataBuildsNoPartsInTheCallersStep)
+{
+    const QJsonArray part{QJsonObject{{QStringLiteral("type"), QStringLiteral("@part")},
+                                      {QStringLiteral("id"), QStringLiteral("p1")},
+                                      {QStringLiteral("data"), QJsonObject{{QStringLiteral("Name"), QStringLiteral("Logo")}}},
+                                      {QStringLiteral("children"),
+                                       QJsonArray{SceneClipboard::serializeNode(rect(0, 0, 10, 10))}}}};
+    const QString records[] = {
+        QString::fromUtf8(QJsonDocument(part).toJson(QJsonDocument::Compact)),
+        QString::fromUtf8(QJsonDocument(QJsonArray{part[0], QJsonObject{{QStringLiteral("type"), QStringLiteral("@layout")},
+                                                                        {QStringLiteral("data"), QJsonObject{}}}})
+                              .toJson(QJsonDocument::Compact)),
+    };
+    for (const QString &record : records) {
+        const size_t before = objectCount();
+        EXPECT_EQ(Codec::importDefinition(&doc, QStringLiteral("title-block"), QStringLiteral("L"), record,
+                                          QStringLiteral("row"), QStringLiteral("{}")),
+                  nullptr);
+        EXPECT_EQ(objectCount(), before) << "no part is left behind in the open transaction";
+    }
 }
 
 TEST(LibraryAssetCodecDepth, NestingIgnoresBracketsInsideStrings)

@@ -290,13 +290,14 @@ TEST_F(DocumentAssetStoreTest, SaveThenLoadRoundTrips)
     Sqlite db;
     ASSERT_TRUE(openDb(db));
     ASSERT_TRUE(saveInTransaction(store, db));
-    EXPECT_EQ(countRows(db, QStringLiteral("asset_registry")), 2);
-    EXPECT_EQ(countRows(db, QStringLiteral("assets_image")), 2);
+    // The recycled file is saved too: a saved undo step may need it back.
+    EXPECT_EQ(countRows(db, QStringLiteral("asset_registry")), 3);
+    EXPECT_EQ(countRows(db, QStringLiteral("assets_image")), 3);
     EXPECT_EQ(countRows(db, QStringLiteral("viewport_renders")), 1);
 
     DocumentAssetStore loaded;
     ASSERT_TRUE(loaded.load(db));
-    EXPECT_EQ(loaded.allAssets().size(), 2);
+    EXPECT_EQ(loaded.allAssets().size(), 3);
     for (const QString &id : {imageId, rawId}) {
         const auto a = store.asset<ImageAsset>(id);
         const auto b = loaded.asset<ImageAsset>(id);
@@ -311,7 +312,9 @@ TEST_F(DocumentAssetStoreTest, SaveThenLoadRoundTrips)
         EXPECT_EQ(loaded.metadata(id).mimeType, store.metadata(id).mimeType);
         EXPECT_EQ(loaded.metadata(id).type, QStringLiteral("image"));
     }
-    EXPECT_FALSE(loaded.hasAsset(gone));
+    // It returns as an ordinary file, which nothing uses until an undo does.
+    EXPECT_TRUE(loaded.hasAsset(gone));
+    EXPECT_EQ(loaded.asset<ImageAsset>(gone)->data, QByteArray("recycled"));
 
     // Loaded renders stay hidden until activated.
     EXPECT_EQ(loaded.viewportRender(QStringLiteral("vp1")), nullptr);

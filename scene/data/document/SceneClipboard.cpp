@@ -332,6 +332,9 @@ QList<DocumentObject *> SceneClipboard::reconstructFromJson(Document *document, 
         QJsonObject node;
         node.insert(kType, type);
         node.insert(kProps, element.contains(kProps) ? element.value(kProps) : element.value(QStringLiteral("data")));
+        // A group's members come back with it; without them it would be empty.
+        if (element.contains(kChildren))
+            node.insert(kChildren, element.value(kChildren));
         if (SceneObject *copy = copyIntoDocument(node, document))
             result.append(copy);
     }

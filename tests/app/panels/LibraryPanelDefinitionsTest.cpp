@@ -2,12 +2,13 @@
 // imported before, fetched first when it lives remotely, and reported when
 // its source cannot read it.
 #include "app/panels/WindowPanels.h"
-#include "library/LibrarySource.h"
+#include "library/CloudCatalogSource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -17,24 +18,26 @@ namespace {
 
 // A catalogue-like source: items that must be fetched, an import that makes
 // an asset carrying the item id as its origin.
-class RemoteSource : public LibrarySource
+class RemoteSource : public CloudCatalogSource
 {
 public:
-    RemoteSource()
-        : LibrarySource(QStringLiteral("catalogue"))
-    {
-    }
+    QString sourceId() const override { return QStringLiteral("catalogue"); }
+    QStringList folders() const override { return {}; }
+    QList<LibraryItem> items(const QString &) const override { return {}; }
     bool canImport() const override { return importable; }
-    bool needsDownload(const QString &itemId) const override { return !local.contains(itemId); }
-    void fetch(const QString &itemId, std::function<void(bool ok)> done) override
+    bool isItemLocal(const QString &itemId) const override { return local.contains(itemId); }
+    // Answers on a later turn, as a network reply would; the caller waits.
+    bool ensureLocalNow(const QString &itemId) override
     {
         ++fetches;
-        // Answers on a later turn, as a network reply would.
-        QTimer::singleShot(0, [this, itemId, done] {
+        QEventLoop wait;
+        QTimer::singleShot(0, &wait, [&] {
             if (itemId != QLatin1String("offline"))
                 local << itemId;
-            done(itemId != QLatin1String("offline"));
+            wait.quit();
         });
+        wait.exec();
+        return isItemLocal(itemId);
     }
     bool importItem(const QString &itemId, Document *document) override
     {

@@ -1,6 +1,7 @@
 #include "EditorRig.h"
 
 #include "library/DocumentSource.h"
+#include "library/LibraryContentRegistry.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -465,4 +467,25 @@ TEST(LayoutEditor, ClosesWhenItsLayoutGoes)
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(editor->layout(), nullptr);
     EXPECT_FALSE(editor->isVisible());
+}
+
+TEST(LayoutEditor, PartTrayShowsTheSourcesThumbnailsWithTheRegistrysColoursAndGlyphs)
+{
+    EditorRig rig;
+    LibraryContentRegistry::instance().ensureBuiltins();
+    auto editor = rig.open(rig.layout);
+    QListWidget *tray = nullptr;
+    for (QListWidget *list : editor->findChildren<QListWidget *>())
+        if (list->count() > 0 && !list->item(0)->data(Qt::UserRole + 1).toString().isEmpty())
+            tray = list;
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(tray->count(), 2);
+    EXPECT_EQ(tray->item(0)->text(), QStringLiteral("Logo"));
+    const QListWidgetItem *logo = tray->item(0);
+    EXPECT_EQ(logo->data(Qt::UserRole + 1).toString(), rig.part->id().toString());
+    EXPECT_EQ(logo->data(Qt::UserRole + 2).toString(), QStringLiteral("document"));
+    EXPECT_EQ(logo->data(Qt::UserRole + 3).toString(), QStringLiteral("title-block-part"));
+    EXPECT_EQ(logo->data(Qt::UserRole + 5).value<QColor>(), QColor(140, 120, 205));
+    EXPECT_FALSE(logo->data(Qt::UserRole + 6).value<QIcon>().isNull());
+    EXPECT_FALSE(logo->icon().isNull()) << "the source's 48 px thumbnail";
 }

@@ -418,7 +418,9 @@ TEST_F(SceneClipboardTest, ReconstructIntoAndFromJson)
     EXPECT_EQ(built[1]->label(), QStringLiteral("props win"));
     auto *group = qobject_cast<SceneGroup *>(built[2]);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->childrenLink().size(), 0);
+    // A group in a record comes back with its members.
+    ASSERT_EQ(group->childrenLink().size(), 1);
+    EXPECT_NE(group->childrenLink().linkedObjects()[0], nullptr);
 
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(&other, QStringLiteral(R"({"type": "TestBox"})")).isEmpty());
     EXPECT_TRUE(SceneClipboard::reconstructFromJson(nullptr, json).isEmpty());

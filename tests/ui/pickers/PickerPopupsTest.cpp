@@ -42,11 +42,13 @@ class FakeSource : public LibrarySource
 {
 public:
     FakeSource(const QString &id, QList<FakeItem> listing, bool importable = true)
-        : LibrarySource(id)
+        : id(id)
         , listing(std::move(listing))
         , importable(importable)
     {
     }
+    QString sourceId() const override { return id; }
+    QString displayName() const override { return id; }
     QStringList folders() const override
     {
         QStringList list;
@@ -88,6 +90,7 @@ public:
         return {};
     }
 
+    QString id;
     QList<FakeItem> listing;
     bool importable = true;
     bool nullThumbnails = false;

@@ -1,0 +1,325 @@
+// The open document as a library source: what it lists and counts, how it
+// types assets and files, how its folders, colours and tags go to the
+// catalogue, and when it tells listeners to list again.
+#include "library/DocumentSource.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "storage/DocumentAssetCatalog.h"
+#include "storage/DocumentAssetStore.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace VRO;
+
+namespace {
+
+struct Source : testing::Test
+{
+    void SetUp() override
+    {
+        registerDocumentTypes();
+        source.setDocument(&doc);
+        source.setAssetStore(&assets);
+    }
+    template <typename F>
+    auto edit(F make)
+    {
+        doc.openTransaction(QStringLiteral("Edit"));
+        auto made = make();
+        doc.commitTransaction();
+        return made;
+    }
+    Asset *asset(const QString &name, SceneObject *content = nullptr)
+    {
+        auto *a = doc.addObject<Asset>();
+        a->setName(name);
+        if (content) {
+            content->parentAssetLink().setLink(a);
+            a->childObjects().addLink(content);
+        }
+        return a;
+    }
+    const LibraryItem *find(const QList<LibraryItem> &items, const QString &id)
+    {
+        for (const LibraryItem &item : items)
+            if (item.id == id)
+                return &item;
+        return nullptr;
+    }
+    // Runs the event loop until a turn posted now has run: what was posted
+    // before it has run too.
+    static void finishTurn()
+    {
+        bool done = false;
+        QTimer::singleShot(0, [&done] { done = true; });
+        ASSERT_TRUE(test::waitUntil([&done] { return done; }, 2000));
+    }
+
+    Document doc;
+    DocumentAssetStore assets;
+    DocumentSource source;
+};
+
+} // namespace
+
+TEST_F(Source, ListsAssetsLayoutsAndFilesWithTheirUses)
+{
+    const QString png = assets.importRawData(QByteArray("png"), QStringLiteral("image/png"), QStringLiteral("Cloth"));
+    const QString gdtf = assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"), QStringLiteral("Spot"));
+    const QString mesh = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"), QStringLiteral("Body"));
+    struct Made
+    {
+        Asset *symbol, *unnamed, *part, *fixture, *twin;
+        TitleBlockLayout *layout;
+    };
+    const Made m = edit([&] {
+        Made made;
+        made.symbol = asset(QStringLiteral("Chair"), doc.addObject<RectangleObject>());
+        made.unnamed = asset(QString());
+        made.part = asset(QStringLiteral("Logo"));
+        made.part->setTitleBlockPart(true);
+        made.fixture = asset(QStringLiteral("Fixture"));
+        made.twin = asset(QStringLiteral("Twin"));
+        for (Asset *a : {made.fixture, made.twin})
+            a->attributeByName(QStringLiteral("GdtfArchiveId"))->fromVariant(gdtf);
+        for (int i = 0; i < 5; ++i)
+            doc.addObject<Actor>()->assetDef().setLink(made.symbol);
+        made.layout = doc.addObject<TitleBlockLayout>();
+        made.layout->setSlotsJson(QStringLiteral("[{\"id\":\"a\",\"part\":\"%1\"},{\"id\":\"b\",\"part\":\"%1\"}]")
+                                      .arg(made.part->id().toString()));
+        auto *second = doc.addObject<TitleBlockLayout>();
+        second->setName(QStringLiteral("Second"));
+        second->setSlotsJson(QStringLiteral("[{\"id\":\"c\",\"part\":\"%1\"}]").arg(made.part->id().toString()));
+        // Three parts of one fixture show one mesh: one use; a second fixture, two.
+        for (int f = 0; f < 2; ++f) {
+            auto *group = doc.addObject<SceneGroup>();
+            for (int p = 0; p < (f == 0 ? 3 : 1); ++p) {
+                auto *part = doc.addObject<SceneObject3D>();
+                part->setMeshAssetId(mesh);
+                part->parentGroupLink().setLink(group);
+                group->childrenLink().addLink(part);
+            }
+        }
+        return made;
+    });
+    const QList<LibraryItem> items = source.items(QString());
+    struct Case
+    {
+        QString id;
+        const char *name;
+        const char *type;
+        std::uint32_t quantity;
+    };
+    const Case cases[] = {
+        {m.symbol->id().toString(), "Chair", "2d-object", 5},
+        {m.unnamed->id().toString(), "Unnamed", "2d-object", 0},
+        {m.part->id().toString(), "Logo", "title-block-part", 3},
+        {m.layout->id().toString(), "Title Block", "title-block", 0},
+        {png, "Cloth", "texture", 0},
+        {gdtf, "Spot", "gdtf", 2},
+        {mesh, "Body", "3d-object", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LibraryItem *item = find(items, c.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->name, QString::fromLatin1(c.name));
+        EXPECT_EQ(item->contentType, QString::fromLatin1(c.type));
+        EXPECT_EQ(item->quantity, c.quantity);
+        EXPECT_EQ(source.quantityOf(c.id), c.quantity);
+        EXPECT_EQ(item->sourceId, QStringLiteral("document"));
+        EXPECT_FALSE(item->colour.isValid());
+    }
+    EXPECT_EQ(items.size(), 10);
+    EXPECT_GT(find(items, m.symbol->id().toString())->modified, 0u);
+    EXPECT_TRUE(source.isMeshItem(mesh));
+    EXPECT_FALSE(source.isMeshItem(png));
+    EXPECT_TRUE(source.items(QStringLiteral("elsewhere")).isEmpty()) << "without a catalogue all lies at the root";
+    EXPECT_EQ(source.contentTypes().count(QStringLiteral("title-block")), 1);
+    EXPECT_EQ(source.assetById(m.symbol->id().toString()), m.symbol);
+    EXPECT_EQ(source.assetById(QStringLiteral("nonsense")), nullptr);
+    EXPECT_EQ(source.quantityOf(QStringLiteral("nonsense")), 0u);
+}
+
+TEST_F(Source, TypesAssetsAndFilesByTheirContent)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<Asset *()> make;
+        const char *type;
+    };
+    const Case cases[] = {
+        {"flat 2D", [&] { return asset({}, doc.addObject<RectangleObject>()); }, "2d-object"},
+        {"extruded 2D",
+         [&] {
+             auto *r = doc.addObject<RectangleObject>();
+             r->attributeByName(QStringLiteral("ExtrudeHeight"))->fromVariant(50.0);
+             return asset({}, r);
+         },
+         "2d3d-object"},
+        {"group of 3D",
+         [&] {
+             auto *g = doc.addObject<SceneGroup>();
+             auto *solid = doc.addObject<SceneObject3D>();
+             g->childrenLink().addLink(solid);
+             return asset({}, g);
+         },
+         "3d-object"},
+        {"part with a type",
+         [&] {
+             Asset *a = asset({});
+             a->setTitleBlockPart(true);
+             a->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(QStringLiteral("Lighting Device"));
+             return a;
+         },
+         "title-block-part"},
+        {"equipment", [&] {
+             Asset *a = asset({});
+             a->attributeByName(QStringLiteral("EquipmentType"))->fromVariant(QStringLiteral("Lighting Device"));
+             return a;
+         },
+         "Lighting Device"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DocumentSource::contentTypeOf(edit(c.make)), QString::fromLatin1(c.type)) << c.what;
+    EXPECT_EQ(DocumentSource::contentTypeOf(nullptr), QStringLiteral("2d-object"));
+
+    const struct
+    {
+        const char *mime;
+        const char *kind;
+    } kinds[] = {{"model/gltf-binary", "3d-object"}, {"application/octet-stream", "3d-object"},
+                 {"image/png", "texture"},           {"Model/obj", "texture"},
+                 {"", "texture"},                    {"application/gdtf", "gdtf"}};
+    for (const auto &k : kinds) {
+        AssetMetadata metadata;
+        metadata.mimeType = QString::fromLatin1(k.mime);
+        EXPECT_EQ(DocumentSource::storeAssetKind(metadata), QString::fromLatin1(k.kind)) << k.mime;
+    }
+    const QString gdtf = assets.importRawData(QByteArray("zip"), QStringLiteral("application/gdtf"));
+    EXPECT_EQ(source.thumbnail(gdtf, 32).size(), QSize(32, 32));
+    EXPECT_TRUE(source.thumbnail(QStringLiteral("nonsense"), 32).isNull());
+}
+
+TEST_F(Source, PlainDrawingCausesNoRebuildAndAPlacementOneAtTheNextTurn)
+{
+    Asset *symbol = edit([&] { return asset(QStringLiteral("Chair"), doc.addObject<RectangleObject>()); });
+    finishTurn();
+    QSignalSpy changed(&source, &LibrarySource::structureChanged);
+    edit([&] {
+        for (int i = 0; i < 200; ++i)
+            doc.addObject<LineObject>()->setEndPoint({double(i), 10, 0});
+        return 0;
+    });
+    finishTurn();
+    EXPECT_EQ(changed.count(), 0);
+
+    edit([&] {
+        doc.addObject<Actor>()->assetDef().setLink(symbol);
+        doc.addObject<Actor>()->assetDef().setLink(symbol);
+        return 0;
+    });
+    EXPECT_EQ(changed.count(), 0) << "judged at the next turn, not at once";
+    finishTurn();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(source.quantityOf(symbol->id().toString()), 2u);
+
+    // Undo removes both actors: listeners hear of it, and the count follows.
+    doc.undo();
+    EXPECT_GE(changed.count(), 2);
+    EXPECT_EQ(source.quantityOf(symbol->id().toString()), 0u);
+
+    // Added and gone in the same turn: skipped.
+    edit([&] {
+        auto *actor = doc.addObject<Actor>();
+        actor->assetDef().setLink(symbol);
+        return 0;
+    });
+    doc.undo();
+    const qsizetype before = changed.count();
+    finishTurn();
+    EXPECT_EQ(changed.count(), before);
+}
+
+TEST_F(Source, CatalogueEditsSignalWhatTheyChange)
+{
+    Asset *symbol = edit([&] { return asset(QStringLiteral("Chair"), doc.addObject<RectangleObject>()); });
+    const QString id = symbol->id().toString();
+    EXPECT_FALSE(source.moveItem(id, QStringLiteral("A"))) << "nothing to keep it in";
+    EXPECT_TRUE(source.folders().isEmpty());
+    DocumentAssetCatalog catalogue;
+    source.setCatalog(&catalogue);
+    QSignalSpy structure(&source, &LibrarySource::structureChanged);
+    QSignalSpy item(&source, &LibrarySource::itemChanged);
+    EXPECT_TRUE(source.setItemColour(id, QColor(10, 20, 30)));
+    EXPECT_TRUE(source.setItemTags(id, {QStringLiteral("red")}));
+    EXPECT_EQ(structure.count(), 0);
+    ASSERT_EQ(item.count(), 2);
+    EXPECT_EQ(item[0][0].toString(), id);
+    EXPECT_TRUE(source.moveItem(id, QStringLiteral("Stage/Chairs")));
+    EXPECT_EQ(source.folders(), (QStringList{"Stage", "Stage/Chairs"}));
+    const QList<LibraryItem> listed = source.items(QStringLiteral("Stage/Chairs"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].colour, QColor(10, 20, 30));
+    EXPECT_EQ(listed[0].tags, QStringList{"red"});
+    EXPECT_TRUE(source.renameFolder(QStringLiteral("Stage"), QStringLiteral("Set")));
+    EXPECT_FALSE(source.renameFolder(QStringLiteral("Set"), QStringLiteral("Set")));
+    EXPECT_EQ(source.items(QStringLiteral("Set/Chairs")).size(), 1);
+    EXPECT_TRUE(source.deleteFolder(QStringLiteral("Set")));
+    EXPECT_FALSE(source.deleteFolder(QStringLiteral("Set")));
+    EXPECT_EQ(source.items(QString()).size(), 1);
+    EXPECT_TRUE(source.setFolderColour(QStringLiteral("X"), QColor(Qt::red)));
+    EXPECT_EQ(source.folderColour(QStringLiteral("X")), QColor(Qt::red));
+    EXPECT_TRUE(source.setFolderColour(QStringLiteral("X"), QColor()));
+    EXPECT_FALSE(source.folderColour(QStringLiteral("X")).isValid());
+    EXPECT_EQ(structure.count(), 5);
+
+    // The copy lands in the original's folder.
+    EXPECT_TRUE(source.moveItem(id, QStringLiteral("Chairs")));
+    const QString copy = source.duplicateItem(id);
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(catalogue.folderOf(copy), QStringLiteral("Chairs"));
+    EXPECT_TRUE(source.renameItem(copy, QStringLiteral("Stool")));
+    EXPECT_EQ(source.assetById(copy)->name(), QStringLiteral("Stool"));
+    EXPECT_TRUE(source.setItemEquipmentType(copy, QStringLiteral("Lighting Device")));
+    EXPECT_FALSE(source.setItemEquipmentType(copy, QStringLiteral("Lighting Device")));
+    EXPECT_TRUE(source.deleteItem(copy));
+    EXPECT_EQ(source.assetById(copy), nullptr);
+    EXPECT_TRUE(source.duplicateItem(QStringLiteral("nonsense")).isEmpty());
+}
+
+TEST_F(Source, MeshItemsGoThroughTheMeshDeletionAndComeBackOnUndo)
+{
+    const QString mesh = assets.importRawData(QByteArray("glb"), QStringLiteral("model/gltf-binary"));
+    const QString image = assets.importRawData(QByteArray("png"), QStringLiteral("image/png"));
+    edit([&] {
+        auto *group = doc.addObject<SceneGroup>();
+        auto *part = doc.addObject<SceneObject3D>();
+        part->setMeshAssetId(mesh);
+        part->parentGroupLink().setLink(group);
+        group->childrenLink().addLink(part);
+        return 0;
+    });
+    // Asked in the same turn as the edit: the new part already counts.
+    EXPECT_TRUE(source.isMeshItem(mesh));
+    EXPECT_EQ(source.deleteMeshItems({mesh, image}), 1u);
+    EXPECT_FALSE(assets.hasAsset(image));
+    EXPECT_FALSE(assets.hasAsset(mesh));
+    EXPECT_TRUE(assets.hasRecycled(mesh));
+    doc.undo();
+    EXPECT_TRUE(assets.hasAsset(mesh)) << "the part's return brings its mesh back";
+    EXPECT_EQ(source.quantityOf(mesh), 1u);
+}
