@@ -62,17 +62,6 @@ void AttributesPanel::setPaperworkContext(bool on)
     paperwork = on;
 }
 
-DmxPatchPanel::DmxPatchPanel(QWidget *parent)
-    : DocumentPanel(tr("DMX Patch"), parent)
-{
-    setObjectName(QStringLiteral("dock-dmx-patch"));
-}
-
-void DmxPatchPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
-}
-
 SchedulePanel::SchedulePanel(QWidget *parent)
     : DocumentPanel(tr("Schedule"), parent)
 {

@@ -12,6 +12,7 @@
 #include "ui/organisation/ObjectOrganizationPanel.h"
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
+#include "ui/dmx/DmxPatchPanel.h"
 #include "tools/snapping/SnapControls.h"
 #include "paperwork/ui/SheetControls.h"
 
@@ -82,20 +83,6 @@ signals:
 private:
     QList<DocumentObject *> shownObjects;
     bool paperwork = false;
-};
-
-class DmxPatchPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit DmxPatchPanel(QWidget *parent = nullptr);
-    Canvas2DView *canvas() const { return canvasView; }
-    void setCanvas(Canvas2DView *canvas);
-signals:
-    void numberingPreviewChanged(const QList<VRO::DocumentObject *> &objects);
-
-private:
-    Canvas2DView *canvasView = nullptr;
 };
 
 class SchedulePanel : public DocumentPanel
