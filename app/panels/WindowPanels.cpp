@@ -62,17 +62,6 @@ void AttributesPanel::setPaperworkContext(bool on)
     paperwork = on;
 }
 
-SchedulePanel::SchedulePanel(QWidget *parent)
-    : DocumentPanel(tr("Schedule"), parent)
-{
-    setObjectName(QStringLiteral("dock-schedule"));
-}
-
-void SchedulePanel::setSelectedObjects(const QList<DocumentObject *> &objects)
-{
-    selection = objects;
-}
-
 LibraryPanel::LibraryPanel(QWidget *parent)
     : DocumentPanel(tr("Library"), parent)
 {

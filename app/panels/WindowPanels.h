@@ -13,6 +13,7 @@
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
 #include "ui/dmx/DmxPatchPanel.h"
+#include "ui/schedule/SchedulePanel.h"
 #include "tools/snapping/SnapControls.h"
 #include "paperwork/ui/SheetControls.h"
 
@@ -83,19 +84,6 @@ signals:
 private:
     QList<DocumentObject *> shownObjects;
     bool paperwork = false;
-};
-
-class SchedulePanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit SchedulePanel(QWidget *parent = nullptr);
-    QList<DocumentObject *> selectedObjects() const { return selection; }
-public slots:
-    void setSelectedObjects(const QList<VRO::DocumentObject *> &objects);
-
-private:
-    QList<DocumentObject *> selection;
 };
 
 class LibraryPanel : public DocumentPanel
