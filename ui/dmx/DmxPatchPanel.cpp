@@ -80,6 +80,30 @@ bool qualifies(bool patched, int universe, int address)
     return patched && universe >= 1 && address >= 1;
 }
 
+// What a cell that may carry a ghost shows of the device itself.
+QString realCellText(const DocumentObject *o, int column)
+{
+    if (!o)
+        return {};
+    switch (column) {
+    case DmxPatchPanel::ColUnit:
+        return textOf(o, QStringLiteral("unitNumber"));
+    case DmxPatchPanel::ColChannel: {
+        const int channel = intOf(o, QStringLiteral("channel"));
+        return channel > 0 ? QString::number(channel) : QString();
+    }
+    case DmxPatchPanel::ColUniverse:
+    case DmxPatchPanel::ColAddress: {
+        const DmxPatchInfo info = dmxPatchInfo(o);
+        if (!qualifies(info.valid, info.universe, info.address))
+            return {};
+        return QString::number(column == DmxPatchPanel::ColUniverse ? info.universe : info.address);
+    }
+    default:
+        return {};
+    }
+}
+
 QString metres(double sceneUnits)
 {
     return QString::number(sceneUnits * 0.0001, 'f', 2);
@@ -307,6 +331,9 @@ void DmxPatchPanel::buildWidgets()
     tree->setSortingEnabled(true);
     tree->sortByColumn(ColUniverse, Qt::AscendingOrder);
     tree->header()->setStretchLastSection(false);
+    // Sized to what shows: measuring a thousand rows on every change of one
+    // cell made each edit of a large rig cost a quarter second.
+    tree->header()->setResizeContentsPrecision(0);
     for (int c = 0; c < ColumnCount; ++c)
         tree->header()->setSectionResizeMode(c, c == ColName ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 
@@ -485,14 +512,12 @@ void DmxPatchPanel::onBulkAdded(const QList<DocumentObject *> &objects)
 {
     if (needsRebuild)
         return;
-    bool any = false;
-    for (DocumentObject *o : objects) {
-        if (qobject_cast<LightingDevice *>(o)) {
-            addRow(o);
-            any = true;
-        }
-    }
-    if (any) {
+    QList<QTreeWidgetItem *> batch;
+    for (DocumentObject *o : objects)
+        if (qobject_cast<LightingDevice *>(o))
+            addRow(o, &batch);
+    tree->addTopLevelItems(batch);
+    if (!batch.isEmpty()) {
         updateCountLabel();
         scheduleSortAndPreview();
     }
@@ -505,9 +530,11 @@ void DmxPatchPanel::rebuild()
         return;
     ++rebuildCount;
     tree->setSortingEnabled(false);
+    QList<QTreeWidgetItem *> batch;
     for (const std::unique_ptr<DocumentObject> &o : doc->objects())
         if (qobject_cast<LightingDevice *>(o.get()))
-            addRow(o.get());
+            addRow(o.get(), &batch);
+    tree->addTopLevelItems(batch);
     tree->setSortingEnabled(true);
     applySort();
     updateCountLabel();
@@ -528,19 +555,24 @@ void DmxPatchPanel::clearRows()
     universeMembers.clear();
     dirtyUniverses.clear();
     ghostCells.clear();
+    ghostSet.clear();
     syncingSelection = true;
     tree->clear();
     syncingSelection = false;
     updateCountLabel();
 }
 
-void DmxPatchPanel::addRow(DocumentObject *device)
+void DmxPatchPanel::addRow(DocumentObject *device, QList<QTreeWidgetItem *> *batch)
 {
     if (!device || rows.contains(device->id()))
         return;
     auto *item = new PatchItem;
     item->setData(ColName, Qt::UserRole, QVariant::fromValue(quint64(quintptr(device))));
-    tree->addTopLevelItem(item);
+    // Rows of a batch are filled before they join the table, in one insert.
+    if (batch)
+        batch->append(item);
+    else
+        tree->addTopLevelItem(item);
     Row row;
     row.item = item;
     row.device = device;
@@ -565,15 +597,15 @@ void DmxPatchPanel::syncRow(DocumentObject *device)
     const QList<double> xyz = dmxFixtureWorldXYZ(device);
     const bool shown = qualifies(info.valid, info.universe, info.address);
 
-    item->setText(ColUnit, unit);
+    // A ghosted cell keeps its preview; the next ghost refresh decides.
+    for (int c : {int(ColUnit), int(ColChannel), int(ColUniverse), int(ColAddress)})
+        if (!ghostSet.contains({item, c}))
+            item->setText(c, realCellText(device, c));
     item->setData(ColUnit, kSortRole, leadingNumber(unit));
-    item->setText(ColChannel, channel > 0 ? QString::number(channel) : QString());
     item->setData(ColChannel, kSortRole, channel);
     item->setText(ColName, name);
     item->setText(ColMode, textOf(device, QStringLiteral("mode")));
-    item->setText(ColUniverse, shown ? QString::number(info.universe) : QString());
     item->setData(ColUniverse, kSortRole, info.universe);
-    item->setText(ColAddress, shown ? QString::number(info.address) : QString());
     item->setData(ColAddress, kSortRole, info.address);
     item->setText(ColFootprint, QString::number(info.footprint));
     item->setData(ColFootprint, kSortRole, info.footprint);
@@ -623,6 +655,8 @@ void DmxPatchPanel::removeRow(const UniqueId &id)
     }
     QTreeWidgetItem *item = it->item;
     ghostCells.removeIf([item](const QPair<QTreeWidgetItem *, int> &cell) { return cell.first == item; });
+    for (int c = 0; c < ColumnCount; ++c)
+        ghostSet.remove({item, c});
     syncingSelection = true;
     delete item;
     syncingSelection = false;
@@ -830,18 +864,23 @@ void DmxPatchPanel::applySort()
 
 QList<DocumentObject *> DmxPatchPanel::opTargets() const
 {
+    // One pass over the selection: asking each item whether it is selected
+    // looks its row up, which grows with the table.
+    const QList<QTreeWidgetItem *> picked = tree->selectedItems();
+    const QSet<QTreeWidgetItem *> selected(picked.begin(), picked.end());
     QList<DocumentObject *> all;
-    QList<DocumentObject *> selected;
+    QList<DocumentObject *> chosen;
+    all.reserve(tree->topLevelItemCount());
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tree->topLevelItem(i);
         DocumentObject *o = objectForItem(item);
         if (!o)
             continue;
         all << o;
-        if (item->isSelected())
-            selected << o;
+        if (selected.contains(item))
+            chosen << o;
     }
-    return selected.isEmpty() ? all : selected;
+    return chosen.isEmpty() ? all : chosen;
 }
 
 // --- patch and number
@@ -879,37 +918,54 @@ void DmxPatchPanel::updateApplyEnabled()
 
 void DmxPatchPanel::refreshGhosts()
 {
-    clearGhosts();
-    if (!tree || !(patchPending || numberPending))
-        return;
-    const QList<DocumentObject *> targets = opTargets();
-    if (targets.isEmpty())
-        return;
-    if (patchPending) {
-        const QList<DmxSlot> slotList = dmxComputePatchSlots(targets, universeSpin->value(), addressSpin->value());
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (slotList[i].universe < 1)
-                continue;
-            if (QTreeWidgetItem *item = itemFor(targets[i])) {
-                setGhostCell(item, ColUniverse, QString::number(slotList[i].universe));
-                setGhostCell(item, ColAddress, QString::number(slotList[i].address));
+    // The wanted ghosts are worked out first and only the cells that differ
+    // are touched: a change to one row of thousands repaints a few cells.
+    QHash<QPair<QTreeWidgetItem *, int>, QString> want;
+    if (tree && (patchPending || numberPending)) {
+        const QList<DocumentObject *> targets = opTargets();
+        if (patchPending && !targets.isEmpty()) {
+            const QList<DmxSlot> slotList = dmxComputePatchSlots(targets, universeSpin->value(), addressSpin->value());
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                if (slotList[i].universe < 1)
+                    continue;
+                if (QTreeWidgetItem *item = itemFor(targets[i])) {
+                    want.insert({item, ColUniverse}, QString::number(slotList[i].universe));
+                    want.insert({item, ColAddress}, QString::number(slotList[i].address));
+                }
+            }
+        }
+        if (numberPending) {
+            const bool units = modeCombo->currentIndex() == 0;
+            const int column = units ? ColUnit : ColChannel;
+            // Only devices that carry the attribute take a number, as Apply
+            // writes them; the others would show numbers that never arrive.
+            int next = startSpin->value();
+            for (DocumentObject *o : targets) {
+                const bool carries =
+                    units ? hasText(o, QStringLiteral("unitNumber")) : hasInt(o, QStringLiteral("channel"));
+                if (!carries)
+                    continue;
+                if (QTreeWidgetItem *item = itemFor(o))
+                    want.insert({item, column}, QString::number(next));
+                ++next;
             }
         }
     }
-    if (numberPending) {
-        const bool units = modeCombo->currentIndex() == 0;
-        const int column = units ? ColUnit : ColChannel;
-        // Only devices that carry the attribute take a number, as Apply writes
-        // them; the others would show numbers that never arrive.
-        int next = startSpin->value();
-        for (DocumentObject *o : targets) {
-            const bool carries = units ? hasText(o, QStringLiteral("unitNumber")) : hasInt(o, QStringLiteral("channel"));
-            if (!carries)
-                continue;
-            if (QTreeWidgetItem *item = itemFor(o))
-                setGhostCell(item, column, QString::number(next));
-            ++next;
+    QList<QPair<QTreeWidgetItem *, int>> kept;
+    for (const QPair<QTreeWidgetItem *, int> &cell : std::as_const(ghostCells)) {
+        if (want.contains(cell)) {
+            kept << cell;
+            continue;
         }
+        restoreCell(cell.first, cell.second);
+        ghostSet.remove(cell);
+    }
+    ghostCells = kept;
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+        if (!ghostSet.contains(it.key()))
+            setGhostCell(it.key().first, it.key().second, it.value());
+        else if (it.key().first->text(it.key().second) != it.value())
+            it.key().first->setText(it.key().second, it.value());
     }
 }
 
@@ -921,30 +977,22 @@ void DmxPatchPanel::setGhostCell(QTreeWidgetItem *item, int column, const QStrin
     font.setItalic(true);
     item->setFont(column, font);
     ghostCells.append({item, column});
+    ghostSet.insert({item, column});
+}
+
+void DmxPatchPanel::restoreCell(QTreeWidgetItem *item, int column)
+{
+    item->setText(column, realCellText(objectForItem(item), column));
+    item->setData(column, Qt::ForegroundRole, QVariant());
+    item->setData(column, Qt::FontRole, QVariant());
 }
 
 void DmxPatchPanel::clearGhosts()
 {
-    for (const auto &[item, column] : std::as_const(ghostCells)) {
-        const DocumentObject *o = objectForItem(item);
-        QString text;
-        if (o) {
-            const DmxPatchInfo info = dmxPatchInfo(o);
-            const bool shown = qualifies(info.valid, info.universe, info.address);
-            const int channel = intOf(o, QStringLiteral("channel"));
-            switch (column) {
-            case ColUnit: text = textOf(o, QStringLiteral("unitNumber")); break;
-            case ColChannel: text = channel > 0 ? QString::number(channel) : QString(); break;
-            case ColUniverse: text = shown ? QString::number(info.universe) : QString(); break;
-            case ColAddress: text = shown ? QString::number(info.address) : QString(); break;
-            default: break;
-            }
-        }
-        item->setText(column, text);
-        item->setData(column, Qt::ForegroundRole, QVariant());
-        item->setData(column, Qt::FontRole, QVariant());
-    }
+    for (const auto &[item, column] : std::as_const(ghostCells))
+        restoreCell(item, column);
     ghostCells.clear();
+    ghostSet.clear();
 }
 
 void DmxPatchPanel::updatePreview()
@@ -1112,15 +1160,18 @@ void DmxPatchPanel::applyCollisionVisuals(QTreeWidgetItem *item, const DmxCollis
         colour = pal.error;
     else if (collision.overflow)
         colour = pal.warning;
+    QVariant background;
+    if (colour.isValid()) {
+        colour.setAlpha(70);
+        background = QBrush(colour);
+    }
+    const QVariant tip = collision.message.isEmpty() ? QVariant() : QVariant(collision.message);
+    // Most re-checks find what is already shown; unchanged cells stay untouched.
     for (int c = 0; c < ColumnCount; ++c) {
-        if (colour.isValid()) {
-            QColor wash = colour;
-            wash.setAlpha(70);
-            item->setBackground(c, QBrush(wash));
-        } else {
-            item->setData(c, Qt::BackgroundRole, QVariant());
-        }
-        item->setData(c, Qt::ToolTipRole, collision.message.isEmpty() ? QVariant() : QVariant(collision.message));
+        if (item->data(c, Qt::BackgroundRole) != background)
+            item->setData(c, Qt::BackgroundRole, background);
+        if (item->data(c, Qt::ToolTipRole) != tip)
+            item->setData(c, Qt::ToolTipRole, tip);
     }
 }
 

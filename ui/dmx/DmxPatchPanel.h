@@ -110,7 +110,7 @@ private:
     void buildWidgets();
     void loadSettings();
     void clearRows();
-    void addRow(DocumentObject *device);
+    void addRow(DocumentObject *device, QList<QTreeWidgetItem *> *batch = nullptr);
     void removeRow(const UniqueId &id);
     void syncRow(DocumentObject *device);
     void updateCountLabel();
@@ -133,6 +133,7 @@ private:
     void refreshGhosts();
     void clearGhosts();
     void setGhostCell(QTreeWidgetItem *item, int column, const QString &text);
+    void restoreCell(QTreeWidgetItem *item, int column);
     void updatePreview();
     void clearPreview();
     void onPreviewToggled(bool checked);
@@ -169,6 +170,7 @@ private:
     QHash<int, QSet<UniqueId>> universeMembers;
     QSet<int> dirtyUniverses;
     QList<QPair<QTreeWidgetItem *, int>> ghostCells;
+    QSet<QPair<QTreeWidgetItem *, int>> ghostSet;
 
     bool patchPending = false;
     bool numberPending = false;
