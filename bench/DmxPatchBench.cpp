@@ -204,26 +204,44 @@ void BM_DmxPanelFullRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_DmxPanelFullRebuild)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A shown rig with its washes done, and the device the benches move.
+struct PanelRig
+{
+    explicit PanelRig(int count)
+    {
+        widgetApp();
+        doc = makeDeviceRig(count, &devices);
+        panel.setDocument(doc.get());
+        panel.rebuild();
+        panel.flushCollisions();
+        moved = devices[devices.size() / 2];
+        home = static_cast<AttributeInt *>(moved->attributeByName(QStringLiteral("address")))->value();
+    }
+    // Moves the device one address and back, turn about.
+    void nudge()
+    {
+        flip ^= 1;
+        setInt(moved, QStringLiteral("address"), home + flip);
+    }
+
+    QList<DocumentObject *> devices;
+    std::unique_ptr<Document> doc;
+    DmxPatchPanel panel;
+    DocumentObject *moved = nullptr;
+    int home = 0;
+    int flip = 0;
+};
+
 // One device moved to another address: its row re-synced and its universe
 // re-checked, without the table's re-sort and ghost refresh of the next turn.
 void BM_DmxPanelAddressRecheck(benchmark::State &state)
 {
-    widgetApp();
-    QList<DocumentObject *> devices;
-    const std::unique_ptr<Document> doc = makeDeviceRig(int(state.range(0)), &devices);
-    DmxPatchPanel panel;
-    panel.setDocument(doc.get());
-    panel.rebuild();
-    panel.flushCollisions();
-    DocumentObject *moved = devices[devices.size() / 2];
-    const int home = static_cast<AttributeInt *>(moved->attributeByName(QStringLiteral("address")))->value();
-    int flip = 0;
+    PanelRig rig(int(state.range(0)));
     for (auto _ : state) {
-        flip ^= 1;
-        setInt(moved, QStringLiteral("address"), home + flip);
-        panel.flushCollisions();
+        rig.nudge();
+        rig.panel.flushCollisions();
     }
-    state.counters["universesChecked"] = double(panel.checkedUniverses());
+    state.counters["universesChecked"] = double(rig.panel.checkedUniverses());
 }
 BENCHMARK(BM_DmxPanelAddressRecheck)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -231,20 +249,10 @@ BENCHMARK(BM_DmxPanelAddressRecheck)->Arg(5000)->Unit(benchmark::kMillisecond);
 // route, canvas preview and the ghosts of both pending previews.
 void BM_DmxPanelAddressChangeTurn(benchmark::State &state)
 {
-    widgetApp();
-    QList<DocumentObject *> devices;
-    const std::unique_ptr<Document> doc = makeDeviceRig(int(state.range(0)), &devices);
-    DmxPatchPanel panel;
-    panel.setDocument(doc.get());
-    panel.rebuild();
-    panel.flushCollisions();
-    DocumentObject *moved = devices[devices.size() / 2];
-    const int home = static_cast<AttributeInt *>(moved->attributeByName(QStringLiteral("address")))->value();
-    int flip = 0;
+    PanelRig rig(int(state.range(0)));
     for (auto _ : state) {
-        flip ^= 1;
-        setInt(moved, QStringLiteral("address"), home + flip);
-        while (!panel.isIdle())
+        rig.nudge();
+        while (!rig.panel.isIdle())
             QCoreApplication::processEvents();
     }
 }
