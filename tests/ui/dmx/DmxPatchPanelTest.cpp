@@ -6,6 +6,7 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "settings/ConfigFile.h"
 #include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/WaitUntil.h"
 #include "widgets/theme/ThemeManager.h"
 
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -480,6 +483,70 @@ TEST_F(DmxPatchPanelTest, SwitchingDocumentsDropsTheOldRowsAndBuildsTheCurrentOn
     EXPECT_EQ(panel->rowCount(), 2);
     panel->setDocument(nullptr);
     EXPECT_EQ(panel->rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DmxPatchPanelTest, ClosingWithAPendingPreviewAsksAndEachAnswerDoesWhatItSays)
+{
+    LightingDevice *a = device(QStringLiteral("A"), 0, 0, 2, 0, 0);
+    showAndSettle();
+    panel->universeBox()->setValue(3);
+    panel->numberModeBox()->setCurrentIndex(1);
+    panel->startBox()->setValue(40);
+    const auto answer = [&](const QString &button) {
+        QString said;
+        const bool asked = test::answerModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                said = box->text();
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == button)
+                        b->click();
+            },
+            [&] { panel->close(); });
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(said, QStringLiteral("The patch/number preview is active but has not been applied."));
+    };
+
+    answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isPatchPending());
+    EXPECT_EQ(intOf(a, "universe"), 0);
+
+    answer(QStringLiteral("Apply"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(t.doc.undoStackNames().mid(t.doc.undoStackNames().size() - 2),
+              (QStringList{"Patch Fixtures", "Number Channels"}));
+    EXPECT_EQ(intOf(a, "universe"), 3);
+    EXPECT_EQ(intOf(a, "channel"), 40);
+
+    // Nothing pending: no question (one that came anyway would be answered, and fail).
+    panel->show();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(test::answerModal<QMessageBox>([](QMessageBox *box) { box->reject(); }, [&] { panel->close(); }));
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(DmxPatchPanelTest, ExitDiscardsThePreviewAndLeavesTheDocumentAlone)
+{
+    LightingDevice *a = device(QStringLiteral("A"), 0, 0, 2, 0, 0);
+    showAndSettle();
+    panel->universeBox()->setValue(5);
+    const QStringList before = t.doc.undoStackNames();
+    EXPECT_TRUE(test::answerModal<QMessageBox>(
+        [](QMessageBox *box) {
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("Exit"))
+                    b->click();
+        },
+        [&] { panel->close(); }));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(t.doc.undoStackNames(), before);
+    EXPECT_EQ(intOf(a, "universe"), 0);
+    EXPECT_FALSE(panel->isPatchPending());
+    EXPECT_TRUE(panel->itemFor(a)->text(Col::ColUniverse).isEmpty());
 }
 
 } // namespace
