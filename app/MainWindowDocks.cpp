@@ -173,6 +173,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
     sheets->setPreviewCanvas(paperCanvas);
     dmxPatch = new DmxPatchPanel(this);
     dmxPatch->setCanvas(designCanvas);
+    if (designCanvas)
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, designCanvas, &Canvas2DView::setNumberingPreview);
 
     ads::CDockAreaWidget *right = dockManager->addDockWidget(ads::RightDockWidgetArea, objectAttributes);
     restrict(right);

@@ -369,6 +369,9 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     connect(view, &Canvas2DView::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
     connect(view, &Canvas2DView::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
     connectTitleBlockParts(view);
+    if (dmxPatch)
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
+                Qt::UniqueConnection);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
 }

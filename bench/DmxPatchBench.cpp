@@ -1,14 +1,24 @@
 // DMX collision check, patch slots, sequential patch and route ordering over
-// rigs of thousands of fixtures carrying the lighting device schema.
+// rigs of thousands of fixtures carrying the lighting device schema, and the
+// DMX Patch and Schedule docks that show such rigs.
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "ui/dmx/DmxPatchPanel.h"
+#include "ui/schedule/SchedulePanel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -132,5 +142,133 @@ void BM_DmxSortSerpentine(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DmxSortSerpentine)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// --- the DMX Patch and Schedule docks over large rigs
+
+namespace {
+
+QApplication &widgetApp()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Lighting devices of the catalogue's type, patched as makeRig patches.
+std::unique_ptr<Document> makeDeviceRig(int count, QList<DocumentObject *> *devices = nullptr)
+{
+    registerDocumentTypes();
+    auto doc = std::make_unique<Document>();
+    doc->openTransaction(QStringLiteral("Rig"));
+    ObjectType *type = ensureEquipmentObjectType(doc.get(), QStringLiteral("Lighting Device"));
+    QList<DocumentObject *> made;
+    for (int i = 0; i < count; ++i) {
+        auto *d = doc->addObject<LightingDevice>(nullptr, type);
+        d->applySchemaFromType(type);
+        d->setLabel(QStringLiteral("F%1").arg(i));
+        d->setLocation(glm::dvec3((i % 40) * 500.0, (i / 40) * 700.0, 6000.0));
+        setInt(d, QStringLiteral("footprint"), 1 + (i * 7) % 40);
+        setInt(d, QStringLiteral("channel"), i + 1);
+        made << d;
+    }
+    const QList<DmxSlot> patch = dmxComputePatchSlots(made, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        setInt(made[i], QStringLiteral("universe"), patch[i].universe);
+        setInt(made[i], QStringLiteral("address"), patch[i].address);
+    }
+    doc->commitTransaction();
+    if (devices)
+        *devices = made;
+    return doc;
+}
+
+// Every row built, sorted along the route and washed: what showing the dock costs.
+void BM_DmxPanelFullRebuild(benchmark::State &state)
+{
+    widgetApp();
+    const std::unique_ptr<Document> doc = makeDeviceRig(int(state.range(0)));
+    DmxPatchPanel panel;
+    panel.setDocument(doc.get());
+    for (auto _ : state) {
+        panel.rebuild();
+        panel.flushCollisions();
+    }
+    state.counters["rows"] = panel.rowCount();
+}
+BENCHMARK(BM_DmxPanelFullRebuild)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A shown rig with its washes done, and the device the benches move.
+struct PanelRig
+{
+    explicit PanelRig(int count)
+    {
+        widgetApp();
+        doc = makeDeviceRig(count, &devices);
+        panel.setDocument(doc.get());
+        panel.rebuild();
+        panel.flushCollisions();
+        moved = devices[devices.size() / 2];
+        home = static_cast<AttributeInt *>(moved->attributeByName(QStringLiteral("address")))->value();
+    }
+    // Moves the device one address and back, turn about.
+    void nudge()
+    {
+        flip ^= 1;
+        setInt(moved, QStringLiteral("address"), home + flip);
+    }
+
+    QList<DocumentObject *> devices;
+    std::unique_ptr<Document> doc;
+    DmxPatchPanel panel;
+    DocumentObject *moved = nullptr;
+    int home = 0;
+    int flip = 0;
+};
+
+// One device moved to another address: its row re-synced and its universe
+// re-checked, without the table's re-sort and ghost refresh of the next turn.
+void BM_DmxPanelAddressRecheck(benchmark::State &state)
+{
+    PanelRig rig(int(state.range(0)));
+    for (auto _ : state) {
+        rig.nudge();
+        rig.panel.flushCollisions();
+    }
+    state.counters["universesChecked"] = double(rig.panel.checkedUniverses());
+}
+BENCHMARK(BM_DmxPanelAddressRecheck)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same change with the whole event-loop turn it causes: re-sort along the
+// route, canvas preview and the ghosts of both pending previews.
+void BM_DmxPanelAddressChangeTurn(benchmark::State &state)
+{
+    PanelRig rig(int(state.range(0)));
+    for (auto _ : state) {
+        rig.nudge();
+        while (!rig.panel.isIdle())
+            QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DmxPanelAddressChangeTurn)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The Instrument Schedule over a rig: evaluation and table fill.
+void BM_SchedulePanelRebuild(benchmark::State &state)
+{
+    widgetApp();
+    const std::unique_ptr<Document> doc = makeDeviceRig(int(state.range(0)));
+    SchedulePanel panel;
+    panel.setDocument(doc.get());
+    for (auto _ : state)
+        panel.rebuild();
+    state.counters["rows"] = panel.table()->rowCount();
+}
+BENCHMARK(BM_SchedulePanelRebuild)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,28 +23,6 @@ void AttributesPanel::setPaperworkContext(bool on)
     paperwork = on;
 }
 
-DmxPatchPanel::DmxPatchPanel(QWidget *parent)
-    : DocumentPanel(tr("DMX Patch"), parent)
-{
-    setObjectName(QStringLiteral("dock-dmx-patch"));
-}
-
-void DmxPatchPanel::setCanvas(Canvas2DView *canvas)
-{
-    canvasView = canvas;
-}
-
-SchedulePanel::SchedulePanel(QWidget *parent)
-    : DocumentPanel(tr("Schedule"), parent)
-{
-    setObjectName(QStringLiteral("dock-schedule"));
-}
-
-void SchedulePanel::setSelectedObjects(const QList<DocumentObject *> &objects)
-{
-    selection = objects;
-}
-
 LibraryPanel::LibraryPanel(QWidget *parent)
     : DocumentPanel(tr("Library"), parent)
 {

@@ -15,6 +15,8 @@
 #include "ui/organisation/ObjectOrganizationPanel.h"
 #include "ui/organisation/ObjectStackPanel.h"
 #include "ui/organisation/UndoRedoPanel.h"
+#include "ui/dmx/DmxPatchPanel.h"
+#include "ui/schedule/SchedulePanel.h"
 #include "tools/snapping/SnapControls.h"
 #include "paperwork/ui/SheetControls.h"
 
@@ -70,33 +72,6 @@ signals:
 private:
     QList<DocumentObject *> shownObjects;
     bool paperwork = false;
-};
-
-class DmxPatchPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit DmxPatchPanel(QWidget *parent = nullptr);
-    Canvas2DView *canvas() const { return canvasView; }
-    void setCanvas(Canvas2DView *canvas);
-signals:
-    void numberingPreviewChanged(const QList<VRO::DocumentObject *> &objects);
-
-private:
-    Canvas2DView *canvasView = nullptr;
-};
-
-class SchedulePanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit SchedulePanel(QWidget *parent = nullptr);
-    QList<DocumentObject *> selectedObjects() const { return selection; }
-public slots:
-    void setSelectedObjects(const QList<VRO::DocumentObject *> &objects);
-
-private:
-    QList<DocumentObject *> selection;
 };
 
 class LibraryPanel : public DocumentPanel

@@ -308,10 +308,10 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
         ASSERT_NE(canvas, nullptr);
         emit canvas->selectionChanged({line});
         EXPECT_EQ(window.objectAttributesPanel()->objects(), QList<DocumentObject *>{line});
-        EXPECT_EQ(window.schedulePanel()->selectedObjects(), QList<DocumentObject *>{line});
+        EXPECT_EQ(window.schedulePanel()->selectedIds(), QStringList{line->id().toString()});
         emit canvas->selectionChanged({});
         EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
-        EXPECT_TRUE(window.schedulePanel()->selectedObjects().isEmpty());
+        EXPECT_TRUE(window.schedulePanel()->selectedIds().isEmpty());
     }
 }
 

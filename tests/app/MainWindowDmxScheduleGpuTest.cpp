@@ -1,0 +1,138 @@
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/Workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace VRO;
+
+namespace {
+
+QAction *menuAction(MainWindow &window, const QString &menu, const QString &entry)
+{
+    for (QMenuBar *bar : window.findChildren<QMenuBar *>())
+        for (QAction *top : bar->actions())
+            if (top->menu() && top->text().remove(QLatin1Char('&')) == menu)
+                for (QAction *a : top->menu()->actions())
+                    if (a->text().remove(QLatin1Char('&')) == entry)
+                        return a;
+    return nullptr;
+}
+
+// Pixels of the canvas's numbering route colour.
+int routePixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - 235) < 30 && std::abs(c.green() - 90) < 30 && std::abs(c.blue() - 200) < 30;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATableOnTheSheet)
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(design, nullptr);
+
+    doc->openTransaction(QStringLiteral("Rig"));
+    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+    QList<LightingDevice *> devices;
+    for (int i = 0; i < 3; ++i) {
+        auto *d = doc->addObject<LightingDevice>(nullptr, type);
+        d->applySchemaFromType(type);
+        d->setLabel(QStringLiteral("Spot %1").arg(i + 1));
+        d->setLocation({i * 30000.0, 0, 0});
+        auto *body = doc->addObject<RectangleObject>();
+        body->setCorner2({4000, 4000, 0});
+        d->addChild(body);
+        doc->addToActiveContainer(d);
+        devices << d;
+    }
+    doc->commitTransaction();
+    emit window.documentControlsPanel()->viewEverythingRequested();
+    QApplication::processEvents();
+
+    DmxPatchPanel *dmx = window.dmxPatchPanel();
+    EXPECT_FALSE(dmx->isVisible());
+    EXPECT_EQ(dmx->rowCount(), 0);
+    QAction *showDmx = menuAction(window, QStringLiteral("Tools"), QStringLiteral("DMX Patch"));
+    ASSERT_NE(showDmx, nullptr);
+    showDmx->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return dmx->isVisible() && dmx->rowCount() == 3 && dmx->isIdle(); }));
+
+    // Preview is on: ghosts in the table and the route on the design canvas.
+    dmx->universeBox()->setValue(2);
+    ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle(); }));
+    for (LightingDevice *d : devices) {
+        EXPECT_EQ(dmx->itemFor(d)->text(DmxPatchPanel::ColUniverse), QStringLiteral("2"));
+        EXPECT_TRUE(dmx->itemFor(d)->font(DmxPatchPanel::ColUniverse).italic());
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return routePixels(design->grabFramebuffer()) > 50; }))
+        << routePixels(design->grabFramebuffer());
+
+    const qsizetype before = doc->undoStackNames().size();
+    dmx->patchApplyButton()->click();
+    EXPECT_EQ(doc->undoStackNames().size(), before + 1);
+    EXPECT_EQ(doc->undoText(), QStringLiteral("Patch Fixtures"));
+    for (LightingDevice *d : devices)
+        EXPECT_EQ(static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->value(), 2);
+
+    dmx->table()->clearSelection();
+    dmx->itemFor(devices[1])->setSelected(true);
+    EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{devices[1]});
+
+    // Hiding the dock takes the route off the canvas.
+    dmx->toggleView(false);
+    EXPECT_TRUE(test::waitUntil([&] { return routePixels(design->grabFramebuffer()) == 0; }));
+
+    SchedulePanel *schedule = window.schedulePanel();
+    QAction *showSchedule = menuAction(window, QStringLiteral("Tools"), QStringLiteral("Schedules  Tables…"));
+    ASSERT_NE(showSchedule, nullptr);
+    showSchedule->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return schedule->isVisible() && !schedule->isRebuildPending(); }));
+    EXPECT_EQ(schedule->countLabel()->text(), QStringLiteral("3 items"));
+
+    window.setWorkbench(window.paperworkWorkbench);
+    auto *sheet = qobject_cast<GeneralSceneDescription *>(doc->activeContainer());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->paperSetupLink().linkedObject(), nullptr) << "the paperwork mode shows a sheet";
+    schedule->insertButton()->click();
+    EXPECT_EQ(doc->undoText(), QStringLiteral("Insert Schedule Table"));
+    ScheduleTableObject *table = nullptr;
+    for (const auto &o : doc->objects())
+        if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+            table = t;
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->isLive());
+    EXPECT_EQ(doc->containerOf(table), sheet);
+}
