@@ -153,6 +153,9 @@ public:
     // Whether the stored crop is acceptable (holes never are).
     bool isCropValid(QString *error = nullptr) const;
     CropPath cropEditPath() const;
+    // The corner points of a crop path: rectangle corners, polyline vertices
+    // (arcs not flattened) or spline fit points.
+    static QList<QPointF> cropCorners(const CropPath &crop);
     // The outline of a crop path, arcs and splines included.
     static QPainterPath cropOutline(const CropPath &crop);
     QRectF cropLocalBoundingRect() const;

@@ -28,8 +28,11 @@ bool sameBuffer(const QString &text, const QString &decodedFrom)
 
 constexpr double kMaxRenderSide = 4096.0;
 constexpr double kUnitsPerInch = 254.0;
-// A stored crop with more points than this is not a crop anyone drew.
-constexpr qsizetype kMaxCropPoints = 100000;
+// A stored crop with more points than this is not a crop anyone drew; its
+// crossing test is quadratic, so a hostile text must not reach it.
+constexpr qsizetype kMaxCropPoints = 20000;
+// The most points one snapshot footprint may hold.
+constexpr qsizetype kMaxFootprintPoints = 100000;
 
 bool finitePoint(const QPointF &p)
 {
@@ -40,7 +43,7 @@ bool finitePoint(const QPointF &p)
 bool readPoints(const QJsonValue &value, QList<QPointF> &out)
 {
     const QJsonArray array = value.toArray();
-    if (array.size() > kMaxCropPoints)
+    if (array.size() > kMaxFootprintPoints)
         return false;
     for (const QJsonValue &entry : array) {
         const QJsonArray pair = entry.toArray();
@@ -108,10 +111,19 @@ bool readCropPoints(const QJsonValue &value, QList<QPointF> &out)
 Viewport::CropPath decodeCropObject(const QJsonObject &o)
 {
     Viewport::CropPath crop;
+    auto readBulges = [&crop](const QJsonValue &value) {
+        const QJsonArray bulges = value.toArray();
+        if (bulges.size() > kMaxCropPoints)
+            return false;
+        for (const QJsonValue &b : bulges)
+            crop.bulges.append(b.toDouble(0.0));
+        return true;
+    };
     const QJsonArray pts = o.value(QStringLiteral("pts")).toArray();
     if (!pts.isEmpty()) {
         crop.kind = 1;
-        if (!readCropPoints(pts, crop.points))
+        // Earlier documents kept arcs beside a point list.
+        if (!readCropPoints(pts, crop.points) || !readBulges(o.value(QStringLiteral("bulges"))))
             return Viewport::CropPath();
         return crop;
     }
@@ -130,13 +142,9 @@ Viewport::CropPath decodeCropObject(const QJsonObject &o)
         return crop;
     }
     if (crop.kind == 1) {
-        if (!readCropPoints(o.value(QStringLiteral("points")), crop.points))
+        if (!readCropPoints(o.value(QStringLiteral("points")), crop.points)
+            || !readBulges(o.value(QStringLiteral("bulges"))))
             return Viewport::CropPath();
-        const QJsonArray bulges = o.value(QStringLiteral("bulges")).toArray();
-        if (bulges.size() > kMaxCropPoints)
-            return Viewport::CropPath();
-        for (const QJsonValue &b : bulges)
-            crop.bulges.append(b.toDouble(0.0));
         return crop;
     }
     if (!readCropPoints(o.value(QStringLiteral("fitPoints")), crop.fitPoints))
@@ -144,18 +152,6 @@ Viewport::CropPath decodeCropObject(const QJsonObject &o)
     crop.beginTangent = pointValue(o.value(QStringLiteral("beginTangent")));
     crop.endTangent = pointValue(o.value(QStringLiteral("endTangent")));
     return crop;
-}
-
-// The corners of a crop: rectangle corners, polyline vertices or spline fit
-// points.
-QList<QPointF> pathPoints(const Viewport::CropPath &crop)
-{
-    if (crop.kind == 1)
-        return crop.points;
-    if (crop.kind == 2)
-        return crop.fitPoints;
-    const double w = crop.width / 2.0, h = crop.height / 2.0;
-    return {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)};
 }
 
 double cross(const QPointF &u, const QPointF &v)
@@ -186,6 +182,16 @@ bool edgesTouch(const QPointF &a0, const QPointF &a1, const QPointF &b0, const Q
 }
 
 } // namespace
+
+QList<QPointF> Viewport::cropCorners(const CropPath &crop)
+{
+    if (crop.kind == 1)
+        return crop.points;
+    if (crop.kind == 2)
+        return crop.fitPoints;
+    const double w = crop.width / 2.0, h = crop.height / 2.0;
+    return {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)};
+}
 
 QString Viewport::encodeCropPath(const CropPath &path)
 {
@@ -295,7 +301,7 @@ QRectF Viewport::cropLocalBoundingRect() const
         return QRectF(-m_width.value() / 2.0, -m_height.value() / 2.0, m_width.value(), m_height.value());
     const CropPath crop = cropEditPath();
     if (crop.kind == 0 || (crop.kind == 1 && crop.points.size() < 2)) {
-        const QList<QPointF> corners = pathPoints(crop);
+        const QList<QPointF> corners = cropCorners(crop);
         if (corners.isEmpty())
             return QRectF(0.0, 0.0, 0.0, 0.0);
         return QPolygonF(corners).boundingRect();
@@ -547,7 +553,7 @@ QPolygonF Viewport::cropPolygonLocal() const
 {
     if (m_cropShape.value().isEmpty())
         return {};
-    return QPolygonF(pathPoints(cropPath()));
+    return QPolygonF(cropCorners(cropPath()));
 }
 
 bool Viewport::validateCropPath(const CropPath &path, QString *reason)
@@ -656,7 +662,7 @@ QList<SceneObject2D::EditHandle> Viewport::editHandles() const
     QList<EditHandle> handles;
     if (!m_cropEditActive)
         return handles;
-    const QList<QPointF> points = pathPoints(m_cropEditBuffer);
+    const QList<QPointF> points = cropCorners(m_cropEditBuffer);
     for (qsizetype i = 0; i < points.size(); ++i)
         handles.append(EditHandle{int(i), points.at(i), points.size() > 3});
     return handles;
@@ -696,7 +702,7 @@ bool Viewport::applyGripEdit(const QList<QPointF> &points)
 
 bool Viewport::moveEditVertex(int index, const QPointF &local)
 {
-    QList<QPointF> points = m_cropEditActive ? pathPoints(m_cropEditBuffer) : QList<QPointF>();
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
     if (index < 0 || index >= points.size())
         return false;
     points[index] = local;
@@ -705,7 +711,7 @@ bool Viewport::moveEditVertex(int index, const QPointF &local)
 
 bool Viewport::moveEditEdge(int index, const QPointF &start, const QPointF &end)
 {
-    QList<QPointF> points = m_cropEditActive ? pathPoints(m_cropEditBuffer) : QList<QPointF>();
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
     if (index < 0 || index >= points.size())
         return false;
     points[index] = start;
@@ -715,7 +721,7 @@ bool Viewport::moveEditEdge(int index, const QPointF &start, const QPointF &end)
 
 bool Viewport::insertEditVertex(int index, const QPointF &local)
 {
-    QList<QPointF> points = m_cropEditActive ? pathPoints(m_cropEditBuffer) : QList<QPointF>();
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
     if (index < 0 || index >= points.size())
         return false;
     points.insert(index + 1, local);
@@ -724,7 +730,7 @@ bool Viewport::insertEditVertex(int index, const QPointF &local)
 
 bool Viewport::removeEditVertex(int index)
 {
-    QList<QPointF> points = m_cropEditActive ? pathPoints(m_cropEditBuffer) : QList<QPointF>();
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
     if (index < 0 || index >= points.size() || points.size() <= 3)
         return false;
     points.removeAt(index);

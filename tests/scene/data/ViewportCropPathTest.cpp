@@ -62,6 +62,7 @@ TEST(ViewportCropPath, TheReaderTakesEveryFormDocumentsHoldAndSurvivesDamagedTex
         // The forms written before texts carried a version and a kind.
         {R"({"points":[[0,0],[10,0],[5,8]],"bulges":[0.5,0,0]})", 1, {{0, 0}, {10, 0}, {5, 8}}, {0.5, 0, 0}, {}, 0, 0},
         {R"({"pts":[[0,0],[100,0],[100,50]]})", 1, {{0, 0}, {100, 0}, {100, 50}}, {}, {}, 0, 0},
+        {R"({"pts":[[0,0],[100,0],[100,50]],"bulges":[1]})", 1, {{0, 0}, {100, 0}, {100, 50}}, {1}, {}, 0, 0},
         {R"({"fitPoints":[[0,0],[10,0],[5,8]],"beginTangent":[1,0],"endTangent":[0,1]})", 2, {}, {}, {{0, 0}, {10, 0}, {5, 8}}, 0, 0},
         // The point list wins over a kind; case is ignored.
         {R"({"pts":[[0,0],[100,0],[100,50]],"kind":"spline"})", 1, {{0, 0}, {100, 0}, {100, 50}}, {}, {}, 0, 0},
@@ -89,7 +90,7 @@ TEST(ViewportCropPath, TheReaderTakesEveryFormDocumentsHoldAndSurvivesDamagedTex
     }
     // A point list longer than any drawn crop is not read at all.
     QString huge = QStringLiteral("{\"pts\":[");
-    for (int i = 0; i < 100001; ++i)
+    for (int i = 0; i < 20001; ++i)
         huge += QStringLiteral("[%1,0],").arg(i);
     huge.chop(1);
     huge += QStringLiteral("]}");
@@ -133,6 +134,14 @@ TEST(ViewportCropPath, ValidationGivesTheFirstFailingRulesMessage)
         EXPECT_EQ(ok, *c.message == '\0');
         EXPECT_EQ(reason, ok ? QStringLiteral("untouched") : QString::fromUtf8(c.message));
     }
+    // The crossing test is quadratic: an outline no one drew is refused
+    // before it runs.
+    QList<QPointF> many;
+    for (int i = 0; i < 20001; ++i)
+        many.append(QPointF(std::cos(i * 1e-4), std::sin(i * 1e-4)) * 1e6);
+    QString reason;
+    EXPECT_FALSE(Viewport::validateCropPath(test::cropPolyline(many), &reason));
+    EXPECT_EQ(reason, QStringLiteral("Crop has too many points."));
 }
 
 TEST(ViewportCropPath, StoringValidatesRaisesTheRevisionOnceAndAnUnchangedCropWritesNothing)
