@@ -439,8 +439,8 @@ Viewport *scopeViewport70k(Document &doc)
     return v;
 }
 
-// Reading the stored snapshot text of 70 000 records (arg 0), and that with
-// building the scope index over it (arg 1): the index alone is the difference.
+// Reading the stored snapshot text of 70 000 records (arg 0), and building
+// the scope index over the snapshot read (arg 1).
 void BM_ViewportScopeDecodeAndIndex70k(benchmark::State &state)
 {
     registerDocumentTypes();
@@ -451,11 +451,13 @@ void BM_ViewportScopeDecodeAndIndex70k(benchmark::State &state)
     const bool index = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
-        // A copy in a buffer of its own, and another text in between, so both
-        // the decoded snapshot and the index are rebuilt.
+        // Another text in between, then a copy in a buffer of its own, so the
+        // snapshot is read again and the index built anew.
         stored->fromVariant(QString());
         v->ensureScopeIndex();
         stored->fromVariant(QString(text.constData(), text.size()));
+        if (index)
+            benchmark::DoNotOptimize(v->scopeSnapshot().records.size());
         state.ResumeTiming();
         if (index)
             v->ensureScopeIndex();

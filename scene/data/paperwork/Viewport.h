@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 namespace VRO {
 
 // A sheet viewport: a window on a sheet that shows part of the model.
@@ -259,7 +261,10 @@ private:
     mutable QRectF m_scopeGridBounds;
     mutable int m_scopeGridColumns = 0;
     mutable int m_scopeGridRows = 0;
-    mutable QList<QList<int>> m_scopeGridCells;
+    // The cells, row-major from the lowest row: cell k holds the record
+    // indices m_scopeGridEntries[m_scopeGridStarts[k] .. m_scopeGridStarts[k + 1]).
+    mutable std::vector<int> m_scopeGridStarts;
+    mutable std::vector<int> m_scopeGridEntries;
 };
 
 } // namespace VRO

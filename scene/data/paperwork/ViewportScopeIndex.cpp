@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace VRO {
@@ -41,7 +42,8 @@ void Viewport::ensureScopeIndex() const
     m_scopeIndexById.reserve(count);
     m_scopeFootprintBoxes.clear();
     m_scopeFootprintBoxes.reserve(count);
-    m_scopeGridCells.clear();
+    m_scopeGridStarts.clear();
+    m_scopeGridEntries.clear();
     m_scopeGridBounds = QRectF(0.0, 0.0, 0.0, 0.0);
     m_scopeGridColumns = 0;
     m_scopeGridRows = 0;
@@ -78,9 +80,10 @@ void Viewport::ensureScopeIndex() const
         m_scopeGridColumns = n;
         m_scopeGridRows = n;
         const double cellW = width / n, cellH = height / n;
-        // Counted first, so every cell is allocated once at its final size.
-        std::vector<int> sizes(std::size_t(n) * std::size_t(n), 0);
-        std::vector<int> spans(std::size_t(count) * 4);
+        // One flat list of cell entries with each cell's start: counted
+        // first, then filled in record order, so a cell's indices ascend.
+        std::vector<int> spans(std::size_t(count) * 4, 0);
+        m_scopeGridStarts.assign(std::size_t(n) * std::size_t(n) + 1, 0);
         for (qsizetype i = 0; i < count; ++i) {
             if (records.at(i).footprint.isEmpty())
                 continue;
@@ -92,18 +95,19 @@ void Viewport::ensureScopeIndex() const
             span[3] = cellOf(box.bottom() - minY, cellH, n);
             for (int r = span[2]; r <= span[3]; ++r)
                 for (int c = span[0]; c <= span[1]; ++c)
-                    ++sizes[std::size_t(r) * n + c];
+                    ++m_scopeGridStarts[std::size_t(r) * n + c + 1];
         }
-        m_scopeGridCells.resize(qsizetype(n) * n);
-        for (qsizetype cell = 0; cell < m_scopeGridCells.size(); ++cell)
-            m_scopeGridCells[cell].reserve(sizes[std::size_t(cell)]);
+        for (std::size_t cell = 1; cell < m_scopeGridStarts.size(); ++cell)
+            m_scopeGridStarts[cell] += m_scopeGridStarts[cell - 1];
+        m_scopeGridEntries.resize(std::size_t(m_scopeGridStarts.back()));
+        std::vector<int> fill(m_scopeGridStarts.begin(), m_scopeGridStarts.end() - 1);
         for (qsizetype i = 0; i < count; ++i) {
             if (records.at(i).footprint.isEmpty())
                 continue;
             const int *span = &spans[std::size_t(i) * 4];
             for (int r = span[2]; r <= span[3]; ++r)
                 for (int c = span[0]; c <= span[1]; ++c)
-                    m_scopeGridCells[qsizetype(r) * n + c].append(int(i));
+                    m_scopeGridEntries[std::size_t(fill[std::size_t(r) * n + c]++)] = int(i);
         }
     }
     m_scopeIndexText = text;
@@ -138,7 +142,7 @@ QList<qsizetype> Viewport::scopeSpatialCandidates(const QRectF &area) const
     ensureScopeIndex();
     QList<qsizetype> hits;
     const int n = m_scopeGridColumns;
-    if (n < 1 || m_scopeGridRows < 1 || m_scopeGridCells.isEmpty()) {
+    if (n < 1 || m_scopeGridRows < 1 || m_scopeGridStarts.empty()) {
         hits.reserve(m_scopeFootprintBoxes.size());
         for (qsizetype i = 0; i < m_scopeFootprintBoxes.size(); ++i)
             hits.append(i);
@@ -150,22 +154,29 @@ QList<qsizetype> Viewport::scopeSpatialCandidates(const QRectF &area) const
     const int c1 = cellOf(a.right() - m_scopeGridBounds.left(), cellW, n);
     const int r0 = cellOf(a.top() - m_scopeGridBounds.top(), cellH, n);
     const int r1 = cellOf(a.bottom() - m_scopeGridBounds.top(), cellH, n);
+    auto cell = [this, n](int r, int c) {
+        const std::size_t at = std::size_t(r) * n + c;
+        return std::pair{m_scopeGridEntries.data() + m_scopeGridStarts[at],
+                         m_scopeGridEntries.data() + m_scopeGridStarts[at + 1]};
+    };
     // A query covering a single cell needs no duplicate check.
     if (c0 == c1 && r0 == r1) {
-        const QList<int> &cell = m_scopeGridCells.at(qsizetype(r0) * n + c0);
-        hits.reserve(cell.size());
-        for (int index : cell)
-            hits.append(index);
+        const auto [begin, end] = cell(r0, c0);
+        hits.reserve(end - begin);
+        for (const int *index = begin; index != end; ++index)
+            hits.append(*index);
         return hits;
     }
     QSet<int> seen;
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            for (int index : m_scopeGridCells.at(qsizetype(r) * n + c))
-                if (!seen.contains(index)) {
-                    seen.insert(index);
-                    hits.append(index);
+        for (int c = c0; c <= c1; ++c) {
+            const auto [begin, end] = cell(r, c);
+            for (const int *index = begin; index != end; ++index)
+                if (!seen.contains(*index)) {
+                    seen.insert(*index);
+                    hits.append(*index);
                 }
+        }
     return hits;
 }
 
