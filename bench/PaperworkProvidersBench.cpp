@@ -35,6 +35,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QHash>
 
 #include <memory>
@@ -419,5 +421,69 @@ void BM_ViewportScopeContains10k(benchmark::State &state)
         benchmark::DoNotOptimize(kept ? v->scopeContains(last) : v->visibleObjectIdList().contains(last));
 }
 BENCHMARK(BM_ViewportScopeContains10k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A viewport showing 70 000 objects: 280 x 250 squares of 400 units, 500 apart.
+Viewport *scopeViewport70k(Document &doc)
+{
+    auto *v = add<Viewport>(doc);
+    Viewport::ScopeSnapshot snapshot;
+    snapshot.version = 2;
+    for (int i = 0; i < 70000; ++i) {
+        Viewport::ScopeRecord record;
+        record.objectId = UniqueId();
+        const double x = (i % 280) * 500.0, y = (i / 280) * 500.0;
+        record.footprint = {{x, y}, {x + 400, y}, {x + 400, y + 400}, {x, y + 400}};
+        snapshot.records.append(record);
+    }
+    v->setScopeSnapshot(snapshot);
+    return v;
+}
+
+// Reading the stored snapshot text of 70 000 records (arg 0), and building
+// the scope index over the snapshot read (arg 1).
+void BM_ViewportScopeDecodeAndIndex70k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    Viewport *v = scopeViewport70k(doc);
+    Attribute *stored = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"));
+    const QString text = stored->toVariant().toString();
+    const bool index = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Another text in between, then a copy in a buffer of its own, so the
+        // snapshot is read again and the index built anew.
+        stored->fromVariant(QString());
+        v->ensureScopeIndex();
+        stored->fromVariant(QString(text.constData(), text.size()));
+        if (index)
+            benchmark::DoNotOptimize(v->scopeSnapshot().records.size());
+        state.ResumeTiming();
+        if (index)
+            v->ensureScopeIndex();
+        else
+            benchmark::DoNotOptimize(v->scopeSnapshot().records.size());
+    }
+}
+BENCHMARK(BM_ViewportScopeDecodeAndIndex70k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a tag or a snap asks near a point: a 100-unit square, anywhere.
+void BM_ViewportScopeSpatialQuery70k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    Viewport *v = scopeViewport70k(doc);
+    v->ensureScopeIndex();
+    std::size_t step = 0, hits = 0;
+    for (auto _ : state) {
+        const double x = double((step * 7919) % 140000), y = double((step * 104729) % 125000);
+        ++step;
+        const QList<qsizetype> near = v->scopeSpatialCandidates(QRectF(x - 50, y - 50, 100, 100));
+        hits += std::size_t(near.size());
+        benchmark::DoNotOptimize(near.data());
+    }
+    state.counters["candidates"] = double(hits) / double(std::max<std::size_t>(step, 1));
+}
+BENCHMARK(BM_ViewportScopeSpatialQuery70k)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -99,18 +99,6 @@ QPainterPath snapMarkerPath(int kind, const QPointF &p, double s)
     return path;
 }
 
-// The crop outline's corner points: the centred rectangle, the polyline's
-// points or the spline's fit points; bulges and tangents are not drawn.
-QList<QPointF> cropOutlinePoints(const Viewport::CropPath &crop)
-{
-    if (crop.kind == 0) {
-        const double w = crop.width / 2.0;
-        const double h = crop.height / 2.0;
-        return {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)};
-    }
-    return crop.kind == 1 ? crop.points : crop.fitPoints;
-}
-
 } // namespace
 
 QList<OverlayItem> Canvas2DView::buildOverlay()
@@ -128,7 +116,7 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
         if (auto *viewport = qobject_cast<Viewport *>(document->objectById(cropEditViewportId))) {
             const QTransform placement = toQTransform(viewport->worldTransform());
             QPolygonF outline;
-            for (const QPointF &p : cropOutlinePoints(viewport->cropEditPath()))
+            for (const QPointF &p : Viewport::cropCorners(viewport->cropEditPath()))
                 outline.append(placement.map(p));
             if (!outline.isEmpty()) {
                 QPainterPath box;

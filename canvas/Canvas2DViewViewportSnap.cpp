@@ -3,6 +3,7 @@
 
 #include "scene/data/paperwork/Viewport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,8 +47,16 @@ bool Canvas2DView::snapViewportFootprints(Viewport *viewport, const QPointF &wor
     QPointF bestPoint;
     bool found = false;
     const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
-    for (const Viewport::ScopeRecord &record : snapshot.records) {
-        for (const QPointF &vertex : record.footprint) {
+    // Only records whose boxes come within the radius can hold a vertex in
+    // it; taken in record order, so the first of equally near vertices wins.
+    const double radius = std::sqrt(limit);
+    QList<qsizetype> near =
+        viewport->scopeSpatialCandidates(QRectF(local.x() - radius, local.y() - radius, 2 * radius, 2 * radius));
+    std::sort(near.begin(), near.end());
+    for (const qsizetype index : std::as_const(near)) {
+        if (index < 0 || index >= snapshot.records.size())
+            continue;
+        for (const QPointF &vertex : snapshot.records.at(index).footprint) {
             const QPointF d = vertex - local;
             const double dist = d.x() * d.x() + d.y() * d.y();
             if (dist < limit && dist < best) {

@@ -190,7 +190,7 @@ void AutoSheetsOverlay::buildCard()
     paperRow->setSpacing(4);
     paperSizeCombo = new QComboBox(cardBody);
     for (int size = PaperProperties::A4; size < PaperProperties::Custom; ++size)
-        paperSizeCombo->addItem(PaperProperties::sizeName(size), size);
+        paperSizeCombo->addItem(PaperProperties::sizeLabel(size), size);
     orientationCombo = new QComboBox(cardBody);
     orientationCombo->addItem(tr("Portrait"), 0);
     orientationCombo->addItem(tr("Landscape"), 1);

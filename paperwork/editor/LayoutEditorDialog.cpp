@@ -199,7 +199,7 @@ void LayoutEditorDialog::buildWindow()
     top->addWidget(new QLabel(tr("Preview paper:"), this));
     paperCombo = new QComboBox(this);
     for (int size = PaperProperties::A4; size < PaperProperties::Custom; ++size)
-        paperCombo->addItem(PaperProperties::sizeName(size), size);
+        paperCombo->addItem(PaperProperties::sizeLabel(size), size);
     paperCombo->setCurrentIndex(paperCombo->findData(int(PaperProperties::A3)));
     orientationCombo = new QComboBox(this);
     orientationCombo->addItem(tr("Portrait"), 0);

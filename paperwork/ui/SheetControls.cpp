@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kCustomSize = PaperProperties::Custom;
 
-QString sizeLabel(int size)
-{
-    return size == kCustomSize ? QObject::tr("Custom") : PaperProperties::sizeName(size);
-}
-
 } // namespace
 
 SheetControlsWidget::SheetControlsWidget(QWidget *parent)
@@ -43,7 +38,7 @@ SheetControlsWidget::SheetControlsWidget(QWidget *parent)
     sizeBox = new QComboBox(this);
     sizeBox->setObjectName(QStringLiteral("sheet-paper-size"));
     for (int size = 0; size <= kCustomSize; ++size)
-        sizeBox->addItem(sizeLabel(size));
+        sizeBox->addItem(PaperProperties::sizeLabel(size));
     orientationBox = new QComboBox(this);
     orientationBox->setObjectName(QStringLiteral("sheet-orientation"));
     orientationBox->addItems({tr("Portrait"), tr("Landscape")});

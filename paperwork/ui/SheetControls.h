@@ -96,6 +96,8 @@ public:
     void setPreviewCanvas(Canvas2DView *canvas);
 
     QListWidget *listWidget() const { return list; }
+    QToolButton *addSheetButton() const { return addButton; }
+    QToolButton *removeSheetButton() const { return removeButton; }
     // The cached picture of a sheet; null when none was taken yet.
     QImage cachedPicture(const PaperProperties *sheet) const { return pictures.value(sheet); }
     // Takes the active sheet's picture from the canvas when it shows that
@@ -108,6 +110,7 @@ private:
     void refresh();
     void scheduleRefresh();
     void schedulePreview();
+    void restampIcons();
     void showContextMenu(const QPoint &pos);
 
     QPointer<SheetControlsWidget> controls;

@@ -2,6 +2,8 @@
 
 #include "canvas/Canvas2DView.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -26,7 +28,7 @@ QString sizeText(const PaperProperties *sheet)
 {
     if (sheet->paperSize() == PaperProperties::Custom)
         return QStringLiteral("%1 \u00d7 %2 mm").arg(sheet->widthMm(), 0, 'f', 0).arg(sheet->heightMm(), 0, 'f', 0);
-    return QStringLiteral("%1 %2").arg(PaperProperties::sizeName(sheet->paperSize()),
+    return QStringLiteral("%1 %2").arg(PaperProperties::sizeLabel(sheet->paperSize()),
                                        sheet->orientation() == PaperProperties::Landscape
                                            ? SheetsPanel::tr("Landscape")
                                            : SheetsPanel::tr("Portrait"));
@@ -39,18 +41,20 @@ SheetsPanel::SheetsPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("dock-sheets"));
     const int s = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    auto headerButton = [this, s](const QString &text, const QString &tip) {
+    auto headerButton = [this, s](const QString &name, const QString &tip) {
         auto *button = new QToolButton(this);
-        button->setText(text);
+        button->setObjectName(name);
         button->setToolTip(tip);
         button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(s + 6, s + 6);
+        button->setIconSize(QSize(s + 2, s + 2));
         button->setFocusPolicy(Qt::NoFocus);
         addHeaderWidget(button);
         return button;
     };
-    addButton = headerButton(QStringLiteral("+"), tr("Add sheet"));
-    removeButton = headerButton(QStringLiteral("\u2212"), tr("Remove the active sheet and everything on it"));
+    addButton = headerButton(QStringLiteral("sheets-add"), tr("Add sheet"));
+    removeButton = headerButton(QStringLiteral("sheets-remove"), tr("Remove the active sheet and everything on it"));
 
     list = new QListWidget(this);
     list->setFrameShape(QFrame::NoFrame);
@@ -92,6 +96,8 @@ SheetsPanel::SheetsPanel(QWidget *parent)
                 controls->renameSheet(sheet, item->text());
     });
     connect(list, &QListWidget::customContextMenuRequested, this, &SheetsPanel::showContextMenu);
+    restampIcons();
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &SheetsPanel::restampIcons);
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible && isVisible())
             previewTimer->start();
@@ -232,6 +238,15 @@ bool SheetsPanel::capturePicture()
         break;
     }
     return true;
+}
+
+void SheetsPanel::restampIcons()
+{
+    // Twice the shown size, so the glyphs stay sharp on high-density screens.
+    const QColor colour = ThemeManager::instance().palette().text;
+    const int size = 2 * addButton->iconSize().width();
+    addButton->setIcon(themedIcon(QStringLiteral(":/icons/ui/SheetAdd.svg"), colour, size));
+    removeButton->setIcon(themedIcon(QStringLiteral(":/icons/ui/SheetRemove.svg"), colour, size));
 }
 
 void SheetsPanel::showContextMenu(const QPoint &pos)

@@ -214,7 +214,7 @@ void ViewportViewProvider::doUpdate2DRepresentation()
         r->setWorldPath(t.map(local));
         r->snapExcluded = true;
         if (m_sourceCanvas) {
-            const QRectF box = local.controlPointRect();
+            const QRectF box = v->cropLocalBoundingRect();
             r->hasTextureQuad = true;
             r->textureQuad[0] = t.map(box.topLeft());
             r->textureQuad[1] = t.map(box.topRight());

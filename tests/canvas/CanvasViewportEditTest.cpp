@@ -4,6 +4,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "view3d/Viewport3D.h"
+#include "tools/SelectTool.h"
 #include "view3d/Viewport3DSource.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
+using VRO::test::px;
 
 namespace {
 
@@ -130,6 +132,44 @@ TEST(CanvasViewportEdit, EnterCommitsTheEditedCropAsOneStep)
     EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("CropRevision"))->toVariant().toInt(), revision + 1);
     t.doc.undo();
     EXPECT_EQ(t.viewport->cropPath().kind, 0);
+}
+
+TEST(CanvasViewportEdit, TheSelectToolDragsACropCornerAndEnterCommitsOneStep)
+{
+    SheetDoc t;
+    t.view->snapEngine.enabled = false;
+    ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
+    SelectTool select;
+    select.activate(&t.doc);
+    t.view->setActiveTool(&select);
+    QSignalSpy errors(t.view.get(), &Canvas2DView::toolErrorRaised);
+    auto dragCorner = [&](QPointF from, QPointF to) {
+        QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, from));
+        QTest::mouseMove(t.view.get(), px(*t.view, to));
+        QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, to));
+    };
+    // The frame is 200 x 100 around (200, 150): its top right corner is (300, 200).
+    dragCorner(QPointF(300, 200), QPointF(260, 180));
+    Viewport::CropPath edited = t.viewport->cropEditPath();
+    ASSERT_EQ(edited.kind, 1);
+    ASSERT_EQ(edited.points.size(), 4);
+    const QPointF moved = t.viewport->localToWorld(edited.points.at(2));
+    EXPECT_NEAR(moved.x(), 260, 1.0 / t.view->camera.zoom + 1e-9);
+    EXPECT_NEAR(moved.y(), 180, 1.0 / t.view->camera.zoom + 1e-9);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(t.viewport->cropShape().isEmpty()) << "the drag edits the open crop only";
+
+    // Straight across the opposite edge: refused with the reason, nothing changes.
+    dragCorner(moved, QPointF(50, 150));
+    EXPECT_EQ(t.viewport->cropEditPath().points, edited.points);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Crop path self-intersects."));
+
+    QTest::keyClick(t.view.get(), Qt::Key_Return);
+    EXPECT_TRUE(t.view->cropEditViewportId.isNull());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
+    EXPECT_EQ(t.viewport->cropPath().points, edited.points);
+    t.view->setActiveTool(nullptr);
 }
 
 TEST(CanvasViewportEdit, RejectedCropsRaiseTheReasonAndLeaveNoStep)

@@ -89,25 +89,6 @@ QString stringAttribute(const DocumentObject *object, const char *name)
     return attribute ? attribute->value() : QString();
 }
 
-QString customFieldValue(const ProjectInfo *info, const QString &name, bool *found)
-{
-    *found = false;
-    if (!info)
-        return QString();
-    const auto *names = dynamic_cast<const AttributeStringList *>(info->attributeByName(QStringLiteral("CustomFieldNames")));
-    const auto *values =
-        dynamic_cast<const AttributeStringList *>(info->attributeByName(QStringLiteral("CustomFieldValues")));
-    if (!names)
-        return QString();
-    for (size_t i = 0; i < names->value().size(); ++i) {
-        if (names->value()[i].compare(name, Qt::CaseInsensitive) == 0) {
-            *found = true;
-            return values && i < values->value().size() ? values->value()[i] : QString();
-        }
-    }
-    return QString();
-}
-
 QString sheetScale(const Document *document, const PaperProperties *sheet)
 {
     for (const auto &object : document->objects()) {
@@ -141,7 +122,8 @@ QString sheetSize(const PaperProperties *sheet)
         return QStringLiteral("%1 × %2 mm")
             .arg(QString::number(sheet->widthMm(), 'g', 4), QString::number(sheet->heightMm(), 'g', 4));
     }
-    return PaperProperties::sizeName(size)
+    // A size outside the table has no name here, not "Custom".
+    return (size >= 0 && size < PaperProperties::Custom ? PaperProperties::sizeLabel(size) : QString())
            + (sheet->orientation() == PaperProperties::Landscape ? QStringLiteral(" Landscape")
                                                                  : QStringLiteral(" Portrait"));
 }
@@ -187,7 +169,7 @@ QString resolveRaw(const QString &key, const FieldContext &context, bool *known)
                 return stringAttribute(info, attribute);
         }
         bool found = false;
-        const QString value = customFieldValue(info, rest, &found);
+        const QString value = info ? info->customFieldValue(rest, &found) : QString();
         *known = found;
         return value;
     }

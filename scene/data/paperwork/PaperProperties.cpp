@@ -44,10 +44,10 @@ void PaperProperties::sizeDimensionsMm(int size, double &width, double &height)
     height = kPortrait[size][1];
 }
 
-QString PaperProperties::sizeName(int size)
+QString PaperProperties::sizeLabel(int size)
 {
     static const char *const kNames[Custom] = {"A4", "A3", "A2", "A1", "A0", "Letter", "Legal", "Tabloid"};
-    return size >= 0 && size < Custom ? QString::fromLatin1(kNames[size]) : QString();
+    return QString::fromLatin1(size >= 0 && size < Custom ? kNames[size] : "Custom");
 }
 
 double PaperProperties::widthMm() const

@@ -23,9 +23,9 @@ public:
     // Portrait size of a paper size in mm (0 x 0 for Custom); a value outside
     // the table writes nothing.
     static void sizeDimensionsMm(int size, double &width, double &height);
-    // The name of a standard paper size ("A4" ... "Tabloid"); empty for
-    // Custom and for a value outside the table.
-    static QString sizeName(int size);
+    // The label of a paper size ("A4" ... "Tabloid", "Custom"); a value
+    // outside the table is "Custom" too.
+    static QString sizeLabel(int size);
     // The paper as it stands, in mm; 0 for an unknown size.
     double widthMm() const;
     double heightMm() const;

@@ -7,6 +7,7 @@
 
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -49,9 +50,24 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
     const double tolerance = scale > 1.0 ? 2.0 * scale : 2.0;
 
     const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
+    // A 3D viewport's footprints are in the index: only records near the
+    // point can hold it. 2D records are judged by their objects' bounds.
+    QList<qsizetype> near;
+    if (attachment.is3D) {
+        near = viewport->scopeSpatialCandidates(QRectF(local.x() - kFootprintMargin, local.y() - kFootprintMargin,
+                                                       2 * kFootprintMargin, 2 * kFootprintMargin));
+        std::sort(near.begin(), near.end()); // record order, as ties are decided
+    } else {
+        near.reserve(snapshot.records.size());
+        for (qsizetype i = 0; i < snapshot.records.size(); ++i)
+            near.append(i);
+    }
     const Viewport::ScopeRecord *best = nullptr;
     double bestArea = 0.0;
-    for (const Viewport::ScopeRecord &record : snapshot.records) {
+    for (const qsizetype index : std::as_const(near)) {
+        if (index < 0 || index >= snapshot.records.size())
+            continue;
+        const Viewport::ScopeRecord &record = snapshot.records.at(index);
         const auto *object = qobject_cast<const SceneObject *>(document->objectById(record.objectId));
         if (!object)
             continue;

@@ -71,4 +71,20 @@ void ProjectInfo::setCustomFields(const QList<QPair<QString, QString>> &fields)
     m_customFieldValues.setValue(values);
 }
 
+QString ProjectInfo::customFieldValue(const QString &name, bool *found) const
+{
+    if (found)
+        *found = false;
+    const std::vector<QString> &names = m_customFieldNames.value();
+    const std::vector<QString> &values = m_customFieldValues.value();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
+            return i < values.size() ? values[i] : QString();
+        }
+    }
+    return QString();
+}
+
 } // namespace VRO

@@ -26,6 +26,10 @@ public:
     // Names are trimmed and pairs with an empty name left out; values are
     // kept as typed.
     void setCustomFields(const QList<QPair<QString, QString>> &fields);
+    // The value of the first custom field named so, without regard to case;
+    // empty when none matches or it has no value. `found` tells a field with
+    // an empty value from a missing one.
+    QString customFieldValue(const QString &name, bool *found = nullptr) const;
 
     AttributeLink &defaultTitleBlockLayout() { return m_defaultTitleBlockLayout; }
     const AttributeLink &defaultTitleBlockLayout() const { return m_defaultTitleBlockLayout; }

@@ -586,10 +586,7 @@ bool ScheduleQuery::visibleInViewport(const DocumentObject *object, const Viewpo
         return true;
     if (!object || !viewport->hasCompletedScopeSnapshot())
         return false;
-    const UniqueId id = object->id();
-    const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
-    return std::any_of(snapshot.records.cbegin(), snapshot.records.cend(),
-                       [&](const Viewport::ScopeRecord &record) { return record.objectId == id; });
+    return viewport->scopeRecordIndex(object->id()) >= 0;
 }
 
 ScheduleResult ScheduleQuery::evaluate(const ScheduleObject *schedule, Document *document)

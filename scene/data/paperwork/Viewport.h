@@ -3,6 +3,7 @@
 #include "scene/data/document/UniqueId.h"
 #include "scene/data/drawing/SceneObject2D.h"
 
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 namespace VRO {
 
@@ -23,6 +26,28 @@ public:
     Viewport();
 
     QString typeName() const override;
+    // Rewrites a crop stored as a bare point list ("pts") in the canonical
+    // form; the crop revision stays.
+    void recompute() override;
+    // Scale, DPI (with its render button) and background colour.
+    QList<EditableAttribute> editableAttributes() const override;
+    // The crop's bounding box on the sheet, and its four corners.
+    QRectF worldBounds() const override;
+    QList<QPointF> keyVertices() const override;
+
+    // Grips of the open crop edit; none while no crop edit is open, so
+    // ordinary grip editing never moves a crop. Any grip edit straightens
+    // the outline into a polygon (a spline keeps its kind).
+    QList<EditHandle> editHandles() const override;
+    QList<QLineF> editEdgesLocal() const override;
+    bool moveEditVertex(int index, const QPointF &local) override;
+    bool moveEditEdge(int index, const QPointF &start, const QPointF &end) override;
+    bool insertEditVertex(int index, const QPointF &local) override;
+    bool removeEditVertex(int index) override;
+
+    // Changes the scale and resizes the frame and the stored crop so the
+    // same source region stays shown; a scale not above zero changes nothing.
+    void setScaleRescalingCrop(double scale);
 
     // A new viewport draws no frame stroke over a white background.
     void applyNewViewportDefaults();
@@ -116,16 +141,32 @@ public:
         QList<ScopeRecord> records;
     };
 
-    // The stored crop ("CropShape"), or the Width x Height rectangle when
-    // it is empty or unreadable.
+    // The canonical text of a crop: compact JSON, keys sorted, "version" 2,
+    // "kind" and "closed" true. One text per path, so storing an unchanged
+    // crop writes nothing.
+    static QString encodeCropPath(const CropPath &path);
+    // Reads the canonical form, the point-list form ("pts") and the earlier
+    // forms without "version" ("points" with "bulges", "fitPoints"). Anything
+    // unreadable is an empty rectangle.
+    static CropPath decodeCropPath(const QString &text);
+    // The stored crop ("CropShape"), or the Width x Height rectangle when it
+    // is empty or no JSON object; not validated.
     CropPath cropPath() const;
+    // Whether the stored crop is acceptable (holes never are).
+    bool isCropValid(QString *error = nullptr) const;
     CropPath cropEditPath() const;
+    // The corner points of a crop path: rectangle corners, polyline vertices
+    // (arcs not flattened) or spline fit points.
+    static QList<QPointF> cropCorners(const CropPath &crop);
     // The outline of a crop path, arcs and splines included.
     static QPainterPath cropOutline(const CropPath &crop);
     QRectF cropLocalBoundingRect() const;
     // Pixel size of a render at the DPI (0 or less: the viewport's own).
     QSize capturePixelSize(double dpi = 0.0) const;
     bool isDpiRenderable(double dpi = 0.0) const;
+    // Why a render at the DPI (0 or less: the viewport's own) does not
+    // update by itself.
+    QString dpiSafetyMessage(double dpi = 0.0) const;
     void noteRenderedDpi(double dpi = 0.0);
     void resetDpi();
     double dpi() const { return m_dpi.value(); }
@@ -147,12 +188,20 @@ public:
     // The objects the last completed render drew, with the owners and
     // instances they were drawn for; empty without a snapshot.
     QSet<UniqueId> scopeCandidateIds() const;
+    // The scope index, built on first use after the snapshot text changed and
+    // kept in memory only: record index by object id (the first record of an
+    // id), footprint boxes and a square grid over them.
+    void ensureScopeIndex() const;
+    // The index of the object's record; -1 for a null id or none.
+    int scopeRecordIndex(const UniqueId &id) const;
+    // The object's record, valid until the snapshot text changes; null if none.
+    const ScopeRecord *scopeRecord(const UniqueId &id) const;
     // The bounding box of a record's footprint; all zero for an index out of
     // range or an empty footprint.
     QRectF scopeFootprintAabb(qsizetype index) const;
-    // The indices of the records whose footprint boxes meet the rectangle
-    // (borders included, so a point meets the boxes around it), in record
-    // order. A scan of the records for now.
+    // The records whose boxes share a grid cell with the rectangle, each once,
+    // row by row from the lowest, in first-seen order; every record when
+    // there is no grid. A prefilter: callers test the boxes themselves.
     QList<qsizetype> scopeSpatialCandidates(const QRectF &area) const;
 
     // The camera ray through a sheet point for a "3d" viewport: the crop's
@@ -165,9 +214,12 @@ public:
     };
     CameraRay paperToCameraRay(const QPointF &sheetPoint) const;
 
+    // The corner points of the stored crop: rectangle corners, polyline
+    // vertices (arcs not flattened) or spline fit points; empty without a
+    // crop of its own.
+    QPolygonF cropPolygonLocal() const;
     // Crop editing works on a buffer; the stored crop changes only when a
     // committed outline is accepted.
-    QPolygonF cropPolygonLocal() const;
     bool cropEditActive() const { return m_cropEditActive; }
     void beginCropEdit();
     bool updateCropEdit(const CropPath &path, QString *reason);
@@ -175,12 +227,16 @@ public:
     bool setCropPath(const CropPath &path, QString *error);
     static bool validateCropPath(const CropPath &path, QString *reason);
 
+    // The last DPI whose render fitted the automatic size limit.
     double lastRenderedDpi = 254.0;
     bool visibleIndexBuilt = false;
     bool visibleIndexStale = true;
     bool writingVisibleIds = false;
 
 private:
+    // Validates the grip-edited points as the edit's new outline.
+    bool applyGripEdit(const QList<QPointF> &points);
+
     bool m_cropEditActive = false;
     CropPath m_cropEditBuffer;
     // The last decoded snapshot with the text it came from. The text is held
@@ -197,6 +253,18 @@ private:
     mutable QString m_visibleIdsFrom;
     mutable QSet<UniqueId> m_visibleIds;
     mutable bool m_visibleIdsValid = false;
+    // The scope index and the snapshot text it was built from.
+    mutable bool m_scopeIndexValid = false;
+    mutable QString m_scopeIndexText;
+    mutable QHash<UniqueId, int> m_scopeIndexById;
+    mutable QList<QRectF> m_scopeFootprintBoxes;
+    mutable QRectF m_scopeGridBounds;
+    mutable int m_scopeGridColumns = 0;
+    mutable int m_scopeGridRows = 0;
+    // The cells, row-major from the lowest row: cell k holds the record
+    // indices m_scopeGridEntries[m_scopeGridStarts[k] .. m_scopeGridStarts[k + 1]).
+    mutable std::vector<int> m_scopeGridStarts;
+    mutable std::vector<int> m_scopeGridEntries;
 };
 
 } // namespace VRO

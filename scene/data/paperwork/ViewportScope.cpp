@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 #include <QPolygonF>
 
 #include <glm/geometric.hpp>
@@ -27,8 +28,11 @@ bool sameBuffer(const QString &text, const QString &decodedFrom)
 
 constexpr double kMaxRenderSide = 4096.0;
 constexpr double kUnitsPerInch = 254.0;
-// A stored crop with more points than this is not a crop anyone drew.
-constexpr qsizetype kMaxCropPoints = 100000;
+// A stored crop with more points than this is not a crop anyone drew; its
+// crossing test is quadratic, so a hostile text must not reach it.
+constexpr qsizetype kMaxCropPoints = 20000;
+// The most points one snapshot footprint may hold.
+constexpr qsizetype kMaxFootprintPoints = 100000;
 
 bool finitePoint(const QPointF &p)
 {
@@ -39,7 +43,7 @@ bool finitePoint(const QPointF &p)
 bool readPoints(const QJsonValue &value, QList<QPointF> &out)
 {
     const QJsonArray array = value.toArray();
-    if (array.size() > kMaxCropPoints)
+    if (array.size() > kMaxFootprintPoints)
         return false;
     for (const QJsonValue &entry : array) {
         const QJsonArray pair = entry.toArray();
@@ -51,17 +55,6 @@ bool readPoints(const QJsonValue &value, QList<QPointF> &out)
         out.append(p);
     }
     return true;
-}
-
-QPointF readPoint(const QJsonValue &value)
-{
-    const QJsonArray array = value.toArray();
-    if (array.size() == 2 && array.at(0).isDouble() && array.at(1).isDouble()) {
-        const QPointF p(array.at(0).toDouble(), array.at(1).toDouble());
-        if (finitePoint(p))
-            return p;
-    }
-    return QPointF();
 }
 
 QJsonArray pointsJson(const QList<QPointF> &points)
@@ -83,26 +76,157 @@ std::vector<QPointF> toVector(const QList<QPointF> &points)
 constexpr double kFieldOfViewDeg = 45.0;
 constexpr double kPi = 3.14159265358979323846;
 
-bool allFinite(const QList<QPointF> &points)
+} // namespace
+
+namespace {
+
+// A point of a crop text: the first two entries of an array, non-numbers as
+// 0; anything else is the origin.
+QPointF pointValue(const QJsonValue &value)
 {
-    for (const QPointF &p : points)
-        if (!finitePoint(p))
-            return false;
+    const QJsonArray array = value.toArray();
+    if (array.size() < 2)
+        return QPointF();
+    const QPointF p(array.at(0).toDouble(0.0), array.at(1).toDouble(0.0));
+    return finitePoint(p) ? p : QPointF();
+}
+
+QJsonArray pointArray(const QPointF &p)
+{
+    return QJsonArray{p.x(), p.y()};
+}
+
+// Point arrays of a crop text; false for one no crop anyone drew could have.
+bool readCropPoints(const QJsonValue &value, QList<QPointF> &out)
+{
+    const QJsonArray array = value.toArray();
+    if (array.size() > kMaxCropPoints)
+        return false;
+    out.reserve(array.size());
+    for (const QJsonValue &entry : array)
+        out.append(pointValue(entry));
     return true;
 }
 
-double polygonArea(const QList<QPointF> &points)
+Viewport::CropPath decodeCropObject(const QJsonObject &o)
 {
-    double twice = 0.0;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const QPointF &a = points.at(i);
-        const QPointF &b = points.at((i + 1) % points.size());
-        twice += a.x() * b.y() - b.x() * a.y();
+    Viewport::CropPath crop;
+    auto readBulges = [&crop](const QJsonValue &value) {
+        const QJsonArray bulges = value.toArray();
+        if (bulges.size() > kMaxCropPoints)
+            return false;
+        for (const QJsonValue &b : bulges)
+            crop.bulges.append(b.toDouble(0.0));
+        return true;
+    };
+    const QJsonArray pts = o.value(QStringLiteral("pts")).toArray();
+    if (!pts.isEmpty()) {
+        crop.kind = 1;
+        // Earlier documents kept arcs beside a point list.
+        if (!readCropPoints(pts, crop.points) || !readBulges(o.value(QStringLiteral("bulges"))))
+            return Viewport::CropPath();
+        return crop;
     }
-    return std::abs(twice) / 2.0;
+    const QString kind = o.value(QStringLiteral("kind")).toString();
+    if (kind.compare(QLatin1String("polyline"), Qt::CaseInsensitive) == 0)
+        crop.kind = 1;
+    else if (kind.compare(QLatin1String("spline"), Qt::CaseInsensitive) == 0)
+        crop.kind = 2;
+    else if (!o.contains(QStringLiteral("kind")) && o.contains(QStringLiteral("fitPoints")))
+        crop.kind = 2; // written before texts named their kind
+    else if (!o.contains(QStringLiteral("kind")) && o.contains(QStringLiteral("points")))
+        crop.kind = 1;
+    if (crop.kind == 0) {
+        crop.width = o.value(QStringLiteral("width")).toDouble(0.0);
+        crop.height = o.value(QStringLiteral("height")).toDouble(0.0);
+        return crop;
+    }
+    if (crop.kind == 1) {
+        if (!readCropPoints(o.value(QStringLiteral("points")), crop.points)
+            || !readBulges(o.value(QStringLiteral("bulges"))))
+            return Viewport::CropPath();
+        return crop;
+    }
+    if (!readCropPoints(o.value(QStringLiteral("fitPoints")), crop.fitPoints))
+        return Viewport::CropPath();
+    crop.beginTangent = pointValue(o.value(QStringLiteral("beginTangent")));
+    crop.endTangent = pointValue(o.value(QStringLiteral("endTangent")));
+    return crop;
+}
+
+double cross(const QPointF &u, const QPointF &v)
+{
+    return u.x() * v.y() - u.y() * v.x();
+}
+
+constexpr double kCropTolerance = 1e-7;
+
+bool liesOn(const QPointF &p, const QPointF &s0, const QPointF &s1)
+{
+    const double e = kCropTolerance;
+    return p.x() >= std::min(s0.x(), s1.x()) - e && p.x() <= std::max(s0.x(), s1.x()) + e
+           && p.y() >= std::min(s0.y(), s1.y()) - e && p.y() <= std::max(s0.y(), s1.y()) + e
+           && std::abs(cross(s1 - s0, p - s0)) < e;
+}
+
+bool edgesTouch(const QPointF &a0, const QPointF &a1, const QPointF &b0, const QPointF &b1)
+{
+    const double e = kCropTolerance;
+    const double d1 = cross(a1 - a0, b0 - a0), d2 = cross(a1 - a0, b1 - a0);
+    const double d3 = cross(b1 - b0, a0 - b0), d4 = cross(b1 - b0, a1 - b0);
+    auto opposite = [e](double p, double q) { return (p > e && q < -e) || (p < -e && q > e); };
+    if (opposite(d1, d2) && opposite(d3, d4))
+        return true;
+    return (std::abs(d1) < e && liesOn(b0, a0, a1)) || (std::abs(d2) < e && liesOn(b1, a0, a1))
+           || (std::abs(d3) < e && liesOn(a0, b0, b1)) || (std::abs(d4) < e && liesOn(a1, b0, b1));
 }
 
 } // namespace
+
+QList<QPointF> Viewport::cropCorners(const CropPath &crop)
+{
+    if (crop.kind == 1)
+        return crop.points;
+    if (crop.kind == 2)
+        return crop.fitPoints;
+    const double w = crop.width / 2.0, h = crop.height / 2.0;
+    return {QPointF(-w, -h), QPointF(w, -h), QPointF(w, h), QPointF(-w, h)};
+}
+
+QString Viewport::encodeCropPath(const CropPath &path)
+{
+    QJsonObject o{{QStringLiteral("version"), 2}, {QStringLiteral("closed"), true}};
+    auto points = [](const QList<QPointF> &list) {
+        QJsonArray array;
+        for (const QPointF &p : list)
+            array.append(pointArray(p));
+        return array;
+    };
+    if (path.kind == 1) {
+        o.insert(QStringLiteral("kind"), QStringLiteral("polyline"));
+        o.insert(QStringLiteral("points"), points(path.points));
+        QJsonArray bulges;
+        for (double b : path.bulges)
+            bulges.append(std::isfinite(b) ? b : 0.0);
+        o.insert(QStringLiteral("bulges"), bulges);
+    } else if (path.kind == 2) {
+        o.insert(QStringLiteral("kind"), QStringLiteral("spline"));
+        o.insert(QStringLiteral("fitPoints"), points(path.fitPoints));
+        o.insert(QStringLiteral("beginTangent"), pointArray(path.beginTangent));
+        o.insert(QStringLiteral("endTangent"), pointArray(path.endTangent));
+    } else {
+        o.insert(QStringLiteral("kind"), QStringLiteral("rectangle"));
+        o.insert(QStringLiteral("width"), path.width);
+        o.insert(QStringLiteral("height"), path.height);
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+Viewport::CropPath Viewport::decodeCropPath(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    return doc.isObject() ? decodeCropObject(doc.object()) : CropPath();
+}
 
 Viewport::CropPath Viewport::cropPath() const
 {
@@ -113,30 +237,24 @@ Viewport::CropPath Viewport::cropPath() const
     const QString &text = m_cropShape.value();
     if (text.isEmpty())
         return rectangle;
+    // A damaged text keeps the frame rather than shrinking the viewport to
+    // nothing.
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return rectangle;
-    const QJsonObject o = doc.object();
-    CropPath crop;
-    if (o.contains(QStringLiteral("fitPoints"))) {
-        crop.kind = 2;
-        if (!readPoints(o.value(QStringLiteral("fitPoints")), crop.fitPoints) || crop.fitPoints.isEmpty())
-            return rectangle;
-        crop.beginTangent = readPoint(o.value(QStringLiteral("beginTangent")));
-        crop.endTangent = readPoint(o.value(QStringLiteral("endTangent")));
-        return crop;
+    return doc.isObject() ? decodeCropObject(doc.object()) : rectangle;
+}
+
+bool Viewport::isCropValid(QString *error) const
+{
+    const QString &text = m_cropShape.value();
+    if (text.isEmpty())
+        return true;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (doc.isObject() && !doc.object().value(QStringLiteral("holes")).toArray().isEmpty()) {
+        if (error)
+            *error = QObject::tr("Crop holes are not supported.");
+        return false;
     }
-    const QJsonValue points = o.contains(QStringLiteral("pts")) ? o.value(QStringLiteral("pts"))
-                                                                 : o.value(QStringLiteral("points"));
-    if (!readPoints(points, crop.points) || crop.points.size() < 3)
-        return rectangle;
-    crop.kind = 1;
-    const QJsonArray bulges = o.value(QStringLiteral("bulges")).toArray();
-    for (qsizetype i = 0; i < bulges.size() && i < crop.points.size(); ++i) {
-        const double b = bulges.at(i).toDouble(0.0);
-        crop.bulges.append(std::isfinite(b) ? b : 0.0);
-    }
-    return crop;
+    return validateCropPath(cropPath(), error);
 }
 
 Viewport::CropPath Viewport::cropEditPath() const
@@ -179,10 +297,21 @@ QPainterPath Viewport::cropOutline(const CropPath &crop)
 
 QRectF Viewport::cropLocalBoundingRect() const
 {
+    if (!m_cropEditActive && m_cropShape.value().isEmpty())
+        return QRectF(-m_width.value() / 2.0, -m_height.value() / 2.0, m_width.value(), m_height.value());
     const CropPath crop = cropEditPath();
-    if (crop.kind == 0)
-        return QRectF(-crop.width / 2.0, -crop.height / 2.0, crop.width, crop.height);
-    return cropOutline(crop).boundingRect();
+    if (crop.kind == 0 || (crop.kind == 1 && crop.points.size() < 2)) {
+        const QList<QPointF> corners = cropCorners(crop);
+        if (corners.isEmpty())
+            return QRectF(0.0, 0.0, 0.0, 0.0);
+        return QPolygonF(corners).boundingRect();
+    }
+    // Arcs and spline spans from the outline the viewport is drawn with, so
+    // the frame, the render and the mappings agree.
+    const QPainterPath outline = cropOutline(crop);
+    if (outline.elementCount() < 2)
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    return outline.boundingRect();
 }
 
 QSize Viewport::capturePixelSize(double dpi) const
@@ -206,6 +335,17 @@ bool Viewport::isDpiRenderable(double dpi) const
     return size.width() <= kMaxRenderSide && size.height() <= kMaxRenderSide;
 }
 
+QString Viewport::dpiSafetyMessage(double dpi) const
+{
+    const QSize size = capturePixelSize(dpi);
+    return QObject::tr("This viewport is too large to update automatically (%1 \u00d7 %2 px; the limit is %3 px per "
+                       "side). Click Render to update it now \u2014 large renders can be slow. To get automatic updates "
+                       "back, lower the DPI or make the viewport smaller.")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(int(kMaxRenderSide));
+}
+
 void Viewport::noteRenderedDpi(double dpi)
 {
     const double d = dpi > 0.0 ? dpi : m_dpi.value();
@@ -220,11 +360,12 @@ void Viewport::resetDpi()
 
 QRectF Viewport::sourceWorldRect() const
 {
+    // The crop box as paperToSourceWorld maps it: the local origin shows the
+    // source centre, so a crop moved off the origin shows source off it too.
     const double s = m_sourceScale.value() > 0.0 ? m_sourceScale.value() : 1.0;
     const QRectF crop = cropLocalBoundingRect();
     const glm::dvec3 &c = m_sourceCenter.value();
-    const QSizeF size(crop.width() * s, crop.height() * s);
-    return QRectF(c.x - size.width() / 2.0, c.y - size.height() / 2.0, size.width(), size.height());
+    return QRectF(c.x + s * crop.x(), c.y + s * crop.y(), s * crop.width(), s * crop.height());
 }
 
 QPointF Viewport::sourceToPaperWorld(const QPointF &source) const
@@ -357,29 +498,6 @@ const QSet<UniqueId> &Viewport::decodedVisibleIds() const
     return m_visibleIds;
 }
 
-QRectF Viewport::scopeFootprintAabb(qsizetype index) const
-{
-    const QList<ScopeRecord> &records = decodedScopeSnapshot().records;
-    if (index < 0 || index >= records.size() || records[index].footprint.isEmpty())
-        return {};
-    return QPolygonF(records[index].footprint).boundingRect();
-}
-
-QList<qsizetype> Viewport::scopeSpatialCandidates(const QRectF &area) const
-{
-    const QRectF a = area.normalized();
-    QList<qsizetype> hits;
-    const QList<ScopeRecord> &records = decodedScopeSnapshot().records;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records[i].footprint.isEmpty())
-            continue;
-        const QRectF box = QPolygonF(records[i].footprint).boundingRect();
-        if (box.left() <= a.right() && a.left() <= box.right() && box.top() <= a.bottom() && a.top() <= box.bottom())
-            hits.append(i);
-    }
-    return hits;
-}
-
 bool Viewport::scopeContains(const UniqueId &id) const
 {
     return !id.isNull() && hasCompletedScopeSnapshot() && decodedVisibleIds().contains(id);
@@ -433,10 +551,9 @@ Viewport::CameraRay Viewport::paperToCameraRay(const QPointF &sheetPoint) const
 
 QPolygonF Viewport::cropPolygonLocal() const
 {
-    const CropPath crop = cropEditPath();
-    if (crop.kind == 0)
+    if (m_cropShape.value().isEmpty())
         return {};
-    return cropOutline(crop).toFillPolygon();
+    return QPolygonF(cropCorners(cropPath()));
 }
 
 bool Viewport::validateCropPath(const CropPath &path, QString *reason)
@@ -446,30 +563,43 @@ bool Viewport::validateCropPath(const CropPath &path, QString *reason)
             *reason = text;
         return false;
     };
-    switch (path.kind) {
-    case 0:
+    if (path.kind != 1 && path.kind != 2) {
         if (!(path.width > 0.0) || !(path.height > 0.0) || !std::isfinite(path.width) || !std::isfinite(path.height))
-            return refuse(QObject::tr("The crop rectangle must have a positive width and height"));
+            return refuse(QObject::tr("Crop rectangle must have positive size."));
         return true;
-    case 1:
-        if (path.points.size() < 3 || path.points.size() > kMaxCropPoints)
-            return refuse(QObject::tr("A crop outline needs at least three points"));
-        if (!allFinite(path.points))
-            return refuse(QObject::tr("The crop outline has an invalid point"));
-        if (!(polygonArea(path.points) > 0.0))
-            return refuse(QObject::tr("The crop outline encloses no area"));
-        return true;
-    case 2:
-        if (path.fitPoints.size() < 3 || path.fitPoints.size() > kMaxCropPoints)
-            return refuse(QObject::tr("A crop outline needs at least three points"));
-        if (!allFinite(path.fitPoints) || !finitePoint(path.beginTangent) || !finitePoint(path.endTangent))
-            return refuse(QObject::tr("The crop outline has an invalid point"));
-        if (!(polygonArea(path.fitPoints) > 0.0))
-            return refuse(QObject::tr("The crop outline encloses no area"));
-        return true;
-    default:
-        return refuse(QObject::tr("Unknown crop shape"));
     }
+    const QList<QPointF> &points = path.kind == 1 ? path.points : path.fitPoints;
+    const qsizetype n = points.size();
+    if (n < 3)
+        return refuse(QObject::tr("Crop must be one closed path with at least three points."));
+    // The edge test below is quadratic; no drawn crop comes near this.
+    if (n > kMaxCropPoints)
+        return refuse(QObject::tr("Crop has too many points."));
+    if (path.kind == 2 && (!finitePoint(path.beginTangent) || !finitePoint(path.endTangent)))
+        return refuse(QObject::tr("Crop contains a degenerate segment."));
+    double twice = 0.0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &p = points.at(i);
+        const QPointF &q = points.at((i + 1) % n);
+        if (!finitePoint(p) || (std::abs(p.x() - q.x()) < kCropTolerance && std::abs(p.y() - q.y()) < kCropTolerance))
+            return refuse(QObject::tr("Crop contains a degenerate segment."));
+        twice += p.x() * q.y() - p.y() * q.x();
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &a0 = points.at(i);
+        const QPointF &a1 = points.at((i + 1) % n);
+        for (qsizetype k = i + 2; k < n; ++k) {
+            if (i == 0 && k == n - 1)
+                continue; // the closing edge shares the first vertex
+            if (edgesTouch(a0, a1, points.at(k), points.at((k + 1) % n)))
+                return refuse(QObject::tr("Crop path self-intersects."));
+        }
+    }
+    // After the crossing test: a bow tie's lobes cancel to no area, and it
+    // is refused for what it is.
+    if (!(std::abs(twice) >= kCropTolerance))
+        return refuse(QObject::tr("Crop has no non-zero winding area."));
+    return true;
 }
 
 void Viewport::beginCropEdit()
@@ -515,34 +645,96 @@ bool Viewport::setCropPath(const CropPath &path, QString *error)
 {
     if (!validateCropPath(path, error))
         return false;
-    QString text;
-    bool changed = false;
-    if (path.kind == 0) {
-        changed = path.width != m_width.value() || path.height != m_height.value();
-        m_width.setValue(path.width);
-        m_height.setValue(path.height);
-    } else if (path.kind == 1) {
-        QJsonObject o;
-        o.insert(QStringLiteral("points"), pointsJson(path.points));
-        QJsonArray bulges;
-        for (double b : path.bulges)
-            bulges.append(std::isfinite(b) ? b : 0.0);
-        o.insert(QStringLiteral("bulges"), bulges);
-        text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    } else {
-        QJsonObject o;
-        o.insert(QStringLiteral("fitPoints"), pointsJson(path.fitPoints));
-        o.insert(QStringLiteral("beginTangent"), QJsonArray{path.beginTangent.x(), path.beginTangent.y()});
-        o.insert(QStringLiteral("endTangent"), QJsonArray{path.endTangent.x(), path.endTangent.y()});
-        text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
-    if (text != m_cropShape.value()) {
-        m_cropShape.setValue(text);
-        changed = true;
-    }
-    if (changed)
-        m_cropRevision.setValue(m_cropRevision.value() + 1);
+    const QString text = encodeCropPath(path);
+    const QString &stored = m_cropShape.value();
+    // The frame rectangle is the crop a viewport without one already has.
+    const bool frame = stored.isEmpty() && path.kind != 1 && path.kind != 2 && path.width == m_width.value()
+                       && path.height == m_height.value();
+    if (text == stored || frame)
+        return true;
+    m_cropShape.setValue(text);
+    m_cropRevision.setValue(m_cropRevision.value() + 1);
     return true;
+}
+
+QList<SceneObject2D::EditHandle> Viewport::editHandles() const
+{
+    QList<EditHandle> handles;
+    if (!m_cropEditActive)
+        return handles;
+    const QList<QPointF> points = cropCorners(m_cropEditBuffer);
+    for (qsizetype i = 0; i < points.size(); ++i)
+        handles.append(EditHandle{int(i), points.at(i), points.size() > 3});
+    return handles;
+}
+
+QList<QLineF> Viewport::editEdgesLocal() const
+{
+    QList<QLineF> edges;
+    const QList<EditHandle> handles = editHandles();
+    for (qsizetype i = 0; i < handles.size(); ++i)
+        edges.append(QLineF(handles.at(i).position, handles.at((i + 1) % handles.size()).position));
+    return edges;
+}
+
+bool Viewport::applyGripEdit(const QList<QPointF> &points)
+{
+    CropPath candidate = m_cropEditBuffer;
+    if (candidate.kind == 2) {
+        candidate.fitPoints = points;
+    } else {
+        candidate.kind = 1;
+        candidate.points = points;
+        candidate.bulges.clear();
+    }
+    candidate.width = 0.0;
+    candidate.height = 0.0;
+    QString why;
+    if (!validateCropPath(candidate, &why)) {
+        if (!why.isEmpty())
+            Q_EMIT cropEditRejected(why);
+        return false;
+    }
+    m_cropEditBuffer = candidate;
+    Q_EMIT cropEditChanged();
+    return true;
+}
+
+bool Viewport::moveEditVertex(int index, const QPointF &local)
+{
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
+    if (index < 0 || index >= points.size())
+        return false;
+    points[index] = local;
+    return applyGripEdit(points);
+}
+
+bool Viewport::moveEditEdge(int index, const QPointF &start, const QPointF &end)
+{
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
+    if (index < 0 || index >= points.size())
+        return false;
+    points[index] = start;
+    points[(index + 1) % points.size()] = end;
+    return applyGripEdit(points);
+}
+
+bool Viewport::insertEditVertex(int index, const QPointF &local)
+{
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
+    if (index < 0 || index >= points.size())
+        return false;
+    points.insert(index + 1, local);
+    return applyGripEdit(points);
+}
+
+bool Viewport::removeEditVertex(int index)
+{
+    QList<QPointF> points = m_cropEditActive ? cropCorners(m_cropEditBuffer) : QList<QPointF>();
+    if (index < 0 || index >= points.size() || points.size() <= 3)
+        return false;
+    points.removeAt(index);
+    return applyGripEdit(points);
 }
 
 QSet<UniqueId> Viewport::scopeCandidateIds() const

@@ -107,13 +107,7 @@ bool scopeReady(const Viewport *viewport)
 
 bool shows(const Viewport *viewport, const UniqueId &id)
 {
-    if (!scopeReady(viewport) || id.isNull())
-        return false;
-    for (const Viewport::ScopeRecord &record : viewport->scopeSnapshot().records) {
-        if (record.objectId == id)
-            return true;
-    }
-    return false;
+    return scopeReady(viewport) && viewport->scopeRecordIndex(id) >= 0;
 }
 
 std::optional<QPointF> projectPoint(const Viewport *viewport, const glm::dvec3 &point)
@@ -158,7 +152,10 @@ QList<UniqueId> objectsAt(const Viewport *viewport, const QPointF &sheetPoint, d
         UniqueId id;
     };
     QList<Hit> hits;
-    for (const qsizetype index : viewport->scopeSpatialCandidates(QRectF(q.x() - t, q.y() - t, 2 * t, 2 * t))) {
+    // In record order, so objects of equal weight keep their order.
+    QList<qsizetype> candidates = viewport->scopeSpatialCandidates(QRectF(q.x() - t, q.y() - t, 2 * t, 2 * t));
+    std::sort(candidates.begin(), candidates.end());
+    for (const qsizetype index : std::as_const(candidates)) {
         if (index < 0 || index >= records.size() || records[index].objectId.isNull()
             || records[index].footprint.isEmpty())
             continue;

@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -380,6 +382,87 @@ TEST_F(SheetsPanelTest, ListsTheSheetsAndSendsEditsThroughTheControls)
     EXPECT_TRUE(test::waitUntil([&] { return list->count() == 2 && list->item(0)->text() == "Truss plot"; }, 2000));
     EXPECT_FALSE(panel.capturePicture()); // no canvas shows the sheet
     EXPECT_TRUE(panel.cachedPicture(first).isNull());
+}
+
+TEST_F(SheetsPanelTest, HeaderButtonsCarryThemedIconsAndAddAndRemoveThroughTheControls)
+{
+    addSheets(1);
+    panel.setSheetControls(&bar);
+    for (QToolButton *button : {panel.addSheetButton(), panel.removeSheetButton()}) {
+        EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        EXPECT_TRUE(button->text().isEmpty());
+    }
+    panel.addSheetButton()->click();
+    ASSERT_TRUE(listed(2));
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Add Sheet"));
+    // Remove is offered once the panel lists more than one sheet.
+    ASSERT_TRUE(test::waitUntil([&] { return panel.removeSheetButton()->isEnabled(); }, 2000));
+    panel.removeSheetButton()->click();
+    ASSERT_TRUE(listed(1));
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Remove Sheet"));
+}
+
+TEST_F(SheetsPanelTest, ContextMenuOffersWhatTheClickedPlaceAllowsAndActsOnTheClickedSheet)
+{
+    addSheets(2);
+    panel.setSheetControls(&bar);
+    panel.resize(420, 420);
+    panel.show();
+    QListWidget *list = panel.listWidget();
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2; }, 2000));
+    PaperProperties *second = bar.sheetList().at(1);
+
+    // Opens the menu at `pos`, notes which actions it enables and picks `pick`.
+    auto runMenu = [&](QPoint pos, const QString &pick) {
+        QStringList enabled;
+        const bool shown = test::answerPopup<QMenu>(
+            [&](QMenu *menu) {
+                QAction *chosen = nullptr;
+                for (QAction *action : menu->actions()) {
+                    if (!action->isSeparator() && action->isEnabled())
+                        enabled << action->text();
+                    if (action->text() == pick)
+                        chosen = action;
+                }
+                // A menu that ignores the click must not keep exec() waiting.
+                QTimer::singleShot(2000, menu, &QMenu::close);
+                if (chosen && chosen->isEnabled())
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+                else
+                    menu->close();
+            },
+            [&] { emit list->customContextMenuRequested(pos); });
+        EXPECT_TRUE(shown);
+        return enabled;
+    };
+    const QPoint onSecond = list->visualItemRect(list->item(1)).center();
+    const QPoint empty = list->viewport()->rect().bottomRight() - QPoint(4, 4);
+    ASSERT_EQ(list->itemAt(empty), nullptr);
+    ASSERT_EQ(list->itemAt(onSecond), list->item(1));
+
+    const QStringList all{"Rename", "Add Sheet", "Remove Sheet"};
+    EXPECT_EQ(runMenu(empty, QString()), QStringList{"Add Sheet"});
+    EXPECT_EQ(runMenu(onSecond, QStringLiteral("Rename")), all);
+    QLineEdit *editor = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (editor = list->viewport()->findChild<QLineEdit *>()) != nullptr; }, 2000));
+    if (editor)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(second->label(), QStringLiteral("Sheet 2"));
+    list->setCurrentRow(0);
+    ASSERT_NE(bar.activeSheet(), second);
+
+    // Remove takes the sheet that was clicked, not the active one.
+    EXPECT_EQ(runMenu(list->visualItemRect(list->item(1)).center(), QStringLiteral("Remove Sheet")), all);
+    ASSERT_TRUE(listed(1));
+    EXPECT_FALSE(PaperProperties::all(&doc).contains(second));
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Remove Sheet"));
+
+    // The last sheet cannot be removed; Add still can be chosen.
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 1; }, 2000));
+    EXPECT_EQ(runMenu(list->visualItemRect(list->item(0)).center(), QStringLiteral("Add Sheet")),
+              (QStringList{"Rename", "Add Sheet"}));
+    EXPECT_TRUE(listed(2));
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Add Sheet"));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace VRO;
@@ -225,6 +226,43 @@ TEST_F(ViewportProviderTest, ARenderShowsTheModelIndexesItAndIsStored)
                       << actual.toStdString();
     }
     Q_UNUSED(outside);
+}
+
+TEST_F(ViewportProviderTest, AMovedCropEdgeShowsTheSourceUnderEverySheetPointAtThatPoint)
+{
+    // The right crop edge dragged in to x = 500: the crop box is no longer
+    // centred on the local origin, which shows the source centre.
+    Viewport *v = viewport();
+    Viewport::CropPath crop;
+    crop.kind = 1;
+    crop.points = {QPointF(-1000, -750), QPointF(500, -750), QPointF(500, 750), QPointF(-1000, 750)};
+    ASSERT_TRUE(v->setCropPath(crop, nullptr));
+    const struct
+    {
+        QPointF sheet;
+        quint32 fill;
+    } marks[] = {{QPointF(-600, 0), 0xFFD02020u}, {QPointF(200, 300), 0xFF20A040u}, {QPointF(-900, -650), 0xFF2040D0u}};
+    for (const auto &mark : marks) {
+        // 200 sheet units square, unstroked, centred where the mark belongs.
+        const QPointF q = v->paperToSourceWorld(mark.sheet);
+        rectangle(QRectF(q.x() - 1000, q.y() - 1000, 2000, 2000), mark.fill)->appearance().strokeWidth.setValue(0);
+    }
+    ViewportViewProvider *p = provider(v);
+    ASSERT_NE(p, nullptr);
+    p->renderNow();
+    ASSERT_TRUE(p->hasRender());
+    const QSet<UniqueId> onSheet{v->id()};
+    // 10 sheet units to the pixel, rows running with y.
+    const QRectF area(-1100, -850, 2200, 1700);
+    const QImage sheet = h.renderer.rasterize(area, QSize(220, 170), Qt::white, &onSheet);
+    for (const auto &mark : marks) {
+        SCOPED_TRACE(mark.sheet.x());
+        const QPoint at(int((mark.sheet.x() - area.left()) / 10), int((mark.sheet.y() - area.top()) / 10));
+        const QColor got = sheet.pixelColor(at);
+        const QColor want = QColor::fromRgba(mark.fill);
+        EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) + std::abs(got.blue() - want.blue()), 60)
+            << "drawn " << got.name().toStdString() << " where " << want.name().toStdString() << " belongs";
+    }
 }
 
 TEST_F(ViewportProviderTest, SourceChangesReRenderExactlyTheViewportsThatShowThem)

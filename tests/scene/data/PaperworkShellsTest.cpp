@@ -55,7 +55,7 @@ TEST(PaperPropertiesTest, SizeTableLeavesOutputsForUnknownSizes)
     EXPECT_EQ(height, 0.0);
 }
 
-TEST(PaperPropertiesTest, SizeNamesCoverTheStandardSizesOnly)
+TEST(PaperPropertiesTest, SizeLabelsNameEverySizeAndCallAnythingElseCustom)
 {
     const struct
     {
@@ -63,11 +63,11 @@ TEST(PaperPropertiesTest, SizeNamesCoverTheStandardSizesOnly)
         const char *name;
     } cases[] = {
         {PaperProperties::A4, "A4"},       {PaperProperties::A0, "A0"},       {PaperProperties::Letter, "Letter"},
-        {PaperProperties::Legal, "Legal"}, {PaperProperties::Tabloid, "Tabloid"}, {PaperProperties::Custom, ""},
-        {-1, ""},                          {42, ""},
+        {PaperProperties::Legal, "Legal"}, {PaperProperties::Tabloid, "Tabloid"}, {PaperProperties::Custom, "Custom"},
+        {-1, "Custom"},                    {9, "Custom"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PaperProperties::sizeName(c.size), QString::fromLatin1(c.name)) << c.size;
+        EXPECT_EQ(PaperProperties::sizeLabel(c.size), QString::fromLatin1(c.name)) << c.size;
 }
 
 TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
@@ -86,6 +86,38 @@ TEST(PaperPropertiesTest, SheetsAndProjectInfoAreFoundInDocumentOrder)
     EXPECT_EQ(PaperProperties::find(&doc), first);
     EXPECT_EQ(PaperProperties::all(&doc), (QList<PaperProperties *>{first, second}));
     EXPECT_EQ(ProjectInfo::find(&doc), info);
+}
+
+TEST(ProjectInfoTest, CustomFieldValueFindsTheFirstNameInAnyCaseAndToleratesShortValueLists)
+{
+    ProjectInfo info;
+    info.setCustomFields({{QStringLiteral("  Tour "), QStringLiteral(" Spring ")},
+                          {QStringLiteral("   "), QStringLiteral("dropped")},
+                          {QStringLiteral("Tour"), QStringLiteral("Autumn")}});
+    EXPECT_EQ(info.customFields(), (QList<QPair<QString, QString>>{{QStringLiteral("Tour"), QStringLiteral(" Spring ")},
+                                                                   {QStringLiteral("Tour"), QStringLiteral("Autumn")}}));
+    auto *values = dynamic_cast<AttributeStringList *>(info.attributeByName(QStringLiteral("CustomFieldValues")));
+    auto *names = dynamic_cast<AttributeStringList *>(info.attributeByName(QStringLiteral("CustomFieldNames")));
+    ASSERT_TRUE(values && names);
+    const struct
+    {
+        std::vector<QString> names, values;
+        const char *asked;
+        const char *value;
+        bool found;
+    } cases[] = {
+        {{"Tour"}, {" Spring "}, "tOUR", " Spring ", true},
+        {{"Tour", "Crew"}, {"Spring"}, "crew", "", true},
+        {{"Tour"}, {"Spring", "extra"}, "extra", "", false},
+        {{}, {}, "Tour", "", false},
+    };
+    for (const auto &c : cases) {
+        names->setValue(c.names);
+        values->setValue(c.values);
+        bool found = !c.found;
+        EXPECT_EQ(info.customFieldValue(QString::fromLatin1(c.asked), &found), QString::fromLatin1(c.value)) << c.asked;
+        EXPECT_EQ(found, c.found) << c.asked;
+    }
 }
 
 TEST(PaperPropertiesTest, TitleBlockFollowsTheSheetsLayout)

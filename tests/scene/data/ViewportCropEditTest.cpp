@@ -95,7 +95,7 @@ TEST(ViewportCropEdit, TheBufferIsStoredOnlyOnCommit)
     ASSERT_TRUE(f.viewport->updateCropEdit(polyline(tri), nullptr));
     EXPECT_EQ(f.viewport->cropEditPath().points, tri);
     EXPECT_EQ(f.viewport->cropPath().kind, 0);
-    EXPECT_EQ(f.viewport->cropPolygonLocal().size(), 4); // closed polygon
+    EXPECT_TRUE(f.viewport->cropPolygonLocal().isEmpty()) << "the stored crop is still the frame";
     QString reason;
     EXPECT_FALSE(f.viewport->updateCropEdit(polyline({{0, 0}, {1, 0}}), &reason));
     EXPECT_EQ(rejected, 1);
