@@ -24,6 +24,12 @@ namespace VRO {
 
 namespace {
 
+// Conversions are whole processes: more than this at once only thrashes, and
+// a value from the command line must never reach the arithmetic below unbounded.
+constexpr int kMaxJobs = 64;
+// As the interactive importers allow.
+constexpr qint64 kMaxGdtfBytes = 512ll << 20;
+
 struct Note
 {
     QString file;
@@ -199,7 +205,8 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     out << "Importing " << files.size() << " GDTF file(s) into " << store.path() << "\n";
     out.flush();
     if (jobs < 1)
-        jobs = std::max(1, QThread::idealThreadCount());
+        jobs = QThread::idealThreadCount();
+    jobs = std::clamp(jobs, 1, kMaxJobs);
     const bool converter = !BalsamConverter::executablePath().isEmpty();
     if (!converter)
         err << QStringLiteral("WARNING: balsam not found \u2014 3D meshes will NOT be pre-converted; fixtures still "
@@ -228,7 +235,12 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             err << "  FAIL " << name << ": unreadable\n";
             continue;
         }
-        const QByteArray bytes = file.readAll();
+        if (file.size() > kMaxGdtfBytes) {
+            failures << Note{path, QStringLiteral("too large (over %1 MB)").arg(kMaxGdtfBytes >> 20)};
+            err << "  FAIL " << name << ": too large\n";
+            continue;
+        }
+        const QByteArray bytes = file.read(kMaxGdtfBytes + 1);
         file.close();
         if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             skipped << Note{path, QStringLiteral("not a .gdtf file")};

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
@@ -186,6 +188,38 @@ TEST_F(GdtfLibraryTest, BatchExitCodes)
     r = batch(other, dbPath());
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP one.zip: not a .gdtf file\n")));
+}
+
+// Values from the command line and files from a share are bounded before
+// anything is computed from them or read into memory.
+TEST_F(GdtfLibraryTest, BatchBoundsJobsAndFileSizes)
+{
+    const QString folder = dir.path() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/head.gdtf"), gdtfFixture("head.gdtf"));
+    struct Case
+    {
+        int jobs;
+        const char *line;
+    };
+    const Case cases[] = {{1500000000, "up to 64 parallel job(s)"},
+                          {std::numeric_limits<int>::max(), "up to 64 parallel job(s)"},
+                          {3, "up to 3 parallel job(s)"}};
+    for (const Case &c : cases) {
+        QFile::remove(dbPath());
+        const Run r = batch(folder, dbPath(), c.jobs);
+        EXPECT_EQ(r.code, 0) << c.jobs << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.line))) << c.jobs << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String("  OK   "))) << c.jobs;
+    }
+    // A sparse file over the limit costs no disk and is refused unread.
+    QFile huge(folder + QStringLiteral("/huge.gdtf"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize((512ll << 20) + 1));
+    huge.close();
+    const Run r = batch(huge.fileName(), dbPath());
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL huge.gdtf: too large"))) << r.err.toStdString();
 }
 
 TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)
