@@ -65,6 +65,9 @@ constexpr qint64 kMaxWorkerStderr = 1ll << 20;
 // Scene coordinates beyond this (a hundred million kilometres) are no drawing
 // but damage; such records are left out rather than placed at infinity.
 constexpr double kMaxSceneCoordinate = 1e15;
+// Blocks inserted into blocks multiply: a few hundred bytes can stand for
+// more objects than any sheet holds. Expansion on sheets stops here.
+constexpr size_t kMaxExpandedSheetObjects = 20000;
 
 struct UnitRow
 {
@@ -984,6 +987,8 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
     int switchedOff = 0;
     int viewportTotal = 0;
     int layoutNumber = 0;
+    const size_t budgetStart = document->objects().size();
+    bool overBudget = false;
     for (const QJsonObject &layout : sorted) {
         ++layoutNumber;
         const auto num = [&](const char *key, double fallback = 0.0) {
@@ -1112,6 +1117,10 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
                                     number(*block, QLatin1StringView("baseY")) * s, 0.0);
             std::vector<SceneObject *> members;
             for (const QJsonValue &value : block->value(QLatin1StringView("entities")).toArray()) {
+                if (document->objects().size() - budgetStart >= kMaxExpandedSheetObjects) {
+                    overBudget = true;
+                    break;
+                }
                 QJsonObject copy = value.toObject();
                 if (copy.value(QLatin1StringView("color")).toString() == QLatin1String("K"))
                     copy.insert(QStringLiteral("color"), byBlockRecord);
@@ -1194,6 +1203,9 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
     if (switchedOff >= 1)
         warnings.append(QStringLiteral("%1 viewport(s) were switched off in the DWG; imported showing their content.")
                             .arg(switchedOff));
+    if (overBudget)
+        warnings.append(QStringLiteral("The blocks on the sheets expand to more than %1 objects; the rest was left out.")
+                            .arg(kMaxExpandedSheetObjects));
 }
 
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
@@ -1571,7 +1583,12 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                 layerOpacities.insert(name, wholeNumber(layer.value(QLatin1StringView("alpha")), 255) / 255.0);
             if (typesByPath.value(name, nullptr))
                 continue;
-            auto *type = dynamic_cast<ObjectType *>(document->addObjectTypePath(name, nullptr));
+            // A one-level name that no type of the document has yet is made
+            // directly: the path lookup walks every object of the document,
+            // which for a drawing of many layers made the import quadratic.
+            const bool oneLevel = !name.isEmpty() && !name.contains(QLatin1Char('-')) && name.trimmed() == name;
+            auto *type = dynamic_cast<ObjectType *>(oneLevel ? document->addObjectType(name)
+                                                             : document->addObjectTypePath(name, nullptr));
             if (!type)
                 continue;
             type->setVisibility(flag(layer, QLatin1StringView("visible"), true) ? 1.0 : 0.0);

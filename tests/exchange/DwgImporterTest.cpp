@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -1527,6 +1528,38 @@ TEST_F(DwgImporterTest, FilesNamedInADrawingAreReadOnlyInsideItsFolder)
     EXPECT_EQ(target.assetStore().allAssets().size(), 1);
     EXPECT_EQ(warnings.filter("Not read: ../outside.png").size(), 1) << warnings.join('\n').toStdString();
     EXPECT_EQ(all<RectangleObject>(document).size(), 202u);
+}
+
+// Blocks that insert blocks multiply: seven levels of ten would be ten
+// million objects on one sheet from a few hundred bytes. The expansion stops
+// at its budget and says so.
+TEST_F(DwgImporterTest, SheetBlockExpansionStopsAtItsBudget)
+{
+    QByteArray assets = "[";
+    const int levels = 7;
+    for (int level = 0; level < levels; ++level) {
+        assets += (level ? ",{" : "{") + QByteArray("\"name\":\"B") + QByteArray::number(level) + "\",\"entities\":[";
+        for (int i = 0; i < 10; ++i) {
+            if (i)
+                assets += ',';
+            assets += level + 1 < levels
+                          ? R"({"type":"INSERT","blockName":"B)" + QByteArray::number(level + 1) + R"(","x":1,"y":1})"
+                          : QByteArray(R"({"type":"LINE","startX":0,"startY":0,"endX":1,"endY":1})");
+        }
+        assets += "]}";
+    }
+    assets += "]";
+    const QByteArray json = R"({"assets":)" + assets +
+                            R"(,"layouts":[{"name":"Sheet","entities":[{"type":"INSERT","blockName":"B0"}]}]})";
+    Document document;
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(warnings.filter("expand to more than 20000 objects; the rest was left out").size(), 1)
+        << warnings.join('\n').toStdString();
+    const size_t lines = all<LineObject>(document).size();
+    EXPECT_GT(lines, 10000u);
+    EXPECT_LT(document.objects().size(), 30000u);
 }
 
 TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
