@@ -220,6 +220,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     clock.start();
     QList<Note> failures;
     QList<Note> skipped;
+    QList<Note> incomplete;
     QStringList importedLines;
     QHash<QString, QString> idMap;
     int imported = 0;
@@ -294,8 +295,14 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                                           result.hasSymbol ? QStringLiteral("  +2D") : QString(),
                                           result.has3D ? QStringLiteral("  +3D") : QString(), name);
             importedLines << line;
-            out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
-                << (result.has3D ? "  +3D" : "") << "\n";
+            if (result.modelProblems.isEmpty()) {
+                out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
+                    << (result.has3D ? "  +3D" : "") << "\n";
+            } else {
+                incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
+                out << "  WARN " << result.name << "  [" << result.folder << "]: "
+                    << result.modelProblems.join(QStringLiteral("; ")) << "\n";
+            }
             if (converter)
                 for (const PartJob &job : jobList)
                     meshes.schedule(job);
@@ -335,6 +342,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     if (!failures.isEmpty()) {
         s << "\n--- Failures ---\n";
         for (const Note &n : failures)
+            s << n.file << "\n    " << n.message << "\n";
+    }
+    if (!incomplete.isEmpty()) {
+        s << "\n--- Imported without some models ---\n";
+        for (const Note &n : incomplete)
             s << n.file << "\n    " << n.message << "\n";
     }
     if (!skipped.isEmpty()) {

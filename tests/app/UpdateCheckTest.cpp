@@ -75,6 +75,23 @@ void waitIdle(UpdateChecker &checker, int ms = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// A loopback server that answers with `body`, and a shown window whose
+// checker downloads into `folder`.
+struct DownloadRig
+{
+    LoopbackHttpServer server{200, 20000};
+    QWidget window;
+    UpdateChecker checker{&window, QStringLiteral("https://unused.invalid")};
+    DownloadRig(const QByteArray &body, const QString &folder)
+    {
+        server.setMode(LoopbackHttpServer::Mode::RawReply);
+        server.setRawReply(httpReply(body));
+        window.show();
+        checker.downloadDir = folder;
+    }
+    QString url(const char *path) const { return server.baseUrl() + QLatin1String(path); }
+};
+
 // Every file below folder, at any depth.
 QStringList filesUnder(const QString &folder)
 {
@@ -220,15 +237,11 @@ TEST(UpdateCheck, InstallerRunsOnlyWhenItsDigestMatches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server(200, 20000);
-        server.setMode(LoopbackHttpServer::Mode::RawReply);
-        server.setRawReply(httpReply(installer));
-        QWidget window;
-        window.show();
-        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
-        checker.downloadDir = dir.path();
+        DownloadRig rig(installer, dir.path());
+        QWidget &window = rig.window;
+        UpdateChecker &checker = rig.checker;
         Boxes boxes;
-        checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/setup.sh"), c.sha.toLower());
+        checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.sh"), c.sha.toLower());
         EXPECT_TRUE(checker.isBusy());
         waitIdle(checker);
         const QStringList saved = filesUnder(dir.path()).filter(QStringLiteral("/setup.sh"));
@@ -300,15 +313,10 @@ TEST(UpdateCheck, InstallerGoesIntoAPrivateFolderOfItsOwn)
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QByteArray installer = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
-    LoopbackHttpServer server(200, 20000);
-    server.setMode(LoopbackHttpServer::Mode::RawReply);
-    server.setRawReply(httpReply(installer));
-    QWidget window;
-    window.show();
-    UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
-    checker.downloadDir = dir.path();
+    DownloadRig rig(installer, dir.path());
     Boxes boxes;
-    checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/setup.sh"), digest);
+    rig.checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.sh"), digest);
+    UpdateChecker &checker = rig.checker;
     waitIdle(checker);
     EXPECT_TRUE(VRO::test::waitUntil([&] { return QFileInfo::exists(marker); }, 5000));
     QFile planted(victim);
@@ -331,15 +339,11 @@ TEST(UpdateCheck, DownloadOverTheLimitSaysSo)
 {
     QTemporaryDir dir;
     const QByteArray installer(4096, 'x');
-    LoopbackHttpServer server(200, 20000);
-    server.setMode(LoopbackHttpServer::Mode::RawReply);
-    server.setRawReply(httpReply(installer));
-    QWidget window;
-    UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
-    checker.downloadDir = dir.path();
+    DownloadRig rig(installer, dir.path());
+    UpdateChecker &checker = rig.checker;
     checker.maxDownloadBytes = 1000;
     Boxes boxes;
-    checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/setup.bin"),
+    checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.bin"),
                            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()));
     waitIdle(checker);
     EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Update|The download is larger than %1 and was stopped.|OK")
