@@ -114,6 +114,20 @@ const QString &rigFile()
     return path;
 }
 
+// An empty drawing with its scene, as the window imports into.
+struct ShowDrawing
+{
+    ShowDrawing()
+    {
+        doc.setActiveContainer(doc.addObject<GeneralSceneDescription>());
+        context.document = &doc;
+        context.assetStore = &assets;
+    }
+    Document doc;
+    DocumentAssetStore assets;
+    ImportContext context;
+};
+
 void BM_MvrScan(benchmark::State &state)
 {
     ensureBenchApplication();
@@ -141,19 +155,13 @@ void BM_MvrBuild(benchmark::State &state)
     const ImportParams params = defaultImportParams(importer.options(report));
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<Document>();
-        auto assets = std::make_unique<DocumentAssetStore>();
-        doc->setActiveContainer(doc->addObject<GeneralSceneDescription>());
-        ImportContext context;
-        context.document = doc.get();
-        context.assetStore = assets.get();
+        auto target = std::make_unique<ShowDrawing>();
         state.ResumeTiming();
-        const ImportOutcome outcome = importer.apply(report, params, context);
+        const ImportOutcome outcome = importer.apply(report, params, target->context);
         if (!outcome.ok)
             state.SkipWithError(outcome.error.toUtf8().constData());
         state.PauseTiming();
-        doc.reset();
-        assets.reset();
+        target.reset();
         state.ResumeTiming();
     }
 }
@@ -173,16 +181,12 @@ void BM_MvrScanAndBuildLarge(benchmark::State &state)
             state.SkipWithError("scan failed");
             return;
         }
-        auto doc = std::make_unique<Document>();
-        auto assets = std::make_unique<DocumentAssetStore>();
-        doc->setActiveContainer(doc->addObject<GeneralSceneDescription>());
-        ImportContext context;
-        context.document = doc.get();
-        context.assetStore = assets.get();
-        const ImportOutcome outcome = importer.apply(report, defaultImportParams(importer.options(report)), context);
+        ShowDrawing target;
+        const ImportOutcome outcome =
+            importer.apply(report, defaultImportParams(importer.options(report)), target.context);
         if (!outcome.ok)
             state.SkipWithError(outcome.error.toUtf8().constData());
-        benchmark::DoNotOptimize(doc->objects().size());
+        benchmark::DoNotOptimize(target.doc.objects().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -306,19 +310,6 @@ void BM_MvrShowScanPart(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MvrShowScanPart)->ArgName("scene0_types1_models2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-
-struct ShowDrawing
-{
-    ShowDrawing()
-    {
-        doc.setActiveContainer(doc.addObject<GeneralSceneDescription>());
-        context.document = &doc;
-        context.assetStore = &assets;
-    }
-    Document doc;
-    DocumentAssetStore assets;
-    ImportContext context;
-};
 
 // Apply into an empty drawing (range 0), or over a drawing that already
 // holds the same show, so every object is matched and updated (range 1).
