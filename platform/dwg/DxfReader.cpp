@@ -215,7 +215,7 @@ private:
         if (ec == std::errc::result_out_of_range) {
             const size_t e = s.find_first_of("eE");
             const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
-            v = 0;
+            v = tiny ? 0.0 : (s.front() == '-' ? -HUGE_VAL : HUGE_VAL);
             return tiny ? RealForm::Number : RealForm::NotFinite;
         }
         if (ec != std::errc())
@@ -223,10 +223,13 @@ private:
         return std::isfinite(v) ? RealForm::Number : RealForm::NotFinite;
     }
 
+    // A value that is no finite number passes on as it is: the converters
+    // refuse what they cannot place (a spline's knots, a size), and entities
+    // with such a coordinate were left out before this.
     double real(std::string_view s)
     {
         double v = 0;
-        if (readReal(s, v) != RealForm::Number) {
+        if (readReal(s, v) == RealForm::Malformed) {
             err_ |= DWG_ERR_VALUEOUTOFBOUNDS;
             return 0;
         }
@@ -449,10 +452,11 @@ private:
 
     // ---- records ----
 
-    static bool isRealCode(int code)
+    // Points and extrusion directions; sizes, angles and knots are checked
+    // where they are converted.
+    static bool isCoordinateCode(int code)
     {
-        return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
-               (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059);
+        return (code >= 10 && code <= 39) || (code >= 210 && code <= 239);
     }
 
     // NaN, an infinity or a value beyond the double range: there is no
@@ -463,10 +467,10 @@ private:
         return readReal(s, v) == RealForm::NotFinite;
     }
 
-    bool hasNonFiniteReal() const
+    bool hasNonFiniteCoordinate() const
     {
         return std::any_of(record_.begin(), record_.end(),
-                           [](const Group &g) { return isRealCode(g.code) && notFinite(g.value); });
+                           [](const Group &g) { return isCoordinateCode(g.code) && notFinite(g.value); });
     }
 
     void closeRecord(Section section, std::string_view name)
@@ -475,7 +479,7 @@ private:
         // base point then reads as out of bounds below.
         const bool entity = (section == Section::Blocks || section == Section::Entities) && name != "BLOCK" &&
                             name != "ENDBLK";
-        if (entity && hasNonFiniteReal()) {
+        if (entity && hasNonFiniteCoordinate()) {
             ++dwg_->num_nonfinite_skipped;
             return;
         }

@@ -322,7 +322,7 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     if (dwg.num_nonfinite_skipped > 0)
         warnings.push_back("Skipped " + std::to_string(dwg.num_nonfinite_skipped) +
                            (dwg.num_nonfinite_skipped == 1 ? " entity" : " entities") +
-                           " with a coordinate or size that is not a finite number");
+                           " with a coordinate that is not a finite number");
 
     // Both readers keep text narrow: UTF-8 from release 2007 on, the file's
     // code page before.

@@ -451,7 +451,7 @@ TEST(DxfReader, DamagedAndHostileInput)
     // Never placed at 0: counted for the warning instead; a too small
     // magnitude is 0 and stays.
     const Drawing nonFinite(drawing(section("ENTITIES", {{0, "CIRCLE"}, {10, "nan"}, {0, "LINE"}, {11, "1e999"},
-                                                         {0, "LINE"}, {10, "1e-400"}, {0, "ARC"}, {40, "-INF"}})));
+                                                         {0, "LINE"}, {10, "1e-400"}, {0, "ARC"}, {220, "-INF"}})));
     EXPECT_EQ(nonFinite.dwg.num_nonfinite_skipped, 3u);
     EXPECT_EQ(nonFinite.code & DWG_ERR_VALUEOUTOFBOUNDS, 0);
     expectConsistentModel(nonFinite.dwg);

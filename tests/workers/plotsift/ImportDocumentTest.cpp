@@ -200,7 +200,7 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
     EXPECT_EQ(front["scaleDen"].toDouble(), 50);
     EXPECT_EQ(front["limMinY"].toDouble(), -2);
     EXPECT_EQ(front["extMinX"].toDouble(), 1e308);
-    EXPECT_EQ(front["extMinY"].toDouble(), 0) << "a layout's not-a-number extent reads as 0, with a warning";
+    EXPECT_EQ(front["extMinY"].toDouble(), 0) << "not-a-number is written as 0";
     const QJsonArray frontEntities = front["entities"].toArray();
     ASSERT_EQ(frontEntities.size(), 1) << "the viewport's clip boundary is not listed";
     EXPECT_EQ(frontEntities[0]["type"].toString(), "CIRCLE");
@@ -209,7 +209,7 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
     EXPECT_EQ(second["name"].toString(), "*Paper_Space0");
 
     EXPECT_EQ(strings(doc["warnings"].toArray()),
-              QStringList({"DXF parse warnings: VALUEOUTOFBOUNDS", "Skipped 1 3DFACE entity (not yet supported)",
+              QStringList({"Skipped 1 3DFACE entity (not yet supported)",
                            "Skipped 1 myThing entity (not yet supported)"}));
 }
 
