@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -29,8 +30,16 @@ namespace {
 
 const QString kSkippedKey = QStringLiteral("Updates/SkippedVersion");
 constexpr int kTransferTimeoutMs = 15000;
-// No installer of ours comes near this; a larger body is not one.
-constexpr qint64 kMaxInstallerBytes = qint64(4) * 1024 * 1024 * 1024;
+// Reads back what was written: the digest that decides is that of the bytes
+// that will run, not of those that came over the network.
+QString fileDigest(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 QString runningVersionText()
 {
@@ -194,19 +203,28 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
         QMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
         return;
     }
-    busy = true;
     QString name = QFileInfo(source.path(QUrl::FullyDecoded)).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("VRO Quillet-%1-Setup.exe").arg(version);
-    const QString path = QDir(downloadDir).filePath(name);
+    // A folder made for this download, readable by its owner alone and
+    // under a name nobody can guess: nothing planted at a known name in the
+    // shared temporary folder can be written through or started.
+    QTemporaryDir made(QDir(downloadDir).filePath(QStringLiteral("vro-update-XXXXXX")));
+    if (!made.isValid()) {
+        QMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(downloadDir));
+        return;
+    }
+    made.setAutoRemove(false);
+    const QString folder = made.path();
+    const QString path = QDir(folder).filePath(name);
     auto *file = new QFile(path, this);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         delete file;
-        busy = false;
+        QDir(folder).removeRecursively();
         QMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(path));
         return;
     }
-    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    busy = true;
     auto *progress = new QProgressDialog(tr("Downloading VRO Quillet v%1\u2026").arg(version), tr("Cancel"), 0, 100, window);
     progress->setMinimumDuration(0);
     progress->setWindowModality(Qt::WindowModal);
@@ -215,14 +233,16 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
 
     QNetworkReply *reply = network->get(freshRequest(source));
     auto received = std::make_shared<qint64>(0);
-    auto take = [reply, file, hash, received] {
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 limit = maxDownloadBytes;
+    auto take = [reply, file, received, tooLarge, limit] {
         const QByteArray chunk = reply->readAll();
         *received += chunk.size();
-        if (*received > kMaxInstallerBytes) {
+        if (*received > limit) {
+            *tooLarge = true;
             reply->abort();
             return;
         }
-        hash->addData(chunk);
         file->write(chunk);
     };
     connect(reply, &QNetworkReply::readyRead, this, take);
@@ -231,25 +251,31 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
             progress->setValue(int(got * 100 / total));
     });
     connect(progress, &QProgressDialog::canceled, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, hash, progress, path, sha256, take] {
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, file, progress, folder, path, sha256, take, tooLarge, limit] {
         progress->deleteLater();
         reply->deleteLater();
         busy = false;
         if (reply->error() == QNetworkReply::NoError)
             take();
-        const bool written = reply->error() == QNetworkReply::NoError && file->error() == QFileDevice::NoError
-                             && file->flush();
+        const bool written = reply->error() == QNetworkReply::NoError && !*tooLarge
+                             && file->error() == QFileDevice::NoError && file->flush();
         file->close();
         file->deleteLater();
-        const QString digest = QString::fromLatin1(hash->result().toHex());
+        if (*tooLarge) {
+            QDir(folder).removeRecursively();
+            QMessageBox::warning(window, tr("Update"),
+                                 tr("The download is larger than %1 and was stopped.").arg(sizeText(limit)));
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
-            QFile::remove(path);
+            QDir(folder).removeRecursively();
             if (reply->error() != QNetworkReply::OperationCanceledError)
                 QMessageBox::warning(window, tr("Update"), tr("Download failed.\n\n%1").arg(reply->errorString()));
             return;
         }
-        if (!written || digest != sha256.toLower()) {
-            QFile::remove(path);
+        if (!written || fileDigest(path) != sha256.toLower()) {
+            QDir(folder).removeRecursively();
             QMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
             return;
         }

@@ -36,8 +36,11 @@ public:
     void downloadAndRun(const QString &version, const QString &url, const QString &sha256);
 
     bool isBusy() const { return busy; }
-    // Where installers are written; the system's temporary folder by default.
+    // Under which each download gets a private folder of its own; the
+    // system's temporary folder by default.
     QString downloadDir;
+    // A larger download is stopped and said to be too large.
+    long long maxDownloadBytes = 4ll * 1024 * 1024 * 1024;
 
 private:
     QPointer<QWidget> window;

@@ -30,7 +30,38 @@ qint64 readContentLength(const QByteArray &value)
     return length;
 }
 
+// "127.0.0.1", "localhost" or "[::1]", with an optional decimal port.
+bool isLoopbackAuthority(const QByteArray &authority)
+{
+    for (const QByteArray name : {QByteArray("127.0.0.1"), QByteArray("localhost"), QByteArray("[::1]")}) {
+        if (authority.size() < name.size() || authority.left(name.size()).toLower() != name)
+            continue;
+        const QByteArray rest = authority.mid(name.size());
+        if (rest.isEmpty())
+            return true;
+        if (rest.size() < 2 || rest.size() > 6 || rest[0] != ':')
+            return false;
+        for (qsizetype i = 1; i < rest.size(); ++i)
+            if (rest[i] < '0' || rest[i] > '9')
+                return false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool fromLoopbackPage(const Request &request)
+{
+    if (!request.host.isEmpty() && !isLoopbackAuthority(request.host))
+        return false;
+    if (!request.sawOrigin)
+        return true;
+    // "null" (a sandboxed frame or a file) is as foreign as any other site.
+    static const QByteArray scheme = "http://";
+    return request.origin.size() > scheme.size() && request.origin.left(scheme.size()).toLower() == scheme
+           && isLoopbackAuthority(request.origin.mid(scheme.size()));
+}
 
 Request parseRequest(const QByteArray &buffer)
 {
@@ -72,6 +103,11 @@ Request parseRequest(const QByteArray &buffer)
             request.sessionId = QString::fromUtf8(raw);
         } else if (name == "authorization") {
             request.authorization = QString::fromUtf8(raw);
+        } else if (name == "origin") {
+            request.origin = raw;
+            request.sawOrigin = true;
+        } else if (name == "host") {
+            request.host = raw;
         } else if (name == "connection") {
             request.keepAlive = raw.compare("close", Qt::CaseInsensitive) != 0;
         }
@@ -100,6 +136,8 @@ QString reasonPhrase(int status)
         return QStringLiteral("Bad Request");
     case 401:
         return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
     case 404:
         return QStringLiteral("Not Found");
     case 405:

@@ -25,6 +25,10 @@ struct Request
     QByteArray body;
     QString authorization;
     QString sessionId;
+    // Empty when the header is absent; a browser always sends both.
+    QByteArray origin;
+    QByteArray host;
+    bool sawOrigin = false;
     bool keepAlive = true;
     qsizetype consumed = 0;
     // The header has arrived and the fields above are read; the body may
@@ -34,6 +38,11 @@ struct Request
 
 // Parses the request at the front of buffer. Never reads past its end.
 Request parseRequest(const QByteArray &buffer);
+
+// True when the request's Origin (if any) and Host (if any) both name this
+// machine's loopback: a page elsewhere that reaches the port through a
+// rebound name is refused even when it holds the token.
+bool fromLoopbackPage(const Request &request);
 
 // The reason phrase of a status this server sends.
 QString reasonPhrase(int status);

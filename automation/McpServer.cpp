@@ -185,7 +185,7 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             // A body is only buffered for a request that will be answered:
             // one that will be refused is refused before its body arrives.
             if (request.headerComplete && !admits(request)) {
-                answer(socket, request.method, request.path, request.authorization, QByteArray(), QString(), false);
+                answer(socket, request, false, false);
                 if (guard)
                     lingerAndClose(socket);
                 return;
@@ -203,8 +203,7 @@ void McpServer::onReadyRead(QTcpSocket *socket)
         // A long tool run is not the client's delay.
         if (deadline)
             deadline->stop();
-        const bool keepAlive = answer(socket, request.method, request.path, request.authorization, request.body,
-                                      request.sessionId, request.keepAlive);
+        const bool keepAlive = answer(socket, request, true, request.keepAlive);
         if (!self || !guard)
             return;
         if (!keepAlive) {
@@ -227,12 +226,15 @@ bool McpServer::authorized(const QString &authorization) const
 bool McpServer::admits(const http::Request &request) const
 {
     return request.path == QLatin1String("/mcp") && request.method == QLatin1String("POST")
-           && authorized(request.authorization);
+           && http::fromLoopbackPage(request) && authorized(request.authorization);
 }
 
-bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
-                       const QByteArray &body, const QString &sessionId, bool keepAlive)
+bool McpServer::answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive)
 {
+    const QString &method = request.method;
+    const QString &path = request.path;
+    const QByteArray body = bodyArrived ? request.body : QByteArray();
+    const QString sessionId = bodyArrived ? request.sessionId : QString();
     const QPointer<QTcpSocket> guard(socket);
     auto send = [&](int status, const QByteArray &bytes, const QString &type, const QString &session) {
         if (guard)
@@ -246,7 +248,12 @@ bool McpServer::answer(QTcpSocket *socket, const QString &method, const QString 
         send(405, QByteArray(), QString(), QString());
         return keepAlive;
     }
-    if (!authorized(authorization)) {
+    // Before the token: a foreign page must not learn whether its guess was right.
+    if (!http::fromLoopbackPage(request)) {
+        send(403, QByteArray(), QString(), QString());
+        return keepAlive;
+    }
+    if (!authorized(request.authorization)) {
         send(401, QByteArrayLiteral("{\"error\":\"unauthorized\"}"), QStringLiteral("application/json"), QString());
         return keepAlive;
     }

@@ -76,8 +76,9 @@ private:
     bool authorized(const QString &authorization) const;
     bool admits(const http::Request &request) const;
     // Answers one complete request; false when the connection is to close.
-    bool answer(QTcpSocket *socket, const QString &method, const QString &path, const QString &authorization,
-                const QByteArray &body, const QString &sessionId, bool keepAlive);
+    // A request refused before its body arrived is answered with an empty
+    // body and without a session.
+    bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive);
 
     QTcpServer *server = nullptr;
     McpConfig cfg;

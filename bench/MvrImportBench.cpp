@@ -64,15 +64,15 @@ QByteArray fixtureType(const QByteArray &name = "Wash")
     return zipOf({{"description.xml", desc}});
 }
 
-const QString &rigFile()
+// A rig of `trusses` trusses, twenty fixtures on each.
+QString writeRig(const QString &file, int trusses)
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
+    {
         MvrScene scene;
         MvrLayer layer;
         layer.name = QStringLiteral("Rig");
         int id = 0;
-        for (int t = 0; t < 50; ++t) {
+        for (int t = 0; t < trusses; ++t) {
             MvrObject truss;
             truss.kind = MvrObject::Truss;
             truss.uuid = uuid(++id);
@@ -98,16 +98,35 @@ const QString &rigFile()
         const std::vector<glm::dvec3> box{{0, 0, 0}, {20000, 0, 0}, {0, 300, 0}, {0, 0, 300}, {20000, 300, 0},
                                           {0, 300, 300}};
         const QByteArray glb = GlbWriter::fromDocTriangles(box, QColor(180, 180, 180));
-        const QString file = dir.filePath(QStringLiteral("rig.mvr"));
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))
             out.write(zipOf({{"GeneralSceneDescription.xml", MvrXmlWriter::write(scene)},
                              {"wash.gdtf", fixtureType()},
                              {"truss.glb", glb}}));
-        return file;
-    }();
+    }
+    return file;
+}
+
+const QString &rigFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = writeRig(dir.filePath(QStringLiteral("rig.mvr")), 50);
     return path;
 }
+
+// An empty drawing with its scene, as the window imports into.
+struct ShowDrawing
+{
+    ShowDrawing()
+    {
+        doc.setActiveContainer(doc.addObject<GeneralSceneDescription>());
+        context.document = &doc;
+        context.assetStore = &assets;
+    }
+    Document doc;
+    DocumentAssetStore assets;
+    ImportContext context;
+};
 
 void BM_MvrScan(benchmark::State &state)
 {
@@ -136,23 +155,42 @@ void BM_MvrBuild(benchmark::State &state)
     const ImportParams params = defaultImportParams(importer.options(report));
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<Document>();
-        auto assets = std::make_unique<DocumentAssetStore>();
-        doc->setActiveContainer(doc->addObject<GeneralSceneDescription>());
-        ImportContext context;
-        context.document = doc.get();
-        context.assetStore = assets.get();
+        auto target = std::make_unique<ShowDrawing>();
         state.ResumeTiming();
-        const ImportOutcome outcome = importer.apply(report, params, context);
+        const ImportOutcome outcome = importer.apply(report, params, target->context);
         if (!outcome.ok)
             state.SkipWithError(outcome.error.toUtf8().constData());
         state.PauseTiming();
-        doc.reset();
-        assets.reset();
+        target.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_MvrBuild)->Unit(benchmark::kMillisecond);
+
+// Scan and build of range(0) fixtures (twenty a truss) in one pass.
+void BM_MvrScanAndBuildLarge(benchmark::State &state)
+{
+    ensureBenchApplication();
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    const QString file = writeRig(dir.filePath(QStringLiteral("large.mvr")), int(state.range(0) / 20));
+    for (auto _ : state) {
+        MvrImportSource importer;
+        const ImportReport report = importer.scan(file, ImportContext{});
+        if (!report.ok) {
+            state.SkipWithError("scan failed");
+            return;
+        }
+        ShowDrawing target;
+        const ImportOutcome outcome =
+            importer.apply(report, defaultImportParams(importer.options(report)), target.context);
+        if (!outcome.ok)
+            state.SkipWithError(outcome.error.toUtf8().constData());
+        benchmark::DoNotOptimize(target.doc.objects().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MvrScanAndBuildLarge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 5 000 fixtures of 20 types over 100 trusses, and 200 scene objects that
 // each have a model of their own.
@@ -272,19 +310,6 @@ void BM_MvrShowScanPart(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MvrShowScanPart)->ArgName("scene0_types1_models2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-
-struct ShowDrawing
-{
-    ShowDrawing()
-    {
-        doc.setActiveContainer(doc.addObject<GeneralSceneDescription>());
-        context.document = &doc;
-        context.assetStore = &assets;
-    }
-    Document doc;
-    DocumentAssetStore assets;
-    ImportContext context;
-};
 
 // Apply into an empty drawing (range 0), or over a drawing that already
 // holds the same show, so every object is matched and updated (range 1).

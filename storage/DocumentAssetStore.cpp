@@ -309,8 +309,21 @@ bool DocumentAssetStore::save(Sqlite &db) const
     return true;
 }
 
+// As the interactive importers allow.
+constexpr qint64 kMaxImportBytes = 512ll << 20;
+
 QString DocumentAssetStore::importImage(const QString &path, const QString &name)
 {
+    // A FIFO or device would block the reader for ever, a huge file fill memory.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        m_lastError = QStringLiteral("Cannot read image: not a regular file");
+        return QString();
+    }
+    if (info.size() > kMaxImportBytes) {
+        m_lastError = QStringLiteral("Cannot read image: larger than %1 MB").arg(kMaxImportBytes >> 20);
+        return QString();
+    }
     QImageReader reader(path);
     if (!reader.canRead()) {
         m_lastError = QStringLiteral("Cannot read image: %1").arg(reader.errorString());
@@ -328,8 +341,12 @@ QString DocumentAssetStore::importImage(const QString &path, const QString &name
         m_lastError = QStringLiteral("Cannot open file: %1").arg(file.errorString());
         return QString();
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxImportBytes + 1);
     file.close();
+    if (bytes.size() > kMaxImportBytes) {
+        m_lastError = QStringLiteral("Cannot read image: larger than %1 MB").arg(kMaxImportBytes >> 20);
+        return QString();
+    }
 
     const QString assetName = name.isEmpty() ? QFileInfo(path).fileName() : name;
     const QString id = newAssetId();

@@ -1,5 +1,7 @@
 #include "exchange/dwg/DwgImporter.h"
 
+#include "exchange/dwg/DrawingFiles.h"
+
 #include "exchange/dwg/WipeoutCompression.h"
 
 #include "scene/data/rig/Actor.h"
@@ -63,8 +65,9 @@ constexpr qint64 kMaxWorkerStderr = 1ll << 20;
 // Scene coordinates beyond this (a hundred million kilometres) are no drawing
 // but damage; such records are left out rather than placed at infinity.
 constexpr double kMaxSceneCoordinate = 1e15;
-// An underlay larger than this is left out rather than read into memory.
-constexpr qint64 kMaxUnderlayBytes = 512ll << 20;
+// Blocks inserted into blocks multiply: a few hundred bytes can stand for
+// more objects than any sheet holds. Expansion on sheets stops here.
+constexpr size_t kMaxExpandedSheetObjects = 20000;
 
 struct UnitRow
 {
@@ -549,54 +552,29 @@ PolylineObject *filledPolyline(std::vector<glm::dvec3> points, const QColor &fil
     return polyline;
 }
 
-// The image file a drawing names: as given when it exists, else beside the drawing.
-QString resolveImagePath(const QString &path, const QString &sourceFolder)
-{
-    if (path.isEmpty())
-        return {};
-    // Drawings saved on Windows name their pictures with backslashes, which
-    // fromNativeSeparators leaves alone on this system.
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(p).isAbsolute() && QFileInfo::exists(p))
-        return p;
-    if (sourceFolder.isEmpty())
-        return {};
-    const QDir folder(sourceFolder);
-    for (const QString &candidate : {folder.filePath(p), folder.filePath(QFileInfo(p).fileName())})
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    return {};
-}
-
 SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *designLayer, ObjectType *objectType,
-                            Document *document, DocumentAssetStore *assetStore)
+                            Document *document, DocumentAssetStore *assetStore, const DrawingFiles &files)
 {
-    const QString path = text(record, QLatin1StringView("path"));
-    if (!assetStore || path.isEmpty())
+    const QString named = text(record, QLatin1StringView("path"));
+    if (!assetStore || named.isEmpty())
         return nullptr;
     const int pageIndex = std::max(0, wholeNumber(record.value(QLatin1StringView("page")), 1) - 1);
-    QFile file(path);
-    if (QFileInfo(path).size() > kMaxUnderlayBytes) {
-        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY too large, skipped:" << path;
+    const QString path = files.resolve(named);
+    if (path.isEmpty()) {
+        files.noteNotRead(named);
         return nullptr;
     }
     QPdfDocument pdf(nullptr);
     if (pdf.load(path) != QPdfDocument::Error::None || pageIndex >= pdf.pageCount()) {
         qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not read PDF, skipped:" << path;
+        files.noteNotRead(named);
         return nullptr;
     }
     const QSizeF page = pdf.pagePointSize(pageIndex);
     pdf.close();
     if (!(page.width() > 0.0) || !(page.height() > 0.0))
         return nullptr;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[DwgImporter] PDFUNDERLAY could not open PDF, skipped:" << path;
-        return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QString id = assetStore->importRawData(bytes, QStringLiteral("application/pdf"), QFileInfo(path).completeBaseName());
+    const QString id = files.pdfAsset(named, path, assetStore);
     if (id.isEmpty())
         return nullptr;
     const double w = number(record, QLatin1StringView("sx"), 1.0) * page.width() * 254.0 / 72.0;
@@ -621,7 +599,7 @@ SceneObject *convertUnderlay(const QJsonObject &record, double s, DesignLayer *d
 SceneObject2D *convertArea(const QJsonObject &record, const QString &type, const QString &layer, double s,
                            DesignLayer *designLayer, ObjectType *objectType, const QMap<QString, QColor> &layerColors,
                            const QMap<QString, double> &layerOpacities, Document *document,
-                           DocumentAssetStore *assetStore, const QString &sourceFolder)
+                           DocumentAssetStore *assetStore, const DrawingFiles &files)
 {
     const QJsonValue colourValue = record.value(QLatin1StringView("color"));
     if (type == QLatin1String("HATCH")) {
@@ -677,8 +655,7 @@ SceneObject2D *convertArea(const QJsonObject &record, const QString &type, const
         if (!(w >= 1e-9) || !(h >= 1e-9))
             return nullptr;
         const QString path = text(record, QLatin1StringView("path"));
-        const QString resolved = resolveImagePath(path, sourceFolder);
-        const QString id = assetStore && !resolved.isEmpty() ? assetStore->importImage(resolved, QString()) : QString();
+        const QString id = path.isEmpty() ? QString() : files.imageAsset(path, assetStore);
         auto *rectangle = document->addObject<RectangleObject>(designLayer, objectType);
         rectangle->setLocation({number(record, QLatin1StringView("px0")) * s + (u.x + v.x) / 2.0,
                                 -number(record, QLatin1StringView("py0")) * s + (u.y + v.y) / 2.0, 0.0});
@@ -986,7 +963,7 @@ Viewport *convertViewport(const QJsonObject &record, double designScale, double 
 void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double designScale, DesignLayer *designLayer,
                    const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
                    const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
-                   Document *document, DocumentAssetStore *assetStore, const QString &sourceFolder,
+                   Document *document, DocumentAssetStore *assetStore, const DrawingFiles &files,
                    QStringList &warnings, int *skippedOutOfRange)
 {
     if (layouts.isEmpty())
@@ -1010,6 +987,8 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
     int switchedOff = 0;
     int viewportTotal = 0;
     int layoutNumber = 0;
+    const size_t budgetStart = document->objects().size();
+    bool overBudget = false;
     for (const QJsonObject &layout : sorted) {
         ++layoutNumber;
         const auto num = [&](const char *key, double fallback = 0.0) {
@@ -1138,6 +1117,10 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
                                     number(*block, QLatin1StringView("baseY")) * s, 0.0);
             std::vector<SceneObject *> members;
             for (const QJsonValue &value : block->value(QLatin1StringView("entities")).toArray()) {
+                if (document->objects().size() - budgetStart >= kMaxExpandedSheetObjects) {
+                    overBudget = true;
+                    break;
+                }
                 QJsonObject copy = value.toObject();
                 if (copy.value(QLatin1StringView("color")).toString() == QLatin1String("K"))
                     copy.insert(QStringLiteral("color"), byBlockRecord);
@@ -1146,7 +1129,7 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
                     expandPaperInsert(copy, depth + 1);
                 else
                     convertEntity(copy, s, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
-                                  document, nullptr, assetStore, sourceFolder);
+                                  document, nullptr, assetStore, files);
                 for (SceneObject *object : sceneObjectsSince(document, first, true)) {
                     object->setLocation(object->location() + offset);
                     members.push_back(object);
@@ -1191,7 +1174,7 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
                 expandPaperInsert(entity, 0);
             } else {
                 convertEntity(entity, s, designLayer, typesByPath, layerColors, layerWidths, layerOpacities, document,
-                              nullptr, assetStore, sourceFolder);
+                              nullptr, assetStore, files);
             }
         }
         viewportTotal += viewports;
@@ -1220,6 +1203,9 @@ void importLayouts(const QJsonArray &layouts, const QJsonArray &blocks, double d
     if (switchedOff >= 1)
         warnings.append(QStringLiteral("%1 viewport(s) were switched off in the DWG; imported showing their content.")
                             .arg(switchedOff));
+    if (overBudget)
+        warnings.append(QStringLiteral("The blocks on the sheets expand to more than %1 objects; the rest was left out.")
+                            .arg(kMaxExpandedSheetObjects));
 }
 
 void writeDebugTimings(const QString &path, const QJsonObject &importer)
@@ -1323,7 +1309,7 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
                            const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
                            const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
                            Document *document, Asset *parentAsset, DocumentAssetStore *assetStore,
-                           const QString &sourceFolder)
+                           const DrawingFiles &files)
 {
     const QString type = text(record, QLatin1StringView("type"));
     const QString layer = text(record, QLatin1StringView("layer"));
@@ -1337,7 +1323,7 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
         return convertLeader(record, type, layer, scale, designLayer, objectType, layerColors, layerWidths, document,
                              parentAsset);
     if (type == QLatin1String("PDFUNDERLAY")) {
-        SceneObject *underlay = convertUnderlay(record, scale, designLayer, objectType, document, assetStore);
+        SceneObject *underlay = convertUnderlay(record, scale, designLayer, objectType, document, assetStore, files);
         if (underlay)
             linkParent(underlay, parentAsset);
         return underlay;
@@ -1345,7 +1331,7 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
     if (type == QLatin1String("HATCH") || type == QLatin1String("SOLID") || type == QLatin1String("WIPEOUT")
         || type == QLatin1String("IMAGE")) {
         SceneObject2D *area = convertArea(record, type, layer, scale, designLayer, objectType, layerColors,
-                                          layerOpacities, document, assetStore, sourceFolder);
+                                          layerOpacities, document, assetStore, files);
         if (area)
             linkParent(area, parentAsset);
         return area;
@@ -1523,6 +1509,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                                DocumentAssetStore *assetStore, bool compress, QString *error) const
 {
     QStringList warnings;
+    const DrawingFiles files(result.sourceFolder);
     const auto fail = [&](const QString &why) {
         if (error)
             *error = why;
@@ -1596,7 +1583,12 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                 layerOpacities.insert(name, wholeNumber(layer.value(QLatin1StringView("alpha")), 255) / 255.0);
             if (typesByPath.value(name, nullptr))
                 continue;
-            auto *type = dynamic_cast<ObjectType *>(document->addObjectTypePath(name, nullptr));
+            // A one-level name that no type of the document has yet is made
+            // directly: the path lookup walks every object of the document,
+            // which for a drawing of many layers made the import quadratic.
+            const bool oneLevel = !name.isEmpty() && !name.contains(QLatin1Char('-')) && name.trimmed() == name;
+            auto *type = dynamic_cast<ObjectType *>(oneLevel ? document->addObjectType(name)
+                                                             : document->addObjectTypePath(name, nullptr));
             if (!type)
                 continue;
             type->setVisibility(flag(layer, QLatin1StringView("visible"), true) ? 1.0 : 0.0);
@@ -1637,7 +1629,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                     convertInsert(entity, scale, designLayer, typesByPath, layerColors, assetsByName, document);
                 else
                     convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths, layerOpacities,
-                                  document, asset, assetStore, result.sourceFolder);
+                                  document, asset, assetStore, files);
                 if (!asset)
                     continue;
                 for (SceneObject *object : sceneObjectsSince(document, first, false)) {
@@ -1665,7 +1657,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
                 continue;
             }
             SceneObject *object = convertEntity(entity, scale, designLayer, typesByPath, layerColors, layerWidths,
-                                                layerOpacities, document, nullptr, assetStore, result.sourceFolder);
+                                                layerOpacities, document, nullptr, assetStore, files);
             if (!compress || !object)
                 continue;
             auto *wipeout = dynamic_cast<PolylineObject *>(object);
@@ -1687,7 +1679,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
         QElapsedTimer layoutClock;
         layoutClock.start();
         importLayouts(root.value(QLatin1StringView("layouts")).toArray(), assets, scale, designLayer, typesByPath,
-                      layerColors, layerWidths, layerOpacities, document, assetStore, result.sourceFolder, warnings,
+                      layerColors, layerWidths, layerOpacities, document, assetStore, files, warnings,
                       &skippedOutOfRange);
         document->setActiveContainer(previousContainer);
         qDebug() << "[DwgImporter] Pass 4 (layouts):" << layoutClock.elapsed() << "ms";
@@ -1700,6 +1692,10 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
     if (skippedOutOfRange > 0)
         warnings.append(QStringLiteral("Skipped %1 drawing entities whose coordinates are out of range.")
                             .arg(skippedOutOfRange));
+    for (const QString &named : files.notRead())
+        warnings.append(QStringLiteral("Not read: %1 (a picture or PDF is read only from a regular file in the drawing's "
+                                       "folder or below it, up to 512 MB).")
+                            .arg(named));
 
     document->setActiveContainer(previousContainer);
     document->endBulkAdd();

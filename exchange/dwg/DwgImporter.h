@@ -17,6 +17,7 @@ class DesignLayer;
 class Document;
 class DocumentAssetStore;
 class DocumentObject;
+class DrawingFiles;
 class ObjectType;
 class SceneObject;
 class SceneObject2D;
@@ -84,7 +85,7 @@ SceneObject *convertEntity(const QJsonObject &record, double scale, DesignLayer 
                            const QMap<QString, ObjectType *> &typesByPath, const QMap<QString, QColor> &layerColors,
                            const QMap<QString, double> &layerWidths, const QMap<QString, double> &layerOpacities,
                            Document *document, Asset *parentAsset, DocumentAssetStore *assetStore,
-                           const QString &sourceFolder);
+                           const DrawingFiles &files);
 
 // The text a dimension shows instead of its measurement; empty when the
 // drawing's text is blank or holds the measurement placeholder "<>".

@@ -24,6 +24,12 @@ namespace VRO {
 
 namespace {
 
+// Conversions are whole processes: more than this at once only thrashes, and
+// a value from the command line must never reach the arithmetic below unbounded.
+constexpr int kMaxJobs = 64;
+// As the interactive importers allow.
+constexpr qint64 kMaxGdtfBytes = 512ll << 20;
+
 struct Note
 {
     QString file;
@@ -199,7 +205,8 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     out << "Importing " << files.size() << " GDTF file(s) into " << store.path() << "\n";
     out.flush();
     if (jobs < 1)
-        jobs = std::max(1, QThread::idealThreadCount());
+        jobs = QThread::idealThreadCount();
+    jobs = std::clamp(jobs, 1, kMaxJobs);
     const bool converter = !BalsamConverter::executablePath().isEmpty();
     if (!converter)
         err << QStringLiteral("WARNING: balsam not found \u2014 3D meshes will NOT be pre-converted; fixtures still "
@@ -213,6 +220,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     clock.start();
     QList<Note> failures;
     QList<Note> skipped;
+    QList<Note> incomplete;
     QStringList importedLines;
     QHash<QString, QString> idMap;
     int imported = 0;
@@ -228,7 +236,12 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             err << "  FAIL " << name << ": unreadable\n";
             continue;
         }
-        const QByteArray bytes = file.readAll();
+        if (file.size() > kMaxGdtfBytes) {
+            failures << Note{path, QStringLiteral("too large (over %1 MB)").arg(kMaxGdtfBytes >> 20)};
+            err << "  FAIL " << name << ": too large\n";
+            continue;
+        }
+        const QByteArray bytes = file.read(kMaxGdtfBytes + 1);
         file.close();
         if (!path.endsWith(QLatin1String(".gdtf"), Qt::CaseInsensitive)) {
             skipped << Note{path, QStringLiteral("not a .gdtf file")};
@@ -282,8 +295,14 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
                                           result.hasSymbol ? QStringLiteral("  +2D") : QString(),
                                           result.has3D ? QStringLiteral("  +3D") : QString(), name);
             importedLines << line;
-            out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
-                << (result.has3D ? "  +3D" : "") << "\n";
+            if (result.modelProblems.isEmpty()) {
+                out << "  OK   " << result.name << "  [" << result.folder << "]" << (result.hasSymbol ? "  +2D" : "")
+                    << (result.has3D ? "  +3D" : "") << "\n";
+            } else {
+                incomplete << Note{path, result.modelProblems.join(QStringLiteral("; "))};
+                out << "  WARN " << result.name << "  [" << result.folder << "]: "
+                    << result.modelProblems.join(QStringLiteral("; ")) << "\n";
+            }
             if (converter)
                 for (const PartJob &job : jobList)
                     meshes.schedule(job);
@@ -323,6 +342,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
     if (!failures.isEmpty()) {
         s << "\n--- Failures ---\n";
         for (const Note &n : failures)
+            s << n.file << "\n    " << n.message << "\n";
+    }
+    if (!incomplete.isEmpty()) {
+        s << "\n--- Imported without some models ---\n";
+        for (const Note &n : incomplete)
             s << n.file << "\n    " << n.message << "\n";
     }
     if (!skipped.isEmpty()) {

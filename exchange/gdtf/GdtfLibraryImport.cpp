@@ -2,6 +2,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 
 #include "mesh/model/BalsamConverter.h"
+#include "mesh/model/GltfCompliance.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
@@ -152,6 +153,17 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
     }
     store->recordSource(sourceSignature(gdtf), id, kImportPipelineVersion, kThumbnailPipelineVersion);
     store->clearBalsamOutputExcept(id, kGlbSourcePrefix);
+
+    QSet<QString> checked;
+    for (const GdtfImporter::GeoPart &p : fixture.parts) {
+        if (p.modelFile.isEmpty() || checked.contains(p.modelFile))
+            continue;
+        checked.insert(p.modelFile);
+        if (p.meshBytes.isEmpty())
+            result.modelProblems << QStringLiteral("model \"%1\" is missing from the archive").arg(p.modelFile);
+        else if (p.meshFormat == QLatin1String("glb") && !GltfCompliance::modelLibraryMayRead(p.meshBytes))
+            result.modelProblems << QStringLiteral("model \"%1\" is not a model that can be read").arg(p.modelFile);
+    }
 
     QSet<QString> sourcesSeen;
     for (const GdtfImporter::GeoPart &p : fixture.parts) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <glm/vec3.hpp>
 
@@ -77,6 +78,9 @@ public:
         QString folder;
         bool hasSymbol = false;
         bool has3D = false;
+        // Model files the description names that are not in the archive or
+        // are not models we read; the fixture comes in without them.
+        QStringList modelProblems;
     };
 
     struct PartJob

@@ -40,6 +40,7 @@ bool MvrArchiveReader::open(const QByteArray &data, QString *error, bool *unsupp
     if (unsupported)
         *unsupported = false;
     bytes = data;
+    left = budget;
     clear();
     if (!zip.open(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::uint64_t(bytes.size()))) {
         if (zip.status == 2) {
@@ -124,9 +125,14 @@ bool MvrArchiveReader::read(const QString &name, QByteArray &out) const
     const int index = entryIndex[*it];
     if (index < 0 || std::size_t(index) >= zip.entries.size())
         return false;
-    std::vector<std::uint8_t> data;
-    if (!zip.extract(zip.entries[std::size_t(index)], data))
+    const vro_zip::Entry &entry = zip.entries[std::size_t(index)];
+    // Extraction gives exactly the declared size or fails, so that is its cost.
+    if (entry.uncompressedSize > left)
         return false;
+    std::vector<std::uint8_t> data;
+    if (!zip.extract(entry, data))
+        return false;
+    left -= data.size();
     out = QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+
 namespace VRO {
 
 // A read-only view of an .mvr archive held in memory: entry names indexed
@@ -16,12 +18,21 @@ namespace VRO {
 class MvrArchiveReader
 {
 public:
+    // What all reads of one archive may unpack together: each entry is bounded
+    // by the ZIP library, but many entries at that bound are not.
+    static constexpr std::uint64_t kDefaultBudget = 2ull << 30;
+
+    explicit MvrArchiveReader(std::uint64_t budget = kDefaultBudget) : budget(budget) {}
+
+    // Restores the whole budget.
     bool open(const QByteArray &bytes, QString *error, bool *unsupported);
     // Exact, then case-folded, then with ".gdtf" (fixture types) or ".3ds"
     // (everything else) added; empty when nothing matches.
     QString resolve(const QString &name, bool fixtureType) const;
-    // name as resolve gives it; no case folding here.
+    // name as resolve gives it; no case folding here. False as well once the
+    // entry would pass what is left of the budget.
     bool read(const QString &name, QByteArray &out) const;
+    std::uint64_t budgetLeft() const { return left; }
     bool hasSceneXml() const;
     QByteArray sceneXml() const;
 
@@ -38,6 +49,9 @@ private:
     QList<int> entryIndex;
     QHash<QString, int> exactIndex;
     QHash<QString, int> foldedIndex;
+    std::uint64_t budget = kDefaultBudget;
+    // Reads do not change what the archive holds, only what is left to spend.
+    mutable std::uint64_t left = kDefaultBudget;
 };
 
 } // namespace VRO

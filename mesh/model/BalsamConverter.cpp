@@ -1,5 +1,8 @@
 #include "mesh/model/BalsamConverter.h"
 
+#include "mesh/model/GltfCompliance.h"
+#include "mesh/model/GlbCheck.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -9,8 +12,25 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSemaphore>
+
+#include <sys/resource.h>
 
 namespace VRO {
+
+namespace {
+
+// What one conversion may take: the converter reads models from strangers.
+constexpr rlim_t kConverterAddressSpace = rlim_t(4) << 30;
+constexpr int kConvertersAtOnce = 3;
+
+QSemaphore &converterSlots()
+{
+    static QSemaphore free(kConvertersAtOnce);
+    return free;
+}
+
+} // namespace
 
 bool isContainedRelativePath(const QString &path)
 {
@@ -54,6 +74,15 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
         r.error = QStringLiteral("empty model bytes");
         return r;
     }
+    if (GlbCheck::looksLikeGltf(bytes)) {
+        if (const QString why = GlbCheck::problem(bytes); !why.isEmpty()) {
+            r.error = QStringLiteral("model refused: %1").arg(why);
+            return r;
+        }
+    } else if (!GltfCompliance::modelLibraryMayRead(bytes)) {
+        r.error = QStringLiteral("model refused");
+        return r;
+    }
     const QString exe = executablePath();
     if (exe.isEmpty()) {
         r.error = QStringLiteral("balsam executable not found");
@@ -74,7 +103,16 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
     }
     file.close();
 
+    const QSemaphoreReleaser slot = [] {
+        converterSlots().acquire();
+        return QSemaphoreReleaser(converterSlots());
+    }();
     QProcess process;
+    process.setChildProcessModifier([] {
+        // In the child between fork and exec: only async-signal-safe calls.
+        const rlimit limit{kConverterAddressSpace, kConverterAddressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);

@@ -1,5 +1,7 @@
 #include "mesh/model/GltfCompliance.h"
 
+#include "mesh/model/GlbCheck.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -9,7 +11,6 @@ namespace VRO {
 namespace {
 
 constexpr quint32 kJsonChunk = 0x4E4F534A;
-constexpr quint32 kBinChunk = 0x004E4942;
 
 quint32 readU32(const QByteArray &bytes, qsizetype offset)
 {
@@ -50,31 +51,12 @@ bool GltfCompliance::urisEmbedded(const QJsonObject &gltf)
 
 bool GltfCompliance::isGlb2(const QByteArray &bytes)
 {
-    if (bytes.size() < 20 || !bytes.startsWith("glTF") || readU32(bytes, 4) != 2)
-        return false;
-    // Every length must stay inside the bytes at hand: the declared total,
-    // the JSON chunk and, when present, the binary chunk after it (64-bit
-    // sums, so lengths near 4 GiB cannot wrap round).
-    const quint64 total = readU32(bytes, 8);
-    if (total < 20 || total > quint64(bytes.size()) || readU32(bytes, 16) != kJsonChunk)
-        return false;
-    const quint64 jsonEnd = 20 + quint64(readU32(bytes, 12));
-    if (jsonEnd > total)
-        return false;
-    if (jsonEnd + 8 <= total) {
-        const quint64 binEnd = jsonEnd + 8 + quint64(readU32(bytes, qsizetype(jsonEnd)));
-        if (binEnd > total || readU32(bytes, qsizetype(jsonEnd) + 4) != kBinChunk)
-            return false;
-    } else if (jsonEnd != total) {
-        return false;
-    }
-    // The library's own reader trusts the JSON chunk to be whole JSON.
-    return !glbJson(bytes).isEmpty();
+    return bytes.startsWith("glTF") && GlbCheck::problem(bytes).isEmpty();
 }
 
 bool GltfCompliance::modelLibraryMayRead(const QByteArray &bytes)
 {
-    return !bytes.isEmpty() && (!bytes.startsWith("glTF") || isGlb2(bytes));
+    return !bytes.isEmpty() && (!GlbCheck::looksLikeGltf(bytes) || GlbCheck::problem(bytes).isEmpty());
 }
 
 bool GltfCompliance::isSelfContained(const QByteArray &bytes)

@@ -14,11 +14,12 @@ public:
     GltfCompliance() = delete;
 
     static bool isSelfContained(const QByteArray &bytes);
-    // A binary glTF of version 2 with a whole header: the only binary glTF
-    // the model library reads without running past a damaged buffer.
+    // A binary glTF of version 2 that passes GlbCheck: the only binary glTF
+    // the model library reads without running past a damaged buffer or
+    // overflowing its stack on a deep node tree.
     static bool isGlb2(const QByteArray &bytes);
     // Whether bytes of any format may go to the model library: not empty,
-    // and a binary glTF only when isGlb2 holds.
+    // and a glTF (binary or JSON) only when GlbCheck finds nothing wrong.
     static bool modelLibraryMayRead(const QByteArray &bytes);
     // The JSON object of a GLB whose first chunk is JSON; empty for anything
     // else (short, other chunk type, chunk running past the end, not JSON).

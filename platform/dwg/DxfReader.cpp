@@ -49,6 +49,9 @@ public:
 
     enum class Status { Ok, End, BadCode, Truncated };
 
+    // The 1-based number of the last line read.
+    size_t lineNumber() const { return line_; }
+
     Status next(Group &g)
     {
         if (p_ >= end_)
@@ -74,9 +77,11 @@ public:
 private:
     const char *p_;
     const char *end_;
+    size_t line_ = 0;
 
     std::string_view line()
     {
+        ++line_;
         const char *nl = static_cast<const char *>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
         const char *stop = nl ? nl : end_;
         std::string_view out(p_, static_cast<size_t>(stop - p_));
@@ -194,16 +199,37 @@ private:
 
     // ---- values ----
 
-    double real(std::string_view s)
+    enum class RealForm { Number, Malformed, NotFinite };
+
+    // from_chars reads "nan" and "inf" and says out of range for both a
+    // too large and a too small magnitude; only the first has no value.
+    static RealForm readReal(std::string_view s, double &v)
     {
         s = trimmed(s);
         if (!s.empty() && s.front() == '+')
             s.remove_prefix(1);
-        double v = 0;
+        v = 0;
         const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc::result_out_of_range)
-            return (!s.empty() && s.front() == '-') ? -HUGE_VAL : HUGE_VAL;
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
+        if (s.empty() || ptr != s.data() + s.size())
+            return RealForm::Malformed;
+        if (ec == std::errc::result_out_of_range) {
+            const size_t e = s.find_first_of("eE");
+            const bool tiny = e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-';
+            v = tiny ? 0.0 : (s.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+            return tiny ? RealForm::Number : RealForm::NotFinite;
+        }
+        if (ec != std::errc())
+            return RealForm::Malformed;
+        return std::isfinite(v) ? RealForm::Number : RealForm::NotFinite;
+    }
+
+    // A value that is no finite number passes on as it is: the converters
+    // refuse what they cannot place (a spline's knots, a size), and entities
+    // with such a coordinate were left out before this.
+    double real(std::string_view s)
+    {
+        double v = 0;
+        if (readReal(s, v) == RealForm::Malformed) {
             err_ |= DWG_ERR_VALUEOUTOFBOUNDS;
             return 0;
         }
@@ -300,10 +326,16 @@ private:
         for (;;) {
             const GroupCursor::Status status = cursor.next(g);
             if (status != GroupCursor::Status::Ok) {
-                if (status == GroupCursor::Status::BadCode)
+                if (status == GroupCursor::Status::BadCode) {
                     err_ |= DWG_ERR_INVALIDTYPE;
-                if (status == GroupCursor::Status::Truncated)
+                    damaged("DXF line " + std::to_string(cursor.lineNumber()) +
+                            " is not a group code; the drawing was read up to that line");
+                }
+                if (status == GroupCursor::Status::Truncated) {
                     err_ |= DWG_ERR_SECTIONNOTFOUND;
+                    damaged("DXF line " + std::to_string(cursor.lineNumber()) +
+                            " is a group code without a value; the drawing was read up to that line");
+                }
                 break;
             }
             if (expectSectionName) {
@@ -359,8 +391,14 @@ private:
         if (sectionOpen) {
             endSection();
             err_ |= DWG_ERR_SECTIONNOTFOUND;
+            if (!dwg_->damage_detail)
+                damaged("The DXF file ends inside a section after line " + std::to_string(cursor.lineNumber()) +
+                        "; the drawing was read up to that line");
         } else if (!ended && sawSection_) {
             err_ |= DWG_ERR_SECTIONNOTFOUND;
+            if (!dwg_->damage_detail)
+                damaged("The DXF file ends without its end mark after line " + std::to_string(cursor.lineNumber()) +
+                        "; the drawing was read up to that line");
         }
     }
 
@@ -403,10 +441,48 @@ private:
         }
     }
 
+    // `sentence` ("DXF line …; …") goes to the user with what was read; a
+    // file that held nothing before the damage is refused with the line named.
+    void damaged(const std::string &sentence)
+    {
+        dwg_->damage_detail = st_.copyString(sentence);
+        if (!sawSection_)
+            dwg_->error_detail = st_.copyString("Failed to read DXF: " + sentence.substr(4, sentence.find(';') - 4));
+    }
+
     // ---- records ----
+
+    // Points and extrusion directions; sizes, angles and knots are checked
+    // where they are converted.
+    static bool isCoordinateCode(int code)
+    {
+        return (code >= 10 && code <= 39) || (code >= 210 && code <= 239);
+    }
+
+    // NaN, an infinity or a value beyond the double range: there is no
+    // position to give it, and 0 would be a silent wrong one.
+    static bool notFinite(std::string_view s)
+    {
+        double v = 0;
+        return readReal(s, v) == RealForm::NotFinite;
+    }
+
+    bool hasNonFiniteCoordinate() const
+    {
+        return std::any_of(record_.begin(), record_.end(),
+                           [](const Group &g) { return isCoordinateCode(g.code) && notFinite(g.value); });
+    }
 
     void closeRecord(Section section, std::string_view name)
     {
+        // A block's own frame stays so its members keep their owner; its
+        // base point then reads as out of bounds below.
+        const bool entity = (section == Section::Blocks || section == Section::Entities) && name != "BLOCK" &&
+                            name != "ENDBLK";
+        if (entity && hasNonFiniteCoordinate()) {
+            ++dwg_->num_nonfinite_skipped;
+            return;
+        }
         switch (section) {
         case Section::Tables: tableRecord(name); break;
         case Section::Blocks:

@@ -617,6 +617,11 @@ struct Dwg_Data {
     // A sentence for the user when a read fails for a reason the error bits
     // cannot say (an unsupported file form); null otherwise.
     const char *error_detail = nullptr;
+    // A sentence naming where a damaged file stopped being read; what came
+    // before that point is kept. Null for a file read to its end.
+    const char *damage_detail = nullptr;
+    // Entities left out because a coordinate was not a finite number.
+    uint32_t num_nonfinite_skipped = 0;
     Dwg_Storage *storage = nullptr; // owns everything above; released by dwg_free
 };
 

@@ -93,7 +93,10 @@ TEST(MainWindowDwgImport, DwgSampleShowsItsReleaseUnitsAndCountsInTheReview)
         EXPECT_EQ(answers.reviews, 1);
         EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), sample.rows.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import DWG"));
-        EXPECT_TRUE(answers.boxTexts.isEmpty()) << answers.boxTexts.join('|').toStdString();
+        // The sample names a picture it does not ship: that is said, and nothing else.
+        EXPECT_EQ(answers.boxTexts.join('|').count(QStringLiteral("Not read: .\\image.JPG (")), 1)
+            << answers.boxTexts.join('|').toStdString();
+        EXPECT_EQ(answers.boxTexts.size(), 1) << answers.boxTexts.join('|').toStdString();
         // The interactive import leaves its three blocks, in order.
         EXPECT_EQ(importLog.linesStartingWith(QStringLiteral("[import] ")),
                   QStringList({QStringLiteral("[import] source ") + QString(41, QChar(0x2500)),

@@ -25,6 +25,8 @@
 #include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -249,9 +251,13 @@ TEST(ScriptHooks, DeferredTasksOfAClosedWindowDoNothing)
     const UniqueId id = line->id();
     window->scriptEditText(id);
     window->revealObjects({id});
+    // Queued after the window's tasks: once it has run, so have they, on a
+    // window that is gone (a use of it would stop the sanitised run here).
+    bool drained = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&drained] { drained = true; }, Qt::QueuedConnection);
     window.reset();
-    QCoreApplication::processEvents(); // the queued tasks find no window and return
-    SUCCEED();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return drained; }, 5000));
 }
 
 TEST(ScriptHooks, DesignImagesComeFromTheSourceCanvas)

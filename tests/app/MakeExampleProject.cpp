@@ -87,6 +87,13 @@ int main(int argc, char **argv)
     if (!store.create(path))
         return fail(store.lastError());
 
+    // Each part of the rig on a design layer of its own, made active before
+    // the part is placed, so the Design Layers list shows what the plan holds.
+    const auto onLayer = [&document](const char *name) {
+        Ops::OperationTransaction transaction(&document, QStringLiteral("Design Layer"));
+        return document.addDesignLayer(QString::fromLatin1(name)) != nullptr;
+    };
+
     // Plan y grows down the screen: the deck spans y 0 to 8 m, its front edge
     // at the bottom, its centre line on x = 0.
     Ops::StageDeckParams deck;
@@ -94,14 +101,14 @@ int main(int argc, char **argv)
     deck.depth = 8 * kMetre;
     deck.height = 1 * kMetre;
     deck.label = QStringLiteral("Stage");
-    if (!Ops::placeStageDeck(&document, deck, QPointF(0.0, 4 * kMetre)))
+    if (!onLayer("Stage") || !Ops::placeStageDeck(&document, deck, QPointF(0.0, 4 * kMetre)))
         return fail(QStringLiteral("the stage deck was refused"));
 
     // Twelve metres of 30 cm box truss, 1.5 m in front of the deck at 6 m.
     Ops::TrussProfile profile;
     profile.name = QStringLiteral("Front Truss");
     const double trussY = 9.5 * kMetre, trussZ = 6 * kMetre;
-    if (!Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0))
+    if (!onLayer("Rigging") || !Ops::placeTruss(&document, profile, 12 * kMetre, std::nullopt, QPointF(0.0, trussY), trussZ, false, 0.0))
         return fail(QStringLiteral("the truss was refused"));
 
     GdtfImporter::GdtfFixture fixture = GdtfImporter::parseDescriptionXml(QByteArray(kFixtureXml));
@@ -110,6 +117,8 @@ int main(int argc, char **argv)
     fixture.thumbnailSvg = QByteArray(kSymbolSvg);
 
     QList<DocumentObject *> fixtures;
+    if (!onLayer("Lighting"))
+        return fail(QStringLiteral("the lighting layer was refused"));
     {
         Ops::OperationTransaction transaction(&document, QStringLiteral("Place Fixtures"));
         Asset *symbol = nullptr;
@@ -129,6 +138,8 @@ int main(int argc, char **argv)
     if (!dmxPatchSequentially(&document, fixtures, 1, 1) || !dmxRenumberUnits(&document, fixtures, 1))
         return fail(QStringLiteral("the fixtures were not patched"));
 
+    if (!onLayer("Notes"))
+        return fail(QStringLiteral("the notes layer was refused"));
     TextObject *title = Ops::drawText(&document, QRectF(-6 * kMetre, -2.5 * kMetre, 12 * kMetre, 1.5 * kMetre),
                                       QStringLiteral("Example stage: 12 m x 8 m, front truss with six fixtures"));
     if (!title)

@@ -1,6 +1,7 @@
 #include "app/ShippedTemplates.h"
 #include "render2d/providers/ProviderTestSupport.h"
 #include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/DmxPatch.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -275,4 +276,21 @@ TEST(ShippedExample, HoldsWhatItsTitleSays)
 
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0]->richText().contains(QStringLiteral("12 m x 8 m"))) << texts[0]->richText().toStdString();
+
+    // The Design Layers list shows the parts of the rig, each on its own.
+    QStringList layers;
+    for (const auto &object : h.doc.objects())
+        if (auto *layer = qobject_cast<DesignLayer *>(object.get()))
+            layers << layer->name();
+    EXPECT_EQ(layers, QStringList({"Stage", "Rigging", "Lighting", "Notes"}));
+    const auto layerOf = [](DocumentObject *object) {
+        auto *scene = qobject_cast<SceneObject *>(object);
+        auto *layer = scene ? qobject_cast<DesignLayer *>(scene->designLayerLink().linkedObject()) : nullptr;
+        return layer ? layer->name() : QString();
+    };
+    EXPECT_EQ(layerOf(stages[0]), "Stage");
+    EXPECT_EQ(layerOf(trusses[0]), "Rigging");
+    for (DocumentObject *fixture : fixtures)
+        EXPECT_EQ(layerOf(fixture), "Lighting");
+    EXPECT_EQ(layerOf(texts[0]), "Notes");
 }

@@ -1,4 +1,5 @@
 #include "app/UpdateCheck.h"
+#include "support/WaitUntil.h"
 
 #include "../support/LoopbackHttpServer.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -71,6 +73,38 @@ void waitIdle(UpdateChecker &checker, int ms = 10000)
     while (checker.isBusy() && clock.elapsed() < ms);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A loopback server that answers with `body`, and a shown window whose
+// checker downloads into `folder`.
+struct DownloadRig
+{
+    LoopbackHttpServer server{200, 20000};
+    QWidget window;
+    UpdateChecker checker{&window, QStringLiteral("https://unused.invalid")};
+    DownloadRig(const QByteArray &body, const QString &folder)
+    {
+        server.setMode(LoopbackHttpServer::Mode::RawReply);
+        server.setRawReply(httpReply(body));
+        window.show();
+        checker.downloadDir = folder;
+    }
+    QString url(const char *path) const { return server.baseUrl() + QLatin1String(path); }
+};
+
+// Every file below folder, at any depth.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+bool emptyFolder(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
 } // namespace
@@ -203,19 +237,15 @@ TEST(UpdateCheck, InstallerRunsOnlyWhenItsDigestMatches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer server(200, 20000);
-        server.setMode(LoopbackHttpServer::Mode::RawReply);
-        server.setRawReply(httpReply(installer));
-        QWidget window;
-        window.show();
-        UpdateChecker checker(&window, QStringLiteral("https://unused.invalid"));
-        checker.downloadDir = dir.path();
+        DownloadRig rig(installer, dir.path());
+        QWidget &window = rig.window;
+        UpdateChecker &checker = rig.checker;
         Boxes boxes;
-        checker.downloadAndRun(QStringLiteral("2.0"), server.baseUrl() + QStringLiteral("/dl/setup.sh"), c.sha.toLower());
+        checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.sh"), c.sha.toLower());
         EXPECT_TRUE(checker.isBusy());
         waitIdle(checker);
-        const QString saved = dir.filePath(QStringLiteral("setup.sh"));
-        EXPECT_EQ(QFileInfo::exists(saved), c.runs);
+        const QStringList saved = filesUnder(dir.path()).filter(QStringLiteral("/setup.sh"));
+        EXPECT_EQ(saved.size(), c.runs ? 1 : 0);
         if (c.runs) {
             QElapsedTimer clock;
             clock.start();
@@ -250,7 +280,7 @@ TEST(UpdateCheck, CancelledOrFailedDownloadLeavesNoFile)
         waitIdle(checker);
         EXPECT_FALSE(checker.isBusy());
         EXPECT_TRUE(boxes.seen.isEmpty());
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(emptyFolder(dir.path()));
     }
     {
         // Refused by the server: one message, no file.
@@ -263,6 +293,60 @@ TEST(UpdateCheck, CancelledOrFailedDownloadLeavesNoFile)
         waitIdle(checker);
         ASSERT_EQ(boxes.seen.size(), 1);
         EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("Update|Download failed.")));
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(emptyFolder(dir.path()));
     }
+}
+
+// The shared temporary folder is everybody's: a name planted there before the
+// download (a link to the user's own file, say) is neither written through
+// nor started, and the installer lies in a folder of the download's own.
+TEST(UpdateCheck, InstallerGoesIntoAPrivateFolderOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral("setup.sh"))));
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    const QByteArray installer = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    DownloadRig rig(installer, dir.path());
+    Boxes boxes;
+    rig.checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.sh"), digest);
+    UpdateChecker &checker = rig.checker;
+    waitIdle(checker);
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return QFileInfo::exists(marker); }, 5000));
+    QFile planted(victim);
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), QByteArray("mine"));
+    const QStringList saved = filesUnder(dir.path()).filter(QStringLiteral("/setup.sh"));
+    ASSERT_EQ(saved.size(), 2) << saved.join(' ').toStdString(); // the planted link and the installer
+    const QString installed = saved.filter(QStringLiteral("/vro-update-")).value(0);
+    ASSERT_FALSE(installed.isEmpty());
+    const QFileInfo folder(QFileInfo(installed).absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+// A body over the limit says so; it does not end silently like a cancel.
+TEST(UpdateCheck, DownloadOverTheLimitSaysSo)
+{
+    QTemporaryDir dir;
+    const QByteArray installer(4096, 'x');
+    DownloadRig rig(installer, dir.path());
+    UpdateChecker &checker = rig.checker;
+    checker.maxDownloadBytes = 1000;
+    Boxes boxes;
+    checker.downloadAndRun(QStringLiteral("2.0"), rig.url("/dl/setup.bin"),
+                           QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()));
+    waitIdle(checker);
+    EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Update|The download is larger than %1 and was stopped.|OK")
+                                          .arg(UpdateChecker::sizeText(1000))});
+    EXPECT_TRUE(emptyFolder(dir.path()));
 }

@@ -221,6 +221,60 @@ TEST(McpEndpoint, EveryRequestNeedsTheTokenOfThisRun)
     }
 }
 
+// A web page that learned the token reaches the port only through a
+// rebound name or from a foreign origin; either is refused before the token
+// is even looked at, so a wrong token tells it nothing either.
+TEST(McpEndpoint, OnlyLoopbackOriginsAndHostsAreServed)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    const QByteArray ping = rpc("ping");
+    const QByteArray length = "Content-Length: " + QByteArray::number(ping.size()) + "\r\n";
+    const QByteArray good = "Authorization: Bearer " + run.token.toLatin1() + "\r\n";
+    const QByteArray bad = "Authorization: Bearer x\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no origin, no host", good, 200},
+        {"loopback host with port", good + "Host: 127.0.0.1:8123\r\n", 200},
+        {"localhost host", good + "Host: LocalHost\r\n", 200},
+        {"ipv6 loopback host", good + "Host: [::1]:9\r\n", 200},
+        {"loopback origin", good + "Host: 127.0.0.1\r\nOrigin: http://127.0.0.1:3000\r\n", 200},
+        {"localhost origin", good + "Origin: http://localhost\r\n", 200},
+        {"ipv6 origin", good + "Origin: http://[::1]:80\r\n", 200},
+        {"foreign origin with token", good + "Origin: http://evil.example\r\n", 403},
+        {"null origin", good + "Origin: null\r\n", 403},
+        {"empty origin", good + "Origin:\r\n", 403},
+        {"https loopback origin", good + "Origin: https://evil.example\r\n", 403},
+        {"origin with a loopback prefix", good + "Origin: http://127.0.0.1.evil.example\r\n", 403},
+        {"origin with a user part", good + "Origin: http://localhost@evil.example\r\n", 403},
+        {"origin with a path", good + "Origin: http://localhost/x\r\n", 403},
+        {"rebound host with token", good + "Host: rebound.example:8123\r\n", 403},
+        {"host with a loopback prefix", good + "Host: localhost.evil.example\r\n", 403},
+        {"host with a bad port", good + "Host: 127.0.0.1:80x\r\n", 403},
+        {"foreign origin, wrong token", bad + "Origin: http://evil.example\r\n", 403},
+        {"rebound host, no token", "Host: rebound.example\r\n", 403},
+        {"loopback origin, wrong token", bad + "Origin: http://localhost:1\r\n", 401},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = exchange(run.port, "POST /mcp HTTP/1.1\r\n" + c.headers + length + "\r\n" + ping);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        if (c.status == 403)
+            EXPECT_TRUE(reply.body.isEmpty()) << c.name;
+    }
+    // Refused before its body is buffered, as a request without the token is.
+    RawClient client(run.port);
+    ASSERT_TRUE(client.connected());
+    client.send("POST /mcp HTTP/1.1\r\n" + good + "Origin: http://evil.example\r\nContent-Length: 10000000\r\n\r\n{");
+    const QList<HttpReply> replies = client.read();
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first().status, 403);
+}
+
 TEST(McpEndpoint, HandshakeListsAndCallsTools)
 {
     Running run;

@@ -1,6 +1,7 @@
 // The drawing importer's pieces on hand-made reader records: unit table,
 // colour and stroke rules, each entity kind, inserts, texts, the passes of
 // apply, damaged and hostile reader output, and the reader run itself.
+#include "exchange/dwg/DrawingFiles.h"
 #include "exchange/dwg/DwgImporter.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/ArcObject.h"
@@ -32,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -1441,6 +1445,123 @@ TEST_F(DwgImporterTest, SheetDimensionLabelsKeepTheirSizeLikeTextsBesideThem)
     }
 }
 
+// A drawing from a stranger names files: only a regular file inside its own
+// folder is read, never one elsewhere, a FIFO (which would block the import
+// for ever), a folder or one over the limit; and a file named many times is
+// stored once.
+TEST_F(DwgImporterTest, FilesNamedInADrawingAreReadOnlyInsideItsFolder)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("drawing");
+    ASSERT_TRUE(QDir().mkpath(folder + "/img"));
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder + "/stage.png"));
+    ASSERT_TRUE(picture.save(folder + "/img/inner.png"));
+    ASSERT_TRUE(picture.save(root.filePath("outside.png")));
+    ASSERT_TRUE(QFile::link(root.filePath("outside.png"), folder + "/link.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.png").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder + "/dir.png"));
+    {
+        // Sparse: costs no disk.
+        QFile huge(folder + "/huge.png");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize((512ll << 20) + 1));
+    }
+    // Relative to the working directory, as the old lookup read it.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    struct Row
+    {
+        QString path;
+        bool read;
+    };
+    const Row rows[] = {
+        {"stage.png", true},
+        {"img/inner.png", true},
+        {"img\\inner.png", true},
+        {"./img/../stage.png", true},
+        {root.filePath("outside.png"), false},
+        {"../outside.png", false},
+        {"img/../../outside.png", false},
+        {"outside.png", false},
+        {"link.png", false},
+        {"pipe.png", false},
+        {"dir.png", false},
+        {"huge.png", false},
+        {"/dev/zero", false},
+    };
+    DocumentStore store;
+    ASSERT_TRUE(store.create(root.filePath("doc.VRO"))) << store.lastError().toStdString();
+    const QJsonObject image = QJsonDocument::fromJson(
+        R"({"type":"IMAGE","px0":0,"py0":0,"ux":1,"uy":0,"vx":0,"vy":1,"sw":10,"sh":5})").object();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        Fixture f;
+        const DrawingFiles files(folder);
+        QJsonObject entity = image;
+        entity.insert("path", row.path);
+        auto *made = dynamic_cast<RectangleObject *>(convertEntity(entity, 10.0, nullptr, f.types, f.colors, f.widths,
+                                                                   f.opacities, &f.document, nullptr,
+                                                                   &store.assetStore(), files));
+        ASSERT_NE(made, nullptr) << "the outline comes in either way";
+        EXPECT_EQ(made->appearance().fillType.value() == int(Appearance2D::Texture), row.read);
+        EXPECT_EQ(files.notRead(), row.read ? QStringList() : QStringList{row.path});
+    }
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+
+    // The whole apply: two hundred names of one picture make one asset, and
+    // a name that was not read is said once.
+    QByteArray entities = "[";
+    for (int i = 0; i < 200; ++i)
+        entities += R"({"type":"IMAGE","px0":0,"py0":0,"ux":1,"uy":0,"vx":0,"vy":1,"sw":10,"sh":5,"path":"stage.png"},)";
+    entities += R"({"type":"IMAGE","px0":0,"py0":0,"ux":1,"uy":0,"vx":0,"vy":1,"sw":10,"sh":5,"path":"../outside.png"},)";
+    entities += R"({"type":"IMAGE","px0":0,"py0":0,"ux":1,"uy":0,"vx":0,"vy":1,"sw":10,"sh":5,"path":"../outside.png"}])";
+    DwgScanResult result = DwgImporter::readWorkerOutput("{\"entities\":" + entities + "}", folder + "/plan.dxf");
+    DocumentStore target;
+    ASSERT_TRUE(target.create(root.filePath("target.VRO")));
+    Document document;
+    QString error;
+    const QStringList warnings =
+        DwgImporter().apply(result, &document, 10.0, &target.assetStore(), false, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(target.assetStore().allAssets().size(), 1);
+    EXPECT_EQ(warnings.filter("Not read: ../outside.png").size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_EQ(all<RectangleObject>(document).size(), 202u);
+}
+
+// Blocks that insert blocks multiply: seven levels of ten would be ten
+// million objects on one sheet from a few hundred bytes. The expansion stops
+// at its budget and says so.
+TEST_F(DwgImporterTest, SheetBlockExpansionStopsAtItsBudget)
+{
+    QByteArray assets = "[";
+    const int levels = 7;
+    for (int level = 0; level < levels; ++level) {
+        assets += (level ? ",{" : "{") + QByteArray("\"name\":\"B") + QByteArray::number(level) + "\",\"entities\":[";
+        for (int i = 0; i < 10; ++i) {
+            if (i)
+                assets += ',';
+            assets += level + 1 < levels
+                          ? R"({"type":"INSERT","blockName":"B)" + QByteArray::number(level + 1) + R"(","x":1,"y":1})"
+                          : QByteArray(R"({"type":"LINE","startX":0,"startY":0,"endX":1,"endY":1})");
+        }
+        assets += "]}";
+    }
+    assets += "]";
+    const QByteArray json = R"({"assets":)" + assets +
+                            R"(,"layouts":[{"name":"Sheet","entities":[{"type":"INSERT","blockName":"B0"}]}]})";
+    Document document;
+    QString error;
+    const QStringList warnings = DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(warnings.filter("expand to more than 20000 objects; the rest was left out").size(), 1)
+        << warnings.join('\n').toStdString();
+    const size_t lines = all<LineObject>(document).size();
+    EXPECT_GT(lines, 10000u);
+    EXPECT_LT(document.objects().size(), 30000u);
+}
+
 TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
 {
     QTemporaryDir dir;
@@ -1466,7 +1587,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         QJsonObject object = record(extra);
         object.insert("type", "PDFUNDERLAY");
         if (!object.contains("path"))
-            object.insert("path", pdfPath);
+            object.insert("path", "plan sheet.pdf");
         return object;
     };
     const Row rows[] = {
@@ -1478,15 +1599,14 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
         {"no store", underlay(R"({})"), false, 0},
         {"no path", underlay(R"({"path":""})"), true, 0},
         {"missing file", underlay(R"({"path":"/nowhere/at/all.pdf"})"), true, 0},
-        {"not a pdf", underlay(QByteArray(R"({"path":")" + dir.filePath("doc.VRO").toUtf8() + R"("})").constData()),
-         true, 0},
+        {"not a pdf", underlay(R"({"path":"doc.VRO"})"), true, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Fixture f;
         auto *made = dynamic_cast<PdfObject *>(convertEntity(row.record, 10.0, nullptr, f.types, f.colors, f.widths,
                                                              f.opacities, &f.document, nullptr,
-                                                             row.withStore ? &store.assetStore() : nullptr, {}));
+                                                             row.withStore ? &store.assetStore() : nullptr, dir.path()));
         if (row.page == 0) {
             EXPECT_EQ(made, nullptr);
             continue;
@@ -1501,7 +1621,7 @@ TEST_F(DwgImporterTest, PdfUnderlaysAreStoredAndPlacedAtPageSize)
     Fixture f;
     auto *turned = dynamic_cast<PdfObject *>(convertEntity(underlay(R"({"angle":1.5707963267948966})"), 10.0, nullptr,
                                                            f.types, f.colors, f.widths, f.opacities, &f.document,
-                                                           nullptr, &store.assetStore(), {}));
+                                                           nullptr, &store.assetStore(), dir.path()));
     ASSERT_NE(turned, nullptr);
     const double w = named<AttributeFloat>(turned, "Width");
     const double h = named<AttributeFloat>(turned, "Height");

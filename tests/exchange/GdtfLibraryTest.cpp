@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
@@ -186,6 +188,74 @@ TEST_F(GdtfLibraryTest, BatchExitCodes)
     r = batch(other, dbPath());
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QLatin1String("  SKIP one.zip: not a .gdtf file\n")));
+}
+
+// Values from the command line and files from a share are bounded before
+// anything is computed from them or read into memory.
+TEST_F(GdtfLibraryTest, BatchBoundsJobsAndFileSizes)
+{
+    const QString folder = dir.path() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/head.gdtf"), gdtfFixture("head.gdtf"));
+    struct Case
+    {
+        int jobs;
+        const char *line;
+    };
+    const Case cases[] = {{1500000000, "up to 64 parallel job(s)"},
+                          {std::numeric_limits<int>::max(), "up to 64 parallel job(s)"},
+                          {3, "up to 3 parallel job(s)"}};
+    for (const Case &c : cases) {
+        QFile::remove(dbPath());
+        const Run r = batch(folder, dbPath(), c.jobs);
+        EXPECT_EQ(r.code, 0) << c.jobs << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.line))) << c.jobs << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String("  OK   "))) << c.jobs;
+    }
+    // A sparse file over the limit costs no disk and is refused unread.
+    QFile huge(folder + QStringLiteral("/huge.gdtf"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize((512ll << 20) + 1));
+    huge.close();
+    const Run r = batch(huge.fileName(), dbPath());
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String("  FAIL huge.gdtf: too large"))) << r.err.toStdString();
+}
+
+// A model the description names but the archive lacks, or one that is no
+// model we read (here a node chain deep enough to overflow the model
+// library's stack), is said for that fixture instead of "OK".
+TEST_F(GdtfLibraryTest, MissingOrUnreadableModelsAreReportedPerFixture)
+{
+    QByteArray description = gdtfFixture("desc_head.xml");
+    ASSERT_TRUE(description.contains(R"(Name="Yoke" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="base")"));
+    description.replace(R"(Name="Yoke" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="base")",
+                        R"(Name="Yoke" Length="0.2" Width="0.3" Height="0.1" PrimitiveType="Undefined" File="yoke")");
+    description.replace(R"(PrimitiveType="Cylinder"/>)", R"(PrimitiveType="Undefined" File="chain"/>)");
+    QByteArray chain = R"({"asset":{"version":"2.0"},"nodes":[)";
+    for (int i = 0; i < 20000; ++i)
+        chain += (i ? "," : "") + (i + 1 < 20000 ? "{\"children\":[" + QByteArray::number(i + 1) + "]}" : QByteArray("{}"));
+    chain += "]}";
+    const QByteArray damaged = vro_test::makeZip({{"description.xml", description, true},
+                                                  {"models/gltf/base.glb", gdtfFixture("box.glb"), false},
+                                                  {"models/gltf/chain.glb", vro_test::glbOfJson(chain), true}});
+    const QString folder = dir.path() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/damaged.gdtf"), damaged);
+    writeFile(folder + QStringLiteral("/whole.gdtf"), gdtfFixture("head_other.gdtf"));
+
+    const GdtfLibraryImporter::Result direct = GdtfLibraryImporter::importToLibrary(damaged, &store, nullptr);
+    ASSERT_TRUE(direct.ok) << direct.error.toStdString();
+    EXPECT_EQ(direct.modelProblems, QStringList({QStringLiteral("model \"yoke\" is missing from the archive"),
+                                                 QStringLiteral("model \"chain\" is not a model that can be read")}));
+
+    const Run r = batch(folder, dir.path() + QStringLiteral("/batch.db"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("  WARN Spot Long  [Lighting/Maker]: model \"yoke\" is missing from the archive; "
+                                             "model \"chain\" is not a model that can be read\n")))
+        << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1String("  OK   ")), 1) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("--- Imported without some models ---"))) << r.out.toStdString();
 }
 
 TEST_F(GdtfLibraryTest, BatchRunsAndRerunsAFolder)

@@ -2,6 +2,8 @@
 // export does with models that do not.
 #include "exchange/mvr/GlbWriter.h"
 #include "mesh/model/AssimpConverter.h"
+#include "mesh/model/BalsamConverter.h"
+#include "mesh/model/GlbCheck.h"
 #include "mesh/model/GltfCompliance.h"
 #include "mesh/model/ModelBounds.h"
 #include "tests/exchange/ExchangeTestSupport.h"
@@ -9,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+
+#include <functional>
+#include <vector>
+#include <QTemporaryDir>
 
 using namespace VRO;
 using vro_test::glbOfJson;
@@ -120,4 +126,78 @@ TEST(GltfCompliance, OnlyVersion2GlbsReachTheModelLibrary)
         EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QStringLiteral("glb"), 1.0).isEmpty());
     }
     EXPECT_TRUE(ModelBounds::compute(plain, QStringLiteral("glb")).valid);
+}
+
+namespace {
+
+// Nodes as JSON; parentOf(i) is i's parent or -1.
+QByteArray nodesJson(int count, const std::function<int(int)> &parentOf)
+{
+    std::vector<QByteArrayList> children(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (const int p = parentOf(i); p >= 0)
+            children[size_t(p)].append(QByteArray::number(i));
+    QByteArray out = "{" + kAsset + R"(,"scenes":[{"nodes":[0]}],"nodes":[)";
+    for (int i = 0; i < count; ++i)
+        out += (i ? ",{" : "{") + (children[size_t(i)].isEmpty() ? QByteArray() : "\"children\":[" + children[size_t(i)].join(',') + "]") + "}";
+    return out + "]}";
+}
+
+} // namespace
+
+// The model library walks the node tree recursively: a deep chain from a
+// stranger's file overflowed its stack. Our own check, which does not
+// recurse, stops every such model first, whichever door it comes through.
+TEST(GltfCompliance, NodeTreesAndChunkLengthsAreBoundedBeforeTheModelLibrary)
+{
+    const auto chain = [](int i) { return i - 1; };
+    const auto flat = [](int i) { return i == 0 ? -1 : 0; };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *problem; // null: may be read
+    } cases[] = {
+        {"a chain at the depth limit", glbOfJson(nodesJson(GlbCheck::kMaxDepth, chain)), nullptr},
+        {"a chain one deeper", glbOfJson(nodesJson(GlbCheck::kMaxDepth + 1, chain)), "deeper than 64"},
+        {"a chain of 20 000 nodes", glbOfJson(nodesJson(20000, chain)), "deeper than 64"},
+        {"a chain of 20 000 nodes as glTF JSON", nodesJson(20000, chain), "deeper than 64"},
+        {"a wide tree of 20 000 nodes", glbOfJson(nodesJson(20000, flat)), nullptr},
+        {"too many nodes", glbOfJson(nodesJson(GlbCheck::kMaxNodes + 1, flat)), "more than 65536 nodes"},
+        {"a cycle", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[1]},{"children":[2]},{"children":[1]}]})"),
+         "more than one node"},
+        {"a loop of two", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[1]},{"children":[0]}]})"), "a cycle"},
+        {"its own child", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[0]}]})"), "more than one node"},
+        {"two parents", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[2]},{"children":[2]},{}]})"),
+         "more than one node"},
+        {"a child past the end", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[1]}]})"), "does not exist"},
+        {"a negative child", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":[-1]}]})"), "does not exist"},
+        {"a fractional child", glbOfJson("{" + kAsset + R"(,"nodes":[{},{"children":[0.5]}]})"), "does not exist"},
+        {"children not a list", glbOfJson("{" + kAsset + R"(,"nodes":[{"children":3}]})"), "not a list"},
+        {"nodes not a list", glbOfJson("{" + kAsset + R"(,"nodes":{}})"), "not a list"},
+        {"a JSON chunk length of 4 GiB", glbOfJson("{" + kAsset + "}", "JSON", 0xFFFFFFF0), "larger than 64 MB"},
+        {"a JSON chunk past the end", glbOfJson("{" + kAsset + "}", "JSON", 4096), "runs past its end"},
+        {"nested arrays past Qt's nesting limit", glbOfJson("{" + kAsset + R"(,"extras":)" + QByteArray(5000, '[') +
+                                                            QByteArray(5000, ']') + "}"),
+         "cannot be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString problem = GlbCheck::problem(c.bytes);
+        if (!c.problem) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+            EXPECT_TRUE(GltfCompliance::modelLibraryMayRead(c.bytes));
+            continue;
+        }
+        EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << problem.toStdString();
+        EXPECT_FALSE(GltfCompliance::modelLibraryMayRead(c.bytes));
+        EXPECT_FALSE(ModelBounds::compute(c.bytes, QStringLiteral("glb")).valid);
+        EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QStringLiteral("glb"), 1.0).isEmpty());
+        // Refused before a converter process is started or a file written.
+        QTemporaryDir out;
+        const BalsamConverter::Result converted = BalsamConverter::convert(c.bytes, QStringLiteral("glb"), out.path());
+        EXPECT_FALSE(converted.success);
+        EXPECT_TRUE(converted.error.startsWith(QLatin1String("model refused"))) << converted.error.toStdString();
+        EXPECT_TRUE(QDir(out.path()).isEmpty());
+    }
 }

@@ -247,6 +247,28 @@ TEST(MvrArchiveReaderTest, ExtractionIsChecked)
     }
 }
 
+// Each entry is bounded on its own; together they are bounded by the budget,
+// as the fixture files inside are.
+TEST(MvrArchiveReaderTest, ReadsShareOneUnpackBudget)
+{
+    const QByteArray mb(1 << 20, 'z');
+    const QByteArray zip = makeZip({{"a.glb", mb, true}, {"b.glb", mb, true}, {"c.glb", mb, true}});
+    MvrArchiveReader r((5ull << 20) / 2);
+    QString error;
+    ASSERT_TRUE(r.open(zip, &error, nullptr)) << error.toStdString();
+    QByteArray out;
+    EXPECT_TRUE(r.read("a.glb", out));
+    EXPECT_TRUE(r.read("a.glb", out)) << "a read again costs again, and still fits";
+    EXPECT_FALSE(r.read("b.glb", out)) << "past the budget";
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(r.budgetLeft(), (5ull << 20) / 2 - (2ull << 20));
+    // A new archive starts with the whole budget.
+    ASSERT_TRUE(r.open(zip, &error, nullptr));
+    EXPECT_TRUE(r.read("c.glb", out));
+    EXPECT_EQ(out, mb);
+    EXPECT_EQ(MvrArchiveReader().budgetLeft(), MvrArchiveReader::kDefaultBudget);
+}
+
 TEST(MvrArchiveWriterTest, SanitizeTable)
 {
     struct Case

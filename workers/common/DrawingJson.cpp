@@ -14,7 +14,13 @@ void appendNumber(std::string &out, double value)
     }
     // to_chars with precision is printf's %g, without the process locale.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+    // Ten digits round the largest doubles (from 1.7976931345e308) up past
+    // the largest double, which no JSON reader takes; those get the shortest
+    // form that reads back as themselves.
+    constexpr double kTenDigitsOverflow = 1.7976931345e308;
+    const auto result = std::fabs(value) >= kTenDigitsOverflow
+                            ? std::to_chars(buffer, buffer + sizeof buffer, value)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
     out.append(buffer, result.ptr);
 }
 

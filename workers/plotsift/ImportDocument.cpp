@@ -315,7 +315,14 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     WarningList warnings;
     SkippedTypeCounts skipped;
     if (readCode != 0)
-        warnings.push_back("LibreDWG parse warnings: " + readErrorNames(readCode));
+        warnings.push_back((settings.dxf ? "DXF parse warnings: " : "LibreDWG parse warnings: ") +
+                           readErrorNames(readCode));
+    if (dwg.damage_detail)
+        warnings.push_back(dwg.damage_detail);
+    if (dwg.num_nonfinite_skipped > 0)
+        warnings.push_back("Skipped " + std::to_string(dwg.num_nonfinite_skipped) +
+                           (dwg.num_nonfinite_skipped == 1 ? " entity" : " entities") +
+                           " with a coordinate that is not a finite number");
 
     // Both readers keep text narrow: UTF-8 from release 2007 on, the file's
     // code page before.
@@ -384,7 +391,9 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     out += ",\"timings\":{\"dwgReadMs\":" + std::to_string(dwgReadMs) + ",\"prepassMs\":" + std::to_string(prepassMs) +
            ",\"layersMs\":" + std::to_string(layersMs) + ",\"assetsMs\":" + std::to_string(assetsMs) +
            ",\"entitiesMs\":" + std::to_string(entitiesMs) + ",\"workerTotalMs\":" + std::to_string(totalMs) + "}}";
-    return 0;
+    // What was read is written all the same; the status tells a caller that
+    // the drawing had more than this.
+    return dwg.damage_detail ? kExitDamaged : 0;
 }
 
 int runPlotsift(int argc, const char *const *argv, std::FILE *out, std::FILE *err)
@@ -416,13 +425,13 @@ int runPlotsift(int argc, const char *const *argv, std::FILE *out, std::FILE *er
     std::string document;
     long long totalMs = 0;
     const int exitCode = writeImportDocument(dwg, code, settings, start, dwgReadMs, err, document, &totalMs);
-    if (exitCode == 0)
+    if (exitCode != 1)
         std::fprintf(err, "[DWG worker] JSON output size: %zu bytes\n", document.size());
     document.push_back('\n');
     std::fwrite(document.data(), 1, document.size(), out);
     std::fflush(out);
     dwg_free(&dwg);
-    if (exitCode == 0)
+    if (exitCode != 1)
         std::fprintf(err, "[DWG worker] Total time: %lld ms\n", totalMs);
     return exitCode;
 }

@@ -22,6 +22,10 @@ struct ImportSettings {
     bool dxf = true;
 };
 
+// Exit codes: 0 a drawing read whole, 1 an error document, kExitDamaged a
+// document of what a damaged file held before the damage.
+inline constexpr int kExitDamaged = 2;
+
 // The whole worker: arguments, read, conversion, output; returns the exit code.
 int runPlotsift(int argc, const char *const *argv, std::FILE *out, std::FILE *err);
 

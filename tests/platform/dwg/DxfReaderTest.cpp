@@ -422,7 +422,8 @@ TEST(DxfReader, DamagedAndHostileInput)
         {"code out of range", section("ENTITIES", {{0, "LINE"}}) + "99999999999\n1\n", false, DWG_ERR_INVALIDTYPE, 1},
         {"odd group codes", drawing(section("ENTITIES", {{0, "LINE"}, {-5, "x"}, {9999, "y"}, {1071, "z"}, {10, "2"}})), false, 0, 1},
         {"bad numbers", drawing(section("ENTITIES", {{0, "LINE"}, {10, "one"}, {62, "red"}, {70, "1e99"}})), false, DWG_ERR_VALUEOUTOFBOUNDS, 1},
-        {"NaN and huge", drawing(section("ENTITIES", {{0, "CIRCLE"}, {10, "nan"}, {20, "1e308"}, {40, "1e999"}, {30, "-inf"}})), false, 0, 1},
+        // An entity with a value that is no finite number is left out (and counted below).
+        {"NaN and huge", drawing(section("ENTITIES", {{0, "CIRCLE"}, {10, "nan"}, {20, "1e308"}, {40, "1e999"}, {30, "-inf"}})), false, 0, 0},
         {"bad handles", drawing(section("ENTITIES", {{0, "LINE"}, {5, "xyz"}, {330, "-1"}})), false, DWG_ERR_INVALIDHANDLE, 1},
         {"huge handle", drawing(section("ENTITIES", {{0, "LINE"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "LINE"}})), false, 0, 2},
         {"handle too long", drawing(section("ENTITIES", {{0, "LINE"}, {5, "1FFFFFFFFFFFFFFFF"}})), false, DWG_ERR_INVALIDHANDLE, 1},
@@ -447,6 +448,13 @@ TEST(DxfReader, DamagedAndHostileInput)
         EXPECT_GE(d.dwg.num_objects, c.minObjects);
         expectConsistentModel(d.dwg);
     }
+    // Never placed at 0: counted for the warning instead; a too small
+    // magnitude is 0 and stays.
+    const Drawing nonFinite(drawing(section("ENTITIES", {{0, "CIRCLE"}, {10, "nan"}, {0, "LINE"}, {11, "1e999"},
+                                                         {0, "LINE"}, {10, "1e-400"}, {0, "ARC"}, {220, "-INF"}})));
+    EXPECT_EQ(nonFinite.dwg.num_nonfinite_skipped, 3u);
+    EXPECT_EQ(nonFinite.code & DWG_ERR_VALUEOUTOFBOUNDS, 0);
+    expectConsistentModel(nonFinite.dwg);
 }
 
 TEST(DxfReader, ReadsDrawingsAgainAfterFree)

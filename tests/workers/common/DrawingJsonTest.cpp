@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -24,15 +25,24 @@ TEST(DrawingJson, NumbersFollowTenSignificantDigitsAndNeverLeaveJson)
         {1234567.891, "1234567.891"},
         {0.1 + 0.2, "0.3"},
         {1e308, "1e+308"},
-        {std::numeric_limits<double>::max(), "1.797693135e+308"},
+        // Ten digits would round these above the largest double.
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+        {1.7976931345e308, "1.7976931345e+308"},
+        {1.7976931344e308, "1.797693134e+308"},
         {6.283185307179586, "6.283185307"},
         {-2.25, "-2.25"},
         {123456789012.0, "1.23456789e+11"},
         {0.0001, "0.0001"},
         {0.00001, "1e-05"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+    for (const auto &c : cases) {
+        const std::string text = formatNumber(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        double back = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_TRUE(ec == std::errc() && std::isfinite(back)) << text;
+    }
 }
 
 TEST(DrawingJson, StringsEscapeQuotesBackslashesAndControlBytesOnly)

@@ -70,8 +70,11 @@ TEST(HostileAnnotations, ValidDocumentsFromHostileEntities)
         {"insert of itself", drawing(text({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "X"}, {0, "INSERT"},
                                            {2, "X"}, {70, "9"}, {71, "9"}, {0, "ENDBLK"}, {0, "ENDSEC"}})),
          "MINSERT \\\"X\\\" treated as single INSERT"},
-        {"wipeout of many vertices", entities(text({{0, "WIPEOUT"}, {70, "1"}}) + many({{14, "nan"}, {24, "1e400"}}, 20000)),
+        {"wipeout of many vertices", entities(text({{0, "WIPEOUT"}, {70, "1"}}) + many({{14, "3"}, {24, "1e300"}}, 20000)),
          "\"type\":\"WIPEOUT\""},
+        // Vertices that are no finite numbers have no place: the entity is left out and said to be.
+        {"wipeout of vertices that are no numbers", entities(text({{0, "WIPEOUT"}, {70, "1"}}) + many({{14, "nan"}, {24, "1e400"}}, 20000)),
+         "Skipped 1 entity with a coordinate that is not a finite number"},
     };
     for (const Case &c : cases) {
         const ImportResult r = importDxfBytes(c.dxf);

@@ -227,8 +227,10 @@ TEST(ImportDocument, ReadResults)
         {0x200, true, nullptr, "{\"error\":\"Failed to read DXF: PAGENOTFOUND\"}", nullptr},
         {0x2040, true, nullptr, "{\"error\":\"Failed to read DXF: VALUEOUTOFBOUNDS, OUTOFMEM\"}", nullptr},
         {0x802, false, "Say \"why\".", "{\"error\":\"Say \\\"why\\\".\"}", nullptr},
-        {0x400, true, nullptr, nullptr, "LibreDWG parse warnings: INTERNALERROR"},
-        {0x4101, true, nullptr, nullptr, "LibreDWG parse warnings: WRONGCRC, SECTIONNOTFOUND"},
+        // A DXF file is read by our own reader, not the DWG library.
+        {0x400, true, nullptr, nullptr, "DXF parse warnings: INTERNALERROR"},
+        {0x4101, true, nullptr, nullptr, "DXF parse warnings: WRONGCRC, SECTIONNOTFOUND"},
+        {0x400, false, nullptr, nullptr, "LibreDWG parse warnings: INTERNALERROR"},
     };
     for (const auto &c : cases) {
         Dwg_Data dwg;
