@@ -492,6 +492,11 @@ void DmxPatchPanel::setDocument(Document *document)
     scheduleRebuild();
 }
 
+Canvas2DView *DmxPatchPanel::canvas() const
+{
+    return canvasView;
+}
+
 void DmxPatchPanel::setCanvas(Canvas2DView *canvas)
 {
     canvasView = canvas;

@@ -60,7 +60,7 @@ public:
 
     void setDocument(Document *document) override;
     void setCanvas(Canvas2DView *canvas);
-    Canvas2DView *canvas() const { return canvasView; }
+    Canvas2DView *canvas() const;
 
     // The table's integer of a unit number: its leading decimal digits.
     static int leadingNumber(const QString &text);
@@ -145,7 +145,8 @@ private:
     void applyCollisionVisuals(QTreeWidgetItem *item, const DmxCollision &collision);
 
     QPointer<Document> doc;
-    Canvas2DView *canvasView = nullptr;
+    // The window may drop a canvas (a closed split) while a deferred refresh is queued.
+    QPointer<Canvas2DView> canvasView;
     QList<QMetaObject::Connection> documentConnections;
 
     QTreeWidget *tree = nullptr;
