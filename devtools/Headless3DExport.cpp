@@ -220,6 +220,7 @@ int runHeadlessPngExport3D(const QString &input, const QString &output, const QS
     Viewport3D viewport;
     viewport.setAttribute(Qt::WA_DontShowOnScreen);
     viewport.resize(size);
+    // The 3D view draws no grid of its own, so there is none to switch off.
     viewport.setEffectsEnabled(false);
     // Capture mode clears to transparent: the backdrop below is what shows.
     viewport.setCaptureMode(true);
@@ -229,6 +230,8 @@ int runHeadlessPngExport3D(const QString &input, const QString &output, const QS
     viewport.setDocument(&document);
     if (options.renderMode >= 0)
         viewport.setRenderMode3D(options.renderMode);
+    if (options.strokeBias >= 0)
+        viewport.setEdgeBiasOverride(options.strokeBias);
     QCoreApplication::processEvents();
     viewport.forceRebuildNow();
     if (!(viewport.sceneRadius() > 0.0f)) {

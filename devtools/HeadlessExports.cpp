@@ -281,7 +281,9 @@ QJsonArray pointJson(const QPointF &p)
     return QJsonArray{p.x(), p.y()};
 }
 
-QJsonObject manifestObject(const SceneObject &object)
+} // namespace
+
+QJsonObject headless::manifestObject(const SceneObject &object)
 {
     QJsonObject entry;
     entry[QStringLiteral("type")] = object.typeName();
@@ -298,6 +300,8 @@ QJsonObject manifestObject(const SceneObject &object)
     entry[QStringLiteral("verts")] = verts;
     return entry;
 }
+
+namespace {
 
 QJsonArray manifestLayers(const Document &document)
 {
@@ -608,7 +612,7 @@ int runHeadlessSceneManifest(const QString &input, const QString &output, std::o
     QJsonArray objects;
     for (DocumentObject *member : import.space->objectsLink().linkedObjects())
         if (const auto *object = qobject_cast<const SceneObject *>(member))
-            objects.append(manifestObject(*object));
+            objects.append(headless::manifestObject(*object));
     QJsonObject root;
     root[QStringLiteral("source")] = fileNameOf(input);
     root[QStringLiteral("scale")] = import.scale;

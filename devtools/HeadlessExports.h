@@ -20,6 +20,7 @@ namespace VRO {
 class Document;
 class GeneralSceneDescription;
 class Scene2DRenderer;
+class SceneObject;
 
 // "--export-png": a DWG or DXF drawing through the CPU rasteriser.
 int runHeadlessPngExport(const QString &input, const QString &output, const QSize &size,
@@ -62,6 +63,10 @@ GeneralSceneDescription *ensureModelSpace(Document &document);
 bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 // Indented, keys sorted, through saveAtomically.
 bool saveJson(const QString &path, const QJsonObject &root);
+
+// One object of the scene manifest: its type always, its layer and
+// visibility only with an object type, its bounds only when it has extent.
+QJsonObject manifestObject(const SceneObject &object);
 
 } // namespace headless
 

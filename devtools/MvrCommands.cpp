@@ -1,4 +1,5 @@
 #include "devtools/MvrCommands.h"
+#include "devtools/MvrSyntheticScene.h"
 
 #include "devtools/HeadlessExports.h"
 #include "devtools/CheckReport.h"
@@ -502,6 +503,10 @@ const QByteArray kGdtfThumbnailSvg =
     "<circle cx=\"20\" cy=\"15\" r=\"8\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>"
     "<line x1=\"20\" y1=\"1\" x2=\"20\" y2=\"7\" stroke=\"#000000\" stroke-width=\"1\"/></svg>\n";
 
+} // namespace
+
+namespace mvrsynthetic {
+
 QString uid(const char *key)
 {
     return MvrUuid::derived(QStringLiteral("mvr-roundtrip-test"), QString::fromLatin1(key));
@@ -571,6 +576,12 @@ QByteArray makeGdtf()
         return {};
     return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
 }
+
+} // namespace mvrsynthetic
+
+namespace {
+
+using namespace mvrsynthetic;
 
 MvrMatrix placement(glm::dvec3 position, glm::dvec3 degrees = {0, 0, 0}, double scale = 1.0)
 {

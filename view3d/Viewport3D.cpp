@@ -224,6 +224,16 @@ void Viewport3D::setEndpointFade(double fade)
     scheduleRebuild();
 }
 
+void Viewport3D::setEdgeBiasOverride(double sceneUnits)
+{
+    if (!std::isfinite(sceneUnits) || sceneUnits < 0)
+        return;
+    m_edgeBiasOverride = sceneUnits;
+    invalidateHiddenLineBake();
+    Q_EMIT edgeBiasChanged();
+    scheduleRebuild();
+}
+
 double Viewport3D::clampDistance(double d)
 {
     return std::isfinite(d) ? std::clamp(d, kMinDistance, kMaxDistance) : kMinDistance;

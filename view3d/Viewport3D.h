@@ -63,6 +63,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(float sceneRadius READ sceneRadius NOTIFY sceneMetricsChanged)
     Q_PROPERTY(bool hiddenLineMode READ hiddenLineMode NOTIFY renderModeChanged)
     Q_PROPERTY(bool captureMode READ captureMode NOTIFY captureModeChanged)
+    Q_PROPERTY(double edgeBias READ edgeBias NOTIFY edgeBiasChanged)
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
@@ -72,6 +73,9 @@ public:
     static constexpr double kMinDistance = 500.0;
     static constexpr double kMaxDistance = 50000000.0;
     static constexpr double kPitchLimit = 89.99;
+    // How far hidden-line edges are pulled towards the eye, in scene units,
+    // so that they win the depth test against their own faces.
+    static constexpr double kDefaultEdgeBias = 0.5;
 
     // A camera for an off-screen render; the target is in baked space.
     struct HeadlessPose
@@ -196,6 +200,9 @@ public:
     void setContourThresholdDeg(double deg);
     void setCreaseFadeStartDeg(double deg);
     void setEndpointFade(double fade);
+    // A negative or non-finite bias is refused; the default stays.
+    void setEdgeBiasOverride(double sceneUnits);
+    double edgeBias() const { return m_edgeBiasOverride >= 0 ? m_edgeBiasOverride : kDefaultEdgeBias; }
     void invalidateHiddenLineBake();
 
 public Q_SLOTS:
@@ -224,6 +231,7 @@ Q_SIGNALS:
     void textQuadsChanged();
     void renderModeChanged();
     void captureModeChanged();
+    void edgeBiasChanged();
     void rebuilt();
     void environmentChanged();
     void flyActiveChanged();
@@ -287,6 +295,7 @@ private:
     double m_contourThresholdDeg = 85.0;
     double m_creaseFadeStartDeg = 20.0;
     double m_endpointFade = 0.35;
+    double m_edgeBiasOverride = -1.0;
     QHash<quint64, uint8_t> m_soupClass;
 
     // Scene.

@@ -99,3 +99,19 @@ TEST_F(Headless3D, RefusalsAndEmptyScenes)
     }
     EXPECT_FALSE(QFileInfo::exists(path("no")));
 }
+
+TEST_F(Headless3D, AStrokeBiasMovesTheHiddenLineEdges)
+{
+    auto shot = [&](const QString &name, const QStringList &extra) {
+        const QString file = path(name);
+        const RunResult run = tarnwick(QStringList{"--export-png-3d", kExample, file, "--size", "320x240",
+                                                   "--render-mode", "hidden-line"}
+                                       + extra);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        return QImage(file);
+    };
+    const QImage plain = shot("plain.png", {});
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(shot("default.png", {"--stroke-bias", "0.5"}), plain) << "the default bias, given";
+    EXPECT_NE(shot("deep.png", {"--stroke-bias", "5000"}), plain);
+}

@@ -4,6 +4,10 @@
 
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "support/Ezdxf.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +291,50 @@ TEST_F(HeadlessExport, SceneManifestListsLayersAndObjects)
     const RunResult refused = tarnwick({"--scene-manifest", tall, missingFolder});
     EXPECT_EQ(refused.code, 3);
     EXPECT_EQ(refused.out, "scene-manifest: cannot write " + missingFolder + "\n");
+}
+
+TEST(ManifestObject, LayerAndBoundsOnlyWhereTheObjectHasThem)
+{
+    VRO::registerDocumentTypes();
+    VRO::Document doc;
+    auto *walls = qobject_cast<VRO::ObjectType *>(doc.addObjectType(QStringLiteral("Walls")));
+    ASSERT_TRUE(walls);
+    walls->setVisibility(0.5);
+    struct Case
+    {
+        const char *name;
+        VRO::ObjectType *type;
+        double half;
+        bool hasBounds;
+    };
+    const Case cases[] = {
+        {"typed outline", walls, 10, true},
+        {"outline without a type", nullptr, 10, true},
+        {"point without a type", nullptr, 0, false},
+        {"typed point", walls, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *r = doc.addObject<VRO::RectangleObject>();
+        r->setLocation({100, 200, 0});
+        r->setCorner1({-c.half, -c.half, 0});
+        r->setCorner2({c.half, c.half, 0});
+        if (c.type)
+            r->objectTypeLink().setLink(c.type);
+        else
+            r->objectTypeLink().clearLink();
+        const QJsonObject entry = VRO::headless::manifestObject(*r);
+        EXPECT_EQ(entry.value("type").toString(), r->typeName());
+        EXPECT_EQ(entry.contains("layer"), c.type != nullptr);
+        EXPECT_EQ(entry.contains("visible"), c.type != nullptr);
+        if (c.type) {
+            EXPECT_EQ(entry.value("layer").toString(), "Walls");
+            EXPECT_EQ(entry.value("visible").toDouble(), 0.5);
+        }
+        EXPECT_EQ(entry.contains("bounds"), c.hasBounds);
+        EXPECT_TRUE(entry.value("verts").isArray());
+        EXPECT_FALSE(entry.value("verts").toArray().isEmpty());
+    }
 }
 
 TEST(ResolveViewAngle, NamesAndDirections)

@@ -13,9 +13,11 @@
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <tuple>
 
@@ -210,6 +212,54 @@ TEST(Viewport3DGpu, HiddenLineModeInksTheEdgesOfSolids)
     EXPECT_TRUE(darkNear(3000, 500)) << "left edge of the blue prism";
     EXPECT_FALSE(darkNear(500, 500)) << "inside the red prism's top";
     EXPECT_TRUE(near(image.pixel(Fixture::pixelOf(500, 500, image.size())), QColor(220, 30, 30)));
+}
+
+TEST(Viewport3DGpu, AnEdgeBiasOverrideDecidesWhichHiddenEdgesShowThroughFaces)
+{
+    qputenv("VRO_3D_TEST_EXTRUDE", "300");
+    Fixture f;
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    f.view->setRenderMode3D(1);
+    f.view->forceRebuildNow();
+    // Seen from above at an angle, the prisms' far bottom edges lie behind
+    // their tops; only a bias deeper than the prisms pulls them in front.
+    auto grab = [&] {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 30;
+        pose.pitch = -50;
+        pose.dist = 6000;
+        pose.ortho = true;
+        pose.target = f.view->bakedFromDoc(2000, 500, 150);
+        return f.view->grabHeadless(QSize(400, 300), &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 60;
+        return n;
+    };
+    QSignalSpy changed(f.view.get(), &Viewport3D::edgeBiasChanged);
+    const QImage plain = grab();
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+
+    for (double refused : {-1.0, std::nan("")}) {
+        f.view->setEdgeBiasOverride(refused);
+        EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+    }
+    EXPECT_EQ(changed.count(), 0);
+
+    f.view->setEdgeBiasOverride(Viewport3D::kDefaultEdgeBias);
+    f.view->forceRebuildNow();
+    EXPECT_EQ(grab(), plain) << "an override equal to the default draws the same picture";
+
+    f.view->setEdgeBiasOverride(450);
+    f.view->forceRebuildNow();
+    EXPECT_EQ(f.view->edgeBias(), 450);
+    const QImage deep = grab();
+    EXPECT_GT(inked(deep), inked(plain) + 50) << "hidden edges show through the tops";
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(Viewport3DGpu, TheSelectionRectangleCoversTheSelectedObjectOnScreen)
