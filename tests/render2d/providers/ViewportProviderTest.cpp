@@ -7,6 +7,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 
@@ -289,6 +290,43 @@ TEST_F(ViewportProviderTest, AMovedCropEdgeShowsTheSourceUnderEverySheetPointAtT
                       60)
                 << "drawn " << got.name().toStdString() << " where " << want.name().toStdString() << " belongs";
         }
+    }
+}
+
+TEST_F(ViewportProviderTest, StraightLinesAlongAnAxisHaveAFootprintATagCanFind)
+{
+    // Model (5000, 5000) is the sheet origin at 1:10.
+    auto line = [this](QPointF a, QPointF b) {
+        auto *o = h.add<LineObject>();
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({b.x(), b.y(), 0});
+        source.show(o);
+        return o;
+    };
+    LineObject *across = line({2000, 3000}, {8000, 3000});
+    LineObject *down = line({9000, 1000}, {9000, 7000});
+    LineObject *slanted = line({1000, 8000}, {3000, 9000});
+    Viewport *v = viewport();
+    ViewportViewProvider *p = provider(v);
+    ASSERT_NE(p, nullptr);
+    p->renderNow();
+    ASSERT_TRUE(p->hasRender());
+    const struct
+    {
+        const char *name;
+        LineObject *line;
+        QPointF sheet;
+    } cases[] = {
+        {"horizontal", across, {100, -200}},
+        {"vertical", down, {400, 100}},
+        {"slanted", slanted, {-300, 350}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Viewport::ScopeRecord *record = v->scopeRecord(c.line->id());
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->footprint.isEmpty());
+        EXPECT_EQ(ViewportTagBridge::objectsAt(v, c.sheet, 2.0), QList<UniqueId>{c.line->id()});
     }
 }
 
