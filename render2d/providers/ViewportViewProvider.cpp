@@ -651,8 +651,9 @@ void ViewportViewProvider::updateVisibleObjectIndex()
                 renderables.append(r->id.toString());
             geometry.append(QJsonObject{{QStringLiteral("id"), r->id.toString()},
                                         {QStringLiteral("metadata"), recordMetadataObject(*r, ofRecord)}});
+            // A line along an axis has no area but is still there to be tagged.
             const QRectF b = r->worldBounds.normalized();
-            if (b.width() > 0.0 && b.height() > 0.0) {
+            if (b.width() > 0.0 || b.height() > 0.0) {
                 for (const QPolygonF &polygon : r->worldPath.toSubpathPolygons())
                     record.footprint.append(polygon);
                 if (metadata.isEmpty())

@@ -1,11 +1,14 @@
 #include "CanvasTestSupport.h"
 
 #include "scene/data/document/Attribute.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace VRO;
 using VRO::test::CanvasDoc;
@@ -234,4 +237,52 @@ TEST(CanvasViewportSnap, FootprintsOfA3DViewportWinOverTheModel)
         EXPECT_EQ(t.sheet->lastSnap.kind, c.kind);
         EXPECT_EQ(t.sheet->lastSnap.axisIndexA, -1);
     }
+}
+
+TEST(CanvasViewportSnap, AfterACropEdgeMovesSnapsTagsAndAttachmentsAgreeOnTheSource)
+{
+    SheetSnap t;
+    // The right crop edge dragged in from local x = 1000 to 500, the sheet
+    // x 2500: the model's origin stays under the viewport's centre.
+    Viewport::CropPath crop;
+    crop.kind = 1;
+    crop.points = {QPointF(-1000, -750), QPointF(500, -750), QPointF(500, 750), QPointF(-1000, 750)};
+    ASSERT_TRUE(t.viewport->setCropPath(crop, nullptr));
+    // Model (-4000, 0)…(7000, 0): sheet 1600…2700, its right end outside the crop.
+    LineObject *line = t.line(QPointF(-4000, 0), QPointF(7000, 0));
+    t.rendered({line}, {QPointF(-4000, -1), QPointF(7000, -1), QPointF(7000, 1), QPointF(-4000, 1)});
+    ASSERT_EQ(t.sheet->viewportAtPaperPoint(QPointF(2400, 1500)), t.viewport);
+    EXPECT_EQ(t.sheet->viewportAtPaperPoint(QPointF(2600, 1500)), nullptr) << "beyond the moved edge";
+
+    const struct
+    {
+        const char *name;
+        QPointF cursor;
+        QPointF expected;
+        bool snapped;
+    } cases[] = {
+        {"the end inside the crop", {1603, 1502}, {1600, 1500}, true},
+        {"on the line near the moved edge", {2450, 1503}, {2450, 1500}, true},
+        {"the end beyond the moved edge", {2703, 1502}, {2703, 1502}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectNear(t.sheet->resolveSnap(c.cursor, true), c.expected);
+        EXPECT_EQ(t.sheet->snapIndicatorVisible, c.snapped);
+    }
+
+    // A tag and an attachment placed at a sheet point both name the line and
+    // the model point the render shows there.
+    const QPointF at(2450, 1500);
+    EXPECT_EQ(ViewportTagBridge::objectsAt(t.viewport, at, 2.0), QList<UniqueId>{line->id()});
+    const PaperViewportAttachment attachment = capturePaperViewportAttachment(t.viewport, at, &t.doc);
+    ASSERT_TRUE(attachment.valid);
+    EXPECT_EQ(attachment.sourceObjectId, line->id());
+    expectNear(attachment.sourceCoordinate, QPointF(4500, 0));
+    const std::optional<QPointF> back = ViewportTagBridge::projectPoint(t.viewport, glm::dvec3(4500, 0, 0));
+    ASSERT_TRUE(back.has_value());
+    expectNear(*back, at);
+    // The shown source rectangle ends where the crop does.
+    EXPECT_NEAR(t.viewport->sourceWorldRect().right(), 5000, 1e-9);
+    EXPECT_NEAR(t.viewport->sourceWorldRect().left(), -10000, 1e-9);
 }

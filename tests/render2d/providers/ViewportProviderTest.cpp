@@ -7,6 +7,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportTagBridge.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 
@@ -230,38 +231,102 @@ TEST_F(ViewportProviderTest, ARenderShowsTheModelIndexesItAndIsStored)
 
 TEST_F(ViewportProviderTest, AMovedCropEdgeShowsTheSourceUnderEverySheetPointAtThatPoint)
 {
-    // The right crop edge dragged in to x = 500: the crop box is no longer
-    // centred on the local origin, which shows the source centre.
-    Viewport *v = viewport();
-    Viewport::CropPath crop;
-    crop.kind = 1;
-    crop.points = {QPointF(-1000, -750), QPointF(500, -750), QPointF(500, 750), QPointF(-1000, 750)};
-    ASSERT_TRUE(v->setCropPath(crop, nullptr));
-    const struct
+    struct Mark
     {
         QPointF sheet;
         quint32 fill;
-    } marks[] = {{QPointF(-600, 0), 0xFFD02020u}, {QPointF(200, 300), 0xFF20A040u}, {QPointF(-900, -650), 0xFF2040D0u}};
-    for (const auto &mark : marks) {
-        // 200 sheet units square, unstroked, centred where the mark belongs.
-        const QPointF q = v->paperToSourceWorld(mark.sheet);
-        rectangle(QRectF(q.x() - 1000, q.y() - 1000, 2000, 2000), mark.fill)->appearance().strokeWidth.setValue(0);
+    };
+    const struct
+    {
+        const char *name;
+        QList<QPointF> points;
+        QList<double> bulges;
+        QRectF area; // 10 sheet units to the pixel
+        QList<Mark> marks;
+    } cases[] = {
+        // The right crop edge dragged in to x = 500: the crop box is no longer
+        // centred on the local origin, which shows the source centre.
+        {"right edge moved in",
+         {{-1000, -750}, {500, -750}, {500, 750}, {-1000, 750}},
+         {},
+         QRectF(-1100, -850, 2200, 1700),
+         {{{-600, 0}, 0xFFD02020u}, {{200, 300}, 0xFF20A040u}, {{-900, -650}, 0xFF2040D0u}}},
+        // The right edge bowed out by 375 units: the picture spans the arc's
+        // bounds, so a point inside the bow shows its source too.
+        {"right edge bowed out",
+         {{-1000, -750}, {1000, -750}, {1000, 750}, {-1000, 750}},
+         {0, 0.5, 0, 0},
+         QRectF(-1100, -850, 2600, 1700),
+         {{{1250, 0}, 0xFFD02020u}, {{-600, 300}, 0xFF20A040u}, {{900, -650}, 0xFF2040D0u}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Viewport *v = viewport();
+        Viewport::CropPath crop;
+        crop.kind = 1;
+        crop.points = c.points;
+        crop.bulges = c.bulges;
+        ASSERT_TRUE(v->setCropPath(crop, nullptr));
+        // Each case has a viewport of its own; the marks of both lie apart.
+        for (const Mark &mark : c.marks) {
+            // 200 sheet units square, unstroked, centred where the mark belongs.
+            const QPointF q = v->paperToSourceWorld(mark.sheet);
+            rectangle(QRectF(q.x() - 1000, q.y() - 1000, 2000, 2000), mark.fill)->appearance().strokeWidth.setValue(0);
+        }
+        ViewportViewProvider *p = provider(v);
+        ASSERT_NE(p, nullptr);
+        p->renderNow();
+        ASSERT_TRUE(p->hasRender());
+        const QSet<UniqueId> onSheet{v->id()};
+        const QImage sheet = h.renderer.rasterize(c.area, QSize(int(c.area.width() / 10), int(c.area.height() / 10)),
+                                                  Qt::white, &onSheet);
+        for (const Mark &mark : c.marks) {
+            SCOPED_TRACE(mark.sheet.x());
+            const QPoint at(int((mark.sheet.x() - c.area.left()) / 10), int((mark.sheet.y() - c.area.top()) / 10));
+            const QColor got = sheet.pixelColor(at);
+            const QColor want = QColor::fromRgba(mark.fill);
+            EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
+                          + std::abs(got.blue() - want.blue()),
+                      60)
+                << "drawn " << got.name().toStdString() << " where " << want.name().toStdString() << " belongs";
+        }
     }
+}
+
+TEST_F(ViewportProviderTest, StraightLinesAlongAnAxisHaveAFootprintATagCanFind)
+{
+    // Model (5000, 5000) is the sheet origin at 1:10.
+    auto line = [this](QPointF a, QPointF b) {
+        auto *o = h.add<LineObject>();
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({b.x(), b.y(), 0});
+        source.show(o);
+        return o;
+    };
+    LineObject *across = line({2000, 3000}, {8000, 3000});
+    LineObject *down = line({9000, 1000}, {9000, 7000});
+    LineObject *slanted = line({1000, 8000}, {3000, 9000});
+    Viewport *v = viewport();
     ViewportViewProvider *p = provider(v);
     ASSERT_NE(p, nullptr);
     p->renderNow();
     ASSERT_TRUE(p->hasRender());
-    const QSet<UniqueId> onSheet{v->id()};
-    // 10 sheet units to the pixel, rows running with y.
-    const QRectF area(-1100, -850, 2200, 1700);
-    const QImage sheet = h.renderer.rasterize(area, QSize(220, 170), Qt::white, &onSheet);
-    for (const auto &mark : marks) {
-        SCOPED_TRACE(mark.sheet.x());
-        const QPoint at(int((mark.sheet.x() - area.left()) / 10), int((mark.sheet.y() - area.top()) / 10));
-        const QColor got = sheet.pixelColor(at);
-        const QColor want = QColor::fromRgba(mark.fill);
-        EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) + std::abs(got.blue() - want.blue()), 60)
-            << "drawn " << got.name().toStdString() << " where " << want.name().toStdString() << " belongs";
+    const struct
+    {
+        const char *name;
+        LineObject *line;
+        QPointF sheet;
+    } cases[] = {
+        {"horizontal", across, {100, -200}},
+        {"vertical", down, {400, 100}},
+        {"slanted", slanted, {-300, 350}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Viewport::ScopeRecord *record = v->scopeRecord(c.line->id());
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->footprint.isEmpty());
+        EXPECT_EQ(ViewportTagBridge::objectsAt(v, c.sheet, 2.0), QList<UniqueId>{c.line->id()});
     }
 }
 

@@ -1,0 +1,84 @@
+#include "CanvasTestSupport.h"
+
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace VRO;
+
+namespace {
+
+int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+// The sheet window on the GPU, its viewport drawn by the render host on the
+// GPU: after the right crop edge moves in, the model under each sheet point
+// is still drawn at that point, and nothing beyond the moved edge is drawn.
+TEST(CanvasViewportGpu, AMovedCropEdgeDrawsTheSourceUnderEverySheetPointAtThatPoint)
+{
+    test::SheetCanvasDoc t;
+    t.sheet->backgroundColor = Qt::white;
+    t.sheet->camera.center = QPointF(0, 0);
+    t.sheet->camera.zoom = 0.15; // the 2000 x 1500 frame is 300 x 225 pixels
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(10.0);
+    vp->setSourceCenter({5000.0, 5000.0, 0.0});
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(12.7);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    Viewport::CropPath crop;
+    crop.kind = 1;
+    crop.points = {QPointF(-1000, -750), QPointF(500, -750), QPointF(500, 750), QPointF(-1000, 750)};
+    ASSERT_TRUE(viewport->setCropPath(crop, nullptr));
+
+    const struct
+    {
+        QPointF sheet;
+        QColor fill;
+        bool shown;
+    } marks[] = {
+        {{-600, 0}, QColor(0xD0, 0x20, 0x20), true},
+        {{200, 300}, QColor(0x20, 0xA0, 0x40), true},
+        {{-850, -600}, QColor(0x20, 0x40, 0xD0), true},
+        {{750, 0}, QColor(0xE0, 0xA0, 0x10), false}, // beyond the moved edge
+    };
+    for (const auto &mark : marks) {
+        // 200 sheet units square, unstroked, centred where the mark belongs.
+        const QPointF q = viewport->paperToSourceWorld(mark.sheet);
+        RectangleObject *r = t.rect(QRectF(q.x() - 1000, q.y() - 1000, 2000, 2000));
+        r->appearance().fillColor.setValue(int(mark.fill.rgba()));
+        r->appearance().strokeWidth.setValue(0);
+    }
+    test::processEvents();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    }));
+
+    QImage frame = t.sheet->grabFramebuffer();
+    for (int i = 0; i < 20 && (t.sheet->renderer.moreFramesWanted || t.sheet->renderer.deferredTilesPending); ++i)
+        frame = t.sheet->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    const double ratio = frame.width() / double(t.sheet->width());
+    for (const auto &mark : marks) {
+        SCOPED_TRACE(mark.sheet.x());
+        const QPointF at = t.sheet->camera.worldToScreen(mark.sheet) * ratio;
+        const QColor got = frame.pixelColor(at.toPoint());
+        if (mark.shown)
+            EXPECT_LE(colourDistance(got, mark.fill), 60)
+                << "drawn " << got.name().toStdString() << " where " << mark.fill.name().toStdString() << " belongs";
+        else
+            EXPECT_GT(colourDistance(got, mark.fill), 120) << "drawn beyond the crop: " << got.name().toStdString();
+    }
+}
