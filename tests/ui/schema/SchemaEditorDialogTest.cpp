@@ -384,6 +384,12 @@ TEST(SchemaEditorDialog, ReturnNeverClosesAndEscapeDiscards)
     QTest::keyClick(&dialog, Qt::Key_Return);
     QTest::keyClick(&dialog, Qt::Key_Enter);
     EXPECT_TRUE(dialog.isVisible());
+    // Return in a field finishes that field's editing, and only that.
+    auto *name = field<QLineEdit>(dialog, "schema-type-name");
+    name->setText(QStringLiteral("Fixture"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(dialog.catalog().types[0].name, QStringLiteral("Fixture"));
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
