@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFont>
 #include <QImage>
+#include <QListWidget>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +23,15 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// The texts of a list's rows, in order.
+inline QStringList listTexts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
 }
 
 // Settings of the program's own organisation and application, and a font

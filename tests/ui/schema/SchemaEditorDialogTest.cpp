@@ -2,6 +2,8 @@
 
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 
+#include "tests/ui/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +13,23 @@
 #include <QTimer>
 
 #include <functional>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+#include <QJsonDocument>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include "settings/ConfigFile.h"
 
 using namespace VRO;
 
@@ -47,31 +62,149 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const QByteArray &
 
 } // namespace
 
-TEST(SchemaEditorDialog, ShowsTypesAndKeepsEditedTextsThroughSaving)
+// Answers every message box that opens while it lives with `answer`,
+// noting the last one's title and text.
+class BoxAnswerer
 {
-    QTemporaryDir dir;
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, answer] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                defaultButton = box->defaultButton();
+                ++seen;
+                if (QAbstractButton *b = box->button(answer))
+                    b->click();
+                else
+                    box->done(answer);
+            }
+        });
+        m_poll.start(10);
+    }
+    QString title;
+    QString text;
+    QPushButton *defaultButton = nullptr;
+    int seen = 0;
+
+private:
+    QTimer m_poll;
+};
+
+template <typename T>
+T *field(const SchemaEditorDialog &dialog, const char *name)
+{
+    T *w = dialog.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TEST(SchemaEditorDialog, TheTypeFormRenamesReparentsAndNamesNewTypes)
+{
     SchemaEditorDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Schema Editor \u2014 equipment object types (dev)"));
+    EXPECT_FALSE(field<QLineEdit>(dialog, "schema-type-name")->isEnabled());
     dialog.setCatalog(sampleCatalog());
     ASSERT_EQ(dialog.typeList()->count(), 2);
-    EXPECT_EQ(dialog.typeList()->item(1)->text(), QStringLiteral("Stage Deck (Equipment)"));
-    EXPECT_EQ(dialog.currentType(), 0);
-    ASSERT_EQ(dialog.attributeTree()->topLevelItemCount(), 1);
-    EXPECT_EQ(dialog.attributeTree()->topLevelItem(0)->text(2), QStringLiteral("group"));
-    EXPECT_EQ(dialog.attributeTree()->topLevelItem(0)->child(0)->text(1), QStringLiteral("width"));
-    EXPECT_EQ(dialog.descriptionEdit()->toPlainText(), QStringLiteral("Any item"));
-    dialog.descriptionEdit()->setPlainText(QStringLiteral("Everything on the rig"));
-    dialog.typeList()->setCurrentRow(1);
-    EXPECT_EQ(dialog.behaviourEdit()->toPlainText(), QStringLiteral("deck"));
-    dialog.behaviourEdit()->setPlainText(QStringLiteral("deck, legs"));
+    EXPECT_EQ(dialog.typeList()->item(1)->text(), QStringLiteral("Stage Deck"));
+    auto *name = field<QLineEdit>(dialog, "schema-type-name");
+    auto *parent = field<QComboBox>(dialog, "schema-type-parent");
+    auto *description = field<QLineEdit>(dialog, "schema-type-description");
+    EXPECT_EQ(description->text(), QStringLiteral("Any item"));
+    // The type itself is no parent choice.
+    EXPECT_EQ(parent->count(), 2);
+    EXPECT_EQ(parent->itemText(1), QStringLiteral("Stage Deck"));
 
-    const QString path = dir.filePath(QStringLiteral("schema.json"));
-    QString error;
-    ASSERT_TRUE(dialog.saveFile(path, &error)) << error.toStdString();
-    SchemaEditorDialog reopened;
-    ASSERT_TRUE(reopened.loadFile(path, &error)) << error.toStdString();
-    ASSERT_EQ(reopened.catalog().types.size(), 2u);
-    EXPECT_EQ(reopened.catalog().types[0].description, QStringLiteral("Everything on the rig"));
-    EXPECT_EQ(reopened.catalog().types[1].behaviour, QStringLiteral("deck, legs"));
+    // Renaming carries the name into every child's parent; the behaviour is kept.
+    name->setText(QStringLiteral("  Gear "));
+    description->setText(QStringLiteral("Everything on the rig"));
+    dialog.onTypeFieldsEdited();
+    EXPECT_EQ(dialog.catalog().types[0].name, QStringLiteral("Gear"));
+    EXPECT_EQ(dialog.catalog().types[0].description, QStringLiteral("Everything on the rig"));
+    EXPECT_EQ(dialog.catalog().types[1].parent, QStringLiteral("Gear"));
+    EXPECT_EQ(dialog.catalog().types[1].behaviour, QStringLiteral("deck"));
+    EXPECT_EQ(dialog.typeList()->item(0)->text(), QStringLiteral("Gear"));
+    // An empty name leaves the name alone.
+    name->clear();
+    dialog.onTypeFieldsEdited();
+    EXPECT_EQ(dialog.catalog().types[0].name, QStringLiteral("Gear"));
+
+    // A parent naming no entry shows "(none)", and the next write clears it.
+    SchemaCatalog orphan = sampleCatalog();
+    orphan.types[1].parent = QStringLiteral("Gone");
+    dialog.setCatalog(orphan);
+    dialog.selectType(1);
+    EXPECT_EQ(parent->currentIndex(), 0);
+    EXPECT_EQ(parent->currentText(), QStringLiteral("(none)"));
+    dialog.onTypeFieldsEdited();
+    EXPECT_TRUE(dialog.catalog().types[1].parent.isEmpty());
+    parent->setCurrentIndex(parent->findData(QStringLiteral("Equipment")));
+    EXPECT_EQ(dialog.catalog().types[1].parent, QStringLiteral("Equipment"));
+
+    // New types take the first free name.
+    dialog.onAddType();
+    dialog.onAddType();
+    EXPECT_EQ(dialog.catalog().types[2].name, QStringLiteral("New Type"));
+    EXPECT_EQ(dialog.catalog().types[3].name, QStringLiteral("New Type 2"));
+    EXPECT_EQ(dialog.currentTypeName(), QStringLiteral("New Type 2"));
+    dialog.selectType(2);
+    name->setText(QStringLiteral("Truss"));
+    dialog.onTypeFieldsEdited();
+    dialog.onAddType();
+    EXPECT_EQ(dialog.catalog().types[4].name, QStringLiteral("New Type"));
+
+    // The filter hides rows by any part of the name, ignoring case; the current row stays.
+    auto *search = field<QLineEdit>(dialog, "schema-type-search");
+    search->setText(QStringLiteral(" new "));
+    EXPECT_TRUE(dialog.typeList()->item(0)->isHidden());
+    EXPECT_FALSE(dialog.typeList()->item(3)->isHidden());
+    EXPECT_EQ(dialog.currentTypeName(), QStringLiteral("New Type"));
+    search->clear();
+    EXPECT_FALSE(dialog.typeList()->item(0)->isHidden());
+}
+
+TEST(SchemaEditorDialog, RemovingAndSeedingAskFirst)
+{
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(sampleCatalog());
+    {
+        BoxAnswerer no(QMessageBox::No);
+        dialog.onRemoveType();
+        EXPECT_EQ(no.title, QStringLiteral("Remove Type"));
+        EXPECT_EQ(no.text, QStringLiteral("Remove object type \"Equipment\"?"));
+        EXPECT_EQ(no.defaultButton, nullptr);
+    }
+    ASSERT_EQ(dialog.catalog().types.size(), 2u);
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        dialog.onRemoveType();
+    }
+    ASSERT_EQ(dialog.catalog().types.size(), 1u);
+    // The child keeps the removed name; the entry that moved up is current.
+    EXPECT_EQ(dialog.catalog().types[0].parent, QStringLiteral("Equipment"));
+    EXPECT_EQ(dialog.currentTypeName(), QStringLiteral("Stage Deck"));
+
+    {
+        BoxAnswerer no(QMessageBox::No);
+        dialog.onSeed();
+        EXPECT_EQ(no.title, QStringLiteral("Seed Equipment Types"));
+        EXPECT_EQ(no.text, QStringLiteral("Replace the current 1 type(s) with the seed equipment types?"));
+    }
+    EXPECT_EQ(dialog.catalog().types.size(), 1u);
+    const std::size_t seedTypes = buildEquipmentSeedCatalog().types.size();
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        dialog.onSeed();
+    }
+    EXPECT_EQ(dialog.catalog().types.size(), seedTypes);
+    // An empty catalogue is seeded without a question.
+    SchemaEditorDialog empty;
+    BoxAnswerer watch(QMessageBox::No);
+    empty.onSeed();
+    EXPECT_EQ(watch.seen, 0);
+    EXPECT_EQ(empty.catalog().types.size(), seedTypes);
+    EXPECT_EQ(empty.typeList()->currentRow(), 0);
 }
 
 TEST(SchemaEditorDialog, DamagedFilesLeaveTheCatalogueAlone)
@@ -149,6 +282,16 @@ SchemaCatalog sharedCatalog()
     return catalog;
 }
 
+// Selects the node at `path` and writes the node form back with a new key
+// and label, as leaving the key field does.
+void editNode(SchemaEditorDialog &dialog, const QList<int> &path, const QString &key)
+{
+    dialog.selectPath(path);
+    dialog.findChild<QLineEdit *>(QStringLiteral("schema-node-key"))->setText(key);
+    dialog.findChild<QLineEdit *>(QStringLiteral("schema-node-label"))->setText(key.toUpper());
+    dialog.onNodeFieldsEdited();
+}
+
 } // namespace
 
 TEST(SchemaEditorDialog, SharedGroupEditsPropagateToEveryCopyInEveryType)
@@ -167,7 +310,7 @@ TEST(SchemaEditorDialog, SharedGroupEditsPropagateToEveryCopyInEveryType)
     plain.types[1].schema.push_back(leaf("dmx"));
     dialog.setCatalog(plain);
     dialog.typeList()->setCurrentRow(1);
-    dialog.editNodeFields({0}, leaf("title"));
+    editNode(dialog, {0}, QStringLiteral("title"));
     EXPECT_EQ(keys(dialog.catalog().types[1].schema),
               (QStringList{"title", "wrap(dmx(universe))", "power(watts)", "dmx"}));
     EXPECT_EQ(keys(dialog.catalog().types[0].schema), (QStringList{"dmx(universe)", "power(watts,volts,amps)"}));
@@ -189,7 +332,7 @@ TEST(SchemaEditorDialog, AGroupShrunkByPropagationLeavesNoRowPastItsChildren)
 {
     SchemaEditorDialog dialog;
     dialog.setCatalog(sharedCatalog());
-    dialog.editNodeFields({0}, leaf("power"));
+    editNode(dialog, {0}, QStringLiteral("power"));
     EXPECT_EQ(keys(dialog.catalog().types[0].schema), (QStringList{"power(universe)", "power(universe)"}));
     QTreeWidgetItem *second = dialog.attributeTree()->topLevelItem(1);
     ASSERT_NE(second, nullptr);
@@ -205,9 +348,10 @@ TEST(SchemaEditorDialog, AGroupShrunkByPropagationLeavesNoRowPastItsChildren)
     const Edit edits[] = {
         {"insert after", [&] { dialog.insertDefinition(leaf("x"), {1, 2}, false); }},
         {"insert into", [&] { dialog.insertDefinition(leaf("x"), {1, 2}, true); }},
-        {"edit", [&] { dialog.editNodeFields({1, 2}, leaf("x")); }},
+        {"edit", [&] { editNode(dialog, {1, 2}, QStringLiteral("x")); }},
         {"negative", [&] { dialog.insertDefinition(leaf("x"), {1, -1}, false); }},
         {"deep", [&] { dialog.insertDefinition(leaf("x"), {0, 0, 5, 1}, false); }},
+        {"drop past", [&] { dialog.moveNodeFromDrop("[1,2]", nullptr, 3); }},
     };
     for (const Edit &e : edits) {
         e.run();
@@ -239,6 +383,12 @@ TEST(SchemaEditorDialog, ReturnNeverClosesAndEscapeDiscards)
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     QTest::keyClick(&dialog, Qt::Key_Enter);
+    EXPECT_TRUE(dialog.isVisible());
+    // Return in a field finishes that field's editing, and only that.
+    auto *name = field<QLineEdit>(dialog, "schema-type-name");
+    name->setText(QStringLiteral("Fixture"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(dialog.catalog().types[0].name, QStringLiteral("Fixture"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -292,4 +442,286 @@ TEST(SchemaEditorDialog, ARefusedFileIsReportedInTheLoadFailedBox)
         EXPECT_FALSE(text.isEmpty());
         EXPECT_EQ(dialog.catalog().types.size(), 2u);
     }
+}
+
+TEST(SchemaEditorDialog, TheNodeFormShowsAndWritesBackANode)
+{
+    SchemaCatalog catalog = sharedCatalog();
+    AttributeDefinition &amps = catalog.types[0].schema[1].children[2];
+    amps.quantity = QuantityKind::Current;
+    amps.type = AttributeType::Float;
+    catalog.types[0].schema[1].quantity = QuantityKind::Power;
+    catalog.types[0].schema[1].label.clear();
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(catalog);
+    QTreeWidgetItem *power = dialog.attributeTree()->topLevelItem(1);
+    ASSERT_NE(power, nullptr);
+    // Columns: a group shows "Group", no shape, its stored quantity; no label shows the key.
+    EXPECT_EQ(power->text(0), QStringLiteral("power"));
+    EXPECT_EQ(power->text(1), QStringLiteral("Group"));
+    EXPECT_EQ(power->text(2), QString());
+    EXPECT_EQ(power->text(3), QStringLiteral("Power"));
+    EXPECT_EQ(power->child(2)->text(1), QStringLiteral("Float"));
+    EXPECT_EQ(power->child(2)->text(2), QStringLiteral("Single"));
+    EXPECT_EQ(power->child(2)->text(3), QStringLiteral("Current"));
+    EXPECT_EQ(power->child(0)->text(3), QString());
+
+    auto *key = field<QLineEdit>(dialog, "schema-node-key");
+    auto *label = field<QLineEdit>(dialog, "schema-node-label");
+    auto *type = field<QComboBox>(dialog, "schema-node-type");
+    auto *options = field<QLineEdit>(dialog, "schema-node-options");
+    auto *defaultValue = field<QLineEdit>(dialog, "schema-node-default");
+    auto button = [&dialog](const QString &text) {
+        for (QPushButton *b : dialog.findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    // No selection: the node buttons and fields are off; Add Attribute never is.
+    EXPECT_FALSE(key->isEnabled());
+    ASSERT_NE(button(QStringLiteral("Delete")), nullptr);
+    EXPECT_FALSE(button(QStringLiteral("Delete"))->isEnabled());
+    EXPECT_TRUE(button(QStringLiteral("Add Attribute"))->isEnabled());
+
+    // A group disables the attribute-only fields and enables the category.
+    dialog.selectPath({1});
+    EXPECT_TRUE(key->isEnabled());
+    EXPECT_TRUE(button(QStringLiteral("Delete"))->isEnabled());
+    EXPECT_FALSE(type->isEnabled());
+    EXPECT_FALSE(options->isEnabled());
+    QCheckBox *categoryBox = nullptr;
+    for (QCheckBox *box : dialog.findChildren<QCheckBox *>())
+        if (box->text() == QStringLiteral("Category (own section)"))
+            categoryBox = box;
+    ASSERT_NE(categoryBox, nullptr);
+    EXPECT_TRUE(categoryBox->isEnabled());
+    categoryBox->setChecked(true);
+    EXPECT_TRUE(dialog.catalog().types[0].schema[1].category);
+    // The category of a shared group reaches its other copies.
+    EXPECT_TRUE(dialog.catalog().types[1].schema[2].category);
+
+    // An attribute: options keep only the non-empty trimmed pieces; a cleared default stores none.
+    dialog.selectPath({1, 2});
+    EXPECT_FALSE(categoryBox->isEnabled());
+    EXPECT_EQ(type->currentText(), QStringLiteral("Float"));
+    type->setCurrentIndex(type->findData(int(AttributeType::Text)));
+    options->setText(QStringLiteral(" a, ,b ,,c,"));
+    defaultValue->setText(QStringLiteral("b"));
+    label->setText(QStringLiteral("Amperes"));
+    dialog.onNodeFieldsEdited();
+    const AttributeDefinition &edited = dialog.catalog().types[0].schema[1].children[2];
+    EXPECT_EQ(edited.options, (QList<QVariant>{"a", "b", "c"}));
+    EXPECT_EQ(edited.defaultValue.toString(), QStringLiteral("b"));
+    EXPECT_EQ(edited.type, AttributeType::Text);
+    EXPECT_EQ(dialog.attributeTree()->currentItem()->text(0), QStringLiteral("Amperes"));
+    defaultValue->clear();
+    dialog.onNodeFieldsEdited();
+    EXPECT_FALSE(dialog.catalog().types[0].schema[1].children[2].defaultValue.isValid());
+    dialog.selectPath({0});
+    dialog.selectPath({1, 2});
+    EXPECT_EQ(options->text(), QStringLiteral("a, b, c"));
+    EXPECT_TRUE(defaultValue->text().isEmpty());
+
+    // Typing in the description writes back at once and keeps the editor's text as typed.
+    auto *description = field<QPlainTextEdit>(dialog, "schema-node-description");
+    description->setPlainText(QStringLiteral("Current drawn"));
+    EXPECT_EQ(dialog.catalog().types[0].schema[1].children[2].desc, QStringLiteral("Current drawn"));
+    EXPECT_EQ(dialog.catalog().types[1].schema[2].children.size(), 3u);
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("Current drawn"));
+    EXPECT_EQ(dialog.selectedPath(), (QList<int>{1, 2}));
+}
+
+TEST(SchemaEditorDialog, ACollapsedGroupStaysCollapsedAcrossTypes)
+{
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(sharedCatalog());
+    QTreeWidgetItem *dmx = dialog.attributeTree()->topLevelItem(0);
+    EXPECT_TRUE(dmx->isExpanded());
+    dialog.attributeTree()->collapseItem(dmx);
+    dialog.selectType(1);
+    dialog.selectType(0);
+    EXPECT_FALSE(dialog.attributeTree()->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(dialog.attributeTree()->topLevelItem(1)->isExpanded());
+    // Moves keep it collapsed: the set holds key paths.
+    dialog.selectPath({0});
+    dialog.onMoveDown();
+    EXPECT_FALSE(dialog.attributeTree()->topLevelItem(1)->isExpanded());
+    dialog.attributeTree()->expandItem(dialog.attributeTree()->topLevelItem(1));
+    dialog.selectType(1);
+    dialog.selectType(0);
+    EXPECT_TRUE(dialog.attributeTree()->topLevelItem(1)->isExpanded());
+}
+
+namespace {
+
+void dropOnTree(SchemaEditorDialog &dialog, const QString &format, const QByteArray &payload, QTreeWidgetItem *on)
+{
+    QTreeWidget *tree = dialog.attributeTree();
+    const QPoint at = on ? tree->visualItemRect(on).center() : QPoint(5, tree->viewport()->height() - 3);
+    QMimeData data;
+    data.setData(format, payload);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+}
+
+} // namespace
+
+TEST(SchemaEditorDialog, ThePaletteCountsSortsAndFiltersEveryKey)
+{
+    SchemaCatalog catalog = sharedCatalog();
+    catalog.types[1].schema[0].desc = QStringLiteral("Shown name");
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(catalog);
+    const QString dot = QStringLiteral("  \u00b7  ");
+    EXPECT_EQ(listTexts(dialog.groupsPalette()),
+              (QStringList{"DMX" + dot + "\u00d72", "POWER" + dot + "\u00d72", "WRAP" + dot + "\u00d71"}));
+    // "universe" occurs twice, "watts" twice; the rest once.
+    EXPECT_EQ(listTexts(dialog.attributesPalette()),
+              (QStringList{"AMPS" + dot + "Text" + dot + "\u00d71", "NAME" + dot + "Text" + dot + "\u00d71",
+                           "UNIVERSE" + dot + "Text" + dot + "\u00d72", "VOLTS" + dot + "Text" + dot + "\u00d71",
+                           "WATTS" + dot + "Text" + dot + "\u00d72"}));
+    EXPECT_EQ(dialog.attributesPalette()->item(1)->toolTip(), QStringLiteral("name \u2014 used 1\u00d7\nShown name"));
+    dialog.attributesPalette()->setCurrentRow(2);
+
+    auto *sort = field<QComboBox>(dialog, "schema-palette-sort");
+    sort->setCurrentIndex(1);
+    EXPECT_EQ(listTexts(dialog.attributesPalette()).mid(0, 2),
+              (QStringList{"UNIVERSE" + dot + "Text" + dot + "\u00d72", "WATTS" + dot + "Text" + dot + "\u00d72"}));
+    // The current entry stays current across rebuilds while it is listed.
+    EXPECT_EQ(dialog.attributesPalette()->currentItem()->data(Qt::UserRole + 1).toString(), QStringLiteral("universe"));
+
+    // The search matches the key as well as the label, ignoring case.
+    SchemaCatalog labelled = catalog;
+    labelled.types[0].schema[1].children[0].label = QStringLiteral("Consumption");
+    dialog.setCatalog(labelled);
+    field<QLineEdit>(dialog, "schema-palette-search")->setText(QStringLiteral(" WAT"));
+    EXPECT_EQ(listTexts(dialog.attributesPalette()), (QStringList{"Consumption" + dot + "Text" + dot + "\u00d72"}));
+    // The payload is the compact map form of the representative.
+    EXPECT_EQ(dialog.attributesPalette()->item(0)->data(Qt::UserRole).toString().toStdString(),
+              "{\"key\":\"watts\",\"label\":\"Consumption\",\"type\":\"text\"}");
+}
+
+TEST(SchemaEditorDialog, DropsInsertOrMoveAndRefuseWhatIsNotOurs)
+{
+    SchemaEditorDialog dialog;
+    dialog.setCatalog(sharedCatalog());
+    dialog.resize(1040, 700);
+    dialog.show();
+    QTreeWidget *tree = dialog.attributeTree();
+
+    // Hostile or malformed payloads change nothing and do not crash.
+    struct Hostile
+    {
+        const char *name;
+        QString format;
+        QByteArray payload;
+    };
+    const QString attr = QStringLiteral("application/x-vro-attrdef");
+    const QString node = QStringLiteral("application/x-vro-schemanode");
+    const Hostile hostile[] = {
+        {"attr empty", attr, QByteArray()},
+        {"attr not json", attr, "{key:"},
+        {"attr array", attr, "[1,2]"},
+        {"attr no key", attr, "{\"label\":\"L\"}"},
+        {"attr key not text", attr, "{\"key\":5}"},
+        {"attr blank key", attr, "{\"key\":\"  \"}"},
+        {"attr binary", attr, QByteArray("\x00\xff{\"key\"", 8)},
+        {"attr too deep", attr, QByteArray(3000, '[') + QByteArray(3000, ']')},
+        {"attr huge", attr, "{\"key\":\"" + QByteArray(5 * 1024 * 1024, 'a') + "\"}"},
+        {"node empty", node, QByteArray()},
+        {"node object", node, "{\"0\":1}"},
+        {"node text", node, "[\"a\"]"},
+        {"node fraction", node, "[0.5]"},
+        {"node negative", node, "[-1]"},
+        {"node huge index", node, "[1e300]"},
+        {"node past the end", node, "[9,9]"},
+        {"node empty path", node, "[]"},
+        {"plain text", QStringLiteral("text/plain"), "{\"key\":\"x\"}"},
+    };
+    const SchemaCatalog before = dialog.catalog();
+    for (const Hostile &h : hostile) {
+        dropOnTree(dialog, h.format, h.payload, tree->topLevelItem(1));
+        dropOnTree(dialog, h.format, h.payload, nullptr);
+        EXPECT_EQ(keys(dialog.catalog().types[0].schema), keys(before.types[0].schema)) << h.name;
+        EXPECT_EQ(keys(dialog.catalog().types[1].schema), keys(before.types[1].schema)) << h.name;
+        EXPECT_EQ(tree->topLevelItemCount(), 2) << h.name;
+    }
+
+    // A palette group dropped on empty space is appended with its subtree and selected.
+    dropOnTree(dialog, attr, "{\"children\":[{\"key\":\"kg\"}],\"key\":\"weight\"}", nullptr);
+    EXPECT_EQ(keys(dialog.catalog().types[0].schema).value(2), QStringLiteral("weight(kg)"));
+    EXPECT_EQ(dialog.selectedPath(), (QList<int>{2}));
+    // An attribute dropped on a group lands inside it, and in every copy of it.
+    dropOnTree(dialog, attr, "{\"key\":\"phase\"}", tree->topLevelItem(1));
+    EXPECT_EQ(keys(dialog.catalog().types[0].schema).value(1), QStringLiteral("power(watts,volts,amps,phase)"));
+    EXPECT_EQ(keys(dialog.catalog().types[1].schema).value(2), QStringLiteral("power(watts,volts,amps,phase)"));
+
+    // Node drags offer the copy action only, yet the node moves.
+    struct Move
+    {
+        const char *name;
+        QByteArray source;
+        QList<int> target;
+        int position;
+        QStringList top;
+        QList<int> selected;
+    };
+    const Move moves[] = {
+        {"first below third", "[0]", {2}, 2, {"power", "weight", "dmx"}, {2}},
+        {"onto empty space", "[0]", {}, 3, {"weight", "dmx", "power"}, {2}},
+        {"above the first", "[2]", {0}, 1, {"power", "weight", "dmx"}, {0}},
+        {"onto itself", "[1]", {1}, 0, {"power", "weight", "dmx"}, {}},
+        {"inside itself", "[0]", {0, 2}, 2, {"power", "weight", "dmx"}, {}},
+    };
+    for (const Move &m : moves) {
+        dialog.selectPath({});
+        QTreeWidgetItem *target = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (!m.target.isEmpty() && (*it)->data(0, Qt::UserRole) == QVariant(QVariantList(m.target.begin(), m.target.end())))
+                target = *it;
+        dialog.moveNodeFromDrop(m.source, target, m.position);
+        QStringList top;
+        for (const AttributeDefinition &d : dialog.catalog().types[0].schema)
+            top << d.key;
+        EXPECT_EQ(top, m.top) << m.name;
+        EXPECT_EQ(dialog.selectedPath(), m.selected) << m.name;
+    }
+    // A node dragged into a group goes to its end.
+    dialog.moveNodeFromDrop("[2,0]", tree->topLevelItem(1), 0);
+    EXPECT_EQ(keys(dialog.catalog().types[0].schema),
+              (QStringList{"power(watts,volts,amps,phase)", "weight(kg,universe)", "dmx"}));
+}
+
+TEST(SchemaEditorDialog, FilesAreRememberedAndTheCatalogueCopiesAsJson)
+{
+    QTemporaryDir dir;
+    QSettings(configFilePath(), QSettings::IniFormat).remove(QStringLiteral("SchemaEditor"));
+    {
+        SchemaEditorDialog dialog;
+        EXPECT_EQ(dialog.saveAsStart(), QStringLiteral("equipment-schemas.json"));
+        EXPECT_TRUE(dialog.loadStartFolder().isEmpty());
+        dialog.setCatalog(sampleCatalog());
+        const QString path = dir.filePath(QStringLiteral("sub.json"));
+        QString error;
+        ASSERT_TRUE(dialog.saveFile(path, &error)) << error.toStdString();
+        EXPECT_EQ(dialog.currentFile(), path);
+        // A folder cannot be written: the current file stays.
+        EXPECT_FALSE(dialog.saveFile(dir.path(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(dialog.currentFile(), path);
+        dialog.onCopyJson();
+        EXPECT_EQ(QApplication::clipboard()->text(), dialog.catalog().toJson());
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("\"types\"")));
+    }
+    // The next dialog opens empty but starts its file dialogs at the remembered file.
+    SchemaEditorDialog next;
+    EXPECT_TRUE(next.catalog().types.empty());
+    EXPECT_EQ(next.saveAsStart(), dir.filePath(QStringLiteral("sub.json")));
+    EXPECT_EQ(next.loadStartFolder(), QFileInfo(dir.path()).absoluteFilePath());
+    QString error;
+    ASSERT_TRUE(next.loadFile(dir.filePath(QStringLiteral("sub.json")), &error));
+    EXPECT_EQ(next.catalog().types.size(), 2u);
+    EXPECT_EQ(next.currentFile(), dir.filePath(QStringLiteral("sub.json")));
 }
