@@ -300,6 +300,26 @@ void ObjectAttributesPanel::clearBody()
     }
 }
 
+QWidget *ObjectAttributesPanel::addSectionHeader(const QString &text)
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    applyHeaderChrome(layout, header);
+    auto *label = new QLabel(text, header);
+    label->setObjectName(QStringLiteral("vro-section-header"));
+    layout->addWidget(label);
+    body->addWidget(header);
+    return header;
+}
+
+void ObjectAttributesPanel::addSeparator()
+{
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setObjectName(QStringLiteral("vro-h-separator"));
+    body->addWidget(line);
+}
+
 void ObjectAttributesPanel::rebuild()
 {
     clearBody();
@@ -314,18 +334,16 @@ void ObjectAttributesPanel::rebuild()
         return;
     }
     auto *scene = dynamic_cast<SceneObject *>(shown);
-    if (scene)
+    if (scene) {
         buildTransformSection(scene);
+        buildDimensionsSection(scene);
+    }
     if (scene && sceneRegistry && document() && !TextScale::isPaperText(scene))
         buildOrganisationRows(scene);
     const bool locked = scene && scene->isOnLockedDesignLayer();
     if (!shown->editableAttributes().isEmpty()) {
-        if (scene) {
-            auto *line = new QFrame(this);
-            line->setFrameShape(QFrame::HLine);
-            line->setObjectName(QStringLiteral("vro-h-separator"));
-            body->addWidget(line);
-        }
+        if (scene)
+            addSeparator();
         addAttributeRows(locked);
         body->addStretch(0);
     } else if (scene) {

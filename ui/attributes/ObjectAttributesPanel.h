@@ -72,10 +72,14 @@ public slots:
 private:
     void watch(DocumentObject *object);
     void clearBody();
+    // A header row ("vro-section-header") and a separator line of a section.
+    QWidget *addSectionHeader(const QString &text);
+    void addSeparator();
     void addAttributeRows(bool locked);
     void buildTransformSection(SceneObject *primaryObject);
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);
+    void buildDimensionsSection(SceneObject *primaryObject);
     void resetTransform(int row);
     void buildOrganisationRows(SceneObject *object);
     QWidget *buildOrganisationRow(int which, SceneObject *object);

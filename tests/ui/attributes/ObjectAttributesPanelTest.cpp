@@ -4,7 +4,13 @@
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
+#include "scene/data/rig/SphereObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -486,6 +492,192 @@ TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisa
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Transform  [Design Layer Locked]")));
     EXPECT_FALSE(transformBox(panel, 0, 0)->isEnabled());
+}
+
+// The value a Dimensions row shows: its box's or its label's text; empty
+// when the row is absent.
+QString dimensionText(ObjectAttributesPanel &panel, const QString &row)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *widget : panel.findChildren<QWidget *>(QStringLiteral("dimension-row"))) {
+        const QList<QLabel *> labels = widget->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        if (labels.isEmpty() || labels.front()->text() != row)
+            continue;
+        if (auto *box = widget->findChild<TransformSpinBox *>())
+            return box->text();
+        return labels.size() > 1 ? labels.at(1)->text() : QString();
+    }
+    return {};
+}
+
+TransformSpinBox *dimensionBox(ObjectAttributesPanel &panel, const char *name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return panel.findChild<TransformSpinBox *>(QStringLiteral("dimension-%1").arg(QLatin1String(name)));
+}
+
+TEST_F(ObjectAttributesPanelTest, TheDimensionsSectionNeedsOneDrawingKindAcrossTheSelection)
+{
+    auto *r1 = add<RectangleObject>();
+    auto *r2 = add<RectangleObject>();
+    auto *ellipse = add<EllipseObject>();
+    auto *group = add<SceneGroup>();
+    struct Case
+    {
+        QList<DocumentObject *> selection;
+        bool shown;
+    } const cases[] = {
+        {{r1, r2}, true}, {{r1, ellipse}, false}, {{ellipse}, true}, {{group}, false}, {{r1}, true},
+    };
+    for (const Case &c : cases) {
+        panel.setObjects(c.selection);
+        dropOldRows();
+        EXPECT_EQ(bodyTexts().contains(QStringLiteral("Dimensions")), c.shown) << c.selection.size();
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, ATypedSizeIsTheWorldSizeOfEveryObjectInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    auto *rect = add<RectangleObject>();
+    rect->setCorner1({-50, -20, 0});
+    rect->setCorner2({50, 20, 0});
+    rect->setScale({2, 1, 1});
+    panel.setObjects({rect});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Width")), QStringLiteral("%1 mm").arg(200 / mm));
+    int before = steps();
+    dimensionBox(panel, "width")->setValue(300 / mm);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Width"));
+    EXPECT_NEAR(rect->corner2().x - rect->corner1().x, 150, 1e-9);
+    EXPECT_NEAR(rect->corner2().y - rect->corner1().y, 40, 1e-9) << "the height stays";
+
+    // Circles and the spheres derived from them share the Radius row.
+    for (bool spheres : {false, true}) {
+        SCOPED_TRACE(spheres);
+        SceneObject *a = spheres ? static_cast<SceneObject *>(add<SphereObject>()) : add<CircleObject>();
+        SceneObject *b = spheres ? static_cast<SceneObject *>(add<SphereObject>()) : add<CircleObject>();
+        static_cast<CircleObject *>(a)->setRadius(10 * mm);
+        static_cast<CircleObject *>(b)->setRadius(20 * mm);
+        b->setScale({3, 3, 1});
+        panel.setObjects({a, b});
+        EXPECT_EQ(dimensionText(panel, QStringLiteral("Radius")), QStringLiteral("Multiple values"));
+        before = steps();
+        dimensionBox(panel, "radius")->setValue(15);
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Radius"));
+        EXPECT_NEAR(static_cast<CircleObject *>(a)->radius(), 15 * mm, 1e-9);
+        EXPECT_NEAR(static_cast<CircleObject *>(b)->radius(), 5 * mm, 1e-9) << "world radius 15 through scale 3";
+        EXPECT_TRUE(test::waitUntil([&] { return dimensionText(panel, QStringLiteral("Radius")) == QStringLiteral("15 mm"); }, 2000))
+            << "the refresh follows every object, not only the primary";
+        t.doc.undo();
+        EXPECT_NEAR(static_cast<CircleObject *>(b)->radius(), 20 * mm, 1e-9);
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, DegenerateArcsAndLinesBehave)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    SceneUnits::instance()->setUnit(SceneUnits::Metres);
+    const double metre = SceneUnits::displayToSu(1.0, SceneUnits::Metres);
+    auto *arc = add<ArcObject>();
+    arc->setRadius(metre);
+    arc->setStartAngle(kPi / 6);
+    arc->setEndAngle(kPi / 6 + kPi / 2);
+    panel.setObjects({arc});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Sweep")), QStringLiteral("90.00 \u00b0"));
+    int before = steps();
+    dimensionBox(panel, "sweep")->setValue(-45);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Arc Sweep"));
+    EXPECT_NEAR(arc->endAngle(), kPi / 6 - kPi / 4, 1e-12);
+    dimensionBox(panel, "sweep")->setValue(0);
+    EXPECT_EQ(steps(), before + 1) << "a zero sweep is refused";
+    EXPECT_NEAR(arc->endAngle(), kPi / 6 - kPi / 4, 1e-12);
+
+    // A zero-length line in a turned frame grows along world x.
+    auto *line = add<LineObject>(QPointF(5 * metre, 2 * metre));
+    line->setRotation({0, 0, kPi / 2});
+    panel.setObjects({line});
+    const QPointF start = line->localToWorld({line->startPoint().x, line->startPoint().y});
+    before = steps();
+    dimensionBox(panel, "length")->setValue(1);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Length"));
+    const QPointF s = line->localToWorld({line->startPoint().x, line->startPoint().y});
+    const QPointF e = line->localToWorld({line->endPoint().x, line->endPoint().y});
+    EXPECT_NEAR(s.x(), start.x(), 1e-6);
+    EXPECT_NEAR(s.y(), start.y(), 1e-6);
+    EXPECT_NEAR(e.x() - s.x(), metre, 1e-6);
+    EXPECT_NEAR(e.y() - s.y(), 0, 1e-6);
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Length")), QStringLiteral("1.00 m"));
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, TotalLengthsOfPolylinesAndSplinesFollowTheirPoints)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    SceneUnits::instance()->setUnit(SceneUnits::Metres);
+    const double m = SceneUnits::displayToSu(1.0, SceneUnits::Metres);
+    const std::vector<glm::dvec3> square = {{0, 0, 0}, {10 * m, 0, 0}, {10 * m, 10 * m, 0}, {0, 10 * m, 0}};
+    struct Case
+    {
+        const char *name;
+        std::vector<glm::dvec3> points;
+        std::vector<double> bulges;
+        bool closed;
+        double length;
+    } const cases[] = {
+        {"closed square", square, {}, true, 40 * m},
+        {"open square", square, {}, false, 30 * m},
+        {"half circle", {{0, 0, 0}, {10 * m, 0, 0}}, {1.0}, false, 5 * kPi * m},
+        {"one point", {{m, m, 0}}, {}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *polyline = add<PolylineObject>();
+        polyline->setPoints(c.points);
+        polyline->setBulges(c.bulges);
+        polyline->setClosed(c.closed);
+        panel.setObjects({polyline});
+        EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), SceneUnits::instance()->format(c.length));
+    }
+
+    auto *polyline = add<PolylineObject>();
+    polyline->setPoints({{0, 0, 0}, {m, 0, 0}});
+    panel.setObjects({polyline});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), QStringLiteral("1.00 m"));
+    polyline->setPoints({{0, 0, 0}, {1.25 * m, 0, 0}});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), QStringLiteral("1.25 m")) << "follows a vertex move";
+
+    // Repeated fit points change nothing; a single distinct point has no length.
+    auto lengthOf = [&](const std::vector<glm::dvec3> &points) {
+        auto *spline = add<SplineObject>();
+        spline->setFitPoints(points);
+        panel.setObjects({spline});
+        return dimensionText(panel, QStringLiteral("Total Length"));
+    };
+    const QString plain = lengthOf({{0, 0, 0}, {3 * m, 0, 0}, {3 * m, 4 * m, 0}});
+    EXPECT_EQ(lengthOf({{0, 0, 0}, {0, 1e-7, 0}, {3 * m, 0, 0}, {3 * m, 0, 0}, {3 * m, 4 * m, 0}}), plain);
+    EXPECT_NE(plain, SceneUnits::instance()->format(0));
+    EXPECT_EQ(lengthOf({{m, m, 0}, {m, m + 1e-8, 0}}), SceneUnits::instance()->format(0));
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, ALockedLayerDisablesTheDimensionBoxesButTheLengthStillShows)
+{
+    auto *rect = add<RectangleObject>();
+    auto *polyline = add<PolylineObject>();
+    polyline->setPoints({{0, 0, 0}, {100, 0, 0}});
+    for (SceneObject *object : {static_cast<SceneObject *>(rect), static_cast<SceneObject *>(polyline)})
+        object->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({rect});
+    ASSERT_NE(dimensionBox(panel, "width"), nullptr);
+    EXPECT_FALSE(dimensionBox(panel, "width")->isEnabled());
+    panel.setObjects({polyline});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), SceneUnits::instance()->format(100));
 }
 
 } // namespace
