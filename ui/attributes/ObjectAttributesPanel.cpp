@@ -13,7 +13,11 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "ui/organisation/NewDepartmentDialog.h"
@@ -338,8 +342,30 @@ void ObjectAttributesPanel::rebuild()
         buildTransformSection(scene);
         buildDimensionsSection(scene);
     }
-    if (scene && sceneRegistry && document() && !TextScale::isPaperText(scene))
-        buildOrganisationRows(scene);
+    const bool single = selection.size() == 1;
+    if (single) {
+        auto *asset = dynamic_cast<Asset *>(shown);
+        if (asset && isTitleBlockPartAsset(asset)) {
+            buildTitleBlockPartSection(asset);
+            body->addStretch(0);
+            return;
+        }
+        if (auto *actor = dynamic_cast<Actor *>(shown))
+            if (auto *part = dynamic_cast<Asset *>(actor->assetDef().linkedObject()); part && isTitleBlockPartAsset(part))
+                buildTitleBlockPartSection(part);
+    }
+    if (scene) {
+        if (auto *part = dynamic_cast<Asset *>(scene->parentAssetLink().linkedObject());
+            part && isTitleBlockPartAsset(part) && part->stretchEnabled())
+            buildStretchOverrideRow(scene, part);
+        if (sceneRegistry && document() && !TextScale::isPaperText(scene))
+            buildOrganisationRows(scene);
+    }
+    if (auto *instance = dynamic_cast<TitleBlockInstance *>(shown); instance && single) {
+        buildTitleBlockInstanceSection(instance);
+        body->addStretch(0);
+        return;
+    }
     const bool locked = scene && scene->isOnLockedDesignLayer();
     if (!shown->editableAttributes().isEmpty()) {
         if (scene)

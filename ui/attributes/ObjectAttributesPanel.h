@@ -12,12 +12,14 @@ class QVBoxLayout;
 
 namespace VRO {
 
+class Asset;
 class Attribute;
 class DesignLayer;
 class ObjectType;
 class Scene;
 class SceneObject;
 class TextViewProvider;
+class TitleBlockInstance;
 struct EditableAttribute;
 
 // "Object Attributes": the primary (first) selected object decides the
@@ -80,6 +82,11 @@ private:
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);
     void buildDimensionsSection(SceneObject *primaryObject);
+    void buildTitleBlockInstanceSection(TitleBlockInstance *instance);
+    void buildTitleBlockPartSection(Asset *asset);
+    void buildStretchOverrideRow(SceneObject *object, Asset *part);
+    // The open document's file name, from the window's file path.
+    QString openFileName() const;
     void resetTransform(int row);
     void buildOrganisationRows(SceneObject *object);
     QWidget *buildOrganisationRow(int which, SceneObject *object);

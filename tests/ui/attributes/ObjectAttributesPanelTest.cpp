@@ -10,6 +10,8 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/rig/SphereObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Department.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -678,6 +681,141 @@ TEST_F(ObjectAttributesPanelTest, ALockedLayerDisablesTheDimensionBoxesButTheLen
     EXPECT_FALSE(dimensionBox(panel, "width")->isEnabled());
     panel.setObjects({polyline});
     EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), SceneUnits::instance()->format(100));
+}
+
+QStringList formLabels(ObjectAttributesPanel &panel)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList out;
+    for (QLabel *label : panel.findChildren<QLabel *>(QStringLiteral("vro-form-label")))
+        out << label->text();
+    return out;
+}
+
+TEST_F(ObjectAttributesPanelTest, TitleBlockOverridesAreAddedAndRemovedInOneStepEach)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *instance = t.doc.addObject<TitleBlockInstance>();
+    t.doc.commitTransaction();
+    auto *warnings = dynamic_cast<AttributeStringList *>(instance->attributeByName(QStringLiteral("Warnings")));
+    auto *tokens = dynamic_cast<AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")));
+    ASSERT_TRUE(warnings && tokens);
+    panel.setObjects({instance});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Title Block")));
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("No fields to override.")));
+
+    warnings->setValue({QStringLiteral("Slot C has no part."), QStringLiteral("Slot B: part is missing.")});
+    tokens->setValue({QStringLiteral("sheet.number")});
+    panel.setObjects({instance});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("\u26a0 Slot C has no part.\nSlot B: part is missing.")));
+    auto *field = panel.findChild<QLineEdit *>(QStringLiteral("override-sheet.number"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    struct Step
+    {
+        const char *typed;
+        QList<QPair<QString, QString>> overrides;
+        int newSteps;
+    } const steps_[] = {
+        {"A-7", {{QStringLiteral("sheet.number"), QStringLiteral("A-7")}}, 1},
+        {"A-7", {{QStringLiteral("sheet.number"), QStringLiteral("A-7")}}, 0},
+        {"B-2", {{QStringLiteral("sheet.number"), QStringLiteral("B-2")}}, 1},
+        {"", {}, 1},
+    };
+    for (const Step &step : steps_) {
+        SCOPED_TRACE(step.typed);
+        const int before = steps();
+        field->setText(QString::fromUtf8(step.typed));
+        emit field->editingFinished();
+        EXPECT_EQ(instance->fieldOverrides(), step.overrides);
+        ASSERT_EQ(steps(), before + step.newSteps);
+        if (step.newSteps) {
+            EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Field Override"));
+        }
+    }
+    EXPECT_TRUE(instance->warningMessages().isEmpty()) << "the block was regenerated";
+}
+
+TEST_F(ObjectAttributesPanelTest, StretchSettingsOfATitleBlockPartAreStoredAndAnUnchangedBoxWritesNothing)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *part = t.doc.addObject<Asset>();
+    part->setTitleBlockPart(true);
+    auto *box = t.add(std::make_unique<RectangleObject>());
+    box->setLocation({200, 50, 0});
+    box->setCorner1({-200, -50, 0});
+    box->setCorner2({200, 50, 0});
+    box->parentAssetLink().setLink(part);
+    part->childObjects().addLink(box);
+    t.doc.commitTransaction();
+
+    panel.setObjects({part});
+    dropOldRows();
+    auto *grow = panel.findChild<QCheckBox *>();
+    ASSERT_NE(grow, nullptr);
+    EXPECT_EQ(formLabels(panel), QStringList());
+    int before = steps();
+    grow->setChecked(true);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Part Stretch"));
+    EXPECT_DOUBLE_EQ(part->stretchLinePosition(), 200);
+    EXPECT_DOUBLE_EQ(part->stretchLinePositionV(), 50);
+    ASSERT_TRUE(test::waitUntil([&] { return formLabels(panel).contains(QStringLiteral("Axis")); }, 2000));
+    EXPECT_EQ(formLabels(panel), (QStringList{"Axis", "Min width", "Stretch line X"}));
+
+    auto *axis = panel.findChild<QComboBox *>(QStringLiteral("stretch-axis"));
+    axis->setCurrentIndex(2);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Part Axis"));
+    ASSERT_TRUE(test::waitUntil([&] { return formLabels(panel).size() == 5; }, 2000));
+    EXPECT_EQ(formLabels(panel), (QStringList{"Axis", "Min width", "Min height", "H line X", "V line Y"}));
+
+    // A stored value finer than the box's two decimals survives confirming it.
+    part->setStretchLinePosition(123.456);
+    panel.rebuild();
+    dropOldRows();
+    struct Case
+    {
+        const char *attribute;
+        double typed; // NaN: confirm what the box shows
+        double stored;
+        bool step;
+    } const cases[] = {
+        {"MinimumWidth", 25, 250, true},
+        {"MinimumWidth", NAN, 250, false},
+        {"StretchLinePosition", NAN, 123.456, false},
+        {"StretchLinePosition", 20, 200, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attribute);
+        auto *number = panel.findChild<QDoubleSpinBox *>(QStringLiteral("stretch-%1").arg(QLatin1String(c.attribute)));
+        ASSERT_NE(number, nullptr);
+        before = steps();
+        if (!std::isnan(c.typed))
+            number->setValue(c.typed);
+        emit number->editingFinished();
+        EXPECT_EQ(steps(), before + (c.step ? 1 : 0));
+        EXPECT_DOUBLE_EQ(dynamic_cast<AttributeFloat *>(part->attributeByName(QLatin1String(c.attribute)))->value(),
+                         c.stored);
+    }
+
+    // An object inside the stretching part chooses its own behaviour.
+    panel.setObjects({box});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Stretch Behaviour")));
+    auto *behaviour = panel.findChild<QComboBox *>(QStringLiteral("stretch-behaviour"));
+    ASSERT_NE(behaviour, nullptr);
+    before = steps();
+    behaviour->setCurrentIndex(3);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Stretch Behaviour"));
+    EXPECT_EQ(box->stretchBehavior(), 3);
+    part->setStretchEnabled(false);
+    panel.rebuild();
+    dropOldRows();
+    EXPECT_EQ(panel.findChild<QComboBox *>(QStringLiteral("stretch-behaviour")), nullptr);
 }
 
 } // namespace
