@@ -13,6 +13,7 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -286,16 +287,18 @@ void ObjectAttributesPanel::setObjects(const QList<DocumentObject *> &objects)
     rebuild();
 }
 
-void ObjectAttributesPanel::setTextEditingProvider(TextViewProvider *provider)
-{
-    textProvider = provider;
-}
-
 void ObjectAttributesPanel::clearBody()
 {
     editableCache.clear();
     for (QComboBox *&combo : orgCombos)
         combo = nullptr;
+    for (QPushButton *&button : textStyleButtons)
+        button = nullptr;
+    textFontBox = nullptr;
+    textSizeBox = nullptr;
+    textSwatch = nullptr;
+    textOpacitySlider = nullptr;
+    textOpacityLabel = nullptr;
     // Deferred: a rebuild may run inside a handler of one of these widgets.
     while (QLayoutItem *item = body->takeAt(0)) {
         if (QWidget *widget = item->widget())
@@ -360,6 +363,10 @@ void ObjectAttributesPanel::rebuild()
             buildStretchOverrideRow(scene, part);
         if (sceneRegistry && document() && !TextScale::isPaperText(scene))
             buildOrganisationRows(scene);
+    }
+    if (auto *text = dynamic_cast<TextObject *>(shown)) {
+        addSeparator();
+        buildTextFormattingSection(text);
     }
     if (auto *instance = dynamic_cast<TitleBlockInstance *>(shown); instance && single) {
         buildTitleBlockInstanceSection(instance);

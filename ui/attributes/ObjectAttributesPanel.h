@@ -5,9 +5,17 @@
 
 #include <QHash>
 #include <QList>
+#include <QColor>
 #include <QPointer>
 
+#include <functional>
+
 class QComboBox;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
 class QVBoxLayout;
 
 namespace VRO {
@@ -18,7 +26,9 @@ class DesignLayer;
 class ObjectType;
 class Scene;
 class SceneObject;
+class TextObject;
 class TextViewProvider;
+struct TextSelectionFormat;
 class TitleBlockInstance;
 struct EditableAttribute;
 
@@ -60,6 +70,10 @@ public:
     void applyObjectTypeChange(ObjectType *type);
     void applyDepartmentChange(DocumentObject *department);
 
+    // An opacity in percent on the text, or on the edited selection while
+    // the text is edited in place; opens no step itself.
+    void applyTextOpacity(TextObject *text, int percent);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -68,6 +82,7 @@ public slots:
     void setObject(VRO::DocumentObject *object);
     void setObjects(const QList<VRO::DocumentObject *> &objects);
     void setTextEditingProvider(VRO::TextViewProvider *provider);
+    void onTextCursorFormatChanged(const VRO::TextSelectionFormat &format);
     void rebuild();
     void updateTabTitle();
 
@@ -82,6 +97,12 @@ private:
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);
     void buildDimensionsSection(SceneObject *primaryObject);
+    void buildTextFormattingSection(TextObject *text);
+    void loadTextControls(TextObject *text);
+    void showTextColour(const QColor &colour);
+    void chooseTextColour(TextObject *text);
+    void editText(const QPointer<TextObject> &text, const QString &label,
+                  const std::function<void(TextObject *)> &change);
     void buildTitleBlockInstanceSection(TitleBlockInstance *instance);
     void buildTitleBlockPartSection(Asset *asset);
     void buildStretchOverrideRow(SceneObject *object, Asset *part);
@@ -103,6 +124,14 @@ private:
     QList<QMetaObject::Connection> watches;
     mutable QHash<const DocumentObject *, QHash<const Attribute *, EditableAttribute>> editableCache;
     QPointer<TextViewProvider> textProvider;
+    QPushButton *textStyleButtons[4] = {};
+    QFontComboBox *textFontBox = nullptr;
+    QDoubleSpinBox *textSizeBox = nullptr;
+    QPushButton *textSwatch = nullptr;
+    QSlider *textOpacitySlider = nullptr;
+    QLabel *textOpacityLabel = nullptr;
+    QColor textColour = Qt::white;
+    bool opacityDrag = false;
     QString title;
     QComboBox *orgCombos[3] = {};
     QList<DocumentObject *> orgEntries[3];

@@ -10,7 +10,10 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "tests/render2d/providers/ProviderTestSupport.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/rig/SphereObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -28,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QSlider>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -816,6 +822,167 @@ TEST_F(ObjectAttributesPanelTest, StretchSettingsOfATitleBlockPartAreStoredAndAn
     panel.rebuild();
     dropOldRows();
     EXPECT_EQ(panel.findChild<QComboBox *>(QStringLiteral("stretch-behaviour")), nullptr);
+}
+
+TEST_F(ObjectAttributesPanelTest, TextFormattingEditsTheTextObjectInOneNamedStepEach)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *text = t.add(std::make_unique<TextObject>());
+    text->setRichText(QStringLiteral("<p>Hello <span style=\"font-size:30pt\">big</span></p>"));
+    text->setFontSize(0);
+    text->setTextColor(int(0xFF102030u));
+    t.doc.commitTransaction();
+    panel.setObjects({text});
+    dropOldRows();
+    auto *size = panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->value(), 12) << "a size of 0 shows as 12";
+
+    struct Case
+    {
+        int button;
+        const char *undo;
+        std::function<bool()> on;
+    } const cases[] = {
+        {0, "Set Bold", [&] { return text->fontBold(); }},
+        {1, "Set Italic", [&] { return text->fontItalic(); }},
+        {2, "Set Underline", [&] { return text->fontUnderline(); }},
+        {3, "Set Strikethrough", [&] { return text->fontStrikethrough(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.undo);
+        auto *button = panel.findChild<QPushButton *>(QStringLiteral("text-style-%1").arg(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        const int before = steps();
+        button->click();
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.undo));
+        EXPECT_TRUE(c.on());
+    }
+
+    // A new size reaches every run of the rich text in the same step.
+    int before = steps();
+    size->setValue(20);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Font Size"));
+    EXPECT_DOUBLE_EQ(text->fontSize(), 20);
+    EXPECT_FALSE(text->richText().contains(QLatin1String("30pt")));
+    EXPECT_TRUE(text->richText().contains(QLatin1String("20pt")));
+
+    // A whole drag is one step; alpha follows the percentage.
+    auto *slider = panel.findChild<QSlider *>(QStringLiteral("text-opacity"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 100);
+    before = steps();
+    emit slider->sliderPressed();
+    for (int value : {80, 60, 40})
+        slider->setValue(value);
+    emit slider->sliderReleased();
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Text Opacity"));
+    EXPECT_EQ(qAlpha(QRgb(uint(text->textColor()))), 102);
+    slider->setValue(50);
+    EXPECT_EQ(steps(), before + 2) << "a step outside a drag is a step of its own";
+    EXPECT_EQ(qAlpha(QRgb(uint(text->textColor()))), 128);
+
+    // A cancelled colour dialog leaves no step and undoes its previews; an
+    // accepted one keeps the opacity.
+    auto *swatch = panel.findChild<QPushButton *>(QStringLiteral("text-colour"));
+    ASSERT_NE(swatch, nullptr);
+    const int colour = text->textColor();
+    before = steps();
+    ASSERT_TRUE(test::answerModal<QColorDialog>(
+        [&](QColorDialog *dialog) {
+            dialog->setCurrentColor(Qt::red);
+            EXPECT_EQ(QRgb(uint(text->textColor())) & 0xFFFFFFu, 0xFF0000u) << "previewed";
+            dialog->reject();
+        },
+        [&] { swatch->click(); }));
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(text->textColor(), colour);
+    ASSERT_TRUE(test::answerModal<QColorDialog>(
+        [&](QColorDialog *dialog) {
+            dialog->setCurrentColor(Qt::blue);
+            dialog->accept();
+        },
+        [&] { swatch->click(); }));
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Text Colour"));
+    EXPECT_EQ(QRgb(uint(text->textColor())), qRgba(0, 0, 255, 128));
+    t.doc.undo();
+    EXPECT_EQ(text->textColor(), colour);
+}
+
+// Records what the provider hands the canvas editor.
+class RecordingEditor : public InPlaceTextEditor
+{
+public:
+    TextObject *editedObject() const override { return edited; }
+    void begin(TextObject *text, const QPointF &) override { edited = text; }
+    void finish(bool) override
+    {
+        if (!edited)
+            return;
+        edited = nullptr;
+        Q_EMIT finished();
+    }
+    void applyCharFormatToAll(const QTextCharFormat &format) override { whole << format; }
+    void applySelectionCharFormat(const QTextCharFormat &format) override { selected << format; }
+    std::pair<int, int> saveSelection() const override { return selection; }
+    void restoreSelection(int, int) override {}
+
+    TextObject *edited = nullptr;
+    std::pair<int, int> selection{2, 5};
+    QList<QTextCharFormat> whole;
+    QList<QTextCharFormat> selected;
+};
+
+TEST_F(ObjectAttributesPanelTest, WhileATextIsEditedTheControlsFormatTheEditorsSelection)
+{
+    test::ProviderHarness h;
+    auto *text = h.add<TextObject>();
+    text->setRichText(QStringLiteral("<p>Hello</p>"));
+    text->setTextColor(int(0xFF000000u));
+    auto *provider = qobject_cast<TextViewProvider *>(h.provider(text));
+    ASSERT_NE(provider, nullptr);
+    RecordingEditor editor;
+    provider->setEditor(&editor);
+    panel.setDocument(&h.doc);
+    panel.setObjects({text});
+    dropOldRows();
+    provider->beginEditing();
+    panel.setTextEditingProvider(provider);
+    const int before = int(h.doc.undoStackNames().size());
+
+    auto *bold = panel.findChild<QPushButton *>(QStringLiteral("text-style-0"));
+    ASSERT_NE(bold, nullptr);
+    bold->click();
+    ASSERT_EQ(editor.selected.size(), 1);
+    EXPECT_EQ(editor.selected.front().fontWeight(), 700);
+    EXPECT_FALSE(text->fontBold()) << "the object itself is left to the editor";
+
+    // Opacity with nothing selected recolours the whole text.
+    editor.selection = {3, 3};
+    panel.findChild<QSlider *>(QStringLiteral("text-opacity"))->setValue(40);
+    ASSERT_EQ(editor.whole.size(), 1);
+    EXPECT_EQ(editor.whole.front().foreground().color().alpha(), 102);
+    EXPECT_EQ(int(h.doc.undoStackNames().size()), before) << "in-place edits open no step";
+
+    // The caret's format shows; the end of editing brings the object's back.
+    TextSelectionFormat format;
+    format.italic = true;
+    format.pointSize = 33;
+    format.color = QColor(0, 0, 0, 255);
+    emit provider->selectionFormatChanged(format);
+    auto *italic = panel.findChild<QPushButton *>(QStringLiteral("text-style-1"));
+    EXPECT_TRUE(italic->isChecked());
+    EXPECT_FALSE(bold->isChecked());
+    EXPECT_DOUBLE_EQ(panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"))->value(), 33);
+    editor.finish(true);
+    EXPECT_EQ(panel.textEditingProvider(), nullptr);
+    EXPECT_FALSE(italic->isChecked());
+    panel.setDocument(&t.doc);
 }
 
 } // namespace
