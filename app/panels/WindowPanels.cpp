@@ -1,6 +1,7 @@
 #include "app/panels/WindowPanels.h"
 #include "library/LibraryContentRegistry.h"
 #include "scene/data/document/Document.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -311,7 +311,7 @@ void ObjectAttributesPanel::buildDimensionsSection(SceneObject *primaryObject)
                 return;
             if (const auto measured = measureAll()) {
                 if (measured->second)
-                    markSpinMultiple(box);
+                    box->showMultiple();
                 else
                     setSpinValue(box, measured->first);
             }

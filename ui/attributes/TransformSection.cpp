@@ -198,7 +198,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
             if (boxes[i]->hasFocus())
                 continue;
             if (mixed[i])
-                markSpinMultiple(boxes[i]);
+                boxes[i]->showMultiple();
             else
                 setSpinValue(boxes[i], toShown(row, p[i]));
         }

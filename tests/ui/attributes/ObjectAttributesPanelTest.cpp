@@ -402,6 +402,8 @@ TEST_F(ObjectAttributesPanelTest, DifferingLocationsShowMultipleValuesAndATypedV
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
     EXPECT_EQ(transformBox(panel, 0, 0)->text(), QStringLiteral("Multiple values"));
+    // A narrow box scrolls to its cursor: at the start, "Multiple" stays readable.
+    EXPECT_EQ(y->findChild<QLineEdit *>()->cursorPosition(), 0);
     EXPECT_EQ(transformBox(panel, 0, 2)->text(), QStringLiteral("0 mm"));
     const int before = steps();
     y->setValue(10);
