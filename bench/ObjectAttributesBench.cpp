@@ -31,9 +31,20 @@ struct Rig
         auto *layer = static_cast<VRO::DesignLayer *>(doc.addObject(std::make_unique<VRO::DesignLayer>()));
         layer->setName(QStringLiteral("Rig"));
         scene.addDesignLayer(layer);
+        // A user schema of a few fields in one category, as a rig's fixtures carry.
+        VRO::AttributeDefinition power;
+        power.key = QStringLiteral("Power");
+        power.category = true;
+        for (const char *key : {"Watts", "Circuit", "Dimmer", "Gel"}) {
+            VRO::AttributeDefinition field;
+            field.key = QString::fromLatin1(key);
+            field.type = field.key == QLatin1String("Watts") ? VRO::AttributeType::Float : VRO::AttributeType::Text;
+            power.children.push_back(field);
+        }
         for (int i = 0; i < count; ++i) {
             auto device = std::make_unique<VRO::LightingDevice>();
             device->setLocation({i * 100.0, 0, 0});
+            device->applySchema({power});
             space->addMember(device.get());
             selection << doc.addObject(std::move(device));
         }

@@ -15,6 +15,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/TextScale.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockParts.h"
@@ -374,10 +375,13 @@ void ObjectAttributesPanel::rebuild()
         return;
     }
     const bool locked = scene && scene->isOnLockedDesignLayer();
-    if (!shown->editableAttributes().isEmpty()) {
+    const DocumentObject *host = DataTagFields::fieldHost(shown);
+    const std::vector<AttributeDefinition> definitions = host ? host->schema() : std::vector<AttributeDefinition>{};
+    if (!definitions.empty() || !shown->editableAttributes().isEmpty()) {
         if (scene)
             addSeparator();
         addAttributeRows(locked);
+        buildSchemaSection(definitions, locked);
         body->addStretch(0);
     } else if (scene) {
         body->addStretch(0);
@@ -389,7 +393,8 @@ void ObjectAttributesPanel::rebuild()
     }
 }
 
-QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const EditableAttribute &row) const
+QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const EditableAttribute &row,
+                                                                   bool viaSchemaHost) const
 {
     if (!row.attribute)
         return {};
@@ -400,6 +405,8 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
     QList<EditableAttribute> out;
     for (const QPointer<DocumentObject> &entry : selection) {
         DocumentObject *object = entry.data();
+        if (object && viaSchemaHost)
+            object = DataTagFields::fieldHost(object);
         if (!object)
             return {};
         Attribute *attribute = object->attributeByName(name);
@@ -407,6 +414,12 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
             return {};
         // The object's own row when it offers one, so its own callables act
         // on it; otherwise the primary's row written to its attribute directly.
+        if (viaSchemaHost) {
+            EditableAttribute copy = row;
+            copy.attribute = attribute;
+            out << copy;
+            continue;
+        }
         auto cached = editableCache.find(object);
         if (cached == editableCache.end()) {
             QHash<const Attribute *, EditableAttribute> rows;
@@ -451,6 +464,54 @@ void ObjectAttributesPanel::addAttributeRows(bool locked)
             continue;
         widget->setEnabled(!locked);
         body->addWidget(widget);
+    }
+}
+
+namespace {
+
+bool schemaHasVisibleLeaf(const std::vector<AttributeDefinition> &definitions)
+{
+    return std::any_of(definitions.begin(), definitions.end(), [](const AttributeDefinition &d) {
+        return d.editorVisible && (d.children.empty() || schemaHasVisibleLeaf(d.children));
+    });
+}
+
+} // namespace
+
+void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked)
+{
+    DocumentObject *host = primary ? DataTagFields::fieldHost(primary.data()) : nullptr;
+    if (!host)
+        return;
+    for (const AttributeDefinition &d : definitions) {
+        if (!d.editorVisible)
+            continue;
+        if (d.children.empty()) {
+            Attribute *attribute = host->attributeByName(d.key);
+            if (d.key.isEmpty() || !attribute)
+                continue;
+            EditableAttribute row;
+            row.label = d.label.isEmpty() ? d.key : d.label;
+            row.attribute = attribute;
+            row.hint = hintForDefinition(d);
+            row.choices = d.options;
+            const QList<EditableAttribute> targets = compatibleEditables(row, true);
+            if (targets.isEmpty())
+                continue;
+            QWidget *widget = AttributeWidgetBuilder::buildRow(targets, document(), this);
+            if (!widget)
+                continue;
+            widget->setEnabled(!locked && !d.readOnly);
+            body->addWidget(widget);
+        } else if (d.category) {
+            if (!schemaHasVisibleLeaf(d.children))
+                continue;
+            addSeparator();
+            addSectionHeader(d.label.isEmpty() ? d.key : d.label);
+            buildSchemaSection(d.children, locked);
+        } else {
+            buildSchemaSection(d.children, locked);
+        }
     }
 }
 

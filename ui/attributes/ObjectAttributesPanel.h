@@ -22,6 +22,7 @@ namespace VRO {
 
 class Asset;
 class Attribute;
+struct AttributeDefinition;
 class DesignLayer;
 class ObjectType;
 class Scene;
@@ -56,7 +57,8 @@ public:
 
     // The rows for `row` across the selection; empty when some selected
     // object lacks the attribute by name or class.
-    QList<EditableAttribute> compatibleEditables(const EditableAttribute &row) const;
+    // With `viaSchemaHost`, each object's schema host is asked instead.
+    QList<EditableAttribute> compatibleEditables(const EditableAttribute &row, bool viaSchemaHost = false) const;
 
     QComboBox *designLayerCombo() const { return orgCombos[0]; }
     QComboBox *objectTypeCombo() const { return orgCombos[1]; }
@@ -93,6 +95,8 @@ private:
     QWidget *addSectionHeader(const QString &text);
     void addSeparator();
     void addAttributeRows(bool locked);
+    // Rows and category headers of user-defined attribute definitions.
+    void buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked);
     void buildTransformSection(SceneObject *primaryObject);
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);

@@ -987,4 +987,80 @@ TEST_F(ObjectAttributesPanelTest, WhileATextIsEditedTheControlsFormatTheEditorsS
     panel.setDocument(&t.doc);
 }
 
+std::vector<AttributeDefinition> rigSchema()
+{
+    auto leaf = [](const char *key, const char *label, AttributeType type, bool readOnly = false, bool visible = true) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.label = QString::fromLatin1(label);
+        d.type = type;
+        d.readOnly = readOnly;
+        d.editorVisible = visible;
+        return d;
+    };
+    auto group = [](const char *key, bool category, std::vector<AttributeDefinition> children, bool visible = true) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.category = category;
+        d.editorVisible = visible;
+        d.children = std::move(children);
+        return d;
+    };
+    return {leaf("Gel", "Gel colour", AttributeType::Text),
+            group("Power", true, {leaf("Watts", "", AttributeType::Float), leaf("Circuit", "", AttributeType::Text, true)}),
+            group("Secrets", true, {leaf("Secret", "", AttributeType::Text)}, false),
+            group("Quiet", true, {leaf("Muted", "", AttributeType::Text, false, false)}),
+            group("Loose", false, {leaf("Notes", "", AttributeType::Text)})};
+}
+
+TEST_F(ObjectAttributesPanelTest, TheSchemaSectionShowsVisibleDefinitionsSharedByEverySelectedObject)
+{
+    auto *a = add<RectangleObject>();
+    auto *b = add<RectangleObject>(QPointF(50, 0));
+    auto *plain = add<RectangleObject>();
+    for (RectangleObject *object : {a, b})
+        object->applySchema(rigSchema());
+    auto labelNamed = [&](const char *text) -> QLabel * {
+        dropOldRows();
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            if (label->text() == QLatin1String(text))
+                return label;
+        return nullptr;
+    };
+
+    panel.setObjects({a});
+    struct Shown
+    {
+        const char *text;
+        bool shown;
+    } const cases[] = {
+        {"Gel colour", true}, {"Power", true},   {"Watts", true},  {"Circuit", true},
+        {"Secrets", false},   {"Secret", false}, {"Quiet", false}, {"Notes", true},
+    };
+    for (const Shown &c : cases)
+        EXPECT_EQ(labelNamed(c.text) != nullptr, c.shown) << c.text;
+    EXPECT_FALSE(labelNamed("Circuit")->isEnabled()) << "a read-only definition";
+    EXPECT_TRUE(labelNamed("Watts")->isEnabled());
+
+    panel.setObjects({a, b});
+    QLabel *watts = labelNamed("Watts");
+    ASSERT_NE(watts, nullptr);
+    auto *box = watts->parentWidget()->findChild<QDoubleSpinBox *>();
+    ASSERT_NE(box, nullptr);
+    const int before = steps();
+    box->setValue(575);
+    ASSERT_EQ(steps(), before + 1);
+    for (RectangleObject *object : {a, b})
+        EXPECT_DOUBLE_EQ(static_cast<AttributeFloat *>(object->attributeByName(QStringLiteral("Watts")))->value(), 575);
+
+    panel.setObjects({a, plain});
+    EXPECT_EQ(labelNamed("Watts"), nullptr) << "an object without the definition drops the row";
+
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({a});
+    EXPECT_FALSE(labelNamed("Watts")->isEnabled()) << "a locked design layer";
+    EXPECT_FALSE(labelNamed("Gel colour")->isEnabled());
+}
+
 } // namespace
