@@ -28,6 +28,7 @@
 #include "widgets/editors/AttributeWidgetBuilder.h"
 #include "widgets/editors/UiMetrics.h"
 #include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -611,7 +612,9 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     auto *edit = new QPushButton(row);
     edit->setFixedSize(side, side);
     edit->setToolTip(tr(kEditTips[which]));
-    edit->setText(QStringLiteral("\u270e"));
+    edit->setObjectName(QStringLiteral("org-edit-%1").arg(which));
+    edit->setIcon(themedIcon(QStringLiteral(":/icons/ui/EditPen.svg"), palette.foreground, side - 6));
+    edit->setIconSize(QSize(side - 6, side - 6));
     edit->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 0; }QPushButton:hover { "
                                        "background: %2; }")
                             .arg(UiTheme::rgba(palette.border), UiTheme::rgba(palette.subtle)));

@@ -365,6 +365,10 @@ TEST_F(ObjectAttributesPanelTest, ThePlusButtonCreatesALayerAndMovesTheSelection
         if (button->toolTip() == QStringLiteral("Create new layer"))
             plus = button;
     ASSERT_NE(plus, nullptr);
+    auto *pen = panel.findChild<QPushButton *>(QStringLiteral("org-edit-0"));
+    ASSERT_NE(pen, nullptr);
+    EXPECT_FALSE(pen->icon().isNull()) << "the pen is drawn from its icon file";
+    EXPECT_TRUE(pen->text().isEmpty());
     const int before = steps();
     EXPECT_TRUE(test::answerModal<NewDesignLayerDialog>(
         [](NewDesignLayerDialog *dialog) {
