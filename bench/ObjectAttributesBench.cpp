@@ -5,6 +5,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/Scene.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "ui/attributes/ObjectAttributesPanel.h"
@@ -86,5 +87,33 @@ void AttributesEditAll(benchmark::State &state)
     state.counters["steps"] = double(rig.doc.undoStackNames().size());
 }
 BENCHMARK(AttributesEditAll)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The Width row of 1 000 rectangles: each typed width is written through
+// every rectangle's own scale in one undo step.
+void AttributesDimensionsEditAll(benchmark::State &state)
+{
+    ensureBenchApplication();
+    Rig rig(0);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto rect = std::make_unique<VRO::RectangleObject>();
+        rect->setCorner1({-50, -20, 0});
+        rect->setCorner2({50, 20, 0});
+        rect->setScale({1.0 + i % 3, 1, 1});
+        rig.space->addMember(rect.get());
+        rig.selection << rig.doc.addObject(std::move(rect));
+    }
+    VRO::ObjectAttributesPanel panel;
+    panel.setDocument(&rig.doc);
+    panel.setScene(&rig.scene);
+    panel.setObjects(rig.selection);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *width = panel.findChild<VRO::TransformSpinBox *>(QStringLiteral("dimension-width"));
+    double value = 10;
+    for (auto _ : state) {
+        width->setValue(++value);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(AttributesDimensionsEditAll)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
