@@ -56,14 +56,21 @@ struct Rig
     QList<VRO::DocumentObject *> selection;
 };
 
+// The dock bound to the rig with its selection shown, the old rows gone.
+void showSelection(VRO::ObjectAttributesPanel &panel, Rig &rig)
+{
+    panel.setDocument(&rig.doc);
+    panel.setScene(&rig.scene);
+    panel.setObjects(rig.selection);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void AttributesRebuild(benchmark::State &state)
 {
     ensureBenchApplication();
     Rig rig(int(state.range(0)));
     VRO::ObjectAttributesPanel panel;
-    panel.setDocument(&rig.doc);
-    panel.setScene(&rig.scene);
-    panel.setObjects(rig.selection);
+    showSelection(panel, rig);
     for (auto _ : state) {
         panel.rebuild();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -76,10 +83,7 @@ void AttributesEditAll(benchmark::State &state)
     ensureBenchApplication();
     Rig rig(int(state.range(0)));
     VRO::ObjectAttributesPanel panel;
-    panel.setDocument(&rig.doc);
-    panel.setScene(&rig.scene);
-    panel.setObjects(rig.selection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    showSelection(panel, rig);
     auto *z = panel.findChild<VRO::TransformSpinBox *>(QStringLiteral("transform-0-2"));
     double value = 0;
     for (auto _ : state)
@@ -103,10 +107,7 @@ void AttributesDimensionsEditAll(benchmark::State &state)
         rig.selection << rig.doc.addObject(std::move(rect));
     }
     VRO::ObjectAttributesPanel panel;
-    panel.setDocument(&rig.doc);
-    panel.setScene(&rig.scene);
-    panel.setObjects(rig.selection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    showSelection(panel, rig);
     auto *width = panel.findChild<VRO::TransformSpinBox *>(QStringLiteral("dimension-width"));
     double value = 10;
     for (auto _ : state) {
