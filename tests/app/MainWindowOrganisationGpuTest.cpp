@@ -7,6 +7,8 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "tools/CanvasTextEditor.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -244,3 +247,46 @@ TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectang
     doc->undo();
     EXPECT_TRUE(test::waitUntil([&] { return differingPixels(before, design->grabFramebuffer()) == 0; }));
 }
+
+TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanvas)
+{
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    TextObject *label = Ops::drawText(doc, QRectF(0, 0, 4000, 1000), QStringLiteral("Hello"));
+    ASSERT_NE(label, nullptr);
+    emit window.documentControlsPanel()->viewEverythingRequested();
+    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    attributes->toggleView(true);
+    attributes->raise();
+
+    const Renderable2D *drawn = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (drawn = design->renderer.renderable(label->id(), false)) != nullptr; }));
+    // A double click as the window system delivers it: press, release,
+    // double click, release.
+    const QPoint at = design->camera.worldToScreen(drawn->worldBounds.center()).toPoint();
+    QTest::mouseClick(design, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), design->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(design, &twice);
+    ASSERT_TRUE(test::waitUntil([&] { return design->isTextEditing(); }));
+    QPushButton *bold = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bold = attributes->findChild<QPushButton *>(QStringLiteral("text-style-0"));
+        return bold && attributes->textEditingProvider();
+    }));
+    EXPECT_FALSE(label->richText().contains(QLatin1String("font-weight:700")));
+
+    QTest::keyClick(design->textEditor->widget(), Qt::Key_A, Qt::ControlModifier);
+    bold->click();
+    EXPECT_TRUE(design->isTextEditing()) << "the dock's button leaves the edit open";
+    QTest::mouseClick(design, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return !design->isTextEditing(); }));
+    EXPECT_TRUE(label->richText().contains(QLatin1String("font-weight:700"))) << label->richText().toStdString();
+    EXPECT_FALSE(label->fontBold()) << "the edited runs are bold, not the object's default";
+    EXPECT_EQ(attributes->textEditingProvider(), nullptr);
+}
+

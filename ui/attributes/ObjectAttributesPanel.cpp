@@ -13,7 +13,13 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "ui/organisation/NewDepartmentDialog.h"
@@ -22,6 +28,7 @@
 #include "widgets/editors/AttributeWidgetBuilder.h"
 #include "widgets/editors/UiMetrics.h"
 #include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -282,22 +289,44 @@ void ObjectAttributesPanel::setObjects(const QList<DocumentObject *> &objects)
     rebuild();
 }
 
-void ObjectAttributesPanel::setTextEditingProvider(TextViewProvider *provider)
-{
-    textProvider = provider;
-}
-
 void ObjectAttributesPanel::clearBody()
 {
     editableCache.clear();
     for (QComboBox *&combo : orgCombos)
         combo = nullptr;
+    for (QPushButton *&button : textStyleButtons)
+        button = nullptr;
+    textFontBox = nullptr;
+    textSizeBox = nullptr;
+    textSwatch = nullptr;
+    textOpacitySlider = nullptr;
+    textOpacityLabel = nullptr;
     // Deferred: a rebuild may run inside a handler of one of these widgets.
     while (QLayoutItem *item = body->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
+}
+
+QWidget *ObjectAttributesPanel::addSectionHeader(const QString &text)
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    applyHeaderChrome(layout, header);
+    auto *label = new QLabel(text, header);
+    label->setObjectName(QStringLiteral("vro-section-header"));
+    layout->addWidget(label);
+    body->addWidget(header);
+    return header;
+}
+
+void ObjectAttributesPanel::addSeparator()
+{
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setObjectName(QStringLiteral("vro-h-separator"));
+    body->addWidget(line);
 }
 
 void ObjectAttributesPanel::rebuild()
@@ -314,19 +343,46 @@ void ObjectAttributesPanel::rebuild()
         return;
     }
     auto *scene = dynamic_cast<SceneObject *>(shown);
-    if (scene)
+    if (scene) {
         buildTransformSection(scene);
-    if (scene && sceneRegistry && document() && !TextScale::isPaperText(scene))
-        buildOrganisationRows(scene);
-    const bool locked = scene && scene->isOnLockedDesignLayer();
-    if (!shown->editableAttributes().isEmpty()) {
-        if (scene) {
-            auto *line = new QFrame(this);
-            line->setFrameShape(QFrame::HLine);
-            line->setObjectName(QStringLiteral("vro-h-separator"));
-            body->addWidget(line);
+        buildDimensionsSection(scene);
+    }
+    const bool single = selection.size() == 1;
+    if (single) {
+        auto *asset = dynamic_cast<Asset *>(shown);
+        if (asset && isTitleBlockPartAsset(asset)) {
+            buildTitleBlockPartSection(asset);
+            body->addStretch(0);
+            return;
         }
+        if (auto *actor = dynamic_cast<Actor *>(shown))
+            if (auto *part = dynamic_cast<Asset *>(actor->assetDef().linkedObject()); part && isTitleBlockPartAsset(part))
+                buildTitleBlockPartSection(part);
+    }
+    if (scene) {
+        if (auto *part = dynamic_cast<Asset *>(scene->parentAssetLink().linkedObject());
+            part && isTitleBlockPartAsset(part) && part->stretchEnabled())
+            buildStretchOverrideRow(scene, part);
+        if (sceneRegistry && document() && !TextScale::isPaperText(scene))
+            buildOrganisationRows(scene);
+    }
+    if (auto *text = dynamic_cast<TextObject *>(shown)) {
+        addSeparator();
+        buildTextFormattingSection(text);
+    }
+    if (auto *instance = dynamic_cast<TitleBlockInstance *>(shown); instance && single) {
+        buildTitleBlockInstanceSection(instance);
+        body->addStretch(0);
+        return;
+    }
+    const bool locked = scene && scene->isOnLockedDesignLayer();
+    const DocumentObject *host = DataTagFields::fieldHost(shown);
+    const std::vector<AttributeDefinition> definitions = host ? host->schema() : std::vector<AttributeDefinition>{};
+    if (!definitions.empty() || !shown->editableAttributes().isEmpty()) {
+        if (scene)
+            addSeparator();
         addAttributeRows(locked);
+        buildSchemaSection(definitions, locked);
         body->addStretch(0);
     } else if (scene) {
         body->addStretch(0);
@@ -338,7 +394,8 @@ void ObjectAttributesPanel::rebuild()
     }
 }
 
-QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const EditableAttribute &row) const
+QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const EditableAttribute &row,
+                                                                   bool viaSchemaHost) const
 {
     if (!row.attribute)
         return {};
@@ -349,6 +406,8 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
     QList<EditableAttribute> out;
     for (const QPointer<DocumentObject> &entry : selection) {
         DocumentObject *object = entry.data();
+        if (object && viaSchemaHost)
+            object = DataTagFields::fieldHost(object);
         if (!object)
             return {};
         Attribute *attribute = object->attributeByName(name);
@@ -356,6 +415,12 @@ QList<EditableAttribute> ObjectAttributesPanel::compatibleEditables(const Editab
             return {};
         // The object's own row when it offers one, so its own callables act
         // on it; otherwise the primary's row written to its attribute directly.
+        if (viaSchemaHost) {
+            EditableAttribute copy = row;
+            copy.attribute = attribute;
+            out << copy;
+            continue;
+        }
         auto cached = editableCache.find(object);
         if (cached == editableCache.end()) {
             QHash<const Attribute *, EditableAttribute> rows;
@@ -400,6 +465,54 @@ void ObjectAttributesPanel::addAttributeRows(bool locked)
             continue;
         widget->setEnabled(!locked);
         body->addWidget(widget);
+    }
+}
+
+namespace {
+
+bool schemaHasVisibleLeaf(const std::vector<AttributeDefinition> &definitions)
+{
+    return std::any_of(definitions.begin(), definitions.end(), [](const AttributeDefinition &d) {
+        return d.editorVisible && (d.children.empty() || schemaHasVisibleLeaf(d.children));
+    });
+}
+
+} // namespace
+
+void ObjectAttributesPanel::buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked)
+{
+    DocumentObject *host = primary ? DataTagFields::fieldHost(primary.data()) : nullptr;
+    if (!host)
+        return;
+    for (const AttributeDefinition &d : definitions) {
+        if (!d.editorVisible)
+            continue;
+        if (d.children.empty()) {
+            Attribute *attribute = host->attributeByName(d.key);
+            if (d.key.isEmpty() || !attribute)
+                continue;
+            EditableAttribute row;
+            row.label = d.label.isEmpty() ? d.key : d.label;
+            row.attribute = attribute;
+            row.hint = hintForDefinition(d);
+            row.choices = d.options;
+            const QList<EditableAttribute> targets = compatibleEditables(row, true);
+            if (targets.isEmpty())
+                continue;
+            QWidget *widget = AttributeWidgetBuilder::buildRow(targets, document(), this);
+            if (!widget)
+                continue;
+            widget->setEnabled(!locked && !d.readOnly);
+            body->addWidget(widget);
+        } else if (d.category) {
+            if (!schemaHasVisibleLeaf(d.children))
+                continue;
+            addSeparator();
+            addSectionHeader(d.label.isEmpty() ? d.key : d.label);
+            buildSchemaSection(d.children, locked);
+        } else {
+            buildSchemaSection(d.children, locked);
+        }
     }
 }
 
@@ -499,7 +612,9 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
     auto *edit = new QPushButton(row);
     edit->setFixedSize(side, side);
     edit->setToolTip(tr(kEditTips[which]));
-    edit->setText(QStringLiteral("\u270e"));
+    edit->setObjectName(QStringLiteral("org-edit-%1").arg(which));
+    edit->setIcon(themedIcon(QStringLiteral(":/icons/ui/EditPen.svg"), palette.foreground, side - 6));
+    edit->setIconSize(QSize(side - 6, side - 6));
     edit->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 0; }QPushButton:hover { "
                                        "background: %2; }")
                             .arg(UiTheme::rgba(palette.border), UiTheme::rgba(palette.subtle)));

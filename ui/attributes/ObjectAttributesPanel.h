@@ -5,19 +5,32 @@
 
 #include <QHash>
 #include <QList>
+#include <QColor>
 #include <QPointer>
 
+#include <functional>
+
 class QComboBox;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
 class QVBoxLayout;
 
 namespace VRO {
 
+class Asset;
 class Attribute;
+struct AttributeDefinition;
 class DesignLayer;
 class ObjectType;
 class Scene;
 class SceneObject;
+class TextObject;
 class TextViewProvider;
+struct TextSelectionFormat;
+class TitleBlockInstance;
 struct EditableAttribute;
 
 // "Object Attributes": the primary (first) selected object decides the
@@ -44,7 +57,8 @@ public:
 
     // The rows for `row` across the selection; empty when some selected
     // object lacks the attribute by name or class.
-    QList<EditableAttribute> compatibleEditables(const EditableAttribute &row) const;
+    // With `viaSchemaHost`, each object's schema host is asked instead.
+    QList<EditableAttribute> compatibleEditables(const EditableAttribute &row, bool viaSchemaHost = false) const;
 
     QComboBox *designLayerCombo() const { return orgCombos[0]; }
     QComboBox *objectTypeCombo() const { return orgCombos[1]; }
@@ -58,6 +72,10 @@ public:
     void applyObjectTypeChange(ObjectType *type);
     void applyDepartmentChange(DocumentObject *department);
 
+    // An opacity in percent on the text, or on the edited selection while
+    // the text is edited in place; opens no step itself.
+    void applyTextOpacity(TextObject *text, int percent);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -66,16 +84,34 @@ public slots:
     void setObject(VRO::DocumentObject *object);
     void setObjects(const QList<VRO::DocumentObject *> &objects);
     void setTextEditingProvider(VRO::TextViewProvider *provider);
+    void onTextCursorFormatChanged(const VRO::TextSelectionFormat &format);
     void rebuild();
     void updateTabTitle();
 
 private:
     void watch(DocumentObject *object);
     void clearBody();
+    // A header row ("vro-section-header") and a separator line of a section.
+    QWidget *addSectionHeader(const QString &text);
+    void addSeparator();
     void addAttributeRows(bool locked);
+    // Rows and category headers of user-defined attribute definitions.
+    void buildSchemaSection(const std::vector<AttributeDefinition> &definitions, bool locked);
     void buildTransformSection(SceneObject *primaryObject);
     QWidget *buildTransformRow(int row, SceneObject *primaryObject, bool locked);
     void editTransform(int row, int axis, double value);
+    void buildDimensionsSection(SceneObject *primaryObject);
+    void buildTextFormattingSection(TextObject *text);
+    void loadTextControls(TextObject *text);
+    void showTextColour(const QColor &colour);
+    void chooseTextColour(TextObject *text);
+    void editText(const QPointer<TextObject> &text, const QString &label,
+                  const std::function<void(TextObject *)> &change);
+    void buildTitleBlockInstanceSection(TitleBlockInstance *instance);
+    void buildTitleBlockPartSection(Asset *asset);
+    void buildStretchOverrideRow(SceneObject *object, Asset *part);
+    // The open document's file name, from the window's file path.
+    QString openFileName() const;
     void resetTransform(int row);
     void buildOrganisationRows(SceneObject *object);
     QWidget *buildOrganisationRow(int which, SceneObject *object);
@@ -92,6 +128,14 @@ private:
     QList<QMetaObject::Connection> watches;
     mutable QHash<const DocumentObject *, QHash<const Attribute *, EditableAttribute>> editableCache;
     QPointer<TextViewProvider> textProvider;
+    QPushButton *textStyleButtons[4] = {};
+    QFontComboBox *textFontBox = nullptr;
+    QDoubleSpinBox *textSizeBox = nullptr;
+    QPushButton *textSwatch = nullptr;
+    QSlider *textOpacitySlider = nullptr;
+    QLabel *textOpacityLabel = nullptr;
+    QColor textColour = Qt::white;
+    bool opacityDrag = false;
     QString title;
     QComboBox *orgCombos[3] = {};
     QList<DocumentObject *> orgEntries[3];

@@ -10,7 +10,6 @@
 #include "ui/attributes/TransformSpinBox.h"
 #include "widgets/theme/ThemeManager.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -99,19 +98,10 @@ void ObjectAttributesPanel::setTransformSpace(int row, int space)
 void ObjectAttributesPanel::buildTransformSection(SceneObject *primaryObject)
 {
     const bool locked = primaryObject->isOnLockedDesignLayer();
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    applyHeaderChrome(headerLayout, header);
-    auto *title = new QLabel(locked ? tr("Transform  [Design Layer Locked]") : tr("Transform"), header);
-    title->setObjectName(QStringLiteral("vro-section-header"));
-    headerLayout->addWidget(title);
-    body->addWidget(header);
+    addSectionHeader(locked ? tr("Transform  [Design Layer Locked]") : tr("Transform"));
     for (int row = 0; row < 3; ++row)
         body->addWidget(buildTransformRow(row, primaryObject, locked));
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setObjectName(QStringLiteral("vro-h-separator"));
-    body->addWidget(line);
+    addSeparator();
 }
 
 QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryObject, bool locked)
@@ -208,7 +198,7 @@ QWidget *ObjectAttributesPanel::buildTransformRow(int row, SceneObject *primaryO
             if (boxes[i]->hasFocus())
                 continue;
             if (mixed[i])
-                markSpinMultiple(boxes[i]);
+                boxes[i]->showMultiple();
             else
                 setSpinValue(boxes[i], toShown(row, p[i]));
         }

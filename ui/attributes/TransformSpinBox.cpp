@@ -2,6 +2,8 @@
 
 #include "scene/data/document/SceneUnits.h"
 
+#include <QLineEdit>
+
 namespace VRO {
 
 TransformSpinBox::TransformSpinBox(QWidget *parent)
@@ -21,6 +23,12 @@ double TransformSpinBox::valueFromText(const QString &text) const
     if (text == shown || text == prefix() + shown + suffix() || text.trimmed() == (prefix() + shown + suffix()).trimmed())
         return value();
     return QDoubleSpinBox::valueFromText(text);
+}
+
+void TransformSpinBox::showMultiple()
+{
+    markSpinMultiple(this);
+    lineEdit()->setCursorPosition(0);
 }
 
 } // namespace VRO

@@ -17,6 +17,9 @@ public:
     // The shown text read back gives the kept value, not the rounded one:
     // Return in an unedited box would otherwise write the rounding back.
     double valueFromText(const QString &text) const override;
+    // "Multiple values", shown from its start: a narrow box would otherwise
+    // show only its end, where the cursor is.
+    void showMultiple();
 };
 
 } // namespace VRO

@@ -4,7 +4,18 @@
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/SplineObject.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "tests/render2d/providers/ProviderTestSupport.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/rig/SphereObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -19,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QSlider>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -350,6 +365,10 @@ TEST_F(ObjectAttributesPanelTest, ThePlusButtonCreatesALayerAndMovesTheSelection
         if (button->toolTip() == QStringLiteral("Create new layer"))
             plus = button;
     ASSERT_NE(plus, nullptr);
+    auto *pen = panel.findChild<QPushButton *>(QStringLiteral("org-edit-0"));
+    ASSERT_NE(pen, nullptr);
+    EXPECT_FALSE(pen->icon().isNull()) << "the pen is drawn from its icon file";
+    EXPECT_TRUE(pen->text().isEmpty());
     const int before = steps();
     EXPECT_TRUE(test::answerModal<NewDesignLayerDialog>(
         [](NewDesignLayerDialog *dialog) {
@@ -387,6 +406,8 @@ TEST_F(ObjectAttributesPanelTest, DifferingLocationsShowMultipleValuesAndATypedV
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->text(), QStringLiteral("Multiple values"));
     EXPECT_EQ(transformBox(panel, 0, 0)->text(), QStringLiteral("Multiple values"));
+    // A narrow box scrolls to its cursor: at the start, "Multiple" stays readable.
+    EXPECT_EQ(y->findChild<QLineEdit *>()->cursorPosition(), 0);
     EXPECT_EQ(transformBox(panel, 0, 2)->text(), QStringLiteral("0 mm"));
     const int before = steps();
     y->setValue(10);
@@ -486,6 +507,564 @@ TEST_F(ObjectAttributesPanelTest, AFocusedBoxIsNotOverwrittenAndALockedLayerDisa
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Transform  [Design Layer Locked]")));
     EXPECT_FALSE(transformBox(panel, 0, 0)->isEnabled());
+}
+
+// The value a Dimensions row shows: its box's or its label's text; empty
+// when the row is absent.
+QString dimensionText(ObjectAttributesPanel &panel, const QString &row)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *widget : panel.findChildren<QWidget *>(QStringLiteral("dimension-row"))) {
+        const QList<QLabel *> labels = widget->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        if (labels.isEmpty() || labels.front()->text() != row)
+            continue;
+        if (auto *box = widget->findChild<TransformSpinBox *>())
+            return box->text();
+        return labels.size() > 1 ? labels.at(1)->text() : QString();
+    }
+    return {};
+}
+
+TransformSpinBox *dimensionBox(ObjectAttributesPanel &panel, const char *name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return panel.findChild<TransformSpinBox *>(QStringLiteral("dimension-%1").arg(QLatin1String(name)));
+}
+
+TEST_F(ObjectAttributesPanelTest, TheDimensionsSectionNeedsOneDrawingKindAcrossTheSelection)
+{
+    auto *r1 = add<RectangleObject>();
+    auto *r2 = add<RectangleObject>();
+    auto *ellipse = add<EllipseObject>();
+    auto *group = add<SceneGroup>();
+    struct Case
+    {
+        QList<DocumentObject *> selection;
+        bool shown;
+    } const cases[] = {
+        {{r1, r2}, true}, {{r1, ellipse}, false}, {{ellipse}, true}, {{group}, false}, {{r1}, true},
+    };
+    for (const Case &c : cases) {
+        panel.setObjects(c.selection);
+        dropOldRows();
+        EXPECT_EQ(bodyTexts().contains(QStringLiteral("Dimensions")), c.shown) << c.selection.size();
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, ATypedSizeIsTheWorldSizeOfEveryObjectInOneStep)
+{
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    const double mm = SceneUnits::displayToSu(1.0, SceneUnits::Millimetres);
+    auto *rect = add<RectangleObject>();
+    rect->setCorner1({-50, -20, 0});
+    rect->setCorner2({50, 20, 0});
+    rect->setScale({2, 1, 1});
+    panel.setObjects({rect});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Width")), QStringLiteral("%1 mm").arg(200 / mm));
+    int before = steps();
+    dimensionBox(panel, "width")->setValue(300 / mm);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Width"));
+    EXPECT_NEAR(rect->corner2().x - rect->corner1().x, 150, 1e-9);
+    EXPECT_NEAR(rect->corner2().y - rect->corner1().y, 40, 1e-9) << "the height stays";
+
+    // Circles and the spheres derived from them share the Radius row.
+    for (bool spheres : {false, true}) {
+        SCOPED_TRACE(spheres);
+        SceneObject *a = spheres ? static_cast<SceneObject *>(add<SphereObject>()) : add<CircleObject>();
+        SceneObject *b = spheres ? static_cast<SceneObject *>(add<SphereObject>()) : add<CircleObject>();
+        static_cast<CircleObject *>(a)->setRadius(10 * mm);
+        static_cast<CircleObject *>(b)->setRadius(20 * mm);
+        b->setScale({3, 3, 1});
+        panel.setObjects({a, b});
+        EXPECT_EQ(dimensionText(panel, QStringLiteral("Radius")), QStringLiteral("Multiple values"));
+        before = steps();
+        dimensionBox(panel, "radius")->setValue(15);
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Radius"));
+        EXPECT_NEAR(static_cast<CircleObject *>(a)->radius(), 15 * mm, 1e-9);
+        EXPECT_NEAR(static_cast<CircleObject *>(b)->radius(), 5 * mm, 1e-9) << "world radius 15 through scale 3";
+        EXPECT_TRUE(test::waitUntil([&] { return dimensionText(panel, QStringLiteral("Radius")) == QStringLiteral("15 mm"); }, 2000))
+            << "the refresh follows every object, not only the primary";
+        t.doc.undo();
+        EXPECT_NEAR(static_cast<CircleObject *>(b)->radius(), 20 * mm, 1e-9);
+    }
+}
+
+TEST_F(ObjectAttributesPanelTest, DegenerateArcsAndLinesBehave)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    SceneUnits::instance()->setUnit(SceneUnits::Metres);
+    const double metre = SceneUnits::displayToSu(1.0, SceneUnits::Metres);
+    auto *arc = add<ArcObject>();
+    arc->setRadius(metre);
+    arc->setStartAngle(kPi / 6);
+    arc->setEndAngle(kPi / 6 + kPi / 2);
+    panel.setObjects({arc});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Sweep")), QStringLiteral("90.00 \u00b0"));
+    int before = steps();
+    dimensionBox(panel, "sweep")->setValue(-45);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Arc Sweep"));
+    EXPECT_NEAR(arc->endAngle(), kPi / 6 - kPi / 4, 1e-12);
+    dimensionBox(panel, "sweep")->setValue(0);
+    EXPECT_EQ(steps(), before + 1) << "a zero sweep is refused";
+    EXPECT_NEAR(arc->endAngle(), kPi / 6 - kPi / 4, 1e-12);
+
+    // A zero-length line in a turned frame grows along world x.
+    auto *line = add<LineObject>(QPointF(5 * metre, 2 * metre));
+    line->setRotation({0, 0, kPi / 2});
+    panel.setObjects({line});
+    const QPointF start = line->localToWorld({line->startPoint().x, line->startPoint().y});
+    before = steps();
+    dimensionBox(panel, "length")->setValue(1);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Length"));
+    const QPointF s = line->localToWorld({line->startPoint().x, line->startPoint().y});
+    const QPointF e = line->localToWorld({line->endPoint().x, line->endPoint().y});
+    EXPECT_NEAR(s.x(), start.x(), 1e-6);
+    EXPECT_NEAR(s.y(), start.y(), 1e-6);
+    EXPECT_NEAR(e.x() - s.x(), metre, 1e-6);
+    EXPECT_NEAR(e.y() - s.y(), 0, 1e-6);
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Length")), QStringLiteral("1.00 m"));
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, TotalLengthsOfPolylinesAndSplinesFollowTheirPoints)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    SceneUnits::instance()->setUnit(SceneUnits::Metres);
+    const double m = SceneUnits::displayToSu(1.0, SceneUnits::Metres);
+    const std::vector<glm::dvec3> square = {{0, 0, 0}, {10 * m, 0, 0}, {10 * m, 10 * m, 0}, {0, 10 * m, 0}};
+    struct Case
+    {
+        const char *name;
+        std::vector<glm::dvec3> points;
+        std::vector<double> bulges;
+        bool closed;
+        double length;
+    } const cases[] = {
+        {"closed square", square, {}, true, 40 * m},
+        {"open square", square, {}, false, 30 * m},
+        {"half circle", {{0, 0, 0}, {10 * m, 0, 0}}, {1.0}, false, 5 * kPi * m},
+        {"one point", {{m, m, 0}}, {}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *polyline = add<PolylineObject>();
+        polyline->setPoints(c.points);
+        polyline->setBulges(c.bulges);
+        polyline->setClosed(c.closed);
+        panel.setObjects({polyline});
+        EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), SceneUnits::instance()->format(c.length));
+    }
+
+    auto *polyline = add<PolylineObject>();
+    polyline->setPoints({{0, 0, 0}, {m, 0, 0}});
+    panel.setObjects({polyline});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), QStringLiteral("1.00 m"));
+    polyline->setPoints({{0, 0, 0}, {1.25 * m, 0, 0}});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), QStringLiteral("1.25 m")) << "follows a vertex move";
+
+    // Repeated fit points change nothing; a single distinct point has no length.
+    auto lengthOf = [&](const std::vector<glm::dvec3> &points) {
+        auto *spline = add<SplineObject>();
+        spline->setFitPoints(points);
+        panel.setObjects({spline});
+        return dimensionText(panel, QStringLiteral("Total Length"));
+    };
+    const QString plain = lengthOf({{0, 0, 0}, {3 * m, 0, 0}, {3 * m, 4 * m, 0}});
+    EXPECT_EQ(lengthOf({{0, 0, 0}, {0, 1e-7, 0}, {3 * m, 0, 0}, {3 * m, 0, 0}, {3 * m, 4 * m, 0}}), plain);
+    EXPECT_NE(plain, SceneUnits::instance()->format(0));
+    EXPECT_EQ(lengthOf({{m, m, 0}, {m, m + 1e-8, 0}}), SceneUnits::instance()->format(0));
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+}
+
+TEST_F(ObjectAttributesPanelTest, ALockedLayerDisablesTheDimensionBoxesButTheLengthStillShows)
+{
+    auto *rect = add<RectangleObject>();
+    auto *polyline = add<PolylineObject>();
+    polyline->setPoints({{0, 0, 0}, {100, 0, 0}});
+    for (SceneObject *object : {static_cast<SceneObject *>(rect), static_cast<SceneObject *>(polyline)})
+        object->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({rect});
+    ASSERT_NE(dimensionBox(panel, "width"), nullptr);
+    EXPECT_FALSE(dimensionBox(panel, "width")->isEnabled());
+    panel.setObjects({polyline});
+    EXPECT_EQ(dimensionText(panel, QStringLiteral("Total Length")), SceneUnits::instance()->format(100));
+}
+
+QStringList formLabels(ObjectAttributesPanel &panel)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList out;
+    for (QLabel *label : panel.findChildren<QLabel *>(QStringLiteral("vro-form-label")))
+        out << label->text();
+    return out;
+}
+
+TEST_F(ObjectAttributesPanelTest, TitleBlockOverridesAreAddedAndRemovedInOneStepEach)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *instance = t.doc.addObject<TitleBlockInstance>();
+    t.doc.commitTransaction();
+    auto *warnings = dynamic_cast<AttributeStringList *>(instance->attributeByName(QStringLiteral("Warnings")));
+    auto *tokens = dynamic_cast<AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")));
+    ASSERT_TRUE(warnings && tokens);
+    panel.setObjects({instance});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Title Block")));
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("No fields to override.")));
+
+    warnings->setValue({QStringLiteral("Slot C has no part."), QStringLiteral("Slot B: part is missing.")});
+    tokens->setValue({QStringLiteral("sheet.number")});
+    panel.setObjects({instance});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("\u26a0 Slot C has no part.\nSlot B: part is missing.")));
+    auto *field = panel.findChild<QLineEdit *>(QStringLiteral("override-sheet.number"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    struct Step
+    {
+        const char *typed;
+        QList<QPair<QString, QString>> overrides;
+        int newSteps;
+    } const steps_[] = {
+        {"A-7", {{QStringLiteral("sheet.number"), QStringLiteral("A-7")}}, 1},
+        {"A-7", {{QStringLiteral("sheet.number"), QStringLiteral("A-7")}}, 0},
+        {"B-2", {{QStringLiteral("sheet.number"), QStringLiteral("B-2")}}, 1},
+        {"", {}, 1},
+    };
+    for (const Step &step : steps_) {
+        SCOPED_TRACE(step.typed);
+        const int before = steps();
+        field->setText(QString::fromUtf8(step.typed));
+        emit field->editingFinished();
+        EXPECT_EQ(instance->fieldOverrides(), step.overrides);
+        ASSERT_EQ(steps(), before + step.newSteps);
+        if (step.newSteps) {
+            EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Field Override"));
+        }
+    }
+    EXPECT_TRUE(instance->warningMessages().isEmpty()) << "the block was regenerated";
+}
+
+TEST_F(ObjectAttributesPanelTest, StretchSettingsOfATitleBlockPartAreStoredAndAnUnchangedBoxWritesNothing)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *part = t.doc.addObject<Asset>();
+    part->setTitleBlockPart(true);
+    auto *box = t.add(std::make_unique<RectangleObject>());
+    box->setLocation({200, 50, 0});
+    box->setCorner1({-200, -50, 0});
+    box->setCorner2({200, 50, 0});
+    box->parentAssetLink().setLink(part);
+    part->childObjects().addLink(box);
+    t.doc.commitTransaction();
+
+    panel.setObjects({part});
+    dropOldRows();
+    auto *grow = panel.findChild<QCheckBox *>();
+    ASSERT_NE(grow, nullptr);
+    EXPECT_EQ(formLabels(panel), QStringList());
+    int before = steps();
+    grow->setChecked(true);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Part Stretch"));
+    EXPECT_DOUBLE_EQ(part->stretchLinePosition(), 200);
+    EXPECT_DOUBLE_EQ(part->stretchLinePositionV(), 50);
+    ASSERT_TRUE(test::waitUntil([&] { return formLabels(panel).contains(QStringLiteral("Axis")); }, 2000));
+    EXPECT_EQ(formLabels(panel), (QStringList{"Axis", "Min width", "Stretch line X"}));
+
+    auto *axis = panel.findChild<QComboBox *>(QStringLiteral("stretch-axis"));
+    axis->setCurrentIndex(2);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Title Block Part Axis"));
+    ASSERT_TRUE(test::waitUntil([&] { return formLabels(panel).size() == 5; }, 2000));
+    EXPECT_EQ(formLabels(panel), (QStringList{"Axis", "Min width", "Min height", "H line X", "V line Y"}));
+
+    // A stored value finer than the box's two decimals survives confirming it.
+    part->setStretchLinePosition(123.456);
+    panel.rebuild();
+    dropOldRows();
+    struct Case
+    {
+        const char *attribute;
+        double typed; // NaN: confirm what the box shows
+        double stored;
+        bool step;
+    } const cases[] = {
+        {"MinimumWidth", 25, 250, true},
+        {"MinimumWidth", NAN, 250, false},
+        {"StretchLinePosition", NAN, 123.456, false},
+        {"StretchLinePosition", 20, 200, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attribute);
+        auto *number = panel.findChild<QDoubleSpinBox *>(QStringLiteral("stretch-%1").arg(QLatin1String(c.attribute)));
+        ASSERT_NE(number, nullptr);
+        before = steps();
+        if (!std::isnan(c.typed))
+            number->setValue(c.typed);
+        emit number->editingFinished();
+        EXPECT_EQ(steps(), before + (c.step ? 1 : 0));
+        EXPECT_DOUBLE_EQ(dynamic_cast<AttributeFloat *>(part->attributeByName(QLatin1String(c.attribute)))->value(),
+                         c.stored);
+    }
+
+    // An object inside the stretching part chooses its own behaviour.
+    panel.setObjects({box});
+    dropOldRows();
+    EXPECT_TRUE(bodyTexts().contains(QStringLiteral("Stretch Behaviour")));
+    auto *behaviour = panel.findChild<QComboBox *>(QStringLiteral("stretch-behaviour"));
+    ASSERT_NE(behaviour, nullptr);
+    before = steps();
+    behaviour->setCurrentIndex(3);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Stretch Behaviour"));
+    EXPECT_EQ(box->stretchBehavior(), 3);
+    part->setStretchEnabled(false);
+    panel.rebuild();
+    dropOldRows();
+    EXPECT_EQ(panel.findChild<QComboBox *>(QStringLiteral("stretch-behaviour")), nullptr);
+}
+
+TEST_F(ObjectAttributesPanelTest, TextFormattingEditsTheTextObjectInOneNamedStepEach)
+{
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *text = t.add(std::make_unique<TextObject>());
+    text->setRichText(QStringLiteral("<p>Hello <span style=\"font-size:30pt\">big</span></p>"));
+    text->setFontSize(0);
+    text->setTextColor(int(0xFF102030u));
+    t.doc.commitTransaction();
+    panel.setObjects({text});
+    dropOldRows();
+    auto *size = panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->value(), 12) << "a size of 0 shows as 12";
+
+    struct Case
+    {
+        int button;
+        const char *undo;
+        std::function<bool()> on;
+    } const cases[] = {
+        {0, "Set Bold", [&] { return text->fontBold(); }},
+        {1, "Set Italic", [&] { return text->fontItalic(); }},
+        {2, "Set Underline", [&] { return text->fontUnderline(); }},
+        {3, "Set Strikethrough", [&] { return text->fontStrikethrough(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.undo);
+        auto *button = panel.findChild<QPushButton *>(QStringLiteral("text-style-%1").arg(c.button));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        const int before = steps();
+        button->click();
+        ASSERT_EQ(steps(), before + 1);
+        EXPECT_EQ(t.doc.undoStackNames().last(), QString::fromLatin1(c.undo));
+        EXPECT_TRUE(c.on());
+    }
+
+    // A new size reaches every run of the rich text in the same step.
+    int before = steps();
+    size->setValue(20);
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Font Size"));
+    EXPECT_DOUBLE_EQ(text->fontSize(), 20);
+    EXPECT_FALSE(text->richText().contains(QLatin1String("30pt")));
+    EXPECT_TRUE(text->richText().contains(QLatin1String("20pt")));
+
+    // A whole drag is one step; alpha follows the percentage.
+    auto *slider = panel.findChild<QSlider *>(QStringLiteral("text-opacity"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 100);
+    before = steps();
+    emit slider->sliderPressed();
+    for (int value : {80, 60, 40})
+        slider->setValue(value);
+    emit slider->sliderReleased();
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Text Opacity"));
+    EXPECT_EQ(qAlpha(QRgb(uint(text->textColor()))), 102);
+    slider->setValue(50);
+    EXPECT_EQ(steps(), before + 2) << "a step outside a drag is a step of its own";
+    EXPECT_EQ(qAlpha(QRgb(uint(text->textColor()))), 128);
+
+    // A cancelled colour dialog leaves no step and undoes its previews; an
+    // accepted one keeps the opacity.
+    auto *swatch = panel.findChild<QPushButton *>(QStringLiteral("text-colour"));
+    ASSERT_NE(swatch, nullptr);
+    const int colour = text->textColor();
+    before = steps();
+    ASSERT_TRUE(test::answerModal<QColorDialog>(
+        [&](QColorDialog *dialog) {
+            dialog->setCurrentColor(Qt::red);
+            EXPECT_EQ(QRgb(uint(text->textColor())) & 0xFFFFFFu, 0xFF0000u) << "previewed";
+            dialog->reject();
+        },
+        [&] { swatch->click(); }));
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(text->textColor(), colour);
+    ASSERT_TRUE(test::answerModal<QColorDialog>(
+        [&](QColorDialog *dialog) {
+            dialog->setCurrentColor(Qt::blue);
+            dialog->accept();
+        },
+        [&] { swatch->click(); }));
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Text Colour"));
+    EXPECT_EQ(QRgb(uint(text->textColor())), qRgba(0, 0, 255, 128));
+    t.doc.undo();
+    EXPECT_EQ(text->textColor(), colour);
+}
+
+// Records what the provider hands the canvas editor.
+class RecordingEditor : public InPlaceTextEditor
+{
+public:
+    TextObject *editedObject() const override { return edited; }
+    void begin(TextObject *text, const QPointF &) override { edited = text; }
+    void finish(bool) override
+    {
+        if (!edited)
+            return;
+        edited = nullptr;
+        Q_EMIT finished();
+    }
+    void applyCharFormatToAll(const QTextCharFormat &format) override { whole << format; }
+    void applySelectionCharFormat(const QTextCharFormat &format) override { selected << format; }
+    std::pair<int, int> saveSelection() const override { return selection; }
+    void restoreSelection(int, int) override {}
+
+    TextObject *edited = nullptr;
+    std::pair<int, int> selection{2, 5};
+    QList<QTextCharFormat> whole;
+    QList<QTextCharFormat> selected;
+};
+
+TEST_F(ObjectAttributesPanelTest, WhileATextIsEditedTheControlsFormatTheEditorsSelection)
+{
+    test::ProviderHarness h;
+    auto *text = h.add<TextObject>();
+    text->setRichText(QStringLiteral("<p>Hello</p>"));
+    text->setTextColor(int(0xFF000000u));
+    auto *provider = qobject_cast<TextViewProvider *>(h.provider(text));
+    ASSERT_NE(provider, nullptr);
+    RecordingEditor editor;
+    provider->setEditor(&editor);
+    panel.setDocument(&h.doc);
+    panel.setObjects({text});
+    dropOldRows();
+    provider->beginEditing();
+    panel.setTextEditingProvider(provider);
+    const int before = int(h.doc.undoStackNames().size());
+
+    auto *bold = panel.findChild<QPushButton *>(QStringLiteral("text-style-0"));
+    ASSERT_NE(bold, nullptr);
+    bold->click();
+    ASSERT_EQ(editor.selected.size(), 1);
+    EXPECT_EQ(editor.selected.front().fontWeight(), 700);
+    EXPECT_FALSE(text->fontBold()) << "the object itself is left to the editor";
+
+    // Opacity with nothing selected recolours the whole text.
+    editor.selection = {3, 3};
+    panel.findChild<QSlider *>(QStringLiteral("text-opacity"))->setValue(40);
+    ASSERT_EQ(editor.whole.size(), 1);
+    EXPECT_EQ(editor.whole.front().foreground().color().alpha(), 102);
+    EXPECT_EQ(int(h.doc.undoStackNames().size()), before) << "in-place edits open no step";
+
+    // The caret's format shows; the end of editing brings the object's back.
+    TextSelectionFormat format;
+    format.italic = true;
+    format.pointSize = 33;
+    format.color = QColor(0, 0, 0, 255);
+    emit provider->selectionFormatChanged(format);
+    auto *italic = panel.findChild<QPushButton *>(QStringLiteral("text-style-1"));
+    EXPECT_TRUE(italic->isChecked());
+    EXPECT_FALSE(bold->isChecked());
+    EXPECT_DOUBLE_EQ(panel.findChild<QDoubleSpinBox *>(QStringLiteral("text-size"))->value(), 33);
+    editor.finish(true);
+    EXPECT_EQ(panel.textEditingProvider(), nullptr);
+    EXPECT_FALSE(italic->isChecked());
+    panel.setDocument(&t.doc);
+}
+
+std::vector<AttributeDefinition> rigSchema()
+{
+    auto leaf = [](const char *key, const char *label, AttributeType type, bool readOnly = false, bool visible = true) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.label = QString::fromLatin1(label);
+        d.type = type;
+        d.readOnly = readOnly;
+        d.editorVisible = visible;
+        return d;
+    };
+    auto group = [](const char *key, bool category, std::vector<AttributeDefinition> children, bool visible = true) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.category = category;
+        d.editorVisible = visible;
+        d.children = std::move(children);
+        return d;
+    };
+    return {leaf("Gel", "Gel colour", AttributeType::Text),
+            group("Power", true, {leaf("Watts", "", AttributeType::Float), leaf("Circuit", "", AttributeType::Text, true)}),
+            group("Secrets", true, {leaf("Secret", "", AttributeType::Text)}, false),
+            group("Quiet", true, {leaf("Muted", "", AttributeType::Text, false, false)}),
+            group("Loose", false, {leaf("Notes", "", AttributeType::Text)})};
+}
+
+TEST_F(ObjectAttributesPanelTest, TheSchemaSectionShowsVisibleDefinitionsSharedByEverySelectedObject)
+{
+    auto *a = add<RectangleObject>();
+    auto *b = add<RectangleObject>(QPointF(50, 0));
+    auto *plain = add<RectangleObject>();
+    for (RectangleObject *object : {a, b})
+        object->applySchema(rigSchema());
+    auto labelNamed = [&](const char *text) -> QLabel * {
+        dropOldRows();
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            if (label->text() == QLatin1String(text))
+                return label;
+        return nullptr;
+    };
+
+    panel.setObjects({a});
+    struct Shown
+    {
+        const char *text;
+        bool shown;
+    } const cases[] = {
+        {"Gel colour", true}, {"Power", true},   {"Watts", true},  {"Circuit", true},
+        {"Secrets", false},   {"Secret", false}, {"Quiet", false}, {"Notes", true},
+    };
+    for (const Shown &c : cases)
+        EXPECT_EQ(labelNamed(c.text) != nullptr, c.shown) << c.text;
+    EXPECT_FALSE(labelNamed("Circuit")->isEnabled()) << "a read-only definition";
+    EXPECT_TRUE(labelNamed("Watts")->isEnabled());
+
+    panel.setObjects({a, b});
+    QLabel *watts = labelNamed("Watts");
+    ASSERT_NE(watts, nullptr);
+    auto *box = watts->parentWidget()->findChild<QDoubleSpinBox *>();
+    ASSERT_NE(box, nullptr);
+    const int before = steps();
+    box->setValue(575);
+    ASSERT_EQ(steps(), before + 1);
+    for (RectangleObject *object : {a, b})
+        EXPECT_DOUBLE_EQ(static_cast<AttributeFloat *>(object->attributeByName(QStringLiteral("Watts")))->value(), 575);
+
+    panel.setObjects({a, plain});
+    EXPECT_EQ(labelNamed("Watts"), nullptr) << "an object without the definition drops the row";
+
+    a->designLayerLink().setLink(layers[2]);
+    layers[2]->setLocked(true);
+    panel.setObjects({a});
+    EXPECT_FALSE(labelNamed("Watts")->isEnabled()) << "a locked design layer";
+    EXPECT_FALSE(labelNamed("Gel colour")->isEnabled());
 }
 
 } // namespace
