@@ -197,7 +197,10 @@ ObjectAttributesPanel::ObjectAttributesPanel(QWidget *parent)
     rebuild();
 }
 
-ObjectAttributesPanel::~ObjectAttributesPanel() = default;
+ObjectAttributesPanel::~ObjectAttributesPanel()
+{
+    endOpacityDrag();
+}
 
 QList<DocumentObject *> ObjectAttributesPanel::objects() const
 {
@@ -231,6 +234,7 @@ void ObjectAttributesPanel::setDocument(Document *doc)
 {
     if (doc == document())
         return;
+    endOpacityDrag();
     for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
         disconnect(connection);
     for (const QMetaObject::Connection &connection : std::as_const(watches))
@@ -291,6 +295,7 @@ void ObjectAttributesPanel::setObjects(const QList<DocumentObject *> &objects)
 
 void ObjectAttributesPanel::clearBody()
 {
+    endOpacityDrag(); // the slider of an open drag goes with the rows
     editableCache.clear();
     for (QComboBox *&combo : orgCombos)
         combo = nullptr;

@@ -136,6 +136,10 @@ private:
     QLabel *textOpacityLabel = nullptr;
     QColor textColour = Qt::white;
     bool opacityDrag = false;
+    // The document the drag's step was opened in: a rebuild or a new document
+    // must still close it.
+    QPointer<Document> opacityDragDocument;
+    void endOpacityDrag();
     QString title;
     QComboBox *orgCombos[3] = {};
     QList<DocumentObject *> orgEntries[3];

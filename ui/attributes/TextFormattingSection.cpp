@@ -184,6 +184,7 @@ void ObjectAttributesPanel::buildTextFormattingSection(TextObject *text)
         if (!textProvider && document()) {
             document()->openTransaction(tr("Set Text Opacity"));
             opacityDrag = true;
+            opacityDragDocument = document();
         }
     });
     connect(textOpacitySlider, &QSlider::valueChanged, this, [this, guard](int value) {
@@ -196,14 +197,18 @@ void ObjectAttributesPanel::buildTextFormattingSection(TextObject *text)
             document()->commitTransaction();
         }
     });
-    connect(textOpacitySlider, &QSlider::sliderReleased, this, [this] {
-        if (!opacityDrag)
-            return;
-        opacityDrag = false;
-        if (document())
-            document()->commitTransaction();
-    });
+    connect(textOpacitySlider, &QSlider::sliderReleased, this, [this] { endOpacityDrag(); });
     loadTextControls(text);
+}
+
+void ObjectAttributesPanel::endOpacityDrag()
+{
+    if (!opacityDrag)
+        return;
+    opacityDrag = false;
+    if (opacityDragDocument)
+        opacityDragDocument->commitTransaction();
+    opacityDragDocument = nullptr;
 }
 
 void ObjectAttributesPanel::editText(const QPointer<TextObject> &text, const QString &label,

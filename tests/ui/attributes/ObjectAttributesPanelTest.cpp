@@ -892,6 +892,20 @@ TEST_F(ObjectAttributesPanelTest, TextFormattingEditsTheTextObjectInOneNamedStep
     EXPECT_EQ(steps(), before + 2) << "a step outside a drag is a step of its own";
     EXPECT_EQ(qAlpha(QRgb(uint(text->textColor()))), 128);
 
+    // A drag whose slider goes away with a rebuild still ends its step.
+    before = steps();
+    emit slider->sliderPressed();
+    slider->setValue(30);
+    panel.rebuild();
+    dropOldRows();
+    EXPECT_FALSE(t.doc.hasActiveTransaction()) << "the drag's step was left open";
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Set Text Opacity"));
+    slider = panel.findChild<QSlider *>(QStringLiteral("text-opacity"));
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(50);
+    EXPECT_EQ(steps(), before + 2) << "the next change is a step of its own, not part of the lost drag";
+
     // A cancelled colour dialog leaves no step and undoes its previews; an
     // accepted one keeps the opacity.
     auto *swatch = panel.findChild<QPushButton *>(QStringLiteral("text-colour"));
