@@ -9,7 +9,6 @@
 #include <QQuickView>
 #include <QTest>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QThread>
 
 using namespace VRO;
@@ -160,11 +159,8 @@ TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
     h.bar->begin(QStringLiteral("Open"), 1000);
     h.bar->finish();
     h.bar->begin(QStringLiteral("Again"), 1000);
-    // Timers of one kind fire in the order they fall due: once this later
-    // one has fired, the finish's hide has had its turn.
-    bool hideHadItsTurn = false;
-    QTimer::singleShot(StatusProgressBar::k_hideDelayMs + 1, Qt::PreciseTimer, &h.parent, [&] { hideHadItsTurn = true; });
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return hideHadItsTurn; }, 10000));
+    // The finish's hide has had its turn.
+    ASSERT_TRUE(VRO::test::waitPast(StatusProgressBar::k_hideDelayMs));
     EXPECT_TRUE(h.bar->isVisible());
     EXPECT_TRUE(h.bar->isActive());
     h.bar->finish();
