@@ -12,8 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include "WaitUntil.h"
+#include <QEventLoop>
 
 #include <functional>
 
@@ -70,9 +69,13 @@ public:
             return -1;
         m_probePort = probe.localPort();
         m_probeSeen = false;
-        const bool seen = VRO::test::waitUntil([this] { return m_probeSeen; }, ms);
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        m_probeLoop = &loop;
+        loop.exec();
+        m_probeLoop = nullptr;
         m_probePort = 0;
-        return seen ? m_connections : -1;
+        return m_probeSeen ? m_connections : -1;
     }
 
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
@@ -84,6 +87,8 @@ private:
             if (m_probePort != 0 && socket->peerPort() == m_probePort) {
                 m_probeSeen = true;
                 socket->deleteLater();
+                if (m_probeLoop)
+                    m_probeLoop->quit();
                 continue;
             }
             ++m_connections;
@@ -153,4 +158,5 @@ private:
     int m_connections = 0;
     quint16 m_probePort = 0;
     bool m_probeSeen = false;
+    QEventLoop *m_probeLoop = nullptr;
 };
