@@ -23,6 +23,19 @@ using VRO::DwgModel::versionFromRelease;
 // Internal errors alone are not critical; a helper that gave no model is.
 constexpr int kHelperFailed = DWG_ERR_INTERNALERROR | DWG_ERR_INVALIDDWG;
 const char *const kHelperMissing = "DWG reading needs node and the DWG helper: run scripts/deps.sh";
+const char *const kNoEntitiesRead = "Failed to read DWG: the drawing holds entities, but none of them could be read";
+
+// Entities other than the markers every block has, empty or not.
+bool holdsEntities(const Dwg_Data &dwg)
+{
+    for (uint32_t i = 0; i < dwg.num_objects; ++i) {
+        const Dwg_Object &o = dwg.object[i];
+        if (o.supertype == DWG_SUPERTYPE_ENTITY && o.fixedtype != DWG_TYPE_BLOCK && o.fixedtype != DWG_TYPE_ENDBLK &&
+            o.fixedtype != DWG_TYPE_SEQEND)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -75,6 +88,7 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     const DWG_VERSION_TYPE release = versionFromRelease(releaseName(document));
     if (release == R_INVALID)
         return libraryCode | DWG_ERR_INVALIDDWG;
+    const double entityObjects = document["entityObjects"].number(0);
     const std::string dxf = toDxf(document);
     // Release the document before the model is built: both are as large as the drawing.
     document = Value();
@@ -82,6 +96,10 @@ int dwg_read_file(const char *path, Dwg_Data *dwg)
     dwg->opts = opts;
     dwg->header.version = release;
     dwg->header.from_version = release;
+    if (entityObjects >= 1 && !(result & DWG_ERR_CRITICAL) && !holdsEntities(*dwg)) {
+        dwg->error_detail = kNoEntitiesRead;
+        return result | libraryCode | DWG_ERR_INVALIDDWG;
+    }
     return result | libraryCode;
 }
 

@@ -224,10 +224,10 @@ TEST_F(CrashReportingTest, NextStartUploadsAndDeletesOnlyAfterSuccess)
         VRO::crash::Session session;
         ASSERT_TRUE(VRO::crash::isActive());
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
-        QTest::qWait(200);
-        EXPECT_EQ(pendingReports().size(), 1);
     }
+    // Closing joined the sender: the refused report's fate is settled.
     EXPECT_FALSE(VRO::crash::isActive());
+    EXPECT_EQ(pendingReports().size(), 1);
     server.setStatus(200);
     {
         VRO::crash::Session session;
@@ -252,7 +252,6 @@ TEST_F(CrashReportingTest, UnconfiguredSessionSendsAndExportsNothing)
             VRO::crash::Session session;
             EXPECT_FALSE(VRO::crash::isActive());
             VRO::crash::sendTestEvent();
-            QTest::qWait(300);
         }
         EXPECT_TRUE(log.lines().contains(QStringLiteral(
             "[sentry] DSN not configured — crash reporting disabled (paste your DSN into SentryConfig; see SENTRY_SETUP.md).")))
@@ -260,7 +259,7 @@ TEST_F(CrashReportingTest, UnconfiguredSessionSendsAndExportsNothing)
         EXPECT_FALSE(qEnvironmentVariableIsSet("VRO_SENTRY_DB"));
         EXPECT_FALSE(qEnvironmentVariableIsSet("VRO_SENTRY_RELEASE"));
     }
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.connectionsBeforeProbe(), 0);
     EXPECT_EQ(pendingReports().size(), 1);
 }
 
@@ -284,7 +283,7 @@ TEST_F(CrashReportingTest, StartFailureLeavesReportingOff)
     qputenv("XDG_DATA_HOME", savedData);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[sentry] sentry_init failed — crash reporting disabled.")));
     EXPECT_FALSE(qEnvironmentVariableIsSet("VRO_SENTRY_DB"));
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.connectionsBeforeProbe(), 0);
 }
 
 TEST_F(CrashReportingTest, ActiveSessionExportsSettingsAndTurnsWarningsIntoBreadcrumbs)
@@ -337,6 +336,6 @@ TEST_F(CrashReportingTest, ActiveSessionExportsSettingsAndTurnsWarningsIntoBread
 
     // Once the session is gone, nothing more is sent.
     VRO::crash::sendTestEvent();
-    QTest::qWait(300);
+    EXPECT_EQ(server.connectionsBeforeProbe(), 2);
     EXPECT_EQ(server.requests().size(), 2);
 }

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,31 @@ protected:
         qunsetenv("VRO_SENTRY_DSN");
     }
 
-    // A stall the once-a-second monitor cannot miss, then enough live event
-    // loop for it to see the GUI thread answer again.
-    static void stallAndRecover(int stallMs = 2500)
+    // A stall the once-a-second monitor cannot miss, then the event loop runs
+    // until the monitor has said that the GUI thread answers again.
+    static void stallAndRecover(const LogCapture &log, int stallMs = 2500)
     {
-        QTest::qWait(300);
+        const qsizetype recoveries = log.linesStartingWith(kRecovered).size();
         stallGuiThread(stallMs);
-        QTest::qWait(1600);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return log.linesStartingWith(kRecovered).size() > recoveries; }, 15000))
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // A stall that must not be reported. The monitor takes its turns in
+    // order, so once a later stall has been reported and recovered from,
+    // a report of this one would stand before `marker` in the log.
+    static void stallUnreported(int stallMs = 2500) { stallGuiThread(stallMs); }
+    static void reportedAfter(const LogCapture &log, const QString &marker)
+    {
+        // One monitor turn with the GUI thread answering, so a wrong report
+        // of what came before is made before the marker.
+        QTest::qWait(1100);
+        qWarning("%s", qPrintable(marker));
+        stallAndRecover(log);
+        const QStringList lines = log.lines();
+        const QStringList reports = log.linesStartingWith(kReportHeader);
+        ASSERT_EQ(reports.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(lines.indexOf(reports[0]), lines.indexOf(marker)) << lines.join(QLatin1Char('\n')).toStdString();
     }
 };
 
@@ -101,7 +120,7 @@ TEST_F(HangWatchdogTest, StallGivesOneReportWithStackThenRecoveryAndAnEvent)
     LogCapture log;
     {
         Watchdog watchdog;
-        stallAndRecover();
+        stallAndRecover(log);
     }
     const QStringList lines = log.linesStartingWith(QStringLiteral("[hang]"));
     const QStringList reports = log.linesStartingWith(kReportHeader);
@@ -148,30 +167,26 @@ TEST_F(HangWatchdogTest, SuspendNestsAndResumeRestartsTheClock)
     watchdog.suspend();
     watchdog.suspend();
     watchdog.resume();
-    stallAndRecover(); // still suspended once
-    EXPECT_TRUE(log.linesStartingWith(kReportHeader).isEmpty());
+    stallUnreported(); // still suspended once
+    QTest::qWait(300);
 
     // A stall inside the suspension, right up to resume(), does not count.
-    QTest::qWait(300);
-    stallGuiThread(2500);
+    stallUnreported();
     watchdog.resume();
-    QTest::qWait(1600);
-    EXPECT_TRUE(log.linesStartingWith(kReportHeader).isEmpty())
-        << log.lines().join(QLatin1Char('\n')).toStdString();
-
-    stallAndRecover();
-    EXPECT_EQ(log.linesStartingWith(kReportHeader).size(), 1)
-        << log.lines().join(QLatin1Char('\n')).toStdString();
+    reportedAfter(log, QStringLiteral("[test] the first stall outside a suspension"));
 }
 
 TEST_F(HangWatchdogTest, DisabledWatchdogNeverReports)
 {
     qputenv("VRO_HANG_WATCHDOG", "0");
     LogCapture log;
-    Watchdog watchdog;
-    watchdog.suspend();
-    watchdog.resume();
-    stallAndRecover();
+    {
+        Watchdog watchdog;
+        watchdog.suspend();
+        watchdog.resume();
+        stallUnreported();
+    }
+    // Gone, with any monitor it might have started joined.
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("[hang]")),
               QStringList{QStringLiteral("[hang] watchdog disabled (VRO_HANG_WATCHDOG=0).")});
 }
@@ -182,7 +197,7 @@ TEST_F(HangWatchdogTest, SixthStallOnlyLogsTheCap)
     {
         Watchdog watchdog;
         for (int i = 0; i < 6; ++i)
-            stallAndRecover(2300);
+            stallAndRecover(log, 2300);
     }
     const QStringList lines = log.linesStartingWith(QStringLiteral("[hang]"));
     EXPECT_EQ(log.linesStartingWith(kReportHeader).size(), 5) << lines.join(QLatin1Char('\n')).toStdString();

@@ -199,13 +199,16 @@ TEST(MainWindowImport, BackgroundScanShowsBusyDialogLateAndCancelDropsTheReport)
     StandInState state;
     state.scanDelayMs = 900;
     LogCapture importLog("vro.import");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     shown.window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/slow.sti"));
     auto *busy = shown.window.findChild<QProgressDialog *>(QStringLiteral("importScanProgress"));
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->labelText(), QString::fromUtf8("Reading slow.sti…"));
-    QTest::qWait(100);
     EXPECT_FALSE(busy->isVisible());
     ASSERT_TRUE(waitFor([&] { return busy->isVisible(); }, 700));
+    // Late, however slow the machine: never before its minimum duration.
+    EXPECT_GE(sinceStart.elapsed(), busy->minimumDuration());
     EXPECT_FALSE(state.scannedOnGuiThread);
 
     ModalAnswer review;
@@ -273,7 +276,8 @@ TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
         });
         watch.start(10);
         (shown.window.*command)();
-        QTest::qWait(50);
+        // A second box the command left queued would have come by now.
+        ASSERT_TRUE(VRO::test::waitPast(50));
         EXPECT_EQ(modals, 1);
         EXPECT_EQ(firstTitle, QStringLiteral("Import Failed"));
     }
@@ -491,7 +495,7 @@ TEST(MainWindowImport, DroppedDocumentOpensAndUnsupportedFilesAreNamed)
         bool accepted = false;
         sendDrop(window, row.files, QPoint(20, 20), &accepted);
         EXPECT_EQ(accepted, row.accepted);
-        QTest::qWait(20);
+        ASSERT_TRUE(VRO::test::waitPast(20));
         if (row.accepted) {
             EXPECT_EQ(window.documentSessions()[window.activeSession()]->filePath, project);
             EXPECT_EQ(overlay->shownTextValue(), row.message);
@@ -541,7 +545,7 @@ TEST(MainWindowImport, ScriptImportTagsItsObjectsWithoutAReview)
     const size_t undoBefore = document->undoStackNames().size();
     ModalAnswer anyDialog;
     shown.window.scriptImportFileConfigured(svg, false, {{"unknownKey", 3}});
-    QTest::qWait(30);
+    ASSERT_TRUE(VRO::test::waitPast(30));
     EXPECT_FALSE(anyDialog.seen);
     EXPECT_EQ(document->undoStackNames().size(), undoBefore + 1);
     int tagged = 0;
@@ -777,7 +781,7 @@ TEST(MainWindowImport, ScriptImportRightAfterAnOpenLandsAboveTheStoredHistory)
     Document *document = shown.window.document();
     EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
     EXPECT_TRUE(document->undoStackNames().contains(QStringLiteral("Place one")));
-    QTest::qWait(20);
+    ASSERT_TRUE(VRO::test::waitPast(20));
     EXPECT_EQ(document->undoText(), QStringLiteral("Import SVG"));
     document->undo();
     EXPECT_EQ(document->undoText(), QStringLiteral("Place one"));

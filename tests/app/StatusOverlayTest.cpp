@@ -117,7 +117,7 @@ TEST(StatusOverlay, TimeoutsClearTheirOwnEntryOnly)
     w.overlay->showError(QStringLiteral("old"), 40);
     w.overlay->showReady();
     w.overlay->showInformation(QStringLiteral("kept"), 0);
-    QTest::qWait(120);
+    ASSERT_TRUE(VRO::test::waitPast(40));
     EXPECT_EQ(w.overlay->shownTextValue(), QStringLiteral("kept"));
     EXPECT_EQ(w.overlay->shownStateValue(), StatusOverlay::Information);
 }

@@ -24,8 +24,9 @@ struct Host {
         parent.resize(600, 24);
         parent.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&parent));
-        // Let the start-up priming run and hide the bar again.
-        QTest::qWait(StatusProgressBar::k_primeDelayMs * 3);
+        // The start-up priming has shown the bar's scene (which makes the
+        // view) and hidden the bar again.
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return bar->quickView() && !bar->isVisible(); }, 10000));
     }
 };
 
@@ -123,8 +124,8 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     EXPECT_EQ(h.bar->geometry(), h.parent.rect());
     // One short turn of the event loop, as the open's first progress call
     // gives, so the scene has synchronised the animation once.
-    QTest::qWait(200);
-    const int before = filledColumns(h.bar->quickView()->grabWindow());
+    int before = 0;
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (before = filledColumns(h.bar->quickView()->grabWindow())) > 0; }, 10000));
     // The GUI thread stays busy, as during a document open; the event loop
     // never runs. A loaded machine gives the render thread fewer frames, so
     // keep blocking (up to a bound) rather than sleeping a fixed time.
@@ -151,18 +152,15 @@ TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
     sinceFinish.start();
     h.bar->finish();
     EXPECT_TRUE(h.bar->isVisible());
-    QTest::qWait(StatusProgressBar::k_hideDelayMs / 2);
-    // A loaded machine may oversleep past the delay itself; only a bar hidden
-    // before its delay is wrong.
-    const bool hidden = !h.bar->isVisible();
-    if (hidden)
-        EXPECT_GE(sinceFinish.elapsed(), StatusProgressBar::k_hideDelayMs) << "hidden before its delay";
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return !h.bar->isVisible(); }, 3000));
+    // Only a bar hidden before its delay is wrong, however late it hides.
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !h.bar->isVisible(); }, 10000));
+    EXPECT_GE(sinceFinish.elapsed(), StatusProgressBar::k_hideDelayMs) << "hidden before its delay";
 
     h.bar->begin(QStringLiteral("Open"), 1000);
     h.bar->finish();
     h.bar->begin(QStringLiteral("Again"), 1000);
-    QTest::qWait(StatusProgressBar::k_hideDelayMs + 300);
+    // The finish's hide has had its turn.
+    ASSERT_TRUE(VRO::test::waitPast(StatusProgressBar::k_hideDelayMs));
     EXPECT_TRUE(h.bar->isVisible());
     EXPECT_TRUE(h.bar->isActive());
     h.bar->finish();

@@ -2,6 +2,7 @@
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -21,6 +23,13 @@ using VRO::telemetry::ActivityMonitor;
 using VRO::telemetry::UsageMetrics;
 
 namespace {
+
+// Every reply the monitor started has ended and is gone: whatever it was
+// going to send has reached the server or failed.
+bool noUploadUnderWay(const QObject &monitor)
+{
+    return monitor.findChildren<QNetworkReply *>().isEmpty();
+}
 
 QString logPath()
 {
@@ -152,10 +161,10 @@ TEST_F(UsageTelemetryTest, SwitchedOffCreatesNoFileAndSendsNothing)
         monitor.onSampleTick();
         monitor.uploadPending(true);
         monitor.flushOnClose();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return noUploadUnderWay(monitor); }, 10000));
     }
-    QTest::qWait(200);
     EXPECT_FALSE(QFileInfo::exists(logPath()));
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.connectionsBeforeProbe(), 0);
 }
 
 TEST_F(UsageTelemetryTest, FirstStartUploadsTheOpenRecordAtOnce)
@@ -225,7 +234,8 @@ TEST_F(UsageTelemetryTest, RefusedOrFailedUploadLeavesTheLog)
         ActivityMonitor monitor(nullptr);
         const QByteArray withOpen = readLog();
         monitor.uploadPending(true);
-        QTest::qWait(200);
+        // The upload the start began ends too, refused or failed alike.
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return noUploadUnderWay(monitor); }, 10000)) << c.name;
         EXPECT_EQ(readLog(), withOpen) << c.name;
         EXPECT_TRUE(withOpen.startsWith(before)) << c.name;
         if (server) {
@@ -288,8 +298,8 @@ TEST_F(UsageTelemetryTest, UnusableEndpointsSendNothing)
         qputenv("VRO_TELEMETRY_URL", url.toUtf8());
         ActivityMonitor monitor(nullptr);
         monitor.flushOnClose();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return noUploadUnderWay(monitor); }, 10000)) << url.toStdString();
     }
-    QTest::qWait(200);
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(server.connectionsBeforeProbe(), 0);
     EXPECT_EQ(logRecords().size(), 4 * 3);
 }

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QEventLoop>
 
 #include <functional>
 
@@ -54,12 +55,42 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     int connections() const { return m_connections; }
 
+    // The connections accepted before a probe connection of our own that is
+    // made now: the listening socket hands connections over in the order
+    // they were made, so once the probe is seen, every connection a client
+    // made before this call has been counted. For a client that is done
+    // (its sends finished or its thread joined) this says "it connected
+    // N times" without waiting a fixed time. -1 when the probe never came.
+    int connectionsBeforeProbe(int ms = 10000)
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port());
+        if (!probe.waitForConnected(ms))
+            return -1;
+        m_probePort = probe.localPort();
+        m_probeSeen = false;
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        m_probeLoop = &loop;
+        loop.exec();
+        m_probeLoop = nullptr;
+        m_probePort = 0;
+        return m_probeSeen ? m_connections : -1;
+    }
+
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
 
 private:
     void accept()
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            if (m_probePort != 0 && socket->peerPort() == m_probePort) {
+                m_probeSeen = true;
+                socket->deleteLater();
+                if (m_probeLoop)
+                    m_probeLoop->quit();
+                continue;
+            }
             ++m_connections;
             m_sockets.append(socket);
             auto *buffer = new QByteArray;
@@ -125,4 +156,7 @@ private:
     QList<Request> m_requests;
     QList<QPointer<QTcpSocket>> m_sockets;
     int m_connections = 0;
+    quint16 m_probePort = 0;
+    bool m_probeSeen = false;
+    QEventLoop *m_probeLoop = nullptr;
 };

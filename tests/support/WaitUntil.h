@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -19,6 +21,19 @@ inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
     while (!condition() && clock.elapsed() < ms)
         QTest::qWait(10);
     return condition();
+}
+
+// Runs the event loop until a precise timer of `ms` started now has fired
+// (at most `bound` ms): precise timers fire in the order they fall due, so
+// by then every one of at most `ms` started before this call has had its
+// turn, and whatever was posted before it too. For checking that something
+// scheduled did not happen, however slow the machine.
+inline bool waitPast(int ms, int bound = 10000)
+{
+    QObject context;
+    bool fired = false;
+    QTimer::singleShot(ms + 1, Qt::PreciseTimer, &context, [&fired] { fired = true; });
+    return waitUntil([&fired] { return fired; }, bound);
 }
 
 // The same for a thread with no event loop of its own (one that drives

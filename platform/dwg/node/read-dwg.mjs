@@ -1,7 +1,7 @@
 // Reads one DWG drawing with LibreDWG and writes its model as one JSON
 // document on standard output. Runs as a program of its own: it shares a
 // process with the GPL-3.0 library, the worker that starts it does not.
-// Exit status: 0 with {"error":code,"version":...,"model":{...}}; 2 with
+// Exit status: 0 with {"error":code,"version":...,"entityObjects":n,"model":{...}}; 2 with
 // {"error":code} when the read failed critically; 3 on a bad command line.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -44,6 +44,22 @@ function multileaderText(entity) {
 
 // Fields the worker reads that the library's model leaves out or misreads,
 // by entity handle (as the model writes handles: upper-case hexadecimal).
+// How many entities the library read, so that a model with none of them
+// (a conversion that dropped them all) is not taken for an empty drawing.
+// Every block, an empty one too, has its BLOCK and ENDBLK markers.
+function entityObjects(data) {
+    const markers = [Dwg_Object_Type.DWG_TYPE_BLOCK, Dwg_Object_Type.DWG_TYPE_ENDBLK, Dwg_Object_Type.DWG_TYPE_SEQEND];
+    let entities = 0;
+    const count = libredwg.dwg_get_num_objects(data);
+    for (let i = 0; i < count; i++) {
+        const object = libredwg.dwg_get_object(data, i);
+        if (object && libredwg.dwg_object_to_entity_tio(object) &&
+            !markers.includes(libredwg.dwg_object_get_fixedtype(object)))
+            entities++;
+    }
+    return entities;
+}
+
 function fieldsTheModelLeavesOut(data, eightBitText) {
     const additions = new Map();
     const count = libredwg.dwg_get_num_objects(data);
@@ -90,6 +106,7 @@ if (result.error >= CRITICAL) {
 const version = libredwg.dwg_get_version_type(result.data);
 const model = libredwg.convert(result.data);
 const additions = fieldsTheModelLeavesOut(result.data, version.hdr < 'AC1021');
+const entities = entityObjects(result.data);
 libredwg.dwg_free(result.data);
 for (const block of model.tables?.BLOCK_RECORD?.entries ?? [])
     for (const entity of block.entities ?? [])
@@ -103,5 +120,5 @@ delete model.thumbnailImage;
 delete model.classes;
 if (model.objects)
     delete model.objects.XRECORD;
-process.stdout.write(JSON.stringify({ error: result.error, version, model }, bigints));
+process.stdout.write(JSON.stringify({ error: result.error, version, entityObjects: entities, model }, bigints));
 process.stdout.write('\n');

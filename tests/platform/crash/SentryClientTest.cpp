@@ -1,6 +1,7 @@
 #include "platform/crash/Transport.h"
 #include "platform/crash/sentry.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 using namespace VRO::crash;
@@ -37,7 +40,8 @@ QString dsnFor(const LoopbackHttpServer &server, const char *project = "42")
     return QStringLiteral("http://%1@127.0.0.1:%2/%3").arg(QLatin1String(kKey)).arg(server.port()).arg(QLatin1String(project));
 }
 
-// A client session on a private database folder, closed at the end.
+// A client session on a private database folder, closed at the end. Keeps
+// what the client logs, from whichever thread it logs on.
 class Client
 {
 public:
@@ -49,7 +53,8 @@ public:
         sentry_options_set_database_path(options, database.toUtf8().constData());
         sentry_options_set_release(options, "vro-quillet@9.9.9");
         sentry_options_set_environment(options, "unit");
-        sentry_options_set_logger(options, [](sentry_level_t, const char *, va_list, void *) {}, nullptr);
+        sentry_options_set_debug(options, 1);
+        sentry_options_set_logger(options, &Client::keep, &m_log);
         m_ok = sentry_init(options) == 0;
     }
     ~Client()
@@ -62,10 +67,31 @@ public:
     {
         return QDir(m_database + QStringLiteral("/pending")).entryList({QStringLiteral("*.json")}, QDir::Files);
     }
+    // How many logged lines contain `text`.
+    int logged(const QString &text) const
+    {
+        std::lock_guard<std::mutex> lock(m_log.mutex);
+        return int(m_log.lines.filter(text).size());
+    }
 
 private:
+    struct Log
+    {
+        mutable std::mutex mutex;
+        QStringList lines;
+    };
+    static void keep(sentry_level_t, const char *format, va_list args, void *data)
+    {
+        char line[1024];
+        std::vsnprintf(line, sizeof line, format, args);
+        Log &log = *static_cast<Log *>(data);
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.lines << QString::fromUtf8(line);
+    }
+
     QString m_database;
     bool m_ok = false;
+    Log m_log;
 };
 
 QJsonObject parseObject(const QByteArray &bytes)
@@ -284,8 +310,8 @@ TEST_F(SentryClientTest, ReportsStayUntilAServerAcceptsThem)
         Client client(dsnFor(server), database());
         ASSERT_TRUE(client.ok());
         sentry_capture_event(sentry_value_new_message_event(SENTRY_LEVEL_ERROR, "t", "one"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
-        QTest::qWait(200);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return client.logged(QStringLiteral("failed (status 503)")) == 1; }, 10000));
+        EXPECT_EQ(server.requests().size(), 1);
         EXPECT_EQ(client.pending().size(), 1);
     }
     server.setStatus(202);
@@ -319,8 +345,11 @@ TEST_F(SentryClientTest, DamagedReportsAreKeptAndNeverSent)
     LoopbackHttpServer server(200);
     Client client(dsnFor(server), database());
     ASSERT_TRUE(client.ok());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.pending().contains(QStringLiteral("good.json")); }, 10000));
-    QTest::qWait(300);
+    // One round sees every report: six kept, one sent.
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        return client.logged(QStringLiteral("; kept")) == 6 && client.logged(QStringLiteral("sent good.json")) == 1;
+    }, 10000));
+    EXPECT_FALSE(client.pending().contains(QStringLiteral("good.json")));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests()[0].body.contains("fine"));
     EXPECT_EQ(client.pending().size(), 6);
@@ -339,9 +368,9 @@ TEST_F(SentryClientTest, WithoutUsableDsnEventsAreKeptAndNothingIsSent)
         const QFileInfo stored(database() + QStringLiteral("/pending/") + QLatin1String(name) + QStringLiteral(".json"));
         ASSERT_TRUE(stored.exists()) << dsn.toStdString();
         EXPECT_EQ(stored.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-        QTest::qWait(300);
     }
-    EXPECT_EQ(server.connections(), 0);
+    // Every client is closed, its sender (if any) joined.
+    EXPECT_EQ(server.connectionsBeforeProbe(), 0);
     EXPECT_EQ(QDir(database() + QStringLiteral("/pending")).entryList({QStringLiteral("*.json")}).size(), 3);
 }
 

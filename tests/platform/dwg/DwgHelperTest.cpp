@@ -197,6 +197,48 @@ TEST_F(FakeHelper, MissingPiecesAreNamed)
     }
 }
 
+// The library read entities that the model or its conversion lost: an empty
+// drawing would hide the loss, so the read fails; a drawing that holds none
+// reads as empty.
+TEST_F(FakeHelper, EntitiesReadButAllLostIsAFailure)
+{
+    const struct {
+        const char *name;
+        const char *entityObjects;
+        const char *entities;
+        bool fails;
+    } cases[] = {
+        {"all dropped from the model", "12", "", true},
+        {"only kinds the conversion does not know", "2",
+         R"({"type":"NO_SUCH_KIND","handle":"20","ownerBlockRecordSoftId":"1F","layer":"0"})", true},
+        {"an empty drawing", "0", "", false},
+        {"no count from an older helper", "null", "", false},
+        {"one of many read", "40",
+         R"({"type":"LINE","handle":"20","ownerBlockRecordSoftId":"1F","layer":"0",)"
+         R"("startPoint":{"x":0,"y":0,"z":0},"endPoint":{"x":1,"y":0,"z":0}})",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeNode(QByteArray(R"(cat <<'JSON'
+{"error":0,"version":{"hdr":"AC1018"},"entityObjects":)") + c.entityObjects + R"(,"model":{"header":{},
+ "tables":{"LAYER":{"entries":[{"handle":"10","name":"0","standardFlag":0,"colorIndex":7,"lineweight":31}]},
+  "BLOCK_RECORD":{"entries":[{"handle":"1F","name":"*Model_Space","flags":0,"basePoint":{"x":0,"y":0,"z":0},
+   "entities":[)" + c.entities + R"(]}]}},"objects":{}}}
+JSON)");
+        Dwg_Data dwg;
+        const int code = dwg_read_file(drawing.c_str(), &dwg);
+        if (c.fails) {
+            EXPECT_NE(code & DWG_ERR_INVALIDDWG, 0) << code;
+            EXPECT_STREQ(dwg.error_detail, "Failed to read DWG: the drawing holds entities, but none of them could be read");
+        } else {
+            EXPECT_EQ(code & DWG_ERR_CRITICAL, 0) << code;
+            EXPECT_EQ(dwg.error_detail, nullptr);
+        }
+        dwg_free(&dwg);
+    }
+}
+
 TEST_F(FakeHelper, AModelFillsTheDrawingWithItsReleaseAndTheLibrarysWarnings)
 {
     // Layer "locked" comes from the stored flag, not the model's own field;
