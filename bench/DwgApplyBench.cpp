@@ -149,19 +149,21 @@ void BM_DwgReadWorkerOutput(benchmark::State &state)
 
 } // namespace
 
-// A drawing with as many layers as lines: each layer becomes an object type.
+// A drawing with as many layers as lines: each layer becomes an object type;
+// with the second argument set the names are paths ("L-12" is 12 below L).
 void BM_DwgApplyManyLayers(benchmark::State &state)
 {
     ensureBenchApplication();
     VRO::registerDocumentTypes();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const int count = int(state.range(0));
+    const QByteArray prefix = state.range(1) ? "L-" : "L";
     QByteArray json = R"({"layers":[)";
     for (int i = 0; i < count; ++i)
-        json += (i ? "," : "") + QByteArray(R"({"name":"L)") + QByteArray::number(i) + R"(","color":{"r":1,"g":2,"b":3}})";
+        json += (i ? "," : "") + QByteArray(R"({"name":")") + prefix + QByteArray::number(i) + R"(","color":{"r":1,"g":2,"b":3}})";
     json += R"(],"entities":[)";
     for (int i = 0; i < count; ++i)
-        json += (i ? "," : "") + QByteArray(R"({"type":"LINE","layer":"L)") + QByteArray::number(i) + R"(","endX":)" +
+        json += (i ? "," : "") + QByteArray(R"({"type":"LINE","layer":")") + prefix + QByteArray::number(i) + R"(","endX":)" +
                 QByteArray::number(i) + "}";
     json += "]}";
     const VRO::DwgScanResult result = VRO::DwgImporter::readWorkerOutput(json, QStringLiteral("bench.dxf"));
@@ -173,7 +175,7 @@ void BM_DwgApplyManyLayers(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_DwgApplyManyLayers)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DwgApplyManyLayers)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DwgReadWorkerOutput)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DwgApplyGeometry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DwgApplyDrawing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

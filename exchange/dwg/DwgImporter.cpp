@@ -44,6 +44,7 @@
 #include <QJsonDocument>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,52 @@ ObjectType *typeForLayer(const QString &layer, const QMap<QString, ObjectType *>
     if (it != typesByPath.constEnd())
         return it.value();
     return typesByPath.isEmpty() ? nullptr : typesByPath.first();
+}
+
+// The object type a layer name stands for, "A-WALL" being WALL below A, made
+// where missing. Levels are found through the map of every type's path rather
+// than the document's child lookup, which walks all objects and made an import
+// of many layers quadratic. Levels made only on the way down are remembered
+// in `madeAsLevel`, so a layer of that name still gives them its settings.
+ObjectType *typeForLayerPath(const QString &name, Document *document, QMap<QString, ObjectType *> &typesByPath,
+                             QSet<QString> &madeAsLevel)
+{
+    QStringList levels;
+    for (const QString &piece : name.split(QLatin1Char('-'))) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            levels.append(trimmed);
+    }
+    if (levels.isEmpty()) {
+        const QString whole = name.trimmed();
+        if (whole.isEmpty())
+            return nullptr;
+        levels.append(whole);
+    }
+    ObjectType *current = nullptr;
+    QString path;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QString &level = levels.at(i);
+        path = path.isEmpty() ? level : path + QLatin1Char('-') + level;
+        if (ObjectType *existing = typesByPath.value(path, nullptr)) {
+            current = existing;
+            continue;
+        }
+        auto *type = dynamic_cast<ObjectType *>(document->addObjectType(level));
+        if (!type)
+            return nullptr;
+        if (current) {
+            type->setStrokeColour(current->strokeColour());
+            type->setFillColour(current->fillColour());
+            type->parentLink().setLink(current);
+        }
+        typesByPath.insert(path, type);
+        if (i + 1 < levels.size())
+            madeAsLevel.insert(path);
+        current = type;
+    }
+    document->setActiveObjectType(current);
+    return current;
 }
 
 // Lineweight in whole hundredths of a millimetre to scene units.
@@ -1562,6 +1609,7 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
         QMap<QString, double> layerWidths;
         QMap<QString, double> layerOpacities;
         QMap<QString, Asset *> assetsByName;
+        QSet<QString> madeAsLevel;
         for (const auto &object : document->objects())
             if (auto *type = dynamic_cast<ObjectType *>(object.get()))
                 typesByPath.insert(type->displayPath(), type);
@@ -1581,14 +1629,10 @@ QStringList DwgImporter::apply(const DwgScanResult &result, Document *document, 
             layerWidths.insert(name, width);
             if (layer.contains(QLatin1StringView("alpha")))
                 layerOpacities.insert(name, wholeNumber(layer.value(QLatin1StringView("alpha")), 255) / 255.0);
-            if (typesByPath.value(name, nullptr))
+            ObjectType *known = typesByPath.value(name, nullptr);
+            if (known && !madeAsLevel.remove(name))
                 continue;
-            // A one-level name that no type of the document has yet is made
-            // directly: the path lookup walks every object of the document,
-            // which for a drawing of many layers made the import quadratic.
-            const bool oneLevel = !name.isEmpty() && !name.contains(QLatin1Char('-')) && name.trimmed() == name;
-            auto *type = dynamic_cast<ObjectType *>(oneLevel ? document->addObjectType(name)
-                                                             : document->addObjectTypePath(name, nullptr));
+            ObjectType *type = known ? known : typeForLayerPath(name, document, typesByPath, madeAsLevel);
             if (!type)
                 continue;
             type->setVisibility(flag(layer, QLatin1StringView("visible"), true) ? 1.0 : 0.0);

@@ -40,6 +40,8 @@ struct GeoCtx
     // Guards against hostile fan-out: depth of the recursion and objects made.
     int depth = 0;
     int made = 0;
+    int visited = 0;
+    bool cutShort = false;
 };
 
 void link(SceneGroup *parent, SceneObject *child)
@@ -244,8 +246,12 @@ SceneObject *buildChildren(GeoCtx &ctx, SceneGroup *carrier, int of)
 
 SceneObject *buildGeoNode(GeoCtx &ctx, int index)
 {
-    if (ctx.depth >= kMaxBuildDepth || ctx.made >= GdtfImporter::kMaxBuiltObjects)
+    if (ctx.depth >= kMaxBuildDepth)
         return nullptr;
+    if (ctx.made >= GdtfImporter::kMaxBuiltObjects || ++ctx.visited > GdtfImporter::kMaxVisitedGeometries) {
+        ctx.cutShort = true;
+        return nullptr;
+    }
     struct DepthGuard
     {
         int &d;
@@ -370,6 +376,10 @@ GdtfImporter::GeometryParts GdtfImporter::buildGeometryParts(Document *document,
     result.tiltJoint = ctx.tiltJoint ? ctx.tiltJoint : (ctx.axes.size() >= 2 ? ctx.axes[1] : nullptr);
     if (meshMap)
         *meshMap = ctx.meshMap;
+    result.cutShort = ctx.cutShort;
+    if (ctx.cutShort)
+        qWarning().noquote() << "GDTF" << fixture.name << "repeats more geometry than" << kMaxBuiltObjects
+                             << "objects or" << kMaxVisitedGeometries << "geometries; the rest was left out";
     return result;
 }
 

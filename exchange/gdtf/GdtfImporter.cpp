@@ -2,6 +2,7 @@
 
 #include "mesh/model/AssimpConverter.h"
 #include "exchange/gdtf/GdtfArchive.h"
+#include "exchange/gdtf/GdtfInternal.h"
 
 #include <QDebug>
 #include <QXmlStreamReader>
@@ -111,11 +112,67 @@ QString quoted(const QString &s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+// No element of a fixture description has more than a few dozen attributes;
+// the stream reader checks each new attribute against all before it, so a
+// tag with hundreds of thousands takes minutes before any check of ours runs.
+constexpr int kMaxAttributesPerElement = 1000;
+
 } // namespace
+
+int gdtf_detail::mostAttributesInOneTag(QByteArrayView xml, int stopAbove)
+{
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? xml.size() : at + end.size();
+    };
+    int most = 0;
+    qsizetype i = 0;
+    while (i < xml.size()) {
+        if (xml[i] != '<') {
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest = xml.sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("<!")) {
+            i = skipPast(i + 2, ">");
+        } else {
+            int count = 0;
+            char quote = 0;
+            for (++i; i < xml.size(); ++i) {
+                const char c = xml[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++count > stopAbove)
+                        return count;
+                } else if (c == '>') {
+                    ++i;
+                    break;
+                }
+            }
+            most = std::max(most, count);
+        }
+    }
+    return most;
+}
 
 GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xml)
 {
     GdtfFixture f;
+    if (gdtf_detail::mostAttributesInOneTag(xml, kMaxAttributesPerElement) > kMaxAttributesPerElement) {
+        f.error = QStringLiteral("description.xml parse error: an element with more than %1 attributes")
+                      .arg(kMaxAttributesPerElement);
+        return f;
+    }
     QXmlStreamReader reader(xml);
     QList<int> parentStack;
     QHash<QString, GeoModel> models;

@@ -101,6 +101,8 @@ public:
         QList<SceneObject *> roots;
         SceneGroup *panJoint = nullptr;
         SceneGroup *tiltJoint = nullptr;
+        // Building stopped at kMaxBuiltObjects or kMaxVisitedGeometries.
+        bool cutShort = false;
     };
 
     // Limits on what one description may make, so that a hostile file cannot
@@ -108,6 +110,9 @@ public:
     static constexpr int kMaxGeometryDepth = 64;
     static constexpr int kMaxGeometryParts = 20000;
     static constexpr int kMaxBuiltObjects = 50000;
+    // References repeat whole subtrees, also ones that make nothing: the
+    // geometries visited while building are bounded too.
+    static constexpr int kMaxVisitedGeometries = 250000;
 
     static GdtfFixture parse(const QByteArray &gdtf, const QHash<QString, QByteArray> *supplied, bool convert3ds);
     static GdtfFixture parseDescriptionXml(const QByteArray &xml);

@@ -36,6 +36,11 @@ Asset *buildSymbolAsset(Document *document, const GdtfImporter::GdtfFixture &fix
 QHash<QString, QString> meshMapFromJson(const QString &text);
 QSet<QString> deletedMeshesFromJson(const QString &text);
 
+// The most attributes one start tag of the XML text carries, counted by a
+// linear scan of the bytes (comments, CDATA, declarations and quoted values
+// skipped); the scan ends as soon as a tag has more than `stopAbove`.
+int mostAttributesInOneTag(QByteArrayView xml, int stopAbove);
+
 bool placementDiagEnabled();
 void logPlacementStage(const QString &item, const char *stage, qint64 nanoseconds, const QString &detail);
 QString placementStageLine(const QString &item, const char *stage, qint64 nanoseconds, const QString &detail);

@@ -558,6 +558,52 @@ TEST_F(DwgImporterTest, ApplyBuildsLayersBlocksAndEntitiesInOrder)
     EXPECT_EQ(typeAt(document, "Kept"), existing);
 }
 
+// Layer names with "-" are paths of types; levels are shared, trimmed and
+// found again among the document's types, and a layer naming a level made on
+// the way down still gives it its visibility.
+TEST_F(DwgImporterTest, LayerPathsBuildOneTypeTree)
+{
+    Document document;
+    document.openTransaction("setup");
+    auto *kept = dynamic_cast<ObjectType *>(document.addObjectType("Kept"));
+    kept->setStrokeColour(int(0xff112233u));
+    document.commitTransaction();
+
+    const QByteArray json = R"({"layers":[{"name":"A-WALL"},{"name":"A-DOOR","visible":false},{"name":"A","visible":false},
+        {"name":" B - C "},{"name":"D--E"},{"name":"-F"},{"name":"Kept-Sub"},{"name":"G-H-I","visible":false},
+        {"name":"G-H"}],"entities":[]})";
+    QString error;
+    DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    struct Case
+    {
+        const char *path;
+        const char *parent; // displayed path of the parent, empty for a top-level type
+        double visibility;
+    };
+    const Case cases[] = {
+        {"A", "", 0.0},       {"A-WALL", "A", 1.0}, {"A-DOOR", "A", 0.0}, {"B", "", 1.0},
+        {"B-C", "B", 1.0},    {"D-E", "D", 1.0},    {"F", "", 1.0},       {"Kept-Sub", "Kept", 1.0},
+        {"G-H", "G", 1.0},    {"G-H-I", "G-H", 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<ObjectType *> found;
+        for (ObjectType *type : all<ObjectType>(document))
+            if (type->displayPath() == QLatin1String(c.path))
+                found.push_back(type);
+        ASSERT_EQ(found.size(), 1u);
+        ObjectType *parent = found.front()->parentType();
+        EXPECT_EQ(parent ? parent->displayPath() : QString(), QLatin1String(c.parent));
+        EXPECT_DOUBLE_EQ(found.front()->visibility(), c.visibility);
+    }
+    // A level below an earlier type takes on its colours, as types made by hand do.
+    EXPECT_EQ(quint32(typeAt(document, "Kept-Sub")->strokeColour()), 0xff112233u);
+    // Kept, A, WALL, DOOR, B, C, D, E, F, Sub, G, H, I and the drawing's "0".
+    EXPECT_EQ(all<ObjectType>(document).size(), 14u);
+}
+
 TEST_F(DwgImporterTest, TheImportDesignLayerIsNamedAfterTheDrawingFile)
 {
     struct Row

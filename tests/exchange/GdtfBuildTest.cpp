@@ -308,6 +308,51 @@ TEST_F(GdtfBuildTest, ReferencesCyclesModesAndFanOut)
         const auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
         EXPECT_EQ(parts.roots.size(), 1);
         EXPECT_LE(doc->objects().size() - before, size_t(GdtfImporter::kMaxBuiltObjects) + 1);
+        EXPECT_TRUE(parts.cutShort);
+    }
+    {   // References that repeat geometries which make nothing: 49 000 groups of
+        // 19 000 empty leaves each, close to a billion visits, stop at the visit budget.
+        Fixture f;
+        f.ok = true;
+        f.parts << part("T", -1);
+        for (int k = 0; k < 19000; ++k)
+            f.parts << part(QString(), 0);
+        const int middle = int(f.parts.size());
+        f.parts << part("M", -1);
+        for (int k = 0; k < 500; ++k)
+            f.parts << ref(QStringLiteral("r"), middle, QStringLiteral("T"));
+        const int root = int(f.parts.size());
+        f.parts << part("R", -1);
+        for (int k = 0; k < 98; ++k)
+            f.parts << ref(QStringLiteral("r"), root, QStringLiteral("M"));
+        const auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
+        ASSERT_EQ(parts.roots.size(), 1);
+        EXPECT_EQ(parts.roots[0]->label(), "R");
+        EXPECT_TRUE(parts.cutShort);
+    }
+    {   // 19 999 parts of one group sharing one model: one model asset, every part placed.
+        Fixture f;
+        f.ok = true;
+        f.parts << part("G", -1);
+        GdtfImporter::GeoPart shared = part("p", 0);
+        shared.modelFile = QStringLiteral("m");
+        shared.meshBytes = gdtfFixture("box.glb");
+        shared.meshFormat = QStringLiteral("glb");
+        for (int k = 0; k < 19999; ++k)
+            f.parts << shared;
+        // Inside a transaction, as a placement builds it: each added part
+        // must not record the whole list of the parts before it.
+        doc->openTransaction("place");
+        const auto parts = GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1);
+        doc->commitTransaction();
+        ASSERT_EQ(parts.roots.size(), 1);
+        EXPECT_EQ(childrenOf(qobject_cast<SceneGroup *>(parts.roots[0])).size(), 19999);
+        EXPECT_EQ(rawAssets(store, QStringLiteral("model/gltf-binary")), 1);
+        EXPECT_FALSE(parts.cutShort);
+    }
+    {   // A sound file well inside the budgets is built whole.
+        const Fixture f = parsed("refs.gdtf");
+        EXPECT_FALSE(GdtfImporter::buildGeometryParts(doc.get(), f, &store, nullptr, nullptr, -1).cutShort);
     }
 }
 

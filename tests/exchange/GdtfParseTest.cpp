@@ -2,6 +2,7 @@
 
 #include "exchange/gdtf/GdtfArchive.h"
 #include "exchange/gdtf/GdtfImporter.h"
+#include "exchange/gdtf/GdtfInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,10 @@ TEST(GdtfParseTest, DamagedAndHostileInput)
     QByteArray many;
     for (int i = 0; i < 20001; ++i)
         many += "<Geometry Name=\"g\"/>";
+    QByteArray wide = "<Model Name=\"m\"";
+    for (int i = 0; i < 200000; ++i)
+        wide += " a" + QByteArray::number(i) + "=\"\"";
+    wide += "/>";
     struct Case
     {
         const char *what;
@@ -191,6 +196,7 @@ TEST(GdtfParseTest, DamagedAndHostileInput)
          parseError},
         {"geometry nesting", wrapDescription(minimalDescription("<Geometries>" + deep + "</Geometries>")), parseError},
         {"geometry count", wrapDescription(minimalDescription("<Geometries>" + many + "</Geometries>")), parseError},
+        {"200 000 attributes", wrapDescription(minimalDescription("<Models>" + wide + "</Models>")), parseError},
         {"no FixtureType", wrapDescription("<?xml version=\"1.0\"?><GDTF/>"), noName},
         {"no names", wrapDescription(minimalDescription("", "Manufacturer=\"M\"")), noName},
     };
@@ -206,6 +212,36 @@ TEST(GdtfParseTest, DamagedAndHostileInput)
         EXPECT_FALSE(f.name.contains(QLatin1String("BOOM"))) << c.what;
         EXPECT_TRUE(f.thumbnailSvg.isEmpty() && f.primaryGlb.isEmpty()) << c.what;
     }
+}
+
+// The attribute count is taken from the bytes before the XML reader sees
+// them, so what is no start tag must not count.
+TEST(GdtfParseTest, AttributeScanCountsStartTagsOnly)
+{
+    QByteArray wide = "<a";
+    for (int i = 0; i < 2000; ++i)
+        wide += " b" + QByteArray::number(i) + "='1'";
+    wide += ">";
+    const struct
+    {
+        const char *what;
+        QByteArray xml;
+        int most;
+    } cases[] = {
+        {"empty", "", 0},
+        {"a lone bracket", "<", 0},
+        {"two attributes", "<a x='1' y=\"2\"/><b z='3'/>", 2},
+        {"quoted = and >", "<a x='1>=2' y=\"a=b\"/>", 2},
+        {"text between tags", "<a>x=1 y=2</a>", 0},
+        {"comment", "<!-- <a x='1' y='2'> --><b/>", 0},
+        {"unclosed comment", "<!-- <a x='1'", 0},
+        {"CDATA", "<a><![CDATA[<b x='1' y='2'>]]></a>", 0},
+        {"declaration and instruction", "<?xml version=\"1.0\"?><!DOCTYPE a><a/>", 0},
+        {"unterminated value", "<a x='1 y=2 z=3", 1},
+        {"stops above the limit", wide, 1001},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VRO::gdtf_detail::mostAttributesInOneTag(c.xml, 1000), c.most) << c.what;
 }
 
 TEST(GdtfParseTest, DescriptionDetails)

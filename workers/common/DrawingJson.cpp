@@ -6,10 +6,23 @@
 
 namespace VRO::worker {
 
+namespace {
+// Each worker writes one document on one thread.
+thread_local uint64_t nonFiniteWritten = 0;
+} // namespace
+
+uint64_t nonFiniteNumbersWritten()
+{
+    return nonFiniteWritten;
+}
+
 void appendNumber(std::string &out, double value)
 {
+    // JSON has no NaN or infinity; null keeps the value from reading as a
+    // real 0, and the count lets the document say values were missing.
     if (!(std::fabs(value) <= std::numeric_limits<double>::max())) {
-        out.push_back('0');
+        out += "null";
+        ++nonFiniteWritten;
         return;
     }
     // to_chars with precision is printf's %g, without the process locale.

@@ -10,9 +10,11 @@
 
 namespace VRO::worker {
 
-// "%.10g" in the classic locale; NaN and infinities give "0".
+// "%.10g" in the classic locale; NaN and infinities give "null".
 std::string formatNumber(double value);
 void appendNumber(std::string &out, double value);
+// How many NaNs and infinities this thread has written as null.
+uint64_t nonFiniteNumbersWritten();
 
 // ,"key":number, the form of every key after a record's first.
 void appendNumberKey(std::string &out, const char *key, double value);

@@ -334,6 +334,7 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     const long long prepassMs = millisSince(start);
     progressLine(progress, "[DWG worker] Pre-pass done in %lld ms\n", prepassMs);
 
+    const uint64_t nonFiniteBefore = nonFiniteNumbersWritten();
     DocumentWriter writer(dwg, tables, wideText, settings.verbose, warnings, skipped);
     std::string &out = document;
     out.clear();
@@ -375,6 +376,9 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     for (const auto &[name, count] : kinds)
         warnings.push_back("Skipped " + std::to_string(count) + " " + narrowToUtf8(name.c_str()) +
                            (count == 1 ? " entity" : " entities") + " (not yet supported)");
+    if (const uint64_t missing = nonFiniteNumbersWritten() - nonFiniteBefore)
+        warnings.push_back(std::to_string(missing) + (missing == 1 ? " value was" : " values were") +
+                           " not a finite number (a size, an angle or an extent) and left unset");
     out += ",\"warnings\":[";
     bool first = true;
     for (const std::string &w : foldWarnings(warnings)) {

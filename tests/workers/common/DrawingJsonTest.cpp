@@ -14,9 +14,9 @@ TEST(DrawingJson, NumbersFollowTenSignificantDigitsAndNeverLeaveJson)
         double value;
         const char *text;
     } cases[] = {
-        {std::numeric_limits<double>::quiet_NaN(), "0"},
-        {std::numeric_limits<double>::infinity(), "0"},
-        {-std::numeric_limits<double>::infinity(), "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
         {-0.0, "-0"},
         {0.1, "0.1"},
         {1e21, "1e+21"},
@@ -37,8 +37,13 @@ TEST(DrawingJson, NumbersFollowTenSignificantDigitsAndNeverLeaveJson)
         {0.00001, "1e-05"},
     };
     for (const auto &c : cases) {
+        const uint64_t nullsBefore = nonFiniteNumbersWritten();
         const std::string text = formatNumber(c.value);
         EXPECT_EQ(text, c.text) << c.value;
+        // Every null is counted, so the document can say values are missing.
+        EXPECT_EQ(nonFiniteNumbersWritten() - nullsBefore, std::isfinite(c.value) ? 0u : 1u) << c.value;
+        if (!std::isfinite(c.value))
+            continue;
         double back = 0;
         const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
         EXPECT_TRUE(ec == std::errc() && std::isfinite(back)) << text;

@@ -69,6 +69,11 @@ TEST(HostileDrawing, ErrorDocumentOrValidDocument)
          "\"entities\":[{\"type\":\"LINE\",\"layer\":\"0\",\"startX\":1e+308,\"startY\":0,"},
         {"NaN is reported", drawing(section("ENTITIES", {{0, "LINE"}, {10, "nan"}, {0, "LINE"}, {11, "-1e999"}})), 0,
          "\"warnings\":[\"Skipped 2 entities with a coordinate that is not a finite number\"]"},
+        // A size, an angle or an extent that is no number is no 0 either: it is left unset and said to be.
+        {"NaN angle", drawing(section("ENTITIES", {{0, "TEXT"}, {1, "A"}, {40, "2"}, {50, "nan"}})), 0,
+         "1 value was not a finite number (a size, an angle or an extent) and left unset"},
+        {"NaN angles", drawing(section("ENTITIES", {{0, "TEXT"}, {1, "A"}, {50, "nan"}, {0, "ARC"}, {40, "1"}, {50, "inf"}})), 0,
+         "2 values were not a finite number (a size, an angle or an extent) and left unset"},
         {"control bytes in names", drawing(section("TABLES", {{0, "LAYER"}, {2, "a\x01\x1f\x7f\"\\b"}})), 0, "a\\u0001\\u001f\x7f\\\"\\\\b"},
         {"invalid UTF-8 in a release 2018 file", drawing(header18 + section("TABLES", {{0, "LAYER"}, {2, "x\xC0\xAF\xED\xA0\x80y"}})), 0, "x\xEF\xBF\xBD"},
         {"bytes in a release 12 file", drawing(header12 + section("TABLES", {{0, "LAYER"}, {2, "\x80\x81\xFF"}})), 0, "\xE2\x82\xAC\xC2\x81\xC3\xBF"},

@@ -200,7 +200,7 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
     EXPECT_EQ(front["scaleDen"].toDouble(), 50);
     EXPECT_EQ(front["limMinY"].toDouble(), -2);
     EXPECT_EQ(front["extMinX"].toDouble(), 1e308);
-    EXPECT_EQ(front["extMinY"].toDouble(), 0) << "not-a-number is written as 0";
+    EXPECT_TRUE(front["extMinY"].isNull()) << "not-a-number is left unset, not written as 0";
     const QJsonArray frontEntities = front["entities"].toArray();
     ASSERT_EQ(frontEntities.size(), 1) << "the viewport's clip boundary is not listed";
     EXPECT_EQ(frontEntities[0]["type"].toString(), "CIRCLE");
@@ -210,7 +210,8 @@ TEST(ImportDocument, AssetsModelSpaceAndLayouts)
 
     EXPECT_EQ(strings(doc["warnings"].toArray()),
               QStringList({"Skipped 1 3DFACE entity (not yet supported)",
-                           "Skipped 1 myThing entity (not yet supported)"}));
+                           "Skipped 1 myThing entity (not yet supported)",
+                           "1 value was not a finite number (a size, an angle or an extent) and left unset"}));
 }
 
 TEST(ImportDocument, ReadResults)
