@@ -34,6 +34,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <functional>
+
 namespace VRO {
 
 namespace {
@@ -43,6 +45,37 @@ bool isResizeCursor(Qt::CursorShape shape)
     return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
         || shape == Qt::SplitHCursor;
 }
+
+// Frames a canvas once it is on screen. Framing a canvas that is not shown yet
+// (a file opened on start-up before the window appears) fits its placeholder
+// size, and the real view then shows far more than the drawing.
+class FrameOnFirstShow : public QObject
+{
+public:
+    FrameOnFirstShow(QWidget *watched, std::function<void()> frame)
+        : QObject(watched), frame(std::move(frame))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !armed) {
+            armed = true;
+            // After the layout has given the canvas its size.
+            QTimer::singleShot(0, this, [this] {
+                frame();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> frame;
+    bool armed = false;
+};
 
 } // namespace
 
@@ -288,13 +321,19 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
         QPointer<Viewport3D> view3D = frame->viewport3D();
         const quint64 binding = documentBindings;
-        QTimer::singleShot(0, this, [this, panel, view3D, binding] {
+        auto frameNow = [this, panel, view3D, binding] {
             if (binding != documentBindings)
                 return;
             if (panel)
                 panel->frameContent();
             if (view3D)
                 view3D->frameSceneNow();
+        };
+        QTimer::singleShot(0, this, [panel, frameNow] {
+            if (panel && !panel->isVisible())
+                new FrameOnFirstShow(panel, frameNow);
+            else
+                frameNow();
         });
     }
 }

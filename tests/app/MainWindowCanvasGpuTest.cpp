@@ -11,6 +11,7 @@
 #include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,41 @@ TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
         EXPECT_GE(building[i], building[i - 1]);
     EXPECT_GT(building.last(), building.first());
     EXPECT_LE(building.last(), drawing);
+}
+
+TEST(MainWindowCanvas, ADocumentWithoutAStoredViewOpensFramed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unframed.VRO"));
+    // A 12 m x 8 m outline far from the origin, written with no view of its own.
+    const QRectF outline(400000.0, -300000.0, 120000.0, 80000.0);
+    {
+        Document doc;
+        VRO::Ops::drawLine(&doc, outline.topLeft(), outline.topRight());
+        VRO::Ops::drawLine(&doc, outline.topRight(), outline.bottomRight());
+        VRO::Ops::drawLine(&doc, outline.bottomRight(), outline.bottomLeft());
+        VRO::Ops::drawLine(&doc, outline.bottomLeft(), outline.topLeft());
+        doc.clearUndos();
+        ASSERT_FALSE(doc.frameView(0).valid);
+        VRO::DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    // On the first start the file is opened before the window is on screen.
+    MainWindow window;
+    ASSERT_TRUE(window.openFile(path, false));
+    // The splash screen runs the event loop between the open and the show.
+    QApplication::processEvents();
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Canvas2DView *design = window.designCanvasView();
+    ASSERT_NE(design, nullptr);
+    auto framed = [&] {
+        const QRectF shown = design->camera.visibleWorldRect();
+        return shown.contains(outline) && shown.width() < outline.width() * 3.0
+               && shown.height() < outline.height() * 4.0;
+    };
+    EXPECT_TRUE(VRO::test::waitUntil(framed, 5000)) << "shown " << design->camera.visibleWorldRect().width() << " x "
+                                               << design->camera.visibleWorldRect().height();
 }
