@@ -45,7 +45,8 @@ TEST(GeometryRecords, BasicKinds)
     const char *expected[] = {
         "{\"type\":\"LINE\",\"layer\":\"Walls\",\"startX\":0,\"startY\":0,\"endX\":10,\"endY\":5}",
         "{\"type\":\"LINE\",\"layer\":\"Walls\",\"startX\":1,\"startY\":2,\"endX\":1,\"endY\":2}",
-        "{\"type\":\"POINT\",\"layer\":\"0\",\"x\":0,\"y\":1e+21}",
+        // A NaN read from a DWG is left unset (and counted for the warning), not made 0.
+        "{\"type\":\"POINT\",\"layer\":\"0\",\"x\":null,\"y\":1e+21}",
         "{\"type\":\"RAY\",\"layer\":\"0\",\"x\":1,\"y\":2,\"dx\":3,\"dy\":4}",
         "{\"type\":\"XLINE\",\"layer\":\"0\",\"x\":0,\"y\":0,\"dx\":0,\"dy\":0}",
         "{\"type\":\"CIRCLE\",\"layer\":\"0\",\"cx\":-1.5,\"cy\":2.25,\"radius\":0}",
@@ -81,7 +82,7 @@ TEST(GeometryRecords, SolidCornersInOutlineOrder)
         {{0, 3}, {4, 3}, "[[0,0],[4,0],[4,3],[0,3]]"},
         {{0, 3}, {0, 3 + 1e-11}, "[[0,0],[4,0],[0,3]]"},
         {{0, 0}, {1e-10, 0}, "[[0,0],[4,0],[1e-10,0],[0,0]]"},
-        {{0, nan}, {0, 3}, "[[0,0],[4,0],[0,3],[0,0]]"},
+        {{0, nan}, {0, 3}, "[[0,0],[4,0],[0,3],[0,null]]"},
     };
     for (const auto &c : cases) {
         FakeDrawing d;
