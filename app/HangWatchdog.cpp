@@ -147,6 +147,7 @@ struct Watchdog::Impl
     std::atomic<bool> walkBusy{false};
     std::atomic<bool> suspended{false};
     std::atomic<int> suspendCount{0};
+    std::atomic<uint64_t> turns{0};
 
     void stamp() { heartbeat.store(monotonicMs(), std::memory_order_relaxed); }
     void monitorLoop();
@@ -228,6 +229,7 @@ void Watchdog::Impl::monitorLoop()
             if (stopEvent.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stopRequested; }))
                 return;
         }
+        turns.fetch_add(1);
         if (suspended.load() || debuggerAttached()) {
             stamp();
             inHang = false;
@@ -301,6 +303,11 @@ Watchdog::~Watchdog()
     // A sample requested but never taken must not fire later.
     g_job.requested.store(false);
     delete d;
+}
+
+uint64_t Watchdog::monitorTurns() const
+{
+    return d->turns.load();
 }
 
 void Watchdog::suspend()

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 // Notices when the GUI thread stops answering and reports it with a sampled
 // stack of that thread. The GUI thread stamps a heartbeat every 250 ms; a
 // monitor thread compares it with the monotonic clock once a second.
+
 namespace VRO::hang {
 
 class Watchdog
@@ -19,6 +22,10 @@ public:
     // Calls nest; time spent suspended never counts as a stall.
     void suspend();
     void resume();
+
+    // Turns the monitor has begun; one that begins after a moment and ends
+    // has judged the GUI thread as it was then (0 when not armed).
+    uint64_t monitorTurns() const;
 
     struct Impl;
 

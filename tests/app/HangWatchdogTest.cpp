@@ -65,11 +65,18 @@ protected:
     // order, so once a later stall has been reported and recovered from,
     // a report of this one would stand before `marker` in the log.
     static void stallUnreported(int stallMs = 2500) { stallGuiThread(stallMs); }
-    static void reportedAfter(const LogCapture &log, const QString &marker)
+    // Runs the event loop until a monitor turn that began after this call has
+    // ended, so the monitor has judged whatever came before.
+    static void monitorTurnPasses(const Watchdog &watchdog)
     {
-        // One monitor turn with the GUI thread answering, so a wrong report
-        // of what came before is made before the marker.
-        QTest::qWait(1100);
+        const uint64_t begun = watchdog.monitorTurns();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return watchdog.monitorTurns() >= begun + 2; }, 15000));
+    }
+    static void reportedAfter(const Watchdog &watchdog, const LogCapture &log, const QString &marker)
+    {
+        // A turn with the GUI thread answering, so a wrong report of what
+        // came before is made before the marker.
+        monitorTurnPasses(watchdog);
         qWarning("%s", qPrintable(marker));
         stallAndRecover(log);
         const QStringList lines = log.lines();
@@ -168,12 +175,12 @@ TEST_F(HangWatchdogTest, SuspendNestsAndResumeRestartsTheClock)
     watchdog.suspend();
     watchdog.resume();
     stallUnreported(); // still suspended once
-    QTest::qWait(300);
+    monitorTurnPasses(watchdog);
 
     // A stall inside the suspension, right up to resume(), does not count.
     stallUnreported();
     watchdog.resume();
-    reportedAfter(log, QStringLiteral("[test] the first stall outside a suspension"));
+    reportedAfter(watchdog, log, QStringLiteral("[test] the first stall outside a suspension"));
 }
 
 TEST_F(HangWatchdogTest, DisabledWatchdogNeverReports)
