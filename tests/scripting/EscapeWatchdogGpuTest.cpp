@@ -30,7 +30,7 @@ namespace {
 // From the key-pressing thread, which has no event loop of its own.
 bool waitForFile(const QString &path, std::chrono::seconds bound)
 {
-    return test::waitUntilOffThread([&] { return QFileInfo::exists(path); }, int(bound.count() * 1000));
+    return test::waitUntil([&] { return QFileInfo::exists(path); }, int(bound.count() * 1000));
 }
 
 
@@ -46,7 +46,7 @@ void releaseEscape(Display *display, const std::atomic<bool> &runEnded)
 {
     const std::uint64_t before = detail::RunWatcher::releasedPolls();
     setEscape(display, false);
-    test::waitUntilOffThread([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
+    test::waitUntil([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
 }
 
 bool focusWindow(Display *display, Window window)
@@ -115,7 +115,7 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
                 setEscape(own, true);
                 keysSent = true;
                 QFile(pressed).open(QIODevice::WriteOnly);
-                test::waitUntilOffThread([&] { return runEnded.load(); }, 30000);
+                test::waitUntil([&] { return runEnded.load(); }, 30000);
             }
             setEscape(own, false);
             XCloseDisplay(own);
@@ -188,7 +188,7 @@ TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
                 break;
             setEscape(own, true);
             ++presses;
-            test::waitUntilOffThread(
+            test::waitUntil(
                 [&] { return runEnded || QFileInfo::exists(waiting + QString::number(press + 1)); }, 30000);
             releaseEscape(own, runEnded);
             if (runEnded)

@@ -5,15 +5,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace VRO::test {
 
 // Runs the event loop until `condition` holds or `ms` have passed; the
-// condition's last answer. Qt's own QTRY_ macros report to QtTest, which a
-// GoogleTest run never reads, so a failure there would pass unseen.
+// condition's last answer. On a thread without an event loop (one that
+// drives input beside the GUI thread) it only waits between the checks.
+// Qt's own QTRY_ macros report to QtTest, which a GoogleTest run never
+// reads, so a failure there would pass unseen.
 inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
 {
     QElapsedTimer clock;
@@ -34,18 +34,6 @@ inline bool waitPast(int ms, int bound = 10000)
     bool fired = false;
     QTimer::singleShot(ms + 1, Qt::PreciseTimer, &context, [&fired] { fired = true; });
     return waitUntil([&fired] { return fired; }, bound);
-}
-
-// The same for a thread with no event loop of its own (one that drives
-// input beside the GUI thread): polls `condition` until it holds or `ms`
-// have passed.
-inline bool waitUntilOffThread(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
 }
 
 } // namespace VRO::test
