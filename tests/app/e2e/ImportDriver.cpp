@@ -5,6 +5,7 @@
 // made and what the design view shows of it. The plugin's spec names the
 // script (a JSON file): {"steps": [{"menu": ["File", "Import", "SVG…"],
 // "file": "…"}…], "report": "…"}.
+#include "DriverSupport.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
@@ -41,16 +42,10 @@ namespace {
 
 using namespace VRO;
 
-constexpr int kTickMs = 50;
-constexpr qint64 kRunLimitMs = 240000;
-// A frame counts as settled when this many grabs in a row are identical.
-constexpr int kSettledGrabs = 3;
+using e2e::kRunLimitMs;
+using e2e::kTickMs;
+using e2e::plain;
 constexpr int kSettleLimitTicks = 200;
-
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
 
 QJsonObject rectJson(const QRectF &r)
 {
@@ -318,9 +313,7 @@ private:
     // row (tiles bake over a few frames); gives up after a bound.
     bool settled()
     {
-        const QImage grab = window->designCanvasView()->grabFramebuffer();
-        sameGrabs = (!grab.isNull() && grab == lastGrab) ? sameGrabs + 1 : 0;
-        lastGrab = grab;
+        const bool same = e2e::grabSettled(window->designCanvasView()->grabFramebuffer(), lastGrab, sameGrabs);
         // For a report of a run that did not finish: how far settling got.
         current.insert("settleGrabs", ++grabCount);
         current.insert("settleMs", stepClock.elapsed());
@@ -328,7 +321,7 @@ private:
             current.insert("unsettled", true);
             return true;
         }
-        return sameGrabs >= kSettledGrabs;
+        return same;
     }
 
     static int changedPixels(const QImage &a, const QImage &b)
@@ -368,11 +361,7 @@ private:
         phase = Phase::Finished;
         timer.stop();
         report.insert("dialogs", dialogs);
-        QFile file(reportPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QJsonDocument(report).toJson());
-        file.close();
-        QCoreApplication::exit(report.value("ok").toBool() ? 0 : 3);
+        e2e::writeReportAndExit(reportPath, report);
     }
 
     static inline ImportDriver *s_driver = nullptr;

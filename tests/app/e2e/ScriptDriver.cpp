@@ -4,6 +4,7 @@
 // the document's undo state was when the window wrote the file. The plugin's
 // spec names the script (a JSON file): {"runs": ["add_plot", ...], "watch":
 // ["…/plot.VRO", ...], "report": "…"}.
+#include "DriverSupport.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
@@ -35,14 +36,9 @@ namespace {
 
 using namespace VRO;
 
-constexpr int kTickMs = 50;
-constexpr qint64 kRunLimitMs = 240000;
-constexpr int kSettledGrabs = 3;
-
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
+using e2e::kRunLimitMs;
+using e2e::kTickMs;
+using e2e::plain;
 
 QJsonArray sheetsOf(Document *document)
 {
@@ -198,9 +194,7 @@ private:
     bool settled()
     {
         const QImage grab = window->paperCanvasView()->grabFramebuffer();
-        sameGrabs = (!grab.isNull() && grab == lastGrab) ? sameGrabs + 1 : 0;
-        lastGrab = grab;
-        return sameGrabs >= kSettledGrabs;
+        return e2e::grabSettled(grab, lastGrab, sameGrabs);
     }
 
     static int inkPixels(const QImage &image)
@@ -250,11 +244,7 @@ private:
         phase = Phase::Finished;
         timer.stop();
         report.insert("dialogs", dialogs);
-        QFile file(reportPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QJsonDocument(report).toJson());
-        file.close();
-        QCoreApplication::exit(report.value("ok").toBool() ? 0 : 3);
+        e2e::writeReportAndExit(reportPath, report);
     }
 
     QJsonArray runs;

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the window-driving plug-ins share: menu texts, their pace and bounds,
+// the settling test of a canvas and the report that ends the program.
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+namespace VRO::e2e {
+
+inline constexpr int kTickMs = 50;
+inline constexpr qint64 kRunLimitMs = 240000;
+// A frame counts as settled when this many grabs in a row are identical.
+inline constexpr int kSettledGrabs = 3;
+
+// A menu entry's text without its mnemonic marks.
+inline QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Counts a grab equal to the last one; true once enough came in a row.
+inline bool grabSettled(const QImage &grab, QImage &lastGrab, int &sameGrabs)
+{
+    sameGrabs = (!grab.isNull() && grab == lastGrab) ? sameGrabs + 1 : 0;
+    lastGrab = grab;
+    return sameGrabs >= kSettledGrabs;
+}
+
+// Writes the report and ends the program: 0 when it says "ok", else 3.
+inline void writeReportAndExit(const QString &path, const QJsonObject &report)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(report).toJson());
+    file.close();
+    QCoreApplication::exit(report.value("ok").toBool() ? 0 : 3);
+}
+
+} // namespace VRO::e2e
