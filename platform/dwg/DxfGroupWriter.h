@@ -28,10 +28,10 @@ public:
         out.push_back('\n');
     }
     void integer(int code, long long v) { group(code, std::to_string(v)); }
+    // A value that is not finite is written as such, never as 0: the reader
+    // leaves out what holds it and says so.
     void real(int code, double v)
     {
-        if (!std::isfinite(v))
-            v = 0;
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.17g", v);
         group(code, buf);
@@ -98,12 +98,17 @@ public:
         }
         group(code, t);
     }
+    // One coordinate of a point; null is the helper's form of a NaN.
+    void coordinate(int code, const Value &p, std::string_view axis)
+    {
+        real(code, p.holdsNull(axis) ? std::nan("") : p[axis].number());
+    }
     void point(int code, const Value &p, bool withZ = true)
     {
-        real(code, p["x"].number());
-        real(code + 10, p["y"].number());
+        coordinate(code, p, "x");
+        coordinate(code + 10, p, "y");
         if (withZ)
-            real(code + 20, p["z"].number());
+            coordinate(code + 20, p, "z");
     }
     void extrusion(const Value &p)
     {

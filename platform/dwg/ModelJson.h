@@ -35,6 +35,15 @@ public:
     // Strings as stored; numbers as their text would be lost, so only strings.
     const std::string &string() const { return text_; }
     bool present() const { return kind_ != Kind::Null; }
+    // True for an object member written as null, which the helper writes
+    // for a number that is not finite; false for a member left out.
+    bool holdsNull(std::string_view key) const
+    {
+        for (const auto &[k, v] : members_)
+            if (k == key)
+                return v.kind_ == Kind::Null;
+        return false;
+    }
 
 private:
     friend class Parser;

@@ -366,8 +366,8 @@ private:
             w_.real(38, e["elevation"].number());
             w_.real(39, e["thickness"].number());
             for (const Value &v : vertices) {
-                w_.real(10, v["x"].number());
-                w_.real(20, v["y"].number());
+                w_.coordinate(10, v, "x");
+                w_.coordinate(20, v, "y");
                 if (v["startWidth"].number() != 0 || v["endWidth"].number() != 0) {
                     w_.real(40, v["startWidth"].number());
                     w_.real(41, v["endWidth"].number());

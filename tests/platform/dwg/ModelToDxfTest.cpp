@@ -413,6 +413,40 @@ TEST(ModelToDxf, DamagedAndHostileModelsGiveWhatTheyHoldAndNothingMore)
     EXPECT_EQ(m.ctx.num_leaders, 1u);
 }
 
+// The helper writes a coordinate that is not a finite number as null; it is
+// no 0, so the entity holding it is left out and counted, as a DXF's is.
+TEST(ModelToDxf, CoordinatesThatAreNoNumberLeaveTheirEntityOut)
+{
+    const struct {
+        const char *name;
+        std::string entities;
+        size_t kept;
+        uint32_t skipped;
+    } cases[] = {
+        {"line start", R"({"type":"LINE","handle":"70","layer":"0","startPoint":{"x":null,"y":0,"z":0},
+            "endPoint":{"x":1,"y":1,"z":0}})", 0, 1},
+        {"circle centre", R"({"type":"CIRCLE","handle":"71","layer":"0","center":{"x":1,"y":null,"z":0},"radius":2})",
+         0, 1},
+        {"polyline vertex", R"({"type":"LWPOLYLINE","handle":"72","layer":"0","vertices":[{"x":0,"y":0},
+            {"x":null,"y":5}]})", 0, 1},
+        {"height", R"({"type":"LINE","handle":"73","layer":"0","startPoint":{"x":0,"y":0,"z":null},
+            "endPoint":{"x":1,"y":1,"z":0}})", 0, 1},
+        {"one bad among good", R"({"type":"LINE","handle":"74","layer":"0","startPoint":{"x":0,"y":0,"z":0},
+            "endPoint":{"x":1,"y":1,"z":0}},{"type":"POINT","handle":"75","layer":"0","position":{"x":null,"y":0}})",
+         1, 1},
+        // A point the model leaves out altogether is read as the origin, as before.
+        {"point left out", R"({"type":"LINE","handle":"76","layer":"0","endPoint":{"x":1,"y":1,"z":0}})", 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Translated t(model(c.entities));
+        EXPECT_EQ(t.drawing->code & DWG_ERR_CRITICAL, 0);
+        EXPECT_EQ(t.entities().size(), c.kept);
+        EXPECT_EQ(t.drawing->dwg.num_nonfinite_skipped, c.skipped);
+        VRO::test::expectConsistentModel(t.drawing->dwg);
+    }
+}
+
 TEST(ModelToDxf, FuzzCorpusReplays)
 {
     const QDir dir(QStringLiteral(VRO_TEST_DATA_DIR "/dwg/model_corpus"));
