@@ -206,12 +206,16 @@ void Canvas2DView::dropEvent(QDropEvent *event)
                     return;
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 document->openTransaction(tr("Place Fixture"));
+                bool cutShort = false;
                 DocumentObject *fixture = GdtfLibraryImporter::placeFixtureFromResource(
-                    document, guardedAsset, glm::dvec3(world.x(), world.y(), 0.0), assetStore, nullptr, nullptr, -1);
+                    document, guardedAsset, glm::dvec3(world.x(), world.y(), 0.0), assetStore, nullptr, nullptr, -1,
+                    &cutShort);
                 document->commitTransaction();
                 QApplication::restoreOverrideCursor();
                 if (fixture) {
                     DragDropLog::placement(kSurface, QStringLiteral("gdtf-fixture"), QStringLiteral("resource ") + id);
+                    if (cutShort)
+                        Q_EMIT dropFailed(GdtfLibraryImporter::cutShortNote(guardedAsset->name()));
                 } else {
                     DragDropLog::dropReject(
                         kSurface, QStringLiteral("gdtf-fixture"),

@@ -208,7 +208,7 @@ void appendRecord(const Renderable2D &r, float depth, std::vector<float> &vertic
     else
         writeFillVertices(r, depth, dst);
     const QList<quint32> &src = stroke ? r.strokeIndices : r.solidFill.indices;
-    indices.reserve(indices.size() + size_t(src.size()));
+    // Called per record: no exact reserve, which copies the list each time.
     for (quint32 i : src)
         indices.push_back(i + first);
 }

@@ -163,6 +163,13 @@ QSet<QString> deletedMeshesFromJson(const QString &text)
 
 using namespace gdtf_detail;
 
+QString GdtfLibraryImporter::cutShortNote(const QString &fixtureName)
+{
+    return QStringLiteral("Fixture type \"%1\" repeats more geometry than VRO Quillet builds for one fixture; "
+                          "the rest of its parts were left out.")
+        .arg(fixtureName);
+}
+
 GdtfLibraryImporter::BuildResult GdtfLibraryImporter::buildFixtureInDocument(
     Document *document, const GdtfImporter::GdtfFixture &fixture, const QPointF &point, DocumentAssetStore *store,
     bool buildParts, Asset *symbolAsset, const PreconvertedMeshes *preconverted, int modeIndex)
@@ -249,6 +256,7 @@ GdtfLibraryImporter::BuildResult GdtfLibraryImporter::buildFixtureInDocument(
     result.device = device;
     result.symbolAsset = symbol;
     result.hasParts = !parts.roots.isEmpty();
+    result.cutShort = parts.cutShort;
     return result;
 }
 

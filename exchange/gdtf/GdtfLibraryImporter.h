@@ -51,11 +51,17 @@ public:
         LightingDevice *device = nullptr;
         Asset *symbolAsset = nullptr;
         bool hasParts = false;
+        // The fixture repeats more geometry than one build makes; the rest
+        // was left out.
+        bool cutShort = false;
     };
     static BuildResult buildFixtureInDocument(Document *document, const GdtfImporter::GdtfFixture &fixture,
                                               const QPointF &point, DocumentAssetStore *store, bool buildParts,
                                               Asset *symbolAsset, const PreconvertedMeshes *preconverted,
                                               int modeIndex);
+
+    // The import message for a build that was cut short.
+    static QString cutShortNote(const QString &fixtureName);
 
     // --- GDTF resources of a document
     static Asset *findDocumentResource(Document *document, const QString &key);
@@ -65,7 +71,8 @@ public:
     static LightingDevice *placeFixtureFromResource(Document *document, Asset *resourceAsset,
                                                     const glm::dvec3 &position, DocumentAssetStore *store,
                                                     const PreconvertedMeshes *preconverted,
-                                                    const GdtfImporter::GdtfFixture *fixture, int modeIndex);
+                                                    const GdtfImporter::GdtfFixture *fixture, int modeIndex,
+                                                    bool *cutShort = nullptr);
 
     // --- the user library
     struct Result

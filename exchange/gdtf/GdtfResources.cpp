@@ -241,7 +241,8 @@ GdtfLibraryImporter::FixturePtr GdtfLibraryImporter::resourceFixture(Asset *reso
 LightingDevice *GdtfLibraryImporter::placeFixtureFromResource(Document *document, Asset *resourceAsset,
                                                               const glm::dvec3 &position, DocumentAssetStore *store,
                                                               const PreconvertedMeshes *preconverted,
-                                                              const GdtfImporter::GdtfFixture *fixture, int modeIndex)
+                                                              const GdtfImporter::GdtfFixture *fixture, int modeIndex,
+                                                              bool *cutShort)
 {
     if (!resourceAsset || !store || !document || textOf(resourceAsset, "GdtfArchiveId").isEmpty())
         return nullptr;
@@ -259,6 +260,8 @@ LightingDevice *GdtfLibraryImporter::placeFixtureFromResource(Document *document
                                                      resourceAsset, preconverted, modeIndex);
     if (built.device)
         built.device->setLocation(position);
+    if (cutShort)
+        *cutShort = built.cutShort;
     return built.device;
 }
 

@@ -295,7 +295,7 @@ void countInto(MvrExportCounts &c, int source, MvrObject::Kind kind)
 void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dvec3> &points, const glm::dmat4 &m)
 {
     const size_t n = points.size() - points.size() % 3;
-    soup.reserve(soup.size() + n);
+    // Called per part into one soup: no exact reserve, which copies it each time.
     for (size_t i = 0; i < n; ++i)
         soup.push_back(glm::dvec3(m * glm::dvec4(points[i], 1.0)));
 }

@@ -357,6 +357,7 @@ public:
     std::array<int, 8> added{};
     std::array<int, 8> updated{};
     QHash<QString, int> damagedTypes;
+    QSet<QString> cutShortTypes;
     QHash<QString, int> missingModes;
     QHash<QString, int> untypedFixtures;
     QHash<QString, Rebuilt> rebuilt;
@@ -1104,8 +1105,11 @@ SceneObject *Builder::buildFixture(const MvrObject &o, const MvrMatrix &world, c
     bool fromResource = false;
     if (resource && spec && spec->fixture && spec->fixture->ok) {
         const int mode = MvrGdtfResolver::resolveModeIndex(*spec->fixture, o.gdtfMode, nullptr);
+        bool cutShort = false;
         device = GdtfLibraryImporter::placeFixtureFromResource(document, resource, t.location, assetStore, nullptr,
-                                                               spec->fixture.get(), mode);
+                                                               spec->fixture.get(), mode, &cutShort);
+        if (cutShort)
+            cutShortTypes.insert(spec->fixture->longName);
         fromResource = device != nullptr;
     }
     if (!device) {
@@ -1651,6 +1655,10 @@ ImportOutcome Builder::assemble()
             outcome.notes.append(QStringLiteral("%1 without a fixture type %2 left out.")
                                      .arg(mvrCountPhrase(t, "fixture", "fixtures"), L1(t == 1 ? "was" : "were")));
     }
+    QStringList cutShortNames(cutShortTypes.begin(), cutShortTypes.end());
+    cutShortNames.sort();
+    for (const QString &name : std::as_const(cutShortNames))
+        outcome.notes.append(GdtfLibraryImporter::cutShortNote(name));
     for (const QString &mode : sortedKeys(missingModes)) {
         outcome.notes.append(QStringLiteral("%1 asked for DMX mode \"%2\", which their fixture type doesn't have. "
                                             "The first mode was used instead.")

@@ -248,8 +248,8 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         return;
     const std::vector<glm::dvec3> &faces = part.art->frontFaces;
     const std::size_t triangles = faces.size() / 3;
-    geometry.faceVertices.reserve(geometry.faceVertices.size() + qsizetype(triangles * 3));
-    geometry.faceIndices.reserve(geometry.faceIndices.size() + qsizetype(triangles * 3));
+    // No exact reserve per part: a fixture of many parts would copy the lists
+    // once for every part; appending grows them geometrically.
     for (std::size_t t = 0; t < triangles; ++t) {
         const quint32 base = quint32(geometry.faceVertices.size());
         const glm::dvec3 a = part.place(faces[t * 3]);
@@ -268,7 +268,6 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
     }
     geometry.fillColor = appearance.fillColor;
     geometry.fillOpacity = appearance.fillOpacity;
-    geometry.segments.reserve(geometry.segments.size() + part.art->segments.size());
     for (const MeshLineArt::Segment &s : part.art->segments) {
         const glm::dvec3 a = part.place(s.a);
         const glm::dvec3 b = part.place(s.b);

@@ -1,6 +1,10 @@
 #include "CanvasTestSupport.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "exchange/zip/Crc32.h"
+#include "exchange/zip/ZipWriter.h"
 #include "render2d/previews/AssetPreviewEntries.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
@@ -127,6 +131,29 @@ QByteArray rawPreview(const std::function<void(QDataStream &)> &write)
     out.setVersion(QDataStream::Qt_6_0);
     write(out);
     return bytes;
+}
+
+// A fixture type whose 100 references to a 600-part cell make more than one
+// build makes.
+QByteArray fanOutGdtf()
+{
+    QByteArray xml = "<GDTF DataVersion=\"1.2\"><FixtureType Name=\"Fan\" LongName=\"Fan\" Manufacturer=\"M\" "
+                     "FixtureTypeID=\"00000000-0000-0000-0000-000000000003\"><Models><Model Name=\"C\" "
+                     "Length=\"0.1\" Width=\"0.1\" Height=\"0.1\" PrimitiveType=\"Cube\"/></Models><Geometries>"
+                     "<Geometry Name=\"Frame\" Model=\"C\">";
+    for (int i = 0; i < 100; ++i)
+        xml += "<GeometryReference Name=\"R" + QByteArray::number(i) + "\" Geometry=\"Cell\"/>";
+    xml += "</Geometry><Geometry Name=\"Cell\" Model=\"C\">";
+    for (int i = 0; i < 600; ++i)
+        xml += "<Geometry Name=\"P" + QByteArray::number(i) + "\" Model=\"C\"/>";
+    xml += "</Geometry></Geometries><DMXModes><DMXMode Name=\"M\" Geometry=\"Frame\"/></DMXModes></FixtureType></GDTF>";
+    vro_zip::Writer writer;
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(xml.constData());
+    writer.add("description.xml", 0, bytes, std::uint64_t(xml.size()),
+               vro_zip::crc32(xml.constData(), std::uint64_t(xml.size())), std::uint32_t(xml.size()));
+    std::vector<std::uint8_t> out;
+    writer.finish(out);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
 }
 
 } // namespace
@@ -325,6 +352,27 @@ TEST(CanvasDrop, GdtfSymbolPlacesLaterOrFallsBackToAnActor)
     t.view.reset();
     processEvents();
     EXPECT_EQ(t.doc.objects().size(), count);
+}
+
+TEST(CanvasDrop, AFixtureWhoseBuildWasCutShortIsPlacedAndSaysWhatWasLeftOut)
+{
+    Drops t;
+    DocumentAssetStore store;
+    t.view->setAssetStore(&store);
+    Asset *fan = GdtfLibraryImporter::ensureDocumentResource(&t.doc, fanOutGdtf(), QStringLiteral("fan"), &store,
+                                                             nullptr);
+    ASSERT_NE(fan, nullptr);
+    const auto data = mime({{kSymbol, fan->id().toString().toUtf8()}});
+    ASSERT_TRUE(t.drop(*data));
+    // The placement runs deferred; its 60 000 parts must not take minutes to draw.
+    processEvents();
+    ASSERT_EQ(t.failures().size(), 1);
+    EXPECT_EQ(t.failures().first(), GdtfLibraryImporter::cutShortNote(fan->name()));
+    EXPECT_EQ(t.doc.undoStackNames().last(), QStringLiteral("Place Fixture"));
+    int devices = 0;
+    for (const auto &object : t.doc.objects())
+        devices += qobject_cast<LightingDevice *>(object.get()) ? 1 : 0;
+    EXPECT_EQ(devices, 1);
 }
 
 TEST(CanvasDrop, GhostIsBuiltOncePerKeyAndMergedByStyle)

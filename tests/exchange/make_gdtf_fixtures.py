@@ -167,6 +167,18 @@ desc_refs = description(name="Bar", long_name="Bar", models=ref_models, geometri
 put("desc_refs.xml", desc_refs.encode())
 gdtf("refs.gdtf", desc_refs, {"models/gltf/base.glb": base_glb})
 
+# Fan-out: 100 references to a cell of 600 parts make more objects than
+# one fixture build makes, so the build is cut short.
+fan_models = '<Model Name="Cell" Length="0.1" Width="0.1" Height="0.1" PrimitiveType="Cube"/>'
+fan_geo = ('<Geometry Name="Frame" Model="Cell" Position="%s">' % IDENT
+           + "".join('<GeometryReference Name="R%d" Geometry="Cell" Position="%s"/>' % (i, pos(x=i)) for i in range(100))
+           + '</Geometry><Geometry Name="Cell" Model="Cell" Position="%s">' % IDENT
+           + "".join('<Geometry Name="P%d" Model="Cell" Position="%s"/>' % (i, pos(y=i)) for i in range(600))
+           + '</Geometry>')
+desc_fan = description(name="Fan", long_name="Fan", type_id="00000000-0000-0000-0000-000000000003",
+                       models=fan_models, geometries=fan_geo, modes=mode("M", "Frame", [channel("1", "Frame")]))
+gdtf("fanout.gdtf", desc_fan, {})
+
 # Two modes with different root geometries.
 mode_models = '<Model Name="Box" Length="0.1" Width="0.1" Height="0.1" PrimitiveType="Undefined"/>'
 mode_geo = ('<Geometry Name="RootA" Model="Box" Position="%s"/><Geometry Name="RootB" Model="Box" Position="%s"/>'

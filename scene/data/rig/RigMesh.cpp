@@ -181,7 +181,8 @@ void appendTube(std::vector<glm::dvec3> &out, const glm::dvec3 &a, const glm::dv
         ringB[k] = b + offset;
     }
 
-    out.reserve(out.size() + std::size_t(segments) * (caps ? 12 : 6));
+    // Called once per tube of a truss: an exact reserve each time would copy
+    // the whole list per tube.
     for (int k = 0; k < segments; ++k) {
         const int j = (k + 1) % segments;
         out.push_back(ringA[k]);

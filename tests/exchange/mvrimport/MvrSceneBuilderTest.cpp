@@ -3,6 +3,7 @@
 
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/SceneGroup.h"
@@ -706,4 +707,33 @@ TEST(MvrSceneBuilder, SceneWidePlacementCutIsReportedOnce)
                                         "(1000000). 900 objects came in without some of their parts.");
     EXPECT_EQ(outcome.notes.count(note), 1) << outcome.notes.join('\n').toStdString();
     EXPECT_EQ(drawing.all<EquipmentObject>("EquipmentObject").size(), 1000u) << "every truss is still placed";
+}
+
+TEST(MvrSceneBuilder, AFixtureTypeWhoseBuildIsCutShortIsNamedOnce)
+{
+    // Each fixture of the type repeats more geometry than one build makes:
+    // the fixtures are placed with what was built, and the note says so once.
+    MvrScene s;
+    s.layers = {layerOf(QString(), QStringLiteral("L"),
+                        {fixture(10, QStringLiteral("A"), QStringLiteral("fanout.gdtf"), at(0, 0, 0)),
+                         fixture(11, QStringLiteral("B"), QStringLiteral("fanout.gdtf"), at(1000, 0, 0))})};
+    const ScannedMvr scanned(s, {{"fanout.gdtf", gdtfFixture("fanout.gdtf"), false}});
+    MvrDrawing drawing;
+    const ImportOutcome outcome = drawing.build(scanned.input());
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(drawing.all<LightingDevice>("LightingDevice").size(), 2u);
+    const QString note = GdtfLibraryImporter::cutShortNote(QStringLiteral("Fan"));
+    EXPECT_TRUE(note.contains(QStringLiteral("\"Fan\" repeats more geometry")));
+    EXPECT_EQ(outcome.notes.count(note), 1) << outcome.notes.join('\n').toStdString();
+
+    // A type built whole gives no such note.
+    MvrScene sound;
+    sound.layers = {layerOf(QString(), QStringLiteral("L"),
+                            {fixture(12, QStringLiteral("C"), QStringLiteral("head.gdtf"), at(0, 0, 0))})};
+    const ScannedMvr whole(sound, rigFiles());
+    MvrDrawing other;
+    const ImportOutcome fine = other.build(whole.input());
+    ASSERT_TRUE(fine.ok);
+    for (const QString &n : fine.notes)
+        EXPECT_FALSE(n.contains(QStringLiteral("repeats more geometry"))) << n.toStdString();
 }
