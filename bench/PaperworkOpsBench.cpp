@@ -1,8 +1,11 @@
+#include "BenchApplication.h"
+
 #include "ops/BooleanOps.h"
 #include "ops/DataTagOps.h"
 #include "ops/DrawingOps.h"
 #include "ops/ScheduleOps.h"
 #include "ops/SolidOps.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -290,8 +293,10 @@ BENCHMARK(BM_TagAll)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Data Tags window's button runs it.
 void BM_TagAllThroughTool(benchmark::State &state)
 {
+    ensureBenchApplication(); // tools are actions
     const int count = int(state.range(0));
     double steps = 0.0;
+    double tags = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = freshDocument();
@@ -302,16 +307,20 @@ void BM_TagAllThroughTool(benchmark::State &state)
         for (LightingDevice *fixture : addFixtures(doc.get(), count))
             selected.append(fixture);
         tool.setSelection(selected);
+        // Recorded as the user's step would be.
+        doc->setUndoSuppressed(false);
         const qsizetype before = doc->undoStackNames().size();
         state.ResumeTiming();
         tool.requestTagAll();
         state.PauseTiming();
         steps = double(doc->undoStackNames().size() - before);
+        tags = double(DataTagStyle::tagsUsing(doc.get(), qobject_cast<Asset *>(doc->objectById(DataTagsTool::activeStyle()))).size());
         DataTagsTool::setActiveStyle(UniqueId::createNull());
         doc.reset();
         state.ResumeTiming();
     }
     state.counters["undo_steps"] = steps;
+    state.counters["tags"] = tags;
 }
 BENCHMARK(BM_TagAllThroughTool)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
