@@ -178,8 +178,9 @@ TEST_F(DataTagsToolCanvasTest, OneTagPerPlacementInModelSpace)
             &tool, &Tool::objectInserted, [&](DocumentObject *object) { inserted << object->id(); });
         DataTagInstance *tag = placeByClicks(c.clicks, nullptr, c.attachLocal);
         ASSERT_NE(tag, nullptr);
-        if (!c.leader)
+        if (!c.leader) {
             EXPECT_EQ(tag->tagOffset(), style->tagDefaultOffset());
+        }
         QObject::disconnect(noting);
         EXPECT_EQ(inserted, QList<UniqueId>{tag->id()});
         EXPECT_FALSE(tool.placing);
@@ -284,8 +285,9 @@ TEST_F(DataTagsToolCanvasTest, TheHoverFollowsWhatAClickWouldTag)
         hover(*t.view, at(s.cursor));
         EXPECT_EQ(tool.hoverTarget, s.onTarget ? target->id() : UniqueId::createNull());
         EXPECT_EQ(tool.currentTarget(), tool.hoverTarget);
-        if (wasOn != s.onTarget)
+        if (wasOn != s.onTarget) {
             EXPECT_FALSE(changed.isEmpty()) << "the frame is redrawn when the target changes";
+        }
     }
     // While placing the picked target is framed, wherever the cursor goes.
     tool.awaitingViewportClick = false;
