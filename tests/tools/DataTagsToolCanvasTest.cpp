@@ -212,6 +212,12 @@ TEST_F(DataTagsToolCanvasTest, ThroughASheetViewportTheAnchorIsTheModelPointSeen
         SCOPED_TRACE(c.name);
         Viewport *viewport = showSheet(c.threeD);
         tool.setInsertionMode(c.mode);
+        // The hover frames the object through the viewport it is seen in.
+        hover(*t.view, at(c.clicks.first()));
+        Viewport *through = nullptr;
+        EXPECT_EQ(tool.currentTarget(&through), target->id());
+        EXPECT_EQ(through, viewport);
+        EXPECT_FALSE(t.view->dataTagTargetBox(target, viewport).isNull()) << "the frame drawn on the sheet";
         DataTagInstance *tag = placeByClicks(c.clicks, viewport, c.attachLocal);
         ASSERT_NE(tag, nullptr);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
