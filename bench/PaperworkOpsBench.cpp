@@ -1,8 +1,11 @@
+#include "BenchApplication.h"
+
 #include "ops/BooleanOps.h"
 #include "ops/DataTagOps.h"
 #include "ops/DrawingOps.h"
 #include "ops/ScheduleOps.h"
 #include "ops/SolidOps.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -17,6 +20,7 @@
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "tools/PaperworkTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -255,20 +259,25 @@ void BM_ScheduleTableLayout(benchmark::State &state)
 }
 BENCHMARK(BM_ScheduleTableLayout)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+Asset *addFramedStyle(Document *doc)
+{
+    auto *style = doc->addObject<Asset>();
+    style->setDataTagStyle(true);
+    style->setDataTagStyleFormat(1);
+    auto *frame = Ops::drawRectangle(doc, {-150, -60}, {150, 60});
+    frame->parentAssetLink().setLink(style);
+    style->childObjects().addLink(frame);
+    return style;
+}
+
 void BM_TagAll(benchmark::State &state)
 {
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = freshDocument();
-        auto *style = doc->addObject<Asset>();
-        style->setDataTagStyle(true);
-        style->setDataTagStyleFormat(1);
-        auto *frame = Ops::drawRectangle(doc.get(), {-150, -60}, {150, 60});
-        frame->parentAssetLink().setLink(style);
-        style->childObjects().addLink(frame);
         Ops::TagAllRequest request;
-        request.style = style;
+        request.style = addFramedStyle(doc.get());
         for (LightingDevice *fixture : addFixtures(doc.get(), count))
             request.targets.append(fixture);
         state.ResumeTiming();
@@ -279,5 +288,40 @@ void BM_TagAll(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TagAll)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same through the Data Tags tool's "Tag All" over its selection, as the
+// Data Tags window's button runs it.
+void BM_TagAllThroughTool(benchmark::State &state)
+{
+    ensureBenchApplication(); // tools are actions
+    const int count = int(state.range(0));
+    double steps = 0.0;
+    double tags = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = freshDocument();
+        DataTagsTool tool;
+        tool.document = doc.get();
+        DataTagsTool::setActiveStyle(addFramedStyle(doc.get())->id());
+        QList<DocumentObject *> selected;
+        for (LightingDevice *fixture : addFixtures(doc.get(), count))
+            selected.append(fixture);
+        tool.setSelection(selected);
+        // Recorded as the user's step would be.
+        doc->setUndoSuppressed(false);
+        const qsizetype before = doc->undoStackNames().size();
+        state.ResumeTiming();
+        tool.requestTagAll();
+        state.PauseTiming();
+        steps = double(doc->undoStackNames().size() - before);
+        tags = double(DataTagStyle::tagsUsing(doc.get(), qobject_cast<Asset *>(doc->objectById(DataTagsTool::activeStyle()))).size());
+        DataTagsTool::setActiveStyle(UniqueId::createNull());
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["undo_steps"] = steps;
+    state.counters["tags"] = tags;
+}
+BENCHMARK(BM_TagAllThroughTool)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/FieldResolver.h"
@@ -21,6 +22,22 @@ namespace VRO {
 namespace {
 
 const QLatin1String kObjectPrefix("object.");
+
+// The value as the write-back reads it back: lengths in the display unit, as
+// the tag shows them, not in stored scene units.
+QString editableText(const DocumentObject *target, const QString &attribute)
+{
+    QuantityKind kind = QuantityKind::None;
+    const QString raw = DataTagFields::rawValue(target, attribute, &kind);
+    if (kind != QuantityKind::Length)
+        return raw;
+    bool ok = false;
+    const double su = raw.toDouble(&ok);
+    if (!ok || !std::isfinite(su))
+        return raw;
+    const SceneUnits *units = SceneUnits::instance();
+    return units->format(su, SceneUnits::defaultPrecision(units->unit()));
+}
 
 } // namespace
 
@@ -46,9 +63,7 @@ void TagFieldEditPopup::buildRows()
     if (target)
         for (const DataTagFields::ObjectField &field : DataTagFields::objectFields(target))
             fields.insert(field.key, field);
-    FieldContext context;
-    context.document = document;
-    context.object = target;
+    const FieldContext context = tag ? tag->fieldContext() : FieldContext();
     int line = 0;
     for (const QString &key : std::as_const(keys)) {
         if (key.isEmpty())
@@ -60,13 +75,12 @@ void TagFieldEditPopup::buildRows()
         const auto field = fields.constFind(row.attribute);
         QString label = field != fields.cend() ? field->displayName : QString();
         if (label.isEmpty())
-            label = FieldResolver::displayNameForKey(key, document);
+            label = FieldResolver::displayNameForKey(key, context.document);
         if (label.isEmpty())
             label = row.attribute;
         if (objectKey) {
-            row.editable = !detached && target && field != fields.cend() && field->editable
-                           && DataTagFields::isEditable(target, row.attribute);
-            row.initialValue = target ? DataTagFields::rawValue(target, row.attribute) : QString();
+            row.editable = !detached && target && DataTagFields::isEditable(target, row.attribute);
+            row.initialValue = target ? editableText(target, row.attribute) : QString();
         } else {
             row.initialValue = FieldResolver::resolveToken(key, context, FieldMode::Blank);
         }

@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/Annotation.h"
 #include "scene/data/drawing/DimensionAlignedObject.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
@@ -20,6 +21,7 @@
 #include "scene/data/paperwork/ViewportTagBridge.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 
@@ -69,6 +71,33 @@ UniqueId &activeTagStyle()
     return style;
 }
 
+double &tagModelScale()
+{
+    static double scale = 50.0;
+    return scale;
+}
+
+Asset *resolvedTagStyle(Document *doc)
+{
+    auto *style = doc ? qobject_cast<Asset *>(doc->objectById(DataTagsTool::activeStyle())) : nullptr;
+    return DataTagStyle::isStyle(style) ? style : nullptr;
+}
+
+// The model point a click on the sheet stands for: the tag operation maps
+// the object point through the target's model transform, so a sheet point
+// would land the anchor far off. A 3D view has no inverse for a point, so
+// the target's own origin stands in.
+QPointF modelObjectPoint(const QPointF &point, const Viewport *viewport, const DocumentObject *target)
+{
+    if (!viewport)
+        return point;
+    if (viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0) {
+        const auto *scene = qobject_cast<const SceneObject *>(target);
+        return scene ? scene->localToWorld(QPointF(0.0, 0.0)) : point;
+    }
+    return viewport->paperToSourceWorld(point);
+}
+
 } // namespace
 
 UniqueId DataTagsTool::activeStyle()
@@ -78,18 +107,11 @@ UniqueId DataTagsTool::activeStyle()
 
 void DataTagsTool::setActiveStyle(const UniqueId &style)
 {
+    if (activeTagStyle() == style)
+        return;
     activeTagStyle() = style;
+    emit notifier()->activeStyleChanged();
 }
-
-namespace {
-
-double &tagModelScale()
-{
-    static double scale = 50.0;
-    return scale;
-}
-
-} // namespace
 
 double DataTagsTool::modelScale()
 {
@@ -104,6 +126,19 @@ void DataTagsTool::setModelScale(double scale)
     if (fuzzyEqual(scale, current))
         return;
     current = scale;
+    emit notifier()->activeStyleChanged();
+}
+
+DataTagsToolNotifier *DataTagsTool::notifier()
+{
+    static DataTagsToolNotifier instance;
+    return &instance;
+}
+
+QList<Tool::InsertionMode> DataTagsTool::insertionModes() const
+{
+    const QString icon = QStringLiteral(":/icons/tools/drawing/DataTags.svg");
+    return {{QStringLiteral("With leader"), icon}, {QStringLiteral("Offset"), icon}};
 }
 
 void DataTagsTool::setSelection(const QList<DocumentObject *> &objects)
@@ -133,8 +168,8 @@ void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objec
 {
     if (!doc)
         return;
-    auto *style = qobject_cast<Asset *>(doc->objectById(activeStyle()));
-    if (!DataTagStyle::isStyle(style)) {
+    Asset *style = resolvedTagStyle(doc);
+    if (!style) {
         emit errorRaised(tr("Choose a Data Tag Style first."));
         return;
     }
@@ -142,7 +177,7 @@ void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objec
     request.style = style;
     request.targets = objects;
     request.viewport = viewport;
-    request.placement = insertionMode() == 1 ? TagPlacement::Offset : TagPlacement::WithLeader;
+    request.placement = insertionMode() == OffsetMode ? TagPlacement::Offset : TagPlacement::WithLeader;
     request.modelScale = modelScale();
     const Ops::TagAllResult result = Ops::tagAll(doc, request);
     if (result.created > 0)
@@ -155,14 +190,27 @@ void DataTagsTool::runTagAll(Document *doc, const QList<DocumentObject *> &objec
         emit errorRaised(tr("Nothing to tag."));
 }
 
+void DataTagsTool::resetPlacing()
+{
+    placing = false;
+    awaitingViewportClick = false;
+    pickedTarget = UniqueId::createNull();
+    pickedViewport = nullptr;
+    pickedPoint = QPointF();
+}
+
 void DataTagsTool::onPointPlaced(const QPointF &point, Document *doc)
 {
-    if (!awaitingViewportClick) {
-        DrawingTool::onPointPlaced(point, doc);
+    if (!doc) {
+        finishDrawing();
         return;
     }
-    awaitingViewportClick = false;
-    if (doc) {
+    const auto endPlacing = [this] {
+        resetPlacing();
+        finishDrawing();
+    };
+    if (awaitingViewportClick) {
+        awaitingViewportClick = false;
         if (Viewport *viewport = viewportUnderCursor.data()) {
             QList<DocumentObject *> objects;
             for (const UniqueId &id : ViewportTagBridge::shownObjects(viewport))
@@ -172,12 +220,123 @@ void DataTagsTool::onPointPlaced(const QPointF &point, Document *doc)
         } else {
             emit errorRaised(tr("No viewport here \u2014 select objects, then Tag All, to tag in model space."));
         }
+        endPlacing();
+        return;
     }
-    placing = false;
-    pickedTarget = UniqueId::createNull();
-    pickedViewport = nullptr;
-    pickedPoint = QPointF();
-    finishDrawing();
+    Asset *style = resolvedTagStyle(doc);
+    if (!style) {
+        emit errorRaised(tr("Choose a Data Tag Style first."));
+        endPlacing();
+        return;
+    }
+    const auto place = [&](DocumentObject *target, const QPointF &objectPoint, const QPointF &tagPoint,
+                           TagPlacement placement) {
+        Ops::TagPlacementRequest request;
+        request.style = style;
+        request.target = target;
+        request.viewport = pickedViewport.data();
+        request.objectPoint = modelObjectPoint(objectPoint, pickedViewport.data(), target);
+        request.tagPoint = tagPoint;
+        request.placement = placement;
+        request.modelScale = modelScale();
+        if (DataTagInstance *tag = Ops::placeDataTag(doc, request))
+            emit objectInserted(tag);
+    };
+    if (!placing) {
+        DocumentObject *target = taggableObjectAt ? taggableObjectAt(point) : nullptr;
+        if (!target)
+            return;
+        if (!DataTagStyle::appliesTo(style, target)) {
+            emit errorRaised(tr("This style does not apply to that object."));
+            return;
+        }
+        pickedTarget = target->id();
+        pickedViewport = viewportUnderCursor.data();
+        pickedPoint = point;
+        if (insertionMode() != OffsetMode) {
+            placing = true;
+            emit previewChanged();
+            return;
+        }
+        place(target, point, point, TagPlacement::Offset);
+        endPlacing();
+        return;
+    }
+    DocumentObject *target = pickedTarget.isNull() ? nullptr : doc->objectById(pickedTarget);
+    place(target, pickedPoint, point, TagPlacement::WithLeader);
+    endPlacing();
+}
+
+bool DataTagsTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    const bool consumed = DrawingTool::mouseMoveEvent(event, world, doc);
+    if (placing)
+        return consumed;
+    UniqueId hover = UniqueId::createNull();
+    Viewport *through = nullptr;
+    if (Asset *style = resolvedTagStyle(doc); style && !awaitingViewportClick && taggableObjectAt) {
+        DocumentObject *object = taggableObjectAt(cursorPoint.value_or(world));
+        if (object && DataTagStyle::appliesTo(style, object)) {
+            hover = object->id();
+            through = viewportUnderCursor.data();
+        }
+    }
+    if (hover != hoverTarget || through != hoverViewport.data()) {
+        hoverTarget = hover;
+        hoverViewport = through;
+        emit previewChanged();
+    }
+    return consumed;
+}
+
+bool DataTagsTool::keyPressEvent(QKeyEvent *event, Document *doc)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !placing) {
+        const int count = int(insertionModes().size());
+        if (count >= 2)
+            setInsertionMode((insertionMode() + 1) % count);
+        return true;
+    }
+    return DrawingTool::keyPressEvent(event, doc);
+}
+
+QPainterPath DataTagsTool::previewPath(double) const
+{
+    if (!placing)
+        return QPainterPath();
+    LeaderInputs inputs;
+    inputs.objectPoint = pickedPoint;
+    inputs.frame = QRectF(current - QPointF(4.0, 4.0), QSizeF(8.0, 8.0));
+    inputs.anchor = current;
+    auto [stroke, fill] = leaderPaths(buildLeaderGeometry(LeaderSpec(), inputs));
+    stroke.addPath(fill);
+    return stroke;
+}
+
+void DataTagsTool::onObjectAboutToBeRemoved(DocumentObject *object)
+{
+    DrawingTool::onObjectAboutToBeRemoved(object);
+    if (!object)
+        return;
+    selection.removeAll(QPointer<DocumentObject>(object));
+    if (object->id() == hoverTarget || static_cast<DocumentObject *>(hoverViewport.data()) == object) {
+        hoverTarget = UniqueId::createNull();
+        hoverViewport = nullptr;
+    }
+    if (static_cast<DocumentObject *>(pickedViewport.data()) == object)
+        pickedViewport = nullptr;
+}
+
+void DataTagsTool::onDrawingCancelled()
+{
+    resetPlacing();
+}
+
+void DataTagsTool::deactivate()
+{
+    hoverTarget = UniqueId::createNull();
+    hoverViewport = nullptr;
+    DrawingTool::deactivate();
 }
 
 UniqueId DataTagsTool::currentTarget(Viewport **viewport) const

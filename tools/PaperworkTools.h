@@ -101,13 +101,42 @@ public:
     bool awaitingTarget = false;
 };
 
+// Announces changes of the Data Tags tool's process-wide values.
+class DataTagsToolNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    // After the active style or the model scale changed.
+    void activeStyleChanged();
+};
+
+// Places tags of the active style by click, with a leader to a second click
+// or at the style's offset, on model objects or objects seen through a sheet
+// viewport; also tags a whole selection or viewport at once ("Tag All").
 class DataTagsTool : public DrawingTool
 {
     Q_OBJECT
 
 public:
+    enum Mode : int { WithLeaderMode = 0, OffsetMode = 1 };
+
     explicit DataTagsTool(QObject *parent = nullptr);
+
+    using Tool::previewPath;
     QLineF previewLine() const override { return QLineF(); }
+    QPainterPath previewPath(double viewScale) const override;
+    QList<InsertionMode> insertionModes() const override;
+    void deactivate() override;
+    bool mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    void onObjectAboutToBeRemoved(DocumentObject *object) override;
+    void onDrawingCancelled() override;
+
+    static DataTagsToolNotifier *notifier();
 
     // The tag style the tool places next, process-wide; null when none.
     static UniqueId activeStyle();
@@ -129,6 +158,8 @@ public:
     // null id when there is none; `viewport` (when given) receives the
     // viewport, null on model space.
     UniqueId currentTarget(Viewport **viewport = nullptr) const;
+    // Back to idle: nothing picked, no viewport click awaited.
+    void resetPlacing();
 
     // A target was picked in "With leader" mode; the next click places.
     bool placing = false;

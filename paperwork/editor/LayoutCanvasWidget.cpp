@@ -678,10 +678,15 @@ bool LayoutCanvasWidget::anchorPointMm(int k, QPointF *point) const
     if (rule.mode == 2)
         return false;
     QRectF base = editor->zoneRect();
+    // Ids need not be unique: a reference means the first slot of the id, as
+    // the layout resolves it.
     if (rule.anchorRef.kind == 1)
         for (const tbl::PlacedSlot &placed : editor->lastResult().placements)
-            if (placed.placed && placed.id == rule.anchorRef.slot)
-                base = placed.rect;
+            if (placed.id == rule.anchorRef.slot) {
+                if (placed.placed)
+                    base = placed.rect;
+                break;
+            }
     if (point)
         *point = QPointF(base.left() + rule.fx * base.width(), base.top() + rule.fy * base.height());
     return true;

@@ -513,14 +513,18 @@ void LayoutEditorDialog::setSlotsLive(const QList<tbl::Slot> &slotsIn)
 void LayoutEditorDialog::pushSlotsEdit(const QList<tbl::Slot> &before, const QString &text, int mergeId,
                                        const QString &mergeKey)
 {
-    undoStack.push(new SlotsSnapshotCommand(this, before, working, text, mergeId, mergeKey));
+    const PendingStretch stretchBefore = std::exchange(stretchAtTop, pendingStretch);
+    undoStack.push(new SlotsSnapshotCommand(this, {before, stretchBefore}, {working, pendingStretch}, text, mergeId,
+                                            mergeKey));
 }
 
-void LayoutEditorDialog::applySnapshot(const QList<tbl::Slot> &slotsIn)
+void LayoutEditorDialog::applySnapshot(const SlotsSnapshot &state)
 {
     const int previous = currentRow();
     const QString selectedId = previous >= 0 ? working.at(previous).id : QString();
-    working = slotsIn;
+    working = state.layoutSlots;
+    pendingStretch = state.stretch;
+    stretchAtTop = state.stretch;
     rebuildSlotList();
     int row = -1;
     for (int i = 0; i < working.size(); ++i)
@@ -774,6 +778,7 @@ void LayoutEditorDialog::save()
         if (ownStep)
             document->commitTransaction();
         pendingStretch.clear();
+        stretchAtTop.clear();
         partCache.clear();
         baselineName = nameEdit->text();
         baselineSlots = tbl::serializeSlots(working);
@@ -1052,7 +1057,7 @@ void LayoutEditorDialog::onRuleEdited()
     refreshPreview();
     resetHint();
     ensureStretchForFill(row);
-    if (working != before)
+    if (working != before || pendingStretch != stretchAtTop)
         pushSlotsEdit(before, tr("Edit Slot Rule"), 1, working.at(row).id);
 }
 

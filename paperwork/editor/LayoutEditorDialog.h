@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paperwork/editor/SlotsSnapshotCommand.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockLayoutResolve.h"
@@ -75,7 +76,9 @@ public:
     QString hintText() const;
     void setSlotsLive(const QList<tbl::Slot> &slotsIn);
     void pushSlotsEdit(const QList<tbl::Slot> &before, const QString &text, int mergeId, const QString &mergeKey);
-    void applySnapshot(const QList<tbl::Slot> &slotsIn);
+    void applySnapshot(const SlotsSnapshot &state);
+    // Stretch changes not applied yet, by part id.
+    const PendingStretch &pendingStretchChanges() const { return pendingStretch; }
     void addSlotForPart(const QString &partId);
     void addSlotForPart(const QString &partId, const QRectF &rect);
     PartInfo partInfo(const QString &partId);
@@ -130,7 +133,10 @@ private:
     QList<tbl::PartMetrics> metrics;
     tbl::Result resolved;
     QHash<QString, PartInfo> partCache;
-    QHash<QString, QPair<bool, bool>> pendingStretch;
+    PendingStretch pendingStretch;
+    // The stretch table of the state the undo stack's top stands for; the
+    // next pushed edit starts from it.
+    PendingStretch stretchAtTop;
     QString baselineName;
     QString baselineSlots;
     bool loading = false;

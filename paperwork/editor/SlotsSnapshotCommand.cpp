@@ -4,12 +4,12 @@
 
 namespace VRO {
 
-SlotsSnapshotCommand::SlotsSnapshotCommand(LayoutEditorDialog *owner, const QList<tbl::Slot> &beforeList,
-                                           const QList<tbl::Slot> &afterList, const QString &text, int id,
+SlotsSnapshotCommand::SlotsSnapshotCommand(LayoutEditorDialog *owner, const SlotsSnapshot &beforeState,
+                                           const SlotsSnapshot &afterState, const QString &text, int id,
                                            const QString &key)
     : editor(owner)
-    , before(beforeList)
-    , after(afterList)
+    , before(beforeState)
+    , after(afterState)
     , mergeId(id)
     , mergeKey(key)
 {

@@ -2,18 +2,32 @@
 
 #include "scene/data/paperwork/TitleBlockLayout.h"
 
+#include <QHash>
+#include <QPair>
 #include <QUndoCommand>
 
 namespace VRO {
 
 class LayoutEditorDialog;
 
-// One edit of the editor's working slot list, kept as the lists before and
+// Per part id, the stretch (across, down) a fill asked for and that Apply
+// writes to the part.
+using PendingStretch = QHash<QString, QPair<bool, bool>>;
+
+// What one editor state holds: the working slots and the stretch changes
+// not applied yet, which belong to the edits that asked for them.
+struct SlotsSnapshot
+{
+    QList<tbl::Slot> layoutSlots;
+    PendingStretch stretch;
+};
+
+// One edit of the editor's working state, kept as the states before and
 // after. The edit is already applied when the command is pushed.
 class SlotsSnapshotCommand : public QUndoCommand
 {
 public:
-    SlotsSnapshotCommand(LayoutEditorDialog *editor, const QList<tbl::Slot> &before, const QList<tbl::Slot> &after,
+    SlotsSnapshotCommand(LayoutEditorDialog *editor, const SlotsSnapshot &before, const SlotsSnapshot &after,
                          const QString &text, int mergeId, const QString &mergeKey);
 
     void undo() override;
@@ -23,8 +37,8 @@ public:
 
 private:
     LayoutEditorDialog *editor;
-    QList<tbl::Slot> before;
-    QList<tbl::Slot> after;
+    SlotsSnapshot before;
+    SlotsSnapshot after;
     int mergeId;
     QString mergeKey;
     bool firstRedo = true;

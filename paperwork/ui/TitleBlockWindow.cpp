@@ -11,7 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -19,7 +22,7 @@ namespace {
 
 // The entry data of the ready-made layout that is built when applied; no
 // layout id has this form.
-const QString kStarterEntry = QStringLiteral("starter:standard");
+const QString kStarterEntry = QStringLiteral("__tb_starter__");
 
 } // namespace
 
@@ -91,6 +94,8 @@ void TitleBlockWindow::populate(TitleBlockLayout *select)
     layoutCombo->clear();
     layoutCombo->addItem(tr("None"), QString());
     if (Document *doc = boundDocument.data()) {
+        if (!TitleBlockStarter::exists(doc))
+            layoutCombo->addItem(tr("Standard (starter)"), kStarterEntry);
         TitleBlockLayout *first = nullptr;
         for (const auto &object : doc->objects())
             if (auto *layout = qobject_cast<TitleBlockLayout *>(object.get())) {
@@ -99,15 +104,18 @@ void TitleBlockWindow::populate(TitleBlockLayout *select)
                 if (!first)
                     first = layout;
             }
-        if (!TitleBlockStarter::exists(doc))
-            layoutCombo->addItem(tr("Standard (starter)"), kStarterEntry);
         if (!select)
             select = first;
     }
-    int index = select ? layoutCombo->findData(select->id().toString(), Qt::UserRole,
-                                               Qt::MatchExactly | Qt::MatchCaseSensitive)
-                       : -1;
-    layoutCombo->setCurrentIndex(index >= 0 ? index : 0);
+    const auto entry = [this](const QString &data) {
+        return layoutCombo->findData(data, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    };
+    // A layout not listed (none, or one of another document) falls back to
+    // the ready-made one when it is offered.
+    int index = select ? entry(select->id().toString()) : -1;
+    if (index < 0)
+        index = entry(kStarterEntry);
+    layoutCombo->setCurrentIndex(std::max(index, 0));
     populating = false;
     onComboChanged(layoutCombo->currentIndex());
 }
@@ -130,11 +138,15 @@ bool TitleBlockWindow::isStarterChosen() const
 
 TitleBlockLayout *TitleBlockWindow::layoutForApply()
 {
+    Document *doc = boundDocument.data();
+    if (!doc)
+        return nullptr;
     if (!isStarterChosen())
         return currentLayout();
-    TitleBlockLayout *built = TitleBlockStarter::build(boundDocument.data());
-    // From now on the built layout is listed and the starter entry is gone.
-    populate(built);
+    TitleBlockLayout *built = TitleBlockStarter::build(doc);
+    // The list follows once the caller's step is done, and only with a
+    // layout that is still there then.
+    QTimer::singleShot(0, this, [this, guarded = QPointer<TitleBlockLayout>(built)] { populate(guarded.data()); });
     return built;
 }
 

@@ -817,7 +817,9 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         TitleBlockLayout *layout = TitleBlockStarter::find(w.doc);
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), layout);
-        EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1);
+        // The list follows once the step is done.
+        EXPECT_TRUE(VRO::test::waitUntil(
+            [&] { return combo->findText(QStringLiteral("Standard (starter)")) == -1; }, 3000));
         TitleBlockInstance *instance = sheetTitleBlock(w.doc, sheet);
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->childrenLink().size(), 30);

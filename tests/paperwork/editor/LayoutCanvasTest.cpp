@@ -399,3 +399,33 @@ TEST(LayoutCanvas, AnchorDragsReattachWithoutMoving)
         EXPECT_EQ(rig.canvas->dragMode(), LayoutCanvasWidget::Idle) << c.name;
     }
 }
+
+// Slot ids need not be unique ("DC" in Standard): an anchor on an id is on
+// the first slot of that id, as the layout resolves it.
+TEST(LayoutCanvas, AnAnchorOnARepeatedIdIsOnTheFirstSlotOfIt)
+{
+    CanvasRig rig;
+    rig.addSlot(100, 100);
+    rig.addSlot(100, 200);
+    QList<tbl::Slot> slotList = rig.editor->workingSlots();
+    slotList[0].id = QStringLiteral("DC");
+    slotList[1].id = QStringLiteral("DC");
+    tbl::Slot anchored = slotList[0];
+    anchored.id = QStringLiteral("S3");
+    anchored.rule.mode = 1;
+    anchored.rule.anchorRef.kind = 1;
+    anchored.rule.anchorRef.slot = QStringLiteral("DC");
+    anchored.rule.fx = 1.0;
+    anchored.rule.fy = 0.0;
+    anchored.rule.offX = 0.0;
+    anchored.rule.offY = 0.0;
+    slotList << anchored;
+    rig.editor->setSlotsLive(slotList);
+    ASSERT_TRUE(rig.editor->lastResult().placements.at(2).placed);
+    const QRectF first = rig.placed(0);
+    ASSERT_NE(first, rig.placed(1));
+    QPointF anchor;
+    ASSERT_TRUE(rig.canvas->anchorPointMm(2, &anchor));
+    EXPECT_EQ(anchor, first.topRight());
+    EXPECT_EQ(rig.placed(2).topLeft(), first.topRight()) << "the drawn anchor is where the slot sits";
+}

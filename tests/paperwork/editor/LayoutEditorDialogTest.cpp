@@ -457,6 +457,47 @@ TEST(LayoutEditor, FillAsksThePartToStretchOnlyOnSave)
     }
 }
 
+// The stretch a fill asks for belongs to that edit: undoing the fill takes
+// it back, so the editor is clean again and Apply leaves the part alone;
+// redoing brings it back.
+TEST(LayoutEditor, UndoingAFillTakesItsStretchBack)
+{
+    EditorRig rig;
+    auto editor = rig.open(rig.layout);
+    editor->addSlotForPart(rig.part->id().toString());
+    applyOf(editor.get())->click();
+    ASSERT_FALSE(editor->isDirty());
+    const QString partId = rig.part->id().toString();
+    comboWith(editor.get(), QStringLiteral("Fill between edges"))->setCurrentIndex(2);
+    ASSERT_TRUE(editor->pendingStretchChanges().contains(partId));
+    ASSERT_TRUE(editor->partStretches(partId, true));
+
+    struct Step
+    {
+        const char *name;
+        void (QUndoStack::*action)();
+        bool dirty;
+        bool stretches;
+    };
+    const Step steps[] = {
+        {"undo", &QUndoStack::undo, false, false},
+        {"redo", &QUndoStack::redo, true, true},
+        {"undo again", &QUndoStack::undo, false, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        (editor->localUndoStack()->*s.action)();
+        EXPECT_EQ(editor->isDirty(), s.dirty);
+        EXPECT_EQ(applyOf(editor.get())->isEnabled(), s.dirty);
+        EXPECT_EQ(editor->pendingStretchChanges().contains(partId), s.stretches);
+        EXPECT_EQ(editor->partStretches(partId, true), s.stretches);
+    }
+    editor->save();
+    EXPECT_FALSE(rig.part->stretchEnabled()) << "the undone fill writes nothing into the shared part";
+    EXPECT_EQ(rig.part->stretchAxis(), Asset().stretchAxis());
+    EXPECT_FALSE(editor->isDirty());
+}
+
 TEST(LayoutEditor, ClosesWhenItsLayoutGoes)
 {
     EditorRig rig;

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "tests/support/WaitUntil.h"
+
 #include <memory>
 
 using namespace VRO;
@@ -94,8 +96,9 @@ TEST(TitleBlockWindow, EntriesAndButtons)
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 4);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("None"));
-    EXPECT_EQ(combo->itemText(2), QStringLiteral("Title Block")) << "an empty name";
-    EXPECT_EQ(combo->itemText(3), QStringLiteral("Standard (starter)"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Standard (starter)")) << "offered before the layouts";
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("First"));
+    EXPECT_EQ(combo->itemText(3), QStringLiteral("Title Block")) << "an empty name";
     EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Apply to Current Sheet"));
     EXPECT_TRUE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
 
@@ -114,7 +117,7 @@ TEST(TitleBlockWindow, EntriesAndButtons)
     EXPECT_EQ(edits.size(), 2) << "nothing to edit for None";
 
     // A layout deleted since the list was filled reads as none.
-    combo->setCurrentIndex(1);
+    combo->setCurrentIndex(2);
     d.doc.removeObject(d.first->id());
     EXPECT_EQ(window.currentLayout(), nullptr);
 }
@@ -159,7 +162,7 @@ TEST(TitleBlockWindow, TheStarterEntryBuildsTheStandardLayoutOnceInTheCallersSte
     window.setContext(&d.doc, d.sheet);
     auto *combo = window.findChild<QComboBox *>();
     const int starter = combo->findText(QStringLiteral("Standard (starter)"));
-    ASSERT_EQ(starter, combo->count() - 1);
+    ASSERT_EQ(starter, 1);
     combo->setCurrentIndex(starter);
     EXPECT_TRUE(window.isStarterChosen());
     EXPECT_EQ(window.currentLayout(), nullptr) << "nothing to edit yet";
@@ -174,10 +177,12 @@ TEST(TitleBlockWindow, TheStarterEntryBuildsTheStandardLayoutOnceInTheCallersSte
     EXPECT_EQ(TitleBlockStarter::find(&d.doc), built);
     EXPECT_EQ(d.doc.objects().size() - before, 38u);
     EXPECT_EQ(d.doc.undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")}) << "no step of its own";
-    EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1) << "listed only while it does not exist";
-    EXPECT_EQ(window.currentLayout(), built);
-    EXPECT_EQ(window.layoutForApply(), built);
+    EXPECT_EQ(window.layoutForApply(), built) << "asked again before the list follows: the same layout";
     EXPECT_EQ(d.doc.objects().size() - before, 38u) << "built once";
+    // The list follows once the caller's step is done.
+    ASSERT_TRUE(test::waitUntil([&] { return window.currentLayout() == built; }));
+    EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1) << "listed only while it does not exist";
+    EXPECT_EQ(window.layoutForApply(), built);
 
     d.doc.undo();
     EXPECT_FALSE(TitleBlockStarter::exists(&d.doc));
@@ -188,4 +193,23 @@ TEST(TitleBlockWindow, TheStarterEntryBuildsTheStandardLayoutOnceInTheCallersSte
     d.first->setName(QStringLiteral("Standard"));
     window.populate(nullptr);
     EXPECT_EQ(combo->findText(QStringLiteral("Standard (starter)")), -1);
+}
+
+// Without a layout to select (none in the document, or one of another
+// document) the ready-made one is chosen while it is offered.
+TEST(TitleBlockWindow, WithNothingToSelectTheStarterIsChosen)
+{
+    registerDocumentTypes();
+    Document empty;
+    LayoutDoc other;
+    TitleBlockWindow window;
+    window.setContext(&empty, nullptr);
+    auto *combo = window.findChild<QComboBox *>();
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_TRUE(window.isStarterChosen());
+    EXPECT_EQ(applyButton(window)->text(), QStringLiteral("Apply to Current Sheet"));
+    EXPECT_FALSE(button(window, QStringLiteral("Edit Layout"))->isEnabled());
+    window.populate(other.first);
+    EXPECT_TRUE(window.isStarterChosen()) << "a layout of another document";
+
 }
