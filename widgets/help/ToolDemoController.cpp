@@ -93,10 +93,6 @@ void ToolDemoController::hoverEntered(ToolButton *button)
     m_timer.stop();
     if (!m_intentButton)
         return;
-    if (m_cardShowing && button == m_cardButton) {
-        m_closeTimer.stop();
-        return;
-    }
     if (m_cardShowing) {
         openFor(button);
         return;
