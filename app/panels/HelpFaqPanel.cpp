@@ -128,7 +128,7 @@ void HelpFaqPanel::applyHeaderStyle(QToolButton *header) const
 void HelpFaqPanel::applyLinkColour(QLabel *label) const
 {
     QPalette palette = label->palette();
-    palette.setBrush(QPalette::All, QPalette::Link, QBrush(ThemeManager::instance().palette().accent));
+    palette.setBrush(QPalette::All, QPalette::Link, QBrush(ThemeManager::instance().palette().highlight));
     label->setPalette(palette);
 }
 

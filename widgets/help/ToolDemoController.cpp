@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace VRO {
 
@@ -117,7 +118,7 @@ void ToolDemoController::cardClosed()
 
 void ToolDemoController::openFor(ToolButton *button)
 {
-    m_cardButton = button;
+    m_requestingButton = button;
     m_ownerPanel = button->ownerPanelGlobalRect();
     emit cardRequested(button, button->demoKey(), button->demoName(), button->demoIconPath(),
                        button->demoDescription(), button->demoSequenceKeys());
@@ -172,8 +173,10 @@ void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QS
         m_cards = {root};
     }
     root->reparentTo(window);
-    // Opened for no button (the FAQ): only leaving the card closes it.
-    if (!m_cardButton || m_cardButton->window() != window)
+    // Opened for no button (the FAQ): no dock to stand beside, and only
+    // leaving the card closes it.
+    m_cardButton = std::exchange(m_requestingButton, nullptr);
+    if (!m_cardButton)
         m_ownerPanel = QRect();
     m_hold = !m_cardButton;
     m_cardShowing = true;

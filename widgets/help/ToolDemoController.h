@@ -61,6 +61,8 @@ private:
 
     QPointer<ToolButton> m_intentButton;
     QPointer<ToolButton> m_cardButton;
+    // The button whose request is being shown, until showDemoAt takes it.
+    QPointer<ToolButton> m_requestingButton;
     QTimer m_timer;
     QTimer m_closeTimer;
     bool m_cardShowing = false;

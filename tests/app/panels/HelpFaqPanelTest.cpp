@@ -110,6 +110,10 @@ TEST(HelpFaqPanel, ThemeChangeRecoloursHeaders)
     const std::string_view other = original == "Dark" ? std::string_view("Light") : std::string_view("Dark");
     ThemeManager::instance().setTheme(other);
     const QString after = panel.rows().first().header->styleSheet();
+    // Links follow the selection border colour of the theme now active.
+    const QLabel *answer = panel.rows().first().answerLabel;
+    EXPECT_EQ(answer->palette().color(QPalette::Active, QPalette::Link), ThemeManager::instance().palette().highlight);
+    EXPECT_EQ(answer->palette().color(QPalette::Inactive, QPalette::Link), ThemeManager::instance().palette().highlight);
     ThemeManager::instance().setTheme(original);
     EXPECT_NE(before, after);
     EXPECT_EQ(panel.rows().first().header->styleSheet(), before);

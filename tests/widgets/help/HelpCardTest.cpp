@@ -3,6 +3,7 @@
 #include "widgets/help/HelpCard.h"
 #include "widgets/help/HelpGlossary.h"
 #include "widgets/help/HelpHighlightOverlay.h"
+#include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemoController.h"
 #include "widgets/help/ToolDemos.h"
 
@@ -88,6 +89,22 @@ bool allTransparent(QWidget &widget)
                 return false;
     return true;
 }
+
+// A panel's help button: its card stands beside the panel, and its first
+// chapter points at a part of it.
+class PanelButton : public ToolButton
+{
+public:
+    using ToolButton::ToolButton;
+    QRect panel;
+    QString demoKey() const override { return QStringLiteral("help:transform-space"); }
+    QString demoName() const override { return QStringLiteral("Local vs World"); }
+    QRect ownerPanelGlobalRect() const override { return panel; }
+    QRect demoHighlightRectGlobal(int chapter) const override
+    {
+        return chapter == 0 ? QRect(60, 70, 30, 20) : QRect();
+    }
+};
 
 } // namespace
 
@@ -362,4 +379,35 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     controller->hideDemo();
     ASSERT_TRUE(test::waitUntil([&] { return root->isHidden(); }));
     controller->hideDemo();
+}
+
+TEST(ToolDemoController, PanelCardsStandBesideThePanelAndPointAtTheirChapter)
+{
+    QWidget host;
+    host.setGeometry(0, 0, 600, 400);
+    auto *button = new PanelButton(&host);
+    button->panel = QRect(0, 0, 200, 300);
+    host.show();
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->hideDemo();
+    controller->hoverEntered(button);
+    ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_GE(card->targetRect().left(), 200) << "beside the panel, not over it";
+    ASSERT_TRUE(test::waitUntil([&] { return controller->overlay() && controller->overlay()->isVisible(); }));
+    EXPECT_EQ(controller->overlay()->geometry(), QRect(57, 67, 36, 26));
+    EXPECT_EQ(controller->overlay()->parentWidget(), &host);
+
+    // Opened afterwards for no button (the FAQ), a card stands beside its
+    // own anchor: the last button's panel is not its business.
+    controller->showDemoAt(&host, QRect(420, 50, 0, 0), QStringLiteral("term:origin"), QStringLiteral("Origin"), {},
+                           QStringLiteral("Every object has an origin."), {});
+    EXPECT_GE(card->targetRect().left(), 420);
+    EXPECT_EQ(card->topicKey(), QStringLiteral("term:origin"));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->overlay()->isHidden(); })) << "no chapters, no outline";
+    // Leaving the old button no longer closes the card it does not own.
+    controller->hoverLeft(button);
+    EXPECT_FALSE(controller->closing());
+    controller->hideDemo();
+    ASSERT_TRUE(test::waitUntil([&] { return card->isHidden(); }));
 }

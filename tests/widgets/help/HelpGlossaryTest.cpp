@@ -146,6 +146,22 @@ TEST(HelpGlossary, LinkifyCutsAtWordStartsAndEdges)
     for (const auto &c : cases)
         EXPECT_EQ(linked(QString::fromUtf8(c.text), QString::fromUtf8(c.current)), c.expected) << c.text;
 
+    // Odd text cuts cleanly and comes back whole: lone surrogates, nulls,
+    // combining marks, a term at the very end and one cut short by it.
+    const QString hostile[] = {
+        QString(QChar(0xD800)) + QStringLiteral("Line") + QChar(0xDC00),
+        QStringLiteral("Line") + QChar(0) + QStringLiteral("Arc"),
+        QStringLiteral("Line") + QChar(0x0301) + QStringLiteral(" snap"),
+        QStringLiteral("axis ext"),
+        QString(5000, QLatin1Char('s')) + QStringLiteral(" snap"),
+    };
+    for (const QString &text : hostile) {
+        QString back;
+        for (const HelpGlossary::Run &run : HelpGlossary::instance().linkify(text, QString()))
+            back += run.text;
+        EXPECT_EQ(back, text);
+    }
+
     // The runs give the input back, letters unchanged.
     const QString text = HelpGlossary::instance().topic(k_snapping)->description;
     QString joined;
