@@ -58,7 +58,6 @@ TransformDialog::TransformDialog(int selectedCount, QWidget *parent)
 {
     setWindowTitle(tr("Transform"));
     setModal(true);
-    registerTransformDemos();
 
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(tr("Transform"), this);

@@ -2,8 +2,11 @@
 #include "app/panels/WindowPanels.h"
 
 #include "widgets/help/FaqEntries.h"
+#include "widgets/help/HelpGlossary.h"
+#include "widgets/help/ToolDemoController.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -42,8 +45,18 @@ QString HelpFaqPanel::helpDescription() const
 
 QString HelpFaqPanel::answerHtml(const QString &answer) const
 {
-    // Escaped first, so characters of the answer never become mark-up.
-    return answer.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return HelpGlossary::toHtml(HelpGlossary::instance().linkify(answer, QString()), QStringLiteral("<br>"));
+}
+
+void HelpFaqPanel::openGlossaryTopic(const QString &link)
+{
+    if (!link.startsWith(QLatin1String("topic:")))
+        return;
+    const HelpTopic *topic = HelpGlossary::instance().topic(HelpGlossary::topicKeyOfHref(link));
+    if (!topic)
+        return;
+    ToolDemoController::instance()->showDemoAt(window(), QRect(QCursor::pos(), QSize(0, 0)), topic->key,
+                                               topic->title, topic->iconPath, topic->description, {});
 }
 
 void HelpFaqPanel::buildEntries()
@@ -79,6 +92,7 @@ void HelpFaqPanel::buildEntries()
         row.answerLabel->setContentsMargins(16, 0, 4, 0);
         row.answerLabel->hide();
         applyLinkColour(row.answerLabel);
+        connect(row.answerLabel, &QLabel::linkActivated, this, &HelpFaqPanel::openGlossaryTopic);
         layout->addWidget(row.answerLabel);
 
         QToolButton *header = row.header;
@@ -114,7 +128,7 @@ void HelpFaqPanel::applyHeaderStyle(QToolButton *header) const
 void HelpFaqPanel::applyLinkColour(QLabel *label) const
 {
     QPalette palette = label->palette();
-    palette.setBrush(QPalette::All, QPalette::Link, QBrush(ThemeManager::instance().palette().accent));
+    palette.setBrush(QPalette::All, QPalette::Link, QBrush(ThemeManager::instance().palette().highlight));
     label->setPalette(palette);
 }
 

@@ -182,6 +182,9 @@ public:
 public slots:
     void applyFilter(const QString &text);
     void onThemeChanged();
+    // Opens the help card of a "topic:" link at the pointer; other links
+    // and unknown topics do nothing.
+    void openGlossaryTopic(const QString &link);
 
 private:
     void buildEntries();

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -114,4 +117,29 @@ TEST(HelpMenu, AboutBoxVersionAndIcon)
     ASSERT_FALSE(missing.isNull());
     EXPECT_EQ(missing.deviceIndependentSize(), QSizeF(64, 64));
     EXPECT_EQ(missing.toImage().pixelColor(32, 32).alpha(), 0);
+}
+
+// Run once more with QT_SCALE_FACTOR=1.5 (its own CTest entry): the icon is
+// drawn in device pixels and shown at 64 × 64.
+TEST(HelpMenu, AboutIconFollowsTheDevicePixelRatio)
+{
+    AboutDialog about;
+    auto *icon = about.findChild<QLabel *>(QStringLiteral("vro-about-icon"));
+    ASSERT_TRUE(icon);
+    const QPixmap pixmap = icon->pixmap();
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    if (qgetenv("QT_SCALE_FACTOR") == "1.5") {
+        EXPECT_DOUBLE_EQ(ratio, 1.5);
+        EXPECT_EQ(pixmap.size(), QSize(96, 96));
+    }
+    EXPECT_EQ(pixmap.size(), QSize(int(std::lround(64 * ratio)), int(std::lround(64 * ratio))));
+    EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), ratio);
+    EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(64, 64));
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    const QImage image = pixmap.toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    EXPECT_GT(drawn, image.width() * image.height() / 10) << "the picture is drawn";
 }

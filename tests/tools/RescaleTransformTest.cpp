@@ -336,11 +336,13 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     EXPECT_FALSE(help->isCheckable());
     EXPECT_EQ(help->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(help->demoOpenDelayMs(), 350);
-    const std::optional<ToolDemo> demo = findToolDemo(help->demoKey());
-    ASSERT_TRUE(demo.has_value());
-    EXPECT_EQ(demo->chapters, (QStringList{QStringLiteral("Local: each object turns about its own origin"),
-                                           QStringLiteral("World: the selection turns as one group about a shared "
-                                                          "pivot")}));
+    const ToolDemoScene *demo = ToolDemoRegistry::instance().scene(help->demoKey());
+    ASSERT_NE(demo, nullptr);
+    QStringList captions;
+    for (const ToolDemoScene::Chapter &chapter : demo->chapters)
+        captions << chapter.caption;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Local: each object turns about its own origin"),
+                                     QStringLiteral("World: the selection turns as one group about a shared pivot")}));
 
     ToolDemoController *controller = ToolDemoController::instance();
     controller->cardClosed();

@@ -62,6 +62,11 @@ QRect ToolButton::ownerPanelGlobalRect() const
     return QRect(taken->mapToGlobal(QPoint(0, 0)), taken->size());
 }
 
+QRect ToolButton::demoHighlightRectGlobal(int) const
+{
+    return QRect();
+}
+
 void ToolButton::enterEvent(QEnterEvent *event)
 {
     QToolButton::enterEvent(event);

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 
 namespace VRO {
 
+class HelpCard;
+class HelpHighlightOverlay;
 class ToolButton;
 
-// Decides when a button's help card opens: after the button's open delay
-// of resting on it, or at once while a card is already showing. The card
-// itself is whoever answers cardRequested.
+// Decides when a button's help card opens (after the button's open delay of
+// resting on it, or at once while a card is already showing), shows it,
+// chains a further card for a linked word on it, and closes the chain once
+// the pointer has left both the button and the cards.
 class ToolDemoController : public QObject
 {
     Q_OBJECT
@@ -23,9 +28,22 @@ public:
     // The card went away; the next hover waits for its delay again.
     void cardClosed();
 
-    ToolButton *intentButton() const { return m_intentButton; }
+    // Opens the root card for this content beside the anchor (global
+    // coordinates), replacing any open chain; no delay of its own.
+    void showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
+                    const QString &iconPath, const QString &description, const QList<QString> &modeKeys);
+    void hideDemo();
+
+    ToolButton *intentButton() const;
     bool cardShowing() const { return m_cardShowing; }
     bool pending() const { return m_timer.isActive(); }
+    bool closing() const { return m_closeTimer.isActive(); }
+    // The open cards, root first; closed ones are not listed.
+    QList<HelpCard *> openCards() const;
+    HelpHighlightOverlay *overlay() const;
+
+    // Card widths: panels get room for their chapters.
+    static int cardWidthFor(const QString &key, bool hasDescription, const QRect &anchor);
 
 Q_SIGNALS:
     void cardRequested(VRO::ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
@@ -34,10 +52,24 @@ Q_SIGNALS:
 private:
     ToolDemoController();
     void openFor(ToolButton *button);
+    HelpCard *newCard(QWidget *host);
+    void openCard(HelpCard *card, int depth, const QRect &beside, const QRect &anchor, const QString &key,
+                  const QString &title, const QString &iconPath, const QString &description);
+    void openLinked(HelpCard *from, const QString &key, const QPoint &globalPos);
+    void closeAfter(int depth);
+    void onRootChapter(int chapter);
 
     QPointer<ToolButton> m_intentButton;
+    QPointer<ToolButton> m_cardButton;
+    // The button whose request is being shown, until showDemoAt takes it.
+    QPointer<ToolButton> m_requestingButton;
     QTimer m_timer;
+    QTimer m_closeTimer;
     bool m_cardShowing = false;
+    bool m_hold = false;
+    QRect m_ownerPanel;
+    QList<QPointer<HelpCard>> m_cards;
+    QPointer<HelpHighlightOverlay> m_overlay;
 };
 
 } // namespace VRO

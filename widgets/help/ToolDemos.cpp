@@ -1,38 +1,98 @@
 #include "widgets/help/ToolDemos.h"
 
-#include <QHash>
+#include <algorithm>
 
 namespace VRO {
 
 namespace {
 
-QHash<QString, ToolDemo> &registry()
+int share(const ToolDemoScene::Chapter &chapter)
 {
-    static QHash<QString, ToolDemo> demos;
-    return demos;
+    return std::max(chapter.durationMs, 1);
 }
 
 } // namespace
 
-void registerToolDemo(const ToolDemo &demo)
+int ToolDemoScene::loopLengthMs() const
 {
-    if (!demo.key.isEmpty())
-        registry().insert(demo.key, demo);
+    if (chapters.empty())
+        return std::max(durationMs, 1);
+    int total = 0;
+    for (const Chapter &chapter : chapters)
+        total += share(chapter);
+    return total;
 }
 
-std::optional<ToolDemo> findToolDemo(const QString &key)
+ToolDemoScene::Moment ToolDemoScene::momentAt(double p) const
 {
-    const auto found = registry().constFind(key);
-    if (found == registry().cend())
-        return std::nullopt;
-    return *found;
+    if (chapters.empty())
+        return {-1, p};
+    const double whole = loopLengthMs();
+    const double c = std::clamp(p, 0.0, 0.999999);
+    double start = 0.0;
+    int index = int(chapters.size()) - 1;
+    double acc = 0.0;
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        const double end = (acc + share(chapters[i])) / whole;
+        if (end > c) {
+            index = int(i);
+            start = acc / whole;
+            break;
+        }
+        acc += share(chapters[i]);
+    }
+    if (index == int(chapters.size()) - 1)
+        start = (whole - share(chapters.back())) / whole;
+    const double fraction = share(chapters[size_t(index)]) / whole;
+    const double progress = fraction > 1e-9 ? std::clamp((c - start) / fraction, 0.0, 1.0) : 0.0;
+    return {index, progress};
 }
 
-void registerTransformDemos()
+const ToolDemoScene::Painter &ToolDemoScene::painterAt(const Moment &moment) const
 {
-    registerToolDemo({QStringLiteral("help:transform-space"),
-                      {QStringLiteral("Local: each object turns about its own origin"),
-                       QStringLiteral("World: the selection turns as one group about a shared pivot")}});
+    if (moment.chapter >= 0 && size_t(moment.chapter) < chapters.size())
+        return chapters[size_t(moment.chapter)].draw;
+    return draw;
+}
+
+const QString &ToolDemoScene::captionAt(const Moment &moment) const
+{
+    if (moment.chapter >= 0 && size_t(moment.chapter) < chapters.size())
+        return chapters[size_t(moment.chapter)].caption;
+    return caption;
+}
+
+ToolDemoRegistry::ToolDemoRegistry()
+{
+    registerReferenceToolDemos(*this);
+}
+
+ToolDemoRegistry &ToolDemoRegistry::instance()
+{
+    static ToolDemoRegistry registry;
+    return registry;
+}
+
+void ToolDemoRegistry::registerScene(const QString &key, ToolDemoScene scene)
+{
+    if (!key.isEmpty())
+        m_scenes.insert(key, std::move(scene));
+}
+
+const ToolDemoScene *ToolDemoRegistry::scene(const QString &key) const
+{
+    const auto found = m_scenes.constFind(key);
+    return found == m_scenes.cend() ? nullptr : &*found;
+}
+
+void registerTransformDemos(ToolDemoRegistry &registry)
+{
+    ToolDemoScene space;
+    space.chapters = {
+        {{}, 3000, QStringLiteral("Local: each object turns about its own origin")},
+        {{}, 3000, QStringLiteral("World: the selection turns as one group about a shared pivot")},
+    };
+    registry.registerScene(QStringLiteral("help:transform-space"), std::move(space));
 }
 
 } // namespace VRO

@@ -1,25 +1,83 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
-#include <QStringList>
 
-#include <optional>
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QRectF;
 
 namespace VRO {
 
-// A help-card demonstration: what a card plays for a key, chapter by chapter.
-struct ToolDemo
+namespace UiTheme {
+struct Palette;
+}
+
+// One looping help animation. Painters draw a whole frame from t alone and
+// keep nothing between calls: frames come at any time and every card that
+// shows the scene holds its own copy of the painter.
+struct ToolDemoScene
 {
-    QString key;
-    QStringList chapters;
+    using Painter = std::function<void(QPainter &, double t, const UiTheme::Palette &, const QRectF &frame)>;
+
+    struct Chapter
+    {
+        Painter draw;
+        int durationMs = 0;
+        QString caption;
+    };
+
+    Painter draw;
+    int durationMs = 3200;
+    QString caption;
+    // When present they replace draw, durationMs and caption.
+    std::vector<Chapter> chapters;
+
+    bool hasContent() const { return static_cast<bool>(draw) || !chapters.empty(); }
+    // One loop in milliseconds; a chapter of zero or less counts as 1 ms.
+    int loopLengthMs() const;
+
+    // What plays at loop progress p: the active chapter (-1 without
+    // chapters) and the painter's own progress.
+    struct Moment
+    {
+        int chapter = -1;
+        double progress = 0.0;
+    };
+    Moment momentAt(double p) const;
+    const Painter &painterAt(const Moment &moment) const;
+    const QString &captionAt(const Moment &moment) const;
 };
 
-// Registering a key again replaces its demonstration.
-void registerToolDemo(const ToolDemo &demo);
-std::optional<ToolDemo> findToolDemo(const QString &key);
+// Help demonstrations by key: a tool's icon path, "panel-help:" and a dock's
+// object name, or "help:" and a subject. The last registration of a key wins.
+class ToolDemoRegistry
+{
+public:
+    static ToolDemoRegistry &instance();
 
-// The transform demonstrations, among them "help:transform-space"; calling
-// it again changes nothing.
-void registerTransformDemos();
+    // An empty registry, for tests; instance() fills itself with the
+    // built-in demonstrations.
+    enum class Empty { Tag };
+    explicit ToolDemoRegistry(Empty) {}
+
+    void registerScene(const QString &key, ToolDemoScene scene);
+    // Null for an unknown key; do not keep the pointer past a registration.
+    const ToolDemoScene *scene(const QString &key) const;
+
+private:
+    ToolDemoRegistry();
+
+    QHash<QString, ToolDemoScene> m_scenes;
+};
+
+// Every built-in demonstration, in order: line, rectangle, polyline, then
+// the transform demonstrations.
+void registerReferenceToolDemos(ToolDemoRegistry &registry);
+
+// The transform demonstrations, among them "help:transform-space".
+void registerTransformDemos(ToolDemoRegistry &registry);
 
 } // namespace VRO

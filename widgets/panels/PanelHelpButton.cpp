@@ -61,4 +61,9 @@ QRect PanelHelpButton::ownerPanelGlobalRect() const
     return ToolButton::ownerPanelGlobalRect();
 }
 
+QRect PanelHelpButton::demoHighlightRectGlobal(int chapter) const
+{
+    return m_ownerPanel ? m_ownerPanel->helpHighlightRectGlobal(chapter) : QRect();
+}
+
 } // namespace VRO

@@ -1,6 +1,9 @@
 // The built-in FAQ and the panel that shows it.
 #include "app/panels/WindowPanels.h"
+#include "support/WaitUntil.h"
 #include "widgets/help/FaqEntries.h"
+#include "widgets/help/HelpCard.h"
+#include "widgets/help/ToolDemoController.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +110,50 @@ TEST(HelpFaqPanel, ThemeChangeRecoloursHeaders)
     const std::string_view other = original == "Dark" ? std::string_view("Light") : std::string_view("Dark");
     ThemeManager::instance().setTheme(other);
     const QString after = panel.rows().first().header->styleSheet();
+    // Links follow the selection border colour of the theme now active.
+    const QLabel *answer = panel.rows().first().answerLabel;
+    EXPECT_EQ(answer->palette().color(QPalette::Active, QPalette::Link), ThemeManager::instance().palette().highlight);
+    EXPECT_EQ(answer->palette().color(QPalette::Inactive, QPalette::Link), ThemeManager::instance().palette().highlight);
     ThemeManager::instance().setTheme(original);
     EXPECT_NE(before, after);
     EXPECT_EQ(panel.rows().first().header->styleSheet(), before);
+}
+
+TEST(HelpFaqPanel, AnswersLinkGlossaryWordsOnce)
+{
+    HelpFaqPanel panel;
+    const struct { const char *answer; const char *html; } cases[] = {
+        {"Turn snap on. Snapping again.",
+         "Turn <a href=\"topic:panel-help:dock-snapping\">snap</a> on. Snapping again."},
+        {"Endpoints\n& <Layers>",
+         "<a href=\"topic:term:endpoint\">Endpoints</a><br>&amp; &lt;<a href=\"topic:term:design-layer\">Layers</a>&gt;"},
+        {"underline and selected", "underline and selected"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(panel.answerHtml(QString::fromUtf8(c.answer)).toStdString(), c.html) << c.answer;
+    int linkedAnswers = 0;
+    for (const HelpFaqPanel::Row &row : panel.rows())
+        linkedAnswers += row.answerLabel->text().contains(QStringLiteral("href=\"topic:")) ? 1 : 0;
+    EXPECT_GT(linkedAnswers, 0) << "the built-in answers mention glossary topics";
+}
+
+TEST(HelpFaqPanel, LinkedWordOpensTheTopicsCard)
+{
+    HelpFaqPanel panel;
+    panel.show();
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->hideDemo();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+    for (const char *ignored : {"https://example.org", "topic:term:nothing", "Topic:term:origin", "topic:"}) {
+        panel.openGlossaryTopic(QString::fromLatin1(ignored));
+        EXPECT_TRUE(controller->openCards().isEmpty()) << ignored;
+    }
+    // Through the answer label's own link signal, as a click sends it.
+    emit panel.rows().first().answerLabel->linkActivated(QStringLiteral("topic:term:origin"));
+    ASSERT_EQ(controller->openCards().size(), 1);
+    const HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), QStringLiteral("term:origin"));
+    EXPECT_EQ(card->parentWidget(), panel.window());
+    controller->hideDemo();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().isEmpty(); }));
 }

@@ -1,0 +1,199 @@
+// Help cards in the main window, as a user meets them: resting on a tool
+// button, following a linked word, clicking a word in the FAQ. Hover
+// follows the pointer, so the suite asks which widget lies under a point and
+// gets an X server of its own.
+#include "app/MainWindow.h"
+#include "app/panels/WindowPanels.h"
+#include "support/WaitUntil.h"
+#include "ui/palette/ToolSelectionPanel.h"
+#include "ui/palette/ToolWidget.h"
+#include "widgets/help/HelpCard.h"
+#include "widgets/help/ToolDemoController.h"
+
+#include "RegisteredTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QToolButton>
+
+using VRO::HelpCard;
+using VRO::MainWindow;
+using VRO::ToolDemoController;
+
+namespace {
+
+const QString k_rectangle = QStringLiteral(":/icons/tools/design/Rectangle.svg");
+
+// The whole screen, kept when VRO_TEST_SCREENSHOTS names a folder.
+void screenshot(const char *name)
+{
+    const QString dir = qEnvironmentVariable("VRO_TEST_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QString::fromLatin1(name) + ".png"));
+}
+
+VRO::ToolWidget *buttonFor(QWidget *panel, const QString &key)
+{
+    for (VRO::ToolWidget *button : panel->findChildren<VRO::ToolWidget *>())
+        if (button->demoKey() == key && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+QList<QPair<QPointF, QString>> cardLinks(const HelpCard &card)
+{
+    QList<QPair<QPointF, QString>> found;
+    const QRectF area = card.descRect();
+    for (double y = area.top() + 1; y < area.bottom(); y += 2)
+        for (double x = area.left() + 1; x < area.right(); x += 2) {
+            const QString key = card.anchorAt(QPointF(x, y));
+            if (!key.isEmpty() && (found.isEmpty() || found.last().second != key))
+                found.append({QPointF(x, y), key});
+        }
+    return found;
+}
+
+// Where a label shows its first link, laid out as the label lays it out.
+QPoint firstLinkIn(const QLabel *label, QString *href)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    doc.setTextWidth(label->contentsRect().width());
+    doc.setHtml(label->text());
+    for (int y = 1; y < int(doc.size().height()); y += 2)
+        for (int x = 1; x < int(doc.textWidth()); x += 2) {
+            const QString anchor = doc.documentLayout()->anchorAt(QPointF(x, y));
+            if (!anchor.isEmpty()) {
+                *href = anchor;
+                return label->contentsRect().topLeft() + QPoint(x + 2, y);
+            }
+        }
+    return {};
+}
+
+struct HelpWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        window.resize(1500, 950);
+        window.move(20, 20);
+        window.show();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        controller->hideDemo();
+    }
+    void TearDown() override
+    {
+        controller->hideDemo();
+        VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); });
+    }
+    // Somewhere with no help: the middle of the canvas.
+    void moveAway()
+    {
+        QWidget *centre = window.centralWidget();
+        QTest::mouseMove(centre, centre->rect().center());
+    }
+
+    MainWindow window;
+    ToolDemoController *controller = ToolDemoController::instance();
+};
+
+} // namespace
+
+TEST_F(HelpWindow, RestingOnTheRectangleButtonPlaysItsDemoBesideTheDock)
+{
+    QWidget *dock = window.drawingToolsPanel();
+    ASSERT_TRUE(dock);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return buttonFor(dock, k_rectangle) != nullptr; }));
+    VRO::ToolWidget *button = buttonFor(dock, k_rectangle);
+    moveAway();
+    QTest::mouseMove(button, button->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), k_rectangle);
+    EXPECT_TRUE(card->hasDemo());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect() && card->opacity() == 1.0; }));
+    const double start = card->loopProgress();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() != start; })) << "the demo plays";
+    const QRect panel = button->ownerPanelGlobalRect();
+    EXPECT_TRUE(card->x() >= panel.right() || card->geometry().right() <= panel.left())
+        << "beside the dock, not over it";
+    EXPECT_NE(QApplication::focusWidget(), card);
+    EXPECT_EQ(QApplication::widgetAt(card->geometry().center()), card) << "the card lies above the window";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.4; }));
+    screenshot("help_card_rectangle");
+
+    moveAway();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return card->isHidden(); }));
+}
+
+TEST_F(HelpWindow, HoveringALinkedWordChainsASecondCard)
+{
+    VRO::ToolWidget *button = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.drawingToolsPanel(), k_rectangle)); }));
+    moveAway();
+    QTest::mouseMove(button, button->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *root = controller->openCards().first();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return root->geometry() == root->targetRect(); }));
+    const auto links = cardLinks(*root);
+    ASSERT_FALSE(links.isEmpty());
+    QTest::mouseMove(root, links.first().first.toPoint());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 2; }));
+    HelpCard *second = controller->openCards().at(1);
+    EXPECT_EQ(second->topicKey(), links.first().second);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return second->geometry() == second->targetRect(); }));
+    EXPECT_FALSE(second->geometry().intersects(root->geometry())) << "beside the first card";
+    EXPECT_TRUE(root->isVisible()) << "the pointer rests on the first card";
+    screenshot("help_card_chained");
+    moveAway();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+}
+
+TEST_F(HelpWindow, ClickingAWordInTheFaqOpensItsTopic)
+{
+    QAction *faqAction = nullptr;
+    for (QAction *action : window.helpMenu()->actions())
+        if (action->text() == QStringLiteral("&FAQ\u2026"))
+            faqAction = action;
+    ASSERT_TRUE(faqAction);
+    faqAction->trigger();
+    VRO::HelpFaqPanel *faq = window.faqPanel();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return faq->isVisible(); }));
+    const VRO::HelpFaqPanel::Row *linked = nullptr;
+    for (const VRO::HelpFaqPanel::Row &row : faq->rows())
+        if (!linked && row.answerLabel->text().contains(QStringLiteral("href=\"topic:")))
+            linked = &row;
+    ASSERT_TRUE(linked);
+    linked->header->click();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return linked->answerLabel->isVisible(); }));
+    QTest::qWait(50); // one layout pass for the label's final width
+    QString href;
+    const QPoint at = firstLinkIn(linked->answerLabel, &href);
+    ASSERT_FALSE(href.isEmpty());
+    QSignalSpy activated(linked->answerLabel, &QLabel::linkActivated);
+    QTest::mouseMove(linked->answerLabel, at);
+    QTest::mouseClick(linked->answerLabel, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return activated.count() == 1; }));
+    EXPECT_EQ(activated.first().at(0).toString(), href);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(QStringLiteral("topic:") + card->topicKey(), href);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect(); }));
+    EXPECT_TRUE(card->geometry().left() >= QCursor::pos().x() - 1 || card->geometry().right() <= QCursor::pos().x() + 1)
+        << "opened beside the pointer";
+    screenshot("help_card_faq");
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "widgets/help/ToolDemos.h"
+
+#include <QEasingCurve>
+#include <QRect>
+#include <QWidget>
+
+class QTextDocument;
+class QVariantAnimation;
+
+namespace VRO {
+
+// The floating card that explains a tool or panel: title, looping demo with
+// caption and chapter dots (or the icon), and a description whose glossary
+// words are links that report themselves when the pointer reaches them. It
+// grows out of its anchor, never takes focus and shrinks back on collapse.
+class HelpCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HelpCard(QWidget *parent);
+
+    void applyWindowChrome();
+    void reparentTo(QWidget *parent);
+
+    static void setCaptionsEnabled(bool enabled);
+    static bool captionsEnabled();
+    static int titleExtent() { return 22; }
+    static int marginPx() { return 12; }
+
+    // Anchor and target are screen rectangles; the scene may be null.
+    void showCard(const QRect &anchor, const QRect &target, const QString &title, const QString &iconPath,
+                  const ToolDemoScene *scene, const QString &description, const QString &linkContextKey,
+                  const QString &topicKey);
+    void collapse();
+    void animateTo(const QRect &from, const QRect &to, double fromOpacity, double toOpacity, int durationMs,
+                   const QEasingCurve &easing, bool collapsing);
+
+    static QSize cardExtentFor(const ToolDemoScene *scene, const QString &iconPath, const QString &description,
+                               const QString &linkContextKey, int width);
+    static int descExtentFor(const QString &description, const QString &linkContextKey, int width);
+    static int captionExtentFor(const ToolDemoScene &scene, int width);
+
+    void layoutRects(QRectF &title, QRectF &demo, QRectF &caption, QRectF &icon, QRectF &desc) const;
+    QRectF descRect() const;
+    QString anchorAt(const QPointF &point) const;
+
+    const QString &topicKey() const { return m_topicKey; }
+    bool hasDemo() const { return m_hasDemo; }
+    int activeChapter() const { return m_activeChapter; }
+    double opacity() const { return m_opacity; }
+    double loopProgress() const { return m_loopProgress; }
+    bool isCollapsing() const { return m_collapsing; }
+    // Where the running grow or shrink ends.
+    QRect targetRect() const { return m_endRect; }
+    // The loop's position by hand, for a still frame.
+    void setLoopProgress(double progress);
+
+Q_SIGNALS:
+    void cardEntered();
+    void cardLeft();
+    void linkActivated(const QString &topicKey, const QPoint &globalPos);
+    void linkCleared();
+    void collapsed();
+    void activeChapterChanged(int chapter);
+
+public Q_SLOTS:
+    void onThemeChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void step(double x);
+    void rebuildDocument();
+    void paintIcon(QPainter &painter, const QRectF &area) const;
+
+    QVariantAnimation *m_geometryAnim = nullptr;
+    QVariantAnimation *m_loopAnim = nullptr;
+    QRect m_origin;
+    QRect m_startRect;
+    QRect m_endRect;
+    double m_startOpacity = 0.0;
+    double m_endOpacity = 1.0;
+    bool m_collapsing = false;
+    double m_opacity = 0.0;
+    double m_loopProgress = 0.0;
+    int m_activeChapter = -1;
+    int m_captionExtent = 0;
+    int m_descHeight = 0;
+    int m_descTextWidth = 0;
+    bool m_hasDemo = false;
+    ToolDemoScene m_demo;
+    QString m_title;
+    QString m_iconPath;
+    QString m_description;
+    QString m_linkContextKey;
+    QString m_topicKey;
+    QString m_hoveredLink;
+    QTextDocument *m_doc = nullptr;
+
+    static bool s_captionsEnabled;
+};
+
+} // namespace VRO

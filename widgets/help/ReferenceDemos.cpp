@@ -1,0 +1,152 @@
+// The reference demonstrations: line, rectangle and polyline, the model for
+// every other painter.
+#include "widgets/help/DemoPieces.h"
+#include "widgets/help/ToolDemos.h"
+#include "widgets/theme/UiTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <array>
+
+namespace VRO {
+
+namespace {
+
+using demo::smoothstep;
+
+QPointF lerp(const QPointF &a, const QPointF &b, double k)
+{
+    return a + k * (b - a);
+}
+
+enum class TwoClickShape { Segment, Box };
+
+void drawShape(QPainter &painter, TwoClickShape shape, const QPointF &a, const QPointF &b)
+{
+    if (shape == TwoClickShape::Box)
+        painter.drawRect(QRectF(a, b).normalized());
+    else
+        painter.drawLine(a, b);
+}
+
+// Approach the first point, press and drag a preview to the second, release:
+// the film of every two-click tool. The rectangle's timeline.
+void paintTwoClick(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame,
+                   TwoClickShape shape, QPointF fa, QPointF fb)
+{
+    const demo::Metrics m = demo::metricsFor(frame);
+    const double f = demo::fade(t, 0.9);
+    const QColor accent = demo::withAlpha(palette.highlight, f);
+    const QPointF a = demo::at(frame, fa.x(), fa.y());
+    const QPointF b = demo::at(frame, fb.x(), fb.y());
+    const QPointF start = demo::at(frame, 0.12, 0.48);
+
+    if (t < 0.14) {
+        const QPointF pointer = t <= 0.0 ? start : lerp(start, a, smoothstep(t / 0.14));
+        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        return;
+    }
+    if (t < 0.52) {
+        const double n = t <= 0.16 ? 0.0 : smoothstep((t - 0.16) / 0.36);
+        const QPointF pointer = lerp(a, b, n);
+        painter.setPen(QPen(accent, m.preview, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush(shape == TwoClickShape::Box ? QBrush(demo::withAlpha(palette.highlight, 0.1 * f))
+                                                     : QBrush(Qt::NoBrush));
+        drawShape(painter, shape, a, pointer);
+        demo::drawDot(painter, a, m.dotRadius, accent);
+        demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
+        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        return;
+    }
+    painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    drawShape(painter, shape, a, b);
+    demo::drawDot(painter, a, m.dotRadius, accent);
+    demo::drawDot(painter, b, m.dotRadius, accent);
+    demo::drawClick(painter, b, (t - 0.52) / 0.18, m.clickRadius, accent);
+    if (t < 0.58)
+        demo::drawCrosshair(painter, b, m.crosshairArm, accent);
+}
+
+void paintLine(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
+{
+    paintTwoClick(painter, t, palette, frame, TwoClickShape::Segment, {0.22, 0.66}, {0.78, 0.34});
+}
+
+void paintRectangle(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
+{
+    paintTwoClick(painter, t, palette, frame, TwoClickShape::Box, {0.30, 0.64}, {0.72, 0.30});
+}
+
+void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
+{
+    static constexpr std::array<double, 4> clicks = {0.12, 0.34, 0.54, 0.74};
+    const std::array<QPointF, 4> v = {demo::at(frame, 0.16, 0.62), demo::at(frame, 0.40, 0.32),
+                                      demo::at(frame, 0.62, 0.66), demo::at(frame, 0.86, 0.36)};
+    const demo::Metrics m = demo::metricsFor(frame);
+    const double f = demo::fade(t, 0.94);
+    const QColor accent = demo::withAlpha(palette.highlight, f);
+
+    int placed = 0;
+    QPointF pointer;
+    if (t < clicks[0]) {
+        const QPointF start = demo::at(frame, 0.06, 0.40);
+        pointer = t <= 0.0 ? start : lerp(start, v[0], smoothstep(t / clicks[0]));
+    } else if (t >= clicks[3]) {
+        placed = 4;
+        pointer = v[3];
+    } else {
+        for (int i = 1; i < 4; ++i) {
+            if (t < clicks[size_t(i)]) {
+                placed = i;
+                const double from = clicks[size_t(i - 1)] + 0.02;
+                const double e = t <= from ? 0.0 : smoothstep((t - from) / (clicks[size_t(i)] - from));
+                pointer = lerp(v[size_t(i - 1)], v[size_t(i)], e);
+                break;
+            }
+        }
+    }
+    const bool finished = t >= 0.79;
+    const QColor pen = finished ? demo::withAlpha(palette.text, f) : accent;
+    painter.setPen(QPen(pen, finished ? m.stroke : m.preview, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (placed >= 2) {
+        QPainterPath path(v[0]);
+        for (int i = 1; i < placed; ++i)
+            path.lineTo(v[size_t(i)]);
+        painter.drawPath(path);
+    }
+    if (!finished && placed >= 1)
+        painter.drawLine(v[size_t(placed - 1)], pointer);
+    for (int i = 0; i < placed; ++i)
+        demo::drawDot(painter, v[size_t(i)], m.dotRadius, accent);
+    for (size_t i = 0; i < clicks.size(); ++i)
+        demo::drawClick(painter, v[i], (t - clicks[i]) / 0.16, m.clickRadius, accent);
+    if (t < 0.85)
+        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+}
+
+ToolDemoScene plainScene(ToolDemoScene::Painter draw, int durationMs, QString caption)
+{
+    ToolDemoScene scene;
+    scene.draw = std::move(draw);
+    scene.durationMs = durationMs;
+    scene.caption = std::move(caption);
+    return scene;
+}
+
+} // namespace
+
+void registerReferenceToolDemos(ToolDemoRegistry &registry)
+{
+    registry.registerScene(QStringLiteral(":/icons/tools/design/Line.svg"),
+                           plainScene(paintLine, 3000, QStringLiteral("Click two points")));
+    registry.registerScene(QStringLiteral(":/icons/tools/design/Rectangle.svg"),
+                           plainScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
+    registry.registerScene(QStringLiteral(":/icons/tools/design/Polyline.svg"),
+                           plainScene(paintPolyline, 4000, QStringLiteral("Click points to chain segments")));
+    registerTransformDemos(registry);
+}
+
+} // namespace VRO
