@@ -495,11 +495,10 @@ void MergeReviewDialog::updateMergeAppearance()
 void MergeReviewDialog::accept()
 {
     if (!everythingDecided()) {
-        // Pulsing first lets the box flash while the warning is up.
-        pulseUndecided();
         QMessageBox::warning(this, tr("Decisions needed"),
                              tr("Every conflicting object must be set to Keep Current or Use Merged before you can "
                                 "merge.\n\nThe objects still needing a decision are listed under “Undecided”."));
+        pulseUndecided();
         return;
     }
     clearDetail();

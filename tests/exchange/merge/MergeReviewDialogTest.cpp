@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 using namespace VRO;
 using VRO::test::MergePair;
@@ -200,6 +201,18 @@ TEST(MergeReviewDialog, DecisionsMoveRowsAndMergeWaitsForAllOfThem)
         },
         [&] { dialog.accept(); }));
     EXPECT_EQ(warning, QStringLiteral("Decisions needed"));
+    // The undecided box flashes, then settles in its normal look.
+    auto *undecidedBox = dialog.findChild<QFrame *>(QStringLiteral("vro-merge-undecided"));
+    ASSERT_TRUE(undecidedBox);
+    EXPECT_TRUE(test::waitUntil([&] { return undecidedBox->styleSheet().contains(QLatin1String("0.42")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return undecidedBox->styleSheet().contains(QLatin1String("0.13")); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (QTimer *timer : dialog.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            if (timer->interval() == 150)
+                return !timer->isActive();
+        return false;
+    }));
+    EXPECT_TRUE(undecidedBox->styleSheet().contains(QLatin1String("rgba(225,95,95,0.85)")));
     EXPECT_NE(dialog.result().diffs[actorIndex].deltas[0].decided, true);
     EXPECT_EQ(dialog.QDialog::result(), 0);
 
