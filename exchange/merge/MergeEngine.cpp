@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
@@ -398,15 +399,22 @@ int MergeEngine::apply(Document *current, const Document *incoming, const MergeR
         for (Attribute *attribute : object->attributes())
             attribute->resolveLinks(current);
 
+    // A tag rebuilt from its style deletes the parts copied with it, which
+    // may come later in these lists; guarded pointers skip them.
+    const QList<QPointer<DocumentObject>> addedGuards(added.begin(), added.end());
+    const QList<QPointer<DocumentObject>> changedGuards(changed.begin(), changed.end());
     for (DocumentObject *object : added)
         object->onAssignedToContainer();
-    for (DocumentObject *object : added) {
+    for (const QPointer<DocumentObject> &object : addedGuards) {
+        if (!object)
+            continue;
         object->recompute();
-        if (auto *tag = dynamic_cast<DataTagInstance *>(object))
+        if (auto *tag = dynamic_cast<DataTagInstance *>(object.data()))
             tag->buildFromStyle(current);
     }
-    for (DocumentObject *object : changed)
-        finishChanged(current, object);
+    for (const QPointer<DocumentObject> &object : changedGuards)
+        if (object)
+            finishChanged(current, object);
 
     current->endBulkAdd();
     current->commitTransaction();

@@ -6,8 +6,11 @@
 #include "scene/data/drawing/DimensionLinearObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
 #include "support/DocumentState.h"
 
@@ -343,4 +346,58 @@ TEST(MergeApply, LinkListsGainTheOtherFilesEntriesEvenWithoutConflicts)
     EXPECT_EQ(mine->ids(), (std::vector<UniqueId>{part->id(), otherPart->id()}));
     pair.current.undo();
     EXPECT_EQ(mine->size(), 0);
+}
+
+TEST(MergeApply, DataTagsKeepOneSetOfPartsFromTheirStyle)
+{
+    MergePair pair;
+    Document &doc = pair.current;
+    doc.openTransaction(QStringLiteral("setup"));
+    auto *style = doc.addObject<Asset>();
+    style->setDataTagStyle(true);
+    DataTagStyle::markGraphic(style);
+    for (SceneObject *part : {static_cast<SceneObject *>(doc.addObject<TextObject>()),
+                              static_cast<SceneObject *>(doc.addObject<RectangleObject>())}) {
+        part->parentAssetLink().setLink(style);
+        style->childObjects().addLink(part);
+    }
+    auto *target = doc.addObject<RectangleObject>();
+    auto *tag = doc.addObject<DataTagInstance>();
+    tag->styleLink().setLink(style);
+    tag->targetLink().setLink(target);
+    tag->buildFromStyle(&doc);
+    doc.commitTransaction();
+    pair.mirrorAll();
+
+    // The other file rebuilt the tag's parts under new ids, which leaves the
+    // tag itself unchanged, and placed a second tag of its own.
+    Document &other = pair.incoming;
+    other.openTransaction(QStringLiteral("edit"));
+    auto *theirTag = static_cast<DataTagInstance *>(other.objectById(tag->id()));
+    theirTag->buildFromStyle(&other);
+    auto *newTag = other.addObject<DataTagInstance>();
+    newTag->styleLink().setLink(other.objectById(style->id()));
+    newTag->targetLink().setLink(other.objectById(target->id()));
+    newTag->buildFromStyle(&other);
+    other.commitTransaction();
+    ASSERT_EQ(theirTag->childrenLink().size(), 2);
+    ASSERT_FALSE(theirTag->childrenLink().contains(tag->childrenLink().ids().front()));
+
+    MergeEngine::apply(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming));
+    auto *added = dynamic_cast<DataTagInstance *>(doc.objectById(newTag->id()));
+    ASSERT_TRUE(added);
+    for (const DataTagInstance *t : {static_cast<const DataTagInstance *>(tag), static_cast<const DataTagInstance *>(added)}) {
+        EXPECT_EQ(t->childrenLink().size(), 2);
+        int claimed = 0;
+        for (const auto &object : doc.objects()) {
+            auto *scene = dynamic_cast<const SceneObject *>(object.get());
+            if (scene && scene->parentGroupLink().linkedId() == t->id()) {
+                ++claimed;
+                EXPECT_TRUE(t->childrenLink().contains(scene->id()));
+            }
+        }
+        EXPECT_EQ(claimed, 2);
+    }
+    for (const DocumentObject *part : theirTag->childrenLink().linkedObjects())
+        EXPECT_FALSE(doc.objectById(part->id()));
 }

@@ -33,6 +33,16 @@ struct MergePair
         return added;
     }
 
+    // Every object of `current` into `incoming`, links bound once all are there.
+    void mirrorAll()
+    {
+        for (const auto &object : current.objects())
+            copyInto(incoming, *object);
+        for (const auto &object : incoming.objects())
+            for (Attribute *attribute : object->attributes())
+                attribute->resolveLinks(&incoming);
+    }
+
     template <typename T>
     T *mirror(T *object)
     {
