@@ -12,9 +12,12 @@
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
+#include "storage/DocumentStore.h"
 #include "support/DocumentState.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace VRO;
 using VRO::test::MergePair;
@@ -400,4 +403,39 @@ TEST(MergeApply, DataTagsKeepOneSetOfPartsFromTheirStyle)
     }
     for (const DocumentObject *part : theirTag->childrenLink().linkedObjects())
         EXPECT_FALSE(doc.objectById(part->id()));
+}
+
+TEST(MergeApply, LinksBetweenMergedObjectsSurviveASaveAndReopen)
+{
+    MergePair pair;
+    SceneGroup *theirGroup = nullptr;
+    SceneGroup *group = pair.both<SceneGroup>(&theirGroup);
+    auto *asset = pair.incoming.addObject<Asset>();
+    auto *placed = pair.incoming.addObject<Actor>();
+    static_cast<AttributeLink *>(placed->attributeByName(QStringLiteral("AssetDef")))->setLink(asset);
+    placed->parentGroupLink().setLink(theirGroup);
+    theirGroup->childrenLink().addLink(placed);
+    ASSERT_GT(MergeEngine::apply(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming)), 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merged.VRO"));
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.save(&pair.current)) << store.lastError().toStdString();
+    }
+    Document reopened;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
+    auto *actor = dynamic_cast<Actor *>(reopened.objectById(placed->id()));
+    ASSERT_TRUE(actor);
+    auto *assetDef = static_cast<AttributeLink *>(actor->attributeByName(QStringLiteral("AssetDef")));
+    ASSERT_TRUE(assetDef->linkedObject());
+    EXPECT_EQ(assetDef->linkedObject()->id(), asset->id());
+    ASSERT_TRUE(actor->parentGroupLink().linkedObject());
+    EXPECT_EQ(actor->parentGroupLink().linkedObject()->id(), group->id());
+    auto *groupBack = dynamic_cast<SceneGroup *>(reopened.objectById(group->id()));
+    ASSERT_TRUE(groupBack);
+    EXPECT_TRUE(groupBack->childrenLink().contains(placed->id()));
 }
