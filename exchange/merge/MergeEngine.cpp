@@ -131,14 +131,20 @@ void collectDeltas(ObjectDiff &record, const Document *current, const Document *
     const double cur = modifiedAtOf(&mine);
     const double inc = modifiedAtOf(&theirs);
     const bool incomingNewer = options.autoResolveByTime && inc != 0 && cur != 0 && inc > cur;
-    for (const Attribute *a : mine.attributes()) {
+    const auto &mineList = mine.attributes();
+    const auto &theirList = theirs.attributes();
+    for (size_t i = 0; i < mineList.size(); ++i) {
+        const Attribute *a = mineList[i];
         if (isIgnoredAttribute(a->name()))
             continue;
         const QString type = a->typeName();
         // Link lists are merged by apply, never decided.
         if (type == k_linkListType)
             continue;
-        const Attribute *b = theirs.attributeByName(a->name());
+        // Objects of one type list their attributes in the same order.
+        const Attribute *b = i < theirList.size() && theirList[i]->name() == a->name()
+                                 ? theirList[i]
+                                 : theirs.attributeByName(a->name());
         if (AttributeDiff::valuesEqual(a, b))
             continue;
         AttributeDelta delta = deltaFor(a->name());
