@@ -1,5 +1,6 @@
 // Merge from File: another document's differences, reviewed, then applied.
 #include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/merge/MergeEngine.h"
 #include "exchange/merge/MergeReviewDialog.h"
@@ -10,9 +11,34 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStatusBar>
 
 namespace VRO {
+
+namespace {
+
+// The review frames and selects on the design canvas through this.
+class DesignCanvasPreview : public MergePreviewCanvas
+{
+public:
+    explicit DesignCanvasPreview(Canvas2DView *view) : view(view) {}
+    void frameWorldRect(const QRectF &world, double margin) override
+    {
+        if (view)
+            view->frameWorldRect(world, margin);
+    }
+    void setSelectedObjects(const QList<DocumentObject *> &objects) override
+    {
+        if (view)
+            view->setSelectedObjects(objects);
+    }
+
+private:
+    QPointer<Canvas2DView> view;
+};
+
+} // namespace
 
 void MainWindow::onMergeFromFile()
 {
@@ -31,7 +57,7 @@ void MainWindow::onMergeFromFile()
         QMessageBox::critical(this, tr("Merge Failed"), otherStore->lastError());
         return;
     }
-    const MergeResult differences = MergeEngine::diff(activeDocument.get(), otherDocument.get());
+    MergeResult differences = MergeEngine::diff(activeDocument.get(), otherDocument.get());
     if (differences.isEmpty()) {
         QMessageBox::information(this, tr("Merge from File"), tr("The selected file has no differences to merge."));
         return;
@@ -44,7 +70,9 @@ void MainWindow::onMergeFromFile()
             if (!mine.hasAsset(meta.id))
                 mine.adopt(otherStore->assetStore(), meta.id);
     }
-    MergeReviewDialog review(activeDocument.get(), otherDocument.get(), differences, designCanvas, this);
+    DesignCanvasPreview preview(designCanvas);
+    MergeReviewDialog review(activeDocument.get(), otherDocument.get(), std::move(differences),
+                             designCanvas ? &preview : nullptr, this);
     if (review.exec() != QDialog::Accepted || !activeDocument)
         return;
     const int applied = MergeEngine::apply(activeDocument.get(), otherDocument.get(), review.result());

@@ -52,6 +52,24 @@ QMimeData *mimeFor(const QList<QString> &paths)
     return mime;
 }
 
+// A widget that takes every drag, to see which ones the router lets through.
+struct DropCatcher : QWidget
+{
+    int enters = 0;
+    int drops = 0;
+    explicit DropCatcher(QWidget *parent) : QWidget(parent) { setAcceptDrops(true); }
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        ++enters;
+        event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        ++drops;
+        event->acceptProposedAction();
+    }
+};
+
 } // namespace
 
 TEST(FileDropRouter, RoutesBySuffixFirstRouteWins)
@@ -156,6 +174,8 @@ TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
     const QString note = touch(dir, "notes.txt");
     QWidget host;
     host.resize(200, 200);
+    auto *catcher = new DropCatcher(&host);
+    catcher->setGeometry(0, 0, 200, 200);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     FileDropRouter router(&host);
@@ -170,28 +190,39 @@ TEST(FileDropRouter, DropsOnTheWindowAreTakenAndDispatchedLater)
         const char *name;
         QList<QString> files;
         bool accepted;
+        // A drag made inside the program: no files, a format of its own.
+        bool inProgram = false;
     };
     const Row rows[] = {
         {"routable with an unsupported file", {drawing, note}, true},
         {"only unsupported", {note}, false},
         {"only a folder", {dir.path()}, false},
         {"only a remote file", {"https://example.invalid/plan.dwg"}, false},
+        {"a library item dragged inside the program", {}, false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         calls.byRoute.clear();
         unhandled.clear();
+        catcher->enters = catcher->drops = 0;
         std::unique_ptr<QMimeData> mime(mimeFor(row.files));
+        if (row.inProgram)
+            mime->setData(QStringLiteral("application/x-vro-library-item"), QByteArray("item"));
         LogCapture trace("vro.dragdrop");
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(native, &enter);
-        EXPECT_EQ(enter.isAccepted() && enter.dropAction() == Qt::CopyAction, row.accepted);
+        if (row.accepted)
+            EXPECT_TRUE(enter.isAccepted() && enter.dropAction() == Qt::CopyAction);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         drop.setAccepted(false);
         QCoreApplication::sendEvent(native, &drop);
         // Nothing runs inside the drop event itself.
         EXPECT_TRUE(calls.byRoute.isEmpty());
         QCoreApplication::processEvents();
+        // What the router takes no widget sees; everything else reaches the
+        // widget under the point unchanged.
+        EXPECT_EQ(catcher->enters, row.accepted ? 0 : 1);
+        EXPECT_EQ(catcher->drops, row.accepted ? 0 : 1);
         if (row.accepted) {
             ASSERT_EQ(calls.byRoute.size(), 1);
             EXPECT_EQ(calls.byRoute[0].second, QList<QString>({drawing}));

@@ -1,99 +1,441 @@
-// Differences between two documents and applying the chosen ones.
+// Comparing two documents object by object and applying the decisions.
 #include "exchange/merge/MergeEngine.h"
-#include "exchange/merge/MergeReviewDialog.h"
-#include "scene/data/document/Document.h"
-#include "scene/data/document/DocumentTypeRegistration.h"
+#include "MergeTestSupport.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/DimensionLinearObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
+#include "storage/DocumentStore.h"
+#include "support/DocumentState.h"
 
 #include <gtest/gtest.h>
 
-#include <QListWidget>
+#include <QTemporaryDir>
 
 using namespace VRO;
+using VRO::test::MergePair;
 
 namespace {
 
-struct Pair
+const AttributeDelta *deltaNamed(const ObjectDiff &record, const QString &name)
 {
-    Document active;
-    Document other;
-    Actor *shared = nullptr;
-    Actor *sharedCopy = nullptr;
+    for (const AttributeDelta &delta : record.deltas)
+        if (delta.name == name)
+            return &delta;
+    return nullptr;
+}
 
-    Pair()
+void decideAll(MergeResult &result, bool take)
+{
+    for (ObjectDiff &record : result.diffs)
+        for (AttributeDelta &delta : record.deltas) {
+            delta.decided = true;
+            delta.takeIncoming = take;
+        }
+}
+
+// A dimension in both files, each with a generated part under its own id.
+struct DimensionPair : MergePair
+{
+    DimensionLinearObject *dimension = nullptr;
+    DimensionLinearObject *theirDimension = nullptr;
+    LineObject *myPart = nullptr;
+    LineObject *theirPart = nullptr;
+
+    DimensionPair()
     {
-        registerDocumentTypes();
-        shared = active.addObject<Actor>();
-        shared->setLabel(QStringLiteral("Left truss"));
-        auto copy = std::make_unique<Actor>();
-        copy->setId(shared->id());
-        copy->setLabel(QStringLiteral("Left truss"));
-        sharedCopy = static_cast<Actor *>(other.addObject(std::move(copy)));
+        dimension = both<DimensionLinearObject>(&theirDimension);
+        current.openTransaction(QStringLiteral("setup"));
+        myPart = current.addObject<LineObject>();
+        dimension->addChild(myPart);
+        current.commitTransaction();
+        theirPart = incoming.addObject<LineObject>();
+        theirDimension->addChild(theirPart);
     }
 };
 
 } // namespace
 
-TEST(MergeEngine, MatchingDocumentsHaveNoDifferences)
+// --- diff
+
+TEST(MergeDiff, NothingDiffersGivesAnEmptyResult)
 {
-    Pair pair;
-    EXPECT_TRUE(MergeEngine::diff(&pair.active, &pair.other).isEmpty());
-    EXPECT_TRUE(MergeEngine::diff(nullptr, &pair.other).isEmpty());
-    EXPECT_EQ(MergeEngine::apply(&pair.active, &pair.other, MergeResult{}), 0);
-    EXPECT_FALSE(pair.active.hasActiveTransaction());
+    MergePair pair;
+    Actor *theirs = nullptr;
+    Actor *mine = pair.both<Actor>(&theirs);
+    mine->setLabel(QStringLiteral("Spot"));
+    theirs->setLabel(QStringLiteral("Spot"));
+    // Bookkeeping only: when it was touched and where it sorts.
+    theirs->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(12345.0);
+    theirs->attributeByName(QStringLiteral("SortKey"))->fromVariant(QStringLiteral("zzz"));
+
+    EXPECT_TRUE(MergeEngine::diff(&pair.current, &pair.incoming).isEmpty());
+    EXPECT_TRUE(MergeEngine::diff(&pair.current, &pair.current).isEmpty());
+    EXPECT_TRUE(MergeEngine::diff(nullptr, &pair.incoming).isEmpty());
+    EXPECT_TRUE(MergeEngine::diff(&pair.current, nullptr).isEmpty());
+    EXPECT_EQ(MergeEngine::apply(nullptr, &pair.incoming, MergeResult{}), 0);
 }
 
-TEST(MergeEngine, AddedChangedAndRemovedObjectsAreFoundAndAppliedInOneStep)
+TEST(MergeDiff, RecordsComeInDocumentOrderWithTheirDeltas)
 {
-    Pair pair;
-    pair.sharedCopy->setLabel(QStringLiteral("Right truss"));
-    auto *added = pair.other.addObject<Asset>();
-    added->setLabel(QStringLiteral("Spot"));
-    auto *onlyMine = pair.active.addObject<Actor>();
+    MergePair pair;
+    Actor *theirs = nullptr;
+    Actor *moved = pair.both<Actor>(&theirs);
+    moved->setLabel(QStringLiteral("Spot 1"));
+    theirs->setLabel(QStringLiteral("Spot 1"));
+    theirs->setLocation({100.0, 0.0, 0.0});
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *onlyHere = pair.current.addObject<Actor>();
+    pair.current.commitTransaction();
+    auto *onlyThere = pair.incoming.addObject<Asset>();
 
-    const MergeResult result = MergeEngine::diff(&pair.active, &pair.other);
-    ASSERT_EQ(result.changes.size(), 3);
-    int kinds[3] = {0, 0, 0};
-    for (const MergeChange &change : result.changes) {
-        ++kinds[change.kind];
-        if (change.kind == MergeChange::Modified) {
-            EXPECT_EQ(change.id, pair.shared->id());
-            EXPECT_TRUE(change.attributes.contains(QStringLiteral("Label")));
-        }
-        if (change.kind == MergeChange::Removed) {
-            EXPECT_EQ(change.id, onlyMine->id());
-            EXPECT_FALSE(change.selected);
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    ASSERT_EQ(result.diffs.size(), 3);
+    EXPECT_EQ(result.diffs[0].kind, ObjectDiff::Conflict);
+    EXPECT_EQ(result.diffs[0].id, moved->id());
+    EXPECT_EQ(result.diffs[0].label, QStringLiteral("Spot 1"));
+    EXPECT_EQ(result.diffs[0].currentObject, moved);
+    EXPECT_EQ(result.diffs[0].incomingObject, theirs);
+    EXPECT_EQ(result.diffs[1].kind, ObjectDiff::Removed);
+    EXPECT_EQ(result.diffs[1].id, onlyHere->id());
+    EXPECT_EQ(result.diffs[1].incomingObject, nullptr);
+    EXPECT_EQ(result.diffs[2].kind, ObjectDiff::Added);
+    EXPECT_EQ(result.diffs[2].id, onlyThere->id());
+    // An object without a label goes by its type.
+    EXPECT_EQ(result.diffs[2].label, onlyThere->typeName());
+    EXPECT_EQ(result.addedCount(), 1);
+    EXPECT_EQ(result.removedCount(), 1);
+    EXPECT_EQ(result.conflictCount(), 1);
+
+    ASSERT_EQ(result.diffs[0].deltas.size(), 1);
+    const AttributeDelta &delta = result.diffs[0].deltas[0];
+    EXPECT_EQ(delta.name, QStringLiteral("Location"));
+    EXPECT_EQ(delta.displayName, QStringLiteral("Position"));
+    EXPECT_EQ(delta.group, QStringLiteral("Transform"));
+    EXPECT_FALSE(delta.decided);
+    EXPECT_FALSE(delta.isColor);
+    EXPECT_EQ(delta.incomingValue.toList().value(0).toDouble(), 100.0);
+}
+
+TEST(MergeDiff, GroupsColourFlagsAndLinkLabelsFollowTheNames)
+{
+    MergePair pair;
+    RectangleObject *theirs = nullptr;
+    RectangleObject *mine = pair.both<RectangleObject>(&theirs);
+    theirs->appearance().strokeColor.fromVariant(int(0xFF00FF00));
+    theirs->attributeByName(QStringLiteral("FillOpacity"))->fromVariant(0.5);
+    // A layer only the other file has: its link label is empty here.
+    auto *layer = pair.incoming.addObject<DesignLayer>();
+    layer->setLabel(QStringLiteral("Rig"));
+    theirs->designLayerLink().fromVariant(layer->id().toString());
+
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    ASSERT_EQ(result.conflictCount(), 1);
+    const ObjectDiff &record = result.diffs[0];
+    ASSERT_EQ(record.currentObject, mine);
+    const AttributeDelta *stroke = deltaNamed(record, QStringLiteral("StrokeColor"));
+    ASSERT_TRUE(stroke);
+    EXPECT_EQ(stroke->group, QStringLiteral("Stroke"));
+    EXPECT_TRUE(stroke->isColor);
+    const AttributeDelta *fill = deltaNamed(record, QStringLiteral("FillOpacity"));
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->group, QStringLiteral("Fill"));
+    const AttributeDelta *link = deltaNamed(record, QStringLiteral("DesignLayer"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->group, QString());
+    EXPECT_EQ(link->incomingLinkLabel, QStringLiteral("Rig"));
+    EXPECT_EQ(link->currentLinkLabel, QString());
+}
+
+TEST(MergeDiff, PartsGeneratedByACompositeAreNeverCompared)
+{
+    DimensionPair pair;
+    auto *myPart = pair.myPart;
+    auto *theirPart = pair.theirPart;
+    auto *dimension = pair.dimension;
+
+    EXPECT_TRUE(MergeEngine::isDerivedCompositeChild(*myPart));
+    EXPECT_TRUE(MergeEngine::isDerivedCompositeChild(*theirPart));
+    EXPECT_FALSE(MergeEngine::isDerivedCompositeChild(*dimension));
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    for (const ObjectDiff &record : result.diffs) {
+        EXPECT_NE(record.id, myPart->id());
+        EXPECT_NE(record.id, theirPart->id());
+    }
+}
+
+TEST(MergeDiff, AutoResolveByTimeTakesOnlyALaterIncomingObject)
+{
+    struct Case
+    {
+        double currentStamp;
+        double incomingStamp;
+        bool take;
+    };
+    for (const Case &c : {Case{1000, 2000, true}, Case{2000, 1000, false}, Case{1000, 1000, false},
+                          Case{0, 2000, false}, Case{1000, 0, false}}) {
+        MergePair pair;
+        Actor *theirs = nullptr;
+        Actor *mine = pair.both<Actor>(&theirs);
+        theirs->setLabel(QStringLiteral("Other"));
+        mine->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(c.currentStamp);
+        theirs->attributeByName(QStringLiteral("ModifiedAt"))->fromVariant(c.incomingStamp);
+        MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming, MergeEngine::Options{true});
+        ASSERT_EQ(result.conflictCount(), 1);
+        const AttributeDelta *label = deltaNamed(result.diffs[0], QStringLiteral("Label"));
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->decided);
+        EXPECT_EQ(label->takeIncoming, c.take) << c.currentStamp << " " << c.incomingStamp;
+
+        result.setAllTakeIncoming(true);
+        result.setAllTakeIncoming(false);
+        EXPECT_TRUE(result.diffs[0].deltas[0].decided);
+        EXPECT_FALSE(result.diffs[0].deltas[0].takeIncoming);
+    }
+}
+
+// --- apply
+
+TEST(MergeApply, OneUndoStepThatOneUndoReversesExactly)
+{
+    MergePair pair;
+    Actor *theirs = nullptr;
+    Actor *mine = pair.both<Actor>(&theirs);
+    SceneGroup *theirGroup = nullptr;
+    SceneGroup *group = pair.both<SceneGroup>(&theirGroup);
+    theirs->setLabel(QStringLiteral("Moved"));
+    theirs->setLocation({5000.0, 200.0, 0.0});
+    theirs->setVisible(false);
+    // Two objects only the other file has, one grouped and linked to the other.
+    auto *asset = pair.incoming.addObject<Asset>();
+    auto *placed = pair.incoming.addObject<Actor>();
+    static_cast<AttributeLink *>(placed->attributeByName(QStringLiteral("AssetDef")))->setLink(asset);
+    placed->parentGroupLink().setLink(theirGroup);
+    theirGroup->childrenLink().addLink(placed);
+
+    const std::string before = test::documentState(pair.current);
+    const QStringList undoBefore = pair.current.undoStackNames();
+    MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    decideAll(result, true);
+    // Two added, one actor changed in three attributes, one link added.
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 4);
+    EXPECT_EQ(pair.current.undoStackNames().size(), undoBefore.size() + 1);
+    EXPECT_EQ(pair.current.undoText(), QStringLiteral("Merge from file"));
+    EXPECT_EQ(mine->label(), QStringLiteral("Moved"));
+    EXPECT_FALSE(mine->isVisible());
+    auto *placedHere = dynamic_cast<Actor *>(pair.current.objectById(placed->id()));
+    ASSERT_TRUE(placedHere);
+    // Ids are kept, so the link between the two added objects holds.
+    auto *assetDef = static_cast<AttributeLink *>(placedHere->attributeByName(QStringLiteral("AssetDef")));
+    EXPECT_EQ(assetDef->linkedObject(), pair.current.objectById(asset->id()));
+    EXPECT_TRUE(group->childrenLink().contains(placed->id()));
+
+    pair.current.undo();
+    EXPECT_EQ(test::documentState(pair.current), before);
+    EXPECT_FALSE(pair.current.objectById(asset->id()));
+    EXPECT_FALSE(group->childrenLink().contains(placed->id()));
+    EXPECT_EQ(pair.current.undoStackNames(), undoBefore);
+}
+
+TEST(MergeApply, KeptDecisionsAndRemovalsChangeNothing)
+{
+    MergePair pair;
+    Actor *theirs = nullptr;
+    Actor *mine = pair.both<Actor>(&theirs);
+    theirs->setLabel(QStringLiteral("Other"));
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *onlyHere = pair.current.addObject<Actor>();
+    pair.current.commitTransaction();
+
+    MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    decideAll(result, false);
+    const QStringList undoBefore = pair.current.undoStackNames();
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 0);
+    EXPECT_EQ(pair.current.undoStackNames(), undoBefore);
+    EXPECT_FALSE(pair.current.hasActiveTransaction());
+    EXPECT_NE(mine->label(), QStringLiteral("Other"));
+    // Apply never deletes, whatever the record says.
+    EXPECT_EQ(pair.current.objectById(onlyHere->id()), onlyHere);
+}
+
+TEST(MergeApply, AnOlderUnresolvedLinkStaysUnboundAndNeverDangles)
+{
+    MergePair pair;
+    pair.current.openTransaction(QStringLiteral("setup"));
+    auto *waiting = pair.current.addObject<Actor>();
+    pair.current.commitTransaction();
+    // The other file holds the asset this actor names but this one lacks.
+    auto *asset = pair.incoming.addObject<Asset>();
+    auto *assetDef = static_cast<AttributeLink *>(waiting->attributeByName(QStringLiteral("AssetDef")));
+    assetDef->fromVariant(asset->id().toString());
+    ASSERT_EQ(assetDef->linkedObject(), nullptr);
+
+    MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 1);
+    ASSERT_TRUE(pair.current.objectById(asset->id()));
+    // Binding it here would be a change the merge's undo step never recorded.
+    EXPECT_EQ(assetDef->linkedObject(), nullptr);
+    pair.current.undo();
+    ASSERT_FALSE(pair.current.objectById(asset->id()));
+    EXPECT_EQ(assetDef->linkedObject(), nullptr);
+    EXPECT_EQ(assetDef->linkedId(), asset->id());
+}
+
+TEST(MergeApply, ACompositesRebuiltPartsAreNotAddedBesideItsOwn)
+{
+    DimensionPair pair;
+    auto *myPart = pair.myPart;
+    auto *theirPart = pair.theirPart;
+    auto *dimension = pair.dimension;
+
+    MergeEngine::apply(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming));
+    EXPECT_FALSE(pair.current.objectById(theirPart->id()));
+    EXPECT_EQ(dimension->childrenLink().ids(), std::vector<UniqueId>{myPart->id()});
+}
+
+TEST(MergeApply, ARegroupedObjectEndsInOneGroupOnly)
+{
+    for (const bool take : {true, false}) {
+        MergePair pair;
+        SceneGroup *theirFirst = nullptr;
+        SceneGroup *theirSecond = nullptr;
+        SceneGroup *first = pair.both<SceneGroup>(&theirFirst);
+        SceneGroup *second = pair.both<SceneGroup>(&theirSecond);
+        Actor *theirs = nullptr;
+        Actor *moved = pair.both<Actor>(&theirs);
+        pair.current.openTransaction(QStringLiteral("setup"));
+        moved->parentGroupLink().setLink(first);
+        first->childrenLink().addLink(moved);
+        pair.current.commitTransaction();
+        theirs->parentGroupLink().setLink(theirSecond);
+        theirSecond->childrenLink().addLink(theirs);
+        const std::string before = test::documentState(pair.current);
+
+        MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+        decideAll(result, take);
+        MergeEngine::apply(&pair.current, &pair.incoming, result);
+        EXPECT_EQ(first->childrenLink().contains(moved->id()), !take) << take;
+        EXPECT_EQ(second->childrenLink().contains(moved->id()), take) << take;
+        EXPECT_EQ(moved->parentGroupLink().linkedObject(), take ? second : first);
+        if (take) {
+            pair.current.undo();
+            EXPECT_EQ(test::documentState(pair.current), before);
         }
     }
-    EXPECT_EQ(kinds[MergeChange::Added], 1);
-    EXPECT_EQ(kinds[MergeChange::Modified], 1);
-    EXPECT_EQ(kinds[MergeChange::Removed], 1);
-
-    const QStringList undoBefore = pair.active.undoStackNames();
-    EXPECT_EQ(MergeEngine::apply(&pair.active, &pair.other, result), 2);
-    EXPECT_EQ(pair.shared->label(), QStringLiteral("Right truss"));
-    auto *copy = dynamic_cast<Asset *>(pair.active.objectById(added->id()));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->label(), QStringLiteral("Spot"));
-    EXPECT_TRUE(pair.active.objectById(onlyMine->id()));
-    EXPECT_EQ(pair.active.undoStackNames().size(), undoBefore.size() + 1);
-    EXPECT_EQ(pair.active.undoText(), QStringLiteral("Merge from file"));
-
-    pair.active.undo();
-    EXPECT_EQ(pair.shared->label(), QStringLiteral("Left truss"));
-    EXPECT_FALSE(pair.active.objectById(added->id()));
 }
 
-TEST(MergeEngine, ReviewChoicesDecideWhatIsApplied)
+TEST(MergeApply, LinkListsGainTheOtherFilesEntriesEvenWithoutConflicts)
 {
-    Pair pair;
-    pair.sharedCopy->setLabel(QStringLiteral("Changed"));
-    MergeReviewDialog dialog(&pair.active, &pair.other, MergeEngine::diff(&pair.active, &pair.other), nullptr);
-    auto *list = dialog.findChild<QListWidget *>();
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->count(), 1);
-    list->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(MergeEngine::apply(&pair.active, &pair.other, dialog.result()), 0);
-    EXPECT_EQ(pair.shared->label(), QStringLiteral("Left truss"));
+    MergePair pair;
+    Asset *theirAsset = nullptr;
+    Asset *asset = pair.both<Asset>(&theirAsset);
+    Actor *part = pair.both<Actor>();
+    Actor *otherPart = pair.both<Actor>();
+    auto *children = static_cast<AttributeLinkList *>(theirAsset->attributeByName(QStringLiteral("ChildObjects")));
+    children->addLink(pair.incoming.objectById(part->id()));
+    children->addLink(pair.incoming.objectById(otherPart->id()));
+
+    const MergeResult result = MergeEngine::diff(&pair.current, &pair.incoming);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(MergeEngine::apply(&pair.current, &pair.incoming, result), 2);
+    auto *mine = static_cast<AttributeLinkList *>(asset->attributeByName(QStringLiteral("ChildObjects")));
+    EXPECT_EQ(mine->ids(), (std::vector<UniqueId>{part->id(), otherPart->id()}));
+    pair.current.undo();
+    EXPECT_EQ(mine->size(), 0);
+}
+
+TEST(MergeApply, DataTagsKeepOneSetOfPartsFromTheirStyle)
+{
+    MergePair pair;
+    Document &doc = pair.current;
+    doc.openTransaction(QStringLiteral("setup"));
+    auto *style = doc.addObject<Asset>();
+    style->setDataTagStyle(true);
+    DataTagStyle::markGraphic(style);
+    for (SceneObject *part : {static_cast<SceneObject *>(doc.addObject<TextObject>()),
+                              static_cast<SceneObject *>(doc.addObject<RectangleObject>())}) {
+        part->parentAssetLink().setLink(style);
+        style->childObjects().addLink(part);
+    }
+    auto *target = doc.addObject<RectangleObject>();
+    auto *tag = doc.addObject<DataTagInstance>();
+    tag->styleLink().setLink(style);
+    tag->targetLink().setLink(target);
+    tag->buildFromStyle(&doc);
+    doc.commitTransaction();
+    pair.mirrorAll();
+
+    // The other file rebuilt the tag's parts under new ids, which leaves the
+    // tag itself unchanged, and placed a second tag of its own.
+    Document &other = pair.incoming;
+    other.openTransaction(QStringLiteral("edit"));
+    auto *theirTag = static_cast<DataTagInstance *>(other.objectById(tag->id()));
+    theirTag->buildFromStyle(&other);
+    auto *newTag = other.addObject<DataTagInstance>();
+    newTag->styleLink().setLink(other.objectById(style->id()));
+    newTag->targetLink().setLink(other.objectById(target->id()));
+    newTag->buildFromStyle(&other);
+    other.commitTransaction();
+    ASSERT_EQ(theirTag->childrenLink().size(), 2);
+    ASSERT_FALSE(theirTag->childrenLink().contains(tag->childrenLink().ids().front()));
+
+    MergeEngine::apply(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming));
+    auto *added = dynamic_cast<DataTagInstance *>(doc.objectById(newTag->id()));
+    ASSERT_TRUE(added);
+    for (const DataTagInstance *t : {static_cast<const DataTagInstance *>(tag), static_cast<const DataTagInstance *>(added)}) {
+        EXPECT_EQ(t->childrenLink().size(), 2);
+        int claimed = 0;
+        for (const auto &object : doc.objects()) {
+            auto *scene = dynamic_cast<const SceneObject *>(object.get());
+            if (scene && scene->parentGroupLink().linkedId() == t->id()) {
+                ++claimed;
+                EXPECT_TRUE(t->childrenLink().contains(scene->id()));
+            }
+        }
+        EXPECT_EQ(claimed, 2);
+    }
+    for (const DocumentObject *part : theirTag->childrenLink().linkedObjects())
+        EXPECT_FALSE(doc.objectById(part->id()));
+}
+
+TEST(MergeApply, LinksBetweenMergedObjectsSurviveASaveAndReopen)
+{
+    MergePair pair;
+    SceneGroup *theirGroup = nullptr;
+    SceneGroup *group = pair.both<SceneGroup>(&theirGroup);
+    auto *asset = pair.incoming.addObject<Asset>();
+    auto *placed = pair.incoming.addObject<Actor>();
+    static_cast<AttributeLink *>(placed->attributeByName(QStringLiteral("AssetDef")))->setLink(asset);
+    placed->parentGroupLink().setLink(theirGroup);
+    theirGroup->childrenLink().addLink(placed);
+    ASSERT_GT(MergeEngine::apply(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming)), 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merged.VRO"));
+    {
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.save(&pair.current)) << store.lastError().toStdString();
+    }
+    Document reopened;
+    DocumentStore store;
+    ASSERT_TRUE(store.open(path)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.load(&reopened, false, true)) << store.lastError().toStdString();
+    auto *actor = dynamic_cast<Actor *>(reopened.objectById(placed->id()));
+    ASSERT_TRUE(actor);
+    auto *assetDef = static_cast<AttributeLink *>(actor->attributeByName(QStringLiteral("AssetDef")));
+    ASSERT_TRUE(assetDef->linkedObject());
+    EXPECT_EQ(assetDef->linkedObject()->id(), asset->id());
+    ASSERT_TRUE(actor->parentGroupLink().linkedObject());
+    EXPECT_EQ(actor->parentGroupLink().linkedObject()->id(), group->id());
+    auto *groupBack = dynamic_cast<SceneGroup *>(reopened.objectById(group->id()));
+    ASSERT_TRUE(groupBack);
+    EXPECT_TRUE(groupBack->childrenLink().contains(placed->id()));
 }

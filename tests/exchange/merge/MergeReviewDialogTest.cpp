@@ -1,0 +1,319 @@
+// The merge review: decisions, the preview it takes back, the detail pane
+// and framing on the canvas.
+#include "exchange/merge/MergeReviewDialog.h"
+#include "MergeTestSupport.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "support/DocumentState.h"
+#include "support/ModalAnswer.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace VRO;
+using VRO::test::MergePair;
+
+namespace {
+
+struct FakeCanvas : MergePreviewCanvas
+{
+    QList<std::pair<QRectF, double>> frames;
+    QList<QList<DocumentObject *>> selections;
+    void frameWorldRect(const QRectF &world, double margin) override { frames.append({world, margin}); }
+    void setSelectedObjects(const QList<DocumentObject *> &objects) override { selections.append(objects); }
+};
+
+// A moved actor, a rectangle with another stroke and fill, and an asset only
+// the other file has.
+struct ReviewPair : MergePair
+{
+    Actor *actor = nullptr;
+    Actor *theirActor = nullptr;
+    RectangleObject *rect = nullptr;
+    RectangleObject *theirRect = nullptr;
+    Asset *added = nullptr;
+
+    ReviewPair()
+    {
+        current.openTransaction(QStringLiteral("setup"));
+        actor = current.addObject<Actor>();
+        actor->setLabel(QStringLiteral("Spot 1"));
+        rect = current.addObject<RectangleObject>();
+        rect->setLabel(QStringLiteral("Deck"));
+        rect->setCorner1({0.0, 0.0, 0.0});
+        rect->setCorner2({1000.0, 500.0, 0.0});
+        rect->appearance().strokeColor.setValue(int(0xFF000000));
+        rect->appearance().strokeWidth.setValue(100.0);
+        rect->appearance().fillColor.setValue(int(0xFFFF0000));
+        rect->appearance().fillOpacity.setValue(1.0);
+        current.commitTransaction();
+        theirActor = mirror(actor);
+        theirActor->setLocation({4000.0, 0.0, 0.0});
+        theirRect = mirror(rect);
+        theirRect->appearance().strokeWidth.setValue(1000.0);
+        theirRect->appearance().strokeColor.setValue(int(0xFF0000FF));
+        theirRect->appearance().fillOpacity.setValue(0.5);
+        added = incoming.addObject<Asset>();
+    }
+
+    int indexOf(const DocumentObject *object, const MergeResult &result) const
+    {
+        for (int i = 0; i < result.diffs.size(); ++i)
+            if (result.diffs[i].currentObject == object)
+                return i;
+        return -1;
+    }
+};
+
+QListWidget *listIn(MergeReviewDialog &dialog, const char *box)
+{
+    auto *frame = dialog.findChild<QFrame *>(QString::fromLatin1(box));
+    return frame ? frame->findChild<QListWidget *>() : nullptr;
+}
+
+QString headingOf(MergeReviewDialog &dialog, const char *box)
+{
+    auto *frame = dialog.findChild<QFrame *>(QString::fromLatin1(box));
+    auto *label = frame ? frame->findChild<QLabel *>() : nullptr;
+    return label ? label->text() : QString();
+}
+
+// Selects the conflict's row as a click on it does.
+void selectConflict(MergeReviewDialog &dialog, int index)
+{
+    QListWidget *undecided = listIn(dialog, "vro-merge-undecided");
+    for (int row = 0; undecided && row < undecided->count(); ++row)
+        if (undecided->item(row)->data(Qt::UserRole + 1).toInt() == index)
+            undecided->setCurrentRow(row);
+}
+
+QPushButton *mergeButton(MergeReviewDialog &dialog)
+{
+    for (auto *button : dialog.findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Merge"))
+            return button;
+    return nullptr;
+}
+
+QWidget *detailPage(MergeReviewDialog &dialog)
+{
+    auto *stack = dialog.findChild<QStackedWidget *>();
+    return stack && stack->currentIndex() > 0 ? stack->currentWidget() : nullptr;
+}
+
+// The two buttons of the switch in one cell of the detail grid.
+std::pair<QPushButton *, QPushButton *> switchAt(QWidget *page, int row)
+{
+    auto *grid = page ? page->findChild<QGridLayout *>() : nullptr;
+    QLayoutItem *item = grid ? grid->itemAtPosition(row, 2) : nullptr;
+    if (!item || !item->widget())
+        return {nullptr, nullptr};
+    const auto buttons = item->widget()->findChildren<QPushButton *>();
+    return {buttons.value(0), buttons.value(1)};
+}
+
+QImage pictureAt(QWidget *page, int row, int column)
+{
+    auto *grid = page->findChild<QGridLayout *>();
+    QLayoutItem *item = grid ? grid->itemAtPosition(row, column) : nullptr;
+    auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+    return label ? label->pixmap().toImage() : QImage();
+}
+
+int paintedRows(const QImage &image, int x)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    return rows;
+}
+
+} // namespace
+
+TEST(MergeReviewDialog, CancelAfterPreviewsLeavesAFullUndoStackAsBefore)
+{
+    ReviewPair pair;
+    // A long session: the undo stack is at its limit.
+    for (int i = pair.current.undoStackNames().size(); i < pair.current.maxUndoDepth(); ++i) {
+        pair.current.openTransaction(QStringLiteral("edit %1").arg(i));
+        pair.actor->setLabel(QStringLiteral("Edit %1").arg(i));
+        pair.current.commitTransaction();
+    }
+    const std::string before = test::documentState(pair.current);
+    const QStringList undoBefore = pair.current.undoStackNames();
+    ASSERT_EQ(undoBefore.size(), 50);
+    {
+        MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                                 nullptr);
+        // The added asset is always taken, so the first preview changes the document.
+        EXPECT_TRUE(dialog.isPreviewApplied());
+        EXPECT_TRUE(pair.current.objectById(pair.added->id()));
+        dialog.setPreviewMode(MergeReviewDialog::Merged);
+        EXPECT_EQ(pair.actor->location().x, 4000.0);
+        dialog.setPreviewMode(MergeReviewDialog::Current);
+        EXPECT_FALSE(dialog.isPreviewApplied());
+        EXPECT_EQ(test::documentState(pair.current), before);
+        dialog.setPreviewMode(MergeReviewDialog::Choices);
+        dialog.setObjectDecision(pair.indexOf(pair.actor, dialog.result()), true);
+        EXPECT_EQ(pair.actor->location().x, 4000.0);
+        dialog.reject();
+        EXPECT_FALSE(dialog.isPreviewApplied());
+    }
+    EXPECT_EQ(test::documentState(pair.current), before);
+    EXPECT_EQ(pair.current.undoStackNames(), undoBefore);
+    EXPECT_FALSE(pair.current.canRedo());
+    EXPECT_EQ(pair.current.maxUndoDepth(), 50);
+}
+
+TEST(MergeReviewDialog, DecisionsMoveRowsAndMergeWaitsForAllOfThem)
+{
+    ReviewPair pair;
+    const std::string before = test::documentState(pair.current);
+    MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                             nullptr);
+    const int actorIndex = pair.indexOf(pair.actor, dialog.result());
+    const int rectIndex = pair.indexOf(pair.rect, dialog.result());
+    ASSERT_GE(actorIndex, 0);
+    ASSERT_GE(rectIndex, 0);
+    EXPECT_EQ(headingOf(dialog, "vro-merge-undecided"), QStringLiteral("Undecided (2)"));
+    EXPECT_EQ(headingOf(dialog, "vro-merge-decided"), QStringLiteral("Decided (0)"));
+    auto *summary = dialog.findChild<QLabel *>(QStringLiteral("vro-section-header"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text(), QStringLiteral("1 added · 0 kept (only in this file) · 2 conflict(s)"));
+    EXPECT_EQ(mergeButton(dialog)->toolTip(), QStringLiteral("Decide every object (Keep Current / Use Merged) first."));
+
+    // Merge is refused while anything is undecided.
+    QString warning;
+    EXPECT_TRUE(test::answerModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            warning = box->windowTitle();
+            box->accept();
+        },
+        [&] { dialog.accept(); }));
+    EXPECT_EQ(warning, QStringLiteral("Decisions needed"));
+    // The undecided box flashes, then settles in its normal look.
+    auto *undecidedBox = dialog.findChild<QFrame *>(QStringLiteral("vro-merge-undecided"));
+    ASSERT_TRUE(undecidedBox);
+    EXPECT_TRUE(test::waitUntil([&] { return undecidedBox->styleSheet().contains(QLatin1String("0.42")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return undecidedBox->styleSheet().contains(QLatin1String("0.13")); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (QTimer *timer : dialog.findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+            if (timer->interval() == 150)
+                return !timer->isActive();
+        return false;
+    }));
+    EXPECT_TRUE(undecidedBox->styleSheet().contains(QLatin1String("rgba(225,95,95,0.85)")));
+    EXPECT_NE(dialog.result().diffs[actorIndex].deltas[0].decided, true);
+    EXPECT_EQ(dialog.QDialog::result(), 0);
+
+    dialog.setObjectDecision(actorIndex, true);
+    EXPECT_EQ(headingOf(dialog, "vro-merge-decided"), QStringLiteral("Decided (1)"));
+    EXPECT_EQ(listIn(dialog, "vro-merge-decided")->count(), 1);
+    // Out of range does nothing.
+    dialog.setObjectDecision(99, true);
+    dialog.setAttributeDecision(rectIndex, {-1, 99}, true);
+    EXPECT_EQ(headingOf(dialog, "vro-merge-undecided"), QStringLiteral("Undecided (1)"));
+
+    // One rectangle delta kept by hand; auto-resolve decides the others by
+    // their edit times and leaves the hand-made choice alone.
+    const QList<AttributeDelta> &rectDeltas = dialog.result().diffs[rectIndex].deltas;
+    dialog.setAttributeDecision(rectIndex, {0}, true);
+    dialog.onAutoResolveByTime();
+    EXPECT_TRUE(dialog.result().diffs[rectIndex].deltas[0].takeIncoming);
+    for (const AttributeDelta &delta : rectDeltas)
+        EXPECT_TRUE(delta.decided) << delta.name.toStdString();
+    EXPECT_EQ(headingOf(dialog, "vro-merge-undecided"), QStringLiteral("Undecided (0)"));
+    EXPECT_EQ(mergeButton(dialog)->toolTip(), QStringLiteral("Apply the merge."));
+
+    dialog.accept();
+    EXPECT_EQ(dialog.QDialog::result(), int(QDialog::Accepted));
+    // The preview is taken back; the caller applies the decided result.
+    EXPECT_EQ(test::documentState(pair.current), before);
+    EXPECT_GT(MergeEngine::apply(&pair.current, &pair.incoming, dialog.result()), 0);
+    EXPECT_EQ(pair.actor->location().x, 4000.0);
+}
+
+TEST(MergeReviewDialog, DetailPaneDecidesByObjectAndByGroup)
+{
+    ReviewPair pair;
+    MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                             nullptr);
+    const int rectIndex = pair.indexOf(pair.rect, dialog.result());
+    selectConflict(dialog, rectIndex);
+    QWidget *page = detailPage(dialog);
+    ASSERT_TRUE(page);
+    auto *title = page->findChild<QLabel *>(QStringLiteral("vro-section-header"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Deck (%1)").arg(pair.rect->typeName()));
+    // Row 1 is the stroke group, row 2 the fill group.
+    auto [keepStroke, takeStroke] = switchAt(page, 1);
+    ASSERT_TRUE(takeStroke);
+    EXPECT_FALSE(keepStroke->isChecked());
+    EXPECT_FALSE(takeStroke->isChecked());
+
+    // Stroke previews: width 100 draws 2 pixels, 1000 draws 6.
+    EXPECT_EQ(paintedRows(pictureAt(page, 1, 1), 40), 2);
+    EXPECT_EQ(paintedRows(pictureAt(page, 1, 3), 40), 6);
+    // Fill previews: the incoming half opacity lets the checks through.
+    EXPECT_LT(pictureAt(page, 2, 1).pixelColor(20, 8).green(), 10);
+    EXPECT_GT(pictureAt(page, 2, 3).pixelColor(20, 8).green(), 50);
+
+    takeStroke->click();
+    for (const AttributeDelta &delta : dialog.result().diffs[rectIndex].deltas)
+        EXPECT_EQ(delta.decided, delta.group == QLatin1String("Stroke")) << delta.name.toStdString();
+    page = detailPage(dialog);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(switchAt(page, 1).second->isChecked());
+    // Mixed: the whole-object switch (the page's first) shows neither side.
+    const auto wholeButtons = page->findChildren<QPushButton *>();
+    ASSERT_GE(wholeButtons.size(), 2);
+    EXPECT_FALSE(wholeButtons[0]->isChecked());
+    EXPECT_FALSE(wholeButtons[1]->isChecked());
+
+    wholeButtons[1]->click();
+    page = detailPage(dialog);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->findChildren<QPushButton *>()[1]->isChecked());
+    EXPECT_EQ(listIn(dialog, "vro-merge-decided")->count(), 1);
+    // Its row stays selected after it moved to the decided list.
+    EXPECT_EQ(listIn(dialog, "vro-merge-decided")->currentItem()->data(Qt::UserRole + 1).toInt(), rectIndex);
+    // Any other index only clears the page.
+    dialog.showDetailFor(-1);
+    EXPECT_FALSE(detailPage(dialog));
+    dialog.reject();
+}
+
+TEST(MergeReviewDialog, FramesTheSelectedConflictAndAllTouchedObjects)
+{
+    ReviewPair pair;
+    pair.theirRect->setCorner2({3000.0, 500.0, 0.0});
+    FakeCanvas canvas;
+    MergeReviewDialog dialog(&pair.current, &pair.incoming, MergeEngine::diff(&pair.current, &pair.incoming),
+                             &canvas);
+    const int rectIndex = pair.indexOf(pair.rect, dialog.result());
+    selectConflict(dialog, rectIndex);
+    ASSERT_FALSE(canvas.frames.isEmpty());
+    // The union of where it is and where it would be, on half the view.
+    EXPECT_EQ(canvas.frames.last().second, 0.25);
+    EXPECT_EQ(canvas.frames.last().first, pair.rect->worldBounds().united(pair.theirRect->worldBounds()));
+    EXPECT_EQ(canvas.selections.last(), QList<DocumentObject *>{pair.rect});
+
+    const qsizetype framed = canvas.frames.size();
+    dialog.setPreviewMode(MergeReviewDialog::Choices);
+    EXPECT_EQ(canvas.frames.size(), framed);
+    dialog.setPreviewMode(MergeReviewDialog::Merged);
+    ASSERT_EQ(canvas.frames.size(), framed + 1);
+    EXPECT_EQ(canvas.frames.last().second, 0.08);
+    dialog.reject();
+    EXPECT_TRUE(canvas.selections.last().isEmpty());
+}
