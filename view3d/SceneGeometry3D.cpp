@@ -1,5 +1,9 @@
 #include "view3d/SceneGeometry3D.h"
 
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/NavGeometry.h"
+#include "view3d/TextQuads.h"
+
 #include <QtQml/qqml.h>
 
 namespace VRO {
@@ -82,6 +86,11 @@ void SceneGeometry3D::registerQmlType()
 {
     static const bool registered = [] {
         qmlRegisterType<SceneGeometry3D>("VRO.Viewport3D", 1, 0, "SceneGeometry3D");
+        qmlRegisterType<TorusGeometry>("VRO.Viewport3D", 1, 0, "TorusGeometry");
+        qmlRegisterType<NavCubeFacetGeometry>("VRO.Viewport3D", 1, 0, "NavCubeFacetGeometry");
+        qmlRegisterType<TexQuadGeometry>("VRO.Viewport3D", 1, 0, "TexQuadGeometry");
+        qmlRegisterType<TextQuadTexture>("VRO.Viewport3D", 1, 0, "TextQuadTexture");
+        AssetInstanceTable::registerQmlType();
         return true;
     }();
     Q_UNUSED(registered);
