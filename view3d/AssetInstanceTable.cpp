@@ -39,18 +39,26 @@ void AssetInstanceTable::setPlacements(const std::vector<InstancePose> &poses)
                            qsizetype(entries.size() * sizeof(InstanceTableEntry)));
     if (bytes == m_table && m_count == int(poses.size()))
         return;
-    m_count = int(poses.size());
     m_table = bytes;
     markChanged();
+    setCount(int(poses.size()));
 }
 
 void AssetInstanceTable::copyFrom(const AssetInstanceTable *other)
 {
     if (!other)
         return;
-    m_count = other->m_count;
     m_table = other->m_table;
     markChanged();
+    setCount(other->m_count);
+}
+
+void AssetInstanceTable::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    Q_EMIT countChanged();
 }
 
 QByteArray AssetInstanceTable::getInstanceBuffer(int *instanceCount)

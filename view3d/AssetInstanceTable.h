@@ -26,6 +26,7 @@ struct InstancePose
 class AssetInstanceTable : public QQuick3DInstancing
 {
     Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     explicit AssetInstanceTable(QQuick3DObject *parent = nullptr);
@@ -45,7 +46,11 @@ public:
     // Public so that a capture or a test reads what Qt Quick 3D reads.
     QByteArray getInstanceBuffer(int *instanceCount) override;
 
+Q_SIGNALS:
+    void countChanged();
+
 private:
+    void setCount(int count);
     void markChanged();
 
     int m_count = 0;

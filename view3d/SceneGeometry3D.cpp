@@ -82,6 +82,15 @@ void SceneGeometry3D::clearMeshData()
     setHasData(false);
 }
 
+void SceneGeometry3D::copyMeshFrom(const SceneGeometry3D &other)
+{
+    if (!other.hasData())
+        clearMeshData();
+    else
+        setMeshData(other.vertexData(), other.indexData(), other.primitiveType() == PrimitiveType::Lines,
+                    other.boundsMin(), other.boundsMax());
+}
+
 void SceneGeometry3D::registerQmlType()
 {
     static const bool registered = [] {
