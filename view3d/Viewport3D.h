@@ -257,6 +257,7 @@ public:
     QAbstractItemModel *meshModels() const;
     MeshModelList *meshModelList() const { return m_meshModels; }
     void rebuildMeshModels();
+    int meshModelRebuildCount() const { return m_meshModelRebuilds; }
     const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
@@ -441,6 +442,7 @@ private:
     QHash<QString, QString> m_partMeshUrls;
     QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
     bool m_boundsRebuildPending = false;
+    int m_meshModelRebuilds = 0;
 
     // Grid.
     bool m_gridEnabled = true;

@@ -478,6 +478,7 @@ void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
     took.start();
+    ++m_meshModelRebuilds;
     m_modelBakedBoxes.clear();
     m_meshPickBoxes.clear();
     m_meshModelObjectIds.clear();
