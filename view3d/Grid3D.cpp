@@ -83,6 +83,12 @@ struct Emitter
 
 } // namespace
 
+double gridMinorAlpha(double spacingPx)
+{
+    const double l = (spacingPx - 4) / 8;
+    return l < 0 ? 0 : (l <= 1 ? 0.06 * l : 0.06);
+}
+
 int gridPlaneForView(double pitchDeg, double yawDeg, int workPlaneAxis)
 {
     return nearRightAngle(pitchDeg) && nearRightAngle(yawDeg) ? workPlaneAxis : 0;
@@ -111,9 +117,8 @@ Grid3DMesh buildGrid3D(const Grid3DInput &in)
     out.step = step;
 
     const double s = wpp > 1e-12 ? step / wpp : step;
-    const double l = (s - 4) / 8;
-    const double minorAlpha = l < 0 ? 0 : (l <= 1 ? 0.06 * l : 0.06);
-    const bool minorOn = l > 1 || (l >= 0 && minorAlpha > 0.002);
+    const double minorAlpha = gridMinorAlpha(s);
+    const bool minorOn = minorAlpha > 0.002;
     out.minorAlpha = minorOn ? minorAlpha : 0.0;
 
     const int plane = gridPlaneForView(in.pitchDeg, in.yawDeg, in.workPlaneAxis);

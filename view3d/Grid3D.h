@@ -51,6 +51,8 @@ Grid3DMesh buildGrid3D(const Grid3DInput &in);
 // The plane the grid lies in for these camera angles: the working plane
 // when the view looks straight along a principal axis, else the ground.
 int gridPlaneForView(double pitchDeg, double yawDeg, int workPlaneAxis);
+// Alpha of minor lines this many pixels apart: faded in from 4 to 12 pixels.
+double gridMinorAlpha(double spacingPx);
 // The working plane that faces a view direction.
 int workPlaneFacingView(double pitchDeg, double yawDeg);
 

@@ -597,7 +597,7 @@ QRect Viewport3D::selectionScreenRect() const
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 
-QQuickView *Viewport3D::makeSceneView(QWindow *parent)
+QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
 {
     // The scene ships inside the program: a compiled copy of it in the
     // user's cache folder would only be a file left behind.
@@ -606,6 +606,8 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent)
     auto *view = new QQuickView(parent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
+    // Scene objects belong to one window: a capture scene draws copies.
+    view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
     view->setSource(QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml")));
     if (view->status() != QQuickView::Ready) {
         for (const QQmlError &error : view->errors())
@@ -632,7 +634,7 @@ bool Viewport3D::ensureScene()
     if (m_chunkGeoms[0][0])
         return true;
     if (!m_quickView) {
-        m_quickView = makeSceneView(nullptr);
+        m_quickView = makeSceneView(nullptr, false);
         m_quickView->setColor(palette().color(QPalette::Window));
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         m_container = QWidget::createWindowContainer(m_quickView, this);
@@ -992,7 +994,7 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
         return QImage();
     }
     if (!m_captureView) {
-        m_captureView = makeSceneView(nullptr);
+        m_captureView = makeSceneView(nullptr, true);
         QSurfaceFormat format = m_captureView->format();
         format.setAlphaBufferSize(8);
         format.setSamples(4);

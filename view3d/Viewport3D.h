@@ -330,7 +330,7 @@ protected:
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
     bool ensureScene();
-    QQuickView *makeSceneView(QWindow *parent);
+    QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
     void pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const;

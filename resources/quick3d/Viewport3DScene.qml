@@ -19,7 +19,7 @@ Item {
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
     // The instancing groups; a capture scene is given copies of its own.
-    property var instanceGroups: viewport ? viewport.assetInstanceGroups : []
+    property var instanceGroups: viewport && !captureScene ? viewport.assetInstanceGroups : []
     // The view direction in baked space: the camera looks along it.
     readonly property vector3d viewDirB: Qt.vector3d(-Math.sin(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180),
                                                      Math.sin(pitch * Math.PI / 180),
