@@ -10,6 +10,16 @@
 
 namespace VRO {
 
+struct MeshModelListRow
+{
+    QString url;
+    QVector3D position;
+    QQuaternion rotation;
+    QVector3D scale{1.0f, 1.0f, 1.0f};
+    QString objectId;
+    bool selected = false;
+};
+
 // The converted models the 3D scene shows, one row each. Updates keep rows
 // whose object and file stay, so a moved object repositions its node through
 // a data change instead of reloading its model.
@@ -27,15 +37,7 @@ public:
         SelectedRole,
     };
 
-    struct Row
-    {
-        QString url;
-        QVector3D position;
-        QQuaternion rotation;
-        QVector3D scale{1.0f, 1.0f, 1.0f};
-        QString objectId;
-        bool selected = false;
-    };
+    using Row = MeshModelListRow;
 
     explicit MeshModelList(QObject *parent = nullptr);
 

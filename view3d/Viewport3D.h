@@ -34,6 +34,7 @@ namespace VRO {
 
 class AssetInstanceTable;
 class MeshModelList;
+struct MeshModelListRow;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -78,6 +79,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
+    Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
     Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
     Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
@@ -262,6 +264,9 @@ public:
     const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
     const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
     const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_procPickCache; }
+    // Rows showing one part mesh many times, drawn through one instance
+    // table per mesh file instead of a node each: maps of "url" and "table".
+    QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
     QString ensureBalsamModel(const QString &assetId, const QString &format);
     QString balsamOutDir(const QString &assetId) const;
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
@@ -321,6 +326,7 @@ Q_SIGNALS:
     void readoutChanged();
     void assetInstanceGroupsChanged();
     void rigBracesTranslucentChanged();
+    void meshInstanceGroupsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -345,6 +351,8 @@ private:
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
     void appendProceduralPickBoxes();
+    ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
+    void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
     Document *m_document = nullptr;
@@ -421,6 +429,11 @@ private:
         AssetInstanceTable *table = nullptr;
     };
     InstanceGroupSlot makeGroupSlot();
+    struct ModelAabbBox
+    {
+        bool valid = false;
+        QVector3D min, max;
+    };
     bool m_instancingEnabled = true;
     int m_minPlacements = 4;
     int m_maxGroups = 32;
@@ -442,6 +455,10 @@ private:
     QHash<QString, QString> m_partMeshUrls;
     QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
     bool m_boundsRebuildPending = false;
+    QHash<QString, ModelAabbBox> m_partBounds;
+    std::vector<AssetInstanceTable *> m_meshInstancePool;
+    std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
+    QVariantList m_meshInstanceGroups;
     int m_meshModelRebuilds = 0;
 
     // Grid.

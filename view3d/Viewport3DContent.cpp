@@ -5,6 +5,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/ModelBounds.h"
 #include "mesh/soup/GlbMesh.h"
+#include "mesh/soup/MeshAssetTriangles.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -155,6 +156,19 @@ void Viewport3D::copyInstancingInto(QQuickItem *captureRoot)
         groups.append(groupEntry(to));
     }
     captureRoot->setProperty("instanceGroups", groups);
+    QVariantList meshes;
+    for (qsizetype i = 0; i < m_meshInstanceGroups.size(); ++i) {
+        if (size_t(i) >= m_captureMeshInstancePool.size()) {
+            auto *table = new AssetInstanceTable();
+            table->setParent(this);
+            m_captureMeshInstancePool.push_back(table);
+        }
+        m_captureMeshInstancePool[size_t(i)]->copyFrom(m_meshInstancePool[size_t(i)]);
+        QVariantMap entry = m_meshInstanceGroups[i].toMap();
+        entry.insert(QStringLiteral("table"), QVariant::fromValue<QObject *>(m_captureMeshInstancePool[size_t(i)]));
+        meshes.append(entry);
+    }
+    captureRoot->setProperty("meshInstanceGroups", meshes);
 }
 
 bool Viewport3D::shownInBake(const SceneObject *object) const
@@ -474,6 +488,29 @@ void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &loc
     });
 }
 
+ModelAabb Viewport3D::partBoundsFor(const QString &assetId, const QString &partKey, const QString &url)
+{
+    const QString partText = assetId + QChar(0x1f) + partKey;
+    auto it = m_partBounds.constFind(partText);
+    if (it == m_partBounds.constEnd()) {
+        ModelAabbBox box;
+        glm::dvec3 lo(1e300), hi(-1e300);
+        for (const glm::dvec3 &p : MeshAssetTriangles::loadMeshFile(QUrl(url).toLocalFile()))
+            lo = glm::min(lo, p), hi = glm::max(hi, p);
+        if (lo.x <= hi.x) {
+            box.valid = true;
+            box.min = QVector3D(float(lo.x), float(lo.y), float(lo.z));
+            box.max = QVector3D(float(hi.x), float(hi.y), float(hi.z));
+        }
+        it = m_partBounds.insert(partText, box);
+    }
+    ModelAabb out;
+    out.valid = it->valid;
+    out.min = {it->min.x(), it->min.y(), it->min.z()};
+    out.max = {it->max.x(), it->max.y(), it->max.z()};
+    return out;
+}
+
 void Viewport3D::rebuildMeshModels()
 {
     QElapsedTimer took;
@@ -554,9 +591,9 @@ void Viewport3D::rebuildMeshModels()
         if (mesh)
             m_meshModelObjectIds.insert(object->id());
 
-        // A part shows only its own mesh: its box is what the scene measured
-        // for it, never the whole model's.
-        ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : ModelAabb();
+        // A part shows only its own mesh: its box is its mesh file's (or
+        // what the scene measured for it), never the whole model's.
+        ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
         if (!box.valid) {
             const auto rep = m_reportedModelBounds.constFind(objectId);
             if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
@@ -592,6 +629,7 @@ void Viewport3D::rebuildMeshModels()
         rows.push_back(std::move(row));
     }
     appendProceduralPickBoxes();
+    instanceRepeatedMeshRows(rows);
 
     const qint64 beforeRows = took.elapsed();
     if (m_meshModels)
@@ -603,6 +641,58 @@ void Viewport3D::rebuildMeshModels()
              << "ms (rows " << beforeRows << "ms, setRows " << (total - beforeRows) << "ms)";
         if (cache.hasPending())
             line << " (conversions still pending)";
+    }
+}
+
+void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)
+{
+    // A node tree per row costs a draw call and a node each: rows showing
+    // one plain part mesh many times share one instanced model instead.
+    // Their pick boxes were made from the rows above and stay.
+    QHash<QString, std::vector<size_t>> byUrl;
+    if (m_instancingEnabled)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].url.endsWith(QLatin1String(".mesh")))
+                byUrl[rows[i].url].push_back(i);
+    QList<QString> urls;
+    for (auto it = byUrl.cbegin(); it != byUrl.cend(); ++it)
+        if (it->size() >= size_t(m_minPlacements))
+            urls.append(it.key());
+    std::sort(urls.begin(), urls.end());
+    std::vector<char> drop(rows.size(), 0);
+    QVariantList published;
+    for (qsizetype g = 0; g < urls.size(); ++g) {
+        std::vector<InstancePose> poses;
+        for (size_t i : byUrl.value(urls[g])) {
+            const MeshModelList::Row &row = rows[i];
+            InstancePose pose;
+            pose.position = row.position;
+            pose.scale = row.scale;
+            pose.eulerRotation = row.rotation.toEulerAngles();
+            poses.push_back(pose);
+            drop[i] = 1;
+        }
+        if (size_t(g) >= m_meshInstancePool.size()) {
+            auto *table = new AssetInstanceTable();
+            table->setParent(this);
+            m_meshInstancePool.push_back(table);
+        }
+        m_meshInstancePool[size_t(g)]->setPlacements(poses);
+        published.append(QVariantMap{{QStringLiteral("url"), urls[g]},
+                                     {QStringLiteral("table"), QVariant::fromValue<QObject *>(m_meshInstancePool[size_t(g)])}});
+    }
+    for (size_t g = size_t(urls.size()); g < m_meshInstancePool.size(); ++g)
+        m_meshInstancePool[g]->setPlacements({});
+    if (!urls.isEmpty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!drop[i])
+                rows[kept++] = std::move(rows[i]);
+        rows.resize(kept);
+    }
+    if (published != m_meshInstanceGroups) {
+        m_meshInstanceGroups = published;
+        Q_EMIT meshInstanceGroupsChanged();
     }
 }
 

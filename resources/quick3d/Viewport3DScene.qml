@@ -20,6 +20,7 @@ Item {
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
     // The instancing groups; a capture scene is given copies of its own.
     property var instanceGroups: viewport && !captureScene ? viewport.assetInstanceGroups : []
+    property var meshInstanceGroups: viewport && !captureScene ? viewport.meshInstanceGroups : []
     // The view direction in baked space: the camera looks along it.
     readonly property vector3d viewDirB: Qt.vector3d(-Math.sin(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180),
                                                      Math.sin(pitch * Math.PI / 180),
@@ -199,6 +200,19 @@ Item {
                     pickable: false
                     materials: [vertexColours]
                 }
+            }
+        }
+
+        // Part meshes shown many times: one instanced model per mesh file.
+        Repeater3D {
+            model: root.meshInstanceGroups
+            Model {
+                required property var modelData
+                source: modelData.url
+                instancing: modelData.table
+                visible: !root.hiddenLine
+                pickable: false
+                materials: [modelGrey]
             }
         }
 

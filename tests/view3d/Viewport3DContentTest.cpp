@@ -16,6 +16,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tests/support/WaitUntil.h"
+#include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -460,7 +461,9 @@ TEST_F(Viewport3DModels, MissingModelsAndPartsWarnOncePerView)
     EXPECT_EQ(warningsWith("[3d] part mesh"), int(std::size(hostile))) << g_warnings.join('\n').toStdString();
 }
 
-TEST_F(Viewport3DModels, PartRowsTakeTheirOwnReportedBoundsNotTheWholeModels)
+// Inside an edited model group the first part must not win every pick:
+// each part row is boxed by its own mesh.
+TEST_F(Viewport3DModels, PartRowsTakeTheirOwnBoundsNotTheWholeModels)
 {
     const QString id = model();
     SceneObject3D *whole = meshObject(id);
@@ -470,17 +473,14 @@ TEST_F(Viewport3DModels, PartRowsTakeTheirOwnReportedBoundsNotTheWholeModels)
     convert(*view);
     BalsamCache::instance().setBounds(id, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
     view->rebuildMeshModels();
-    ASSERT_EQ(view->meshPickBoxes().size(), 1u) << "the part has no bounds until the scene reports them";
+    ASSERT_EQ(view->meshPickBoxes().size(), 2u);
     EXPECT_EQ(view->meshPickBoxes()[0].id, whole->id());
     EXPECT_NEAR(view->meshPickBoxes()[0].max.x, 10000, 1e-3);
-
-    view->reportModelBounds(part->id().toString(), QVector3D(0, 0, 0), QVector3D(0.1f, 0.1f, 0.1f));
-    view->rebuildMeshModels();
-    ASSERT_EQ(view->meshPickBoxes().size(), 2u);
     const Viewport3D::MeshPickBox &box = view->meshPickBoxes()[1];
     EXPECT_EQ(box.id, part->id());
-    EXPECT_NEAR(box.min.x, 5000, 1e-2);
-    EXPECT_NEAR(box.max.x, 6000, 1e-2);
+    // b.mesh spans x 1 to 3 metres.
+    EXPECT_NEAR(box.min.x, 15000, 1e-2);
+    EXPECT_NEAR(box.max.x, 35000, 1e-2);
     EXPECT_EQ(view->modelBakedBoxes().size(), 2u);
 }
 
@@ -498,6 +498,32 @@ TEST_F(Viewport3DModels, BoundReportsAreCoalescedIntoOneRebuild)
     view->reportModelBounds(QStringLiteral("b"), {}, {1, 1, 1});
     ASSERT_TRUE(test::waitPast(60));
     EXPECT_EQ(view->meshModelRebuildCount(), before + 1) << "the same bounds again do nothing";
+}
+
+TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
+{
+    const QString id = model();
+    std::vector<SceneObject3D *> parts;
+    for (int i = 0; i < 5; ++i) {
+        parts.push_back(meshObject(id, "meshes/a.mesh"));
+        parts.back()->setLocation({i * 1000.0, 0, 0});
+    }
+    meshObject(id, "meshes/b.mesh");
+    auto view = s.makeView();
+    convert(*view);
+    ASSERT_EQ(view->meshInstanceGroups().size(), 1);
+    auto *table = qobject_cast<AssetInstanceTable *>(view->meshInstanceGroups()[0].toMap().value("table").value<QObject *>());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count(), 5);
+    EXPECT_EQ(view->meshModelList()->rowCount(), 1) << "the single b.mesh row keeps its node";
+    EXPECT_EQ(view->meshPickBoxes().size(), 6u) << "instanced rows stay pickable";
+    const int marks = table->dirtyCount();
+    view->rebuildMeshModels();
+    EXPECT_EQ(table->dirtyCount(), marks);
+    parts[2]->setLocation({2000, 700, 0});
+    view->rebuildMeshModels();
+    EXPECT_EQ(table->dirtyCount(), marks + 1);
+    EXPECT_EQ(view->meshModelList()->rowCount(), 1);
 }
 
 SceneObject3D *cube(ProviderHarness &h, double size)
