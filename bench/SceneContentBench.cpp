@@ -167,6 +167,8 @@ void fixturesOnTrusses(benchmark::State &state)
         }
     }
     auto view = showView(w);
+    // The grid follows every turn of the camera; arg 1 measures without it.
+    view->setGridEnabled(state.range(1) == 0);
     frameAll(*view);
     state.counters["fps"] = orbitFramesPerSecond(view->quickWindow(), view->quickWindow()->rootObject(), state);
     state.counters["rows"] = double(view->meshModelList()->rowCount());
@@ -274,6 +276,6 @@ void moveOneModel(benchmark::State &state)
 } // namespace
 
 BENCHMARK(symbolPlacements)->Name("SceneContent/symbols5000")->Arg(1)->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(fixturesOnTrusses)->Name("SceneContent/fixturesOnTrusses")->Arg(1000)->Arg(5000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(fixturesOnTrusses)->Name("SceneContent/fixturesOnTrusses")->Args({1000, 0})->Args({5000, 0})->Args({1000, 1})->Args({5000, 1})->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(bareInstancedCubes)->Name("SceneContent/bareInstancedCubes")->Arg(1000)->Arg(5000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(moveOneModel)->Name("SceneContent/moveOneOf2000Models")->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -143,4 +143,27 @@ void TorusGeometry::rebuild()
     upload(*this, verts, idx, false, QVector3D(-outer, float(-r), -outer), QVector3D(outer, float(r), outer));
 }
 
+BraceCylinderGeometry::BraceCylinderGeometry(QQuick3DObject *parent)
+    : QQuick3DGeometry(parent)
+{
+    rebuild();
+}
+
+void BraceCylinderGeometry::rebuild()
+{
+    std::vector<float> verts;
+    for (int i = 0; i <= kSides; ++i) {
+        const double a = i * 2 * std::numbers::pi / kSides;
+        const float c = float(std::cos(a)), s = float(std::sin(a));
+        for (float y : {-50.0f, 50.0f})
+            verts.insert(verts.end(), {50 * c, y, 50 * s, c, 0, s});
+    }
+    std::vector<quint32> idx;
+    for (quint32 i = 0; i < kSides; ++i) {
+        const quint32 a = 2 * i;
+        idx.insert(idx.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+    }
+    upload(*this, verts, idx, false, QVector3D(-50, -50, -50), QVector3D(50, 50, 50));
+}
+
 } // namespace VRO

@@ -71,4 +71,18 @@ private:
     float m_tubeRadius = 4.0f;
 };
 
+// A coarse open cylinder 100 units long along y and 100 across, centred on
+// its origin: the shape of Qt's built-in "#Cylinder" at a fraction of its
+// triangles, for the thousands of truss braces one table draws.
+class BraceCylinderGeometry : public QQuick3DGeometry
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSides = 8;
+
+    explicit BraceCylinderGeometry(QQuick3DObject *parent = nullptr);
+    Q_INVOKABLE void rebuild();
+};
+
 } // namespace VRO

@@ -97,6 +97,7 @@ void SceneGeometry3D::registerQmlType()
         qmlRegisterType<SceneGeometry3D>("VRO.Viewport3D", 1, 0, "SceneGeometry3D");
         qmlRegisterType<TorusGeometry>("VRO.Viewport3D", 1, 0, "TorusGeometry");
         qmlRegisterType<NavCubeFacetGeometry>("VRO.Viewport3D", 1, 0, "NavCubeFacetGeometry");
+        qmlRegisterType<BraceCylinderGeometry>("VRO.Viewport3D", 1, 0, "BraceCylinderGeometry");
         qmlRegisterType<TexQuadGeometry>("VRO.Viewport3D", 1, 0, "TexQuadGeometry");
         qmlRegisterType<TextQuadTexture>("VRO.Viewport3D", 1, 0, "TextQuadTexture");
         AssetInstanceTable::registerQmlType();

@@ -527,6 +527,9 @@ void Viewport3D::rebuildMeshModels()
     }
     BalsamCache &cache = BalsamCache::instance();
     std::vector<MeshModelList::Row> rows;
+    // Many objects show one model: ask the cache (which looks at the files)
+    // once per model and rebuild.
+    QHash<QString, QString> readyUrls;
     for (const auto &owned : m_document->objects()) {
         auto *object = qobject_cast<SceneObject *>(owned.get());
         if (!object)
@@ -545,7 +548,12 @@ void Viewport3D::rebuildMeshModels()
             format = QStringLiteral("glb");
         const QString objectId = object->id().toString();
 
-        QString url = ensureBalsamModel(assetId, format);
+        QString url = readyUrls.value(assetId);
+        if (url.isEmpty()) {
+            url = ensureBalsamModel(assetId, format);
+            if (!url.isEmpty())
+                readyUrls.insert(assetId, url);
+        }
         if (url.isEmpty()) {
             if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
                 m_warnedModelKeys.insert(assetId);

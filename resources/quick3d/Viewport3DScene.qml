@@ -157,9 +157,10 @@ Item {
             }
         }
 
-        // Every truss brace as one instance of a cylinder.
+        // Every truss brace as one instance of a cylinder (a coarse one: a
+        // rig has thousands of braces).
         Model {
-            source: "#Cylinder"
+            geometry: BraceCylinderGeometry {}
             pickable: false
             // Blended only while some truss is faded: blending writes no depth.
             instancing: AssetInstanceTable {
