@@ -173,6 +173,11 @@ void fixturesOnTrusses(benchmark::State &state)
     state.counters["fps"] = orbitFramesPerSecond(view->quickWindow(), view->quickWindow()->rootObject(), state);
     state.counters["rows"] = double(view->meshModelList()->rowCount());
     state.counters["braces"] = double(view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->count() : 0);
+    double baked = 0;
+    for (const SceneGeometry3D *g : view->quickWindow()->rootObject()->findChildren<SceneGeometry3D *>())
+        if (g->primitiveType() == QQuick3DGeometry::PrimitiveType::Triangles)
+            baked += double(g->indexData().size()) / 12;
+    state.counters["baked_triangles"] = baked;
     // 12 triangles a cube, three cubes a fixture.
     state.counters["fixture_triangles"] = 36;
 }
