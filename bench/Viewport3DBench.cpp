@@ -1,6 +1,7 @@
 // The 3D view's rebuild, hidden-line bake, frame rate and capture. Needs an X server
 // (DISPLAY) for the GPU parts; the bake parts run anywhere.
 #include "BenchApplication.h"
+#include "BenchOrbit.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/SceneGeometry3D.h"
@@ -210,29 +211,7 @@ void orbitFrameRate(benchmark::State &state)
         state.SkipWithError("no scene");
         return;
     }
-    // Sleeps in the event loop until the frame is on screen, so the wait
-    // takes no processor from the renderer.
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto frame = [&] {
-        root->setProperty("yaw", root->property("yaw").toDouble() + 0.5);
-        window->requestUpdate();
-        bound.start(5000);
-        loop.exec();
-    };
-    for (int i = 0; i < 5; ++i)
-        frame();
-    int frames = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    state.counters["fps"] = frames * 1000.0 / std::max<qint64>(clock.elapsed(), 1);
+    state.counters["fps"] = orbitFramesPerSecond(window, root, state, 5);
     state.counters["records"] = double(rig.renderer.records.size());
     double indices[2] = {0, 0};
     for (const SceneGeometry3D *g : root->findChildren<SceneGeometry3D *>())

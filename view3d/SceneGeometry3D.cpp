@@ -1,5 +1,9 @@
 #include "view3d/SceneGeometry3D.h"
 
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/NavGeometry.h"
+#include "view3d/TextQuads.h"
+
 #include <QtQml/qqml.h>
 
 namespace VRO {
@@ -78,10 +82,25 @@ void SceneGeometry3D::clearMeshData()
     setHasData(false);
 }
 
+void SceneGeometry3D::copyMeshFrom(const SceneGeometry3D &other)
+{
+    if (!other.hasData())
+        clearMeshData();
+    else
+        setMeshData(other.vertexData(), other.indexData(), other.primitiveType() == PrimitiveType::Lines,
+                    other.boundsMin(), other.boundsMax());
+}
+
 void SceneGeometry3D::registerQmlType()
 {
     static const bool registered = [] {
         qmlRegisterType<SceneGeometry3D>("VRO.Viewport3D", 1, 0, "SceneGeometry3D");
+        qmlRegisterType<TorusGeometry>("VRO.Viewport3D", 1, 0, "TorusGeometry");
+        qmlRegisterType<NavCubeFacetGeometry>("VRO.Viewport3D", 1, 0, "NavCubeFacetGeometry");
+        qmlRegisterType<BraceCylinderGeometry>("VRO.Viewport3D", 1, 0, "BraceCylinderGeometry");
+        qmlRegisterType<TexQuadGeometry>("VRO.Viewport3D", 1, 0, "TexQuadGeometry");
+        qmlRegisterType<TextQuadTexture>("VRO.Viewport3D", 1, 0, "TextQuadTexture");
+        AssetInstanceTable::registerQmlType();
         return true;
     }();
     Q_UNUSED(registered);

@@ -25,6 +25,8 @@ public:
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                          const QVector3D &boundsMax);
     void clearMeshData();
+    // The other geometry's mesh-layout buffers (a capture scene's copy).
+    void copyMeshFrom(const SceneGeometry3D &other);
     bool hasData() const { return m_hasData; }
     void setHasData(bool on);
     // Uploads since construction, for tests of what a rebuild re-sends.

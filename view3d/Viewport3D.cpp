@@ -1,14 +1,22 @@
 #include "view3d/Viewport3D.h"
 
+#include "mesh/model/BalsamCache.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "settings/GridSettings.h"
+#include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
+#include "view3d/Grid3D.h"
+#include "view3d/MeshModelList.h"
+#include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/TextQuads.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -85,10 +93,31 @@ void Viewport3DBakeCache::mergeChunk(int k, const std::vector<const Viewport3DBa
     }
 }
 
+namespace {
+
+int positiveSetting(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).trimmed().toInt(&ok);
+    return ok && value >= 1 ? value : fallback;
+}
+
+bool instancingSetting()
+{
+    const QString v = qEnvironmentVariable("VRO_3D_INSTANCING").trimmed().toLower();
+    return v != QLatin1String("0") && v != QLatin1String("off") && v != QLatin1String("false");
+}
+
+} // namespace
+
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
+    , m_instancingEnabled(instancingSetting())
+    , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
+    , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
+    , m_meshModels(new MeshModelList(this))
 {
     SceneGeometry3D::registerQmlType();
     setFocusPolicy(Qt::StrongFocus);
@@ -98,6 +127,12 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_flyTimer.setInterval(16);
     connect(&m_flyTimer, &QTimer::timeout, this, &Viewport3D::flyTick);
     connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::environmentChanged);
+    connect(Environment3D::instance(), &Environment3D::changed, this, &Viewport3D::rebuildGrid);
+    connect(&GridSettings::instance(), &GridSettings::changed, this, &Viewport3D::rebuildGrid);
+    connect(SceneUnits::instance(), &SceneUnits::changed, this, &Viewport3D::rebuildGrid);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &Viewport3D::rebuildGrid);
+    // A finished conversion adds its model's row: a full rebuild.
+    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, &Viewport3D::scheduleStructuralRebuild);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -562,7 +597,7 @@ QRect Viewport3D::selectionScreenRect() const
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 
-QQuickView *Viewport3D::makeSceneView(QWindow *parent)
+QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
 {
     // The scene ships inside the program: a compiled copy of it in the
     // user's cache folder would only be a file left behind.
@@ -571,6 +606,8 @@ QQuickView *Viewport3D::makeSceneView(QWindow *parent)
     auto *view = new QQuickView(parent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
+    // Scene objects belong to one window: a capture scene draws copies.
+    view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
     view->setSource(QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml")));
     if (view->status() != QQuickView::Ready) {
         for (const QQmlError &error : view->errors())
@@ -597,7 +634,7 @@ bool Viewport3D::ensureScene()
     if (m_chunkGeoms[0][0])
         return true;
     if (!m_quickView) {
-        m_quickView = makeSceneView(nullptr);
+        m_quickView = makeSceneView(nullptr, false);
         m_quickView->setColor(palette().color(QPalette::Window));
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         m_container = QWidget::createWindowContainer(m_quickView, this);
@@ -607,7 +644,17 @@ bool Viewport3D::ensureScene()
             root->setProperty("backgroundColor", palette().color(QPalette::Window));
         pushCamera(m_quickView->rootObject(), nullptr);
     }
-    return bindGeometry(m_quickView->rootObject(), m_chunkGeoms);
+    if (!bindGeometry(m_quickView->rootObject(), m_chunkGeoms))
+        return false;
+    bindSceneExtras(m_quickView->rootObject());
+    return true;
+}
+
+void Viewport3D::bindSceneExtras(QQuickItem *root)
+{
+    m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
+    m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
+    rebuildGrid();
 }
 
 void Viewport3D::noteSceneGraphInvalidated()
@@ -775,11 +822,25 @@ void Viewport3D::rebuildNow()
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
+    if (forcePush) {
+        // The lost scene graph took every uploaded buffer with it.
+        rebuildGrid();
+        if (QQuickItem *root = m_quickView->rootObject()) {
+            for (TorusGeometry *torus : root->findChildren<TorusGeometry *>())
+                torus->rebuild();
+            for (NavCubeFacetGeometry *facet : root->findChildren<NavCubeFacetGeometry *>())
+                facet->rebuild();
+        }
+    }
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty()) {
+        clearAssetInstanceGroups();
+        if (m_rigBraceTable)
+            m_rigBraceTable->setPlacements({});
+        rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->invalidateChunks();
@@ -787,6 +848,7 @@ void Viewport3D::rebuildNow()
         renderer->bake3dNeedsFullRebuild = false;
         if (!m_textQuads.isEmpty()) {
             m_textQuads.clear();
+            TextQuadTexture::clearRegistry();
             Q_EMIT textQuadsChanged();
         }
         m_sceneCenter = QVector3D();
@@ -807,6 +869,9 @@ void Viewport3D::rebuildNow()
         entries.erase(id);
     renderer->bake3dDirtyIds.clear();
     renderer->bake3dNeedsFullRebuild = false;
+    rebuildAssetInstanceGroups();
+    rebuildRigBraceInstances();
+    rebuildMeshModels();
 
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
@@ -831,7 +896,7 @@ void Viewport3D::rebuildNow()
             ordered.push_back(r);
     }
     for (Renderable2D *rec : ordered) {
-        if (!rec->isShown())
+        if (!rec->isShown() || isSuppressedRecord(*rec))
             continue;
         if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
             continue;
@@ -903,6 +968,13 @@ void Viewport3D::rebuildNow()
     }
     m_bakeCache->chunksBuilt = true;
 
+    TextQuadTexture::clearRegistry();
+    for (const Viewport3DBakeEntry *e : all)
+        if (e->hasTexQuad)
+            TextQuadTexture::registerImage(e->texKey, e->texImage);
+    for (const std::array<float, 6> &box : m_modelBakedBoxes)
+        bounds.push_back({QVector3D((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2),
+                          QVector3D((box[3] - box[0]) / 2, (box[4] - box[1]) / 2, (box[5] - box[2]) / 2)});
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
     if (m_cameraRestorePending)
         applyPendingCameraRestore();
@@ -922,7 +994,7 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
         return QImage();
     }
     if (!m_captureView) {
-        m_captureView = makeSceneView(nullptr);
+        m_captureView = makeSceneView(nullptr, true);
         QSurfaceFormat format = m_captureView->format();
         format.setAlphaBufferSize(8);
         format.setSamples(4);
@@ -940,6 +1012,7 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
     pushCamera(root, pose);
     for (int k = 0; k < kChunks; ++k)
         pushChunk(k, m_captureGeoms);
+    copyInstancingInto(root);
     QImage image = m_captureView->grabWindow();
     if (image.size() != size && !image.isNull())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

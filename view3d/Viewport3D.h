@@ -8,13 +8,16 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QQuaternion>
 #include <QRect>
 #include <QSet>
+#include <QSize>
 #include <QTimer>
 #include <QVariantList>
 #include <QVector3D>
 #include <QWidget>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -23,11 +26,17 @@
 #include <type_traits>
 #include <vector>
 
+class QAbstractItemModel;
 class QQuickView;
 class QQuickItem;
 
 namespace VRO {
 
+class AssetInstanceTable;
+class MeshModelList;
+struct MeshModelListRow;
+struct GlbMeshData;
+struct ModelAabb;
 class Canvas2DView;
 class Document;
 class DocumentObject;
@@ -67,6 +76,14 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
+    Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
+    Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
+    Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
+    Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
+    Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
+    Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
+    Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
+    Q_PROPERTY(int workingPlaneAxis READ workingPlaneAxisInt NOTIFY environmentChanged)
 
 public:
     static constexpr int kChunks = 16;
@@ -144,6 +161,7 @@ public:
     // bake origin.
     QVector3D bakedFromDoc(double x, double y, double z) const;
     QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
+    Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
 
@@ -205,6 +223,76 @@ public:
     double edgeBias() const { return m_edgeBiasOverride >= 0 ? m_edgeBiasOverride : kDefaultEdgeBias; }
     void invalidateHiddenLineBake();
 
+    // Instancing of repeated symbol placements, read once from the
+    // environment when the view is made.
+    bool instancingEnabled() const { return m_instancingEnabled; }
+    int minPlacements() const { return m_minPlacements; }
+    int maxGroups() const { return m_maxGroups; }
+    // Actors drawn through instancing by the last rebuild; the bake skips
+    // their records, picking still finds them.
+    const QSet<UniqueId> &suppressedActorIds() const { return m_suppressedActorIds; }
+    void rebuildAssetInstanceGroups();
+    void clearAssetInstanceGroups();
+    QVariantList assetInstanceGroups() const { return m_assetInstanceGroups; }
+    void rebuildRigBraceInstances();
+    AssetInstanceTable *rigBraceInstanceTable() const { return m_rigBraceTable; }
+    bool rigBracesTranslucent() const { return m_rigBracesTranslucent; }
+
+    // Converted models, shown as rows of the model list.
+    struct MeshPickBox
+    {
+        UniqueId id;
+        glm::dvec3 min{0.0};
+        glm::dvec3 max{0.0};
+        glm::dvec3 center{0.0};
+    };
+    struct ProcPickAabb
+    {
+        quint64 contentHash = 0;
+        qint64 vertexCount = 0;
+        glm::dmat4 matrix{1.0};
+        UniqueId pickId;
+        glm::dvec3 min{0.0};
+        glm::dvec3 max{0.0};
+        glm::dvec3 center{0.0};
+    };
+    QAbstractItemModel *meshModels() const;
+    MeshModelList *meshModelList() const { return m_meshModels; }
+    void rebuildMeshModels();
+    int meshModelRebuildCount() const { return m_meshModelRebuilds; }
+    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
+    const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_procPickCache; }
+    // Rows showing one part mesh many times, drawn through one instance
+    // table per mesh file instead of a node each: maps of "url" and "table".
+    QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
+    QString ensureBalsamModel(const QString &assetId, const QString &format);
+    QString balsamOutDir(const QString &assetId) const;
+    ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
+    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
+    Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
+    // A document rotation (radians about x, then y, then z) acting on baked
+    // axes.
+    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
+
+    // The reference grid and the working plane.
+    void setGridEnabled(bool on);
+    bool gridEnabled() const { return m_gridEnabled; }
+    void rebuildGrid();
+    Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
+                                         double wpp);
+    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg);
+    Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg);
+    int workingPlaneAxisInt() const;
+    bool workingPlaneVisible() const;
+    double workingPlaneY() const;
+    double gridStep() const { return m_gridStep; }
+    int gridPlaneAxis() const { return m_gridPlaneAxis; }
+    bool gridBuilt() const { return m_gridBuilt; }
+    int gridBuildCount() const { return m_gridBuilds; }
+    SceneGeometry3D *gridGeometry() const { return m_gridGeometry; }
+
 public Q_SLOTS:
     void scheduleRebuild();
     void scheduleStructuralRebuild();
@@ -236,6 +324,9 @@ Q_SIGNALS:
     void environmentChanged();
     void flyActiveChanged();
     void readoutChanged();
+    void assetInstanceGroupsChanged();
+    void rigBracesTranslucentChanged();
+    void meshInstanceGroupsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -245,7 +336,7 @@ protected:
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
     bool ensureScene();
-    QQuickView *makeSceneView(QWindow *parent);
+    QQuickView *makeSceneView(QWindow *parent, bool capture);
     bool bindGeometry(QQuickItem *root, std::array<std::array<SceneGeometry3D *, kChunks>, 4> &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const;
     void pushChunk(int k, const std::array<std::array<SceneGeometry3D *, kChunks>, 4> &geoms) const;
@@ -255,6 +346,14 @@ private:
                               std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore();
     void emitCameraEdited();
+    void bindSceneExtras(QQuickItem *root);
+    void copyInstancingInto(QQuickItem *captureRoot);
+    bool isSuppressedRecord(const Renderable2D &record) const;
+    bool shownInBake(const SceneObject *object) const;
+    void appendProceduralPickBoxes();
+    ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
+    void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
+    QColor viewBackground() const;
 
     Document *m_document = nullptr;
     DocumentAssetStore *m_assetStore = nullptr;
@@ -320,6 +419,62 @@ private:
     int m_lastUploadedChunks = 0;
     int m_lastBakedEntries = 0;
     int m_rebuildCount = 0;
+
+    // Instancing.
+    struct InstanceGroupSlot
+    {
+        SceneGeometry3D *opaque = nullptr;
+        SceneGeometry3D *blend = nullptr;
+        SceneGeometry3D *edges = nullptr;
+        AssetInstanceTable *table = nullptr;
+    };
+    InstanceGroupSlot makeGroupSlot();
+    struct ModelAabbBox
+    {
+        bool valid = false;
+        QVector3D min, max;
+    };
+    bool m_instancingEnabled = true;
+    int m_minPlacements = 4;
+    int m_maxGroups = 32;
+    QSet<UniqueId> m_suppressedActorIds;
+    std::vector<InstanceGroupSlot> m_instanceGroupPool;
+    QVariantList m_assetInstanceGroups;
+    std::vector<InstanceGroupSlot> m_captureGroupPool;
+    AssetInstanceTable *m_rigBraceTable = nullptr;
+    bool m_rigBracesTranslucent = false;
+
+    // Models.
+    MeshModelList *m_meshModels = nullptr;
+    std::vector<MeshPickBox> m_meshPickBoxes;
+    std::vector<std::array<float, 6>> m_modelBakedBoxes;
+    QSet<UniqueId> m_meshModelObjectIds;
+    QHash<UniqueId, ProcPickAabb> m_procPickCache;
+    QHash<QString, std::pair<QVector3D, QVector3D>> m_reportedModelBounds;
+    QSet<QString> m_warnedModelKeys;
+    QHash<QString, QString> m_partMeshUrls;
+    QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
+    bool m_boundsRebuildPending = false;
+    QHash<QString, ModelAabbBox> m_partBounds;
+    std::vector<AssetInstanceTable *> m_meshInstancePool;
+    std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
+    QVariantList m_meshInstanceGroups;
+    int m_meshModelRebuilds = 0;
+
+    // Grid.
+    bool m_gridEnabled = true;
+    SceneGeometry3D *m_gridGeometry = nullptr;
+    bool m_gridBuilt = false;
+    double m_gridStep = 0.0;
+    double m_gridWpp = 0.0;
+    QSize m_gridViewSize{-1, -1};
+    QVector3D m_gridTarget;
+    double m_gridDist = 0.0;
+    double m_cameraWpp = 0.0;
+    int m_gridPlaneAxis = 0;
+    double m_lastCameraPitch = 0.0;
+    double m_lastCameraYaw = 0.0;
+    int m_gridBuilds = 0;
 };
 
 } // namespace VRO

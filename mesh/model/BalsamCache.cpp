@@ -200,9 +200,10 @@ QStringList BalsamCache::partKeys(const QString &assetId) const
 
 QString BalsamCache::partMeshPath(const QString &assetId, const QString &partKey) const
 {
-    // Part keys come from documents: one that would leave the folder names
-    // no part.
-    if (assetId.isEmpty() || !isContainedRelativePath(partKey) || qmlByAsset.value(assetId).isEmpty())
+    // Part keys come from documents. The folder also keeps the source bytes
+    // and files the scene would load as QML, so only a part mesh file of the
+    // meshes folder names a part.
+    if (assetId.isEmpty() || !isPartMeshKey(partKey) || qmlByAsset.value(assetId).isEmpty())
         return {};
     const QString path = outDir(assetId) + QLatin1Char('/') + partKey;
     return QFileInfo(path).isFile() ? path : QString();

@@ -32,6 +32,16 @@ QSemaphore &converterSlots()
 
 } // namespace
 
+bool isPartMeshKey(const QString &key)
+{
+    static const QLatin1String prefix("meshes/"), suffix(".mesh");
+    if (!key.startsWith(prefix) || !key.endsWith(suffix) || key.size() <= prefix.size() + suffix.size())
+        return false;
+    const QStringView name = QStringView(key).mid(prefix.size(), key.size() - prefix.size() - suffix.size());
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(u"..")
+        && !name.contains(QChar(0));
+}
+
 bool isContainedRelativePath(const QString &path)
 {
     if (path.isEmpty() || path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char(':'))

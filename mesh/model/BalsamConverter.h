@@ -29,5 +29,8 @@ public:
 // A relative path that stays inside the folder it is joined to: not empty,
 // not absolute, no ".." part, no drive or backslash tricks.
 bool isContainedRelativePath(const QString &path);
+// A part key of a converted model: "meshes/<name>.mesh", the name without
+// "/", "\" or "..".
+bool isPartMeshKey(const QString &key);
 
 } // namespace VRO

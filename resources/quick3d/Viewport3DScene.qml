@@ -17,12 +17,27 @@ Item {
     property color backgroundColor: "#2b2d31"
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
+    readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
+    // The instancing groups; a capture scene is given copies of its own.
+    property var instanceGroups: viewport && !captureScene ? viewport.assetInstanceGroups : []
+    property var meshInstanceGroups: viewport && !captureScene ? viewport.meshInstanceGroups : []
     // The view direction in baked space: the camera looks along it.
     readonly property vector3d viewDirB: Qt.vector3d(-Math.sin(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180),
                                                      Math.sin(pitch * Math.PI / 180),
                                                      -Math.cos(yaw * Math.PI / 180) * Math.cos(pitch * Math.PI / 180))
     readonly property vector3d camPosB: Qt.vector3d(target.x - viewDirB.x * dist, target.y - viewDirB.y * dist,
                                                     target.z - viewDirB.z * dist)
+
+    function followGrid() {
+        if (viewport)
+            viewport.updateGridForCamera(target.x, target.y, target.z, dist, wpp)
+    }
+    onTargetChanged: followGrid()
+    onDistChanged: followGrid()
+    onWidthChanged: followGrid()
+    onHeightChanged: followGrid()
+    onPitchChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
+    onYawChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
 
     function frameScene(minDist) {
         if (!viewport)
@@ -101,6 +116,195 @@ Item {
             property real orthoView: root.ortho ? 1 : 0
             property real wpp: root.wpp
             property real edgeBias: viewport ? viewport.edgeBias : 0.5
+        }
+
+        DefaultMaterial {
+            id: gridMaterial
+            lighting: DefaultMaterial.NoLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+            blendMode: DefaultMaterial.SourceOver
+        }
+        DefaultMaterial {
+            id: modelGrey
+            diffuseColor: "#b4b4b4"
+        }
+
+        Model {
+            geometry: SceneGeometry3D { id: gridGeom; objectName: "geomGrid" }
+            visible: gridGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [gridMaterial]
+        }
+
+        // The working plane as a translucent sheet through its height.
+        Model {
+            readonly property int axis: viewport ? viewport.workingPlaneAxis : 0
+            readonly property real h: viewport ? viewport.workingPlaneY : 0
+            readonly property real span: 3 * Math.max(viewport ? viewport.sceneRadius : 0, 5000) / 100
+            visible: viewport && viewport.workingPlaneVisible && !root.captureMode
+            source: "#Rectangle"
+            pickable: false
+            position: viewport ? viewport.bakedScenePoint(axis === 2 ? h : 0, axis === 1 ? h : 0, axis === 0 ? h : 0)
+                               : Qt.vector3d(0, 0, 0)
+            eulerRotation: axis === 0 ? Qt.vector3d(-90, 0, 0) : (axis === 1 ? Qt.vector3d(0, 0, 0) : Qt.vector3d(0, 90, 0))
+            scale: Qt.vector3d(span, span, 1)
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                diffuseColor: "#254a90d9"
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
+        }
+
+        // Every truss brace as one instance of a cylinder (a coarse one: a
+        // rig has thousands of braces).
+        Model {
+            geometry: BraceCylinderGeometry {}
+            pickable: false
+            // Blended only while some truss is faded: blending writes no depth.
+            instancing: AssetInstanceTable {
+                id: braceTable
+                objectName: "rigBraceInstanceTable"
+                hasTransparency: viewport ? viewport.rigBracesTranslucent : false
+            }
+            visible: braceTable.count > 0
+            materials: DefaultMaterial {
+                diffuseColor: "white"
+                cullMode: Material.NoCulling
+            }
+        }
+
+        // Repeated symbols: one base mesh drawn once per placement.
+        Repeater3D {
+            model: root.instanceGroups
+            Node {
+                required property var modelData
+                Model {
+                    geometry: modelData.opaque
+                    instancing: modelData.table
+                    visible: modelData.opaque.hasData
+                    pickable: false
+                    materials: [vertexColours]
+                }
+                Model {
+                    geometry: modelData.blend
+                    instancing: modelData.table
+                    visible: modelData.blend.hasData
+                    pickable: false
+                    materials: [vertexColoursBlend]
+                }
+                Model {
+                    geometry: modelData.edges
+                    instancing: modelData.table
+                    visible: modelData.edges.hasData
+                    pickable: false
+                    materials: [vertexColours]
+                }
+            }
+        }
+
+        // Part meshes shown many times: one instanced model per mesh file.
+        Repeater3D {
+            model: root.meshInstanceGroups
+            Model {
+                required property var modelData
+                source: modelData.url
+                instancing: modelData.table
+                visible: !root.hiddenLine
+                pickable: false
+                materials: [modelGrey]
+            }
+        }
+
+        // Converted models, one node each; the file is loaded once, moves
+        // only change the node's transform.
+        Repeater3D {
+            model: viewport ? viewport.meshModels : null
+            delegate: Node {
+                id: modelNode
+                position: model.position
+                rotation: model.rotation
+                scale: model.scale
+                visible: !root.hiddenLine
+                property string loadedUrl: ""
+                property string objectId: model.objectId
+                readonly property bool plainMesh: loadedUrl.endsWith(".mesh")
+                property int boundsTicks: 0
+                Component.onCompleted: loadedUrl = model.url
+
+                function collect(node, box) {
+                    if (!node)
+                        return
+                    if (node.bounds !== undefined && node.geometry !== undefined) {
+                        node.pickable = true
+                        var lo = node.bounds.minimum, hi = node.bounds.maximum
+                        if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) {
+                            for (var i = 0; i < 8; ++i) {
+                                var c = Qt.vector3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z)
+                                var p = modelNode.mapPositionFromScene(node.mapPositionToScene(c))
+                                box.lo = box.any ? Qt.vector3d(Math.min(box.lo.x, p.x), Math.min(box.lo.y, p.y), Math.min(box.lo.z, p.z)) : p
+                                box.hi = box.any ? Qt.vector3d(Math.max(box.hi.x, p.x), Math.max(box.hi.y, p.y), Math.max(box.hi.z, p.z)) : p
+                                box.any = true
+                            }
+                        }
+                    }
+                    var kids = node.children
+                    for (var k = 0; k < kids.length; ++k)
+                        collect(kids[k], box)
+                }
+                function reportBounds() {
+                    var box = { any: false, lo: Qt.vector3d(0, 0, 0), hi: Qt.vector3d(0, 0, 0) }
+                    collect(plainMesh ? meshModel : loader.item, box)
+                    if (box.any && viewport) {
+                        // The node's own scale holds the metre factor: report
+                        // in the model's units.
+                        viewport.reportModelBounds(objectId, box.lo, box.hi)
+                        boundsTimer.stop()
+                    }
+                    return box.any
+                }
+                Timer {
+                    id: boundsTimer
+                    interval: 150
+                    repeat: true
+                    onTriggered: {
+                        if (modelNode.reportBounds() || ++modelNode.boundsTicks >= 6)
+                            stop()
+                    }
+                }
+                Model {
+                    id: meshModel
+                    visible: modelNode.plainMesh
+                    source: modelNode.plainMesh ? modelNode.loadedUrl : ""
+                    pickable: true
+                    materials: [modelGrey]
+                    onSourceChanged: if (source != "") { modelNode.reportBounds(); boundsTimer.start() }
+                }
+                Loader3D {
+                    id: loader
+                    active: !modelNode.plainMesh && modelNode.loadedUrl !== ""
+                    source: active ? modelNode.loadedUrl : ""
+                    onLoaded: { modelNode.reportBounds(); boundsTimer.start() }
+                }
+            }
+        }
+
+        // Texts and images as textured quads.
+        Repeater3D {
+            model: viewport ? viewport.textQuads : []
+            delegate: Model {
+                required property var modelData
+                pickable: true
+                opacity: modelData.opacity
+                geometry: TexQuadGeometry { tl: modelData.tl; tr: modelData.tr; bl: modelData.bl; br: modelData.br }
+                materials: DefaultMaterial {
+                    lighting: DefaultMaterial.NoLighting
+                    cullMode: Material.NoCulling
+                    blendMode: DefaultMaterial.SourceOver
+                    diffuseMap: Texture { textureData: TextQuadTexture { key: modelData.key } }
+                }
+            }
         }
 
         Repeater3D {

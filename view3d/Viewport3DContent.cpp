@@ -1,0 +1,855 @@
+// What the 3D view shows beside the baked records: repeated symbols drawn
+// through instancing, truss braces, converted models with their pick boxes.
+#include "view3d/Viewport3D.h"
+
+#include "mesh/model/BalsamCache.h"
+#include "mesh/model/ModelBounds.h"
+#include "mesh/soup/GlbMesh.h"
+#include "mesh/soup/MeshAssetTriangles.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "storage/DocumentAssetStore.h"
+#include "storage/ImageAsset.h"
+#include "settings/GridSettings.h"
+#include "scene/data/document/SceneUnits.h"
+#include "view3d/Environment3D.h"
+#include "view3d/Grid3D.h"
+#include "widgets/theme/ThemeManager.h"
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/MeshModelList.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMatrix3x3>
+#include <QQuickItem>
+#include <QTimer>
+#include <QUrl>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace VRO {
+
+using namespace v3d_detail;
+
+namespace {
+
+constexpr double kModelScale = 10000.0; // scene units per metre
+
+struct GroupKey
+{
+    UniqueId asset;
+    quint32 color = 0;
+    int opacity = 0; // drawn opacity in thousandths
+    bool operator==(const GroupKey &o) const = default;
+};
+
+size_t qHash(const GroupKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.asset.toQUuid(), k.color, k.opacity);
+}
+
+struct GroupBuild
+{
+    Asset *asset = nullptr;
+    std::vector<Actor *> actors;
+};
+
+// Copies a prototype's baked geometry into the asset's own frame: plan
+// points through the inverse placement, heights from the actor's level.
+void appendLocal(Accum &dst, const Accum &src, const QTransform &inverse, const QPointF &origin, double level,
+                 double turn)
+{
+    const uint32_t base = dst.vertexCount();
+    const double c = std::cos(turn), s = std::sin(turn);
+    for (size_t i = 0; i + Accum::kFloats <= src.v.size(); i += Accum::kFloats) {
+        const float *v = src.v.data() + i;
+        const QPointF p = inverse.map(QPointF(v[0] + origin.x(), v[2] + origin.y()));
+        const double nx = v[3] * c + v[5] * s, nz = -v[3] * s + v[5] * c;
+        dst.addV(float(p.x()), float(v[1] - level), float(p.y()), float(nx), v[4], float(nz), v[6], v[7], v[8], v[9]);
+    }
+    for (uint32_t k : src.idx)
+        dst.idx.push_back(base + k);
+}
+
+void uploadOrClear(SceneGeometry3D *geom, const Accum &acc, bool lines)
+{
+    if (acc.idx.empty())
+        geom->clearMeshData();
+    else
+        geom->setMeshData(
+            QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
+            QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
+            lines, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+bool instancingDiag()
+{
+    return qEnvironmentVariableIntValue("VRO_3D_INSTANCING_DIAG") != 0;
+}
+
+QColor opaqueFillOf(const Renderable2D &rec)
+{
+    if (rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty() && rec.fillColor.alpha() >= 1
+        && rec.fillOpacity > 0)
+        return rec.fillColor;
+    return QColor();
+}
+
+glm::dvec3 toDvec(const std::array<float, 3> &a)
+{
+    return {a[0], a[1], a[2]};
+}
+
+} // namespace
+
+template<typename Slot>
+QVariantMap groupEntry(const Slot &slot)
+{
+    return {{QStringLiteral("opaque"), QVariant::fromValue<QObject *>(slot.opaque)},
+            {QStringLiteral("blend"), QVariant::fromValue<QObject *>(slot.blend)},
+            {QStringLiteral("edges"), QVariant::fromValue<QObject *>(slot.edges)},
+            {QStringLiteral("table"), QVariant::fromValue<QObject *>(slot.table)}};
+}
+
+Viewport3D::InstanceGroupSlot Viewport3D::makeGroupSlot()
+{
+    // Owned by the view, not by a scene: the scene only points at them.
+    InstanceGroupSlot slot{new SceneGeometry3D(), new SceneGeometry3D(), new SceneGeometry3D(),
+                           new AssetInstanceTable()};
+    for (QObject *o : {static_cast<QObject *>(slot.opaque), static_cast<QObject *>(slot.blend),
+                       static_cast<QObject *>(slot.edges), static_cast<QObject *>(slot.table)})
+        o->setParent(this);
+    return slot;
+}
+
+void Viewport3D::copyInstancingInto(QQuickItem *captureRoot)
+{
+    // Scene objects belong to one window: the capture scene draws copies.
+    if (auto *braces = captureRoot->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable")))
+        braces->copyFrom(m_rigBraceTable);
+    QVariantList groups;
+    for (qsizetype i = 0; i < m_assetInstanceGroups.size() && size_t(i) < m_instanceGroupPool.size(); ++i) {
+        if (size_t(i) >= m_captureGroupPool.size())
+            m_captureGroupPool.push_back(makeGroupSlot());
+        const InstanceGroupSlot &from = m_instanceGroupPool[size_t(i)];
+        const InstanceGroupSlot &to = m_captureGroupPool[size_t(i)];
+        to.opaque->copyMeshFrom(*from.opaque);
+        to.blend->copyMeshFrom(*from.blend);
+        to.edges->copyMeshFrom(*from.edges);
+        to.table->copyFrom(from.table);
+        groups.append(groupEntry(to));
+    }
+    captureRoot->setProperty("instanceGroups", groups);
+    QVariantList meshes;
+    for (qsizetype i = 0; i < m_meshInstanceGroups.size(); ++i) {
+        if (size_t(i) >= m_captureMeshInstancePool.size()) {
+            auto *table = new AssetInstanceTable();
+            table->setParent(this);
+            m_captureMeshInstancePool.push_back(table);
+        }
+        m_captureMeshInstancePool[size_t(i)]->copyFrom(m_meshInstancePool[size_t(i)]);
+        QVariantMap entry = m_meshInstanceGroups[i].toMap();
+        entry.insert(QStringLiteral("table"), QVariant::fromValue<QObject *>(m_captureMeshInstancePool[size_t(i)]));
+        meshes.append(entry);
+    }
+    captureRoot->setProperty("meshInstanceGroups", meshes);
+}
+
+bool Viewport3D::shownInBake(const SceneObject *object) const
+{
+    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !isHiddenForCapture(object);
+}
+
+bool Viewport3D::isSuppressedRecord(const Renderable2D &record) const
+{
+    if (m_suppressedActorIds.isEmpty())
+        return false;
+    return m_suppressedActorIds.contains(record.id)
+        || (!record.hitOwnerId.isNull() && m_suppressedActorIds.contains(record.hitOwnerId));
+}
+
+void Viewport3D::clearAssetInstanceGroups()
+{
+    for (const InstanceGroupSlot &slot : m_instanceGroupPool) {
+        slot.opaque->clearMeshData();
+        slot.blend->clearMeshData();
+        slot.edges->clearMeshData();
+        slot.table->setPlacements({});
+    }
+    m_suppressedActorIds.clear();
+    if (!m_assetInstanceGroups.isEmpty()) {
+        m_assetInstanceGroups.clear();
+        Q_EMIT assetInstanceGroupsChanged();
+    }
+}
+
+void Viewport3D::rebuildAssetInstanceGroups()
+{
+    m_suppressedActorIds.clear();
+    if (!m_instancingEnabled || !m_document || !m_sourceRenderer) {
+        if (!m_assetInstanceGroups.isEmpty()) {
+            m_assetInstanceGroups.clear();
+            Q_EMIT assetInstanceGroupsChanged();
+        }
+        return;
+    }
+
+    QHash<GroupKey, size_t> groupOf;
+    std::vector<GroupBuild> groups;
+    int actorCount = 0;
+    for (const auto &owned : m_document->objects()) {
+        auto *actor = qobject_cast<Actor *>(owned.get());
+        if (!actor)
+            continue;
+        ++actorCount;
+        auto *asset = qobject_cast<Asset *>(actor->assetDef().linkedObject());
+        if (!asset || actor->parentGroupLink().linkedObject() || actor->blockColorInherited() || !shownInBake(actor))
+            continue;
+        // Every member is drawn with the prototype's flat geometry and
+        // colours: a tilted member, or one drawn at another opacity, is not
+        // the same picture and is baked on its own.
+        const glm::dvec3 rotation = actor->worldTransform().rotation;
+        if (rotation.x != 0.0 || rotation.y != 0.0)
+            continue;
+        const Renderable2D *main = m_sourceRenderer->renderable(actor->id(), false);
+        const GroupKey key{asset->id(), quint32(actor->blockColor()), main ? int(std::lround(main->alpha() * 1000)) : -1};
+        auto it = groupOf.find(key);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(key, groups.size());
+            groups.push_back({asset, {}});
+        }
+        groups[*it].actors.push_back(actor);
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const GroupBuild &a, const GroupBuild &b) { return a.actors.size() > b.actors.size(); });
+
+    // The records of every prototype that may be instanced, in one pass.
+    QHash<UniqueId, std::vector<const Renderable2D *>> protoRecords;
+    for (const GroupBuild &g : groups) {
+        if (g.actors.size() < size_t(m_minPlacements))
+            break;
+        protoRecords.insert(g.actors.front()->id(), {});
+    }
+    if (!protoRecords.isEmpty()) {
+        for (const Renderable2D *rec : std::as_const(m_sourceRenderer->records)) {
+            auto it = protoRecords.find(rec->id);
+            if (it == protoRecords.end() && !rec->hitOwnerId.isNull())
+                it = protoRecords.find(rec->hitOwnerId);
+            if (it != protoRecords.end() && rec->visible && rec->alpha() > 0)
+                it->push_back(rec);
+        }
+    }
+
+    QVariantList published;
+    int count = 0;
+    for (const GroupBuild &g : groups) {
+        if (count >= m_maxGroups || g.actors.size() < size_t(m_minPlacements))
+            break;
+        Actor *proto = g.actors.front();
+        const std::vector<const Renderable2D *> &records = protoRecords[proto->id()];
+        if (records.empty() || m_testExtrude != 0.0)
+            continue;
+        const Transform3D world = proto->worldTransform();
+        bool invertible = false;
+        const QTransform inverse = planTransformOf(world).inverted(&invertible);
+        if (!invertible)
+            continue;
+        // The prototype is baked as the normal bake would draw it, then
+        // brought into the asset's frame, so instanced and baked look alike.
+        Accum opaque, blend, edges;
+        bool usable = true;
+        for (const Renderable2D *rec : records) {
+            if (rec->hasTextureQuad || rec->fillKind == Renderable2D::FillTexture) {
+                usable = false;
+                break;
+            }
+            Viewport3DBakeEntry entry;
+            bakeRecord3D(rec->id, *rec, entry);
+            if (entry.hasTexQuad || !entry.edgeSources.empty() || !entry.edgeQuads.empty()) {
+                usable = false;
+                break;
+            }
+            appendLocal(opaque, entry.fillsOpaque, inverse, bakeOrigin, world.location.z, world.rotation.z);
+            appendLocal(blend, entry.fillsBlend, inverse, bakeOrigin, world.location.z, world.rotation.z);
+            appendLocal(edges, entry.edges, inverse, bakeOrigin, world.location.z, world.rotation.z);
+        }
+        if (!usable || (opaque.idx.empty() && blend.idx.empty() && edges.idx.empty()))
+            continue;
+
+        std::vector<InstancePose> poses;
+        poses.reserve(g.actors.size());
+        for (Actor *actor : g.actors) {
+            const Transform3D w = actor->worldTransform();
+            InstancePose pose;
+            pose.position = QVector3D(float(w.location.x - bakeOrigin.x()), float(w.location.z),
+                                      float(w.location.y - bakeOrigin.y()));
+            pose.scale = QVector3D(float(w.scale.x), float(w.scale.z), float(w.scale.y));
+            pose.eulerRotation = QVector3D(0, float(-w.rotation.z * 180.0 / std::numbers::pi), 0);
+            poses.push_back(pose);
+            m_suppressedActorIds.insert(actor->id());
+        }
+        if (size_t(count) >= m_instanceGroupPool.size())
+            m_instanceGroupPool.push_back(makeGroupSlot());
+        const InstanceGroupSlot &slot = m_instanceGroupPool[size_t(count)];
+        uploadOrClear(slot.opaque, opaque, false);
+        uploadOrClear(slot.blend, blend, false);
+        uploadOrClear(slot.edges, edges, true);
+        slot.table->setPlacements(poses);
+        published.append(groupEntry(slot));
+        ++count;
+    }
+    for (size_t i = size_t(count); i < m_instanceGroupPool.size(); ++i) {
+        const InstanceGroupSlot &slot = m_instanceGroupPool[i];
+        slot.opaque->clearMeshData();
+        slot.blend->clearMeshData();
+        slot.edges->clearMeshData();
+        slot.table->setPlacements({});
+    }
+    // Slots keep their objects, so the list only changes with the number of
+    // groups; equal maps hold equal pointers.
+    if (published != m_assetInstanceGroups) {
+        m_assetInstanceGroups = published;
+        Q_EMIT assetInstanceGroupsChanged();
+    }
+    if (instancingDiag())
+        qWarning().nospace() << "[instancing-diag] actors=" << actorCount << " candidateGroups=" << groups.size()
+                             << " instancedGroups=" << count << " suppressedActors=" << m_suppressedActorIds.size()
+                             << " maxGroups=" << m_maxGroups << " minPlacements=" << m_minPlacements;
+}
+
+void Viewport3D::rebuildRigBraceInstances()
+{
+    if (!m_rigBraceTable)
+        return;
+    if (!m_document || !m_sourceRenderer) {
+        m_rigBraceTable->setPlacements({});
+        return;
+    }
+    std::vector<InstancePose> poses;
+    for (const auto &owned : m_document->objects()) {
+        auto *member = qobject_cast<RigMemberObject *>(owned.get());
+        if (!member || member->kind() != RigMemberObject::Truss)
+            continue;
+        const std::vector<RigMesh::BraceInstance> braces = member->braceInstancesWorld();
+        if (braces.empty())
+            continue;
+        QColor colour(150, 150, 150, 255);
+        if (EquipmentObject *equipment = member->equipment()) {
+            if (const Renderable2D *rec = m_sourceRenderer->renderable(equipment->id(), false)) {
+                const double e = rec->alpha();
+                if (!rec->visible || !(e > 0))
+                    continue;
+                if (const QColor fill = opaqueFillOf(*rec); fill.isValid())
+                    colour = fill;
+                else if (m_renderMode == 1)
+                    colour = Qt::white;
+                else if (rec->hasStroke && rec->strokeColor.alpha() >= 1)
+                    colour = rec->strokeColor;
+                if (e < 0.999)
+                    colour.setAlphaF(float(colour.alphaF() * e));
+            }
+        }
+        for (const RigMesh::BraceInstance &b : braces) {
+            const glm::dvec3 d = b.to - b.from;
+            const double length = glm::length(d);
+            if (length < 1e-6 || b.radius < 1e-6)
+                continue;
+            InstancePose pose;
+            pose.position = QVector3D(float((b.from.x + b.to.x) / 2 - bakeOrigin.x()), float((b.from.z + b.to.z) / 2),
+                                      float((b.from.y + b.to.y) / 2 - bakeOrigin.y()));
+            pose.scale = QVector3D(float(2 * b.radius / 100), float(length / 100), float(2 * b.radius / 100));
+            const QVector3D dir = QVector3D(float(d.x), float(d.z), float(d.y)).normalized();
+            pose.eulerRotation = QQuaternion::rotationTo(QVector3D(0, 1, 0), dir).toEulerAngles();
+            pose.color = colour;
+            poses.push_back(pose);
+        }
+    }
+    const bool translucent = std::any_of(poses.begin(), poses.end(),
+                                         [](const InstancePose &p) { return p.color.alphaF() < 0.999f; });
+    if (translucent != m_rigBracesTranslucent) {
+        m_rigBracesTranslucent = translucent;
+        Q_EMIT rigBracesTranslucentChanged();
+    }
+    static const bool diag = instancingDiag();
+    if (diag)
+        std::fprintf(stderr, "[instancing-diag] rigBraces poses=%zu translucent=%d\n", poses.size(),
+                     translucent ? 1 : 0);
+    m_rigBraceTable->setPlacements(poses);
+}
+
+QAbstractItemModel *Viewport3D::meshModels() const
+{
+    return m_meshModels;
+}
+
+QQuaternion Viewport3D::bakedRotationQuat(const glm::dvec3 &rotation)
+{
+    glm::dmat4 r(1.0);
+    r = glm::rotate(r, rotation.z, glm::dvec3(0, 0, 1));
+    r = glm::rotate(r, rotation.y, glm::dvec3(0, 1, 0));
+    r = glm::rotate(r, rotation.x, glm::dvec3(1, 0, 0));
+    // Baked axes are document (x, z, y): swap the second and third rows and
+    // columns.
+    static constexpr int axis[3] = {0, 2, 1};
+    float m[9];
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            m[row * 3 + col] = float(r[axis[col]][axis[row]]);
+    return QQuaternion::fromRotationMatrix(QMatrix3x3(m));
+}
+
+QString Viewport3D::ensureBalsamModel(const QString &assetId, const QString &format)
+{
+    if (assetId.isEmpty() || !m_assetStore)
+        return {};
+    QPointer<Viewport3D> self(this);
+    const int status = BalsamCache::instance().request(assetId, format, [self, assetId]() -> QByteArray {
+        if (!self || !self->m_assetStore)
+            return {};
+        const auto blob = self->m_assetStore->asset<ImageAsset>(assetId);
+        return blob ? blob->data : QByteArray();
+    });
+    if (status != BalsamCache::Ready)
+        return {};
+    return QUrl::fromLocalFile(BalsamCache::instance().componentQml(assetId)).toString();
+}
+
+QString Viewport3D::balsamOutDir(const QString &assetId) const
+{
+    return BalsamCache::instance().outDir(assetId);
+}
+
+ModelAabb Viewport3D::modelBoundsFor(const QString &assetId, const QString &format)
+{
+    if (assetId.isEmpty())
+        return {};
+    BalsamCache &cache = BalsamCache::instance();
+    if (cache.hasBounds(assetId))
+        return cache.bounds(assetId);
+    const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr;
+    if (!blob)
+        return {};
+    const ModelAabb box = ModelBounds::compute(blob->data, format);
+    cache.setBounds(assetId, box);
+    return box;
+}
+
+std::shared_ptr<const GlbMeshData> Viewport3D::glbMeshFor(const QString &assetId)
+{
+    if (assetId.isEmpty())
+        return nullptr;
+    if (const auto it = m_glbMeshCache.constFind(assetId); it != m_glbMeshCache.constEnd())
+        return *it;
+    std::shared_ptr<const GlbMeshData> mesh;
+    if (const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr) {
+        GlbMeshData data = GlbMesh::parse(blob->data);
+        if (!data.empty())
+            mesh = std::make_shared<const GlbMeshData>(std::move(data));
+    }
+    m_glbMeshCache.insert(assetId, mesh);
+    return mesh;
+}
+
+void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
+{
+    if (objectId.isEmpty())
+        return;
+    const auto it = m_reportedModelBounds.constFind(objectId);
+    if (it != m_reportedModelBounds.constEnd() && it->first == localMin && it->second == localMax)
+        return;
+    m_reportedModelBounds.insert(objectId, {localMin, localMax});
+    if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG")) {
+        static int reports = 0;
+        qInfo().nospace() << "[3d-diag] reportModelBounds #" << ++reports << " obj=" << objectId;
+    }
+    if (m_boundsRebuildPending)
+        return;
+    m_boundsRebuildPending = true;
+    QTimer::singleShot(50, this, [this] {
+        m_boundsRebuildPending = false;
+        if (!m_rebuildInProgress)
+            rebuildMeshModels();
+    });
+}
+
+ModelAabb Viewport3D::partBoundsFor(const QString &assetId, const QString &partKey, const QString &url)
+{
+    const QString partText = assetId + QChar(0x1f) + partKey;
+    auto it = m_partBounds.constFind(partText);
+    if (it == m_partBounds.constEnd()) {
+        ModelAabbBox box;
+        glm::dvec3 lo(1e300), hi(-1e300);
+        for (const glm::dvec3 &p : MeshAssetTriangles::loadMeshFile(QUrl(url).toLocalFile()))
+            lo = glm::min(lo, p), hi = glm::max(hi, p);
+        if (lo.x <= hi.x) {
+            box.valid = true;
+            box.min = QVector3D(float(lo.x), float(lo.y), float(lo.z));
+            box.max = QVector3D(float(hi.x), float(hi.y), float(hi.z));
+        }
+        it = m_partBounds.insert(partText, box);
+    }
+    ModelAabb out;
+    out.valid = it->valid;
+    out.min = {it->min.x(), it->min.y(), it->min.z()};
+    out.max = {it->max.x(), it->max.y(), it->max.z()};
+    return out;
+}
+
+void Viewport3D::rebuildMeshModels()
+{
+    QElapsedTimer took;
+    took.start();
+    ++m_meshModelRebuilds;
+    m_modelBakedBoxes.clear();
+    m_meshPickBoxes.clear();
+    m_meshModelObjectIds.clear();
+    if (!m_document) {
+        if (m_meshModels)
+            m_meshModels->setRows({});
+        m_procPickCache.clear();
+        return;
+    }
+    BalsamCache &cache = BalsamCache::instance();
+    std::vector<MeshModelList::Row> rows;
+    // Many objects show one model: ask the cache (which looks at the files)
+    // once per model and rebuild.
+    QHash<QString, QString> readyUrls;
+    for (const auto &owned : m_document->objects()) {
+        auto *object = qobject_cast<SceneObject *>(owned.get());
+        if (!object)
+            continue;
+        auto *mesh = qobject_cast<SceneObject3D *>(object);
+        auto *equipment = mesh ? nullptr : qobject_cast<EquipmentObject *>(object);
+        QString assetId, format, partKey;
+        if (mesh) {
+            assetId = mesh->meshAssetId(), format = mesh->meshFormat(), partKey = mesh->meshPartKey();
+        } else if (equipment) {
+            assetId = equipment->model3DAssetId(), format = QStringLiteral("glb");
+        }
+        if (assetId.isEmpty() || !shownInBake(object))
+            continue;
+        if (format.isEmpty())
+            format = QStringLiteral("glb");
+        const QString objectId = object->id().toString();
+
+        QString url = readyUrls.value(assetId);
+        if (url.isEmpty()) {
+            url = ensureBalsamModel(assetId, format);
+            if (!url.isEmpty())
+                readyUrls.insert(assetId, url);
+        }
+        if (url.isEmpty()) {
+            if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
+                m_warnedModelKeys.insert(assetId);
+                qWarning().nospace() << "[3d] no converted model for asset " << assetId << " (ext " << format
+                                     << ") \u2014 object " << objectId
+                                     << " will be INVISIBLE and UNPICKABLE in 2D and 3D. The conversion failed or "
+                                        "the asset blob is missing.";
+            }
+            continue;
+        }
+        if (!partKey.isEmpty()) {
+            const QString partText = assetId + QChar(0x1f) + partKey;
+            auto it = m_partMeshUrls.constFind(partText);
+            if (it == m_partMeshUrls.constEnd()) {
+                // Only a mesh file of the model's meshes folder is a part:
+                // the folder also holds the source bytes and QML.
+                const QString path = cache.partMeshPath(assetId, partKey);
+                it = m_partMeshUrls.insert(partText, path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString());
+                if (path.isEmpty() && !m_warnedModelKeys.contains(assetId + partKey)) {
+                    m_warnedModelKeys.insert(assetId + partKey);
+                    qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
+                                         << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
+                }
+            }
+            if (it->isEmpty())
+                continue;
+            url = *it;
+        }
+
+        Transform3D xf = object->worldTransform();
+        if (mesh && mesh->pivotOffset() != glm::dvec3(0.0)) {
+            const glm::dmat4 w = object->worldMatrix();
+            xf.location -= glm::dvec3(w * glm::dvec4(mesh->pivotOffset(), 1.0) - w * glm::dvec4(0, 0, 0, 1));
+        }
+        MeshModelList::Row row;
+        row.url = url;
+        row.position = QVector3D(float(xf.location.x - bakeOrigin.x()), float(xf.location.z),
+                                 float(xf.location.y - bakeOrigin.y()));
+        row.rotation = bakedRotationQuat(xf.rotation);
+        row.scale = QVector3D(float(xf.scale.x * kModelScale), float(xf.scale.z * kModelScale),
+                              float(xf.scale.y * kModelScale));
+        row.objectId = objectId;
+        if (mesh)
+            m_meshModelObjectIds.insert(object->id());
+
+        // A part shows only its own mesh: its box is its mesh file's (or
+        // what the scene measured for it), never the whole model's.
+        ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+        if (!box.valid) {
+            const auto rep = m_reportedModelBounds.constFind(objectId);
+            if (rep != m_reportedModelBounds.constEnd() && rep->first != rep->second) {
+                box.valid = true;
+                box.min = {rep->first.x(), rep->first.y(), rep->first.z()};
+                box.max = {rep->second.x(), rep->second.y(), rep->second.z()};
+            }
+        }
+        if (box.valid) {
+            QVector3D lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+            for (int i = 0; i < 8; ++i) {
+                const QVector3D corner(i & 1 ? box.max[0] : box.min[0], i & 2 ? box.max[1] : box.min[1],
+                                       i & 4 ? box.max[2] : box.min[2]);
+                const QVector3D p = row.rotation.rotatedVector(corner * row.scale) + row.position;
+                for (int a = 0; a < 3; ++a)
+                    lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+            }
+            m_modelBakedBoxes.push_back({lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()});
+            if (mesh) {
+                const glm::dvec3 centreLocal = (toDvec(box.min) + toDvec(box.max)) * 0.5;
+                const QVector3D c = row.rotation.rotatedVector(
+                                        QVector3D(float(centreLocal.x), float(centreLocal.y), float(centreLocal.z))
+                                        * row.scale)
+                    + row.position;
+                MeshPickBox pick;
+                pick.id = object->id();
+                pick.min = docFromBakedPoint(lo);
+                pick.max = docFromBakedPoint(hi);
+                pick.center = docFromBakedPoint(c);
+                m_meshPickBoxes.push_back(pick);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    appendProceduralPickBoxes();
+    instanceRepeatedMeshRows(rows);
+
+    const qint64 beforeRows = took.elapsed();
+    if (m_meshModels)
+        m_meshModels->setRows(std::move(rows));
+    const qint64 total = took.elapsed();
+    if (total >= 20) {
+        auto line = qInfo().nospace();
+        line << "[3d] rebuildMeshModels " << (m_meshModels ? m_meshModels->rowCount() : 0) << " row(s) in " << total
+             << "ms (rows " << beforeRows << "ms, setRows " << (total - beforeRows) << "ms)";
+        if (cache.hasPending())
+            line << " (conversions still pending)";
+    }
+}
+
+void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)
+{
+    // A node tree per row costs a draw call and a node each: rows showing
+    // one plain part mesh many times share one instanced model instead.
+    // Their pick boxes were made from the rows above and stay.
+    QHash<QString, std::vector<size_t>> byUrl;
+    if (m_instancingEnabled)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].url.endsWith(QLatin1String(".mesh")))
+                byUrl[rows[i].url].push_back(i);
+    QList<QString> urls;
+    for (auto it = byUrl.cbegin(); it != byUrl.cend(); ++it)
+        if (it->size() >= size_t(m_minPlacements))
+            urls.append(it.key());
+    std::sort(urls.begin(), urls.end());
+    std::vector<char> drop(rows.size(), 0);
+    QVariantList published;
+    for (qsizetype g = 0; g < urls.size(); ++g) {
+        std::vector<InstancePose> poses;
+        for (size_t i : byUrl.value(urls[g])) {
+            const MeshModelList::Row &row = rows[i];
+            InstancePose pose;
+            pose.position = row.position;
+            pose.scale = row.scale;
+            pose.eulerRotation = row.rotation.toEulerAngles();
+            poses.push_back(pose);
+            drop[i] = 1;
+        }
+        if (size_t(g) >= m_meshInstancePool.size()) {
+            auto *table = new AssetInstanceTable();
+            table->setParent(this);
+            m_meshInstancePool.push_back(table);
+        }
+        m_meshInstancePool[size_t(g)]->setPlacements(poses);
+        published.append(QVariantMap{{QStringLiteral("url"), urls[g]},
+                                     {QStringLiteral("table"), QVariant::fromValue<QObject *>(m_meshInstancePool[size_t(g)])}});
+    }
+    for (size_t g = size_t(urls.size()); g < m_meshInstancePool.size(); ++g)
+        m_meshInstancePool[g]->setPlacements({});
+    if (!urls.isEmpty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!drop[i])
+                rows[kept++] = std::move(rows[i]);
+        rows.resize(kept);
+    }
+    if (published != m_meshInstanceGroups) {
+        m_meshInstanceGroups = published;
+        Q_EMIT meshInstanceGroupsChanged();
+    }
+}
+
+void Viewport3D::appendProceduralPickBoxes()
+{
+    QHash<UniqueId, ProcPickAabb> fresh;
+    fresh.reserve(m_procPickCache.size());
+    for (const auto &owned : m_document->objects()) {
+        auto *mesh = qobject_cast<SceneObject3D *>(owned.get());
+        if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+            continue;
+        UniqueId pickId = mesh->id();
+        if (DocumentObject *parent = mesh->parentGroupLink().linkedObject()) {
+            if (!qobject_cast<ComputedGeometryObject *>(parent))
+                continue;
+            pickId = parent->id();
+        }
+        // What is not drawn is not picked: a hidden mesh would catch clicks
+        // on empty space and pull the orbit pivot to itself.
+        if (!shownInBake(mesh))
+            continue;
+        const glm::dmat4 m = glm::translate(mesh->worldMatrix(), -mesh->pivotOffset());
+        const std::vector<glm::dvec3> &vertices = mesh->meshVertices();
+        ProcPickAabb box;
+        box.contentHash = mesh->meshContentHash();
+        box.vertexCount = qint64(vertices.size());
+        box.matrix = m;
+        box.pickId = pickId;
+        const auto old = m_procPickCache.constFind(mesh->id());
+        if (old != m_procPickCache.constEnd() && old->contentHash == box.contentHash
+            && old->vertexCount == box.vertexCount && old->pickId == pickId && old->matrix == m) {
+            box = *old;
+        } else {
+            box.min = glm::dvec3(1e18), box.max = glm::dvec3(-1e18);
+            for (const glm::dvec3 &v : vertices) {
+                const glm::dvec3 p(m * glm::dvec4(v, 1.0));
+                box.min = glm::min(box.min, p), box.max = glm::max(box.max, p);
+            }
+            box.center = (box.min + box.max) * 0.5;
+        }
+        if (!fresh.contains(mesh->id()))
+            fresh.insert(mesh->id(), box);
+        m_meshPickBoxes.push_back({pickId, box.min, box.max, box.center});
+    }
+    m_procPickCache = std::move(fresh);
+}
+
+QColor Viewport3D::viewBackground() const
+{
+    const QColor themed = ThemeManager::instance().palette().background;
+    return themed.isValid() ? themed : palette().color(QPalette::Window);
+}
+
+int Viewport3D::workingPlaneAxisInt() const
+{
+    return int(Environment3D::instance()->workingPlaneAxis());
+}
+
+bool Viewport3D::workingPlaneVisible() const
+{
+    return Environment3D::instance()->workingPlaneEnabled();
+}
+
+double Viewport3D::workingPlaneY() const
+{
+    return Environment3D::instance()->workingPlaneHeight();
+}
+
+void Viewport3D::setGridEnabled(bool on)
+{
+    if (on == m_gridEnabled)
+        return;
+    m_gridEnabled = on;
+    rebuildGrid();
+}
+
+void Viewport3D::rebuildGrid()
+{
+    if (!m_gridGeometry)
+        return;
+    const auto clear = [this] {
+        m_gridGeometry->clearMeshData();
+        m_gridBuilt = false;
+    };
+    if (!m_gridEnabled || !GridSettings::instance().isVisible())
+        return clear();
+    Grid3DInput in;
+    in.distance = m_gridDist;
+    in.sceneRadius = m_sceneRadius;
+    in.cameraWpp = m_cameraWpp;
+    in.viewSize = size();
+    in.unit = int(SceneUnits::instance()->unit());
+    in.workPlaneAxis = workingPlaneAxisInt();
+    in.workPlaneHeight = workingPlaneY();
+    in.pitchDeg = m_lastCameraPitch;
+    in.yawDeg = m_lastCameraYaw;
+    in.targetBaked = m_gridTarget;
+    in.bakeOrigin = bakeOrigin;
+    in.background = viewBackground();
+    const Grid3DMesh mesh = buildGrid3D(in);
+    m_gridWpp = mesh.wpp;
+    m_gridViewSize = size();
+    if (!(mesh.step > 0))
+        return clear();
+    m_gridStep = mesh.step;
+    m_gridPlaneAxis = mesh.planeAxis;
+    ++m_gridBuilds;
+    m_gridGeometry->setMeshData(
+        QByteArray(reinterpret_cast<const char *>(mesh.vertices.data()), qsizetype(mesh.vertices.size() * sizeof(float))),
+        QByteArray(reinterpret_cast<const char *>(mesh.indices.data()),
+                   qsizetype(mesh.indices.size() * sizeof(uint32_t))),
+        true, mesh.boundsMin, mesh.boundsMax);
+    m_gridBuilt = true;
+}
+
+void Viewport3D::updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
+                                     double wpp)
+{
+    bool zoomed = false;
+    if (wpp > 0) {
+        m_cameraWpp = wpp;
+        zoomed = m_gridWpp > 0 && std::abs(std::log(wpp / m_gridWpp)) >= 0.03;
+    }
+    const bool resized = size() != m_gridViewSize;
+    const QVector3D target{float(sceneTargetX), float(sceneTargetY), float(sceneTargetZ)};
+    if (m_gridBuilt && m_gridStep > 0 && dist > 0 && m_gridDist > 0 && !zoomed && !resized
+        && (target - m_gridTarget).length() < 2 * m_gridStep && std::abs(std::log(dist / m_gridDist)) < 0.03)
+        return;
+    m_gridDist = dist;
+    m_gridTarget = target;
+    rebuildGrid();
+}
+
+void Viewport3D::updateGridPlaneForCamera(double pitchDeg, double yawDeg)
+{
+    const bool moved = std::abs(pitchDeg - m_lastCameraPitch) > 0.25 || std::abs(yawDeg - m_lastCameraYaw) > 0.25;
+    m_lastCameraPitch = pitchDeg;
+    m_lastCameraYaw = yawDeg;
+    if (moved)
+        rebuildGrid();
+}
+
+void Viewport3D::setWorkPlaneForView(double pitchDeg, double yawDeg)
+{
+    const int axis = workPlaneFacingView(pitchDeg, yawDeg);
+    m_lastCameraPitch = pitchDeg;
+    m_lastCameraYaw = yawDeg;
+    Environment3D::instance()->setWorkingPlaneAxis(Environment3D::WorkPlane(axis));
+    m_gridPlaneAxis = axis;
+}
+
+} // namespace VRO
