@@ -9,6 +9,8 @@
 
 #include "../UiTestSupport.h"
 
+#include "KeyedTool.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,16 +23,6 @@
 using namespace VRO;
 
 namespace {
-
-class KeyedTool : public Tool
-{
-public:
-    explicit KeyedTool(const QString &key)
-    {
-        setText(key);
-        setIconPath(key);
-    }
-};
 
 // Five 30 px buttons, three to a row: row 1 spans y 4..33 with buttons at
 // x 4, 38 and 72; row 2 spans y 38..67 with buttons at x 4 and 38.
