@@ -3,6 +3,8 @@
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 
+#include "tools/ToolSet.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +17,6 @@ class QStackedWidget;
 
 namespace VRO {
 
-class ToolSet;
 class ToolSetWidget;
 
 // The toolbox's content widget; a type of its own so style sheets and

@@ -92,8 +92,10 @@ PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholde
                             .arg(rgba(ThemeManager::instance().palette().focusRing), tr("Browse in Library")));
     browseLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     browseLink->setCursor(Qt::PointingHandCursor);
+    // Rejected, not merely hidden: a hidden popup finishes nothing, and a
+    // caller waiting for `finished` (a script's pick) would wait forever.
     connect(browseLink, &QLabel::linkActivated, this, [this] {
-        hide();
+        reject();
         emit browseInLibraryRequested();
     });
     layout->addWidget(browseLink, 0, Qt::AlignRight);

@@ -112,4 +112,24 @@ private:
     QList<BaseEntry> baseEntries();
 };
 
+// A picker over entries of its own type: the list and the three accessors
+// the base reaches it through.
+template <typename EntryT>
+class PickerPopupOf : public PickerPopupBase
+{
+public:
+    using Entry = EntryT;
+
+    const QList<Entry> &entries() const { return m_entries; }
+
+protected:
+    using PickerPopupBase::PickerPopupBase;
+
+    int entryCount() const override { return int(m_entries.size()); }
+    BaseEntry &baseEntry(int index) override { return m_entries[index]; }
+    void clearEntries() override { m_entries.clear(); }
+
+    QList<Entry> m_entries;
+};
+
 } // namespace VRO

@@ -36,6 +36,11 @@ ToolDemoController *ToolDemoController::instance()
     return &controller;
 }
 
+ToolButton *ToolDemoController::intentButton() const
+{
+    return m_intentButton;
+}
+
 void ToolDemoController::hoverEntered(ToolButton *button)
 {
     if (!button)
@@ -65,9 +70,32 @@ void ToolDemoController::cardClosed()
     m_cardShowing = false;
 }
 
+void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
+                                    const QString &iconPath, const QString &description,
+                                    const QList<QString> &modeKeys)
+{
+    m_timer.stop();
+    m_intentButton = nullptr;
+    m_demoHost = host;
+    m_demoAnchor = anchor;
+    m_cardShowing = true;
+    emit cardRequested(nullptr, key, title, iconPath, description, modeKeys);
+}
+
+void ToolDemoController::hideDemo()
+{
+    m_timer.stop();
+    m_intentButton = nullptr;
+    m_demoHost = nullptr;
+    m_demoAnchor = QRect();
+    m_cardShowing = false;
+}
+
 void ToolDemoController::openFor(ToolButton *button)
 {
     m_cardShowing = true;
+    m_demoHost = button->window();
+    m_demoAnchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
     emit cardRequested(button, button->demoKey(), button->demoName(), button->demoIconPath(),
                        button->demoDescription(), button->demoSequenceKeys());
 }

@@ -9,7 +9,7 @@
 
 #include "../UiTestSupport.h"
 
-#include "KeyedTool.h"
+#include "PaletteTestTools.h"
 
 #include <gtest/gtest.h>
 

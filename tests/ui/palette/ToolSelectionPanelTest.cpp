@@ -6,7 +6,7 @@
 #include "ui/palette/ToolFlowContainer.h"
 #include "ui/palette/ToolWidget.h"
 
-#include "KeyedTool.h"
+#include "PaletteTestTools.h"
 
 #include <gtest/gtest.h>
 

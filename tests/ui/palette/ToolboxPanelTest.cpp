@@ -10,6 +10,8 @@
 #include "../UiTestSupport.h"
 #include "support/WaitUntil.h"
 
+#include "PaletteTestTools.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -27,27 +29,6 @@ using namespace VRO;
 
 namespace {
 
-// A tool with a real icon; with modes it has an options bar.
-class IconTool : public Tool
-{
-public:
-    IconTool(const QString &name, const QString &icon, bool withModes = false)
-        : modes(withModes)
-    {
-        setText(name);
-        setIconPath(QStringLiteral(":/icons/tools/design/") + icon + QStringLiteral(".svg"));
-    }
-    QList<InsertionMode> insertionModes() const override
-    {
-        if (!modes)
-            return {};
-        return {{QStringLiteral("Corner"), iconPath()}, {QStringLiteral("Centre"), iconPath()}};
-    }
-
-private:
-    bool modes;
-};
-
 struct Sets
 {
     Sets()
@@ -55,7 +36,7 @@ struct Sets
         QFile::remove(toolboxConfigFilePath());
         ToolLayoutConfig::instance().resetAll();
         rigging.addTool(std::make_unique<IconTool>(QStringLiteral("Line"), QStringLiteral("Line")));
-        rigging.addTool(std::make_unique<IconTool>(QStringLiteral("Rectangle"), QStringLiteral("Rectangle"), true));
+        rigging.addTool(std::make_unique<IconTool>(QStringLiteral("Rectangle"), QStringLiteral("Rectangle"), 2));
         rigging.addTool(std::make_unique<IconTool>(QStringLiteral("Circle"), QStringLiteral("Circle")));
         event.addTool(std::make_unique<IconTool>(QStringLiteral("Arc"), QStringLiteral("Arc")));
         event.addTool(std::make_unique<IconTool>(QStringLiteral("Polyline"), QStringLiteral("Polyline")));
