@@ -299,12 +299,12 @@ TEST(MainWindowToolsMenu, FindToolTypedAndReturnedActivatesTheTool)
     for (VRO::ToolSet *set : window.currentWorkbench()->toolSets())
         offered += int(set->tools().size());
     EXPECT_EQ(search->entries().size(), offered);
-    EXPECT_EQ(search->resultList()->count(), offered);
+    EXPECT_EQ(search->resultList->count(), offered);
 
-    QTest::keyClicks(search->searchField(), QStringLiteral("rect"));
-    ASSERT_GT(search->resultList()->count(), 0);
-    EXPECT_EQ(search->resultList()->item(0)->text(), QStringLiteral("Rectangle"));
-    QTest::keyClick(search->searchField(), Qt::Key_Return);
+    QTest::keyClicks(search->searchField, QStringLiteral("rect"));
+    ASSERT_GT(search->resultList->count(), 0);
+    EXPECT_EQ(search->resultList->item(0)->text(), QStringLiteral("Rectangle"));
+    QTest::keyClick(search->searchField, Qt::Key_Return);
     EXPECT_FALSE(search->isVisible());
     ASSERT_TRUE(window.activeDesignTool());
     EXPECT_EQ(window.activeDesignTool()->text(), QStringLiteral("Rectangle"));
@@ -315,8 +315,8 @@ TEST(MainWindowToolsMenu, FindToolTypedAndReturnedActivatesTheTool)
     // Opened again, the same popup starts from an empty query.
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(window.findChildren<VRO::ToolSearchPopup *>().size(), 1);
-    EXPECT_TRUE(search->searchField()->text().isEmpty());
-    QTest::keyClick(search->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(search->searchField->text().isEmpty());
+    QTest::keyClick(search->searchField, Qt::Key_Escape);
     EXPECT_FALSE(search->isVisible());
     EXPECT_EQ(window.activeDesignTool()->text(), QStringLiteral("Rectangle"));
 }

@@ -4,12 +4,10 @@
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/ThemedIcon.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -93,59 +91,29 @@ QString toolText(const ToolSearchPopup::Entry &entry)
 } // namespace
 
 ToolSearchPopup::ToolSearchPopup(QWidget *parent)
-    : ThemedDialog(parent)
+    : SearchPopup(tr("Search tools\u2026"), parent)
 {
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-    field = new QLineEdit(this);
-    field->setPlaceholderText(tr("Search tools\u2026"));
-    field->setClearButtonEnabled(true);
-    field->installEventFilter(this);
-    layout->addWidget(field);
-    list = new QListWidget(this);
-    list->setItemDelegate(new ResultDelegate(list));
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setUniformItemSizes(true);
-    list->setMouseTracking(true);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(list);
-    setMinimumWidth(52 * fontMetrics().averageCharWidth());
-
-    connect(field, &QLineEdit::textChanged, this, &ToolSearchPopup::refilter);
-    const auto activateItem = [this](QListWidgetItem *item) {
-        if (item)
-            activateRow(list->row(item));
-    };
-    connect(list, &QListWidget::itemActivated, this, activateItem);
-    connect(list, &QListWidget::itemClicked, this, activateItem);
-    connect(list, &QListWidget::entered, this, [this](const QModelIndex &index) {
+    resultList->setItemDelegate(new ResultDelegate(resultList));
+    connect(searchField, &QLineEdit::textChanged, this, &ToolSearchPopup::refilter);
+    connect(resultList, &QListWidget::entered, this, [this](const QModelIndex &index) {
         if (!index.isValid())
             return;
-        list->setCurrentRow(index.row());
+        resultList->setCurrentRow(index.row());
         showDemoForRow(index.row());
     });
-    applyStyling();
 }
 
 void ToolSearchPopup::openWith(const QList<Entry> &entries, QWidget *anchor)
 {
     ensurePolished();
     entryList = entries;
-    field->clear();
+    searchField->clear();
     refilter();
-    QWidget *over = anchor ? anchor : parentWidget();
-    if (over) {
-        const QPoint global = over->mapToGlobal(QPoint(0, 0));
-        move((2 * global.x() + over->width() - 1) / 2 - width() / 2, global.y() + over->height() / 8);
-    }
+    placeOver(anchor);
     show();
     raise();
     activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
+    searchField->setFocus(Qt::OtherFocusReason);
 }
 
 int ToolSearchPopup::fuzzyScore(const QString &query, const QString &text)
@@ -193,9 +161,9 @@ void ToolSearchPopup::refilter()
     names.reserve(entryList.size());
     for (const Entry &entry : std::as_const(entryList))
         names.append(toolText(entry));
-    const QList<Scored> ranked = rank(names, field->text());
+    const QList<Scored> ranked = rank(names, searchField->text());
     const UiTheme::Palette &p = ThemeManager::instance().palette();
-    list->clear();
+    resultList->clear();
     for (const Scored &record : ranked) {
         const Entry &entry = entryList.at(record.entryIndex);
         auto *item = new QListWidgetItem(names.at(record.entryIndex));
@@ -212,22 +180,22 @@ void ToolSearchPopup::refilter()
             if (modes.size() > 1 && !icons.isEmpty())
                 item->setData(kModeIconsRole, QVariant::fromValue(icons));
         }
-        list->addItem(item);
+        resultList->addItem(item);
     }
     ToolDemoController::instance()->hideDemo();
-    if (list->count() > 0)
-        list->setCurrentRow(0);
+    if (resultList->count() > 0)
+        resultList->setCurrentRow(0);
     fitListToResults();
 }
 
 void ToolSearchPopup::fitListToResults()
 {
-    int rowHeight = list->sizeHintForRow(0);
+    int rowHeight = resultList->sizeHintForRow(0);
     // An empty list keeps the height of one row, so a query that matches
     // nothing does not make the popup jump.
     if (rowHeight <= 0)
-        rowHeight = rowHeightFor(list->fontMetrics());
-    list->setFixedHeight(rowHeight * std::clamp(int(list->count()), 1, 10) + 2 * list->frameWidth());
+        rowHeight = rowHeightFor(resultList->fontMetrics());
+    resultList->setFixedHeight(rowHeight * std::clamp(int(resultList->count()), 1, 10) + 2 * resultList->frameWidth());
     adjustSize();
 }
 
@@ -235,7 +203,7 @@ void ToolSearchPopup::activateRow(int row)
 {
     // Once chosen the popup is closed: the rest of a double click, or a key
     // queued behind it, chooses nothing more.
-    QListWidgetItem *item = (isVisible() && row >= 0 && row < list->count()) ? list->item(row) : nullptr;
+    QListWidgetItem *item = (isVisible() && row >= 0 && row < resultList->count()) ? resultList->item(row) : nullptr;
     if (!item)
         return;
     bool ok = false;
@@ -249,18 +217,17 @@ void ToolSearchPopup::activateRow(int row)
 
 void ToolSearchPopup::moveSelection(int delta)
 {
-    const int count = list->count();
-    if (count == 0)
+    const int row = clampedRow(delta);
+    if (row < 0)
         return;
-    const int row = std::clamp(std::max(0, list->currentRow()) + delta, 0, count - 1);
-    list->setCurrentRow(row);
+    resultList->setCurrentRow(row);
     showDemoForRow(row);
 }
 
 void ToolSearchPopup::showDemoForRow(int row)
 {
     ToolDemoController *demos = ToolDemoController::instance();
-    QListWidgetItem *item = (row >= 0 && row < list->count()) ? list->item(row) : nullptr;
+    QListWidgetItem *item = (row >= 0 && row < resultList->count()) ? resultList->item(row) : nullptr;
     bool ok = false;
     const int index = item ? item->data(kEntryRole).toInt(&ok) : -1;
     Tool *tool = (ok && index >= 0 && index < entryList.size()) ? entryList.at(index).tool.data() : nullptr;
@@ -268,71 +235,14 @@ void ToolSearchPopup::showDemoForRow(int row)
         demos->hideDemo();
         return;
     }
-    const QRect visual = list->visualItemRect(item);
-    const QRect anchor(list->viewport()->mapToGlobal(visual.topLeft()), visual.size());
+    const QRect visual = resultList->visualItemRect(item);
+    const QRect anchor(resultList->viewport()->mapToGlobal(visual.topLeft()), visual.size());
     QList<QString> modeKeys;
     const QList<Tool::InsertionMode> modes = tool->insertionModes();
     if (modes.size() > 1)
         for (const Tool::InsertionMode &mode : modes)
             modeKeys.append(mode.iconPath);
     demos->showDemoAt(window(), anchor, tool->iconPath(), tool->text(), tool->iconPath(), tool->toolTip(), modeKeys);
-}
-
-void ToolSearchPopup::applyStyling()
-{
-    const UiTheme::Palette &p = ThemeManager::instance().palette();
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                        "border-radius: 6px; padding: 5px 8px; }"
-                                        "QLineEdit:focus { border: 1px solid %4; }")
-                             .arg(UiTheme::rgba(p.base), UiTheme::rgba(p.foreground), UiTheme::rgba(p.border),
-                                  UiTheme::rgba(p.highlight)));
-    list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"));
-}
-
-bool ToolSearchPopup::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != field || event->type() != QEvent::KeyPress)
-        return ThemedDialog::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        activateRow(list->currentRow());
-        return true;
-    case Qt::Key_Up:
-        moveSelection(-1);
-        return true;
-    case Qt::Key_Down:
-        moveSelection(1);
-        return true;
-    case Qt::Key_PageUp:
-        moveSelection(-10);
-        return true;
-    case Qt::Key_PageDown:
-        moveSelection(10);
-        return true;
-    default:
-        return ThemedDialog::eventFilter(watched, event);
-    }
-}
-
-void ToolSearchPopup::paintEvent(QPaintEvent *)
-{
-    const UiTheme::Palette &p = ThemeManager::instance().palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(p.border, 1));
-    painter.setBrush(p.background);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 10, 10);
-}
-
-void ToolSearchPopup::showEvent(QShowEvent *event)
-{
-    ThemedDialog::showEvent(event);
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
 }
 
 void ToolSearchPopup::hideEvent(QHideEvent *event)

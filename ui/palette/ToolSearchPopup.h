@@ -2,21 +2,18 @@
 
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
-#include "widgets/theme/ThemedDialog.h"
+#include "widgets/theme/SearchPopup.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-
-class QLineEdit;
-class QListWidget;
 
 namespace VRO {
 
 // Find Tool: a search field over the tools of the workbench, ranked by a
 // small fuzzy score as the user types. Moving through the rows shows the
 // tool's help card beside the row; Return or a click reports the tool.
-class ToolSearchPopup : public ThemedDialog
+class ToolSearchPopup : public SearchPopup
 {
     Q_OBJECT
 
@@ -53,28 +50,20 @@ public:
 
     void refilter();
     void fitListToResults();
-    void applyStyling();
-    void activateRow(int row);
-    void moveSelection(int delta);
+    void activateRow(int row) override;
+    void moveSelection(int delta) override;
     void showDemoForRow(int row);
 
-    QLineEdit *searchField() const { return field; }
-    QListWidget *resultList() const { return list; }
     const QList<Entry> &entries() const { return entryList; }
 
 signals:
     void toolChosen(VRO::ToolSet *toolSet, VRO::Tool *tool);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void onThemeChanged() override;
 
 private:
-    QLineEdit *field = nullptr;
-    QListWidget *list = nullptr;
     QList<Entry> entryList;
 };
 

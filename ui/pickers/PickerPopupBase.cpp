@@ -4,7 +4,6 @@
 #include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,15 +18,6 @@
 namespace VRO {
 
 namespace {
-
-QString rgba(const QColor &colour)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
 
 bool isWordChar(QChar c)
 {
@@ -60,36 +50,15 @@ std::optional<int> fuzzyScore(const QString &query, const QString &haystack)
 } // namespace
 
 PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholder, QWidget *parent)
-    : ThemedDialog(parent)
+    : SearchPopup(placeholder, parent)
 {
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-
     titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("vro-section-header"));
-    layout->addWidget(titleLabel);
-
-    searchField = new QLineEdit(this);
-    searchField->setPlaceholderText(placeholder);
-    searchField->setClearButtonEnabled(true);
-    searchField->installEventFilter(this);
-    layout->addWidget(searchField);
-
-    resultList = new QListWidget(this);
-    resultList->setFocusPolicy(Qt::NoFocus);
-    resultList->setUniformItemSizes(true);
-    resultList->setMouseTracking(true);
-    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resultList->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(resultList);
+    column->insertWidget(0, titleLabel);
 
     browseLink = new QLabel(this);
     browseLink->setText(QStringLiteral("<a href=\"#\" style=\"color: %1;\">%2</a>")
-                            .arg(rgba(ThemeManager::instance().palette().focusRing), tr("Browse in Library")));
+                            .arg(UiTheme::rgba(ThemeManager::instance().palette().highlight), tr("Browse in Library")));
     browseLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     browseLink->setCursor(Qt::PointingHandCursor);
     // Rejected, not merely hidden: a hidden popup finishes nothing, and a
@@ -98,26 +67,16 @@ PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholde
         reject();
         emit browseInLibraryRequested();
     });
-    layout->addWidget(browseLink, 0, Qt::AlignRight);
-
-    setMinimumWidth(52 * fontMetrics().averageCharWidth());
+    column->addWidget(browseLink, 0, Qt::AlignRight);
 
     thumbnailTimer.setInterval(0);
     connect(&thumbnailTimer, &QTimer::timeout, this, &PickerPopupBase::loadThumbnailBatch);
 
     connect(searchField, &QLineEdit::textChanged, this, &PickerPopupBase::refilter);
-    const auto activateItem = [this](QListWidgetItem *item) {
-        if (item)
-            activateRow(resultList->row(item));
-    };
-    connect(resultList, &QListWidget::itemActivated, this, activateItem);
-    connect(resultList, &QListWidget::itemClicked, this, activateItem);
     connect(resultList, &QListWidget::entered, this, [this](const QModelIndex &index) {
         if (index.isValid())
             resultList->setCurrentRow(index.row());
     });
-
-    applyStyling();
 }
 
 PickerPopupBase::BaseEntry PickerPopupBase::entryFor(const LibraryItem &item)
@@ -160,9 +119,7 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     resultList->setFixedHeight(rowHeight * rows + 2 * resultList->frameWidth());
     adjustSize();
 
-    QWidget *over = anchor ? anchor : parentWidget();
-    if (over)
-        move(placementOver(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()), width()));
+    placeOver(anchor);
 
     show();
     raise();
@@ -170,13 +127,6 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     searchField->setFocus(Qt::OtherFocusReason);
     nextThumbnail = 0;
     thumbnailTimer.start();
-}
-
-QPoint PickerPopupBase::placementOver(const QRect &anchorGlobal, int popupWidth)
-{
-    const int x = (2 * anchorGlobal.x() + anchorGlobal.width() - 1) / 2 - popupWidth / 2;
-    const int y = anchorGlobal.y() + anchorGlobal.height() / 8;
-    return {x, y};
 }
 
 int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -352,67 +302,8 @@ void PickerPopupBase::activateRow(int row)
 
 void PickerPopupBase::moveSelection(int delta)
 {
-    const int count = resultList->count();
-    if (count == 0)
-        return;
-    resultList->setCurrentRow(std::clamp(resultList->currentRow() + delta, 0, count - 1));
-}
-
-void PickerPopupBase::applyStyling()
-{
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                              "border-radius: 6px; padding: 5px 8px; }"
-                                              "QLineEdit:focus { border: 1px solid %4; }")
-                                   .arg(rgba(palette.base), rgba(palette.text), rgba(palette.border),
-                                        rgba(palette.focusRing)));
-    resultList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"));
-}
-
-bool PickerPopupBase::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != searchField || event->type() != QEvent::KeyPress)
-        return ThemedDialog::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        activateRow(resultList->currentRow());
-        return true;
-    case Qt::Key_Up:
-        moveSelection(-1);
-        return true;
-    case Qt::Key_Down:
-        moveSelection(1);
-        return true;
-    case Qt::Key_PageUp:
-        moveSelection(-10);
-        return true;
-    case Qt::Key_PageDown:
-        moveSelection(10);
-        return true;
-    default:
-        return ThemedDialog::eventFilter(watched, event);
-    }
-}
-
-void PickerPopupBase::paintEvent(QPaintEvent *)
-{
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.border, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.setBrush(palette.background);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 10, 10);
-}
-
-void PickerPopupBase::showEvent(QShowEvent *event)
-{
-    ThemedDialog::showEvent(event);
-    searchField->setFocus(Qt::OtherFocusReason);
-    searchField->selectAll();
+    if (const int row = clampedRow(delta); row >= 0)
+        resultList->setCurrentRow(row);
 }
 
 void PickerPopupBase::hideEvent(QHideEvent *event)

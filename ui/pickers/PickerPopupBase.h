@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/ThemedDialog.h"
+#include "widgets/theme/SearchPopup.h"
 
 #include <QHash>
 #include <QList>
@@ -13,8 +13,6 @@ class QLabel;
 class QPainter;
 class QStyleOptionViewItem;
 class QModelIndex;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 
 namespace VRO {
@@ -26,7 +24,7 @@ struct LibraryItem;
 // field and ranked list, keyboard handling, activation and the thumbnails
 // that fill in while the popup stays responsive. A subclass says which
 // items it takes and how it reports the choice.
-class PickerPopupBase : public ThemedDialog
+class PickerPopupBase : public SearchPopup
 {
     Q_OBJECT
 
@@ -65,8 +63,6 @@ public:
     static bool containsExactWord(const QString &text, const QString &word);
     // The ranked entry indexes for a query, best first.
     static QList<Scored> rank(const QList<BaseEntry> &entries, const QString &query);
-    // The top-left corner that centres a popup of the given width over the anchor.
-    static QPoint placementOver(const QRect &anchorGlobal, int popupWidth);
 
     // Paints a row's selection fill, thumbnail and folder and leaves the
     // name's pen set; the width left for the name, which starts 48 px from
@@ -75,12 +71,9 @@ public:
 
     void refilter();
     void loadThumbnailBatch();
-    void activateRow(int row);
-    void moveSelection(int delta);
-    void applyStyling();
+    void activateRow(int row) override;
+    void moveSelection(int delta) override;
 
-    QLineEdit *searchField = nullptr;
-    QListWidget *resultList = nullptr;
     QLabel *titleLabel = nullptr;
     QLabel *browseLink = nullptr;
     QTimer thumbnailTimer;
@@ -102,9 +95,6 @@ protected:
     virtual void collect(LibrarySource &source, const LibraryItem &item) = 0;
     virtual void emitChoice(int entryIndex) = 0;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void onThemeChanged() override;
 

@@ -39,7 +39,7 @@ struct Search
             entries.append({&set, tool, set.name()});
         popup.openWith(entries, nullptr);
     }
-    QListWidget *list() const { return popup.resultList(); }
+    QListWidget *list() const { return popup.resultList; }
     int rowHeight() const { return list()->sizeHintForRow(0); }
 
     ToolSet set{QStringLiteral("Drawing")};
@@ -129,7 +129,7 @@ TEST(ToolSearchPopup, ShowsOneToTenRows)
         Search s(numbered(c.tools));
         const int rowHeight = s.rowHeight();
         ASSERT_GT(rowHeight, 0);
-        QTest::keyClicks(s.popup.searchField(), QString::fromUtf8(c.query));
+        QTest::keyClicks(s.popup.searchField, QString::fromUtf8(c.query));
         EXPECT_EQ(s.list()->count(), c.rows);
         EXPECT_EQ(s.list()->height(), rowHeight * c.heightInRows + 2 * s.list()->frameWidth());
         EXPECT_EQ(s.list()->currentRow(), c.rows > 0 ? 0 : -1);
@@ -139,7 +139,7 @@ TEST(ToolSearchPopup, ShowsOneToTenRows)
 TEST(ToolSearchPopup, KeysMoveByOneAndTenAndStopAtTheEnds)
 {
     Search s(numbered(25));
-    QLineEdit *field = s.popup.searchField();
+    QLineEdit *field = s.popup.searchField;
     struct Step
     {
         Qt::Key key;
@@ -174,16 +174,16 @@ TEST(ToolSearchPopup, ReportsTheChosenToolOnceAndCloses)
         Search s({"Line", "Polyline", "Rectangle"});
         QSignalSpy chosen(&s.popup, &ToolSearchPopup::toolChosen);
         QSignalSpy finished(&s.popup, &QDialog::finished);
-        QTest::keyClicks(s.popup.searchField(), QStringLiteral("line"));
+        QTest::keyClicks(s.popup.searchField, QStringLiteral("line"));
         ASSERT_EQ(listTexts(s.list()), QStringList({"Line", "Polyline"}));
-        QTest::keyClick(s.popup.searchField(), Qt::Key_Down);
+        QTest::keyClick(s.popup.searchField, Qt::Key_Down);
         const QPoint second = s.list()->visualItemRect(s.list()->item(1)).center();
         switch (how) {
         case How::Return:
-            QTest::keyClick(s.popup.searchField(), Qt::Key_Return);
+            QTest::keyClick(s.popup.searchField, Qt::Key_Return);
             break;
         case How::Enter:
-            QTest::keyClick(s.popup.searchField(), Qt::Key_Enter);
+            QTest::keyClick(s.popup.searchField, Qt::Key_Enter);
             break;
         case How::DoubleClick:
             // As the system delivers one: a click, then the double click.
@@ -212,7 +212,7 @@ TEST(ToolSearchPopup, EscapeAndOutsideClicksCloseWithoutAChoice)
         QSignalSpy chosen(&s.popup, &ToolSearchPopup::toolChosen);
         QSignalSpy finished(&s.popup, &QDialog::finished);
         if (escape)
-            QTest::keyClick(s.popup.searchField(), Qt::Key_Escape);
+            QTest::keyClick(s.popup.searchField, Qt::Key_Escape);
         else
             QTest::mouseClick(&s.popup, Qt::LeftButton, {}, QPoint(s.popup.width() + 40, -40));
         ASSERT_TRUE(test::waitUntil([&] { return !s.popup.isVisible(); }));
@@ -243,11 +243,11 @@ TEST(ToolSearchPopup, TheRowUnderThePointerShowsItsHelpCard)
     EXPECT_TRUE(demos->cardShowing());
 
     // Typing hides the card and selects the first row without a card.
-    QTest::keyClicks(s.popup.searchField(), QStringLiteral("l"));
+    QTest::keyClicks(s.popup.searchField, QStringLiteral("l"));
     EXPECT_FALSE(demos->cardShowing());
     EXPECT_EQ(list->currentRow(), 0);
     // A key move opens the card of the new row; hiding the popup closes it.
-    QTest::keyClick(s.popup.searchField(), Qt::Key_Down);
+    QTest::keyClick(s.popup.searchField, Qt::Key_Down);
     EXPECT_TRUE(demos->cardShowing());
     EXPECT_EQ(cards.last().at(2).toString(), list->item(1)->text());
     s.popup.hide();
