@@ -12,6 +12,18 @@
 
 namespace VRO {
 
+namespace {
+
+// A button hidden with its tool's action keeps a stale geometry: it marks
+// nothing and no drop lands beside it.
+const QWidget *shownButton(const QLayout *flow, int index)
+{
+    const QWidget *button = flow->itemAt(index)->widget();
+    return button && !button->isHidden() ? button : nullptr;
+}
+
+} // namespace
+
 ToolFlowContainer::ToolFlowContainer(QWidget *parent)
     : QWidget(parent)
 {
@@ -24,7 +36,7 @@ int ToolFlowContainer::insertIndexAt(const QPoint &pos) const
     if (!flow)
         return 0;
     for (int i = 0; i < flow->count(); ++i) {
-        const QWidget *button = flow->itemAt(i)->widget();
+        const QWidget *button = shownButton(flow, i);
         if (!button)
             continue;
         const QRect g = button->geometry();
@@ -42,8 +54,16 @@ QRect ToolFlowContainer::markerRect() const
     QLayout *flow = layout();
     if (dropIndex < 0 || !flow || flow->count() == 0)
         return {};
-    const bool before = dropIndex < flow->count();
-    const QWidget *button = flow->itemAt(before ? dropIndex : flow->count() - 1)->widget();
+    // Left of the first shown button from the index on, else right of the
+    // last shown one.
+    const QWidget *button = nullptr;
+    bool before = true;
+    for (int i = dropIndex; i < flow->count() && !button; ++i)
+        button = shownButton(flow, i);
+    for (int i = flow->count() - 1; i >= 0 && !button; --i) {
+        button = shownButton(flow, i);
+        before = false;
+    }
     if (!button)
         return {};
     const QRect g = button->geometry();

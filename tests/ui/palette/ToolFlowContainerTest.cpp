@@ -220,3 +220,30 @@ TEST(ToolFlowContainer, PayloadsNamingNoToolAreRefusedUnmarked)
         EXPECT_EQ(f.keys(), QStringList({"a", "b", "c", "d", "e"}));
     }
 }
+
+TEST(ToolFlowContainer, HiddenButtonsNeitherMarkNorCatchDrops)
+{
+    // A button whose tool is hidden was never laid out: it keeps the
+    // default geometry at the container's top left.
+    Fixture f(0);
+    auto *hidden = new QWidget(&f.container);
+    hidden->setFixedSize(30, 30);
+    hidden->hide();
+    f.container.layout()->addWidget(hidden);
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QWidget(&f.container);
+        button->setFixedSize(30, 30);
+        f.container.layout()->addWidget(button);
+        button->show();
+    }
+    f.container.layout()->activate();
+    // Shown buttons at x 4, 38 and 72 on the first row.
+    EXPECT_EQ(f.container.insertIndexAt({40, 10}), 2);
+    EXPECT_EQ(f.container.insertIndexAt({10, 10}), 1);
+    const auto mime = payload("e");
+    ASSERT_TRUE(f.enter({10, 10}, *mime));
+    EXPECT_EQ(f.container.markerRect(), markerAt(1, 4));
+    hidden->setGeometry(200, 200, 30, 30);
+    f.container.dropIndex = 0;
+    EXPECT_EQ(f.container.markerRect(), markerAt(1, 4));
+}
