@@ -61,8 +61,21 @@ public:
     // -1 when some word is in neither the name nor the folder.
     static int wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder);
     static bool containsExactWord(const QString &text, const QString &word);
+    // What ranking reads of the entries, made once per opening so that a
+    // keystroke neither lower-cases nor collates names again.
+    struct RankIndex
+    {
+        QList<QString> names;
+        QList<QString> lowerNames;
+        QList<QString> lowerFolders;
+        // Each entry's place among the names in locale-aware order.
+        QList<int> nameOrder;
+    };
+    static RankIndex rankIndexFor(const QList<BaseEntry> &entries);
+
     // The ranked entry indexes for a query, best first.
     static QList<Scored> rank(const QList<BaseEntry> &entries, const QString &query);
+    static QList<Scored> rank(const RankIndex &index, const QString &query);
 
     // Paints a row's selection fill, thumbnail and folder and leaves the
     // name's pen set; the width left for the name, which starts 48 px from
@@ -100,6 +113,8 @@ protected:
 
 private:
     QList<BaseEntry> baseEntries();
+
+    RankIndex rankIndex;
 };
 
 // A picker over entries of its own type: the list and the three accessors

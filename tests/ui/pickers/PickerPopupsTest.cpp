@@ -475,9 +475,12 @@ TEST(PickerPopup, ThumbnailsLoadInBatchesOfEightFromTheLaterSourceOfAnId)
     picker.openWith({&earlier, &later}, nullptr);
     EXPECT_EQ(picker.entries().size(), 10);
     EXPECT_TRUE(picker.thumbnailTimer.isActive());
+    // Each arriving picture is announced, so its row repaints.
+    QSignalSpy changed(picker.resultList->model(), &QAbstractItemModel::dataChanged);
     picker.loadThumbnailBatch();
     EXPECT_EQ(earlier.asked.size(), 0);
     EXPECT_EQ(later.asked.size(), 8);
+    EXPECT_EQ(changed.count(), 8);
     EXPECT_TRUE(picker.thumbnailTimer.isActive());
     picker.loadThumbnailBatch();
     EXPECT_EQ(later.asked.size(), 10);
