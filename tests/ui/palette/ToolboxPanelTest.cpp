@@ -121,6 +121,36 @@ TEST(ToolboxPanel, ChoosesTheStoredSetAmongTheShownChips)
     }
 }
 
+TEST(ToolboxPanel, ADamagedSettingsFileGivesTheDefaultOrTheFirstChip)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray contents;
+        const char *chosen;
+    };
+    const Case cases[] = {
+        {"binary garbage", QByteArray("\x00\xff\xfe[[[=\n\x01", 10), "Event Building"},
+        {"no value", "[Toolbox]\nLastToolSet=\n", "Rigging"},
+        {"a list", "[Toolbox]\nLastToolSet=Rigging, Event Building\n", "Rigging"},
+        {"a byte array", "[Toolbox]\nLastToolSet=@ByteArray(Rigging)\n", "Rigging"},
+        {"a key without a value", "[Toolbox]\nLastToolSet\n", "Event Building"},
+        {"a huge name", "[Toolbox]\nLastToolSet=" + QByteArray(100000, 'x') + "\n", "Rigging"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sets s;
+        QFile file(toolboxConfigFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.contents);
+        file.close();
+        ToolboxPanel panel;
+        panel.setToolSets(s.all());
+        ASSERT_NE(panel.selectedToolSet(), nullptr);
+        EXPECT_EQ(panel.selectedToolSet()->name(), QString::fromLatin1(c.chosen));
+    }
+}
+
 TEST(ToolboxPanel, AClickedChipIsStoredAndComesBackInANewPanel)
 {
     Sets s;
