@@ -5,7 +5,7 @@
 
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
-#include "app/ToolSearchPopup.h"
+#include "ui/palette/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
 #include "library/DocumentSource.h"
@@ -30,6 +30,7 @@
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/TransformDialog.h"
+#include "tools/Workbench.h"
 
 #include <QAction>
 #include <QMenu>
@@ -203,29 +204,27 @@ void MainWindow::onOpenProjectInfo()
 
 void MainWindow::onToolSearchRequested()
 {
+    Workbench *workbench = currentWorkbench();
+    if (!workbench)
+        return;
     QList<ToolSearchPopup::Entry> entries;
-    QList<ToolSet *> sets{generalToolSet, drawingToolSet};
-    if (toolboxToolSet && !sets.contains(toolboxToolSet))
-        sets << toolboxToolSet;
-    for (ToolSet *set : sets) {
-        if (!set)
-            continue;
-        for (Tool *tool : set->tools()) {
-            if (!tool || tool->text().isEmpty() || !tool->isEnabled())
-                continue;
-            QPointer<ToolSet> guardSet(set);
-            QPointer<Tool> guardTool(tool);
-            entries.append({tool->text(), [this, guardSet, guardTool] {
-                                if (guardSet && guardTool)
-                                    onToolActivationRequested(guardSet, guardTool);
-                            }});
-        }
+    for (ToolSet *set : workbench->toolSets())
+        if (set)
+            for (Tool *tool : set->tools())
+                entries.append({set, tool, set->name()});
+    if (entries.isEmpty())
+        return;
+    // One popup for the window's life, reopened with fresh entries.
+    auto *popup = findChild<ToolSearchPopup *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!popup) {
+        popup = new ToolSearchPopup(this);
+        connect(popup, &ToolSearchPopup::toolChosen, this, [this](ToolSet *set, Tool *tool) {
+            if (set && tool && set->tools().contains(tool))
+                onToolActivationRequested(set, tool);
+        });
     }
-    auto *popup = new ToolSearchPopup(entries, this);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->resize(360, 320);
-    popup->move(mapToGlobal(rect().center()) - QPoint(180, 160));
-    popup->show();
+    QWidget *canvas = activeCanvas();
+    popup->openWith(entries, canvas ? canvas : static_cast<QWidget *>(this));
 }
 
 void MainWindow::onFindInLibraryShortcut()

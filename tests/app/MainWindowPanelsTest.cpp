@@ -180,9 +180,8 @@ TEST(MainWindowPanels, ToolboxSelectsSetsAndActivatesTheirTools)
     EXPECT_TRUE(second->isChecked());
     EXPECT_FALSE(toolbox->setButtons()[0]->isChecked());
     // The toolbox shows the set's own order and offers no drag or layout menu.
-    const QList<ToolWidget *> buttons = toolbox->flow()->findChildren<ToolWidget *>();
+    const QList<ToolWidget *> buttons = toolbox->iconArea()->findChildren<ToolWidget *>();
     ASSERT_EQ(buttons.size(), second->toolSet()->tools().size());
-    EXPECT_TRUE(toolbox->flow()->setName.isEmpty());
     for (const ToolWidget *button : buttons)
         EXPECT_TRUE(button->layoutSetName.isEmpty());
 

@@ -2,7 +2,6 @@
 // their commands launch.
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
-#include "app/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
 #include "devtools/GpuDrawCallPanel.h"
 #include "devtools/TileDebugPanel.h"
@@ -34,6 +33,7 @@
 #include "tools/TransformDialog.h"
 #include "tools/Workbench.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
+#include "ui/palette/ToolSearchPopup.h"
 #include "ui/schema/SchemaEditorDialog.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -284,48 +284,41 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
               QStringLiteral("Select a placed asset or textured shape to find it in the Library."));
 }
 
-TEST(MainWindowToolsMenu, ToolSearchFiltersAndActivates)
+TEST(MainWindowToolsMenu, FindToolTypedAndReturnedActivatesTheTool)
 {
-    int chosen = -1;
-    QList<VRO::ToolSearchPopup::Entry> entries;
-    const char *names[] = {"&Rectangle", "Line", "Rotate", "Straight Truss"};
-    for (int i = 0; i < 4; ++i)
-        entries.append({QString::fromLatin1(names[i]), [&chosen, i] { chosen = i; }});
-    VRO::ToolSearchPopup popup(entries);
-    struct Case
-    {
-        const char *filter;
-        QStringList shown;
-    };
-    const Case cases[] = {
-        {"", {"Rectangle", "Line", "Rotate", "Straight Truss"}},
-        {"r", {"Rectangle", "Rotate", "Straight Truss"}},
-        {"RO", {"Rotate"}},
-        {"tr ss", {"Straight Truss"}},
-        {"&", {}},
-        {"zzz", {}},
-    };
-    for (const Case &c : cases) {
-        popup.setFilter(QString::fromLatin1(c.filter));
-        EXPECT_EQ(popup.shownNames(), c.shown) << c.filter;
-    }
-    popup.setFilter(QStringLiteral("zzz"));
-    EXPECT_FALSE(popup.chooseCurrent());
-    EXPECT_EQ(chosen, -1);
-    popup.filterField()->setText(QStringLiteral("line"));
-    QTest::keyClick(popup.filterField(), Qt::Key_Return);
-    EXPECT_EQ(chosen, 1);
-
-    // The window's search lists its tools and activates the pick.
     MainWindow window;
-    window.onToolSearchRequested();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     auto *search = window.findChild<VRO::ToolSearchPopup *>();
     ASSERT_TRUE(search);
-    search->setFilter(QStringLiteral("Rectangle"));
-    ASSERT_FALSE(search->shownNames().isEmpty());
-    ASSERT_TRUE(search->chooseCurrent());
+    ASSERT_TRUE(search->isVisible());
+    // Every tool of the workbench is offered, with its set's name.
+    int offered = 0;
+    for (VRO::ToolSet *set : window.currentWorkbench()->toolSets())
+        offered += int(set->tools().size());
+    EXPECT_EQ(search->entries().size(), offered);
+    EXPECT_EQ(search->resultList->count(), offered);
+
+    QTest::keyClicks(search->searchField, QStringLiteral("rect"));
+    ASSERT_GT(search->resultList->count(), 0);
+    EXPECT_EQ(search->resultList->item(0)->text(), QStringLiteral("Rectangle"));
+    QTest::keyClick(search->searchField, Qt::Key_Return);
+    EXPECT_FALSE(search->isVisible());
     ASSERT_TRUE(window.activeDesignTool());
-    EXPECT_TRUE(window.activeDesignTool()->text().contains(QStringLiteral("Rectangle")));
+    EXPECT_EQ(window.activeDesignTool()->text(), QStringLiteral("Rectangle"));
+    EXPECT_TRUE(window.activeDesignTool()->isChecked());
+    ASSERT_TRUE(window.activeCanvas());
+    EXPECT_EQ(window.activeCanvas()->activeTool, window.activeDesignTool());
+
+    // Opened again, the same popup starts from an empty query.
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(window.findChildren<VRO::ToolSearchPopup *>().size(), 1);
+    EXPECT_TRUE(search->searchField->text().isEmpty());
+    QTest::keyClick(search->searchField, Qt::Key_Escape);
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_EQ(window.activeDesignTool()->text(), QStringLiteral("Rectangle"));
 }
 
 TEST(MainWindowToolsMenu, AssetCommands)

@@ -81,6 +81,9 @@ int FlowLayout::doLayout(const QRect &rect, bool dryRun) const
     const int hs = horizontalSpacing();
     const int vs = verticalSpacing();
     for (QLayoutItem *item : items) {
+        // A hidden button takes no place, not even its spacing.
+        if (item->isEmpty())
+            continue;
         const QSize hint = item->sizeHint();
         if (x + hint.width() > area.right() + 1 && rowHeight > 0) {
             x = area.x();

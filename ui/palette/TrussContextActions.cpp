@@ -66,7 +66,7 @@ void TrussContextActions::onThemeChanged()
     setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %3; "
                                  "border-radius: 4px; padding: 4px 12px; font-size: 11px; }"
                                  "QPushButton:hover { background: %2; }")
-                      .arg(UiTheme::rgba(palette.text), UiTheme::rgba(palette.hover), UiTheme::rgba(palette.selection)));
+                      .arg(UiTheme::rgba(palette.foreground), UiTheme::rgba(palette.subtle), UiTheme::rgba(palette.highlight)));
 }
 
 void TrussContextActions::paintEvent(QPaintEvent *)
@@ -74,7 +74,7 @@ void TrussContextActions::paintEvent(QPaintEvent *)
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setBrush(palette.panel);
+    painter.setBrush(palette.background);
     painter.setPen(QPen(palette.border, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawRoundedRect(QRectF(1.0, 1.0, width() - 2.0, height() - 2.0), 8.0, 8.0, Qt::AbsoluteSize);
 }

@@ -37,7 +37,7 @@ public:
 } // namespace
 
 FixturePickerPopup::FixturePickerPopup(QWidget *parent)
-    : PickerPopupBase(tr("Select Lighting Device"), tr("Search fixtures\u2026"), parent)
+    : PickerPopupOf(tr("Select Lighting Device"), tr("Search fixtures\u2026"), parent)
 {
     resultList->setItemDelegate(new FixtureDelegate(resultList));
 }

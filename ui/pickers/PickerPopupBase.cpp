@@ -4,30 +4,23 @@
 #include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QCollator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace VRO {
 
 namespace {
-
-QString rgba(const QColor &colour)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
 
 bool isWordChar(QChar c)
 {
@@ -57,65 +50,72 @@ std::optional<int> fuzzyScore(const QString &query, const QString &haystack)
     return sum;
 }
 
+// A result row that reads its entry instead of holding copies: a keystroke
+// over thousands of entries then builds no values per row. What is set on
+// the row itself (a thumbnail that arrived later) comes first.
+class PickerRow : public QListWidgetItem
+{
+public:
+    PickerRow(const PickerPopupBase::BaseEntry &entry, int index)
+        : entry(entry)
+        , index(index)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (QVariant stored = QListWidgetItem::data(role); stored.isValid())
+            return stored;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return entry.displayName;
+        case PickerPopupBase::kEntryRole:
+            return index;
+        case PickerPopupBase::kFolderRole:
+            return entry.folder;
+        case Qt::DecorationRole:
+            return entry.thumbLoaded && !entry.thumb.isNull() ? QVariant(entry.thumb) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    const PickerPopupBase::BaseEntry &entry;
+    const int index;
+};
+
 } // namespace
 
 PickerPopupBase::PickerPopupBase(const QString &title, const QString &placeholder, QWidget *parent)
-    : ThemedDialog(parent)
+    : SearchPopup(placeholder, parent)
 {
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-
     titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("vro-section-header"));
-    layout->addWidget(titleLabel);
-
-    searchField = new QLineEdit(this);
-    searchField->setPlaceholderText(placeholder);
-    searchField->setClearButtonEnabled(true);
-    searchField->installEventFilter(this);
-    layout->addWidget(searchField);
-
-    resultList = new QListWidget(this);
-    resultList->setFocusPolicy(Qt::NoFocus);
-    resultList->setUniformItemSizes(true);
-    resultList->setMouseTracking(true);
-    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resultList->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(resultList);
+    column->insertWidget(0, titleLabel);
 
     browseLink = new QLabel(this);
     browseLink->setText(QStringLiteral("<a href=\"#\" style=\"color: %1;\">%2</a>")
-                            .arg(rgba(ThemeManager::instance().palette().focusRing), tr("Browse in Library")));
+                            .arg(UiTheme::rgba(ThemeManager::instance().palette().highlight), tr("Browse in Library")));
     browseLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     browseLink->setCursor(Qt::PointingHandCursor);
+    // Rejected, not merely hidden: a hidden popup finishes nothing, and a
+    // caller waiting for `finished` (a script's pick) would wait forever.
     connect(browseLink, &QLabel::linkActivated, this, [this] {
-        hide();
+        reject();
         emit browseInLibraryRequested();
     });
-    layout->addWidget(browseLink, 0, Qt::AlignRight);
-
-    setMinimumWidth(52 * fontMetrics().averageCharWidth());
+    column->addWidget(browseLink, 0, Qt::AlignRight);
 
     thumbnailTimer.setInterval(0);
     connect(&thumbnailTimer, &QTimer::timeout, this, &PickerPopupBase::loadThumbnailBatch);
 
     connect(searchField, &QLineEdit::textChanged, this, &PickerPopupBase::refilter);
-    const auto activateItem = [this](QListWidgetItem *item) {
-        if (item)
-            activateRow(resultList->row(item));
-    };
-    connect(resultList, &QListWidget::itemActivated, this, activateItem);
-    connect(resultList, &QListWidget::itemClicked, this, activateItem);
     connect(resultList, &QListWidget::entered, this, [this](const QModelIndex &index) {
         if (index.isValid())
             resultList->setCurrentRow(index.row());
     });
-
-    applyStyling();
 }
 
 PickerPopupBase::BaseEntry PickerPopupBase::entryFor(const LibraryItem &item)
@@ -132,6 +132,9 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
 {
     // Row heights are measured below with the fonts the style will use.
     ensurePolished();
+    // The rows read the entries: they go first.
+    resultList->clear();
+    rowItems.clear();
     clearEntries();
     sourcesById.clear();
     thumbnailTimer.stop();
@@ -148,6 +151,7 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
                 collect(*source, item);
     }
 
+    rankIndex = rankIndexFor(baseEntries());
     searchField->clear();
     refilter();
 
@@ -158,9 +162,7 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     resultList->setFixedHeight(rowHeight * rows + 2 * resultList->frameWidth());
     adjustSize();
 
-    QWidget *over = anchor ? anchor : parentWidget();
-    if (over)
-        move(placementOver(QRect(over->mapToGlobal(QPoint(0, 0)), over->size()), width()));
+    placeOver(anchor);
 
     show();
     raise();
@@ -168,13 +170,6 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
     searchField->setFocus(Qt::OtherFocusReason);
     nextThumbnail = 0;
     thumbnailTimer.start();
-}
-
-QPoint PickerPopupBase::placementOver(const QRect &anchorGlobal, int popupWidth)
-{
-    const int x = (2 * anchorGlobal.x() + anchorGlobal.width() - 1) / 2 - popupWidth / 2;
-    const int y = anchorGlobal.y() + anchorGlobal.height() / 8;
-    return {x, y};
 }
 
 int PickerPopupBase::paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -227,19 +222,20 @@ bool PickerPopupBase::containsExactWord(const QString &text, const QString &word
     }
 }
 
-int PickerPopupBase::wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder)
+namespace {
+
+// The word score of an entry whose name and folder are lower case already.
+int wordScoreLower(const QList<QString> &words, const QString &ln, const QString &lf)
 {
     if (words.isEmpty())
         return 0;
-    if (name.isEmpty() && folder.isEmpty())
+    if (ln.isEmpty() && lf.isEmpty())
         return -1;
-    const QString ln = name.toLower();
-    const QString lf = folder.toLower();
     int score = 0;
     for (const QString &word : words) {
-        if (containsExactWord(ln, word))
+        if (PickerPopupBase::containsExactWord(ln, word))
             score += 1000;
-        else if (containsExactWord(lf, word))
+        else if (PickerPopupBase::containsExactWord(lf, word))
             score += 500;
         else
             return -1;
@@ -254,30 +250,72 @@ int PickerPopupBase::wordMatchScore(const QList<QString> &words, const QString &
     return score;
 }
 
+} // namespace
+
+int PickerPopupBase::wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder)
+{
+    return wordScoreLower(words, name.toLower(), folder.toLower());
+}
+
+PickerPopupBase::RankIndex PickerPopupBase::rankIndexFor(const QList<BaseEntry> &entries)
+{
+    RankIndex index;
+    const qsizetype n = entries.size();
+    index.names.reserve(n);
+    index.lowerNames.reserve(n);
+    index.lowerFolders.reserve(n);
+    for (const BaseEntry &entry : entries) {
+        index.names.append(entry.displayName);
+        index.lowerNames.append(entry.displayName.toLower());
+        index.lowerFolders.append(entry.folder.toLower());
+    }
+    // The collator of localeAwareCompare, its keys made once: sorting by
+    // name then costs no collation per comparison.
+    const QCollator collator;
+    QList<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (const QString &name : std::as_const(index.names))
+        keys.append(collator.sortKey(name));
+    QList<int> byName(n);
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(), [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    index.nameOrder.resize(n);
+    for (qsizetype place = 0; place < n; ++place)
+        index.nameOrder[byName[place]] = int(place);
+    return index;
+}
+
 QList<PickerPopupBase::Scored> PickerPopupBase::rank(const QList<BaseEntry> &entries, const QString &text)
+{
+    return rank(rankIndexFor(entries), text);
+}
+
+QList<PickerPopupBase::Scored> PickerPopupBase::rank(const RankIndex &index, const QString &text)
 {
     const QString query = text.trimmed();
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     const QList<QString> words = query.toLower().split(spaces, Qt::SkipEmptyParts);
+    const int n = int(index.names.size());
 
     QList<Scored> kept;
-    for (int i = 0; i < entries.size(); ++i) {
-        const int score = wordMatchScore(words, entries[i].displayName, entries[i].folder);
+    kept.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const int score = wordScoreLower(words, index.lowerNames[i], index.lowerFolders[i]);
         if (score >= 0)
             kept.append({score, i});
     }
     if (!query.isEmpty() && kept.isEmpty()) {
         const QString q = query.toLower();
-        for (int i = 0; i < entries.size(); ++i) {
-            const QString haystack = entries[i].displayName.toLower() + u' ' + entries[i].folder.toLower();
+        for (int i = 0; i < n; ++i) {
+            const QString haystack = index.lowerNames[i] + u' ' + index.lowerFolders[i];
             if (const std::optional<int> score = fuzzyScore(q, haystack))
                 kept.append({*score, i});
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [&entries](const Scored &a, const Scored &b) {
+    std::sort(kept.begin(), kept.end(), [&index](const Scored &a, const Scored &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return QString::localeAwareCompare(entries[a.entryIndex].displayName, entries[b.entryIndex].displayName) < 0;
+        return index.nameOrder[a.entryIndex] < index.nameOrder[b.entryIndex];
     });
     return kept;
 }
@@ -293,19 +331,21 @@ QList<PickerPopupBase::BaseEntry> PickerPopupBase::baseEntries()
 
 void PickerPopupBase::refilter()
 {
-    const QList<Scored> ranked = rank(baseEntries(), searchField->text());
+    const QList<Scored> ranked = rank(rankIndex, searchField->text());
     resultList->clear();
     rowItems.clear();
-    for (const Scored &record : ranked) {
-        const BaseEntry &entry = baseEntry(record.entryIndex);
-        auto *item = new QListWidgetItem(entry.displayName);
-        item->setData(kEntryRole, record.entryIndex);
-        item->setData(kFolderRole, entry.folder);
-        if (entry.thumbLoaded && !entry.thumb.isNull())
-            item->setData(Qt::DecorationRole, entry.thumb);
-        resultList->addItem(item);
-        rowItems.insert(record.entryIndex, item);
+    rowItems.reserve(ranked.size());
+    {
+        // Rows inserted one by one would each be announced; the view learns
+        // of all of them at once by the reset below.
+        const QSignalBlocker quiet(resultList->model());
+        for (const Scored &record : ranked) {
+            auto *item = new PickerRow(baseEntry(record.entryIndex), record.entryIndex);
+            resultList->addItem(item);
+            rowItems.insert(record.entryIndex, item);
+        }
     }
+    resultList->reset();
     if (resultList->count() > 0)
         resultList->setCurrentRow(0);
 }
@@ -326,7 +366,8 @@ void PickerPopupBase::loadThumbnailBatch()
         ++requests;
         if (!entry.thumb.isNull())
             if (QListWidgetItem *item = rowItems.value(index))
-                if (!item->data(Qt::DecorationRole).isValid())
+                // Set on the row, so the view hears of it and repaints.
+                if (!item->QListWidgetItem::data(Qt::DecorationRole).isValid())
                     item->setData(Qt::DecorationRole, entry.thumb);
         if (requests >= kThumbnailsPerBatch)
             break;
@@ -350,67 +391,8 @@ void PickerPopupBase::activateRow(int row)
 
 void PickerPopupBase::moveSelection(int delta)
 {
-    const int count = resultList->count();
-    if (count == 0)
-        return;
-    resultList->setCurrentRow(std::clamp(resultList->currentRow() + delta, 0, count - 1));
-}
-
-void PickerPopupBase::applyStyling()
-{
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                              "border-radius: 6px; padding: 5px 8px; }"
-                                              "QLineEdit:focus { border: 1px solid %4; }")
-                                   .arg(rgba(palette.base), rgba(palette.text), rgba(palette.border),
-                                        rgba(palette.focusRing)));
-    resultList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"));
-}
-
-bool PickerPopupBase::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != searchField || event->type() != QEvent::KeyPress)
-        return ThemedDialog::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        activateRow(resultList->currentRow());
-        return true;
-    case Qt::Key_Up:
-        moveSelection(-1);
-        return true;
-    case Qt::Key_Down:
-        moveSelection(1);
-        return true;
-    case Qt::Key_PageUp:
-        moveSelection(-10);
-        return true;
-    case Qt::Key_PageDown:
-        moveSelection(10);
-        return true;
-    default:
-        return ThemedDialog::eventFilter(watched, event);
-    }
-}
-
-void PickerPopupBase::paintEvent(QPaintEvent *)
-{
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.border, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter.setBrush(palette.background);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 10, 10);
-}
-
-void PickerPopupBase::showEvent(QShowEvent *event)
-{
-    ThemedDialog::showEvent(event);
-    searchField->setFocus(Qt::OtherFocusReason);
-    searchField->selectAll();
+    if (const int row = clampedRow(delta); row >= 0)
+        resultList->setCurrentRow(row);
 }
 
 void PickerPopupBase::hideEvent(QHideEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/theme/ThemedDialog.h"
+#include "widgets/theme/SearchPopup.h"
 
 #include <QHash>
 #include <QList>
@@ -13,8 +13,6 @@ class QLabel;
 class QPainter;
 class QStyleOptionViewItem;
 class QModelIndex;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 
 namespace VRO {
@@ -26,7 +24,7 @@ struct LibraryItem;
 // field and ranked list, keyboard handling, activation and the thumbnails
 // that fill in while the popup stays responsive. A subclass says which
 // items it takes and how it reports the choice.
-class PickerPopupBase : public ThemedDialog
+class PickerPopupBase : public SearchPopup
 {
     Q_OBJECT
 
@@ -63,10 +61,21 @@ public:
     // -1 when some word is in neither the name nor the folder.
     static int wordMatchScore(const QList<QString> &words, const QString &name, const QString &folder);
     static bool containsExactWord(const QString &text, const QString &word);
+    // What ranking reads of the entries, made once per opening so that a
+    // keystroke neither lower-cases nor collates names again.
+    struct RankIndex
+    {
+        QList<QString> names;
+        QList<QString> lowerNames;
+        QList<QString> lowerFolders;
+        // Each entry's place among the names in locale-aware order.
+        QList<int> nameOrder;
+    };
+    static RankIndex rankIndexFor(const QList<BaseEntry> &entries);
+
     // The ranked entry indexes for a query, best first.
     static QList<Scored> rank(const QList<BaseEntry> &entries, const QString &query);
-    // The top-left corner that centres a popup of the given width over the anchor.
-    static QPoint placementOver(const QRect &anchorGlobal, int popupWidth);
+    static QList<Scored> rank(const RankIndex &index, const QString &query);
 
     // Paints a row's selection fill, thumbnail and folder and leaves the
     // name's pen set; the width left for the name, which starts 48 px from
@@ -75,12 +84,9 @@ public:
 
     void refilter();
     void loadThumbnailBatch();
-    void activateRow(int row);
-    void moveSelection(int delta);
-    void applyStyling();
+    void activateRow(int row) override;
+    void moveSelection(int delta) override;
 
-    QLineEdit *searchField = nullptr;
-    QListWidget *resultList = nullptr;
     QLabel *titleLabel = nullptr;
     QLabel *browseLink = nullptr;
     QTimer thumbnailTimer;
@@ -102,14 +108,33 @@ protected:
     virtual void collect(LibrarySource &source, const LibraryItem &item) = 0;
     virtual void emitChoice(int entryIndex) = 0;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void onThemeChanged() override;
 
 private:
     QList<BaseEntry> baseEntries();
+
+    RankIndex rankIndex;
+};
+
+// A picker over entries of its own type: the list and the three accessors
+// the base reaches it through.
+template <typename EntryT>
+class PickerPopupOf : public PickerPopupBase
+{
+public:
+    using Entry = EntryT;
+
+    const QList<Entry> &entries() const { return m_entries; }
+
+protected:
+    using PickerPopupBase::PickerPopupBase;
+
+    int entryCount() const override { return int(m_entries.size()); }
+    BaseEntry &baseEntry(int index) override { return m_entries[index]; }
+    void clearEntries() override { m_entries.clear(); }
+
+    QList<Entry> m_entries;
 };
 
 } // namespace VRO

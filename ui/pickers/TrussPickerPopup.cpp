@@ -44,7 +44,7 @@ public:
 } // namespace
 
 TrussPickerPopup::TrussPickerPopup(QWidget *parent)
-    : PickerPopupBase(tr("Select Generic Truss"), tr("Search truss\u2026"), parent)
+    : PickerPopupOf(tr("Select Generic Truss"), tr("Search truss\u2026"), parent)
 {
     resultList->setItemDelegate(new TrussEntryDelegate(resultList));
 }

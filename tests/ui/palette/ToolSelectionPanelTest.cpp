@@ -6,6 +6,8 @@
 #include "ui/palette/ToolFlowContainer.h"
 #include "ui/palette/ToolWidget.h"
 
+#include "PaletteTestTools.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,16 +22,6 @@
 using namespace VRO;
 
 namespace {
-
-class KeyedTool : public Tool
-{
-public:
-    explicit KeyedTool(const QString &key)
-    {
-        setText(key);
-        setIconPath(key);
-    }
-};
 
 struct Palette
 {

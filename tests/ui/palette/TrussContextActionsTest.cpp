@@ -1,6 +1,7 @@
 // The "Select Connected" pill: it offers itself only for joined rig members
 // and asks for a selection change only when a click has something to select.
 #include "ui/palette/TrussContextActions.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
@@ -132,4 +133,19 @@ TEST(TrussContextActions, ButtonsAreFramedInTheSelectionColour)
     const QString sheet = actions.styleSheet();
     EXPECT_EQ(sheet.indexOf(QLatin1Char('%')), -1) << sheet.toStdString();
     EXPECT_NE(sheet.indexOf(QStringLiteral("border: 1px solid rgba(")), -1) << sheet.toStdString();
+    // The opaque selection border, not the translucent selection fill.
+    const UiTheme::Palette &p = ThemeManager::instance().palette();
+    EXPECT_NE(sheet.indexOf(QStringLiteral("border: 1px solid ") + UiTheme::rgba(p.highlight)), -1)
+        << sheet.toStdString();
+    EXPECT_NE(sheet.indexOf(QStringLiteral("color: ") + UiTheme::rgba(p.foreground)), -1) << sheet.toStdString();
+}
+
+TEST(TrussContextActions, ThePillIsFilledWithTheWindowBackground)
+{
+    TrussContextActions actions;
+    actions.resize(160, 40);
+    const QImage grab = actions.grab().toImage();
+    EXPECT_EQ(grab.pixelColor(80, 3).rgb(), ThemeManager::instance().palette().background.rgb());
+    // Outside the rounded corner the pill stays transparent.
+    EXPECT_EQ(grab.pixelColor(0, 0).alpha(), 0);
 }

@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -336,16 +338,40 @@ TEST(FixturePicker, ListHeightFollowsTheEntriesCollectedClampedToTenRows)
     }
 }
 
-TEST(FixturePicker, BrowseLinkHidesWithoutFinishing)
+TEST(FixturePicker, BrowseLinkRejectsBeforeAskingForTheLibrary)
 {
     FixturePickerPopup picker;
-    QSignalSpy browse(&picker, &PickerPopupBase::browseInLibraryRequested);
-    QSignalSpy finished(&picker, &QDialog::finished);
+    QStringList order;
+    QObject::connect(&picker, &QDialog::finished, [&](int result) {
+        order << QStringLiteral("finished %1").arg(result);
+    });
+    QObject::connect(&picker, &PickerPopupBase::browseInLibraryRequested, [&] {
+        order << QStringLiteral("browse, visible %1").arg(picker.isVisible());
+    });
+    QSignalSpy chosen(&picker, &FixturePickerPopup::fixtureChosen);
     picker.openWith({}, nullptr);
     ASSERT_TRUE(picker.isVisible());
     emit picker.browseLink->linkActivated(QStringLiteral("#"));
-    EXPECT_EQ(browse.count(), 1);
-    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(order, QStringList({QStringLiteral("finished %1").arg(QDialog::Rejected),
+                                  QStringLiteral("browse, visible 0")}));
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(picker.result(), QDialog::Rejected);
+}
+
+TEST(TrussPicker, AWaitedPickEndsEmptyWhenTheLibraryIsAskedFor)
+{
+    // As a script's pick waits: a local loop that ends on `finished`.
+    TrussPickerPopup picker;
+    QEventLoop loop;
+    QObject::connect(&picker, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
+    QString chosenId = QStringLiteral("none");
+    QObject::connect(&picker, &TrussPickerPopup::trussChosen,
+                     [&](const QString &, const QString &itemId) { chosenId = itemId; });
+    picker.openWith({}, nullptr);
+    QTimer::singleShot(0, &picker, [&picker] { emit picker.browseLink->linkActivated(QStringLiteral("#")); });
+    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(chosenId, QStringLiteral("none"));
     EXPECT_FALSE(picker.isVisible());
 }
 
@@ -449,9 +475,12 @@ TEST(PickerPopup, ThumbnailsLoadInBatchesOfEightFromTheLaterSourceOfAnId)
     picker.openWith({&earlier, &later}, nullptr);
     EXPECT_EQ(picker.entries().size(), 10);
     EXPECT_TRUE(picker.thumbnailTimer.isActive());
+    // Each arriving picture is announced, so its row repaints.
+    QSignalSpy changed(picker.resultList->model(), &QAbstractItemModel::dataChanged);
     picker.loadThumbnailBatch();
     EXPECT_EQ(earlier.asked.size(), 0);
     EXPECT_EQ(later.asked.size(), 8);
+    EXPECT_EQ(changed.count(), 8);
     EXPECT_TRUE(picker.thumbnailTimer.isActive());
     picker.loadThumbnailBatch();
     EXPECT_EQ(later.asked.size(), 10);
