@@ -123,7 +123,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
-    state.userTxnDepth = 0;
+    state.userTxnDepth = options.joinUserSteps && document ? 1 : 0;
     state.afterRun.clear();
 
     QPointer<DocumentObject> previousContainer;
