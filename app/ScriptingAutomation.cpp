@@ -70,19 +70,9 @@ QString automationLabel(const QString &code, const QString &summary)
     return first.isEmpty() ? QStringLiteral("run_python") : first;
 }
 
-mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, const QString &code,
-                                         const QString &summary)
+mcp::McpPythonResult runAutomation(Document *document, const QString &code, const QString &summary,
+                                   const std::function<void(const QList<UniqueId> &)> &reveal)
 {
-    mcp::McpPythonResult result;
-    const QString busy = busyReason(window.data());
-    if (!busy.isEmpty()) {
-        result.error = QStringLiteral("VRO Quillet is busy: %1. Ask the user to close it or finish that edit, "
-                                      "then try again. Nothing was run.")
-                           .arg(busy);
-        return result;
-    }
-    Document *document = window ? window->document() : nullptr;
-
     RunOptions options;
     options.label = QStringLiteral("AI: ") + automationLabel(code, summary);
     options.filename = QStringLiteral("<ai>");
@@ -98,9 +88,7 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
     if (document)
         watch = QObject::connect(document, &Document::transactionCommitted, document, [document, &touched] {
             const int count = int(document->undoStackNames().size());
-            if (count == 0)
-                return;
-            const Transaction *step = document->undoTransactionAt(count - 1);
+            const Transaction *step = count > 0 ? document->undoTransactionAt(count - 1) : nullptr;
             if (!step)
                 return;
             for (const Transaction::ObjectCreation &creation : step->creations())
@@ -111,7 +99,7 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
     const ScriptResult run = runScript(document, code, options);
     QObject::disconnect(watch);
 
-    if (run.ok && window && !touched.isEmpty()) {
+    if (run.ok && reveal && !touched.isEmpty()) {
         QList<UniqueId> unique;
         QSet<UniqueId> seen;
         for (const UniqueId &id : touched)
@@ -119,13 +107,32 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
                 seen.insert(id);
                 unique.append(id);
             }
-        window->revealObjects(unique);
+        reveal(unique);
     }
+    mcp::McpPythonResult result;
     result.ok = run.ok;
     result.output = run.output;
     result.value = run.valueRepr;
     result.error = run.error;
     return result;
+}
+
+mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, const QString &code,
+                                         const QString &summary)
+{
+    const QString busy = busyReason(window.data());
+    if (!busy.isEmpty()) {
+        mcp::McpPythonResult refused;
+        refused.error = QStringLiteral("VRO Quillet is busy: %1. Ask the user to close it or finish that edit, "
+                                       "then try again. Nothing was run.")
+                            .arg(busy);
+        return refused;
+    }
+    // The window may go while the run's nested loops turn.
+    return runAutomation(window ? window->document() : nullptr, code, summary, [window](const QList<UniqueId> &ids) {
+        if (window)
+            window->revealObjects(ids);
+    });
 }
 
 QString automationDocs(const QString &topic)

@@ -2,6 +2,7 @@
 
 #include "automation/McpTypes.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -9,9 +10,13 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+#include <functional>
+
 namespace VRO {
+class Document;
 class MainWindow;
-}
+class UniqueId;
+} // namespace VRO
 
 namespace VRO::Scripting {
 
@@ -38,6 +43,11 @@ QString busyReason(const MainWindow *window);
 // line (cut to 60 characters), else "run_python".
 QString automationLabel(const QString &code, const QString &summary);
 
+// Runs a request as one "AI: <label>" step (script blocks join it) and hands
+// the objects its steps created or changed, first occurrences in order, to
+// `reveal` when it succeeded.
+mcp::McpPythonResult runAutomation(Document *document, const QString &code, const QString &summary,
+                                   const std::function<void(const QList<UniqueId> &)> &reveal);
 // What the automation service calls for run_python and the drawing check.
 mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, const QString &code,
                                          const QString &summary);
