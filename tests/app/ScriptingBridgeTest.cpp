@@ -7,9 +7,12 @@
 #include "app/StatusOverlay.h"
 #include "automation/McpServer.h"
 #include "automation/McpService.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scripting/LibraryArgs.h"
+#include "scripting/PythonConsolePanel.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 #include "tools/Tool.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QJsonArray>
 #include <QMainWindow>
@@ -43,7 +48,11 @@ protected:
         registerDocumentTypes();
         Scripting::ScriptManager::instance().scriptsDir = scripts.path();
     }
-    void TearDown() override { Scripting::setRunHooks({}, {}); }
+    void TearDown() override
+    {
+        Scripting::setRunHooks({}, {});
+        Scripting::ScriptManager::instance().shutdown();
+    }
     QTemporaryDir scripts;
 };
 
@@ -52,6 +61,51 @@ class CountedTool : public Tool
 public:
     CountedTool() { setText(QStringLiteral("Counted")); }
 };
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+QMenu *scriptsMenu(MainWindow &window)
+{
+    QMenuBar *bar = window.appMenuBar();
+    return bar ? bar->findChild<QMenu *>(QStringLiteral("scripts-menu")) : nullptr;
+}
+
+// Texts as shown, "--" for a separator, " [off]" when disabled, " [x]" when
+// checked, " *" when it carries the telemetry opt-out.
+QStringList entries(QMenu *menu)
+{
+    emit menu->aboutToShow();
+    QStringList all;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            all << QStringLiteral("--");
+            continue;
+        }
+        QString text = action->text();
+        if (!action->isEnabled())
+            text += QStringLiteral(" [off]");
+        if (action->isChecked())
+            text += QStringLiteral(" [x]");
+        if (action->property("vroNoTelemetry").toBool())
+            text += QStringLiteral(" *");
+        all << text;
+    }
+    return all;
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
 
 int objectCount(Document *document)
 {
@@ -475,4 +529,83 @@ TEST_F(Bridge, RunPythonDocsAndCheckOverLoopbackThroughTheRealRunner)
     EXPECT_FALSE(textOf(check).contains(QStringLiteral("not available"))) << textOf(check).toStdString();
     EXPECT_FALSE(textOf(check).isEmpty());
     server->stop();
+}
+
+TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    QMenu *menu = scriptsMenu(window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--",
+                                          "No scripts in the scripts folder [off]", "--", "Re&load Scripts",
+                                          "Open Scripts &Folder"}));
+
+    const QString dir = scripts.path();
+    writeFile(dir + QStringLiteral("/ok.py"), "vro.add_line(0, 0, 100, 0)\n");
+    writeFile(dir + QStringLiteral("/bad.py"), "raise ValueError('broken on purpose')\n");
+    writeFile(dir + QStringLiteral("/tools/plugin.json"), R"({"name": "Tools", "version": "1.2", "description": "Tidy things"})");
+    writeFile(dir + QStringLiteral("/tools/__init__.py"),
+              "import vro\n"
+              "def register():\n"
+              "    vro.register_command('Tidy', lambda: vro.add_line(0, 0, 5, 5))\n");
+    writeFile(dir + QStringLiteral("/broken/plugin.json"), R"({"name": "Broken"})");
+    writeFile(dir + QStringLiteral("/broken/__init__.py"), "raise ImportError('no luck')\n");
+    writeFile(dir + QStringLiteral("/plain/plugin.json"), R"({"name": "Plain"})");
+    writeFile(dir + QStringLiteral("/plain/__init__.py"), "X = 1\n");
+    Scripting::ScriptManager &manager = Scripting::ScriptManager::instance();
+    manager.reload();
+    manager.setPluginEnabled(QStringLiteral("plain"), false);
+    EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--", "bad *", "ok *", "--",
+                                          "Tidy *", "--", "&Plugins", "--", "Re&load Scripts",
+                                          "Open Scripts &Folder"}));
+    QMenu *plugins = entry(menu, QStringLiteral("&Plugins"))->menu();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_TRUE(plugins->toolTipsVisible());
+    EXPECT_FALSE(menu->toolTipsVisible());
+    EXPECT_EQ(entries(plugins), (QStringList{"Broken  (failed) [x] *", "Plain *", "Tools 1.2 [x] *"}));
+    EXPECT_TRUE(entry(plugins, QStringLiteral("Broken  (failed)"))->toolTip().contains(QStringLiteral("no luck")));
+    EXPECT_EQ(entry(plugins, QStringLiteral("Tools 1.2"))->toolTip(), QStringLiteral("Tidy things"));
+    entry(plugins, QStringLiteral("Plain"))->toggle();
+    EXPECT_TRUE(manager.plugins.size() == 3 && [&] {
+        for (const auto &plugin : manager.plugins)
+            if (plugin.id == QLatin1String("plain"))
+                return plugin.enabled && plugin.loaded;
+        return false;
+    }());
+
+    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(overlay, nullptr);
+    Document *document = window.document();
+    const int objects = objectCount(document);
+    entry(menu, QStringLiteral("ok"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("ok finished."));
+    EXPECT_EQ(objectCount(document), objects + 1);
+    entries(menu);
+    entry(menu, QStringLiteral("Tidy"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("Tidy finished."));
+    EXPECT_EQ(window.findChildren<PythonConsolePanel *>().size(), 0); // successes open nothing
+
+    entries(menu);
+    entry(menu, QStringLiteral("bad"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("bad failed \u2014 see the Python Console."));
+    EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
+    const QList<PythonConsolePanel *> consoles = window.findChildren<PythonConsolePanel *>();
+    ASSERT_EQ(consoles.size(), 1);
+    QPointer<PythonConsolePanel> console = consoles.first();
+    EXPECT_TRUE(console->output()->toPlainText().contains(QStringLiteral("broken on purpose")));
+    ASSERT_NE(console->floatingDockContainer(), nullptr);
+    EXPECT_EQ(console->floatingDockContainer()->size(), QSize(720, 420));
+
+    // Closed, it goes; the next request makes a new one at the first size.
+    console->closeDockWidget();
+    EXPECT_TRUE(test::waitUntil([&] { return console.isNull(); }, 3000));
+    entries(menu);
+    entry(menu, QStringLiteral("Python &Console"))->trigger();
+    const QList<PythonConsolePanel *> again = window.findChildren<PythonConsolePanel *>();
+    ASSERT_EQ(again.size(), 1);
+    ASSERT_NE(again.first()->floatingDockContainer(), nullptr);
+    EXPECT_EQ(again.first()->floatingDockContainer()->size(), QSize(720, 420));
 }
