@@ -20,6 +20,8 @@
 #include "../automation/McpTestClient.h"
 #include "support/WaitUntil.h"
 
+#include "ScriptMenuHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,6 +38,7 @@
 
 using namespace VRO;
 namespace ui = VRO::Scripting::ui;
+using namespace VRO::scriptwindow;
 
 namespace {
 
@@ -62,20 +65,6 @@ public:
     CountedTool() { setText(QStringLiteral("Counted")); }
 };
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(text);
-}
-
-QMenu *scriptsMenu(MainWindow &window)
-{
-    QMenuBar *bar = window.appMenuBar();
-    return bar ? bar->findChild<QMenu *>(QStringLiteral("scripts-menu")) : nullptr;
-}
-
 // Texts as shown, "--" for a separator, " [off]" when disabled, " [x]" when
 // checked, " *" when it carries the telemetry opt-out.
 QStringList entries(QMenu *menu)
@@ -97,14 +86,6 @@ QStringList entries(QMenu *menu)
         all << text;
     }
     return all;
-}
-
-QAction *entry(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
 }
 
 int objectCount(Document *document)
@@ -537,7 +518,7 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Scripting::installScriptingUi(&window);
-    QMenu *menu = scriptsMenu(window);
+    QMenu *menu = scriptsMenu(&window);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--",
                                           "No scripts in the scripts folder [off]", "--", "Re&load Scripts",
@@ -561,14 +542,14 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--", "bad *", "ok *", "--",
                                           "Tidy *", "--", "&Plugins", "--", "Re&load Scripts",
                                           "Open Scripts &Folder"}));
-    QMenu *plugins = entry(menu, QStringLiteral("&Plugins"))->menu();
+    QMenu *plugins = menuEntry(menu, QStringLiteral("&Plugins"))->menu();
     ASSERT_NE(plugins, nullptr);
     EXPECT_TRUE(plugins->toolTipsVisible());
     EXPECT_FALSE(menu->toolTipsVisible());
     EXPECT_EQ(entries(plugins), (QStringList{"Broken  (failed) [x] *", "Plain *", "Tools 1.2 [x] *"}));
-    EXPECT_TRUE(entry(plugins, QStringLiteral("Broken  (failed)"))->toolTip().contains(QStringLiteral("no luck")));
-    EXPECT_EQ(entry(plugins, QStringLiteral("Tools 1.2"))->toolTip(), QStringLiteral("Tidy things"));
-    entry(plugins, QStringLiteral("Plain"))->toggle();
+    EXPECT_TRUE(menuEntry(plugins, QStringLiteral("Broken  (failed)"))->toolTip().contains(QStringLiteral("no luck")));
+    EXPECT_EQ(menuEntry(plugins, QStringLiteral("Tools 1.2"))->toolTip(), QStringLiteral("Tidy things"));
+    menuEntry(plugins, QStringLiteral("Plain"))->toggle();
     EXPECT_TRUE(manager.plugins.size() == 3 && [&] {
         for (const auto &plugin : manager.plugins)
             if (plugin.id == QLatin1String("plain"))
@@ -580,16 +561,16 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     ASSERT_NE(overlay, nullptr);
     Document *document = window.document();
     const int objects = objectCount(document);
-    entry(menu, QStringLiteral("ok"))->trigger();
+    menuEntry(menu, QStringLiteral("ok"))->trigger();
     EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("ok finished."));
     EXPECT_EQ(objectCount(document), objects + 1);
     entries(menu);
-    entry(menu, QStringLiteral("Tidy"))->trigger();
+    menuEntry(menu, QStringLiteral("Tidy"))->trigger();
     EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("Tidy finished."));
     EXPECT_EQ(window.findChildren<PythonConsolePanel *>().size(), 0); // successes open nothing
 
     entries(menu);
-    entry(menu, QStringLiteral("bad"))->trigger();
+    menuEntry(menu, QStringLiteral("bad"))->trigger();
     EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("bad failed \u2014 see the Python Console."));
     EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
     const QList<PythonConsolePanel *> consoles = window.findChildren<PythonConsolePanel *>();
@@ -603,7 +584,7 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     console->closeDockWidget();
     EXPECT_TRUE(test::waitUntil([&] { return console.isNull(); }, 3000));
     entries(menu);
-    entry(menu, QStringLiteral("Python &Console"))->trigger();
+    menuEntry(menu, QStringLiteral("Python &Console"))->trigger();
     const QList<PythonConsolePanel *> again = window.findChildren<PythonConsolePanel *>();
     ASSERT_EQ(again.size(), 1);
     ASSERT_NE(again.first()->floatingDockContainer(), nullptr);
