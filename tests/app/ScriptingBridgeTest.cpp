@@ -15,7 +15,9 @@
 #include "scripting/PythonConsolePanel.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
+#include "tools/PlacementTools.h"
 #include "tools/Tool.h"
+#include "ui/pickers/TrussPickerPopup.h"
 
 #include "../automation/McpTestClient.h"
 #include "support/WaitUntil.h"
@@ -29,6 +31,8 @@
 #include <QFile>
 #include <QDialog>
 #include <QJsonArray>
+#include <QLabel>
+#include <QTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -589,4 +593,73 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     ASSERT_EQ(again.size(), 1);
     ASSERT_NE(again.first()->floatingDockContainer(), nullptr);
     EXPECT_EQ(again.first()->floatingDockContainer()->size(), QSize(720, 420));
+}
+
+TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    TrussTool::Profile profile;
+    profile.name = QStringLiteral("F34");
+    struct Case
+    {
+        const char *what;
+        std::function<void(TrussPickerPopup *)> act;
+        bool picked;
+    };
+    const std::vector<Case> cases = {
+        // The popup hides itself for the library without finishing.
+        {"browse in library",
+         [](TrussPickerPopup *popup) {
+             for (QLabel *label : popup->findChildren<QLabel *>())
+                 if (label->text().contains(QStringLiteral("Browse in Library")))
+                     emit label->linkActivated(QStringLiteral("#"));
+         },
+         false},
+        {"dismissed", [](TrussPickerPopup *popup) { popup->reject(); }, false},
+        {"chosen",
+         [&profile](TrussPickerPopup *popup) {
+             emit popup->trussChosen(QStringLiteral("src"), QStringLiteral("item"), profile, QStringLiteral("F34"));
+             popup->accept();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        bool acted = false;
+        int late = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *popup = window.findChild<TrussPickerPopup *>();
+            if (!popup)
+                return;
+            if (!acted) {
+                if (!popup->isVisible())
+                    return;
+                acted = true;
+                c.act(popup);
+            } else {
+                // The pick should have returned already; finish it so the
+                // test ends either way.
+                ++late;
+                popup->reject();
+            }
+        });
+        driver.start();
+        const std::optional<Scripting::LibraryPick> pick =
+            Scripting::host().pickLibraryItem(QStringLiteral("straight TRUSS"));
+        driver.stop();
+        EXPECT_TRUE(acted) << c.what;
+        EXPECT_EQ(late, 0) << c.what;
+        ASSERT_EQ(pick.has_value(), c.picked) << c.what;
+        if (pick) {
+            EXPECT_EQ(pick->hit.id, QStringLiteral("item"));
+            EXPECT_EQ(pick->hit.source, QStringLiteral("src"));
+            EXPECT_EQ(pick->hit.type, QStringLiteral("Straight Truss"));
+            EXPECT_EQ(pick->profileJson, TrussTool::Profile::toGeometryJson(profile));
+        }
+        EXPECT_EQ(window.findChildren<TrussPickerPopup *>().size(), 0) << c.what;
+    }
 }
