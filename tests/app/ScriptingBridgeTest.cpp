@@ -17,6 +17,10 @@
 #include "scripting/ScriptManager.h"
 #include "tools/PlacementTools.h"
 #include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "scripting/PythonTool.h"
+#include "scripting/ScriptRunner.h"
 #include "ui/pickers/TrussPickerPopup.h"
 
 #include "../automation/McpTestClient.h"
@@ -179,6 +183,38 @@ TEST_F(Bridge, ScriptedToolsGoThroughTheWindowsToolbox)
     ASSERT_EQ(registered, guard.data());
     Scripting::host().unregisterTool(registered);
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(Bridge, PythonToolsLandInTheToolboxAndLeaveIt)
+{
+    MainWindow window;
+    Scripting::installScriptingUi(&window);
+    auto placed = [&window]() -> Tool * {
+        for (ToolSet *set : window.designWorkbench->toolSets())
+            for (Tool *tool : set->tools())
+                if (tool->text() == QLatin1String("Window Tool"))
+                    return tool;
+        return nullptr;
+    };
+    const Scripting::ScriptResult made = Scripting::runScript(
+        window.document(),
+        QStringLiteral("class W(vro.Tool):\n    name = 'Window Tool'\n    toolset = 'Lighting'\nvro.register_tool(W)\n"
+                       "vro.register_tool(W)\n"),
+        QString());
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    QPointer<Tool> tool = placed();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool.data(), Scripting::tools::find(QStringLiteral("session.Window_Tool")));
+    int copies = 0;
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        for (Tool *each : set->tools())
+            copies += each->text() == QLatin1String("Window Tool") ? 1 : 0;
+    EXPECT_EQ(copies, 1); // registering again replaced the first
+    const Scripting::ScriptResult gone =
+        Scripting::runScript(window.document(), QStringLiteral("assert vro.unregister_tool('session.Window_Tool')"), QString());
+    ASSERT_TRUE(gone.ok) << gone.error.toStdString();
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_EQ(placed(), nullptr);
 }
 
 TEST_F(Bridge, WindowLabelsNameTitlesOrClasses)

@@ -148,6 +148,19 @@ TEST_F(PyTools, IdsRegistryAndReplacement)
         "try:\n    vro.register_tool(U)\nexcept TypeError:\n    assert made == [1]\nelse:\n    raise AssertionError()"));
     EXPECT_TRUE(unrelated.ok) << unrelated.error.toStdString();
     EXPECT_EQ(tools::count(), base.toInt() + 2);
+
+    // A toolbox that finds no place for the tool: nothing is recorded, and
+    // the earlier tool of that id is gone already.
+    ScriptHost refusing;
+    refusing.registerTool = [](std::unique_ptr<Tool>, const QString &) -> Tool * { return nullptr; };
+    setHost(refusing);
+    const ScriptResult turnedAway = attempt(QStringLiteral("vro.register_tool(T)"));
+    EXPECT_FALSE(turnedAway.ok);
+    EXPECT_TRUE(turnedAway.error.contains(
+        QStringLiteral("RuntimeError: register_tool: the host could not add the tool to the toolbox")))
+        << turnedAway.error.toStdString();
+    EXPECT_EQ(tools::find(QStringLiteral("session.tool")), nullptr);
+    EXPECT_EQ(tools::count(), base.toInt() + 1);
 }
 
 TEST_F(PyTools, PluginToolsGoWithTheirPlugin)
