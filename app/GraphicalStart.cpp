@@ -1,18 +1,18 @@
 #include "app/GraphicalStart.h"
+#include "app/ScriptingUi.h"
 
 #include "app/ActivityMonitor.h"
 #include "app/CrashReporting.h"
 #include "app/DisclaimerDialog.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
-#include "app/ScriptHostWiring.h"
+#include "app/ScriptingUi.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
-#include "scripting/ScriptingUi.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
@@ -160,13 +160,8 @@ int runGraphicalStart(QApplication &app)
         // A running script is busy, not hung.
         hang::Watchdog *dog = watchdog.get();
         Scripting::setRunHooks([dog] { dog->suspend(); }, [dog] { dog->resume(); });
-        // Commands, console lines and script files run on the document the
-        // window shows at the time.
-        MainWindow *shown = &*window;
-        Scripting::ScriptManager::instance().documentProvider = [shown] { return shown->document(); };
         // Plug-ins that load at start-up count towards the window time.
         Scripting::installScriptingUi(&*window);
-        installScriptHost(&*window);
         const double windowMs = double(phase.elapsed());
         splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
 
@@ -199,7 +194,6 @@ int runGraphicalStart(QApplication &app)
 
         // The hooks reach the watchdog, which goes down below.
         Scripting::setRunHooks({}, {});
-        clearScriptHost();
         Scripting::ScriptManager::instance().documentProvider = nullptr;
         Scripting::shutdown();
         watchdog->suspend();

@@ -1,9 +1,14 @@
 // The automation server's own share of a request: reading it, answering it,
-// and a whole ping over a loopback keep-alive connection.
+// a whole ping over a loopback keep-alive connection, and a run_python of one
+// expression through the window's real runner.
 #include "BenchApplication.h"
 
+#include "app/MainWindow.h"
+#include "app/ScriptingUi.h"
 #include "automation/McpHttp.h"
 #include "automation/McpServer.h"
+#include "automation/McpService.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +53,32 @@ void BM_DispatchToolsList(benchmark::State &state)
 }
 BENCHMARK(BM_DispatchToolsList);
 
+// Connects to the server; false when no connection came within 3 s.
+bool connectTo(QTcpSocket &client, const VRO::mcp::McpServer &server)
+{
+    client.connectToHost(QHostAddress::LocalHost, server.config().port);
+    QElapsedTimer clock;
+    clock.start();
+    while (client.state() != QAbstractSocket::ConnectedState && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return client.state() == QAbstractSocket::ConnectedState;
+}
+
+// Sends one request and turns the event loop until the answer ends as
+// expected; false after 3 s without it.
+bool exchange(QTcpSocket &client, const QByteArray &bytes, const QByteArray &ending)
+{
+    client.write(bytes);
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    while (!received.endsWith(ending) && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        received += client.readAll();
+    }
+    return received.endsWith(ending);
+}
+
 void BM_LoopbackPing(benchmark::State &state)
 {
     ensureBenchApplication();
@@ -57,26 +88,48 @@ void BM_LoopbackPing(benchmark::State &state)
         return;
     }
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.config().port);
-    QElapsedTimer clock;
-    clock.start();
-    while (client.state() != QAbstractSocket::ConnectedState && clock.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    connectTo(client, server);
     const QByteArray ping = request(R"({"jsonrpc":"2.0","id":7,"method":"ping"})", server.config().token);
     for (auto _ : state) {
-        client.write(ping);
-        QByteArray received;
-        clock.restart();
-        while (!received.endsWith("\"result\":{}}") && clock.elapsed() < 3000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            received += client.readAll();
-        }
-        if (!received.endsWith("\"result\":{}}")) {
+        if (!exchange(client, ping, "\"result\":{}}")) {
             state.SkipWithError("no answer");
             break;
         }
     }
 }
 BENCHMARK(BM_LoopbackPing)->Unit(benchmark::kMicrosecond);
+
+// The whole road of an AI request: HTTP, dispatch, the busy checks, one
+// guarded run with its undo bookkeeping, and the reply.
+void BM_LoopbackRunPython(benchmark::State &state)
+{
+    ensureBenchApplication();
+    VRO::registerDocumentTypes();
+    VRO::MainWindow window;
+    VRO::Scripting::installScriptingUi(&window);
+    VRO::mcp::McpServer *server = window.mcpService()->server();
+    if (!server->start(7333)) {
+        state.SkipWithError("no loopback port free near 7333");
+        return;
+    }
+    QTcpSocket client;
+    connectTo(client, *server);
+    const QByteArray call = request(R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":)"
+                                    R"({"name":"run_python","arguments":{"code":"6 * 7"}}})",
+                                    server->config().token);
+    // The first run starts Python.
+    if (!exchange(client, call, "}}")) {
+        state.SkipWithError("no answer");
+        return;
+    }
+    for (auto _ : state) {
+        if (!exchange(client, call, "}}")) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    server->stop();
+}
+BENCHMARK(BM_LoopbackRunPython)->Unit(benchmark::kMillisecond);
 
 } // namespace

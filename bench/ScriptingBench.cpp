@@ -2,6 +2,7 @@
 // one guarded run on an open document (watchdog thread, output capture,
 // transaction).
 #include "scripting/Interpreter.h"
+#include "scripting/PythonTool.h"
 #include "scripting/ScriptRunner.h"
 
 #include "scene/data/document/Document.h"
@@ -128,5 +129,41 @@ void BM_ObjectSetSetVisibleOf100k(benchmark::State &state)
     attributeSweep(state, QStringLiteral("assert circles.set('Visible', False) == 100000\n"));
 }
 BENCHMARK(BM_ObjectSetSetVisibleOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A Python tool's cursor move as the canvas drives it: on_move builds a
+// 100-segment preview and asks for a redraw, then the view reads the line,
+// path and readout once each (the guarded handler run included).
+void BM_ToolMoveWith100SegmentPreview(benchmark::State &state)
+{
+    ensureBenchApplication();
+    Document doc;
+    const Scripting::ScriptResult made = Scripting::runScript(&doc, QStringLiteral(
+        "class Fan(vro.Tool):\n"
+        "    name = 'Fan'\n"
+        "    def on_move(self, e):\n"
+        "        x, y = e.point[0], e.point[1]\n"
+        "        self.segments = [((x, y), (x + i, y + 100)) for i in range(100)]\n"
+        "        self.refresh()\n"
+        "    def preview(self):\n"
+        "        return vro.Preview(lines=self.segments, readout='%d' % len(self.segments))\n"
+        "vro.register_tool(Fan)\n"), QString());
+    Scripting::PythonTool *tool = Scripting::tools::find(QStringLiteral("session.Fan"));
+    if (!made.ok || !tool) {
+        state.SkipWithError(made.error.toUtf8().constData());
+        return;
+    }
+    double x = 0.0;
+    for (auto _ : state) {
+        x += 1.0;
+        // A move reports no button; the adapter reads nothing else of the event.
+        tool->mouseMoveEvent(nullptr, QPointF(x, 0.0), &doc);
+        benchmark::DoNotOptimize(tool->previewLine());
+        benchmark::DoNotOptimize(tool->previewPath(1.0));
+        benchmark::DoNotOptimize(tool->previewText());
+    }
+    Scripting::tools::clearAll(false);
+    Scripting::shutdown();
+}
+BENCHMARK(BM_ToolMoveWith100SegmentPreview)->Unit(benchmark::kMicrosecond);
 
 } // namespace

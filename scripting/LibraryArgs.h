@@ -27,6 +27,13 @@ struct LibraryHit
     QStringList tags;
 };
 
+// What an interactive library pick gave; a truss pick carries its profile.
+struct LibraryPick
+{
+    LibraryHit hit;
+    QString profileJson; // compact JSON; empty unless a truss was picked
+};
+
 namespace bridge {
 
 // (source id, item id) of the item the value names; `typeHint` filters the

@@ -14,5 +14,7 @@ void bindSolidOps(pybind11::module_ &m);
 void bindPaperwork(pybind11::module_ &m);
 void bindLightingOps(pybind11::module_ &m);
 void bindInspect(pybind11::module_ &m);
+void bindTool(pybind11::module_ &m); // the vro.Tool classes and register_tool
+void bindUi(pybind11::module_ &m); // vro.ui
 
 } // namespace VRO::Scripting

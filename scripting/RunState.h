@@ -24,4 +24,8 @@ struct RunState
 
 RunState &runState();
 
+// Once a run has ended: its deferred actions run when it succeeded and are
+// dropped otherwise.
+void finishDeferred(bool succeeded);
+
 } // namespace VRO::Scripting::detail

@@ -68,6 +68,15 @@ RunState &runState()
     return state;
 }
 
+void finishDeferred(bool succeeded)
+{
+    std::vector<std::function<void()>> deferred;
+    deferred.swap(runState().afterRun);
+    if (succeeded)
+        for (const std::function<void()> &callback : deferred)
+            callback();
+}
+
 void runBegin()
 {
     if (g_onRunBegin)

@@ -1,4 +1,5 @@
 #include "scripting/ScriptManager.h"
+#include "scripting/PythonTool.h"
 
 #include "scripting/Commands.h"
 #include "scripting/GuardedRun.h"
@@ -265,6 +266,7 @@ void ScriptManager::loadPlugin(PluginEntry &plugin)
     }
     plugin.error = result.error;
     commands::removeOwner(plugin.id);
+    tools::removeForPlugin(plugin.id);
     report(QStringLiteral("Plugin %1 failed to load").arg(plugin.name), result);
 }
 
@@ -278,6 +280,7 @@ void ScriptManager::unloadPlugin(PluginEntry &plugin)
     });
     plugin.loaded = false;
     commands::removeOwner(plugin.id);
+    tools::removeForPlugin(plugin.id);
     if (!result.ok || !result.output.isEmpty())
         report(QStringLiteral("Unloaded plugin %1").arg(plugin.name), result);
 }
@@ -287,6 +290,7 @@ void ScriptManager::unloadAll()
     for (PluginEntry &plugin : plugins)
         unloadPlugin(plugin);
     commands::clear();
+    tools::clearAll(true);
 }
 
 void ScriptManager::setPluginEnabled(const QString &id, bool enabled)

@@ -123,7 +123,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
 
     state.running = true;
     runBegin();
-    state.userTxnDepth = 0;
+    state.userTxnDepth = options.joinUserSteps && document ? 1 : 0;
     state.afterRun.clear();
 
     QPointer<DocumentObject> previousContainer;
@@ -207,11 +207,7 @@ ScriptResult runGuarded(Document *document, const RunOptions &options,
     runEnd();
     state.running = false;
 
-    std::vector<std::function<void()>> deferred;
-    deferred.swap(state.afterRun);
-    if (ok)
-        for (const std::function<void()> &callback : deferred)
-            callback();
+    finishDeferred(ok);
     return result;
 }
 

@@ -18,6 +18,9 @@ struct RunOptions
     bool returnRepr = false; // with echo: that value's repr goes to valueRepr instead
     int timeBudgetMs = 0; // 0: two minutes; negative: no limit
     bool useModelSpace = false; // run with the model space as the active container
+    // The script's own transaction blocks join the run's step instead of
+    // splitting it, so one rollback undoes the whole run.
+    bool joinUserSteps = false;
 };
 
 struct ScriptResult

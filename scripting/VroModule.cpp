@@ -178,6 +178,8 @@ PYBIND11_EMBEDDED_MODULE(vro, m)
     bindPaperwork(m);
     bindLightingOps(m);
     bindInspect(m);
+    bindTool(m);
+    bindUi(m);
 
     m.def(
         "register_command",

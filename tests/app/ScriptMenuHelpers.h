@@ -57,16 +57,27 @@ inline int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
+inline QMenu *scriptsMenu(MainWindow *window)
+{
+    QMenuBar *bar = window->appMenuBar();
+    return bar ? bar->findChild<QMenu *>(QStringLiteral("scripts-menu")) : nullptr;
+}
+
+inline QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
 inline QAction *scriptAction(MainWindow *window, const QString &name)
 {
-    auto *menu = window->titleBar()->windowMenuBar()->findChild<QMenu *>(QStringLiteral("scripts-menu"));
+    QMenu *menu = scriptsMenu(window);
     if (!menu)
         return nullptr;
     emit menu->aboutToShow();
-    for (QAction *action : menu->actions())
-        if (action->text() == name)
-            return action;
-    return nullptr;
+    return menuEntry(menu, name);
 }
 
 } // namespace VRO::scriptwindow

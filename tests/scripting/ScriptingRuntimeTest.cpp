@@ -1,7 +1,6 @@
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
-#include "scripting/ScriptingUi.h"
 
 #include "ScriptFiles.h"
 
@@ -9,10 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -222,90 +218,6 @@ TEST_F(Scripting, OutputKeepsTheLastLines)
     EXPECT_EQ(manager.outputLines.first().text, QStringLiteral("2"));
     EXPECT_EQ(manager.outputLines.last().text, QStringLiteral("501"));
     EXPECT_EQ(output.count(), 501);
-}
-
-QStringList menuTitles(QMenuBar *bar)
-{
-    QStringList titles;
-    for (QAction *action : bar->actions())
-        titles << (action->menu() ? action->menu()->title() : action->text());
-    return titles;
-}
-
-TEST_F(Scripting, ScriptsMenuLandsBeforeHelp)
-{
-    struct Case
-    {
-        const char *what;
-        QStringList menus;
-        bool inTitleBar; // the bar sits inside a custom menu widget
-        QStringList expected;
-    };
-    const std::vector<Case> cases = {
-        {"before help", {"&File", "&Edit", "&Help"}, false, {"&File", "&Edit", "&Scripts", "&Help"}},
-        {"no help yet", {"&File", "&Edit"}, false, {"&File", "&Edit", "&Scripts"}},
-        {"the last help", {"&File", "&Help", "&Tools", "&Help"}, false, {"&File", "&Help", "&Tools", "&Scripts", "&Help"}},
-        {"title only close to help", {"&File", "Help"}, false, {"&File", "Help", "&Scripts"}},
-        {"bar in a title bar", {"&File", "&Help"}, true, {"&File", "&Scripts", "&Help"}},
-        {"empty bar", {}, false, {"&Scripts"}},
-    };
-    for (const Case &c : cases) {
-        QMainWindow window;
-        QMenuBar *bar = nullptr;
-        if (c.inTitleBar) {
-            auto *titleBar = new QWidget;
-            auto *layout = new QHBoxLayout(titleBar);
-            bar = new QMenuBar(titleBar);
-            layout->addWidget(bar);
-            window.setMenuWidget(titleBar);
-        } else {
-            bar = window.menuBar();
-        }
-        for (const QString &title : c.menus)
-            bar->addMenu(title);
-        VRO::Scripting::installScriptingUi(&window);
-        EXPECT_EQ(menuTitles(bar), c.expected) << c.what;
-        EXPECT_EQ(window.menuWidget(), c.inTitleBar ? bar->parentWidget() : bar) << c.what;
-    }
-}
-
-TEST_F(Scripting, WindowWithoutMenuBarGetsTheHostOnly)
-{
-    QMainWindow window;
-    VRO::Scripting::installScriptingUi(&window);
-    EXPECT_EQ(window.menuWidget(), nullptr); // none was made for it
-    int hosts = 0;
-    for (QObject *child : window.children())
-        if (QByteArray(child->metaObject()->className()) == "VRO::Scripting::ScriptingUiHost")
-            ++hosts;
-    EXPECT_EQ(hosts, 1);
-    VRO::Scripting::installScriptingUi(nullptr); // no window: nothing happens, no crash
-}
-
-TEST_F(Scripting, MenuListsTheLooseScripts)
-{
-    ScriptManager &manager = ScriptManager::instance();
-    writeFile(manager.scriptsDir + QStringLiteral("/Align Trusses.py"));
-    QMainWindow window;
-    window.menuBar()->addMenu(QStringLiteral("&Help"));
-    VRO::Scripting::installScriptingUi(&window);
-    auto *menu = window.menuBar()->findChild<QMenu *>(QStringLiteral("scripts-menu"));
-    ASSERT_NE(menu, nullptr);
-    emit menu->aboutToShow();
-    QStringList texts;
-    for (QAction *action : menu->actions())
-        if (!action->isSeparator())
-            texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Align Trusses", "Open Scripts &Folder"}));
-    QAction *script = menu->actions().first();
-    EXPECT_TRUE(script->property("vroNoTelemetry").toBool());
-    EXPECT_EQ(script->toolTip(), QFileInfo(manager.scriptsDir + QStringLiteral("/Align Trusses.py")).absoluteFilePath());
-
-    QFile::remove(manager.scriptsDir + QStringLiteral("/Align Trusses.py"));
-    manager.scan();
-    emit menu->aboutToShow();
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("No scripts in the scripts folder"));
-    EXPECT_FALSE(menu->actions().first()->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,612 @@
+#include "scripting/PythonTool.h"
+
+#include "scripting/GuardedRun.h"
+#include "scripting/Interpreter.h"
+#include "scripting/InterpreterDetail.h"
+#include "scripting/RunState.h"
+#include "scripting/RunWatcher.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptManager.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/RigMemberCache.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace py = pybind11;
+
+namespace VRO::Scripting {
+
+namespace {
+
+constexpr double kScenePerMm = 10.0;
+constexpr int kHandlerBudgetMs = 120000; // as for any script run
+const char *const kHooks[] = {"_vro_refresh", "_vro_typed_active", "_vro_typed_text",
+                              "_vro_option",  "_vro_mode",         "_vro_mode_name"};
+
+py::tuple mmFromScene(const QPointF &point)
+{
+    return py::make_tuple(point.x() / kScenePerMm, point.y() / -kScenePerMm, 0.0);
+}
+
+QPointF sceneFromMm(py::handle point)
+{
+    const double x = py::cast<double>(point[py::int_(0)]);
+    const double y = py::cast<double>(point[py::int_(1)]);
+    return QPointF(x * kScenePerMm, -y * kScenePerMm);
+}
+
+std::vector<QPointF> pointSeq(py::handle items)
+{
+    std::vector<QPointF> points;
+    if (items.is_none())
+        return points;
+    for (py::handle item : items)
+        points.push_back(sceneFromMm(item));
+    return points;
+}
+
+py::list modifierList(Qt::KeyboardModifiers modifiers)
+{
+    py::list names;
+    if (modifiers & Qt::ShiftModifier)
+        names.append("shift");
+    if (modifiers & Qt::ControlModifier)
+        names.append("ctrl");
+    if (modifiers & Qt::AltModifier)
+        names.append("alt");
+    if (modifiers & Qt::MetaModifier)
+        names.append("meta");
+    return names;
+}
+
+bool attrBool(const py::object &object, const char *name, bool fallback)
+{
+    if (!py::hasattr(object, name))
+        return fallback;
+    const py::object value = object.attr(name);
+    if (value.is_none())
+        return fallback;
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0) {
+        PyErr_Clear();
+        return false;
+    }
+    return truth == 1;
+}
+
+QString attrStr(const py::object &object, const char *name)
+{
+    if (!py::hasattr(object, name))
+        return QString();
+    const py::object value = object.attr(name);
+    if (value.is_none())
+        return QString();
+    return QString::fromStdString(py::str(value).cast<std::string>());
+}
+
+bool truthOf(const py::object &value)
+{
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0)
+        throw py::error_already_set();
+    return truth == 1;
+}
+
+// A Python error a const query cannot report: Python's own hook shows it.
+void writeUnraisable(py::error_already_set &error, const char *where)
+{
+    error.restore();
+    const py::str context(where);
+    PyErr_WriteUnraisable(context.ptr());
+}
+
+} // namespace
+
+PythonTool::PythonTool(py::handle object, QObject *parent)
+    : Tool(parent)
+{
+    py::gil_scoped_acquire gil;
+    const py::object self = py::reinterpret_borrow<py::object>(object);
+    const QString name = attrStr(self, "name");
+    setText(name.isEmpty() ? QStringLiteral("Script Tool") : name);
+    if (const QString icon = attrStr(self, "icon"); !icon.isEmpty())
+        setIconPath(icon);
+    if (const QString shortcut = attrStr(self, "shortcut"); !shortcut.isEmpty())
+        setShortcut(QKeySequence(shortcut));
+    const QString surfaceText = attrStr(self, "surface").toLower();
+    surfaceKind = surfaceText == QLatin1String("3d") ? Surface3D
+                  : surfaceText == QLatin1String("both") ? SurfaceBoth
+                                                          : Surface2D;
+    toolset = attrStr(self, "toolset");
+    chordSnapEnabled = attrBool(self, "chord_snap", false);
+    chordSideTop = attrStr(self, "chord_side").toLower() == QLatin1String("top");
+    mouseTracking = attrBool(self, "needs_mouse_tracking", true);
+    if (py::hasattr(self, "typed_fields")) {
+        const Py_ssize_t fields = PyObject_Length(self.attr("typed_fields").ptr());
+        if (fields < 0)
+            PyErr_Clear();
+        else
+            maxTypedFields = int(fields);
+    }
+    if (py::hasattr(self, "options") && !self.attr("options").is_none()) {
+        for (py::handle handle : self.attr("options")) {
+            const py::object item = py::reinterpret_borrow<py::object>(handle);
+            const QString key = attrStr(item, "key");
+            const QString label = attrStr(item, "label");
+            const QString tooltip = attrStr(item, "tooltip");
+            if (attrStr(item, "kind") == QLatin1String("bool")) {
+                boolOpts.append({key, label, attrBool(item, "default", false), tooltip});
+                continue;
+            }
+            const bool isLength = attrBool(item, "is_length", true);
+            double value = 0.0;
+            if (py::hasattr(item, "default") && !item.attr("default").is_none()) {
+                value = PyFloat_AsDouble(item.attr("default").ptr());
+                if (PyErr_Occurred()) {
+                    PyErr_Clear();
+                    value = 0.0;
+                }
+            }
+            numericOpts.append({key, label, isLength ? value * kScenePerMm : value, isLength, tooltip});
+        }
+    }
+    if (py::hasattr(self, "modes") && !self.attr("modes").is_none())
+        for (py::handle handle : self.attr("modes")) {
+            const py::object item = py::reinterpret_borrow<py::object>(handle);
+            modes.append({attrStr(item, "name"), attrStr(item, "icon")});
+        }
+    buildTooltip();
+
+    // The hooks reach this tool only through a guard: a hook the instance
+    // refused to drop answers harmlessly once the tool is gone.
+    const QPointer<PythonTool> guard(this);
+    self.attr("_vro_refresh") = py::cpp_function([guard] {
+        if (guard)
+            guard->markPreviewDirty();
+    });
+    self.attr("_vro_typed_active") = py::cpp_function([guard] { return guard && guard->typedEntryActive(); });
+    self.attr("_vro_typed_text") = py::cpp_function([guard] { return guard ? guard->typedText : QString(); });
+    self.attr("_vro_option") = py::cpp_function([guard](const QString &key) -> py::object {
+        if (!guard)
+            return py::none();
+        for (const NumericOption &option : guard->numericOpts)
+            if (option.key == key) {
+                const double value = guard->numericOption(key);
+                return py::float_(option.isLength ? value / kScenePerMm : value);
+            }
+        for (const BoolOption &option : guard->boolOpts)
+            if (option.key == key)
+                return py::bool_(guard->boolOption(key));
+        return py::none();
+    });
+    self.attr("_vro_mode") = py::cpp_function([guard] { return guard ? guard->insertionMode() : 0; });
+    self.attr("_vro_mode_name") = py::cpp_function([guard]() -> py::object {
+        if (!guard)
+            return py::none();
+        const int index = guard->insertionMode();
+        if (index < 0 || index >= guard->modes.size())
+            return py::none();
+        return py::str(guard->modes.at(index).label.toStdString());
+    });
+    pyObject = self.inc_ref().ptr();
+}
+
+PythonTool::~PythonTool()
+{
+    releasePython();
+    rigCache.reset();
+    currentChord.reset();
+}
+
+bool PythonTool::isLive() const
+{
+    return pyObject && isInitialized();
+}
+
+py::object PythonTool::instance() const
+{
+    return py::reinterpret_borrow<py::object>(pyObject);
+}
+
+void PythonTool::releasePython()
+{
+    if (!pyObject)
+        return;
+    if (!isInitialized()) {
+        // The interpreter took the object with it.
+        pyObject = nullptr;
+        currentChord.reset();
+        return;
+    }
+    py::gil_scoped_acquire gil;
+    for (const char *hook : kHooks)
+        if (PyObject_HasAttrString(pyObject, hook) && PyObject_DelAttrString(pyObject, hook) < 0)
+            PyErr_Clear();
+    PyObject *dropped = pyObject;
+    pyObject = nullptr;
+    Py_DECREF(dropped);
+    currentChord.reset();
+}
+
+void PythonTool::markPreviewDirty()
+{
+    previewDirty = true;
+    emit previewChanged();
+}
+
+void PythonTool::callSimple(const char *handler)
+{
+    if (!isLive())
+        return;
+    py::gil_scoped_acquire gil;
+    py::object result;
+    callHandler(nullptr, false, [this, handler] { return instance().attr(handler)(); }, &result);
+}
+
+void PythonTool::activate(Document *doc)
+{
+    Tool::activate(doc);
+    currentChord.reset();
+    markPreviewDirty();
+    callSimple("on_activate");
+}
+
+void PythonTool::deactivate()
+{
+    callSimple("on_deactivate");
+    clearTypedValue();
+    currentChord.reset();
+    markPreviewDirty();
+    Tool::deactivate();
+}
+
+void PythonTool::cancelGesture(Document *)
+{
+    clearTypedValue();
+    currentChord.reset();
+    markPreviewDirty();
+    callSimple("on_cancel");
+}
+
+bool PythonTool::callHandler(Document *doc, bool mutating, const std::function<py::object()> &call,
+                             py::object *result)
+{
+    // The count keeps teardown from destroying this tool under the call.
+    ++handlerDepth;
+    struct Leave
+    {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{handlerDepth};
+
+    detail::RunState &state = detail::runState();
+    if (state.running) {
+        // Inside a script run: the change joins it.
+        try {
+            *result = call();
+            return true;
+        } catch (py::error_already_set &error) {
+            reportPyError(error);
+            return false;
+        }
+    }
+    if (doc && doc->hasActiveTransaction())
+        return callInOpenEdit(doc, call, result);
+    // A handler is a run of its own: Escape and the time budget stop it, a
+    // failure rolls back everything (deletions too), and what it deferred
+    // runs only after its step was committed.
+    RunOptions options;
+    options.label = QStringLiteral("Tool: %1").arg(text());
+    options.filename = QStringLiteral("<tool>");
+    std::optional<py::error_already_set> failure;
+    const ScriptResult run = detail::runGuarded(mutating ? doc : nullptr, options, [&](py::dict &) {
+        try {
+            *result = call();
+        } catch (py::error_already_set &error) {
+            failure.emplace(error);
+            throw;
+        }
+    });
+    if (!run.output.isEmpty())
+        ScriptManager::instance().post(run.output, ScriptManager::OutputKind::Output);
+    if (run.ok)
+        return true;
+    if (failure && !run.cancelled && !run.timedOut)
+        reportPyError(*failure);
+    else
+        emit errorRaised(run.error);
+    return false;
+}
+
+bool PythonTool::callInOpenEdit(Document *doc, const std::function<py::object()> &call, py::object *result)
+{
+    // Someone else's edit is open: the handler's changes join it, it is
+    // neither committed nor rolled back here, and script blocks join it too.
+    detail::RunState &state = detail::runState();
+    state.running = true;
+    detail::runBegin();
+    state.document = doc;
+    state.undoName = QStringLiteral("Tool: %1").arg(text());
+    state.userTxnDepth = 1;
+    state.afterRun.clear();
+    bool ok = false;
+    {
+        detail::RunWatcher watcher(kHandlerBudgetMs);
+        try {
+            *result = call();
+            ok = true;
+        } catch (py::error_already_set &error) {
+            watcher.markFinished();
+            watcher.stop();
+            reportPyError(error);
+        }
+        watcher.markFinished();
+        watcher.stop();
+    }
+    state.userTxnDepth = 0;
+    state.document = nullptr;
+    detail::runEnd();
+    state.running = false;
+    detail::finishDeferred(ok);
+    return ok;
+}
+
+void PythonTool::reportPyError(py::error_already_set &error)
+{
+    try {
+        const py::object refused = py::module_::import("vro").attr("_ToolRefused");
+        if (error.matches(refused)) {
+            emit errorRaised(QString::fromStdString(py::str(error.value()).cast<std::string>()));
+            return;
+        }
+    } catch (const std::exception &) {
+        // Reported as an ordinary error below.
+    }
+    QString traceback;
+    try {
+        traceback = QString::fromStdString(
+            py::str(detail::host().attr("format_exc")(error.type(), error.value(), error.trace())).cast<std::string>());
+    } catch (const std::exception &) {
+        traceback = QString::fromUtf8(error.what());
+    }
+    ScriptManager::instance().post(QStringLiteral("Tool %1: %2").arg(text(), traceback),
+                                   ScriptManager::OutputKind::Error);
+    const QStringList parts = traceback.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    emit errorRaised(parts.isEmpty() ? QStringLiteral("script tool error") : parts.last());
+}
+
+py::object PythonTool::makeMouseEvent(const QPointF &point, QMouseEvent *event) const
+{
+    const char *button = "none";
+    py::list modifiers;
+    if (event) {
+        switch (event->button()) {
+        case Qt::LeftButton:
+            button = "left";
+            break;
+        case Qt::RightButton:
+            button = "right";
+            break;
+        case Qt::MiddleButton:
+            button = "middle";
+            break;
+        default:
+            break;
+        }
+        modifiers = modifierList(event->modifiers());
+    }
+    return py::module_::import("vro").attr("ToolEvent")(mmFromScene(point), mmFromScene(rawPoint), button,
+                                                         modifiers);
+}
+
+void PythonTool::updateChordSnap(const QPointF &point, Document *doc)
+{
+    if (!chordSnapEnabled || !doc) {
+        currentChord.reset();
+        return;
+    }
+    if (!rigCache)
+        rigCache = std::make_unique<RigMemberCache>();
+    currentChord = findChordSnap(point, doc, *rigCache, chordSideTop ? RigMemberObject::Top : RigMemberObject::Bottom);
+}
+
+bool PythonTool::dispatchMouse(const char *handler, const QPointF &point, QMouseEvent *event, Document *doc,
+                               bool mutating)
+{
+    if (!isLive())
+        return false;
+    py::gil_scoped_acquire gil;
+    updateChordSnap(point, doc);
+    const QPointF at = currentChord ? QPointF(currentChord->point.x, currentChord->point.y) : point;
+    py::object result;
+    bool ok = false;
+    try {
+        py::object toolEvent = makeMouseEvent(at, event);
+        if (currentChord)
+            toolEvent.attr("chord") =
+                py::make_tuple(currentChord->memberId.toString(), currentChord->point.z / kScenePerMm);
+        ok = callHandler(doc, mutating, [this, handler, toolEvent] { return instance().attr(handler)(toolEvent); },
+                         &result);
+    } catch (py::error_already_set &error) {
+        reportPyError(error);
+    }
+    markPreviewDirty();
+    if (!ok)
+        return true;
+    try {
+        return result.is_none() || truthOf(result);
+    } catch (py::error_already_set &error) {
+        reportPyError(error);
+        return true;
+    }
+}
+
+bool PythonTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    return dispatchMouse("on_press", world, event, doc, true);
+}
+
+bool PythonTool::mouseDoubleClickEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    return dispatchMouse("on_double_click", world, event, doc, true);
+}
+
+bool PythonTool::mouseMoveEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    return dispatchMouse("on_move", world, event, doc, false);
+}
+
+bool PythonTool::mouseReleaseEvent(QMouseEvent *event, const QPointF &world, Document *doc)
+{
+    return dispatchMouse("on_release", world, event, doc, true);
+}
+
+bool PythonTool::keyPressEvent(QKeyEvent *event, Document *doc)
+{
+    if (!isLive() || !event)
+        return false;
+    if (maxTypedFields > 0 && handleTypedValueKey(event, doc)) {
+        markPreviewDirty();
+        return true;
+    }
+    py::gil_scoped_acquire gil;
+    py::object result;
+    bool ok = false;
+    try {
+        py::object toolEvent = py::module_::import("vro").attr("ToolEvent")(
+            mmFromScene(rawPoint), mmFromScene(rawPoint), "none", modifierList(event->modifiers()));
+        toolEvent.attr("key") = py::int_(event->key());
+        toolEvent.attr("text") = py::str(event->text().toStdString());
+        ok = callHandler(doc, doc != nullptr, [this, toolEvent] { return instance().attr("on_key")(toolEvent); },
+                         &result);
+    } catch (py::error_already_set &error) {
+        reportPyError(error);
+    }
+    if (!ok)
+        return false;
+    markPreviewDirty();
+    try {
+        return !result.is_none() && truthOf(result);
+    } catch (py::error_already_set &error) {
+        reportPyError(error);
+        return false;
+    }
+}
+
+void PythonTool::commitTypedValue(Document *doc)
+{
+    if (!isLive())
+        return;
+    py::gil_scoped_acquire gil;
+    py::list values;
+    for (int index = 0; index < typedFieldCount(); ++index) {
+        double value = 0.0;
+        if (typedFieldValue(index, value, false))
+            values.append(py::float_(value));
+        else
+            values.append(py::none());
+    }
+    py::object result;
+    callHandler(doc, doc != nullptr, [this, values] { return instance().attr("on_typed")(values); }, &result);
+    markPreviewDirty();
+}
+
+void PythonTool::ensurePreview() const
+{
+    if (!previewDirty)
+        return;
+    previewDirty = false;
+    cachedPath = QPainterPath();
+    cachedLine = QLineF();
+    cachedText = QString();
+    cachedTextPos = QPointF();
+    if (!isLive())
+        return;
+    py::gil_scoped_acquire gil;
+    try {
+        const py::object preview = instance().attr("preview")();
+        if (preview.is_none())
+            return;
+        if (py::hasattr(preview, "lines") && !preview.attr("lines").is_none()) {
+            bool first = true;
+            for (py::handle item : preview.attr("lines")) {
+                const std::vector<QPointF> points = pointSeq(item);
+                if (points.size() < 2)
+                    continue;
+                if (first) {
+                    cachedLine = QLineF(points[0], points[1]);
+                    first = false;
+                } else {
+                    cachedPath.moveTo(points[0]);
+                    cachedPath.lineTo(points[1]);
+                }
+            }
+        }
+        if (py::hasattr(preview, "paths") && !preview.attr("paths").is_none())
+            for (py::handle item : preview.attr("paths")) {
+                const std::vector<QPointF> points = pointSeq(item);
+                if (points.size() < 2)
+                    continue;
+                cachedPath.moveTo(points[0]);
+                for (size_t i = 1; i < points.size(); ++i)
+                    cachedPath.lineTo(points[i]);
+            }
+        cachedText = attrStr(preview, "readout");
+        if (py::hasattr(preview, "readout_at") && !preview.attr("readout_at").is_none())
+            cachedTextPos = sceneFromMm(preview.attr("readout_at"));
+    } catch (py::error_already_set &error) {
+        writeUnraisable(error, "vro.Tool.preview");
+    } catch (const std::exception &error) {
+        // A point that is no pair of numbers.
+        PyErr_SetString(PyExc_TypeError, error.what());
+        PyErr_WriteUnraisable(py::str("vro.Tool.preview").ptr());
+    }
+}
+
+QLineF PythonTool::previewLine() const
+{
+    ensurePreview();
+    return cachedLine;
+}
+
+QPainterPath PythonTool::previewPath(double) const
+{
+    ensurePreview();
+    return cachedPath;
+}
+
+QString PythonTool::previewText() const
+{
+    ensurePreview();
+    return cachedText;
+}
+
+QPointF PythonTool::previewTextPos() const
+{
+    ensurePreview();
+    return cachedTextPos;
+}
+
+QString PythonTool::warningForView(double viewScale, const QSize &viewSize) const
+{
+    if (!isLive())
+        return QString();
+    py::gil_scoped_acquire gil;
+    try {
+        const py::object self = instance();
+        if (!py::hasattr(self, "warning_for_view"))
+            return QString();
+        const py::object warning = self.attr("warning_for_view")(viewScale, viewSize.width(), viewSize.height());
+        if (warning.is_none())
+            return QString();
+        return QString::fromStdString(py::str(warning).cast<std::string>());
+    } catch (py::error_already_set &error) {
+        writeUnraisable(error, "vro.Tool.warning_for_view");
+        return QString();
+    }
+}
+
+} // namespace VRO::Scripting

@@ -1,0 +1,701 @@
+// The scripting bridge in a real main window, through real Python: the host
+// callbacks before and after the window goes, the automation runner's
+// refusals, labels, results and reveals, the docs provider's topic check,
+// and run_python, docs and check over the loopback server.
+#include "app/MainWindow.h"
+#include "app/ScriptingUi.h"
+#include "app/StatusOverlay.h"
+#include "automation/McpServer.h"
+#include "automation/McpService.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/FloatingDockContainer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scripting/LibraryArgs.h"
+#include "scripting/PythonConsolePanel.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptManager.h"
+#include "tools/PlacementTools.h"
+#include "tools/Tool.h"
+#include "tools/ToolSet.h"
+#include "tools/Workbench.h"
+#include "scripting/PythonTool.h"
+#include "scripting/ScriptRunner.h"
+#include "ui/pickers/TrussPickerPopup.h"
+
+#include "../automation/McpTestClient.h"
+#include "support/WaitUntil.h"
+
+#include "ScriptMenuHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VRO;
+namespace ui = VRO::Scripting::ui;
+using namespace VRO::scriptwindow;
+
+namespace {
+
+class Bridge : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scripts.isValid());
+        registerDocumentTypes();
+        Scripting::ScriptManager::instance().scriptsDir = scripts.path();
+    }
+    void TearDown() override
+    {
+        Scripting::setRunHooks({}, {});
+        Scripting::ScriptManager::instance().shutdown();
+    }
+    QTemporaryDir scripts;
+};
+
+class CountedTool : public Tool
+{
+public:
+    CountedTool() { setText(QStringLiteral("Counted")); }
+};
+
+// Texts as shown, "--" for a separator, " [off]" when disabled, " [x]" when
+// checked, " *" when it carries the telemetry opt-out.
+QStringList entries(QMenu *menu)
+{
+    emit menu->aboutToShow();
+    QStringList all;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            all << QStringLiteral("--");
+            continue;
+        }
+        QString text = action->text();
+        if (!action->isEnabled())
+            text += QStringLiteral(" [off]");
+        if (action->isChecked())
+            text += QStringLiteral(" [x]");
+        if (action->property("vroNoTelemetry").toBool())
+            text += QStringLiteral(" *");
+        all << text;
+    }
+    return all;
+}
+
+int objectCount(Document *document)
+{
+    return int(document->objects().size());
+}
+
+} // namespace
+
+TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
+{
+    auto *window = new MainWindow;
+    Scripting::installScriptingUi(window);
+    Scripting::ScriptHost &host = Scripting::host();
+    const std::vector<std::pair<const char *, bool>> filled = {
+        {"activeDocument", bool(host.activeDocument)}, {"selection", bool(host.selection)},
+        {"setSelection", bool(host.setSelection)}, {"showStatus", bool(host.showStatus)},
+        {"showError", bool(host.showError)}, {"openFile", bool(host.openFile)},
+        {"newDocument", bool(host.newDocument)}, {"saveDocument", bool(host.saveDocument)},
+        {"importFile", bool(host.importFile)}, {"importFileConfigured", bool(host.importFileConfigured)},
+        {"waitIdle", bool(host.waitIdle)}, {"saveDocumentAs", bool(host.saveDocumentAs)},
+        {"exportToLibrary", bool(host.exportToLibrary)}, {"searchLibrary", bool(host.searchLibrary)},
+        {"placeLibraryItem", bool(host.placeLibraryItem)}, {"importLibraryItem", bool(host.importLibraryItem)},
+        {"pickLibraryItem", bool(host.pickLibraryItem)}, {"registerTool", bool(host.registerTool)},
+        {"unregisterTool", bool(host.unregisterTool)}, {"editText", bool(host.editText)},
+        {"exportSheetsPdf", bool(host.exportSheetsPdf)},
+    };
+    ASSERT_EQ(filled.size(), 21u);
+    for (const auto &[name, set] : filled)
+        EXPECT_TRUE(set) << name;
+    EXPECT_EQ(host.activeDocument(), window->document());
+    EXPECT_EQ(Scripting::ScriptManager::instance().document(), window->document());
+    // Only truss picks open anything; others answer at once.
+    EXPECT_FALSE(host.pickLibraryItem(QStringLiteral("Lighting Device")).has_value());
+    EXPECT_TRUE(host.searchLibrary(QStringLiteral("   "), QStringLiteral("no such type")).isEmpty());
+
+    // A path another tab shows cannot be saved over; the reason is posted.
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.VRO"));
+    QString error;
+    ASSERT_TRUE(window->saveDocumentAs(first, &error)) << error.toStdString();
+    window->onNewDocument();
+    EXPECT_FALSE(host.saveDocumentAs(first));
+    ASSERT_NE(window->statusOverlay(), nullptr);
+    EXPECT_TRUE(window->statusOverlay()->shownTextValue().startsWith(QStringLiteral("Save As failed: ")))
+        << window->statusOverlay()->shownTextValue().toStdString();
+
+    delete window;
+    EXPECT_EQ(host.activeDocument(), nullptr);
+    EXPECT_EQ(Scripting::ScriptManager::instance().document(), nullptr);
+    EXPECT_TRUE(host.selection().isEmpty());
+    host.setSelection({UniqueId()});
+    host.showStatus(QStringLiteral("gone"));
+    host.showError(QStringLiteral("gone"));
+    EXPECT_FALSE(host.openFile(first));
+    host.newDocument();
+    host.saveDocument();
+    EXPECT_FALSE(host.importFile(first));
+    host.importFileConfigured(first, false, {});
+    host.waitIdle();
+    EXPECT_FALSE(host.saveDocumentAs(first));
+    EXPECT_EQ(host.exportToLibrary(UniqueId()), QStringLiteral("The window is gone."));
+    EXPECT_TRUE(host.searchLibrary(QString(), QString()).isEmpty());
+    EXPECT_TRUE(host.placeLibraryItem(QStringLiteral("s"), QStringLiteral("i"), QPointF()).isNull());
+    EXPECT_TRUE(host.importLibraryItem(QStringLiteral("s"), QStringLiteral("i")).isNull());
+    EXPECT_FALSE(host.pickLibraryItem(QStringLiteral("Straight Truss")).has_value());
+    auto tool = std::make_unique<CountedTool>();
+    QPointer<Tool> guard(tool.get());
+    EXPECT_EQ(host.registerTool(std::move(tool), QStringLiteral("Scripts")), nullptr);
+    EXPECT_TRUE(guard.isNull());
+    host.unregisterTool(nullptr);
+    host.editText(UniqueId());
+    EXPECT_EQ(host.exportSheetsPdf({{UniqueId(), first}}, 150), QStringLiteral("no application host"));
+    // A runner whose window went runs without a document and reveals nothing.
+    const mcp::McpPythonResult run = ui::runAutomationPython(QPointer<MainWindow>(), QStringLiteral("6 * 7"), {});
+    EXPECT_TRUE(run.ok) << run.error.toStdString();
+    EXPECT_EQ(run.value, QStringLiteral("42"));
+}
+
+TEST_F(Bridge, ScriptedToolsGoThroughTheWindowsToolbox)
+{
+    MainWindow window;
+    Scripting::installScriptingUi(&window);
+    auto tool = std::make_unique<CountedTool>();
+    QPointer<Tool> guard(tool.get());
+    Tool *registered = Scripting::host().registerTool(std::move(tool), QStringLiteral("Lighting"));
+    ASSERT_EQ(registered, guard.data());
+    Scripting::host().unregisterTool(registered);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(Bridge, PythonToolsLandInTheToolboxAndLeaveIt)
+{
+    MainWindow window;
+    Scripting::installScriptingUi(&window);
+    auto placed = [&window]() -> Tool * {
+        for (ToolSet *set : window.designWorkbench->toolSets())
+            for (Tool *tool : set->tools())
+                if (tool->text() == QLatin1String("Window Tool"))
+                    return tool;
+        return nullptr;
+    };
+    const Scripting::ScriptResult made = Scripting::runScript(
+        window.document(),
+        QStringLiteral("class W(vro.Tool):\n    name = 'Window Tool'\n    toolset = 'Lighting'\nvro.register_tool(W)\n"
+                       "vro.register_tool(W)\n"),
+        QString());
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    QPointer<Tool> tool = placed();
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool.data(), Scripting::tools::find(QStringLiteral("session.Window_Tool")));
+    int copies = 0;
+    for (ToolSet *set : window.designWorkbench->toolSets())
+        for (Tool *each : set->tools())
+            copies += each->text() == QLatin1String("Window Tool") ? 1 : 0;
+    EXPECT_EQ(copies, 1); // registering again replaced the first
+    const Scripting::ScriptResult gone =
+        Scripting::runScript(window.document(), QStringLiteral("assert vro.unregister_tool('session.Window_Tool')"), QString());
+    ASSERT_TRUE(gone.ok) << gone.error.toStdString();
+    EXPECT_TRUE(tool.isNull());
+    EXPECT_EQ(placed(), nullptr);
+}
+
+TEST_F(Bridge, WindowLabelsNameTitlesOrClasses)
+{
+    struct Case
+    {
+        const char *what;
+        QString title;
+        bool dialog;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain title", QStringLiteral("Preferences"), true, QStringLiteral("the 'Preferences' window")},
+        {"placeholder kept blank", QStringLiteral("Layout Editor [*]"), false,
+         QStringLiteral("the 'Layout Editor ' window")},
+        {"blank title", QStringLiteral("   "), true, QStringLiteral("a QDialog window")},
+        {"only placeholder", QStringLiteral("[*]"), false, QStringLiteral("a QMainWindow window")},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<QWidget> widget;
+        if (c.dialog)
+            widget = std::make_unique<QDialog>();
+        else
+            widget = std::make_unique<QMainWindow>();
+        widget->setWindowTitle(c.title);
+        EXPECT_EQ(ui::windowLabel(widget.get()), c.expected) << c.what;
+    }
+}
+
+TEST_F(Bridge, BusyWindowRefusesBeforeAnyPythonRuns)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    Document *document = window.document();
+    ASSERT_TRUE(document);
+    int runs = 0;
+    Scripting::setRunHooks([&runs] { ++runs; }, {});
+    const QString busy = QStringLiteral(
+        "VRO Quillet is busy: %1. Ask the user to close it or finish that edit, then try again. Nothing was run.");
+
+    struct Case
+    {
+        const char *what;
+        std::function<std::function<void()>()> open; // returns the closer
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"modal dialog",
+         [] {
+             auto *dialog = new QDialog;
+             dialog->setWindowTitle(QStringLiteral("Preferences"));
+             dialog->setWindowModality(Qt::ApplicationModal);
+             dialog->show();
+             return [dialog] { delete dialog; };
+         },
+         QStringLiteral("the 'Preferences' window is open")},
+        {"context menu",
+         [&window] {
+             auto *menu = new QMenu(&window);
+             menu->addAction(QStringLiteral("Copy"));
+             menu->popup(window.geometry().center());
+             return [menu] { delete menu; };
+         },
+         QStringLiteral("a popup or menu is open")},
+        {"mouse held",
+         [&window] {
+             QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+             return [&window] { QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40)); };
+         },
+         QStringLiteral("a mouse drag is in progress")},
+        {"floating editor window",
+         [] {
+             auto *editor = new QMainWindow;
+             editor->setWindowTitle(QStringLiteral("Layout Editor [*]"));
+             editor->show();
+             return [editor] { delete editor; };
+         },
+         QStringLiteral("the 'Layout Editor ' window is open")},
+        {"untitled dialog",
+         [] {
+             auto *dialog = new QDialog;
+             dialog->show();
+             return [dialog] { delete dialog; };
+         },
+         QStringLiteral("a QDialog window is open")},
+    };
+    const QStringList undoBefore = document->undoStackNames();
+    const int objectsBefore = objectCount(document);
+    for (const Case &c : cases) {
+        const std::function<void()> close = c.open();
+        EXPECT_EQ(ui::busyReason(&window), c.reason) << c.what;
+        const mcp::McpPythonResult result = ui::runAutomationPython(
+            QPointer<MainWindow>(&window), QStringLiteral("vro.add_line(0, 0, 100, 0)"), QStringLiteral("Draw"));
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.error, busy.arg(c.reason)) << c.what;
+        EXPECT_TRUE(result.output.isEmpty() && result.value.isEmpty()) << c.what;
+        close();
+        EXPECT_TRUE(ui::busyReason(&window).isEmpty()) << c.what << ": " << ui::busyReason(&window).toStdString();
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(document->undoStackNames(), undoBefore);
+    EXPECT_EQ(objectCount(document), objectsBefore);
+
+    // A hidden editor window is no reason to wait.
+    QMainWindow hidden;
+    hidden.setWindowTitle(QStringLiteral("Hidden"));
+    EXPECT_TRUE(ui::busyReason(&window).isEmpty());
+    const mcp::McpPythonResult ran =
+        ui::runAutomationPython(QPointer<MainWindow>(&window), QStringLiteral("vro.add_line(0, 0, 100, 0)"), {});
+    EXPECT_TRUE(ran.ok) << ran.error.toStdString();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(objectCount(document), objectsBefore + 1);
+}
+
+TEST_F(Bridge, AutomationStepsAreNamedAfterTheRequest)
+{
+    Document document;
+    const QString draw = QStringLiteral("vro.add_line(0, 0, 10, 0)");
+    const QString longLine = draw + QStringLiteral("  # ") + QString(80 - draw.size() - 4, QLatin1Char('x'));
+    ASSERT_EQ(longLine.size(), 80);
+    const QString longSummary(100, QLatin1Char('s'));
+    const QString sixty = draw + QStringLiteral("  # ") + QString(60 - draw.size() - 4, QLatin1Char('y'));
+    struct Case
+    {
+        const char *what;
+        QString code;
+        QString summary;
+        QString label;
+    };
+    const std::vector<Case> cases = {
+        {"summary trimmed", draw, QStringLiteral("  Draw a line \n"), QStringLiteral("Draw a line")},
+        {"long summary whole", draw, longSummary, longSummary},
+        {"first line cut", longLine + QStringLiteral("\nx = 1"), QString(), longLine.left(57) + QStringLiteral("...")},
+        {"sixty characters kept", sixty, QStringLiteral("  "), sixty},
+        {"leading line feed", QStringLiteral("\n") + draw, QString(), QStringLiteral("run_python")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ui::automationLabel(c.code, c.summary), c.label) << c.what;
+        const mcp::McpPythonResult result = ui::runAutomation(&document, c.code, c.summary, {});
+        ASSERT_TRUE(result.ok) << c.what << ": " << result.error.toStdString();
+        ASSERT_FALSE(document.undoStackNames().isEmpty()) << c.what;
+        EXPECT_EQ(document.undoStackNames().last(), QStringLiteral("AI: ") + c.label) << c.what;
+        EXPECT_EQ(document.undoStackNames().last().size(), 4 + c.label.size()) << c.what;
+    }
+}
+
+TEST_F(Bridge, AutomationReturnsOutputValueAndErrorAndRevealsWhatItTouched)
+{
+    Document document;
+    std::vector<QList<UniqueId>> reveals;
+    auto record = [&reveals](const QList<UniqueId> &ids) { reveals.push_back(ids); };
+
+    mcp::McpPythonResult made = ui::runAutomation(&document, QStringLiteral("str(vro.add_line(0, 0, 10, 0))"), {}, record);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    const QString changedId = made.value.mid(1, made.value.size() - 2); // the repr's quotes
+    ASSERT_FALSE(UniqueId::fromString(changedId).isNull()) << made.value.toStdString();
+    reveals.clear();
+
+    const QString code = QStringLiteral("a = vro.add_line(0, 0, 100, 0)\n"
+                                        "b = vro.add_line(0, 10, 100, 10)\n"
+                                        "vro.doc().get('%1').rotate(30)\n"
+                                        "print('drawn')\n"
+                                        "len([a, b])\n")
+                             .arg(changedId);
+    const mcp::McpPythonResult result = ui::runAutomation(&document, code, QStringLiteral("Two lines"), record);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.output, QStringLiteral("drawn\n"));
+    EXPECT_EQ(result.value, QStringLiteral("2"));
+    EXPECT_TRUE(result.error.isEmpty());
+    ASSERT_EQ(reveals.size(), 1u);
+    EXPECT_EQ(reveals[0].size(), 3);
+    EXPECT_TRUE(reveals[0].contains(UniqueId::fromString(changedId)));
+    EXPECT_EQ(QSet<UniqueId>(reveals[0].begin(), reveals[0].end()).size(), 3); // no repeats
+
+    struct Failing
+    {
+        const char *what;
+        QString code;
+        QString inError;
+    };
+    const std::vector<Failing> failing = {
+        {"raises", QStringLiteral("vro.add_line(0, 0, 5, 5)\n1 / 0\n"), QStringLiteral("ZeroDivisionError")},
+        // The script's own block joins the request's step, so the later
+        // error takes the block's work back too.
+        {"block then raises",
+         QStringLiteral("with vro.doc().transaction('Block'):\n    vro.add_line(0, 0, 5, 5)\n"
+                        "vro.add_line(1, 1, 6, 6)\nraise ValueError('late')\n"),
+         QStringLiteral("late")},
+        {"deletes then raises",
+         QStringLiteral("vro.doc().get('%1').delete()\nraise RuntimeError('after delete')\n").arg(changedId),
+         QStringLiteral("after delete")},
+    };
+    for (const Failing &f : failing) {
+        const QStringList undo = document.undoStackNames();
+        const int objects = objectCount(&document);
+        reveals.clear();
+        const mcp::McpPythonResult failed = ui::runAutomation(&document, f.code, {}, record);
+        EXPECT_FALSE(failed.ok) << f.what;
+        EXPECT_TRUE(failed.error.contains(f.inError)) << f.what << ": " << failed.error.toStdString();
+        EXPECT_EQ(document.undoStackNames(), undo) << f.what;
+        EXPECT_EQ(objectCount(&document), objects) << f.what;
+        EXPECT_TRUE(reveals.empty()) << f.what;
+    }
+    EXPECT_NE(document.objectById(UniqueId::fromString(changedId)), nullptr);
+
+    // A block that succeeds is no step of its own.
+    const QStringList undo = document.undoStackNames();
+    const mcp::McpPythonResult block = ui::runAutomation(
+        &document, QStringLiteral("with vro.doc().transaction('Block'):\n    vro.add_line(0, 0, 5, 5)\nNone\n"),
+        QStringLiteral("One step"), record);
+    ASSERT_TRUE(block.ok) << block.error.toStdString();
+    EXPECT_TRUE(block.value.isEmpty());
+    EXPECT_EQ(document.undoStackNames(), undo + QStringList{QStringLiteral("AI: One step")});
+}
+
+TEST_F(Bridge, DocsTopicsOutsideDottedNamesNeverReachPython)
+{
+    int runs = 0;
+    Scripting::setRunHooks([&runs] { ++runs; }, {});
+    const QString unknown =
+        QStringLiteral("Unknown topic. Try docs('index'), docs('ops.rigging') or docs('conventions').");
+    const QStringList hostile = {
+        QStringLiteral("index'); import os; os._exit(3) #"), QStringLiteral("a;b"), QStringLiteral("a b"),
+        QStringLiteral("print(1)"), QStringLiteral("\"index\""), QStringLiteral("ops.rigging\nx"),
+        QStringLiteral("ops\\rigging"), QStringLiteral("ops-rigging"), QStringLiteral("t\u00f6pic"),
+    };
+    for (const QString &topic : hostile)
+        EXPECT_EQ(ui::automationDocs(topic), unknown) << topic.toStdString();
+    EXPECT_EQ(runs, 0);
+
+    const QString index = ui::automationDocs(QString());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(index.isEmpty());
+    EXPECT_FALSE(index.startsWith(QStringLiteral("Unknown topic.")));
+    EXPECT_FALSE(index.endsWith(QLatin1Char('\n')));
+    const mcp::McpPythonResult direct =
+        ui::runAutomation(nullptr, QStringLiteral("print(vro._vro_help_text(None), end='')"), {}, {});
+    EXPECT_EQ(index, direct.output);
+    EXPECT_EQ(ui::automationDocs(QStringLiteral("index")), index);
+    EXPECT_EQ(ui::automationDocs(QStringLiteral(" index ")), index);
+    const QString conventions = ui::automationDocs(QStringLiteral("conventions "));
+    EXPECT_FALSE(conventions.isEmpty());
+    EXPECT_NE(conventions, index);
+    EXPECT_FALSE(conventions.startsWith(QStringLiteral("Unknown topic.")));
+}
+
+TEST_F(Bridge, ScriptsMenuSitsBeforeTheLastHelp)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList menus;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"before help", {"&File", "&Edit", "&Help"}, {"&File", "&Edit", "&Scripts", "&Help"}},
+        {"no help yet", {"&File", "&Edit"}, {"&File", "&Edit", "&Scripts"}},
+        {"the last help", {"&File", "&Help", "&Tools", "&Help"}, {"&File", "&Help", "&Tools", "&Scripts", "&Help"}},
+        {"title only close to help", {"&File", "Help"}, {"&File", "Help", "&Scripts"}},
+        {"empty bar", {}, {"&Scripts"}},
+    };
+    for (const Case &c : cases) {
+        QMenuBar bar;
+        for (const QString &title : c.menus)
+            bar.addMenu(title);
+        QMenu menu(QStringLiteral("&Scripts"));
+        ui::insertBeforeHelp(&bar, &menu);
+        QStringList titles;
+        for (QAction *action : bar.actions())
+            titles << action->menu()->title();
+        EXPECT_EQ(titles, c.expected) << c.what;
+    }
+}
+
+TEST_F(Bridge, RunPythonDocsAndCheckOverLoopbackThroughTheRealRunner)
+{
+    MainWindow window;
+    Scripting::installScriptingUi(&window);
+    Document *document = window.document();
+    ASSERT_TRUE(document);
+    mcp::McpServer *server = window.mcpService()->server();
+    quint16 base = 0;
+    for (int attempt = 0; attempt < 50 && !base; ++attempt) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0) && probe.serverPort() < 65000)
+            base = probe.serverPort();
+    }
+    ASSERT_TRUE(base && server->start(base)) << server->lastError().toStdString();
+    const quint16 port = server->config().port;
+    const QString token = server->config().token;
+    int id = 0;
+    auto call = [&](const QString &tool, const QJsonObject &arguments) {
+        const QJsonObject request{{"jsonrpc", "2.0"},
+                                  {"id", ++id},
+                                  {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+        const test::HttpReply reply =
+            test::exchange(port, test::postBytes(QJsonDocument(request).toJson(QJsonDocument::Compact), token));
+        EXPECT_EQ(reply.status, 200) << tool.toStdString();
+        return reply.json().value("result").toObject();
+    };
+    auto textOf = [](const QJsonObject &result) {
+        QString all;
+        for (const QJsonValue &item : result.value("content").toArray())
+            all += item.toObject().value("text").toString();
+        return all;
+    };
+
+    const int objects = objectCount(document);
+    const QJsonObject ran = call("run_python", {{"code", "vro.add_line(0, 0, 100, 0)\n21 * 2"}, {"summary", "Draw"}});
+    EXPECT_FALSE(ran.value("isError").toBool()) << textOf(ran).toStdString();
+    EXPECT_TRUE(textOf(ran).contains(QStringLiteral("42"))) << textOf(ran).toStdString();
+    EXPECT_EQ(objectCount(document), objects + 1);
+    ASSERT_FALSE(document->undoStackNames().isEmpty());
+    EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("AI: Draw"));
+
+    const QStringList undo = document->undoStackNames();
+    const QJsonObject raised = call("run_python", {{"code", "vro.add_line(0, 0, 1, 1)\nraise KeyError('nope')"}});
+    EXPECT_TRUE(raised.value("isError").toBool());
+    EXPECT_TRUE(textOf(raised).contains(QStringLiteral("nope"))) << textOf(raised).toStdString();
+    EXPECT_EQ(document->undoStackNames(), undo);
+    EXPECT_EQ(objectCount(document), objects + 1);
+
+    const QJsonObject docs = call("docs", {{"topic", "index"}});
+    EXPECT_FALSE(docs.value("isError").toBool()) << textOf(docs).toStdString();
+    EXPECT_EQ(textOf(docs), ui::automationDocs(QStringLiteral("index")));
+    const QJsonObject badTopic = call("docs", {{"topic", "x'); import os #"}});
+    EXPECT_TRUE(textOf(badTopic).startsWith(QStringLiteral("Unknown topic."))) << textOf(badTopic).toStdString();
+
+    const QJsonObject check = call("check", {});
+    EXPECT_FALSE(textOf(check).contains(QStringLiteral("not available"))) << textOf(check).toStdString();
+    EXPECT_FALSE(textOf(check).isEmpty());
+    server->stop();
+}
+
+TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    QMenu *menu = scriptsMenu(&window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--",
+                                          "No scripts in the scripts folder [off]", "--", "Re&load Scripts",
+                                          "Open Scripts &Folder"}));
+
+    const QString dir = scripts.path();
+    writeFile(dir + QStringLiteral("/ok.py"), "vro.add_line(0, 0, 100, 0)\n");
+    writeFile(dir + QStringLiteral("/bad.py"), "raise ValueError('broken on purpose')\n");
+    writeFile(dir + QStringLiteral("/tools/plugin.json"), R"({"name": "Tools", "version": "1.2", "description": "Tidy things"})");
+    writeFile(dir + QStringLiteral("/tools/__init__.py"),
+              "import vro\n"
+              "def register():\n"
+              "    vro.register_command('Tidy', lambda: vro.add_line(0, 0, 5, 5))\n");
+    writeFile(dir + QStringLiteral("/broken/plugin.json"), R"({"name": "Broken"})");
+    writeFile(dir + QStringLiteral("/broken/__init__.py"), "raise ImportError('no luck')\n");
+    writeFile(dir + QStringLiteral("/plain/plugin.json"), R"({"name": "Plain"})");
+    writeFile(dir + QStringLiteral("/plain/__init__.py"), "X = 1\n");
+    Scripting::ScriptManager &manager = Scripting::ScriptManager::instance();
+    manager.reload();
+    manager.setPluginEnabled(QStringLiteral("plain"), false);
+    EXPECT_EQ(entries(menu), (QStringList{"Python &Console", "&Run Script File\u2026", "--", "bad *", "ok *", "--",
+                                          "Tidy *", "--", "&Plugins", "--", "Re&load Scripts",
+                                          "Open Scripts &Folder"}));
+    QMenu *plugins = menuEntry(menu, QStringLiteral("&Plugins"))->menu();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_TRUE(plugins->toolTipsVisible());
+    EXPECT_FALSE(menu->toolTipsVisible());
+    EXPECT_EQ(entries(plugins), (QStringList{"Broken  (failed) [x] *", "Plain *", "Tools 1.2 [x] *"}));
+    EXPECT_TRUE(menuEntry(plugins, QStringLiteral("Broken  (failed)"))->toolTip().contains(QStringLiteral("no luck")));
+    EXPECT_EQ(menuEntry(plugins, QStringLiteral("Tools 1.2"))->toolTip(), QStringLiteral("Tidy things"));
+    menuEntry(plugins, QStringLiteral("Plain"))->toggle();
+    EXPECT_TRUE(manager.plugins.size() == 3 && [&] {
+        for (const auto &plugin : manager.plugins)
+            if (plugin.id == QLatin1String("plain"))
+                return plugin.enabled && plugin.loaded;
+        return false;
+    }());
+
+    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(overlay, nullptr);
+    Document *document = window.document();
+    const int objects = objectCount(document);
+    menuEntry(menu, QStringLiteral("ok"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("ok finished."));
+    EXPECT_EQ(objectCount(document), objects + 1);
+    entries(menu);
+    menuEntry(menu, QStringLiteral("Tidy"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("Tidy finished."));
+    EXPECT_EQ(window.findChildren<PythonConsolePanel *>().size(), 0); // successes open nothing
+
+    entries(menu);
+    menuEntry(menu, QStringLiteral("bad"))->trigger();
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("bad failed \u2014 see the Python Console."));
+    EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
+    const QList<PythonConsolePanel *> consoles = window.findChildren<PythonConsolePanel *>();
+    ASSERT_EQ(consoles.size(), 1);
+    QPointer<PythonConsolePanel> console = consoles.first();
+    EXPECT_TRUE(console->output()->toPlainText().contains(QStringLiteral("broken on purpose")));
+    ASSERT_NE(console->floatingDockContainer(), nullptr);
+    EXPECT_EQ(console->floatingDockContainer()->size(), QSize(720, 420));
+
+    // Closed, it goes; the next request makes a new one at the first size.
+    console->closeDockWidget();
+    EXPECT_TRUE(test::waitUntil([&] { return console.isNull(); }, 3000));
+    entries(menu);
+    menuEntry(menu, QStringLiteral("Python &Console"))->trigger();
+    const QList<PythonConsolePanel *> again = window.findChildren<PythonConsolePanel *>();
+    ASSERT_EQ(again.size(), 1);
+    ASSERT_NE(again.first()->floatingDockContainer(), nullptr);
+    EXPECT_EQ(again.first()->floatingDockContainer()->size(), QSize(720, 420));
+}
+
+TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    TrussTool::Profile profile;
+    profile.name = QStringLiteral("F34");
+    struct Case
+    {
+        const char *what;
+        std::function<void(TrussPickerPopup *)> act;
+        bool picked;
+    };
+    const std::vector<Case> cases = {
+        // The popup hides itself for the library without finishing.
+        {"browse in library",
+         [](TrussPickerPopup *popup) {
+             for (QLabel *label : popup->findChildren<QLabel *>())
+                 if (label->text().contains(QStringLiteral("Browse in Library")))
+                     emit label->linkActivated(QStringLiteral("#"));
+         },
+         false},
+        {"dismissed", [](TrussPickerPopup *popup) { popup->reject(); }, false},
+        {"chosen",
+         [&profile](TrussPickerPopup *popup) {
+             emit popup->trussChosen(QStringLiteral("src"), QStringLiteral("item"), profile, QStringLiteral("F34"));
+             popup->accept();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        bool acted = false;
+        int late = 0;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *popup = window.findChild<TrussPickerPopup *>();
+            if (!popup)
+                return;
+            if (!acted) {
+                if (!popup->isVisible())
+                    return;
+                acted = true;
+                c.act(popup);
+            } else {
+                // The pick should have returned already; finish it so the
+                // test ends either way.
+                ++late;
+                popup->reject();
+            }
+        });
+        driver.start();
+        const std::optional<Scripting::LibraryPick> pick =
+            Scripting::host().pickLibraryItem(QStringLiteral("straight TRUSS"));
+        driver.stop();
+        EXPECT_TRUE(acted) << c.what;
+        EXPECT_EQ(late, 0) << c.what;
+        ASSERT_EQ(pick.has_value(), c.picked) << c.what;
+        if (pick) {
+            EXPECT_EQ(pick->hit.id, QStringLiteral("item"));
+            EXPECT_EQ(pick->hit.source, QStringLiteral("src"));
+            EXPECT_EQ(pick->hit.type, QStringLiteral("Straight Truss"));
+            EXPECT_EQ(pick->profileJson, TrussTool::Profile::toGeometryJson(profile));
+        }
+        EXPECT_EQ(window.findChildren<TrussPickerPopup *>().size(), 0) << c.what;
+    }
+}
