@@ -527,8 +527,8 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
     const auto &art = *source.art;
     const auto &verts = art.topology->vertices;
     const auto &normals = art.topology->faceNormals;
-    out.v.reserve(out.v.size() + art.edges.size() * 4 * EdgeQuadAccum::kFloats);
-    out.idx.reserve(out.idx.size() + art.edges.size() * 6);
+    // Called once per edge source into one accumulator: no exact reserve,
+    // which would copy it for every source.
     const float diag = float(art.diagonal * source.diagonalScale);
     const glm::dmat3 nm(source.world);
     const float r = float(source.color.redF()), g = float(source.color.greenF()), b = float(source.color.blueF());

@@ -337,12 +337,12 @@ void mirrorSince(Accum &acc, const AccumMark &mark)
     if (addedFloats == 0 || addedIndices == 0 || addedIndices % 3 != 0)
         return;
     const uint32_t m = uint32_t(addedFloats / Accum::kFloats);
-    acc.v.reserve(acc.v.size() + addedFloats);
+    // No exact reserve: this runs once per mirrored object into one
+    // accumulator. The values are read before each append.
     for (size_t f = mark.floats; f < mark.floats + addedFloats; f += Accum::kFloats) {
         const float *s = acc.v.data() + f;
         acc.addV(s[0], s[1], s[2], -s[3], -s[4], -s[5], s[6], s[7], s[8], s[9]);
     }
-    acc.idx.reserve(acc.idx.size() + addedIndices);
     for (size_t i = mark.indices; i < mark.indices + addedIndices; i += 3) {
         const uint32_t a = acc.idx[i], b = acc.idx[i + 1], c = acc.idx[i + 2];
         acc.idx.insert(acc.idx.end(), {a + m, c + m, b + m});
