@@ -25,7 +25,8 @@ namespace {
 void paintCheckerboard(QPainter &painter, const QRectF &rect)
 {
     painter.save();
-    painter.setClipRect(rect);
+    // Within the caller's rounded frame.
+    painter.setClipRect(rect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect, QColor(70, 70, 70, 90));
     constexpr int cell = 6;
