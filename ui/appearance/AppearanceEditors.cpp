@@ -333,6 +333,34 @@ void wireGesture(ColorSquarePicker *picker, QWidget *editor, const QPointer<Docu
 
 } // namespace
 
+bool sameLinearHandles(const GradientSpec &spec, double start, double end)
+{
+    double a = 0.0, b = 0.0;
+    spec.linearHandles(a, b);
+    return std::abs(a - start) < 1e-9 && std::abs(b - end) < 1e-9;
+}
+
+bool pickTexture(DocumentAssetStore *store, QWidget *parent, QString &id, int &fit)
+{
+    TexturePickerDialog dialog(store, parent);
+    dialog.setSelection(id, fit);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedAssetId().isEmpty())
+        return false;
+    id = dialog.selectedAssetId();
+    fit = dialog.selectedFitMode();
+    return true;
+}
+
+QString askTextureImageFile(QWidget *parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QObject::tr("Import Image"),
+                                                      LastDirectoryManager::instance().dir("ImportImage"),
+                                                      QObject::tr("Images (*.png *.jpg *.jpeg *.webp)"));
+    if (!path.isEmpty())
+        LastDirectoryManager::instance().setDir("ImportImage", QFileInfo(path).absolutePath());
+    return path;
+}
+
 bool AppearanceTargets::editable() const
 {
     return document && !targets.isEmpty();
@@ -875,6 +903,8 @@ void FillEditorWidget::onGradHandlesChanged(double start, double end)
     if (!m_barDragging || !m_t.document)
         return;
     GradientSpec spec = currentGradientSpecFor(first());
+    if (sameLinearHandles(spec, start, end))
+        return;
     spec.setLinearHandles(start, end);
     writeGradient(spec);
 }
@@ -884,6 +914,8 @@ void FillEditorWidget::onGradRadiusChanged(double radius)
     if (!m_barDragging || !m_t.document)
         return;
     GradientSpec spec = currentGradientSpecFor(first());
+    if (std::abs(spec.radius - radius) < 1e-9)
+        return;
     spec.radius = radius;
     writeGradient(spec);
 }
@@ -936,23 +968,19 @@ void FillEditorWidget::onSelectTexture()
     SceneObject2D *f = first();
     if (!f || !m_t.document || !m_store)
         return;
-    TexturePickerDialog dialog(m_store, this);
-    dialog.setSelection(f->appearance().fillTextureId.value(), f->appearance().fillTextureFit.value());
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedAssetId().isEmpty())
-        applyTextureFill(dialog.selectedAssetId(), dialog.selectedFitMode());
+    QString id = f->appearance().fillTextureId.value();
+    int fit = f->appearance().fillTextureFit.value();
+    if (pickTexture(m_store, this, id, fit))
+        applyTextureFill(id, fit);
 }
 
 void FillEditorWidget::onImportTexture()
 {
     if (!first() || !m_t.document || !m_store)
         return;
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Import Image"), LastDirectoryManager::instance().dir("ImportImage"),
-                                     tr("Images (*.png *.jpg *.jpeg *.webp)"));
-    if (path.isEmpty())
-        return;
-    LastDirectoryManager::instance().setDir("ImportImage", QFileInfo(path).absolutePath());
-    importTextureFrom(path);
+    const QString path = askTextureImageFile(this);
+    if (!path.isEmpty())
+        importTextureFrom(path);
 }
 
 void FillEditorWidget::importTextureFrom(const QString &path)

@@ -29,6 +29,16 @@ class RecentColorsBar;
 class SceneObject2D;
 class TextObject;
 
+// True when the gradient's handles already sit at these positions, so that
+// a press that does not move a handle writes nothing.
+bool sameLinearHandles(const GradientSpec &spec, double start, double end);
+
+// The texture choices of the fill editors: the picker over the document's
+// images, preselected on `id` and `fit` (true with a chosen image), and the
+// image file to import, asked in the remembered folder (empty: cancelled).
+bool pickTexture(DocumentAssetStore *store, QWidget *parent, QString &id, int &fit);
+QString askTextureImageFile(QWidget *parent);
+
 // What the three editors share: the targets, their index for removal in
 // constant time, the connections of the current targets and the coalesced
 // refresh. Each editor keeps its own copy.
