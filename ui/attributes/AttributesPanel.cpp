@@ -217,6 +217,7 @@ AttributesPanel::~AttributesPanel()
     for (const QMetaObject::Connection &c : std::as_const(objectConnections))
         disconnect(c);
     disconnect(documentConnection);
+    disconnect(closingConnection);
 }
 
 // ---------------------------------------------------------------- targets
@@ -225,9 +226,21 @@ void AttributesPanel::setDocument(Document *document)
 {
     DocumentPanel::setDocument(document);
     disconnect(documentConnection);
+    disconnect(closingConnection);
     m_document = document;
     if (!document)
         return;
+    // A closing document deletes its objects unannounced: the dock lets go
+    // of them before anything reads them again.
+    closingConnection = connect(document, &QObject::destroyed, this, [this] {
+        for (const QMetaObject::Connection &c : std::as_const(objectConnections))
+            disconnect(c);
+        objectConnections.clear();
+        m_objects.clear();
+        trackedObjects.clear();
+        gradientEditOpen = opacityEditOpen = false;
+        rebuildUi();
+    });
     documentConnection = connect(document, &Document::aboutToRemoveObject, this, [this](DocumentObject *object) {
         if (!trackedObjects.remove(object) || compactPending)
             return;

@@ -180,6 +180,7 @@ private:
     QSet<DocumentObject *> trackedObjects;
     QList<QMetaObject::Connection> objectConnections;
     QMetaObject::Connection documentConnection;
+    QMetaObject::Connection closingConnection;
     bool compactPending = false;
     bool paperworkContext = false;
     bool opacityEditOpen = false;

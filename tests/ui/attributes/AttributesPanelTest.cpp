@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace VRO;
 
 namespace {
@@ -114,6 +116,27 @@ TEST(AttributesPanelTargets, RemovedTargetsGoAfterOneCompactionAndOneRebuild)
     EXPECT_NE(d.panel.strokeWidthSpin, before);
     // The line has no fill: the rebuild left the fill section out.
     EXPECT_EQ(d.panel.fillStack, nullptr);
+}
+
+TEST(AttributesPanelTargets, AfterTheDocumentClosesEditsDoNothing)
+{
+    auto doc = std::make_unique<Document>();
+    RectangleObject *rect = Ops::drawRectangle(doc.get(), QPointF(0, 0), QPointF(10, 10));
+    AttributesPanel panel;
+    panel.setDocument(doc.get());
+    panel.setObjects({rect});
+    ASSERT_NE(panel.fillStack, nullptr);
+    doc.reset();
+    // A theme change rebuilds and the edits run without reading a freed object.
+    panel.onThemeChanged();
+    panel.applyFillColor(Qt::red);
+    panel.onStrokeWidthChanged(3);
+    panel.onFillTypeGradient();
+    panel.onGradientBarPressed();
+    panel.onGradientHandlesChanged(0.1, 0.9);
+    panel.onGradientBarReleased();
+    EXPECT_TRUE(panel.objects().isEmpty());
+    EXPECT_EQ(panel.fillStack, nullptr);
 }
 
 TEST(AttributesPanelSections, FitTheSelectionAndTheContext)
