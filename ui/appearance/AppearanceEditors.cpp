@@ -333,11 +333,39 @@ void wireGesture(ColorSquarePicker *picker, QWidget *editor, const QPointer<Docu
 
 } // namespace
 
-bool sameLinearHandles(const GradientSpec &spec, double start, double end)
+bool moveLinearHandles(GradientSpec &spec, double start, double end)
 {
     double a = 0.0, b = 0.0;
     spec.linearHandles(a, b);
-    return std::abs(a - start) < 1e-9 && std::abs(b - end) < 1e-9;
+    if (std::abs(a - start) < 1e-9 && std::abs(b - end) < 1e-9)
+        return false;
+    spec.setLinearHandles(start, end);
+    return true;
+}
+
+bool moveRadius(GradientSpec &spec, double radius)
+{
+    if (std::abs(spec.radius - radius) < 1e-9)
+        return false;
+    spec.radius = radius;
+    return true;
+}
+
+void HeldStep::begin(Document *document, const QString &label)
+{
+    if (!document)
+        return;
+    document->openTransaction(label);
+    open = true;
+}
+
+void HeldStep::end(Document *document)
+{
+    if (!open)
+        return;
+    open = false;
+    if (document)
+        document->commitTransaction();
 }
 
 bool pickTexture(DocumentAssetStore *store, QWidget *parent, QString &id, int &fit)
@@ -662,7 +690,7 @@ void FillEditorWidget::populate()
     }
     if (!m_solidEditing)
         m_solidPicker->setColor(colour);
-    if (!m_opacityDragging) {
+    if (!m_opacityDrag.open) {
         const int percent = roundHalfAway(100.0 * look.fillOpacity.value());
         const QSignalBlocker block(m_opacity);
         m_opacity->setValue(percent);
@@ -683,7 +711,7 @@ void FillEditorWidget::populate()
     } else {
         m_preview->setText(tr("No texture"));
     }
-    if (!m_barDragging)
+    if (!m_barDrag.open)
         populateGradientControls();
 }
 
@@ -823,31 +851,27 @@ void FillEditorWidget::commitFillColor(const QColor &colour)
 
 void FillEditorWidget::onOpacityPressed()
 {
-    if (!m_t.editable())
-        return;
-    m_t.document->openTransaction(tr("Change Fill Opacity"));
-    m_opacityDragging = true;
+    if (m_t.editable())
+        m_opacityDrag.begin(m_t.document, tr("Change Fill Opacity"));
 }
 
 void FillEditorWidget::onOpacityChanged(int value)
 {
     if (m_t.editable()) {
-        if (!m_opacityDragging)
-            m_t.document->openTransaction(tr("Change Fill Opacity"));
-        eachShape(m_t.targets, [value](SceneObject2D &s) { s.appearance().fillOpacity.setValue(value / 100.0); });
-        if (!m_opacityDragging)
-            m_t.document->commitTransaction();
+        const auto write = [&] {
+            eachShape(m_t.targets, [value](SceneObject2D &s) { s.appearance().fillOpacity.setValue(value / 100.0); });
+        };
+        if (m_opacityDrag.open)
+            write();
+        else
+            oneShot(m_t.document, tr("Change Fill Opacity"), write);
     }
     m_opacityLabel->setText(QStringLiteral("%1%").arg(value));
 }
 
 void FillEditorWidget::onOpacityReleased()
 {
-    if (!m_opacityDragging)
-        return;
-    m_opacityDragging = false;
-    if (m_t.document)
-        m_t.document->commitTransaction();
+    m_opacityDrag.end(m_t.document);
 }
 
 void FillEditorWidget::writeGradient(const GradientSpec &spec)
@@ -892,41 +916,27 @@ void FillEditorWidget::onGradAngleChanged(double degrees)
 
 void FillEditorWidget::onGradBarPressed()
 {
-    if (!m_t.editable())
-        return;
-    m_t.document->openTransaction(tr("Edit Gradient Fill"));
-    m_barDragging = true;
+    if (m_t.editable())
+        m_barDrag.begin(m_t.document, tr("Edit Gradient Fill"));
 }
 
 void FillEditorWidget::onGradHandlesChanged(double start, double end)
 {
-    if (!m_barDragging || !m_t.document)
-        return;
     GradientSpec spec = currentGradientSpecFor(first());
-    if (sameLinearHandles(spec, start, end))
-        return;
-    spec.setLinearHandles(start, end);
-    writeGradient(spec);
+    if (m_barDrag.open && m_t.document && moveLinearHandles(spec, start, end))
+        writeGradient(spec);
 }
 
 void FillEditorWidget::onGradRadiusChanged(double radius)
 {
-    if (!m_barDragging || !m_t.document)
-        return;
     GradientSpec spec = currentGradientSpecFor(first());
-    if (std::abs(spec.radius - radius) < 1e-9)
-        return;
-    spec.radius = radius;
-    writeGradient(spec);
+    if (m_barDrag.open && m_t.document && moveRadius(spec, radius))
+        writeGradient(spec);
 }
 
 void FillEditorWidget::onGradBarReleased()
 {
-    if (!m_barDragging)
-        return;
-    m_barDragging = false;
-    if (m_t.document)
-        m_t.document->commitTransaction();
+    m_barDrag.end(m_t.document);
 }
 
 void FillEditorWidget::writeGradStopColor(int which, const QColor &colour)

@@ -29,9 +29,19 @@ class RecentColorsBar;
 class SceneObject2D;
 class TextObject;
 
-// True when the gradient's handles already sit at these positions, so that
-// a press that does not move a handle writes nothing.
-bool sameLinearHandles(const GradientSpec &spec, double start, double end);
+// Move a gradient's handles or radius; false when they already sit there,
+// so that a press on the gradient bar without a drag writes nothing.
+bool moveLinearHandles(GradientSpec &spec, double start, double end);
+bool moveRadius(GradientSpec &spec, double radius);
+
+// One undo step held open from a press to its release (a slider or a
+// gradient bar drag).
+struct HeldStep
+{
+    bool open = false;
+    void begin(Document *document, const QString &label);
+    void end(Document *document);
+};
 
 // The texture choices of the fill editors: the picker over the document's
 // images, preselected on `id` and `fit` (true with a chosen image), and the
@@ -156,8 +166,8 @@ private:
     QComboBox *m_spread = nullptr;
     bool m_solidEditing = false;
     bool m_stopEditing = false;
-    bool m_opacityDragging = false;
-    bool m_barDragging = false;
+    HeldStep m_opacityDrag;
+    HeldStep m_barDrag;
     bool m_endStopSelected = false;
     bool m_classControlled = false;
     bool m_textOnly = false;

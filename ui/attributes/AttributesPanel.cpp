@@ -238,7 +238,7 @@ void AttributesPanel::setDocument(Document *document)
         objectConnections.clear();
         m_objects.clear();
         trackedObjects.clear();
-        gradientEditOpen = opacityEditOpen = false;
+        gradientEdit.open = opacityEdit.open = false;
         rebuildUi();
     });
     documentConnection = connect(document, &Document::aboutToRemoveObject, this, [this](DocumentObject *object) {
@@ -311,7 +311,7 @@ void AttributesPanel::connectTargetChanges()
 
 void AttributesPanel::onSelectedObjectChanged()
 {
-    if (gradientEditOpen)
+    if (gradientEdit.open)
         return;
     const SceneObject2D *first = firstSceneObject2D();
     populateGradientControls(first);
@@ -420,7 +420,7 @@ void AttributesPanel::rebuildUi()
     shadowColorButton = nullptr;
     clipStatusLabel = nullptr;
     clipReleaseButton = nullptr;
-    gradientEditOpen = false;
+    gradientEdit.open = false;
     if (m_objects.isEmpty()) {
         buildDefaultsSection();
         bodyLayout->addStretch(1);
@@ -502,18 +502,10 @@ void AttributesPanel::refreshRecents()
 void AttributesPanel::wireOpacityDrag(QSlider *slider, QLabel *label, const QString &step)
 {
     connect(slider, &QSlider::sliderPressed, this, [this, step] {
-        if (!m_document || m_objects.isEmpty())
-            return;
-        m_document->openTransaction(step);
-        opacityEditOpen = true;
+        if (!m_objects.isEmpty())
+            opacityEdit.begin(m_document, step);
     });
-    connect(slider, &QSlider::sliderReleased, this, [this] {
-        if (!opacityEditOpen)
-            return;
-        opacityEditOpen = false;
-        if (m_document)
-            m_document->commitTransaction();
-    });
+    connect(slider, &QSlider::sliderReleased, this, [this] { opacityEdit.end(m_document); });
     connect(slider, &QSlider::valueChanged, label, [label](int v) { label->setText(QStringLiteral("%1%").arg(v)); });
 }
 
@@ -1139,7 +1131,7 @@ void AttributesPanel::onStrokeOpacityChanged(int value)
         colour.setAlphaF(value / 100.0);
         a.strokeColor.setValue(int(colour.rgba()));
     };
-    if (opacityEditOpen) {
+    if (opacityEdit.open) {
         if (m_document)
             each2D(m_objects, write);
     } else {
@@ -1209,7 +1201,7 @@ void AttributesPanel::applyFillColor(const QColor &colour)
 void AttributesPanel::onFillOpacityChanged(int value)
 {
     const auto write = [value](Appearance2D &a) { a.fillOpacity.setValue(value / 100.0); };
-    if (opacityEditOpen) {
+    if (opacityEdit.open) {
         if (m_document)
             each2D(m_objects, write);
     } else {
@@ -1407,41 +1399,27 @@ void AttributesPanel::onGradientEndColorClicked()
 
 void AttributesPanel::onGradientBarPressed()
 {
-    if (!m_document || m_objects.isEmpty())
-        return;
-    m_document->openTransaction(tr("Edit Gradient Fill"));
-    gradientEditOpen = true;
+    if (!m_objects.isEmpty())
+        gradientEdit.begin(m_document, tr("Edit Gradient Fill"));
 }
 
 void AttributesPanel::onGradientHandlesChanged(double start, double end)
 {
-    if (!gradientEditOpen)
-        return;
     GradientSpec spec = currentGradientSpec();
-    if (sameLinearHandles(spec, start, end))
-        return;
-    spec.setLinearHandles(start, end);
-    writeGradientLive(spec);
+    if (gradientEdit.open && moveLinearHandles(spec, start, end))
+        writeGradientLive(spec);
 }
 
 void AttributesPanel::onGradientRadiusChanged(double radius)
 {
-    if (!gradientEditOpen)
-        return;
     GradientSpec spec = currentGradientSpec();
-    if (std::abs(spec.radius - radius) < 1e-9)
-        return;
-    spec.radius = radius;
-    writeGradientLive(spec);
+    if (gradientEdit.open && moveRadius(spec, radius))
+        writeGradientLive(spec);
 }
 
 void AttributesPanel::onGradientBarReleased()
 {
-    if (!gradientEditOpen)
-        return;
-    gradientEditOpen = false;
-    if (m_document)
-        m_document->commitTransaction();
+    gradientEdit.end(m_document);
 }
 
 void AttributesPanel::onFilterTypeChanged(int index)

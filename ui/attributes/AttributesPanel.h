@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/DocumentObject.h"
+#include "ui/appearance/AppearanceEditors.h"
 #include "widgets/panels/DocumentPanel.h"
 
 #include <QList>
@@ -183,8 +184,8 @@ private:
     QMetaObject::Connection closingConnection;
     bool compactPending = false;
     bool paperworkContext = false;
-    bool opacityEditOpen = false;
-    bool gradientEditOpen = false;
+    HeldStep opacityEdit;
+    HeldStep gradientEdit;
 };
 
 } // namespace VRO
