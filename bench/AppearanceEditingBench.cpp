@@ -54,9 +54,12 @@ void BM_GradientDragMove(benchmark::State &state)
 }
 BENCHMARK(BM_GradientDragMove)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// state.range(1): 1 with the bar and the dock following the selection, 0
+// for the document's own removal alone.
 void BM_DeleteSelectedTargets(benchmark::State &state)
 {
     ensureBenchApplication();
+    const bool watched = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<VRO::Document>();
@@ -65,11 +68,13 @@ void BM_DeleteSelectedTargets(benchmark::State &state)
         for (VRO::DocumentObject *o : selection)
             ids << o->id();
         VRO::ContextStrokeFillBar bar;
-        bar.setDocument(doc.get());
-        bar.setObjects(selection);
         VRO::AttributesPanel panel;
-        panel.setDocument(doc.get());
-        panel.setObjects(selection);
+        if (watched) {
+            bar.setDocument(doc.get());
+            bar.setObjects(selection);
+            panel.setDocument(doc.get());
+            panel.setObjects(selection);
+        }
         const int refreshes = bar.refreshCount();
         state.ResumeTiming();
         doc->removeObjects(ids);
@@ -83,6 +88,6 @@ void BM_DeleteSelectedTargets(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteSelectedTargets)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteSelectedTargets)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -253,8 +253,12 @@ void ContextStrokeFillBar::compactTargets()
 {
     if (!dirty)
         return;
-    kept.erase(std::remove_if(kept.begin(), kept.end(), [this](DocumentObject *object) { return !live.contains(object); }),
-               kept.end());
+    QList<DocumentObject *> rest;
+    rest.reserve(live.size());
+    for (DocumentObject *object : std::as_const(kept))
+        if (live.contains(object))
+            rest << object;
+    kept = std::move(rest);
     dirty = false;
 }
 

@@ -289,11 +289,14 @@ bool AttributesPanel::compactCurrentObjects()
     if (m_objects.isEmpty())
         return false;
     const qsizetype before = m_objects.size();
-    m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
-                                   [this](DocumentObject *o) { return !trackedObjects.contains(o); }),
-                    m_objects.end());
-    if (m_objects.size() == before)
+    QList<DocumentObject *> rest;
+    rest.reserve(trackedObjects.size());
+    for (DocumentObject *object : std::as_const(m_objects))
+        if (trackedObjects.contains(object))
+            rest << object;
+    if (rest.size() == before)
         return false;
+    m_objects = std::move(rest);
     connectTargetChanges();
     return true;
 }
