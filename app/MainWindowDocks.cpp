@@ -11,6 +11,7 @@
 #include "widgets/panels/PanelBase.h"
 #include "widgets/panels/PanelHelpButton.h"
 #include "app/panels/WindowPanels.h"
+#include "storage/DocumentStore.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
@@ -152,6 +153,18 @@ void MainWindow::setupDockWidgets(QWidget *host)
     connect(toolbox, &ToolboxPanel::toolSetSelected, this, &MainWindow::onToolSetSelected);
     attributes = new AttributesPanel(this);
     attributes->setObjectName(QStringLiteral("dock-attributes"));
+    connect(attributes, &AttributesPanel::infoRequested, this, [this](const QString &message) {
+        if (overlay)
+            overlay->showInformation(message, 4000);
+    });
+    connect(attributes, &AttributesPanel::assetsChanged, this, [this] {
+        if (library)
+            library->refreshAssets();
+    });
+    connect(this, &MainWindow::documentChanged, attributes, [this](Document *doc) {
+        attributes->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+        attributes->setObjects({});
+    });
     ads::CDockAreaWidget *left = dockManager->addDockWidget(ads::LeftDockWidgetArea, basicTools);
     restrict(left);
     for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{drawingTools, toolbox, attributes}) {
@@ -190,6 +203,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
             continue;
         connect(canvas, &Canvas2DView::selectionChanged, schedule, &SchedulePanel::setSelectedObjects);
         connect(canvas, &Canvas2DView::selectionChanged, objectAttributes, &ObjectAttributesPanel::setObjects);
+        connect(canvas, &Canvas2DView::selectionChanged, attributes, &AttributesPanel::setObjects);
         connect(canvas, &Canvas2DView::textEditingStarted, objectAttributes,
                 &ObjectAttributesPanel::setTextEditingProvider);
     }

@@ -2,16 +2,29 @@
 
 #include "canvas/Canvas2DView.h"
 #include "render2d/Renderable2D.h"
+#include "render2d/providers/MeshPartClassification.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "ui/appearance/AppearanceEditors.h"
+#include "ui/appearance/AppearanceSwatch.h"
+#include "widgets/editors/AppearancePopover.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -36,6 +49,36 @@ void addRecordBounds(Canvas2DView *view, const DocumentObject *object, QRectF &b
     any = true;
 }
 
+void makeNoFocus(QWidget *widget)
+{
+    widget->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit *edit : widget->findChildren<QLineEdit *>())
+        edit->setFocusPolicy(Qt::NoFocus);
+}
+
+// Two numbers differ, and a NaN differs from everything.
+bool differs(double a, double b)
+{
+    return std::isnan(a) || std::isnan(b) || a != b;
+}
+
+// True at the first target of kind `T` that `same` finds unlike the first.
+template <class T, class Same>
+bool anyDiffers(const QList<DocumentObject *> &targets, Same &&same)
+{
+    const T *first = nullptr;
+    for (DocumentObject *object : targets) {
+        auto *typed = qobject_cast<T *>(object);
+        if (!typed)
+            continue;
+        if (!first)
+            first = typed;
+        else if (!same(*first, *typed))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ContextStrokeFillBar::ContextStrokeFillBar(QWidget *parent)
@@ -46,9 +89,33 @@ ContextStrokeFillBar::ContextStrokeFillBar(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setFocusPolicy(Qt::NoFocus);
-    const int side = buttonSide(this) + 2 * 8;
-    setFixedSize(side, side);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, qOverload<>(&QWidget::update));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const int side = buttonSide(this);
+    const auto addButton = [&](const QString &tip, AppearanceSwatch::Mode mode, AppearanceSwatch *&swatch,
+                               void (ContextStrokeFillBar::*open)()) {
+        auto *button = new QPushButton(this);
+        button->setFlat(true);
+        button->setToolTip(tip);
+        button->setFixedSize(side, side);
+        auto *inner = new QVBoxLayout(button);
+        inner->setContentsMargins(2, 2, 2, 2);
+        swatch = new AppearanceSwatch(mode, button);
+        inner->addWidget(swatch);
+        makeNoFocus(button);
+        makeNoFocus(swatch);
+        connect(button, &QPushButton::clicked, this, open);
+        layout->addWidget(button);
+        return button;
+    };
+    m_textButton = addButton(tr("Edit text…"), AppearanceSwatch::Text, m_textSwatch, &ContextStrokeFillBar::openTextPopover);
+    m_edgeButton = addButton(tr("Edit edge…"), AppearanceSwatch::Stroke, m_edgeSwatch, &ContextStrokeFillBar::openEdgePopover);
+    m_fillButton = addButton(tr("Edit fill…"), AppearanceSwatch::Fill, m_fillSwatch, &ContextStrokeFillBar::openFillPopover);
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ContextStrokeFillBar::onThemeChanged);
+    populateValues();
+    update();
 }
 
 ContextStrokeFillBar::~ContextStrokeFillBar()
@@ -64,6 +131,9 @@ void ContextStrokeFillBar::setDocument(Document *doc)
 void ContextStrokeFillBar::setAssetStore(DocumentAssetStore *assets)
 {
     store = assets;
+    m_fillSwatch->setAssetStore(assets);
+    if (m_fillEditor)
+        m_fillEditor->setAssetStore(assets);
 }
 
 void ContextStrokeFillBar::dropConnections()
@@ -76,19 +146,63 @@ void ContextStrokeFillBar::dropConnections()
 void ContextStrokeFillBar::setObjects(const QList<DocumentObject *> &objects)
 {
     QList<DocumentObject *> wanted;
-    for (DocumentObject *object : objects)
-        if (qobject_cast<SceneObject2D *>(object))
+    bool viaCarrier = false;
+    for (DocumentObject *object : objects) {
+        if (!object)
+            continue;
+        if (qobject_cast<SceneObject2D *>(object)) {
             wanted << object;
-    if (wanted == kept && live.size() == kept.size())
+            continue;
+        }
+        // A group or a 3D object is edited through the first 2D object in it.
+        if (const SceneObject2D *inside = findAppearanceCarrier(object, 0)) {
+            wanted << const_cast<SceneObject2D *>(inside);
+            viaCarrier = true;
+        }
+    }
+    compactTargets();
+    if (wanted == kept && live.size() == kept.size()) {
+        carrier = viaCarrier;
+        populateValues();
         return;
+    }
     dropConnections();
+    carrier = viaCarrier;
     kept = wanted;
     live = QSet<DocumentObject *>(kept.begin(), kept.end());
+    dirty = false;
     moved = false;
+    for (AppearancePopover *popover : {m_textPopover, m_edgePopover, m_fillPopover}) {
+        if (!popover)
+            continue;
+        popover->clearMovedByUser();
+        popover->hide();
+    }
     if (kept.isEmpty()) {
         hide();
         return;
     }
+    populateValues();
+    for (DocumentObject *object : std::as_const(kept))
+        connections << connect(object, &DocumentObject::objectChanged, this,
+                               &ContextStrokeFillBar::onSelectedObjectChanged);
+    ObjectType *shared = nullptr;
+    bool first = true;
+    for (DocumentObject *object : std::as_const(kept)) {
+        auto *scene = qobject_cast<SceneObject *>(object);
+        if (!scene)
+            continue;
+        auto *type = qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject());
+        if (first)
+            shared = type;
+        else if (type != shared)
+            shared = nullptr;
+        first = false;
+    }
+    // A change of the type's colours shows in class-linked swatches.
+    if (shared)
+        connections << connect(shared, &DocumentObject::objectChanged, this,
+                               &ContextStrokeFillBar::onSelectedObjectChanged);
     // The kept pointers are only read while the document still holds them.
     if (document) {
         connections << connect(document, &Document::aboutToRemoveObject, this, &ContextStrokeFillBar::onAboutToRemove);
@@ -96,6 +210,8 @@ void ContextStrokeFillBar::setObjects(const QList<DocumentObject *> &objects)
         connections << connect(document, &QObject::destroyed, this, [this] {
             live.clear();
             kept.clear();
+            dirty = false;
+            hidePopovers();
             hide();
         });
     }
@@ -110,17 +226,199 @@ QList<DocumentObject *> ContextStrokeFillBar::targets() const
     return result;
 }
 
+SceneObject2D *ContextStrokeFillBar::firstSceneObject2D() const
+{
+    for (DocumentObject *object : kept)
+        if (live.contains(object))
+            if (auto *shape = qobject_cast<SceneObject2D *>(object))
+                return shape;
+    return nullptr;
+}
+
 void ContextStrokeFillBar::onAboutToRemove(DocumentObject *object)
 {
     if (!live.remove(object))
         return;
-    if (live.isEmpty())
+    dirty = true;
+    if (live.isEmpty()) {
+        hidePopovers();
         hide();
+        return;
+    }
+    // However many go in one turn, the list is compacted once.
+    onSelectedObjectChanged();
+}
+
+void ContextStrokeFillBar::compactTargets()
+{
+    if (!dirty)
+        return;
+    QList<DocumentObject *> rest;
+    rest.reserve(live.size());
+    for (DocumentObject *object : std::as_const(kept))
+        if (live.contains(object))
+            rest << object;
+    kept = std::move(rest);
+    dirty = false;
+}
+
+void ContextStrokeFillBar::hidePopovers()
+{
+    for (AppearancePopover *popover : {m_textPopover, m_edgePopover, m_fillPopover})
+        if (popover)
+            popover->hide();
+}
+
+bool ContextStrokeFillBar::isStrokeMixed() const
+{
+    return anyDiffers<SceneObject2D>(targets(), [](const SceneObject2D &a, const SceneObject2D &b) {
+        const Appearance2D &x = a.appearance();
+        const Appearance2D &y = b.appearance();
+        return x.strokeColor.value() == y.strokeColor.value() && !differs(x.strokeWidth.value(), y.strokeWidth.value())
+               && x.strokeStyle.value() == y.strokeStyle.value();
+    });
+}
+
+bool ContextStrokeFillBar::isFillMixed() const
+{
+    return anyDiffers<SceneObject2D>(targets(), [](const SceneObject2D &a, const SceneObject2D &b) {
+        const Appearance2D &x = a.appearance();
+        const Appearance2D &y = b.appearance();
+        return x.fillType.value() == y.fillType.value() && x.fillColor.value() == y.fillColor.value()
+               && !differs(x.fillOpacity.value(), y.fillOpacity.value())
+               && x.fillGradient.value() == y.fillGradient.value()
+               && x.fillTextureId.value() == y.fillTextureId.value();
+    });
+}
+
+bool ContextStrokeFillBar::isTextColorMixed() const
+{
+    return anyDiffers<TextObject>(targets(), [](const TextObject &a, const TextObject &b) {
+        return a.textColor() == b.textColor();
+    });
+}
+
+void ContextStrokeFillBar::populateValues()
+{
+    compactTargets();
+    SceneObject2D *first = firstSceneObject2D();
+    if (!first)
+        return;
+    ++m_refreshes;
+    const QList<DocumentObject *> current = targets();
+    const bool allText = std::all_of(current.cbegin(), current.cend(),
+                                     [](DocumentObject *o) { return qobject_cast<TextObject *>(o) != nullptr; });
+    const bool allViewports = std::all_of(current.cbegin(), current.cend(),
+                                          [](DocumentObject *o) { return qobject_cast<Viewport *>(o) != nullptr; });
+    const bool fillShown = !allViewports
+                           && (showFill || carrier || qobject_cast<TextObject *>(first)
+                               || first->appearance().isClosed.value());
+    m_fillButton->setVisible(fillShown);
+    if (!fillShown && m_fillPopover)
+        m_fillPopover->hide();
+    m_textButton->setVisible(allText);
+    if (allText) {
+        m_textSwatch->setSource(first);
+        m_textSwatch->setMixed(isTextColorMixed());
+    } else if (m_textPopover) {
+        m_textPopover->hide();
+    }
+    m_edgeSwatch->setSource(first);
+    m_edgeSwatch->setMixed(isStrokeMixed());
+    if (fillShown) {
+        m_fillSwatch->setAssetStore(store);
+        m_fillSwatch->setSource(first);
+        m_fillSwatch->setMixed(isFillMixed());
+    }
+}
+
+void ContextStrokeFillBar::onSelectedObjectChanged()
+{
+    if (refreshPending)
+        return;
+    refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending = false;
+        if (!live.isEmpty())
+            populateValues();
+    });
+}
+
+void ContextStrokeFillBar::onThemeChanged()
+{
+    populateValues();
+    m_textSwatch->update();
+    m_edgeSwatch->update();
+    m_fillSwatch->update();
+    update();
+}
+
+template <class Editor, class Make, class Install>
+void ContextStrokeFillBar::openPopover(AppearancePopover *&popover, Editor *&editor, Make &&make, Install &&install)
+{
+    compactTargets();
+    if (live.isEmpty())
+        return;
+    for (AppearancePopover *other : {m_textPopover, m_edgePopover, m_fillPopover})
+        if (other && other != popover)
+            other->hide();
+    if (!popover) {
+        popover = new AppearancePopover(this);
+        editor = new Editor(popover);
+        connect(editor, &Editor::infoRequested, this, &ContextStrokeFillBar::infoRequested);
+        make(editor);
+        popover->setBody(editor);
+    }
+    if (popover->isVisible()) {
+        popover->hide();
+        return;
+    }
+    install(editor);
+    popover->adjustSize();
+    // Below the bar, opening upwards and kept on the screen where it ends.
+    if (!popover->isMovedByUser())
+        popover->moveToAnchor(mapToGlobal(QPoint(0, height() - 1 + 5)));
+    popover->show();
+    popover->raise();
+}
+
+void ContextStrokeFillBar::openTextPopover()
+{
+    openPopover(
+        m_textPopover, m_textEditor, [](TextEditorWidget *e) { e->setTitle(tr("Text")); },
+        [this](TextEditorWidget *e) { e->setTargets(document, targets()); });
+}
+
+void ContextStrokeFillBar::openEdgePopover()
+{
+    openPopover(
+        m_edgePopover, m_strokeEditor, [](StrokeEditorWidget *e) { e->setTitle(tr("Stroke")); },
+        [this](StrokeEditorWidget *e) { e->setTargets(document, targets()); });
+}
+
+void ContextStrokeFillBar::openFillPopover()
+{
+    openPopover(
+        m_fillPopover, m_fillEditor,
+        [this](FillEditorWidget *e) {
+            e->setAssetStore(store);
+            connect(e, &FillEditorWidget::errorRequested, this, &ContextStrokeFillBar::errorRequested);
+            connect(e, &FillEditorWidget::assetsChanged, this, &ContextStrokeFillBar::assetsChanged);
+            e->setTitle(tr("Fill"));
+        },
+        [this](FillEditorWidget *e) {
+            e->setAssetStore(store);
+            e->setTargets(document, targets());
+        });
 }
 
 void ContextStrokeFillBar::setAlwaysShowFill(bool show)
 {
+    if (show == showFill)
+        return;
     showFill = show;
+    if (!live.isEmpty())
+        populateValues();
 }
 
 void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect)
@@ -205,7 +503,7 @@ void ContextStrokeFillBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(palette.border, 1.0));
-    painter.setBrush(palette.panel);
+    painter.setBrush(palette.background);
     painter.drawRoundedRect(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0), 8.0, 8.0, Qt::AbsoluteSize);
 }
 

@@ -8,18 +8,27 @@
 #include <QSet>
 #include <QWidget>
 
+class QPushButton;
+
 namespace VRO {
 
+class AppearancePopover;
+class AppearanceSwatch;
 class Canvas2DView;
 class Document;
 class DocumentAssetStore;
 class DocumentObject;
+class FillEditorWidget;
+class SceneObject2D;
+class StrokeEditorWidget;
+class TextEditorWidget;
 
 // The floating bar that follows the selection to edit its stroke and fill.
 // It keeps the 2D objects of the selection it is given, forgets those the
 // document removes, and places itself beside the selection on screen until
-// the user drags it away. The edit buttons and their popovers come with the
-// appearance editors; so far the bar is the placed, draggable frame.
+// the user drags it away. Its buttons preview the text colour, edge and
+// fill of the first object, mark values the objects disagree on, and open
+// the matching editor in a popover.
 class ContextStrokeFillBar : public QWidget
 {
     Q_OBJECT
@@ -36,6 +45,10 @@ public:
     // The kept objects the document still holds.
     QList<DocumentObject *> targets() const;
     bool hasTargets() const { return !live.isEmpty(); }
+    SceneObject2D *firstSceneObject2D() const;
+    bool isStrokeMixed() const;
+    bool isFillMixed() const;
+    bool isTextColorMixed() const;
     void setAlwaysShowFill(bool show);
     bool alwaysShowFill() const { return showFill; }
     bool userMoved() const { return moved; }
@@ -47,11 +60,35 @@ public:
     void anchorToWidget(QWidget *widget);
     void repositionOver(Canvas2DView *view);
 
+    void openTextPopover();
+    void openEdgePopover();
+    void openFillPopover();
+
+    // The parts, for the owner's tests; popovers and editors are null until
+    // first opened.
+    QPushButton *textButton() const { return m_textButton; }
+    QPushButton *edgeButton() const { return m_edgeButton; }
+    QPushButton *fillButton() const { return m_fillButton; }
+    AppearanceSwatch *textSwatch() const { return m_textSwatch; }
+    AppearanceSwatch *edgeSwatch() const { return m_edgeSwatch; }
+    AppearanceSwatch *fillSwatch() const { return m_fillSwatch; }
+    AppearancePopover *textPopover() const { return m_textPopover; }
+    AppearancePopover *edgePopover() const { return m_edgePopover; }
+    AppearancePopover *fillPopover() const { return m_fillPopover; }
+    FillEditorWidget *fillEditor() const { return m_fillEditor; }
+    StrokeEditorWidget *strokeEditor() const { return m_strokeEditor; }
+    TextEditorWidget *textEditor() const { return m_textEditor; }
+    int refreshCount() const { return m_refreshes; }
+
 signals:
     void infoRequested(const QString &message);
     void errorRequested(const QString &message);
     void moreRequested();
     void assetsChanged();
+
+public slots:
+    void onThemeChanged();
+    void onSelectedObjectChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,12 +99,35 @@ protected:
 private:
     void dropConnections();
     void onAboutToRemove(DocumentObject *object);
+    void compactTargets();
+    void populateValues();
+    void hidePopovers();
+    // Opens (or, when open, closes) one popover; `make` builds its editor
+    // on first use and `install` hands it the targets.
+    template <class Editor, class Make, class Install>
+    void openPopover(AppearancePopover *&popover, Editor *&editor, Make &&make, Install &&install);
 
     QPointer<Document> document;
     DocumentAssetStore *store = nullptr;
     QList<DocumentObject *> kept;
     QSet<DocumentObject *> live;
     QList<QMetaObject::Connection> connections;
+    bool dirty = false;
+    bool refreshPending = false;
+    bool carrier = false;
+    int m_refreshes = 0;
+    QPushButton *m_textButton = nullptr;
+    QPushButton *m_edgeButton = nullptr;
+    QPushButton *m_fillButton = nullptr;
+    AppearanceSwatch *m_textSwatch = nullptr;
+    AppearanceSwatch *m_edgeSwatch = nullptr;
+    AppearanceSwatch *m_fillSwatch = nullptr;
+    AppearancePopover *m_textPopover = nullptr;
+    AppearancePopover *m_edgePopover = nullptr;
+    AppearancePopover *m_fillPopover = nullptr;
+    TextEditorWidget *m_textEditor = nullptr;
+    StrokeEditorWidget *m_strokeEditor = nullptr;
+    FillEditorWidget *m_fillEditor = nullptr;
     bool showFill = true;
     bool dragging = false;
     bool moved = false;

@@ -9,21 +9,6 @@
 
 namespace VRO {
 
-AttributesPanel::AttributesPanel(QWidget *parent)
-    : DocumentPanel(tr("Attributes"), parent)
-{
-}
-
-void AttributesPanel::setObjects(const QList<DocumentObject *> &objects)
-{
-    shownObjects = objects;
-}
-
-void AttributesPanel::setPaperworkContext(bool on)
-{
-    paperwork = on;
-}
-
 LibraryPanel::LibraryPanel(QWidget *parent)
     : DocumentPanel(tr("Library"), parent)
 {

@@ -9,6 +9,7 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "ui/attributes/AttributesPanel.h"
 #include "ui/attributes/ObjectAttributesPanel.h"
 #include "ui/organisation/DocumentControlsPanel.h"
 #include "ui/organisation/ModeSwitchWidget.h"
@@ -54,25 +55,6 @@ class Scene;
 class SnapEngine;
 class TextViewProvider;
 class UserLibraryStore;
-
-class AttributesPanel : public DocumentPanel
-{
-    Q_OBJECT
-public:
-    explicit AttributesPanel(QWidget *parent = nullptr);
-    QList<DocumentObject *> objects() const { return shownObjects; }
-    bool isPaperworkContext() const { return paperwork; }
-public slots:
-    void setObjects(const QList<VRO::DocumentObject *> &objects);
-    void setPaperworkContext(bool paperwork);
-signals:
-    void infoRequested(const QString &text);
-    void assetsChanged();
-
-private:
-    QList<DocumentObject *> shownObjects;
-    bool paperwork = false;
-};
 
 class LibraryPanel : public DocumentPanel
 {

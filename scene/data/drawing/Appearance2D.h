@@ -26,7 +26,7 @@ struct Appearance2D
     AttributeBool useClassFillColor;  // "UseClassFillColor"
     AttributeInt fillType;            // "FillType", a FillType
     AttributeString fillTextureId;    // "FillTextureId", image asset id
-    AttributeInt fillTextureFit;      // "FillTextureFit", 0 stretch, 1 fill, 2 tile
+    AttributeInt fillTextureFit;      // "FillTextureFit", 0 stretch, 1 fill, 2 fit, 3 tile
     AttributeString fillGradient;     // "FillGradient", GradientSpec JSON
     AttributeString fillFilter;       // "FillFilter", FilterSpec JSON
     AttributeString fillClip;         // "FillClip", clip outline JSON

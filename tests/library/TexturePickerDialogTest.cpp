@@ -1,0 +1,69 @@
+// The texture picker: it offers the document's images only and hands back
+// the chosen one and its fit once accepted.
+#include "library/TexturePickerDialog.h"
+
+#include "storage/DocumentAssetStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+
+using namespace VRO;
+
+namespace {
+
+QByteArray png(QColor colour)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(TexturePickerDialog, OffersImagesAndReturnsTheChoiceOnlyWhenAccepted)
+{
+    DocumentAssetStore store;
+    const QString red = store.importImageData(png(Qt::red), QStringLiteral("Red"));
+    const QString blue = store.importImageData(png(Qt::blue), QStringLiteral("Blue"));
+    store.importRawData(QByteArray("not an image"), QStringLiteral("application/octet-stream"),
+                        QStringLiteral("Blob"));
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+
+    TexturePickerDialog dialog(&store);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Texture"));
+    ASSERT_EQ(dialog.list()->count(), 2);
+    EXPECT_EQ(dialog.list()->item(0)->text(), QStringLiteral("Blue"));
+    const struct
+    {
+        const char *name;
+        QString preselected;
+        int fit;
+        bool accept;
+        QString id;
+        int fitShown;
+    } cases[] = {
+        {"accepted", red, 3, true, red, 3},
+        {"rejected", red, 2, false, QString(), 2},
+        {"an unknown id keeps the current choice; the fit is clamped", QStringLiteral("gone"), 9, true, red, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.setSelection(c.preselected, c.fit);
+        EXPECT_EQ(dialog.selectedFitMode(), c.fitShown);
+        c.accept ? dialog.accept() : dialog.reject();
+        EXPECT_EQ(dialog.selectedAssetId(), c.id);
+    }
+    TexturePickerDialog empty(nullptr);
+    EXPECT_EQ(empty.list()->count(), 0);
+    empty.accept();
+    EXPECT_TRUE(empty.selectedAssetId().isEmpty());
+}

@@ -1,0 +1,164 @@
+// The appearance swatch: what it reads from its object, and how each state
+// looks in both themes (grabs against reference images).
+#include "ui/appearance/AppearanceSwatch.h"
+
+#include "../UiTestSupport.h"
+#include "ops/DrawingOps.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/GradientSpec.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "storage/DocumentAssetStore.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Every state the swatch tells apart, one swatch each, in one row.
+struct Row
+{
+    Document doc;
+    DocumentAssetStore store;
+    ObjectType *type = doc.addObject<ObjectType>();
+    QWidget strip;
+    QList<AppearanceSwatch *> swatches;
+
+    AppearanceSwatch *add(AppearanceSwatch::Mode mode, SceneObject2D *object, bool mixed = false)
+    {
+        auto *swatch = new AppearanceSwatch(mode, &strip);
+        swatch->setFixedSize(32, 32);
+        swatch->setAssetStore(&store);
+        swatch->setSource(object);
+        swatch->setMixed(mixed);
+        strip.layout()->addWidget(swatch);
+        swatches << swatch;
+        return swatch;
+    }
+
+    RectangleObject *rect(const std::function<void(Appearance2D &)> &set)
+    {
+        RectangleObject *r = Ops::drawRectangle(&doc, QPointF(0, 0), QPointF(10, 10));
+        set(r->appearance());
+        return r;
+    }
+
+    Row()
+    {
+        auto *layout = new QHBoxLayout(&strip);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(2);
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 220));
+        for (int i = 0; i < 16; ++i)
+            image.setPixelColor(i, i, Qt::yellow);
+        const QString textureId = store.importImageData(pngOf(image), QStringLiteral("tex"));
+        type->setFillColour(int(0xff20c040u));
+        type->setStrokeColour(int(0xffd04020u));
+
+        add(AppearanceSwatch::Fill, nullptr); // no source: outline only
+        add(AppearanceSwatch::Fill, rect([](Appearance2D &a) { a.fillColor.setValue(int(0xffe03030u)); }));
+        add(AppearanceSwatch::Fill, rect([](Appearance2D &a) {
+                a.fillColor.setValue(int(0xffe03030u));
+                a.fillOpacity.setValue(0.5);
+            }));
+        add(AppearanceSwatch::Fill, rect([](Appearance2D &a) {
+                a.fillType.setValue(2);
+                a.fillGradient.setValue(GradientSpec::makeDefault(Qt::blue, Qt::yellow).toJson());
+            }));
+        add(AppearanceSwatch::Fill, rect([&](Appearance2D &a) {
+                a.fillType.setValue(1);
+                a.fillTextureId.setValue(textureId);
+                a.fillTextureFit.setValue(3);
+            }));
+        add(AppearanceSwatch::Fill, rect([](Appearance2D &a) {
+                a.fillType.setValue(1);
+                a.fillTextureId.setValue(QStringLiteral("no-such-asset"));
+            }));
+        TextObject *open = Ops::drawText(&doc, QRectF(0, 0, 10, 10), QStringLiteral("t"));
+        open->appearance().isClosed.setValue(false);
+        add(AppearanceSwatch::Fill, open); // no fill
+        LineObject *weightless = Ops::drawLine(&doc, QPointF(0, 0), QPointF(1, 0));
+        weightless->appearance().strokeWidth.setValue(0.0);
+        add(AppearanceSwatch::Stroke, weightless); // no stroke
+        RectangleObject *linked = rect([](Appearance2D &a) {
+            a.useClassFillColor.setValue(true);
+            a.useClassStrokeColor.setValue(true);
+            a.strokeWidth.setValue(1.0);
+        });
+        linked->objectTypeLink().setLink(type);
+        add(AppearanceSwatch::Fill, linked);
+        add(AppearanceSwatch::Stroke, linked);
+        add(AppearanceSwatch::Stroke, rect([](Appearance2D &a) {
+                a.strokeColor.setValue(int(0xff2060e0u));
+                a.strokeWidth.setValue(0.6);
+                a.strokeStyle.setValue(1);
+            }),
+            true); // mixed
+        TextObject *text = Ops::drawText(&doc, QRectF(0, 0, 10, 10), QStringLiteral("t"));
+        text->setTextColor(int(0x80e03030u));
+        add(AppearanceSwatch::Text, text);
+        strip.adjustSize();
+    }
+};
+
+} // namespace
+
+TEST(AppearanceSwatch, ReadsTheEncodingsOfItsObject)
+{
+    Row row;
+    AppearanceSwatch *half = row.swatches[2];
+    // The opacity replaces the colour's own alpha.
+    EXPECT_EQ(half->shownColor().rgba(), qRgba(0xe0, 0x30, 0x30, 128));
+    // A linked solid fill keeps the type's colour and alpha.
+    AppearanceSwatch *linkedFill = row.swatches[8];
+    EXPECT_TRUE(linkedFill->isClassLinked());
+    EXPECT_EQ(linkedFill->shownColor().rgba(), qRgba(0x20, 0xc0, 0x40, 255));
+
+    // A gradient without stops shows the fill colour as the canvas does,
+    // not what an earlier source left behind.
+    RectangleObject *empty = row.rect([](Appearance2D &a) {
+        a.fillType.setValue(2);
+        a.fillColor.setValue(int(0xff40a0f0u));
+    });
+    AppearanceSwatch swatch(AppearanceSwatch::Fill);
+    swatch.setSource(row.swatches[1]->source());
+    swatch.setSource(empty);
+    EXPECT_EQ(swatch.shownColor().rgba(), qRgba(0x40, 0xa0, 0xf0, 255));
+    swatch.resize(32, 32);
+    const QImage grabbed = swatch.grab().toImage();
+    EXPECT_EQ(grabbed.pixelColor(16, 16).rgb(), QColor(0x40, 0xa0, 0xf0).rgb());
+}
+
+TEST(AppearanceSwatch, EveryStateMatchesItsReferenceInBothThemes)
+{
+    for (const UiTheme::Palette &p : UiTheme::k_themes) {
+        SCOPED_TRACE(p.name.data());
+        ThemeManager::instance().setTheme(p.name);
+        Row row;
+        row.strip.show();
+        EXPECT_TRUE(matchesReference(&row.strip, QStringLiteral("appearance-swatches-") + QString::fromLatin1(p.name.data())));
+    }
+    ThemeManager::instance().setTheme("Light");
+}
