@@ -110,7 +110,7 @@ GlobalLibrarySource *LibraryPanel::userLibrarySource()
 void LibraryPanel::setWorkgroupDir(const QString &folder)
 {
     ensureBrowser();
-    if (workgroup && workgroup->folder() == folder)
+    if (workgroup && workgroup->dir() == folder)
         return;
     if (workgroup) {
         std::erase_if(sources, [this](const std::shared_ptr<LibrarySource> &s) { return s.get() == workgroup; });

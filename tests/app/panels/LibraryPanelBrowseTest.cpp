@@ -3,6 +3,7 @@
 #include "app/panels/WindowPanels.h"
 #include "library/DocumentSource.h"
 #include "library/VROFolderSource.h"
+#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 
@@ -108,13 +109,13 @@ TEST(LibraryPanelBrowse, WorkgroupFolderIsMountedReplacedAndRemoved)
     EXPECT_EQ(mounted->sourceId(), QStringLiteral("workgroup"));
     EXPECT_EQ(mounted->displayName(), QStringLiteral("Workgroup Library"));
     EXPECT_EQ(sourceIds(panel), (QStringList{"document", "workgroup"}));
-    EXPECT_TRUE(panel.revealItem(QStringLiteral("workgroup"), QStringLiteral("Stage Set.kwz")));
+    EXPECT_EQ(mounted->folders(), QStringList{"Stage Set"});
 
     panel.setWorkgroupDir(first.path()); // the same folder: kept as it is
     EXPECT_EQ(panel.workgroupSource(), mounted);
     panel.setWorkgroupDir(second.path());
     ASSERT_TRUE(panel.workgroupSource());
-    EXPECT_EQ(panel.workgroupSource()->folder(), second.path());
+    EXPECT_EQ(panel.workgroupSource()->dir(), second.path());
     EXPECT_EQ(sourceIds(panel).count(QStringLiteral("workgroup")), 1);
     panel.setWorkgroupDir(QString());
     EXPECT_EQ(panel.workgroupSource(), nullptr);
@@ -129,7 +130,7 @@ TEST(LibraryPanelBrowse, WorkgroupFromTheSettingsAtFirstUse)
     LibraryPanel panel;
     panel.focusSearch();
     ASSERT_TRUE(panel.workgroupSource());
-    EXPECT_EQ(panel.workgroupSource()->folder(), dir.path());
+    EXPECT_EQ(panel.workgroupSource()->dir(), dir.path());
     QSettings().remove(QStringLiteral("Library/workgroupDir"));
 }
 
