@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -211,8 +209,7 @@ bool VROFolderSource::importItem(const QString &itemId, Document *document)
     QString assetId;
     splitItemId(itemId, path, assetId);
 
-    if (document->hasActiveTransaction())
-        document->commitTransaction();
+    // Commits any step still open first, so the import is a step of its own.
     document->openTransaction(QStringLiteral("Import Asset"));
     QList<DocumentObject *> content;
     for (DocumentObject *object : source->childObjects().linkedObjects())
@@ -230,12 +227,8 @@ bool VROFolderSource::importItem(const QString &itemId, Document *document)
     }
     if (!source->name().isEmpty())
         asset->setName(source->name());
-    const QJsonObject origin{{QStringLiteral("itemId"), assetId},
-                             {QStringLiteral("kind"), QStringLiteral("kwz")},
-                             {QStringLiteral("mtime"), double(mtimeOf(path))},
-                             {QStringLiteral("path"), path}};
     LibraryAssetCodec::setTextAttribute(asset, QStringLiteral("OriginRef"),
-                                        QString::fromUtf8(QJsonDocument(origin).toJson(QJsonDocument::Compact)));
+                                        LibraryOps::documentFileOrigin(path, assetId, mtimeOf(path)));
     document->commitTransaction();
     return true;
 }
