@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 using namespace VRO;
 
 namespace {
@@ -102,4 +105,40 @@ TEST(LibraryQuery, EveryTermMustHold)
         EXPECT_EQ(LibraryQuery::parse(QString::fromUtf8(c.text)).matches(*c.item, QString::fromLatin1(c.label)),
                   c.expected)
             << c.text << " / " << c.item->name.toStdString();
+}
+
+// The fuzz target's seeds, whole, cut short and with bytes flipped: every
+// term keeps the parser's promises and matching never fails.
+TEST(LibraryQuery, CorpusSeedsAndTheirDamagedFormsParse)
+{
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/library/query_corpus"));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 4);
+    int terms = 0;
+    for (const QString &name : files) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray seed = file.readAll();
+        QList<QByteArray> forms;
+        for (qsizetype cut = 0; cut <= seed.size(); ++cut)
+            forms << seed.left(cut);
+        for (qsizetype i = 0; i < seed.size(); ++i) {
+            QByteArray flipped = seed;
+            flipped[i] = char(flipped[i] ^ 0xa5);
+            forms << flipped;
+        }
+        for (const QByteArray &form : forms) {
+            const QString text = QString::fromUtf8(form);
+            const LibraryQuery query = LibraryQuery::parse(text);
+            for (const LibraryQuery::Term &term : query.terms) {
+                ++terms;
+                EXPECT_FALSE(term.text.isEmpty()) << name.toStdString();
+                EXPECT_EQ(term.text, term.text.toLower()) << name.toStdString();
+                EXPECT_TRUE(QStringList({"", "type", "tag", "folder"}).contains(term.field)) << name.toStdString();
+            }
+            LibraryItem it = item("x", "2d-object", {text});
+            query.matches(it, text);
+        }
+    }
+    EXPECT_GT(terms, 100);
 }
