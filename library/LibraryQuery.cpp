@@ -1,13 +1,30 @@
 #include "library/LibraryQuery.h"
 
+#include <QVarLengthArray>
+
 namespace VRO {
 
 namespace {
 
+// Whether the lower-cased text holds the (lower-case) needle. ASCII text is
+// lowered into a buffer on the stack: a query runs over every listed item,
+// and most names are ASCII.
+bool lowerContains(const QString &text, const QString &needle)
+{
+    QVarLengthArray<char16_t, 128> lowered(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return text.toLower().contains(needle);
+        lowered[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + ('a' - 'A')) : c;
+    }
+    return QStringView(lowered.constData(), lowered.size()).contains(needle);
+}
+
 bool anyContains(const QStringList &values, const QString &needle)
 {
     for (const QString &value : values)
-        if (value.toLower().contains(needle))
+        if (lowerContains(value, needle))
             return true;
     return false;
 }
@@ -74,13 +91,13 @@ bool LibraryQuery::matches(const LibraryItem &item, const QString &typeLabel) co
     for (const Term &term : terms) {
         bool hit = false;
         if (term.field == QLatin1String("type"))
-            hit = item.contentType.toLower().contains(term.text) || typeLabel.toLower().contains(term.text);
+            hit = lowerContains(item.contentType, term.text) || lowerContains(typeLabel, term.text);
         else if (term.field == QLatin1String("tag"))
             hit = anyContains(item.tags, term.text);
         else if (term.field == QLatin1String("folder"))
-            hit = item.folder.toLower().contains(term.text);
+            hit = lowerContains(item.folder, term.text);
         else
-            hit = item.name.toLower().contains(term.text) || anyContains(item.tags, term.text);
+            hit = lowerContains(item.name, term.text) || anyContains(item.tags, term.text);
         if (hit == term.negate)
             return false;
     }
