@@ -4,10 +4,15 @@
 
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryQuery.h"
+#include "library/LibraryTypeFilter.h"
 #include "library/VROFolderSource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "widgets/theme/ThemeManager.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
@@ -39,8 +44,16 @@ void LibraryPanel::ensureBrowser()
         if (Asset *asset = documentSource()->assetById(row->data(kItemRole).toString()))
             emit actorDoubleClicked(asset);
     });
+    types = new LibraryTypeFilter(bodyWidget());
+    types->settingsKey = QStringLiteral("Library/typePillsHidden");
+    connect(types, &LibraryTypeFilter::changed, this, [this] { applySearch(); });
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, types, &LibraryTypeFilter::applyTheme);
     bodyLayout->addWidget(search);
-    bodyLayout->addWidget(list, 1);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(types);
+    row->addWidget(list, 1);
+    bodyLayout->addLayout(row, 1);
     // Another document may have been bound while the panel was hidden.
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
@@ -65,6 +78,12 @@ QListWidget *LibraryPanel::itemList()
 {
     ensureBrowser();
     return list;
+}
+
+LibraryTypeFilter *LibraryPanel::typeFilter()
+{
+    ensureBrowser();
+    return types;
 }
 
 DocumentSource *LibraryPanel::documentSource()
@@ -172,22 +191,35 @@ void LibraryPanel::rebuildList()
     if (library)
         userLibrarySource();
     list->clear();
-    for (LibrarySource *source : librarySources())
+    listed.clear();
+    // The pills: the two kinds every library has, then what the sources report.
+    QStringList present{QStringLiteral("2d-object"), QStringLiteral("texture")};
+    for (LibrarySource *source : librarySources()) {
+        for (const QString &type : source->contentTypes())
+            if (!present.contains(type))
+                present << type;
         for (const LibraryItem &item : source->allItems()) {
             auto *row = new QListWidgetItem(item.name, list);
             row->setToolTip(source->displayName());
             row->setData(kSourceRole, source->sourceId());
             row->setData(kItemRole, item.id);
+            listed << item;
         }
+    }
+    types->rebuild(present);
     applySearch();
 }
 
 void LibraryPanel::applySearch()
 {
-    const QString needle = search ? search->text().trimmed() : QString();
-    for (int i = 0; list && i < list->count(); ++i) {
-        QListWidgetItem *row = list->item(i);
-        row->setHidden(!needle.isEmpty() && !row->text().contains(needle, Qt::CaseInsensitive));
+    if (!list)
+        return;
+    const LibraryQuery query = LibraryQuery::parse(search ? search->text().trimmed() : QString());
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
+    for (int i = 0; i < list->count() && i < listed.size(); ++i) {
+        const LibraryItem &item = listed.at(i);
+        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+        list->item(i)->setHidden(!types->passes(item) || !query.matches(item, type ? type->label : QString()));
     }
 }
 

@@ -461,3 +461,51 @@ TEST_F(Catalogue, DownloadAllCountsEveryBundleAndDeleteLocalCopyForgets)
     EXPECT_FALSE(source->localCopyComplete());
     EXPECT_EQ(source->items(QStringLiteral("Furniture")).size(), 1);
 }
+
+TEST_F(Catalogue, ListingReadsDamagedEntriesAsTheirDefaults)
+{
+    const QByteArray crafted = R"({"assets": [
+        {"id": "b1", "name": "B", "type": "", "folder": "b", "modifiedAt": 1234.9},
+        {"id": "A1", "type": "texture", "folder": "A", "modifiedAt": "1234"},
+        {"name": "no id", "folder": "lost"},
+        {"id": "", "folder": "lost"},
+        7,
+        {"id": "ax", "name": "AX", "folder": "a/x", "payload": "not an object"},
+        {"id": "root", "name": "First", "type": "2d-object", "geometry": "[1]"},
+        {"id": "root", "name": "Second", "type": "2d-object", "geometry": "[2]"}
+    ]})";
+    server->overrides.insert("/manifest.json", crafted);
+    auto source = listed();
+    EXPECT_EQ(source->folders(), (QStringList{"A", "a/x", "b"}));
+    EXPECT_EQ(source->contentTypes(), (QStringList{"symbol", "texture", "2d-object"}));
+    const QList<LibraryItem> b = source->items(QStringLiteral("b"));
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].contentType, QStringLiteral("symbol"));
+    EXPECT_EQ(b[0].modified, 1234u);
+    const QList<LibraryItem> a = source->items(QStringLiteral("A"));
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_TRUE(a[0].name.isEmpty());
+    EXPECT_EQ(a[0].modified, 0u);
+    EXPECT_TRUE(source->items(QStringLiteral("lost")).isEmpty());
+    EXPECT_EQ(source->items(QString()).size(), 2) << "both entries of one id are listed";
+    EXPECT_EQ(source->rawGeometryJson(QStringLiteral("root")), QStringLiteral("[2]"));
+    EXPECT_FALSE(source->ensureLocalNow(QStringLiteral("ax"))) << "no payload url";
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("not listed")));
+
+    // Paths resolve below the base folder; an absolute URL stays as it is.
+    const QString base = server->base();
+    for (const char *path : {"/assets/x/y.bin", "assets/x/y.bin", "//assets/x/y.bin"})
+        EXPECT_EQ(source->resolvedUrl(QString::fromLatin1(path)).toString(), base + QStringLiteral("assets/x/y.bin")) << path;
+    EXPECT_EQ(source->resolvedUrl(QStringLiteral("https://example.org/z.bin")).toString(),
+              QStringLiteral("https://example.org/z.bin"));
+
+    QSignalSpy structure(source.get(), &LibrarySource::structureChanged);
+    EXPECT_FALSE(source->createFolder(QStringLiteral("New")));
+    EXPECT_FALSE(source->canEditFolders());
+    source->setDevEditing(true);
+    source->setDevEditing(true);
+    EXPECT_EQ(structure.count(), 1);
+    EXPECT_TRUE(source->createFolder(QStringLiteral("New")));
+    source->setDevEditing(false);
+    EXPECT_FALSE(source->folders().contains(QStringLiteral("New")));
+}
