@@ -1,7 +1,9 @@
 // Browsing the library panel's sources: the document's assets, the user
-// library and the workgroup folder under one search field.
+// library, the folders of library files and the catalogue under one search
+// field and one column of type pills.
 #include "app/panels/WindowPanels.h"
 
+#include "library/CloudCatalogSource.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryContentRegistry.h"
@@ -12,6 +14,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "widgets/theme/ThemeManager.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,9 +63,21 @@ void LibraryPanel::ensureBrowser()
             rebuildList();
     });
 
-    // The panel's own order: the document first, then the workgroup folder
-    // the user chose last session.
+    // The panel's own order: the document, the default folder of library
+    // files, the folders the user mounted, the catalogue when a key was
+    // given, then the workgroup folder the user chose last session.
     documentSource();
+    addLibrarySource(std::make_shared<VROFolderSource>());
+    for (const QString &entry : QSettings().value(QStringLiteral("Library/mountedDirs")).toStringList()) {
+        const QString mounted = entry.trimmed();
+        const QString id = QStringLiteral("mount:") + mounted;
+        if (mounted.isEmpty() || librarySource(id))
+            continue;
+        const QString name = QFileInfo(mounted).fileName();
+        addLibrarySource(std::make_shared<VROFolderSource>(mounted, id, name.isEmpty() ? mounted : name));
+    }
+    if (CloudCatalogSource::isKeyConfigured(CloudCatalogSource::configuredAccessKey()))
+        addLibrarySource(std::make_shared<CloudCatalogSource>());
     const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
     if (!folder.isEmpty())
         setWorkgroupDir(folder);

@@ -111,7 +111,7 @@ TEST(LibraryPanelBrowse, WorkgroupFolderIsMountedReplacedAndRemoved)
     ASSERT_TRUE(mounted);
     EXPECT_EQ(mounted->sourceId(), QStringLiteral("workgroup"));
     EXPECT_EQ(mounted->displayName(), QStringLiteral("Workgroup Library"));
-    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "workgroup"}));
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", "workgroup"}));
     EXPECT_EQ(mounted->folders(), QStringList{"Stage Set"});
 
     panel.setWorkgroupDir(first.path()); // the same folder: kept as it is
@@ -122,7 +122,7 @@ TEST(LibraryPanelBrowse, WorkgroupFolderIsMountedReplacedAndRemoved)
     EXPECT_EQ(sourceIds(panel).count(QStringLiteral("workgroup")), 1);
     panel.setWorkgroupDir(QString());
     EXPECT_EQ(panel.workgroupSource(), nullptr);
-    EXPECT_EQ(sourceIds(panel), QStringList{"document"});
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files"}));
     EXPECT_FALSE(panel.revealItem(QStringLiteral("workgroup"), QStringLiteral("Stage Set.kwz")));
 }
 
@@ -219,4 +219,22 @@ TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
     EXPECT_EQ(visibleNames(panel), (QStringList{"Chair", "Spot"}));
     EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{"texture"});
     QSettings().remove(key);
+}
+
+TEST(LibraryPanelBrowse, MountedFoldersAreSourcesOfTheirOwn)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QSettings().setValue(QStringLiteral("Library/mountedDirs"),
+                         QStringList{first.path(), QStringLiteral("  "), first.path(), second.path()});
+    LibraryPanel panel;
+    panel.refreshAssets();
+    QSettings().remove(QStringLiteral("Library/mountedDirs"));
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", QStringLiteral("mount:") + first.path(),
+                                             QStringLiteral("mount:") + second.path()}));
+    auto *mounted = qobject_cast<VROFolderSource *>(panel.librarySource(QStringLiteral("mount:") + first.path()));
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(mounted->displayName(), QFileInfo(first.path()).fileName());
+    EXPECT_EQ(mounted->dir(), first.path());
+    EXPECT_EQ(panel.librarySource(QStringLiteral("vro-library")), nullptr) << "no key, no catalogue";
 }
