@@ -158,6 +158,11 @@ bool isHex(QStringView text, qsizetype length)
     });
 }
 
+QString bundlePath(const QString &slug, const QString &sha)
+{
+    return QStringLiteral("assets/") + slug + QLatin1Char('/') + sha + QStringLiteral(".bin");
+}
+
 // Only files the publisher itself names are pruned: "<64 hex>.bin" below
 // assets/ and "<8 hex>.png" below thumbs/; anything else someone put there
 // stays. Live paths compare case-blind, since on such a file system two ids
@@ -255,15 +260,17 @@ int publishLibrary(const QString &databasePath, const QString &outDir, qint64 ca
 
         StagedRow row;
         const auto old = previous.constFind(entry.id);
-        if (old != previous.cend() && oldFormat == k_bundleFormat && old->mod == modified && !old->rel.isEmpty()
-            && QFileInfo::exists(root.filePath(old->rel))) {
+        // Only a row naming this asset's own bundle file is reused: a state
+        // edited by hand must not put paths outside assets/ in the manifest.
+        if (old != previous.cend() && oldFormat == k_bundleFormat && old->mod == modified && isHex(old->sha, 64)
+            && old->rel == bundlePath(slug, old->sha) && QFileInfo::exists(root.filePath(old->rel))) {
             row = *old;
             ++reused;
         } else {
             const QByteArray bundle = encodeBundle(entry, store);
             row.sha = sha256Hex(bundle);
             row.size = bundle.size();
-            row.rel = QStringLiteral("assets/") + slug + QLatin1Char('/') + row.sha + QStringLiteral(".bin");
+            row.rel = bundlePath(slug, row.sha);
             if (!writeFile(root.filePath(row.rel), bundle, error)) {
                 err(QStringLiteral("FAILED ") + entry.id + QStringLiteral(": ") + error);
                 return 74;

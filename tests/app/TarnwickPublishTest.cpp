@@ -362,6 +362,21 @@ TEST(PublishLibrary, RepublishingReusesAndPrunesOnlyItsOwnFiles)
     EXPECT_TRUE(r.out.contains("\nBundle format changed (v1 -> v2) \xe2\x80\x94 rebuilding every bundle.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("\n  bundles: 6 built, 0 reused\n")) << r.out.toStdString();
+    // A state edited to point outside assets/ is not reused.
+    {
+        QJsonObject edited = QJsonDocument::fromJson(readAll(lib.out + QStringLiteral("/.publish-state.json"))).object();
+        QJsonObject assets = edited.value(QStringLiteral("assets")).toObject();
+        QJsonObject chairRow = assets.value(QStringLiteral("chair")).toObject();
+        chairRow.insert(QStringLiteral("rel"), QStringLiteral("manifest.json"));
+        assets.insert(QStringLiteral("chair"), chairRow);
+        edited.insert(QStringLiteral("assets"), assets);
+        writeAll(lib.out + QStringLiteral("/.publish-state.json"), QJsonDocument(edited).toJson());
+    }
+    r = publish(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\n  bundles: 1 built, 5 reused\n")) << r.out.toStdString();
+    for (const QJsonValue &asset : manifestOf(lib.out).value(QStringLiteral("assets")).toArray())
+        EXPECT_TRUE(asset[QStringLiteral("payload")][QStringLiteral("url")].toString().startsWith(QStringLiteral("/assets/")));
     // An unreadable state rebuilds silently.
     writeAll(lib.out + QStringLiteral("/.publish-state.json"), "{not json");
     r = publish(args);
