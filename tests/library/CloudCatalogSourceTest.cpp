@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCborMap>
 #include <QCborValue>
 #include <QCryptographicHash>
@@ -22,6 +23,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -193,8 +195,14 @@ struct Catalogue : testing::Test
         ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
         Document scratch;
         scratch.openTransaction(QStringLiteral("scratch"));
+        QImage picture(100, 50, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
         ASSERT_TRUE(store.exportAsset(QStringLiteral("chair"), QStringLiteral("Chair"), recordOf(scratch, 100),
-                                      QByteArray::fromHex("89504e47"), QStringLiteral("2d-object"),
+                                      png, QStringLiteral("2d-object"),
                                       QStringLiteral("Furniture"), {}, {}));
         ASSERT_TRUE(store.exportAsset(QStringLiteral("desk"), QStringLiteral("Desk"), recordOf(scratch, 200), {},
                                       QStringLiteral("2d-object"), QString(), {}, {}));
@@ -508,4 +516,34 @@ TEST_F(Catalogue, ListingReadsDamagedEntriesAsTheirDefaults)
     EXPECT_TRUE(source->createFolder(QStringLiteral("New")));
     source->setDevEditing(false);
     EXPECT_FALSE(source->folders().contains(QStringLiteral("New")));
+}
+
+TEST_F(Catalogue, ThumbnailsArriveOnceAndRowsCanBeCopiedIn)
+{
+    auto source = listed();
+    QSignalSpy changed(source.get(), &LibrarySource::itemChanged);
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 64).isNull()) << "requested, not there yet";
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 64).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
+    EXPECT_EQ(server->count(".png"), 1) << "one request in flight per item";
+    EXPECT_EQ(source->thumbnail(QStringLiteral("chair"), 64).size(), QSize(64, 32));
+    EXPECT_EQ(source->thumbnail(QStringLiteral("chair"), 0).size(), QSize(100, 50));
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("desk"), 64).isNull()) << "published without one";
+
+    UserLibraryStore own;
+    ASSERT_TRUE(own.open(dir.filePath(QStringLiteral("own.db"))));
+    ASSERT_TRUE(own.exportAsset(QStringLiteral("mine"), QStringLiteral("Mine"), QStringLiteral("[]"), {},
+                                QStringLiteral("texture"), QStringLiteral("Mine"), {}, {}));
+    ASSERT_TRUE(own.setColour(QStringLiteral("mine"), int(0xff00ff00u)));
+    QSignalSpy structure(source.get(), &LibrarySource::structureChanged);
+    EXPECT_FALSE(source->addFromStore(nullptr, QStringLiteral("mine")));
+    EXPECT_FALSE(source->addFromStore(&own, QStringLiteral("nope")));
+    EXPECT_EQ(structure.count(), 0);
+    EXPECT_TRUE(source->addFromStore(&own, QStringLiteral("mine")));
+    EXPECT_EQ(structure.count(), 1);
+    source->setDevEditing(true);
+    QStringList editing;
+    for (const LibraryItem &item : source->items(QStringLiteral("Mine")))
+        editing << item.id + QLatin1Char('@') + item.sourceId;
+    EXPECT_EQ(editing, QStringList{"mine@vro-library"});
 }
