@@ -7,6 +7,7 @@
 #include "devtools/HeadlessExports.h"
 #include "devtools/MvrCommands.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "library/LibraryPublisher.h"
 
 #include <optional>
 
@@ -90,6 +91,10 @@ void registerBuiltInCommands()
         return GdtfLibraryImporter::runBatch(call.values.value(QStringLiteral("source")).toString(),
                                              call.values.value(QStringLiteral("outDb")).toString(),
                                              call.values.value(QStringLiteral("jobs")).toInt());
+    });
+    registerBuiltIn(QStringLiteral("--publish-library"), [](const cli::Call &call) {
+        return publishLibrary(text(call, "catalog"), text(call, "out"),
+                              call.values.value(QStringLiteral("catalogVersion")).toLongLong());
     });
     registerBuiltIn(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
         return GdtfLibraryImporter::refreshThumbnails(call.values.value(QStringLiteral("database")).toString());

@@ -2,9 +2,7 @@
 
 #include "scene/data/rig/RigMesh.h"
 #include "storage/UserLibraryStore.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "tools/PlacementTools.h"
 
 #include <array>
 
@@ -52,20 +50,17 @@ const std::array<LengthSpec, 20> &lengthSpecs()
     return specs;
 }
 
-// The truss profile's compact JSON form; the writer orders the members by
-// name, which is the order readers expect.
+// The profile in the form the truss tool and the thumbnails read.
 QString profileJson(const QString &name, const SizeSpec &size, double length)
 {
-    const QJsonObject profile{
-        {QStringLiteral("chordDiameter"), size.chordDiameter},
-        {QStringLiteral("height"), size.height},
-        {QStringLiteral("kind"), QStringLiteral("truss-profile")},
-        {QStringLiteral("length"), length},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("shape"), RigMesh::shapeName(size.shape)},
-        {QStringLiteral("width"), size.width},
-    };
-    return QString::fromUtf8(QJsonDocument(profile).toJson(QJsonDocument::Compact));
+    TrussTool::Profile profile;
+    profile.name = name;
+    profile.shape = size.shape;
+    profile.width = size.width;
+    profile.height = size.height;
+    profile.chordDiameter = size.chordDiameter;
+    profile.length = length;
+    return TrussTool::Profile::toGeometryJson(profile);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 
 #include <QFileInfo>
@@ -292,6 +293,132 @@ QString userLibraryOrigin(const QString &itemId, long long modified)
                              {QStringLiteral("kind"), QStringLiteral("userlib")},
                              {QStringLiteral("mtime"), double(modified)}};
     return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+QString documentFileOrigin(const QString &path, const QString &itemId, long long modified)
+{
+    const QJsonObject record{{QStringLiteral("itemId"), itemId},
+                             {QStringLiteral("kind"), QStringLiteral("kwz")},
+                             {QStringLiteral("mtime"), double(modified)},
+                             {QStringLiteral("path"), path}};
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+namespace {
+
+// The content objects of the file's asset `itemId`, copied into `document`;
+// the file's modification time goes to `mtime`.
+QList<DocumentObject *> copyFromDocumentFile(Document *document, const Origin &origin, qint64 &mtime)
+{
+    Document library;
+    DocumentStore store;
+    if (!store.open(origin.path) || !store.load(&library, true, true))
+        return {};
+    for (const auto &owned : library.objects()) {
+        if (owned->typeName() != QLatin1String("Asset") || owned->id().toString() != origin.itemId)
+            continue;
+        QList<DocumentObject *> content;
+        for (DocumentObject *object : static_cast<Asset *>(owned.get())->childObjects().linkedObjects())
+            if (object)
+                content << object;
+        mtime = QFileInfo(origin.path).lastModified().toSecsSinceEpoch();
+        return SceneClipboard::reconstructInto(document, content);
+    }
+    return {};
+}
+
+void attachContent(Asset *asset, const QList<DocumentObject *> &objects)
+{
+    for (DocumentObject *object : objects) {
+        if (auto *flat = qobject_cast<SceneObject2D *>(object))
+            flat->parentAssetLink().setLink(asset);
+        asset->childObjects().addLink(object);
+    }
+}
+
+} // namespace
+
+bool refreshSymbolFromOrigin(Document *document, Asset *asset, UserLibraryStore *store)
+{
+    const Origin origin = asset ? parseOrigin(asset) : Origin();
+    if (!document || !asset || !origin.valid)
+        return false;
+    document->openTransaction(QStringLiteral("Refresh Asset from Source"));
+    QList<DocumentObject *> content;
+    qint64 mtime = origin.mtime;
+    if (origin.kind == QLatin1String("userlib") && store) {
+        const QString json = store->geometryJson(origin.itemId);
+        if (!json.isEmpty()) {
+            content = SceneClipboard::reconstructFromJson(document, json);
+            mtime = store->modifiedAt(origin.itemId);
+        }
+    } else if (origin.kind == QLatin1String("kwz")) {
+        content = copyFromDocumentFile(document, origin, mtime);
+    }
+    if (content.isEmpty()) {
+        // Undo creations too: an abort would keep whatever was rebuilt.
+        document->rollbackTransaction();
+        return false;
+    }
+    // The old content goes with everything it holds: a group's members
+    // would otherwise stay behind, in no asset.
+    QList<UniqueId> old;
+    const std::vector<DocumentObject *> children = asset->childObjects().linkedObjects();
+    for (DocumentObject *child : children) {
+        if (!child)
+            continue;
+        asset->childObjects().removeLink(child);
+        if (auto *scene = qobject_cast<SceneObject *>(child))
+            collectObjectTree(scene, old);
+        else
+            old.append(child->id());
+    }
+    if (!old.isEmpty())
+        document->removeObjects(old);
+    attachContent(asset, content);
+    QJsonObject record{{QStringLiteral("kind"), origin.kind}, {QStringLiteral("itemId"), origin.itemId},
+                       {QStringLiteral("mtime"), double(mtime)}};
+    if (!origin.path.isEmpty())
+        record.insert(QStringLiteral("path"), origin.path);
+    setTextAttribute(asset, kOriginRef, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    if (DataTagStyle::isStyle(asset))
+        DataTagStyle::syncTags(document, asset);
+    document->commitTransaction();
+    return true;
+}
+
+bool exportSymbolToVROFile(Asset *asset, const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!asset)
+        return fail(QStringLiteral("No asset."));
+    if (asset->childObjects().size() == 0)
+        return fail(QStringLiteral("The asset has no geometry."));
+    Document target;
+    DocumentStore store;
+    const QFileInfo file(path);
+    // A missing or empty file starts a new document; any other file must
+    // already be one, and keeps what it holds.
+    const bool fresh = !file.exists() || (file.isFile() && file.size() == 0);
+    if (!(fresh ? store.create(path) : store.open(path)))
+        return fail(QStringLiteral("Could not open %1").arg(path));
+    if (!fresh && !store.load(&target, true, true))
+        return fail(QStringLiteral("Could not read %1").arg(path));
+    QList<DocumentObject *> content;
+    for (DocumentObject *object : asset->childObjects().linkedObjects())
+        if (object)
+            content << object;
+    const QList<DocumentObject *> copies = SceneClipboard::reconstructInto(&target, content);
+    auto *copy = target.addObject<Asset>();
+    copy->setName(asset->name());
+    attachContent(copy, copies);
+    if (!store.save(&target))
+        return fail(QStringLiteral("Could not save %1").arg(path));
+    return true;
 }
 
 int fixtureCountUsingMeshAsset(Document *document, const QString &meshAssetId)

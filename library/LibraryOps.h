@@ -40,6 +40,17 @@ bool hasOrigin(const Asset *asset);
 bool originIsStale(const Asset *asset, UserLibraryStore *store);
 // The record of a user library row, compact.
 QString userLibraryOrigin(const QString &itemId, long long modified);
+// The record of an asset of a library document file, compact.
+QString documentFileOrigin(const QString &path, const QString &itemId, long long modified);
+
+// Replaces the asset's content with its origin's current content, keeping
+// the asset itself, as one step "Refresh Asset from Source"; false, with no
+// step and no change, when the origin cannot be read.
+bool refreshSymbolFromOrigin(Document *document, Asset *asset, UserLibraryStore *store);
+// Adds a copy of the asset and its content to the document file at `path`
+// (made when missing); the open document is not changed. On failure the
+// reason goes to `error` when given.
+bool exportSymbolToVROFile(Asset *asset, const QString &path, QString *error);
 
 // The outermost group holding the object (through "ParentGroup"), or the
 // object itself.

@@ -1,5 +1,7 @@
 #include "library/LibraryPickerDialog.h"
 
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryQuery.h"
 #include "library/LibrarySource.h"
 
 #include <QDialogButtonBox>
@@ -103,12 +105,12 @@ void LibraryPickerDialog::rebuildEntries()
 void LibraryPickerDialog::populate()
 {
     list->clear();
-    const QString needle = search->text().trimmed();
+    const LibraryQuery query = LibraryQuery::parse(search->text());
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
     for (const Entry &entry : std::as_const(candidates)) {
         const LibraryItem &item = entry.item;
-        if (!needle.isEmpty() && !item.name.contains(needle, Qt::CaseInsensitive)
-            && !item.folder.contains(needle, Qt::CaseInsensitive)
-            && !item.tags.join(QLatin1Char(' ')).contains(needle, Qt::CaseInsensitive))
+        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+        if (!query.matches(item, type ? type->label : QString()))
             continue;
         auto *tile = new QListWidgetItem(item.name, list);
         tile->setToolTip(item.name);

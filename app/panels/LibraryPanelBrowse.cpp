@@ -1,13 +1,21 @@
 // Browsing the library panel's sources: the document's assets, the user
-// library and the workgroup folder under one search field.
+// library, the folders of library files and the catalogue under one search
+// field and one column of type pills.
 #include "app/panels/WindowPanels.h"
 
+#include "library/CloudCatalogSource.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryQuery.h"
+#include "library/LibraryTypeFilter.h"
 #include "library/VROFolderSource.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "widgets/theme/ThemeManager.h"
 
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
@@ -39,17 +47,37 @@ void LibraryPanel::ensureBrowser()
         if (Asset *asset = documentSource()->assetById(row->data(kItemRole).toString()))
             emit actorDoubleClicked(asset);
     });
+    types = new LibraryTypeFilter(bodyWidget());
+    types->settingsKey = QStringLiteral("Library/typePillsHidden");
+    connect(types, &LibraryTypeFilter::changed, this, [this] { applySearch(); });
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, types, &LibraryTypeFilter::applyTheme);
     bodyLayout->addWidget(search);
-    bodyLayout->addWidget(list, 1);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(types);
+    row->addWidget(list, 1);
+    bodyLayout->addLayout(row, 1);
     // Another document may have been bound while the panel was hidden.
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
             rebuildList();
     });
 
-    // The panel's own order: the document first, then the workgroup folder
-    // the user chose last session.
+    // The panel's own order: the document, the default folder of library
+    // files, the folders the user mounted, the catalogue when a key was
+    // given, then the workgroup folder the user chose last session.
     documentSource();
+    addLibrarySource(std::make_shared<VROFolderSource>());
+    for (const QString &entry : QSettings().value(QStringLiteral("Library/mountedDirs")).toStringList()) {
+        const QString mounted = entry.trimmed();
+        const QString id = QStringLiteral("mount:") + mounted;
+        if (mounted.isEmpty() || librarySource(id))
+            continue;
+        const QString name = QFileInfo(mounted).fileName();
+        addLibrarySource(std::make_shared<VROFolderSource>(mounted, id, name.isEmpty() ? mounted : name));
+    }
+    if (CloudCatalogSource::isKeyConfigured(CloudCatalogSource::configuredAccessKey()))
+        addLibrarySource(std::make_shared<CloudCatalogSource>());
     const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
     if (!folder.isEmpty())
         setWorkgroupDir(folder);
@@ -65,6 +93,12 @@ QListWidget *LibraryPanel::itemList()
 {
     ensureBrowser();
     return list;
+}
+
+LibraryTypeFilter *LibraryPanel::typeFilter()
+{
+    ensureBrowser();
+    return types;
 }
 
 DocumentSource *LibraryPanel::documentSource()
@@ -110,7 +144,7 @@ GlobalLibrarySource *LibraryPanel::userLibrarySource()
 void LibraryPanel::setWorkgroupDir(const QString &folder)
 {
     ensureBrowser();
-    if (workgroup && workgroup->folder() == folder)
+    if (workgroup && workgroup->dir() == folder)
         return;
     if (workgroup) {
         std::erase_if(sources, [this](const std::shared_ptr<LibrarySource> &s) { return s.get() == workgroup; });
@@ -172,22 +206,35 @@ void LibraryPanel::rebuildList()
     if (library)
         userLibrarySource();
     list->clear();
-    for (LibrarySource *source : librarySources())
+    listed.clear();
+    // The pills: the two kinds every library has, then what the sources report.
+    QStringList present{QStringLiteral("2d-object"), QStringLiteral("texture")};
+    for (LibrarySource *source : librarySources()) {
+        for (const QString &type : source->contentTypes())
+            if (!present.contains(type))
+                present << type;
         for (const LibraryItem &item : source->allItems()) {
             auto *row = new QListWidgetItem(item.name, list);
             row->setToolTip(source->displayName());
             row->setData(kSourceRole, source->sourceId());
             row->setData(kItemRole, item.id);
+            listed << item;
         }
+    }
+    types->rebuild(present);
     applySearch();
 }
 
 void LibraryPanel::applySearch()
 {
-    const QString needle = search ? search->text().trimmed() : QString();
-    for (int i = 0; list && i < list->count(); ++i) {
-        QListWidgetItem *row = list->item(i);
-        row->setHidden(!needle.isEmpty() && !row->text().contains(needle, Qt::CaseInsensitive));
+    if (!list)
+        return;
+    const LibraryQuery query = LibraryQuery::parse(search ? search->text().trimmed() : QString());
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
+    for (int i = 0; i < list->count() && i < listed.size(); ++i) {
+        const LibraryItem &item = listed.at(i);
+        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+        list->item(i)->setHidden(!types->passes(item) || !query.matches(item, type ? type->label : QString()));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "ui/schedule/SchedulePanel.h"
 #include "tools/snapping/SnapControls.h"
 #include "paperwork/ui/SheetControls.h"
+#include "library/LibraryItem.h"
 
 #include <QList>
 #include <QPointer>
@@ -48,6 +49,7 @@ class DocumentSource;
 class GeneralSceneDescription;
 class GlobalLibrarySource;
 class LibrarySource;
+class LibraryTypeFilter;
 class TitleBlockLayout;
 class VROFolderSource;
 class PaperProperties;
@@ -113,6 +115,7 @@ public:
     // Built on first use, like the rest of the listing.
     QLineEdit *searchField();
     QListWidget *itemList();
+    LibraryTypeFilter *typeFilter();
 signals:
     void placementFailed(const QString &message);
     void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
@@ -139,6 +142,9 @@ private:
     VROFolderSource *workgroup = nullptr;
     QLineEdit *search = nullptr;
     QListWidget *list = nullptr;
+    LibraryTypeFilter *types = nullptr;
+    // What each row of the list shows, by row.
+    QList<LibraryItem> listed;
 };
 
 // The built-in questions under a search field (bodies in HelpFaqPanel.cpp).

@@ -273,7 +273,7 @@ TEST(MainWindowMenus, PreferencesApplyTheServerSwitchAndWorkgroupWhateverTheAnsw
             EXPECT_EQ(workgroup, nullptr);
         } else {
             ASSERT_TRUE(workgroup) << c.typed.toStdString();
-            EXPECT_EQ(workgroup->folder(), shared.path());
+            EXPECT_EQ(workgroup->dir(), shared.path());
         }
     }
     QSettings().remove(QStringLiteral("Library/workgroupDir"));

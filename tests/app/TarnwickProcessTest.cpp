@@ -57,8 +57,8 @@ TEST(Tarnwick, CommandLineRuns)
         {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
                                                               "from centroid\nPASS\n", nullptr, "FAIL"},
         {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
-        {"not in this build", kTarnwick, {"--publish-library", "cat.db", "--out", "stage"}, 1, nullptr,
-         "--publish-library: not available in this build\n"},
+        {"not in this build", kTarnwick, {"--export-starter-styles", "cat.db"}, 1, nullptr,
+         "--export-starter-styles: not available in this build\n"},
         {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 1,
          nullptr, "--python-run: not available in this build\n"},
         {"earlier row, refused values", kTarnwick, {"--perf-bench", "o.csv", "--export-png", "only.VRO"}, 64, nullptr,

@@ -5,6 +5,8 @@
 #include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 
+#include "tools/PlacementTools.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -72,7 +74,19 @@ TEST(GenericTrussLibrary, FreshLibraryGetsEightyRows)
         EXPECT_DOUBLE_EQ(profile.value(QStringLiteral("width")).toDouble(), c.width);
         EXPECT_DOUBLE_EQ(profile.value(QStringLiteral("height")).toDouble(), c.width);
         EXPECT_DOUBLE_EQ(profile.value(QStringLiteral("length")).toDouble(), c.length);
+        // The truss tool reads it back as the same profile.
+        const auto read = TrussTool::Profile::fromGeometryJson(json);
+        ASSERT_TRUE(read) << c.id;
+        EXPECT_EQ(read->name, QString::fromUtf8(c.name));
+        EXPECT_DOUBLE_EQ(read->length, c.length);
+        EXPECT_DOUBLE_EQ(read->chordDiameter, 500);
     }
+    EXPECT_EQ(store.geometryJson(QStringLiteral("generic-truss-20-5in-box-1-5m")),
+              QString::fromUtf8("{\"chordDiameter\":500,\"height\":5207,\"kind\":\"truss-profile\",\"length\":15000,"
+                                "\"name\":\"20.5in Box Truss \u2014 1.5m\",\"shape\":\"Square\",\"width\":5207}"));
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const UserLibraryEntry &e) { return e.type == QLatin1String("Straight Truss"); }),
+              80);
 }
 
 TEST(GenericTrussLibrary, SeedingAgainRefreshesInPlaceAndKeepsTheUsersChoices)

@@ -3,7 +3,6 @@
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryPickerDialog.h"
-#include "library/VROFolderSource.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "scene/data/document/Document.h"
 #include "render2d/previews/AssetPreviewEntries.h"
@@ -173,25 +172,6 @@ TEST(GlobalLibrarySource, ThumbnailsShrinkToFitAndNeverGrow)
         const QPixmap pixmap = source.thumbnail(QLatin1String(c.id), c.size);
         EXPECT_EQ(pixmap.isNull() ? QSize() : pixmap.size(), c.expected) << c.id << " " << c.size;
     }
-}
-
-TEST(VROFolderSource, ListsOnlyLibraryFilesOfTheFolder)
-{
-    QTemporaryDir dir;
-    for (const char *name : {"b.kwz", "A.kwz", "notes.txt", "c.kwz.bak"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    QDir(dir.path()).mkdir(QStringLiteral("folder.kwz"));
-    VROFolderSource source(dir.path(), QStringLiteral("workgroup"), QStringLiteral("Workgroup Library"));
-    EXPECT_EQ(source.displayName(), QStringLiteral("Workgroup Library"));
-    EXPECT_EQ(names(source.items(QString())), (QStringList{"A", "b"}));
-    EXPECT_TRUE(source.items(QStringLiteral("x")).isEmpty());
-
-    VROFolderSource missing(dir.filePath(QStringLiteral("gone")), QStringLiteral("w"), QStringLiteral("W"));
-    EXPECT_TRUE(missing.items(QString()).isEmpty());
-    VROFolderSource none(QString(), QStringLiteral("w"), QStringLiteral("W"));
-    EXPECT_TRUE(none.items(QString()).isEmpty());
 }
 
 TEST(LibraryPickerDialog, TypeFilterExclusionAndStableNameOrder)

@@ -1,8 +1,11 @@
-// The library panel's listing: revealing items, the search field and the
-// workgroup folder.
+// The library panel's listing: revealing items, the search field, the type
+// pills and the workgroup folder.
 #include "app/panels/WindowPanels.h"
 #include "library/DocumentSource.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryTypeFilter.h"
 #include "library/VROFolderSource.h"
+#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 
@@ -14,6 +17,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace VRO;
 
@@ -107,18 +111,18 @@ TEST(LibraryPanelBrowse, WorkgroupFolderIsMountedReplacedAndRemoved)
     ASSERT_TRUE(mounted);
     EXPECT_EQ(mounted->sourceId(), QStringLiteral("workgroup"));
     EXPECT_EQ(mounted->displayName(), QStringLiteral("Workgroup Library"));
-    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "workgroup"}));
-    EXPECT_TRUE(panel.revealItem(QStringLiteral("workgroup"), QStringLiteral("Stage Set.kwz")));
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", "workgroup"}));
+    EXPECT_EQ(mounted->folders(), QStringList{"Stage Set"});
 
     panel.setWorkgroupDir(first.path()); // the same folder: kept as it is
     EXPECT_EQ(panel.workgroupSource(), mounted);
     panel.setWorkgroupDir(second.path());
     ASSERT_TRUE(panel.workgroupSource());
-    EXPECT_EQ(panel.workgroupSource()->folder(), second.path());
+    EXPECT_EQ(panel.workgroupSource()->dir(), second.path());
     EXPECT_EQ(sourceIds(panel).count(QStringLiteral("workgroup")), 1);
     panel.setWorkgroupDir(QString());
     EXPECT_EQ(panel.workgroupSource(), nullptr);
-    EXPECT_EQ(sourceIds(panel), QStringList{"document"});
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files"}));
     EXPECT_FALSE(panel.revealItem(QStringLiteral("workgroup"), QStringLiteral("Stage Set.kwz")));
 }
 
@@ -129,7 +133,7 @@ TEST(LibraryPanelBrowse, WorkgroupFromTheSettingsAtFirstUse)
     LibraryPanel panel;
     panel.focusSearch();
     ASSERT_TRUE(panel.workgroupSource());
-    EXPECT_EQ(panel.workgroupSource()->folder(), dir.path());
+    EXPECT_EQ(panel.workgroupSource()->dir(), dir.path());
     QSettings().remove(QStringLiteral("Library/workgroupDir"));
 }
 
@@ -148,4 +152,89 @@ TEST(LibraryPanelBrowse, ListingFollowsTheBoundDocumentWhenShown)
     emit panel.visibilityChanged(true);
     ASSERT_EQ(panel.itemList()->count(), 2);
     EXPECT_EQ(panel.itemList()->item(0)->text(), QStringLiteral("Truss"));
+}
+
+namespace {
+
+// A source over a fixed listing in its root.
+class FixedSource : public LibrarySource
+{
+public:
+    explicit FixedSource(QList<LibraryItem> listing)
+        : listing(std::move(listing))
+    {
+    }
+    QString sourceId() const override { return QStringLiteral("fixed"); }
+    QString displayName() const override { return QStringLiteral("Fixed"); }
+    QStringList folders() const override { return {QString()}; }
+    QList<LibraryItem> items(const QString &folder) const override { return folder.isEmpty() ? listing : QList<LibraryItem>(); }
+    QStringList contentTypes() const override { return {QStringLiteral("texture"), QStringLiteral("gdtf")}; }
+    QList<LibraryItem> listing;
+};
+
+QStringList visibleNames(LibraryPanel &panel)
+{
+    QStringList names;
+    for (int i = 0; i < panel.itemList()->count(); ++i)
+        if (!panel.itemList()->item(i)->isHidden())
+            names << panel.itemList()->item(i)->text();
+    return names;
+}
+
+LibraryItem fixedItem(const char *name, const char *type, QStringList tags)
+{
+    LibraryItem item;
+    item.id = QString::fromLatin1(name);
+    item.sourceId = QStringLiteral("fixed");
+    item.name = QString::fromLatin1(name);
+    item.contentType = QString::fromLatin1(type);
+    item.tags = std::move(tags);
+    return item;
+}
+
+} // namespace
+
+TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
+{
+    LibraryContentRegistry::instance().ensureBuiltins();
+    const QString key = QStringLiteral("Library/typePillsHidden");
+    QSettings().remove(key);
+    LibraryPanel panel;
+    panel.addLibrarySource(std::make_shared<FixedSource>(QList<LibraryItem>{
+        fixedItem("Oak", "texture", {QStringLiteral("wood")}), fixedItem("Chair", "2d-object", {QStringLiteral("wood")}),
+        fixedItem("Spot", "gdtf", {QStringLiteral("old")})}));
+    panel.refreshAssets();
+    EXPECT_EQ(visibleNames(panel), (QStringList{"Oak", "Chair", "Spot"}));
+
+    panel.searchField()->setText(QStringLiteral("tag:wood -type:texture"));
+    EXPECT_EQ(visibleNames(panel), QStringList{"Chair"});
+    panel.searchField()->clear();
+
+    QToolButton *textures = nullptr;
+    for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+        if (button->text() == QLatin1String("Textures"))
+            textures = button;
+    ASSERT_TRUE(textures);
+    textures->setChecked(false);
+    EXPECT_EQ(visibleNames(panel), (QStringList{"Chair", "Spot"}));
+    EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{"texture"});
+    QSettings().remove(key);
+}
+
+TEST(LibraryPanelBrowse, MountedFoldersAreSourcesOfTheirOwn)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QSettings().setValue(QStringLiteral("Library/mountedDirs"),
+                         QStringList{first.path(), QStringLiteral("  "), first.path(), second.path()});
+    LibraryPanel panel;
+    panel.refreshAssets();
+    QSettings().remove(QStringLiteral("Library/mountedDirs"));
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", QStringLiteral("mount:") + first.path(),
+                                             QStringLiteral("mount:") + second.path()}));
+    auto *mounted = qobject_cast<VROFolderSource *>(panel.librarySource(QStringLiteral("mount:") + first.path()));
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(mounted->displayName(), QFileInfo(first.path()).fileName());
+    EXPECT_EQ(mounted->dir(), first.path());
+    EXPECT_EQ(panel.librarySource(QStringLiteral("vro-library")), nullptr) << "no key, no catalogue";
 }

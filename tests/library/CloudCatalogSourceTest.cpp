@@ -1,0 +1,549 @@
+// The online catalogue against a loopback server that serves a tree made by
+// our own publisher: listing, verified downloads, the cache, deferred
+// placement, and servers that fail, stall, trickle or lie.
+#include "library/CloudCatalogSource.h"
+#include "library/LibraryPublisher.h"
+#include "render2d/previews/AssetPreviewEntries.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneClipboard.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/rig/Actor.h"
+#include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCborMap>
+#include <QCborValue>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef");
+
+// Serves files below a folder as "/catalog/<path>"; single paths can be made
+// to fail, stall, trickle or answer with other bytes.
+class CatalogServer : public QObject
+{
+public:
+    enum class Mode { Serve, Fail, Stall, Trickle, Flood };
+    struct Seen
+    {
+        QByteArray path;
+        QByteArray key;
+        bool hasKey = false;
+    };
+
+    explicit CatalogServer(QString root)
+        : root(std::move(root))
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                sockets << socket;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        server.listen(QHostAddress::LocalHost, 0);
+    }
+    ~CatalogServer() override
+    {
+        for (const QPointer<QTcpSocket> &s : std::as_const(sockets))
+            if (s)
+                s->abort();
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/catalog/").arg(server.serverPort()); }
+    int count(const QByteArray &suffix) const
+    {
+        int n = 0;
+        for (const Seen &s : seen)
+            n += s.path.endsWith(suffix);
+        return n;
+    }
+
+    QString root;
+    QHash<QByteArray, Mode> modes;            // by a part of the path
+    QHash<QByteArray, QByteArray> overrides;  // bodies by a part of the path
+    QList<Seen> seen;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.clear();
+        Seen request;
+        request.path = lines.value(0).split(' ').value(1);
+        for (const QByteArray &line : lines)
+            if (line.toLower().startsWith("x-vro-key:")) {
+                request.hasKey = true;
+                request.key = line.mid(10).trimmed();
+            }
+        seen << request;
+        Mode mode = Mode::Serve;
+        QByteArray body;
+        bool overridden = false;
+        for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+            if (request.path.contains(it.key()))
+                mode = it.value();
+        for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+            if (request.path.contains(it.key())) {
+                body = it.value();
+                overridden = true;
+            }
+        if (mode == Mode::Stall)
+            return;
+        if (mode == Mode::Fail) {
+            socket->write("HTTP/1.1 500 Broken\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
+        if (mode == Mode::Trickle || mode == Mode::Flood) {
+            // No length: the body runs until the client gives up.
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            auto *timer = new QTimer(socket);
+            const bool flood = mode == Mode::Flood;
+            connect(timer, &QTimer::timeout, socket, [socket, flood] {
+                socket->write(flood ? QByteArray(64 * 1024, 'x') : QByteArray("x"));
+            });
+            timer->start(flood ? 1 : 200);
+            return;
+        }
+        if (!overridden) {
+            const QByteArray prefix = "/catalog/";
+            QFile file(root + QLatin1Char('/') + QString::fromUtf8(QByteArray::fromPercentEncoding(request.path.mid(prefix.size()))));
+            if (!request.path.startsWith(prefix) || !file.open(QIODevice::ReadOnly)) {
+                socket->write("HTTP/1.1 404 Missing\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            body = file.readAll();
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> sockets;
+    QHash<QTcpSocket *, QByteArray> buffers;
+};
+
+QString recordOf(Document &doc, double width)
+{
+    auto *rect = doc.addObject<RectangleObject>();
+    rect->setCorner1({0, 0, 0});
+    rect->setCorner2({width, 50, 0});
+    QJsonArray record{SceneClipboard::serializeNode(rect)};
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+QByteArray sha(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+bool idle(const CloudCatalogSource &source)
+{
+    return source.findChildren<QNetworkReply *>().isEmpty();
+}
+
+struct Catalogue : testing::Test
+{
+    void SetUp() override
+    {
+        registerDocumentTypes();
+        cache = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/cache/vro-library");
+        QDir(cache).removeRecursively();
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+        Document scratch;
+        scratch.openTransaction(QStringLiteral("scratch"));
+        QImage picture(100, 50, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("chair"), QStringLiteral("Chair"), recordOf(scratch, 100),
+                                      png, QStringLiteral("2d-object"),
+                                      QStringLiteral("Furniture"), {}, {}));
+        ASSERT_TRUE(store.exportAsset(QStringLiteral("desk"), QStringLiteral("Desk"), recordOf(scratch, 200), {},
+                                      QStringLiteral("2d-object"), QString(), {}, {}));
+        ASSERT_EQ(publishLibrary(store.path(), tree(), 3), 0);
+        server = std::make_unique<CatalogServer>(tree());
+        CloudCatalogSource::setConfiguredBaseUrl(server->base());
+        ASSERT_TRUE(CloudCatalogSource::storeAccessKey(kKey));
+    }
+    void TearDown() override
+    {
+        CloudCatalogSource::setConfiguredBaseUrl(QString());
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                      + QStringLiteral("/catalog-access-key"));
+    }
+    QString tree() const { return dir.filePath(QStringLiteral("tree")); }
+    QJsonObject manifest() const
+    {
+        QFile f(tree() + QStringLiteral("/manifest.json"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    // The published manifest with one entry's payload changed.
+    QByteArray manifestWith(const QString &id, const QJsonObject &payload) const
+    {
+        QJsonObject m = manifest();
+        QJsonArray assets = m.value(QStringLiteral("assets")).toArray();
+        for (int i = 0; i < assets.size(); ++i) {
+            QJsonObject a = assets[i].toObject();
+            if (a.value(QStringLiteral("id")).toString() == id) {
+                QJsonObject p = a.value(QStringLiteral("payload")).toObject();
+                for (auto it = payload.begin(); it != payload.end(); ++it)
+                    p.insert(it.key(), it.value());
+                a.insert(QStringLiteral("payload"), p);
+                assets[i] = a;
+            }
+        }
+        m.insert(QStringLiteral("assets"), assets);
+        return QJsonDocument(m).toJson();
+    }
+    std::unique_ptr<CloudCatalogSource> listed()
+    {
+        auto source = std::make_unique<CloudCatalogSource>();
+        EXPECT_TRUE(test::waitUntil([&] { return server->count("/manifest.json") > 0 && idle(*source); }, 10000));
+        return source;
+    }
+
+    QTemporaryDir dir;
+    QString cache;
+    std::unique_ptr<CatalogServer> server;
+};
+
+} // namespace
+
+TEST_F(Catalogue, ListsTheDiskCopyAtOnceAndFetchesTheManifestOnce)
+{
+    {
+        auto source = listed();
+        EXPECT_EQ(server->count("/catalog/manifest.json"), 1);
+        EXPECT_EQ(server->seen.value(0).key, kKey.toUtf8());
+        EXPECT_EQ(source->folders(), QStringList{"Furniture"});
+        EXPECT_EQ(source->items(QStringLiteral("Furniture")).value(0).name, QStringLiteral("Chair"));
+        EXPECT_EQ(source->items(QString()).value(0).id, QStringLiteral("desk"));
+        EXPECT_FALSE(source->isItemLocal(QStringLiteral("chair")));
+        EXPECT_FALSE(source->rawGeometryJson(QStringLiteral("desk")).isEmpty()) << "small geometry comes inline";
+    }
+    // The next start lists the disk copy before any reply, even offline.
+    server->modes.insert("/manifest.json", CatalogServer::Mode::Fail);
+    CloudCatalogSource again;
+    EXPECT_EQ(again.items(QString()).size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return server->count("/manifest.json") == 2 && idle(again); }, 10000));
+    EXPECT_EQ(again.items(QString()).size(), 1);
+
+    // A placeholder key or no address sends nothing.
+    ASSERT_TRUE(CloudCatalogSource::storeAccessKey(QStringLiteral("PASTE_KEY_HERE")));
+    CloudCatalogSource placeholder;
+    CloudCatalogSource::setConfiguredBaseUrl(QString());
+    ASSERT_TRUE(CloudCatalogSource::storeAccessKey(kKey));
+    CloudCatalogSource noAddress;
+    // A request would have made its reply at once.
+    EXPECT_TRUE(idle(placeholder));
+    EXPECT_TRUE(idle(noAddress));
+    EXPECT_EQ(placeholder.items(QString()).size(), 1) << "the disk copy is listed all the same";
+}
+
+TEST_F(Catalogue, AManifestThatDoesNotParseKeepsTheGoodCopy)
+{
+    listed();
+    QFile copy(cache + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray good = copy.readAll();
+    copy.close();
+    for (const QByteArray &body : {QByteArray(), QByteArray("<html>Sign in to the hotel Wi-Fi</html>"),
+                                   QByteArray("[1,2,3]")}) {
+        server->overrides.insert("/manifest.json", body);
+        const int before = server->count("/manifest.json");
+        CloudCatalogSource source;
+        QSignalSpy changed(&source, &LibrarySource::structureChanged);
+        ASSERT_TRUE(test::waitUntil([&] { return server->count("/manifest.json") > before && idle(source); }, 10000));
+        EXPECT_EQ(changed.count(), 0) << body.constData();
+        EXPECT_EQ(source.items(QString()).size(), 1) << body.constData();
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), good) << body.constData();
+        copy.close();
+    }
+}
+
+TEST_F(Catalogue, OnlyVerifiedBundlesAreKept)
+{
+    const QString chairSha = manifest().value(QStringLiteral("assets"))[0][QStringLiteral("payload")][QStringLiteral("sha256")].toString();
+    QFile bundleFile(tree() + manifest().value(QStringLiteral("assets"))[0][QStringLiteral("payload")][QStringLiteral("url")].toString());
+    ASSERT_TRUE(bundleFile.open(QIODevice::ReadOnly));
+    const QByteArray bundle = bundleFile.readAll();
+    QByteArray tampered = bundle;
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x20);
+    const QByteArray notAMap = QCborValue(QStringLiteral("just text")).toCbor();
+    QCborMap evil = QCborValue::fromCbor(bundle).toMap();
+    evil.insert(QStringLiteral("balsam"),
+                QCborMap{{QStringLiteral("part"), QCborMap{{QStringLiteral("../../outside.mesh"), QByteArray("x")}}}});
+    const QByteArray escaping = evil.toCborValue().toCbor();
+    QCborMap absolute = QCborValue::fromCbor(bundle).toMap();
+    absolute.insert(QStringLiteral("balsam"),
+                    QCborMap{{QStringLiteral("part"), QCborMap{{QStringLiteral("/etc/outside.mesh"), QByteArray("x")}}}});
+    const QByteArray rooted = absolute.toCborValue().toCbor();
+
+    struct Case
+    {
+        const char *name;
+        CatalogServer::Mode mode;
+        QByteArray body;     // served instead of the file when set
+        QJsonObject payload; // manifest changes
+        bool ok;
+    };
+    const Case cases[] = {
+        {"sound", CatalogServer::Mode::Serve, {}, {}, true},
+        {"upper-case digest", CatalogServer::Mode::Serve, {}, {{"sha256", chairSha.toUpper()}}, true},
+        {"tampered", CatalogServer::Mode::Serve, tampered, {}, false},
+        {"server error", CatalogServer::Mode::Fail, {}, {}, false},
+        {"empty body", CatalogServer::Mode::Serve, QByteArray(""), {{"sha256", QString::fromLatin1(sha(""))}, {"size", 0}}, false},
+        {"not a map", CatalogServer::Mode::Serve, notAMap,
+         {{"sha256", QString::fromLatin1(sha(notAMap))}, {"size", notAMap.size()}}, false},
+        {"longer than its size", CatalogServer::Mode::Serve, bundle + "x",
+         {{"sha256", QString::fromLatin1(sha(bundle + "x"))}}, false},
+        {"converted file outside", CatalogServer::Mode::Serve, escaping,
+         {{"sha256", QString::fromLatin1(sha(escaping))}, {"size", escaping.size()}}, false},
+        {"converted file absolute", CatalogServer::Mode::Serve, rooted,
+         {{"sha256", QString::fromLatin1(sha(rooted))}, {"size", rooted.size()}}, false},
+        {"no url", CatalogServer::Mode::Serve, {}, {{"url", QJsonValue()}}, false},
+    };
+    for (const Case &c : cases) {
+        QDir(cache).removeRecursively();
+        server->modes.clear();
+        server->overrides.clear();
+        server->overrides.insert("/manifest.json", manifestWith(QStringLiteral("chair"), c.payload));
+        if (c.mode != CatalogServer::Mode::Serve)
+            server->modes.insert(".bin", c.mode);
+        if (!c.body.isNull())
+            server->overrides.insert(".bin", c.body);
+        auto source = listed();
+        QSignalSpy finished(source.get(), &CloudCatalogSource::downloadFinished);
+        EXPECT_EQ(source->ensureLocalNow(QStringLiteral("chair")), c.ok) << c.name;
+        ASSERT_EQ(finished.count(), 1) << c.name;
+        EXPECT_EQ(finished[0][1].toBool(), c.ok) << c.name;
+        EXPECT_EQ(source->isItemLocal(QStringLiteral("chair")), c.ok) << c.name;
+        EXPECT_EQ(source->previewEntries(QStringLiteral("chair")).isEmpty(), !c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_TRUE(filesBelow(cache + QStringLiteral("/assets")).isEmpty()) << c.name;
+            EXPECT_FALSE(source->localCopyComplete()) << c.name;
+        }
+        EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("/outside.mesh")));
+    }
+}
+
+TEST_F(Catalogue, ASynchronousWaitAlwaysEnds)
+{
+    for (CatalogServer::Mode mode : {CatalogServer::Mode::Stall, CatalogServer::Mode::Trickle, CatalogServer::Mode::Flood}) {
+        QDir(cache).removeRecursively();
+        server->modes.insert(".bin", mode);
+        auto source = listed();
+        source->syncWaitLimitMs = 1500;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(source->ensureLocalNow(QStringLiteral("chair"))) << int(mode);
+        EXPECT_LT(clock.elapsed(), 20000) << int(mode);
+        EXPECT_TRUE(filesBelow(cache + QStringLiteral("/assets")).isEmpty()) << int(mode);
+    }
+}
+
+TEST_F(Catalogue, DeferredPlacementLandsAtItsPointOnce)
+{
+    DocumentStore file;
+    ASSERT_TRUE(file.create(dir.filePath(QStringLiteral("show.VRO"))));
+    auto source = listed();
+    source->setActiveAssetStore(&file.assetStore());
+    Document doc;
+    QSignalSpy finished(source.get(), &CloudCatalogSource::downloadFinished);
+    source->placeAt = QPointF(100, 200);
+    EXPECT_TRUE(source->importItem(QStringLiteral("chair"), &doc));
+    source->placeAt = QPointF(300, 400);
+    EXPECT_TRUE(source->importItem(QStringLiteral("chair"), &doc)); // the same download serves it
+    source->placeAt = QPointF(-5, -5);
+    ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 0; }, 10000));
+    EXPECT_TRUE(finished[0][1].toBool());
+    EXPECT_EQ(server->count(".bin"), 1);
+    QList<glm::dvec3> placed;
+    for (const auto &object : doc.objects())
+        if (auto *actor = qobject_cast<Actor *>(object.get()))
+            placed << actor->location();
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_EQ(placed[0].x, 300);
+    EXPECT_EQ(placed[0].y, 400);
+
+    // Nothing lands in a document closed before its bundle came.
+    auto closing = std::make_unique<Document>();
+    EXPECT_TRUE(source->importItem(QStringLiteral("desk"), closing.get()));
+    closing.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 1; }, 10000));
+    EXPECT_TRUE(finished[1][1].toBool());
+    EXPECT_TRUE(source->isItemLocal(QStringLiteral("desk")));
+}
+
+TEST_F(Catalogue, TheKeyGoesOnlyToTheCataloguesOrigin)
+{
+    CatalogServer elsewhere(tree());
+    const QJsonObject m = manifest();
+    const QString url = m.value(QStringLiteral("assets"))[0][QStringLiteral("payload")][QStringLiteral("url")].toString();
+    server->overrides.insert("/manifest.json",
+                             manifestWith(QStringLiteral("chair"),
+                                          {{"url", QStringLiteral("http://127.0.0.1:%1/catalog%2")
+                                                       .arg(QUrl(elsewhere.base()).port())
+                                                       .arg(url)}}));
+    QStringList logged;
+    static QStringList *sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
+    auto source = listed();
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(elsewhere.seen.size(), 1);
+    EXPECT_FALSE(elsewhere.seen[0].hasKey);
+    EXPECT_TRUE(server->seen.value(0).hasKey);
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
+    const QFileDevice::Permissions perms =
+        QFile(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/catalog-access-key"))
+            .permissions();
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+}
+
+TEST_F(Catalogue, DownloadAllCountsEveryBundleAndDeleteLocalCopyForgets)
+{
+    auto source = listed();
+    QSignalSpy bulk(source.get(), &CloudCatalogSource::bulkProgress);
+    server->modes.insert("desk/", CatalogServer::Mode::Fail);
+    source->downloadAll();
+    ASSERT_TRUE(test::waitUntil([&] { return !bulk.isEmpty() && bulk.last()[0].toInt() == 2; }, 10000));
+    EXPECT_EQ(bulk.first()[1].toInt(), 2);
+    EXPECT_TRUE(source->isItemLocal(QStringLiteral("chair")));
+    EXPECT_FALSE(source->isItemLocal(QStringLiteral("desk")));
+    EXPECT_TRUE(test::waitUntil([&] { return idle(*source); }, 10000));
+    source->deleteLocalCopy();
+    EXPECT_FALSE(source->isItemLocal(QStringLiteral("chair")));
+    EXPECT_FALSE(source->localCopyComplete());
+    EXPECT_EQ(source->items(QStringLiteral("Furniture")).size(), 1);
+}
+
+TEST_F(Catalogue, ListingReadsDamagedEntriesAsTheirDefaults)
+{
+    const QByteArray crafted = R"({"assets": [
+        {"id": "b1", "name": "B", "type": "", "folder": "b", "modifiedAt": 1234.9},
+        {"id": "A1", "type": "texture", "folder": "A", "modifiedAt": "1234"},
+        {"name": "no id", "folder": "lost"},
+        {"id": "", "folder": "lost"},
+        7,
+        {"id": "ax", "name": "AX", "folder": "a/x", "payload": "not an object"},
+        {"id": "root", "name": "First", "type": "2d-object", "geometry": "[1]"},
+        {"id": "root", "name": "Second", "type": "2d-object", "geometry": "[2]"}
+    ]})";
+    server->overrides.insert("/manifest.json", crafted);
+    auto source = listed();
+    EXPECT_EQ(source->folders(), (QStringList{"A", "a/x", "b"}));
+    EXPECT_EQ(source->contentTypes(), (QStringList{"symbol", "texture", "2d-object"}));
+    const QList<LibraryItem> b = source->items(QStringLiteral("b"));
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].contentType, QStringLiteral("symbol"));
+    EXPECT_EQ(b[0].modified, 1234u);
+    const QList<LibraryItem> a = source->items(QStringLiteral("A"));
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_TRUE(a[0].name.isEmpty());
+    EXPECT_EQ(a[0].modified, 0u);
+    EXPECT_TRUE(source->items(QStringLiteral("lost")).isEmpty());
+    EXPECT_EQ(source->items(QString()).size(), 2) << "both entries of one id are listed";
+    EXPECT_EQ(source->rawGeometryJson(QStringLiteral("root")), QStringLiteral("[2]"));
+    EXPECT_FALSE(source->ensureLocalNow(QStringLiteral("ax"))) << "no payload url";
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("not listed")));
+
+    // Paths resolve below the base folder; an absolute URL stays as it is.
+    const QString base = server->base();
+    for (const char *path : {"/assets/x/y.bin", "assets/x/y.bin", "//assets/x/y.bin"})
+        EXPECT_EQ(source->resolvedUrl(QString::fromLatin1(path)).toString(), base + QStringLiteral("assets/x/y.bin")) << path;
+    EXPECT_EQ(source->resolvedUrl(QStringLiteral("https://example.org/z.bin")).toString(),
+              QStringLiteral("https://example.org/z.bin"));
+
+    QSignalSpy structure(source.get(), &LibrarySource::structureChanged);
+    EXPECT_FALSE(source->createFolder(QStringLiteral("New")));
+    EXPECT_FALSE(source->canEditFolders());
+    source->setDevEditing(true);
+    source->setDevEditing(true);
+    EXPECT_EQ(structure.count(), 1);
+    EXPECT_TRUE(source->createFolder(QStringLiteral("New")));
+    source->setDevEditing(false);
+    EXPECT_FALSE(source->folders().contains(QStringLiteral("New")));
+}
+
+TEST_F(Catalogue, ThumbnailsArriveOnceAndRowsCanBeCopiedIn)
+{
+    auto source = listed();
+    QSignalSpy changed(source.get(), &LibrarySource::itemChanged);
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 64).isNull()) << "requested, not there yet";
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 64).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
+    EXPECT_EQ(server->count(".png"), 1) << "one request in flight per item";
+    EXPECT_EQ(source->thumbnail(QStringLiteral("chair"), 64).size(), QSize(64, 32));
+    EXPECT_EQ(source->thumbnail(QStringLiteral("chair"), 0).size(), QSize(100, 50));
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("desk"), 64).isNull()) << "published without one";
+
+    UserLibraryStore own;
+    ASSERT_TRUE(own.open(dir.filePath(QStringLiteral("own.db"))));
+    ASSERT_TRUE(own.exportAsset(QStringLiteral("mine"), QStringLiteral("Mine"), QStringLiteral("[]"), {},
+                                QStringLiteral("texture"), QStringLiteral("Mine"), {}, {}));
+    ASSERT_TRUE(own.setColour(QStringLiteral("mine"), int(0xff00ff00u)));
+    QSignalSpy structure(source.get(), &LibrarySource::structureChanged);
+    EXPECT_FALSE(source->addFromStore(nullptr, QStringLiteral("mine")));
+    EXPECT_FALSE(source->addFromStore(&own, QStringLiteral("nope")));
+    EXPECT_EQ(structure.count(), 0);
+    EXPECT_TRUE(source->addFromStore(&own, QStringLiteral("mine")));
+    EXPECT_EQ(structure.count(), 1);
+    source->setDevEditing(true);
+    QStringList editing;
+    for (const LibraryItem &item : source->items(QStringLiteral("Mine")))
+        editing << item.id + QLatin1Char('@') + item.sourceId;
+    EXPECT_EQ(editing, QStringList{"mine@vro-library"});
+}
