@@ -21,6 +21,7 @@
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
 #include "scene/data/paperwork/DataTagFields.h"
@@ -485,5 +486,42 @@ void BM_ViewportScopeSpatialQuery70k(benchmark::State &state)
     state.counters["candidates"] = double(hits) / double(std::max<std::size_t>(step, 1));
 }
 BENCHMARK(BM_ViewportScopeSpatialQuery70k)->Unit(benchmark::kMicrosecond);
+
+// A point placed on a 2D viewport of 70 000 rectangles: with the document
+// unchanged since the last point (arg 0), as a hover does, and after one edit
+// each time (arg 1), which reads every record's bounds again.
+void BM_ViewportCapture2D70k(benchmark::State &state)
+{
+    registerDocumentTypes();
+    Document doc;
+    auto *v = add<Viewport>(doc);
+    v->setSourceKind(QStringLiteral("2d"));
+    v->setSourceScale(1.0);
+    Viewport::ScopeSnapshot snapshot;
+    snapshot.version = 2;
+    std::vector<RectangleObject *> rects;
+    for (int i = 0; i < 70000; ++i) {
+        auto *r = add<RectangleObject>(doc);
+        r->setLocation({(i % 280) * 500.0, (i / 280) * 500.0, 0});
+        r->setCorner2({400, 400, 0});
+        rects.push_back(r);
+        Viewport::ScopeRecord record;
+        record.objectId = r->id();
+        snapshot.records.append(record);
+    }
+    v->setScopeSnapshot(snapshot);
+    const bool edit = state.range(0) == 1;
+    std::size_t step = 0, hits = 0;
+    for (auto _ : state) {
+        if (edit)
+            rects[step % rects.size()]->setLabel(QString::number(step));
+        // At scale 1 around the origin a sheet point is its source point.
+        const QPointF sheet(double((step * 7919) % 140000), double((step * 104729) % 125000));
+        ++step;
+        hits += capturePaperViewportAttachment(v, sheet, &doc).valid ? 1 : 0;
+    }
+    state.counters["hits"] = double(hits) / double(std::max<std::size_t>(step, 1));
+}
+BENCHMARK(BM_ViewportCapture2D70k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -285,6 +285,7 @@ void Document::recomputeFrom(DocumentObject *object)
     // form one, so without this the owner would never recompute.
     if (std::find(order.begin(), order.end(), object) == order.end())
         order.insert(order.begin(), object);
+    ++m_changeSerial;
     for (DocumentObject *each : order) {
         each->recompute();
         each->purgeTouched();
@@ -382,6 +383,7 @@ void Document::setModified(bool modified)
 
 void Document::markModified()
 {
+    ++m_changeSerial;
     setModified(true);
 }
 
@@ -421,6 +423,8 @@ Document::FrameView Document::defaultFrameView(int slot)
 
 void Document::signalAttributeChanged(Attribute *attribute)
 {
+    // Counted even while undo is suppressed: the value changed all the same.
+    ++m_changeSerial;
     if (m_undoSuppressed || !attribute)
         return;
     markModified();

@@ -131,6 +131,9 @@ public:
 
     // --- modified flag and saved view state
     bool isModified() const { return m_modified; }
+    // Grows with every change of an attribute and every object added or
+    // removed, saved or not: what caches of live geometry are keyed by.
+    quint64 changeSerial() const { return m_changeSerial; }
     void setModified(bool modified);
     const ViewState2D &viewState2D() const { return m_viewState2D; }
     void setViewState2D(const ViewState2D &state) { m_viewState2D = state; }
@@ -227,6 +230,7 @@ private:
     std::unique_ptr<Transaction> m_activeTransaction;
     int m_maxUndoDepth = 50;
     bool m_modified = false;
+    quint64 m_changeSerial = 0;
     ViewState2D m_viewState2D;
     ViewState3D m_viewState3D;
     int m_viewRenderMode = 1;

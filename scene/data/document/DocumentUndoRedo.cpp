@@ -104,6 +104,8 @@ void Document::abortTransaction()
 {
     if (!m_activeTransaction)
         return;
+    // Restored values come back without the change hook.
+    ++m_changeSerial;
     m_undoSuppressed = true;
     RestoredLinks restored;
     std::vector<UniqueId> noted;
@@ -194,6 +196,8 @@ bool Document::recordExistingCreation(const UniqueId &id)
 
 void Document::applyEntry(const Transaction &entry, Transaction &inverse, Direction direction)
 {
+    // Restored values come back without the change hook.
+    ++m_changeSerial;
     const bool undoing = direction == Direction::Undo;
 
     std::unordered_set<UniqueId> created;

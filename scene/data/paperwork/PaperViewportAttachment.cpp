@@ -50,17 +50,17 @@ PaperViewportAttachment capturePaperViewportAttachment(Viewport *viewport, const
     const double tolerance = scale > 1.0 ? 2.0 * scale : 2.0;
 
     const Viewport::ScopeSnapshot snapshot = viewport->scopeSnapshot();
-    // A 3D viewport's footprints are in the index: only records near the
-    // point can hold it. 2D records are judged by their objects' bounds.
+    // Only records near the point can hold it: a 3D viewport's by their
+    // footprints in the scope index, 2D ones by their objects' live bounds,
+    // whose grid is kept until the document changes. Both in record order,
+    // as ties are decided.
     QList<qsizetype> near;
     if (attachment.is3D) {
         near = viewport->scopeSpatialCandidates(QRectF(local.x() - kFootprintMargin, local.y() - kFootprintMargin,
                                                        2 * kFootprintMargin, 2 * kFootprintMargin));
-        std::sort(near.begin(), near.end()); // record order, as ties are decided
+        std::sort(near.begin(), near.end());
     } else {
-        near.reserve(snapshot.records.size());
-        for (qsizetype i = 0; i < snapshot.records.size(); ++i)
-            near.append(i);
+        near = viewport->scopeLiveBoundsCandidates(attachment.sourceCoordinate, tolerance, document);
     }
     const Viewport::ScopeRecord *best = nullptr;
     double bestArea = 0.0;

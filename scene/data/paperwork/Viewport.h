@@ -203,6 +203,12 @@ public:
     // row by row from the lowest, in first-seen order; every record when
     // there is no grid. A prefilter: callers test the boxes themselves.
     QList<qsizetype> scopeSpatialCandidates(const QRectF &area) const;
+    // The records whose objects' live world bounds, grown by `tolerance`,
+    // may hold `sourcePoint`, ascending; every record when there is no grid.
+    // The boxes are read again only after the document or the snapshot
+    // changed. A prefilter as well.
+    QList<qsizetype> scopeLiveBoundsCandidates(const QPointF &sourcePoint, double tolerance,
+                                               const Document *document) const;
 
     // The camera ray through a sheet point for a "3d" viewport: the crop's
     // bounding box spans the camera's view, yaw and pitch in degrees.
@@ -253,18 +259,36 @@ private:
     mutable QString m_visibleIdsFrom;
     mutable QSet<UniqueId> m_visibleIds;
     mutable bool m_visibleIdsValid = false;
+    // A square grid over record boxes: at most 256 cells a side, about the
+    // square root of the record count.
+    struct BoxGrid
+    {
+        QRectF bounds;
+        int side = 0;
+        // The cells, row-major from the lowest row: cell k holds the record
+        // indices entries[starts[k] .. starts[k + 1]).
+        std::vector<int> starts;
+        std::vector<int> entries;
+        // Over the boxes whose flag is set; none without any area.
+        void build(const QList<QRectF> &boxes, const std::vector<char> &present);
+        // Each record once, row by row from the lowest, in first-seen order;
+        // every index below `count` without a grid.
+        QList<qsizetype> query(const QRectF &area, qsizetype count) const;
+    };
     // The scope index and the snapshot text it was built from.
     mutable bool m_scopeIndexValid = false;
     mutable QString m_scopeIndexText;
     mutable QHash<UniqueId, int> m_scopeIndexById;
     mutable QList<QRectF> m_scopeFootprintBoxes;
-    mutable QRectF m_scopeGridBounds;
-    mutable int m_scopeGridColumns = 0;
-    mutable int m_scopeGridRows = 0;
-    // The cells, row-major from the lowest row: cell k holds the record
-    // indices m_scopeGridEntries[m_scopeGridStarts[k] .. m_scopeGridStarts[k + 1]).
-    mutable std::vector<int> m_scopeGridStarts;
-    mutable std::vector<int> m_scopeGridEntries;
+    mutable BoxGrid m_scopeGrid;
+    // The live bounds grid, with the snapshot text, document and change
+    // serial it was built for.
+    mutable bool m_liveGridValid = false;
+    mutable QString m_liveGridText;
+    mutable const Document *m_liveGridDocument = nullptr;
+    mutable quint64 m_liveGridSerial = 0;
+    mutable qsizetype m_liveGridCount = 0;
+    mutable BoxGrid m_liveGrid;
 };
 
 } // namespace VRO

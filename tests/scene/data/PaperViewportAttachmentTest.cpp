@@ -102,3 +102,72 @@ TEST(PaperViewportAttachment, NothingWithoutACurrentIndexOrInputs)
     EXPECT_TRUE(a.valid);
     EXPECT_EQ(a.sourceObjectId, s.big->id());
 }
+
+// The 2D records are found through a grid of their objects' live bounds; it
+// must answer as a walk over every record would, and follow edits made after
+// the render that wrote the snapshot.
+TEST(PaperViewportAttachment, ManyRecordsAnswerFromLiveBoundsAndFollowEdits)
+{
+    ViewportSheet s;
+    // 30 x 30 squares of 40 source units, 100 apart, and one strip over a row.
+    Viewport::ScopeSnapshot snapshot = s.viewport->scopeSnapshot();
+    std::vector<RectangleObject *> squares;
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 30; ++column) {
+            RectangleObject *r = s.rect(QRectF(1000 + column * 100, 1000 + row * 100, 40, 40));
+            squares.push_back(r);
+            Viewport::ScopeRecord record;
+            record.objectId = r->id();
+            snapshot.records.append(record);
+        }
+    RectangleObject *strip = s.rect(QRectF(1000, 1000, 3000, 40));
+    Viewport::ScopeRecord stripRecord;
+    stripRecord.objectId = strip->id();
+    snapshot.records.append(stripRecord);
+    s.viewport->setScopeSnapshot(snapshot);
+
+    const auto at = [&s](QPointF source) {
+        // Source point to sheet point at scale 10 around (0, 0), placed at (1000, 500).
+        return capturePaperViewportAttachment(s.viewport, QPointF(1000 + source.x() / 10, 500 + source.y() / 10),
+                                              &s.doc)
+            .sourceObjectId;
+    };
+    struct Case
+    {
+        const char *name;
+        QPointF source;
+        DocumentObject *expected;
+    };
+    const Case cases[] = {
+        {"a square beats the strip over it", {1020, 1020}, squares[0]},
+        {"the strip between two squares", {1070, 1020}, strip},
+        {"a square of the last row", {3920, 3920}, squares[899]},
+        {"within the tolerance of a square", {1455, 1515}, squares[154]},
+        {"between squares below the strip", {1070, 1570}, nullptr},
+        {"beyond every record", {9000, 9000}, nullptr},
+        // The first three records: big under (100, 100), small inside it.
+        {"the small rectangle", {100, 100}, s.small},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(at(c.source), c.expected ? c.expected->id() : UniqueId::createNull());
+    }
+
+    // Moved after the render, with no new snapshot: the point follows the object.
+    RectangleObject *moved = squares[94]; // row 3, column 4
+    s.doc.openTransaction(QStringLiteral("Move"));
+    moved->setLocation({7000, 7000, 0});
+    s.doc.commitTransaction();
+    EXPECT_TRUE(at({1420, 1320}).isNull());
+    EXPECT_EQ(at({7010, 7010}), moved->id());
+    s.doc.undo();
+    EXPECT_EQ(at({1420, 1320}), moved->id());
+    // Removed: skipped; brought back by undo: found again.
+    const UniqueId first = squares[0]->id();
+    s.doc.openTransaction(QStringLiteral("Delete"));
+    s.doc.removeObject(first);
+    s.doc.commitTransaction();
+    EXPECT_EQ(at({1020, 1020}), strip->id());
+    s.doc.undo();
+    EXPECT_EQ(at({1020, 1020}), first);
+}
