@@ -33,6 +33,7 @@ class DocumentAssetStore;
 class DocumentSource;
 class LayoutCanvasWidget;
 class LibrarySource;
+class OriginQuickSetWidget;
 class PartTrayWidget;
 
 void selectRef(QComboBox *combo, const tbl::Ref &ref);
@@ -162,6 +163,7 @@ private:
     QFormLayout *ruleForm = nullptr;
     QLabel *partLabel = nullptr;
     QPushButton *changeButton = nullptr;
+    OriginQuickSetWidget *originWidget = nullptr;
     QComboBox *ruleCombo = nullptr;
     QComboBox *anchorCombo = nullptr;
     QComboBox *atCombo = nullptr;

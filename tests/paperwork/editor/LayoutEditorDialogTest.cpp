@@ -2,6 +2,7 @@
 
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
+#include "library/OriginQuickSetWidget.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -529,4 +530,42 @@ TEST(LayoutEditor, PartTrayShowsTheSourcesThumbnailsWithTheRegistrysColoursAndGl
     EXPECT_EQ(logo->data(Qt::UserRole + 5).value<QColor>(), QColor(140, 120, 205));
     EXPECT_FALSE(logo->data(Qt::UserRole + 6).value<QIcon>().isNull());
     EXPECT_FALSE(logo->icon().isNull()) << "the source's 48 px thumbnail";
+}
+
+// The "Origin:" row binds the selected slot's part: it shows only while that
+// part exists, and moving the origin there re-reads the part at once, so the
+// preview anchors it from the new point.
+TEST(LayoutEditor, OriginRowFollowsTheSelectedSlotsPart)
+{
+    EditorRig rig;
+    auto editor = rig.open(rig.layout);
+    auto *origin = editor->findChild<OriginQuickSetWidget *>();
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->toolTip(), QStringLiteral("Move this part's origin \u2014 the point the layout anchors it from. "
+                                                "Changes the part for every slot and sheet that uses it."));
+    const auto rowShown = [&] { return origin->isVisibleTo(editor.get()); };
+    EXPECT_FALSE(rowShown()) << "no slot selected";
+
+    editor->addSlotForPart(rig.part->id().toString());
+    editor->addSlotForPart(QStringLiteral("no-such-part"));
+    struct Case
+    {
+        const char *name;
+        int row;
+        bool shown;
+    };
+    const Case cases[] = {{"known part", 0, true}, {"unknown part", 1, false}, {"known part again", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->selectRow(c.row);
+        EXPECT_EQ(rowShown(), c.shown);
+        EXPECT_EQ(origin->isEnabled(), c.shown);
+    }
+
+    const double before = editor->slotMetrics().at(0).originX;
+    const QRectF placedBefore = editor->lastResult().placements.at(0).rect;
+    origin->applyAnchor(2, 2);
+    EXPECT_NE(editor->slotMetrics().at(0).originX, before) << "the cached part was dropped and read again";
+    EXPECT_NE(editor->lastResult().placements.at(0).rect, placedBefore);
+    EXPECT_EQ(editor->hintText(), editor->ruleSummary(0));
 }
