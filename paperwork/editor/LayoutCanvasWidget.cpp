@@ -185,7 +185,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     const QList<tbl::PlacedSlot> &placements = editor->lastResult().placements;
     if (drawable(selected)) {
         QStringList referenced;
-        for (const tbl::Ref &ref : tbl::referencesOf(editor->workingSlots().at(selected)))
+        for (const tbl::Ref &ref : refsOf(editor->workingSlots().at(selected)))
             if (ref.kind == 1 && !referenced.contains(ref.slot))
                 referenced << ref.slot;
         painter.setPen(QPen(withAlpha(palette.accent, 120), 1.0, Qt::DashLine));
@@ -399,7 +399,7 @@ void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
         excluded[activeSlot] = true;
         // Slots anchored to the moving one move with it: they are no targets.
         for (int i = activeSlot + 1; i < slotsBefore.size(); ++i)
-            for (const tbl::Ref &ref : tbl::referencesOf(slotsBefore.at(i))) {
+            for (const tbl::Ref &ref : refsOf(slotsBefore.at(i))) {
                 if (ref.kind != 1)
                     continue;
                 for (int j = 0; j < i; ++j)
