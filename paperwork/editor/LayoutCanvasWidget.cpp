@@ -185,7 +185,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     const QList<tbl::PlacedSlot> &placements = editor->lastResult().placements;
     if (drawable(selected)) {
         QStringList referenced;
-        for (const tbl::Ref &ref : tbl::referencesOf(editor->workingSlots().at(selected)))
+        for (const tbl::Ref &ref : refsOf(editor->workingSlots().at(selected)))
             if (ref.kind == 1 && !referenced.contains(ref.slot))
                 referenced << ref.slot;
         painter.setPen(QPen(withAlpha(palette.accent, 120), 1.0, Qt::DashLine));
@@ -196,7 +196,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     }
     for (int k = 0; k < placements.size(); ++k)
         if (drawable(k) && !(mode == Filling && !fillSnapped && k == activeSlot))
-            drawSlot(painter, k, k == selected);
+            drawSlot(painter, k, k == selected, mode == Idle && k == hoverSlot);
     if (mode == MovingAnchor && anchorTargetIndex >= 0 && anchorTargetIndex < anchorTargets.size()) {
         const QRectF target = anchorTargets.at(anchorTargetIndex).rect;
         painter.setPen(QPen(withAlpha(palette.accent, 150), 1.0, Qt::DashLine));
@@ -238,7 +238,7 @@ void LayoutCanvasWidget::paintEvent(QPaintEvent *)
     }
 }
 
-void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected)
+void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected, bool hovered)
 {
     const UiTheme::Palette &palette = ThemeManager::instance().palette();
     const tbl::Slot &slot = editor->workingSlots().at(k);
@@ -268,6 +268,9 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected)
     if (selected) {
         painter.setPen(QPen(palette.accent, 2.0));
         painter.setBrush(withAlpha(palette.accent, 22));
+    } else if (hovered) {
+        painter.setPen(QPen(withAlpha(palette.accent, 150), 1.0));
+        painter.setBrush(withAlpha(palette.accent, 12));
     } else {
         painter.setPen(QPen(withAlpha(palette.textSecondary, 110), 1.0));
         painter.setBrush(Qt::NoBrush);
@@ -303,9 +306,10 @@ void LayoutCanvasWidget::drawSlot(QPainter &painter, int k, bool selected)
     if (!selected)
         return;
     painter.setPen(QPen(palette.accent, 1.5));
-    painter.setBrush(palette.surface);
-    for (Handle h : handlesFor(k))
+    for (Handle h : handlesFor(k)) {
+        painter.setBrush(h == hoverHandle ? palette.accent : palette.surface);
         painter.drawRect(QRectF(handlePoint(k, h) - QPointF(4, 4), QSizeF(8, 8)));
+    }
 }
 
 // --- moving slots
@@ -341,17 +345,37 @@ void LayoutCanvasWidget::mousePressEvent(QMouseEvent *event)
     update();
 }
 
+void LayoutCanvasWidget::leaveEvent(QEvent *event)
+{
+    if (hoverSlot != -1 || hoverHandle != None || hoverAnchor) {
+        hoverSlot = -1;
+        hoverHandle = None;
+        hoverAnchor = false;
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
 void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (mode == Idle) {
-        const Handle h = hitHandle(event->position());
-        if (hitAnchor(event->position()))
+        const QPointF at = event->position();
+        const bool anchor = hitAnchor(at);
+        const Handle h = anchor ? None : hitHandle(at);
+        const int slot = anchor || h != None ? editor->currentRow() : hitSlot(at);
+        if (h != hoverHandle || slot != hoverSlot || anchor != hoverAnchor) {
+            hoverHandle = h;
+            hoverSlot = slot;
+            hoverAnchor = anchor;
+            update();
+        }
+        if (anchor)
             setCursor(Qt::PointingHandCursor);
         else if (h == Left || h == Right)
             setCursor(Qt::SizeHorCursor);
         else if (h == Top || h == Bottom)
             setCursor(Qt::SizeVerCursor);
-        else if (hitSlot(event->position()) >= 0)
+        else if (slot >= 0)
             setCursor(Qt::SizeAllCursor);
         else
             unsetCursor();
@@ -375,7 +399,7 @@ void LayoutCanvasWidget::mouseMoveEvent(QMouseEvent *event)
         excluded[activeSlot] = true;
         // Slots anchored to the moving one move with it: they are no targets.
         for (int i = activeSlot + 1; i < slotsBefore.size(); ++i)
-            for (const tbl::Ref &ref : tbl::referencesOf(slotsBefore.at(i))) {
+            for (const tbl::Ref &ref : refsOf(slotsBefore.at(i))) {
                 if (ref.kind != 1)
                     continue;
                 for (int j = 0; j < i; ++j)
@@ -711,7 +735,7 @@ void LayoutCanvasWidget::drawAnchor(QPainter &painter)
     painter.setPen(QPen(withAlpha(palette.accent, 170), 1.0, Qt::DotLine));
     painter.drawLine(p, q);
     painter.setPen(QPen(palette.accent, 1.5));
-    const bool strong = mode == MovingAnchor || hitAnchor(mapFromGlobal(QCursor::pos()));
+    const bool strong = mode == MovingAnchor || hoverAnchor;
     painter.setBrush(strong ? palette.accent : palette.surface);
     const double radius = strong ? 5.0 : 4.0;
     painter.drawEllipse(p, radius, radius);

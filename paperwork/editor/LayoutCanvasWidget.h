@@ -69,6 +69,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -77,7 +78,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void drawSlot(QPainter &painter, int slot, bool selected);
+    void drawSlot(QPainter &painter, int slot, bool selected, bool hovered);
     void moveActiveSlot(const QPointF &pixel, Qt::KeyboardModifiers modifiers);
     void beginResize(int slot, Handle handle);
     void updateFill(const QPointF &pixel);
@@ -106,6 +107,9 @@ private:
     QRectF fillPreview;
     QList<AnchorTarget> anchorTargets;
     int anchorTargetIndex = -1;
+    int hoverSlot = -1;
+    Handle hoverHandle = None;
+    bool hoverAnchor = false;
     bool dropActive = false;
     QString dropPartId;
     QSizeF dropSize{-1.0, -1.0};

@@ -3,6 +3,7 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryPickerDialog.h"
+#include "library/OriginQuickSetWidget.h"
 #include "paperwork/editor/AnchorPresets.h"
 #include "paperwork/editor/LayoutCanvasWidget.h"
 #include "paperwork/editor/PartTrayWidget.h"
@@ -319,6 +320,11 @@ QWidget *LayoutEditorDialog::buildRuleForm()
     changeButton->setToolTip(tr("Choose the part this slot shows (or double-click the slot)"));
     ruleForm->addRow(tr("Part:"), pairRow(partLabel, changeButton, ruleGroup));
 
+    originWidget = new OriginQuickSetWidget;
+    originWidget->setToolTip(tr("Move this part's origin \u2014 the point the layout anchors it from. Changes the part "
+                                "for every slot and sheet that uses it."));
+    ruleForm->addRow(tr("Origin:"), originWidget);
+
     ruleCombo = new QComboBox;
     ruleCombo->addItem(tr("Anchor to sheet"), 0);
     ruleCombo->setItemData(0, tr("Pin the part's origin to a point on the sheet"), Qt::ToolTipRole);
@@ -388,6 +394,7 @@ QWidget *LayoutEditorDialog::buildRuleForm()
     vEndRow = spanRow(tr("to:"), false, vEndCombo, vEndEdge);
 
     connect(changeButton, &QPushButton::clicked, this, &LayoutEditorDialog::onPickPart);
+    connect(originWidget, &OriginQuickSetWidget::originChanged, this, &LayoutEditorDialog::onPartOriginChanged);
     for (QComboBox *combo : {ruleCombo, anchorCombo, atCombo, hStartCombo, hStartEdge, hEndCombo, hEndEdge,
                              vStartCombo, vStartEdge, vEndCombo, vEndEdge})
         connect(combo, &QComboBox::currentIndexChanged, this, &LayoutEditorDialog::onRuleEdited);
@@ -863,6 +870,9 @@ void LayoutEditorDialog::loadRuleEditor()
         const tbl::SlotRule &rule = slot.rule;
         ruleGroup->setTitle(tr("Slot %1").arg(slot.id));
         partLabel->setText(slot.part.isEmpty() ? tr("(no part)") : partName(slot.part));
+        Asset *asset = documentSource && !slot.part.isEmpty() ? documentSource->assetById(slot.part) : nullptr;
+        originWidget->setTarget(asset ? document.data() : nullptr, asset);
+        setRowVisible(originWidget, asset != nullptr);
         ruleCombo->setCurrentIndex(std::max(0, ruleCombo->findData(rule.mode)));
         selectRef(anchorCombo, rule.anchorRef);
         const int preset = presetIndex(rule.fx, rule.fy);
@@ -885,6 +895,8 @@ void LayoutEditorDialog::loadRuleEditor()
     } else {
         ruleGroup->setTitle(tr("Slot"));
         partLabel->setText(tr("(no part)"));
+        originWidget->setTarget(nullptr, nullptr);
+        setRowVisible(originWidget, false);
         updateFormVisibility(tbl::SlotRule(), -1);
     }
     loading = false;

@@ -33,10 +33,16 @@ class DocumentAssetStore;
 class DocumentSource;
 class LayoutCanvasWidget;
 class LibrarySource;
+class OriginQuickSetWidget;
 class PartTrayWidget;
 
 void selectRef(QComboBox *combo, const tbl::Ref &ref);
 tbl::Ref readRef(const QComboBox *combo);
+// A slot's references: its anchor first, then the fill edges it uses.
+inline QList<tbl::Ref> refsOf(const tbl::Slot &slot)
+{
+    return tbl::referencesOf(slot);
+}
 
 // The "Title Block Layout" window: edits a working copy of one layout's
 // name and slots with a local undo stack; Apply or OK writes them to the
@@ -162,6 +168,7 @@ private:
     QFormLayout *ruleForm = nullptr;
     QLabel *partLabel = nullptr;
     QPushButton *changeButton = nullptr;
+    OriginQuickSetWidget *originWidget = nullptr;
     QComboBox *ruleCombo = nullptr;
     QComboBox *anchorCombo = nullptr;
     QComboBox *atCombo = nullptr;

@@ -1,5 +1,7 @@
 #include "paperwork/editor/PartTrayWidget.h"
 
+#include "library/LibraryItemDelegate.h"
+
 #include <QMimeData>
 
 namespace VRO {
@@ -18,8 +20,11 @@ PartTrayWidget::PartTrayWidget(QWidget *parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setIconSize(QSize(48, 48));
-    setGridSize(QSize(48 + 28, 48 + 46));
+    auto *tiles = new LibraryItemDelegate(this);
+    tiles->setThumbPx(48);
+    setItemDelegate(tiles);
+    setIconSize(QSize(tiles->thumbPx(), tiles->thumbPx()));
+    setGridSize(QSize(tiles->thumbPx() + 28, tiles->thumbPx() + 46));
     setToolTip(tr("Drag a part onto the sheet to add it. Double-click adds it at the bottom-right."));
 }
 

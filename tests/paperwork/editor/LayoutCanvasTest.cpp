@@ -2,6 +2,7 @@
 
 #include "paperwork/editor/LayoutCanvasWidget.h"
 #include "paperwork/editor/PartTrayWidget.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -428,4 +429,55 @@ TEST(LayoutCanvas, AnAnchorOnARepeatedIdIsOnTheFirstSlotOfIt)
     ASSERT_TRUE(rig.canvas->anchorPointMm(2, &anchor));
     EXPECT_EQ(anchor, first.topRight());
     EXPECT_EQ(rig.placed(2).topLeft(), first.topRight()) << "the drawn anchor is where the slot sits";
+}
+
+// Hover is the canvas's own state, fed by pointer moves rather than the
+// system cursor: the slot, the handle or the anchor under the pointer is
+// drawn strong, and leaving the canvas puts every one back.
+TEST(LayoutCanvas, HoverFollowsThePointerAndLeavingClearsIt)
+{
+    CanvasRig rig;
+    rig.part->setStretchEnabled(true);
+    rig.part->setStretchAxis(0);
+    rig.addSlot(100, 100);
+    rig.addSlot(100, 200);
+    rig.editor->onPartOriginChanged(); // forget the cached part facts
+    rig.editor->selectRow(0);
+    const QColor accent = ThemeManager::instance().palette().accent;
+    const auto shot = [&] { return rig.canvas->grab().toImage(); };
+    const auto colourAt = [&](const QPointF &px) { return shot().pixelColor(px.toPoint()).rgb(); };
+    QPointF anchorMm;
+    ASSERT_TRUE(rig.canvas->anchorPointMm(0, &anchorMm));
+    struct Case
+    {
+        const char *name;
+        QPointF at;    // where the pointer rests
+        QPointF probe; // a pixel that turns to the accent colour
+    };
+    const QPointF handle = rig.canvas->handlePoint(0, LayoutCanvasWidget::Right);
+    const QPointF anchor = rig.canvas->toWidget(anchorMm);
+    const Case cases[] = {
+        {"an edge handle of the selected slot", handle, handle},
+        {"the selected slot's anchor", anchor, anchor},
+    };
+    const QPoint away = rig.pixel(QPointF(400, 20));
+    rig.mouse(QEvent::MouseMove, away);
+    const QImage rest = shot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(rest.pixelColor(c.probe.toPoint()).rgb(), accent.rgb());
+        rig.mouse(QEvent::MouseMove, c.at.toPoint());
+        EXPECT_EQ(colourAt(c.probe), accent.rgb());
+        rig.mouse(QEvent::MouseMove, away);
+        EXPECT_EQ(shot(), rest);
+    }
+
+    // The frame of an unselected slot under the pointer is tinted until the
+    // pointer leaves the canvas.
+    rig.mouse(QEvent::MouseMove, rig.canvas->toWidget(rig.placed(1).center()).toPoint());
+    const QImage hovered = shot();
+    EXPECT_NE(hovered, rest);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rig.canvas, &leave);
+    EXPECT_EQ(shot(), rest);
 }

@@ -2,6 +2,8 @@
 
 #include "library/DocumentSource.h"
 #include "library/LibraryContentRegistry.h"
+#include "library/LibraryItemDelegate.h"
+#include "library/OriginQuickSetWidget.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStandardItem>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -529,4 +533,94 @@ TEST(LayoutEditor, PartTrayShowsTheSourcesThumbnailsWithTheRegistrysColoursAndGl
     EXPECT_EQ(logo->data(Qt::UserRole + 5).value<QColor>(), QColor(140, 120, 205));
     EXPECT_FALSE(logo->data(Qt::UserRole + 6).value<QIcon>().isNull());
     EXPECT_FALSE(logo->icon().isNull()) << "the source's 48 px thumbnail";
+}
+
+// The "Origin:" row binds the selected slot's part: it shows only while that
+// part exists, and moving the origin there re-reads the part at once, so the
+// preview anchors it from the new point.
+TEST(LayoutEditor, OriginRowFollowsTheSelectedSlotsPart)
+{
+    EditorRig rig;
+    auto editor = rig.open(rig.layout);
+    auto *origin = editor->findChild<OriginQuickSetWidget *>();
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->toolTip(), QStringLiteral("Move this part's origin \u2014 the point the layout anchors it from. "
+                                                "Changes the part for every slot and sheet that uses it."));
+    const auto rowShown = [&] { return origin->isVisibleTo(editor.get()); };
+    EXPECT_FALSE(rowShown()) << "no slot selected";
+
+    editor->addSlotForPart(rig.part->id().toString());
+    editor->addSlotForPart(QStringLiteral("no-such-part"));
+    struct Case
+    {
+        const char *name;
+        int row;
+        bool shown;
+    };
+    const Case cases[] = {{"known part", 0, true}, {"unknown part", 1, false}, {"known part again", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->selectRow(c.row);
+        EXPECT_EQ(rowShown(), c.shown);
+        EXPECT_EQ(origin->isEnabled(), c.shown);
+    }
+
+    const double before = editor->slotMetrics().at(0).originX;
+    const QRectF placedBefore = editor->lastResult().placements.at(0).rect;
+    origin->applyAnchor(2, 2);
+    EXPECT_NE(editor->slotMetrics().at(0).originX, before) << "the cached part was dropped and read again";
+    EXPECT_NE(editor->lastResult().placements.at(0).rect, placedBefore);
+    EXPECT_EQ(editor->hintText(), editor->ruleSummary(0));
+}
+
+// The tray paints library tiles: a part without a thumbnail still shows its
+// type's colour (a tint behind the glyph and a bar under it), and a
+// thumbnail, when there is one, takes the tile's picture area.
+TEST(LayoutEditor, PartTrayTilesShowTheThumbnailOrTheTypesColour)
+{
+    EditorRig rig;
+    auto editor = rig.open(rig.layout);
+    auto *tray = editor->findChild<QListWidget *>(QStringLiteral("vro-part-tray"));
+    ASSERT_NE(tray, nullptr);
+    auto *tiles = dynamic_cast<LibraryItemDelegate *>(tray->itemDelegate());
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_EQ(tiles->thumbPx(), 48);
+    EXPECT_EQ(tiles->sizeHint({}, {}), QSize(76, 94));
+
+    const QColor colour(200, 30, 40);
+    QPixmap thumbnail(48, 48);
+    thumbnail.fill(QColor(10, 160, 20));
+    struct Case
+    {
+        const char *name;
+        bool withThumbnail;
+        QColor picture; // at the centre of the picture area
+    };
+    const Case cases[] = {{"without a thumbnail", false, QColor()}, {"with a thumbnail", true, QColor(10, 160, 20)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model;
+        auto *item = new QStandardItem(QStringLiteral("Logo"));
+        item->setData(colour, Qt::UserRole + 5);
+        if (c.withThumbnail)
+            item->setIcon(QIcon(thumbnail));
+        model.appendRow(item);
+        QImage image(76, 94, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(tray);
+        option.rect = QRect(0, 0, 76, 94);
+        option.state = QStyle::State_Enabled;
+        tiles->paint(&painter, option, model.index(0, 0));
+        painter.end();
+        EXPECT_EQ(image.pixelColor(38, 4 + 48 + 3).rgb(), colour.rgb()) << "the colour bar under the picture";
+        const QColor centre = image.pixelColor(38 - 12, 4 + 6);
+        if (c.picture.isValid()) {
+            EXPECT_EQ(centre.rgb(), c.picture.rgb());
+        } else {
+            EXPECT_NE(centre.rgb(), QColor(Qt::white).rgb()) << "a tint of the type's colour";
+            EXPECT_GT(centre.red(), centre.green());
+        }
+    }
 }
