@@ -180,7 +180,15 @@ TEST_F(HelpWindow, ClickingAWordInTheFaqOpensItsTopic)
     ASSERT_TRUE(linked);
     linked->header->click();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return linked->answerLabel->isVisible(); }));
-    QTest::qWait(50); // one layout pass for the label's final width
+    // The label takes its final width in a later layout pass: wait until two
+    // looks in a row agree.
+    QRect last;
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        const QRect now = linked->answerLabel->geometry();
+        const bool settled = !now.isEmpty() && now == last;
+        last = now;
+        return settled;
+    }));
     QString href;
     const QPoint at = firstLinkIn(linked->answerLabel, &href);
     ASSERT_FALSE(href.isEmpty());
