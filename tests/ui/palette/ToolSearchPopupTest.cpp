@@ -273,11 +273,13 @@ TEST(ToolSearchPopup, RowsCarryTheirToolsIconsAndModes)
         EXPECT_EQ(row->data(ToolSearchPopup::kEntryRole).toInt(), 0);
         EXPECT_FALSE(row->data(Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_EQ(row->data(ToolSearchPopup::kModeIconsRole).isValid(), c.modeIcons);
-        // A single mode is no sequence: the card gets no mode keys.
-        QSignalSpy cards(ToolDemoController::instance(), &ToolDemoController::cardRequested);
+        // The row's card opens under its tool's key.
+        ToolDemoController *demos = ToolDemoController::instance();
+        demos->hideDemo();
         s.popup.showDemoForRow(0);
-        ASSERT_EQ(cards.count(), 1);
-        EXPECT_EQ(cards.at(0).at(5).toStringList().size(), c.modeIcons ? 2 : 0);
+        ASSERT_FALSE(demos->openCards().isEmpty());
+        EXPECT_EQ(demos->openCards().first()->topicKey(), s.set.tools().at(0)->iconPath());
+        demos->hideDemo();
     }
 
     // A stored index that no longer names an entry chooses nothing.
