@@ -81,6 +81,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
+    Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
     Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
     Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
     Q_PROPERTY(int workingPlaneAxis READ workingPlaneAxisInt NOTIFY environmentChanged)
@@ -285,6 +286,7 @@ public:
     Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg);
     Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg);
     int workingPlaneAxisInt() const;
+    bool lightingEnabled() const;
     bool workingPlaneVisible() const;
     double workingPlaneY() const;
     double gridStep() const { return m_gridStep; }

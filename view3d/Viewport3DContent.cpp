@@ -759,6 +759,11 @@ int Viewport3D::workingPlaneAxisInt() const
     return int(Environment3D::instance()->workingPlaneAxis());
 }
 
+bool Viewport3D::lightingEnabled() const
+{
+    return Environment3D::instance()->lightingEnabled();
+}
+
 bool Viewport3D::workingPlaneVisible() const
 {
     return Environment3D::instance()->workingPlaneEnabled();

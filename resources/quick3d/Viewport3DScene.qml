@@ -18,6 +18,8 @@ Item {
     readonly property int chunkCount: viewport ? viewport.geomChunkCount : 16
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
+    readonly property int instanceLighting: viewport && viewport.lightingEnabled ? DefaultMaterial.FragmentLighting
+                                                                                 : DefaultMaterial.NoLighting
     // The instancing groups; a capture scene is given copies of its own.
     property var instanceGroups: viewport && !captureScene ? viewport.assetInstanceGroups : []
     property var meshInstanceGroups: viewport && !captureScene ? viewport.meshInstanceGroups : []
@@ -103,6 +105,20 @@ Item {
             cullMode: Material.BackFaceCulling
             blendMode: DefaultMaterial.SourceOver
         }
+        // Instanced fills take the light while the view's lighting is on.
+        DefaultMaterial {
+            id: instanceColours
+            lighting: root.instanceLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+        }
+        DefaultMaterial {
+            id: instanceColoursBlend
+            lighting: root.instanceLighting
+            vertexColorsEnabled: true
+            cullMode: Material.NoCulling
+            blendMode: DefaultMaterial.SourceOver
+        }
         CustomMaterial {
             id: edgeQuadMaterial
             shadingMode: CustomMaterial.Unshaded
@@ -171,6 +187,7 @@ Item {
             visible: braceTable.count > 0
             materials: DefaultMaterial {
                 diffuseColor: "white"
+                lighting: root.instanceLighting
                 cullMode: Material.NoCulling
             }
         }
@@ -185,14 +202,14 @@ Item {
                     instancing: modelData.table
                     visible: modelData.opaque.hasData
                     pickable: false
-                    materials: [vertexColours]
+                    materials: [instanceColours]
                 }
                 Model {
                     geometry: modelData.blend
                     instancing: modelData.table
                     visible: modelData.blend.hasData
                     pickable: false
-                    materials: [vertexColoursBlend]
+                    materials: [instanceColoursBlend]
                 }
                 Model {
                     geometry: modelData.edges

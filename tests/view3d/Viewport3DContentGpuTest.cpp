@@ -2,19 +2,23 @@
 // scene's brace table, repeated symbols drawn the same with instancing on
 // and off, a converted model in the pixels once its conversion ends, and
 // the grid following the camera.
+#include "tests/exchange/ExchangeTestSupport.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
 #include "tests/scene/data/RigTestFixtures.h"
 
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/BalsamCache.h"
 #include "render2d/providers/ActorViewProvider.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
+#include "view3d/Environment3D.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -22,9 +26,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QQmlListReference>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQuick3D/qquick3dobject.h>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -211,6 +220,102 @@ TEST(Viewport3DContentGpu, TheGridStaysWhileTheCameraStaysWithinTwoCells)
     EXPECT_FALSE(view->gridGeometry()->hasData());
 }
 
+// Every object of the main scene, the nodes its repeaters made included,
+// each with the repeater it came from (null for the others).
+QHash<QObject *, QObject *> sceneObjects(Viewport3D &view)
+{
+    QHash<QObject *, QObject *> out;
+    QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
+    QList<QObject *> todo;
+    if (root)
+        todo.append(root);
+    while (!todo.isEmpty()) {
+        QObject *top = todo.takeLast();
+        for (QObject *o : top->findChildren<QObject *>()) {
+            if (!out.contains(o))
+                out.insert(o, nullptr);
+            if (!o->inherits("QQuick3DRepeater"))
+                continue;
+            const int count = o->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuick3DObject *node = nullptr;
+                QMetaObject::invokeMethod(o, "objectAt", Q_RETURN_ARG(QQuick3DObject *, node), Q_ARG(int, i));
+                if (node && !out.value(node)) {
+                    out.insert(node, o);
+                    todo.append(node);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// The lighting modes of the instanced models of the main scene that draw
+// through the table, in ascending order.
+QList<int> instancedLighting(Viewport3D &view, QObject *table)
+{
+    QList<int> modes;
+    const QHash<QObject *, QObject *> objects = sceneObjects(view);
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        QObject *o = it.key();
+        if (!o->inherits("QQuick3DModel") || o->property("instancing").value<QObject *>() != table)
+            continue;
+        QQmlListReference materials(o, "materials");
+        if (materials.count() > 0)
+            modes.append(materials.at(0)->property("lighting").toInt());
+    }
+    std::sort(modes.begin(), modes.end());
+    return modes;
+}
+
+// Repeated symbols and truss braces take the light while the view's lighting
+// is on and show their plain colours while it is off.
+TEST(Viewport3DContentGpu, InstancedModelsAreLitOnlyWhileTheViewsLightingIsOn)
+{
+    World w;
+    auto *rect = w.h.add<RectangleObject>();
+    rect->setCorner1({-300, -150, 0});
+    rect->setCorner2({300, 150, 0});
+    rect->appearance().fillColor.setValue(int(0x802080e0u));
+    auto *asset = w.h.add<Asset>();
+    asset->childObjects().addLink(rect);
+    for (int i = 0; i < 4; ++i) {
+        auto *actor = w.h.add<Actor>();
+        actor->setLocation({i * 1500.0, -3000, 0});
+        actor->assetDef().setLink(asset);
+    }
+    makeTruss(&w.h.doc, QStringLiteral("Square"), 6000, {0, 0, 3000});
+    Environment3D &env = *Environment3D::instance();
+    env.setSunEnabled(false);
+    env.setAmbientEnabled(false);
+    env.setAoEnabled(false);
+    auto view = w.show();
+    ASSERT_EQ(view->assetInstanceGroups().size(), 1);
+    QObject *symbols = view->assetInstanceGroups()[0].toMap().value("table").value<QObject *>();
+    ProviderHarness::processEvents();
+    // Opaque fill, blended fill, outline; the outline stays unlit.
+    const QList<int> unlit{0, 0, 0};
+    ASSERT_EQ(instancedLighting(*view, symbols), unlit);
+    ASSERT_EQ(instancedLighting(*view, view->rigBraceInstanceTable()), QList<int>{0});
+    const QImage dark = topDown(*view, {3000, 0, 3000}, 14000);
+
+    QSignalSpy changed(view.get(), &Viewport3D::environmentChanged);
+    env.setSunEnabled(true);
+    EXPECT_TRUE(view->lightingEnabled());
+    EXPECT_GE(changed.count(), 1);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(instancedLighting(*view, symbols), (QList<int>{0, 1, 1}));
+    EXPECT_EQ(instancedLighting(*view, view->rigBraceInstanceTable()), QList<int>{1});
+    const QImage lit = topDown(*view, {3000, 0, 3000}, 14000);
+    EXPECT_GT(differingPixels(lit, dark, 6), 20) << "the braces are shaded";
+
+    env.setSunEnabled(false);
+    ProviderHarness::processEvents();
+    EXPECT_FALSE(view->lightingEnabled());
+    EXPECT_EQ(instancedLighting(*view, symbols), unlit);
+    EXPECT_EQ(differingPixels(topDown(*view, {3000, 0, 3000}, 14000), dark, 6), 0);
+}
+
 // A placed model has no row while it converts and shows once it has.
 TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
 {
@@ -241,6 +346,97 @@ TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
     const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
     const QRgb corner = image.pixel(2, 2);
     EXPECT_NE(middle, corner) << "the model covers the middle of the picture";
+}
+
+// The delegate nodes the scene made for the model rows, by object id.
+QHash<QString, QObject *> modelNodes(Viewport3D &view)
+{
+    QHash<QString, QObject *> nodes;
+    const QHash<QObject *, QObject *> objects = sceneObjects(view);
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if (it.value() && it.value()->property("model").value<QObject *>() == view.meshModels())
+            nodes.insert(it.key()->property("objectId").toString(), it.key());
+    return nodes;
+}
+
+// A fixture placed from a GDTF resource converts its model parts in the
+// background: no row until then, then the model in the picture; a move only
+// carries the loaded nodes along.
+TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutReloading)
+{
+    const QByteArray head = vro_test::gdtfFixture("head.gdtf");
+    ASSERT_FALSE(head.isEmpty());
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = GdtfLibraryImporter::ensureDocumentResource(&w.h.doc, head, QStringLiteral("head"), &w.store, nullptr);
+    ASSERT_NE(resource, nullptr);
+    w.h.doc.openTransaction(QStringLiteral("Place Fixture"));
+    LightingDevice *device = GdtfLibraryImporter::placeFixtureFromResource(&w.h.doc, resource, {0, 0, 0}, &w.store,
+                                                                           nullptr, nullptr, -1);
+    w.h.doc.commitTransaction();
+    ASSERT_NE(device, nullptr);
+    QSet<QString> meshAssets;
+    for (const auto &o : w.h.doc.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(o.get()); part && !part->meshAssetId().isEmpty())
+            meshAssets.insert(part->meshAssetId());
+    ASSERT_FALSE(meshAssets.isEmpty()) << "the fixture's model parts carry their mesh";
+
+    auto view = w.show();
+    EXPECT_EQ(view->meshModelList()->rowCount(), 0) << "no row while converting";
+    EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
+    for (const QString &id : meshAssets)
+        EXPECT_TRUE(BalsamCache::instance().isPending(id) || BalsamCache::instance().hasBounds(id));
+
+    ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->meshModelList()->rowCount() > 0; }, 10000));
+    for (const MeshModelList::Row &row : view->meshModelList()->rows())
+        EXPECT_TRUE(row.url.endsWith(QLatin1String(".qml")) || row.url.endsWith(QLatin1String(".mesh")))
+            << row.url.toStdString();
+    const int rows = view->meshModelList()->rowCount();
+    // The loaded model reports its bounds, which box the row for picking.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            ProviderHarness::processEvents();
+            return modelNodes(*view).size() == rows && view->meshPickBoxes().size() >= size_t(rows);
+        },
+        10000));
+
+    glm::dvec3 lo(1e30), hi(-1e30);
+    for (const Viewport3D::MeshPickBox &b : view->meshPickBoxes()) {
+        lo = glm::min(lo, b.min);
+        hi = glm::max(hi, b.max);
+    }
+    const glm::dvec3 centre = (lo + hi) * 0.5;
+    const double span = std::max({hi.x - lo.x, hi.y - lo.y, 1.0});
+    const double dist = span * 3;
+    const QSize size(240, 180);
+    const QImage shown = topDown(*view, centre, dist, size);
+    ASSERT_FALSE(shown.isNull());
+    // Far from every object the picture is the bare background.
+    const QImage empty = topDown(*view, centre + glm::dvec3(100 * span, 0, 0), dist, size);
+    // The model's footprint in pixels, seen from above.
+    const double pixelsPerMm = size.height() / (0.828 * dist);
+    const double footprint = (hi.x - lo.x) * (hi.y - lo.y) * pixelsPerMm * pixelsPerMm;
+    EXPECT_GE(differingPixels(shown, empty, 20), 0.8 * footprint) << "the converted model covers its box";
+
+    const QHash<QString, QObject *> before = modelNodes(*view);
+    QSignalSpy inserted(view->meshModelList(), &MeshModelList::rowsInserted);
+    QSignalSpy removed(view->meshModelList(), &MeshModelList::rowsRemoved);
+    QSignalSpy reset(view->meshModelList(), &MeshModelList::modelReset);
+    QSignalSpy converted(&BalsamCache::instance(), &BalsamCache::assetConverted);
+    const glm::dvec3 shift(4 * span, 0, 0);
+    w.h.doc.openTransaction(QStringLiteral("Move"));
+    device->setLocation(shift);
+    w.h.doc.commitTransaction();
+    const QImage moved = topDown(*view, centre + shift, dist, size);
+    EXPECT_EQ(inserted.count() + removed.count() + reset.count(), 0) << "a move keeps the rows";
+    EXPECT_EQ(converted.count(), 0);
+    EXPECT_FALSE(BalsamCache::instance().hasPending()) << "a move converts nothing";
+    EXPECT_EQ(modelNodes(*view), before) << "the loaded nodes stay; only their transforms change";
+    ASSERT_EQ(moved.size(), shown.size());
+    EXPECT_LE(differingPixels(moved, shown, 40), shown.width() * shown.height() / 100)
+        << "the model moved along with its fixture";
+    EXPECT_EQ(differingPixels(topDown(*view, centre, dist, size), empty, 20), 0) << "nothing is left at the old place";
 }
 
 } // namespace
