@@ -1,5 +1,6 @@
 // Escape stops a running script only when it is pressed anew in one of our
 // windows; the keys come through the X server's test extension.
+#include "scripting/EscapeKey.h"
 #include "scripting/RunWatcher.h"
 #include "scripting/ScriptRunner.h"
 
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QWidget>
 
+// Last: X11 defines macros that Qt and GoogleTest headers use as names.
+#include "support/XInputFocus.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -33,7 +36,6 @@ bool waitForFile(const QString &path, std::chrono::seconds bound)
     return test::waitUntil([&] { return QFileInfo::exists(path); }, int(bound.count() * 1000));
 }
 
-
 void setEscape(Display *display, bool down)
 {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), down ? True : False, CurrentTime);
@@ -47,21 +49,6 @@ void releaseEscape(Display *display, const std::atomic<bool> &runEnded)
     const std::uint64_t before = detail::RunWatcher::releasedPolls();
     setEscape(display, false);
     test::waitUntil([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
-}
-
-bool focusWindow(Display *display, Window window)
-{
-    return test::waitUntil([&] {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-            return false;
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        return focus == window;
-    }, 2000);
 }
 
 TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
@@ -99,7 +86,7 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
         const QString prefix = dir.filePath(QString::number(round++));
         const QString phase = prefix + QStringLiteral(".phase");
         const QString pressed = prefix + QStringLiteral(".pressed");
-        ASSERT_TRUE(focusWindow(display, c.inOurWindow ? Window(ours.winId()) : foreign)) << c.what;
+        ASSERT_TRUE(test::focusWindow(display, c.inOurWindow ? Window(ours.winId()) : foreign)) << c.what;
         if (c.heldBeforeRun)
             setEscape(display, true);
 
@@ -163,6 +150,46 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
     XCloseDisplay(display);
 }
 
+// A run knows the windows that were open when it began; one this program
+// opens later (a picker, a dialog) is as much ours.
+TEST(EscapeWatchdog, AWindowOpenedLaterIsOurs)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    QWidget first;
+    first.resize(200, 200);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    const std::vector<unsigned long> known = detail::ourWindowIds();
+    QWidget later;
+    later.setGeometry(300, 0, 200, 200);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    const Window foreign = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display, foreign);
+    XSync(display, False);
+    setEscape(display, true);
+    const struct
+    {
+        const char *what;
+        Window focus;
+        bool ours;
+    } cases[] = {
+        {"known at the start", Window(first.winId()), true},
+        {"opened later", Window(later.winId()), true},
+        {"another program's", foreign, false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::focusWindow(display, c.focus)) << c.what;
+        const detail::EscapeState state = detail::escapeState(known);
+        EXPECT_TRUE(state.down) << c.what;
+        EXPECT_EQ(state.ours, c.ours) << c.what;
+    }
+    setEscape(display, false);
+    XDestroyWindow(display, foreign);
+    XCloseDisplay(display);
+}
+
 TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
 {
     Display *display = XOpenDisplay(nullptr);
@@ -171,7 +198,7 @@ TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
     ours.resize(300, 200);
     ours.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    ASSERT_TRUE(focusWindow(display, Window(ours.winId())));
+    ASSERT_TRUE(test::focusWindow(display, Window(ours.winId())));
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
