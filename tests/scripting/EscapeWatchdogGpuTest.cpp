@@ -1,6 +1,7 @@
 // Escape stops a running script only when it is pressed anew in one of our
 // windows; the keys come through the X server's test extension.
 #include "scripting/EscapeKey.h"
+#include "scripting/PythonTool.h"
 #include "scripting/RunWatcher.h"
 #include "scripting/ScriptRunner.h"
 
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -50,6 +54,30 @@ void releaseEscape(Display *display, const std::atomic<bool> &runEnded)
     setEscape(display, false);
     test::waitUntil([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
 }
+
+// One of our windows with the input focus, and a folder for the files a
+// script and the key-pressing thread signal each other with.
+struct FocusedWindow
+{
+    FocusedWindow()
+    {
+        widget.resize(300, 200);
+        widget.show();
+    }
+    ~FocusedWindow()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    bool ready()
+    {
+        return display && dir.isValid() && QTest::qWaitForWindowExposed(&widget)
+               && test::focusWindow(display, Window(widget.winId()));
+    }
+    Display *display = XOpenDisplay(nullptr);
+    QWidget widget;
+    QTemporaryDir dir;
+};
 
 TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
 {
@@ -150,6 +178,62 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
     XCloseDisplay(display);
 }
 
+// A tool's handler runs outside any script run, and a runaway one is stopped
+// by Escape all the same, and what it drew goes again.
+TEST(EscapeWatchdog, EscapeStopsARunawayToolHandler)
+{
+    FocusedWindow ours;
+    ASSERT_TRUE(ours.ready());
+    const QString spinning = ours.dir.filePath(QStringLiteral("spinning"));
+
+    Document doc;
+    const ScriptResult registered = runScript(&doc,
+                                              QStringLiteral("import os, time\n"
+                                                             "class Runaway(vro.Tool):\n"
+                                                             "    name = 'Runaway'\n"
+                                                             "    def on_press(self, e):\n"
+                                                             "        vro.add_line(0, 0, 10, 0)\n"
+                                                             "        open(%1, 'w').close()\n"
+                                                             "        end = time.monotonic() + 30\n"
+                                                             "        while time.monotonic() < end:\n"
+                                                             "            pass\n"
+                                                             "        vro.add_line(0, 10, 10, 10)\n"
+                                                             "vro.register_tool(Runaway)\n")
+                                                  .arg(QStringLiteral("'") + spinning + QStringLiteral("'")),
+                                              QStringLiteral("setup"));
+    ASSERT_TRUE(registered.ok) << registered.error.toStdString();
+    PythonTool *tool = tools::find(QStringLiteral("session.Runaway"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+    const QStringList steps = doc.undoStackNames();
+
+    std::atomic<bool> handlerEnded{false};
+    std::thread keys([&] {
+        Display *own = XOpenDisplay(nullptr);
+        if (!own)
+            return;
+        if (waitForFile(spinning, std::chrono::seconds(30))) {
+            setEscape(own, true);
+            test::waitUntil([&] { return handlerEnded.load(); }, 30000);
+        }
+        setEscape(own, false);
+        XCloseDisplay(own);
+    });
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(tool->mousePressEvent(&click, QPointF(), &doc));
+    handlerEnded = true;
+    keys.join();
+    EXPECT_LT(clock.elapsed(), 20000) << "the handler ran on past Escape";
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Script cancelled (Esc). Its changes were undone."));
+    EXPECT_TRUE(doc.objects().empty()) << "the line drawn before Escape was rolled back";
+    EXPECT_EQ(doc.undoStackNames(), steps);
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    tools::clearAll(false);
+}
+
 // A run knows the windows that were open when it began; one this program
 // opens later (a picker, a dialog) is as much ours.
 TEST(EscapeWatchdog, AWindowOpenedLaterIsOurs)
@@ -192,17 +276,9 @@ TEST(EscapeWatchdog, AWindowOpenedLaterIsOurs)
 
 TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
 {
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    QWidget ours;
-    ours.resize(300, 200);
-    ours.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    ASSERT_TRUE(test::focusWindow(display, Window(ours.winId())));
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString waiting = dir.filePath(QStringLiteral("waiting"));
+    FocusedWindow ours;
+    ASSERT_TRUE(ours.ready());
+    const QString waiting = ours.dir.filePath(QStringLiteral("waiting"));
     std::atomic<bool> runEnded{false};
     std::atomic<int> presses{0};
     // Presses Escape each time the script says it waits again, twice at most.
@@ -249,7 +325,6 @@ TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
     EXPECT_TRUE(result.cancelled) << result.error.toStdString();
     EXPECT_EQ(result.output, QStringLiteral("swallowed\n"));
     EXPECT_TRUE(doc.objects().empty());
-    XCloseDisplay(display);
 }
 
 } // namespace
