@@ -1,17 +1,27 @@
-// A script waiting in vro.ui's truss picker: Escape closes the picker and
-// cancels the script at its next statement; closing it otherwise lets the
-// script go on with None. Escape comes through the X server's test extension.
+// Escape in scripts the window runs: in vro.ui's truss picker it closes the
+// picker and cancels the script at its next statement (closing it otherwise
+// lets the script go on with None); on a script run from the Scripts menu the
+// cancel is reported and the console opens. Escape comes through the X
+// server's test extension.
 #include "app/MainWindow.h"
 #include "app/ScriptingUi.h"
+#include "app/StatusOverlay.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scripting/PythonConsolePanel.h"
+#include "scripting/ScriptManager.h"
 #include "scripting/ScriptRunner.h"
 #include "ui/pickers/TrussPickerPopup.h"
 
 #include "support/WaitUntil.h"
 
+#include "ScriptMenuHelpers.h"
+
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -126,6 +136,59 @@ TEST(ScriptingPickEscape, EscapeInThePickerCancelsAtTheNextStatement)
             EXPECT_EQ(doc->objects().size(), before + 1) << c.what;
         }
     }
+    XCloseDisplay(display);
+}
+
+TEST(ScriptingPickEscape, EscapeOnAMenuScriptIsReportedAndOpensTheConsole)
+{
+    registerDocumentTypes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Scripting::ScriptManager &manager = Scripting::ScriptManager::instance();
+    manager.scriptsDir = dir.path();
+    const QString spinning = dir.filePath(QStringLiteral("spinning"));
+    scriptwindow::writeFile(dir.filePath(QStringLiteral("spin.py")),
+                            ("import time\n"
+                             "vro.add_line(0, 0, 10, 0)\n"
+                             "open(" + ("'" + spinning + "'").toUtf8() + ", 'w').close()\n"
+                             "end = time.monotonic() + 20\n"
+                             "while time.monotonic() < end:\n"
+                             "    pass\n"));
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    ASSERT_TRUE(test::focusWindow(display, Window(window.winId())));
+    QAction *spin = scriptwindow::scriptAction(&window, QStringLiteral("spin"));
+    ASSERT_NE(spin, nullptr);
+    Document *doc = window.document();
+    const std::size_t before = doc->objects().size();
+
+    std::atomic<bool> runEnded{false};
+    std::thread keys([&] {
+        Display *own = XOpenDisplay(nullptr);
+        if (!own)
+            return;
+        if (test::waitUntil([&] { return QFileInfo::exists(spinning); }, 30000)) {
+            setEscape(own, true);
+            test::waitUntil([&] { return runEnded.load(); }, 30000);
+        }
+        setEscape(own, false);
+        XCloseDisplay(own);
+    });
+    spin->trigger();
+    runEnded = true;
+    keys.join();
+
+    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("Script cancelled (Esc). Its changes were undone."));
+    EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(window.findChildren<PythonConsolePanel *>().size(), 1);
+    EXPECT_EQ(doc->objects().size(), before);
+    manager.shutdown();
     XCloseDisplay(display);
 }
 
