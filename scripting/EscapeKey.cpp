@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -74,9 +75,18 @@ struct XConnection
         return found;
     }
 
-    // The focus window or one of its ancestors is ours.
+    // The focus window or one of its ancestors is ours: one of `ours`, or
+    // made over the same X connection as they were (the server hands each
+    // client its own range of ids), so a picker or dialog opened after the
+    // run began counts too.
     bool focusIsOurs(const std::vector<unsigned long> &ours)
     {
+        const std::uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
+        const auto isOurs = [&](xcb_window_t window) {
+            return std::any_of(ours.begin(), ours.end(), [&](unsigned long id) {
+                return id == window || (std::uint32_t(id) & clientBits) == (window & clientBits);
+            });
+        };
         xcb_get_input_focus_reply_t *focus =
             xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
         if (!focus)
@@ -85,7 +95,7 @@ struct XConnection
         std::free(focus);
         // None and PointerRoot name no window.
         for (int depth = 0; window > 1 && depth < 64; ++depth) {
-            if (std::find(ours.begin(), ours.end(), window) != ours.end())
+            if (isOurs(window))
                 return true;
             xcb_query_tree_reply_t *tree =
                 xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);

@@ -34,6 +34,10 @@ struct Watchdog
     // (0: none), so a late decision never lands in a later run.
     std::atomic<std::uint64_t> armed{0};
     std::atomic<int> reason{RunWatcher::None};
+    std::atomic<std::uint64_t> escapeFires{0};
+    // Set when an Escape was acted on outside the watchdog: that press is
+    // spent, the key must come up first.
+    std::atomic<bool> pressSpent{false};
 
     Watchdog()
     {
@@ -45,6 +49,8 @@ struct Watchdog
         const PyGILState_STATE gil = PyGILState_Ensure();
         if (armed.load() == run) {
             reason.store(why);
+            if (why == RunWatcher::Escape)
+                ++escapeFires;
             PyThreadState_SetAsyncExc(thread, PyExc_KeyboardInterrupt);
         }
         PyGILState_Release(gil);
@@ -73,6 +79,8 @@ struct Watchdog
                 lock.unlock();
                 RunWatcher::Reason fire = RunWatcher::None;
                 const EscapeState escape = escapeState(windows);
+                if (pressSpent.exchange(false))
+                    escapeReady = false;
                 if (!escape.down || !escape.ours) {
                     // Released, or held in another program's window.
                     escapeReady = true;
@@ -151,6 +159,22 @@ void RunWatcher::stop()
 RunWatcher::Reason RunWatcher::reason() const
 {
     return Reason(watchdog().reason.load());
+}
+
+void RunWatcher::escapeDelivered(std::uint64_t escapeFiresBefore)
+{
+    Watchdog &dog = watchdog();
+    if (dog.armed.load() == 0 || dog.escapeFires.load() != escapeFiresBefore)
+        return;
+    dog.pressSpent = true;
+    dog.reason.store(Escape);
+    ++dog.escapeFires;
+    PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), PyExc_KeyboardInterrupt);
+}
+
+std::uint64_t RunWatcher::escapeFires()
+{
+    return watchdog().escapeFires.load();
 }
 
 std::uint64_t RunWatcher::releasedPolls()

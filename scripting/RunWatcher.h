@@ -32,6 +32,15 @@ public:
     // Why the last interrupt of this run fired.
     Reason reason() const;
 
+    // GUI thread, holding the interpreter lock: Escape reached one of our
+    // windows while the script waited in a nested event loop. The watchdog
+    // may have missed it: the window it closed took the input focus with it
+    // before the next poll. Interrupts the watched run as the watchdog would,
+    // unless it already did for this press.
+    static void escapeDelivered(std::uint64_t escapeFiresBefore);
+    // How many Escape interrupts have fired, over all runs.
+    static std::uint64_t escapeFires();
+
     // How many polls, over all runs, found Escape up or outside our windows:
     // what a caller waits on to know a release was seen.
     static std::uint64_t releasedPolls();

@@ -4,6 +4,7 @@
 #include "scripting/LibraryArgs.h"
 #include "scripting/ModuleBindings.h"
 #include "scripting/PythonTool.h"
+#include "scripting/RunWatcher.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -391,6 +393,28 @@ void bindTool(py::module_ &m)
         "The ids of the script tools currently registered.");
 }
 
+namespace {
+
+// Notes an Escape press delivered to any of our widgets while it lives.
+class EscapeWatch : public QObject
+{
+public:
+    EscapeWatch()
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+};
+
+} // namespace
+
 void bindUi(py::module_ &m)
 {
     py::module_ ui = m.def_submodule(
@@ -403,11 +427,16 @@ void bindUi(py::module_ &m)
                 throw std::runtime_error("vro.ui: the library picker is not available in this host (headless run)");
             const QString filter = type.is_none() ? QString() : textArg(type);
             std::optional<LibraryPick> pick;
+            EscapeWatch escape;
+            const std::uint64_t escapeFires = detail::RunWatcher::escapeFires();
             {
                 // The picker's own loop runs; other Python threads may too.
                 py::gil_scoped_release unlocked;
                 pick = host().pickLibraryItem(filter);
             }
+            // Lands at the script's next statement, as the user's cancel.
+            if (escape.seen)
+                detail::RunWatcher::escapeDelivered(escapeFires);
             if (!pick)
                 return py::none();
             py::dict row;

@@ -7,6 +7,7 @@
 #include "app/StatusOverlay.h"
 #include "automation/McpServer.h"
 #include "automation/McpService.h"
+#include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
@@ -629,6 +630,56 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
     ASSERT_EQ(again.size(), 1);
     ASSERT_NE(again.first()->floatingDockContainer(), nullptr);
     EXPECT_EQ(again.first()->floatingDockContainer()->size(), QSize(720, 420));
+}
+
+// Runs from the menu count under fixed names; the user's script, command
+// and plug-in names never reach the usage counters.
+TEST_F(Bridge, MenuRunsCountFixedNamesNeverTheUsersOwn)
+{
+    using telemetry::UsageMetrics;
+    ASSERT_TRUE(UsageMetrics::enabled()); // tests run with counting on
+    MainWindow window;
+    Scripting::installScriptingUi(&window);
+    QMenu *menu = scriptsMenu(&window);
+    ASSERT_NE(menu, nullptr);
+    const QString dir = scripts.path();
+    writeFile(dir + QStringLiteral("/secret_client.py"), "vro.add_line(0, 0, 100, 0)\n");
+    writeFile(dir + QStringLiteral("/secretplugin/plugin.json"), R"({"name": "Secret Plugin"})");
+    writeFile(dir + QStringLiteral("/secretplugin/__init__.py"),
+              "import vro\n"
+              "def register():\n"
+              "    vro.register_command('Secret Command', lambda: vro.add_line(0, 0, 5, 5))\n");
+    Scripting::ScriptManager::instance().reload();
+    entries(menu);
+    UsageMetrics::take();
+    struct Case
+    {
+        QString entry;
+        const char *counter;
+    };
+    const Case cases[] = {
+        {QStringLiteral("secret_client"), "script.file.run"},
+        {QStringLiteral("Secret Command"), "script.command.run"},
+    };
+    for (const Case &c : cases) {
+        entries(menu);
+        QAction *action = menuEntry(menu, c.entry);
+        ASSERT_NE(action, nullptr) << c.counter;
+        action->trigger();
+        entries(menu);
+        menuEntry(menu, c.entry)->trigger();
+        const UsageMetrics::Counts counts = UsageMetrics::take();
+        EXPECT_EQ(counts.value(QString::fromLatin1(c.counter)), 2u) << c.counter;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            EXPECT_FALSE(it.key().contains(QStringLiteral("secret"), Qt::CaseInsensitive)) << it.key().toStdString();
+    }
+    entries(menu);
+    QMenu *plugins = menuEntry(menu, QStringLiteral("&Plugins"))->menu();
+    ASSERT_NE(plugins, nullptr);
+    menuEntry(plugins, QStringLiteral("Secret Plugin"))->trigger(); // unchecked: disabled
+    const UsageMetrics::Counts counts = UsageMetrics::take();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        EXPECT_FALSE(it.key().contains(QStringLiteral("secret"), Qt::CaseInsensitive)) << it.key().toStdString();
 }
 
 TEST_F(Bridge, TrussPickEndsHoweverThePopupGoes)

@@ -5,12 +5,17 @@
 #include "app/GraphicalStart.h"
 #include "app/MainWindow.h"
 #include "app/ShippedTemplates.h"
+#include "app/ScriptingUi.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigFile.h"
 #include "scripting/ScriptManager.h"
+#include "scripting/ScriptRunner.h"
+#include "scene/data/drawing/TextObject.h"
+#include "tools/CanvasTextEditor.h"
+#include "support/WaitUntil.h"
 #include "support/LogCapture.h"
 #include "support/PrivateHome.h"
 
@@ -25,6 +30,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -121,6 +127,31 @@ TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
     QFile unregistered(marker);
     ASSERT_TRUE(unregistered.open(QIODevice::ReadOnly)) << "the plug-in's unregister did not run at quit";
     EXPECT_EQ(unregistered.readAll(), QByteArray("finalizing=False"));
+}
+
+// vro.ui.edit_text opens the canvas's own text editor on the text the
+// script made, once the run has ended.
+TEST(ScriptingEndToEnd, EditTextOpensTheCanvasEditorAfterTheRun)
+{
+    registerDocumentTypes();
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Scripting::installScriptingUi(&window);
+    Canvas2DView *view = window.activeCanvasView();
+    ASSERT_NE(view, nullptr);
+    const Scripting::ScriptResult result = Scripting::runScript(
+        window.document(),
+        QStringLiteral("t = vro.ops.draw.text((0, 0), 'Label')\nvro.ui.edit_text(t)\n"),
+        QStringLiteral("Label it"));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    TextObject *made = nullptr;
+    for (const auto &object : window.document()->objects())
+        if (auto *text = qobject_cast<TextObject *>(object.get()))
+            made = text;
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return view->textEditor && view->textEditor->editedObject() == made; }, 5000));
+    EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Label it"));
 }
 
 } // namespace

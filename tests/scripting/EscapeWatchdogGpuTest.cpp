@@ -1,5 +1,7 @@
 // Escape stops a running script only when it is pressed anew in one of our
 // windows; the keys come through the X server's test extension.
+#include "scripting/EscapeKey.h"
+#include "scripting/PythonTool.h"
 #include "scripting/RunWatcher.h"
 #include "scripting/ScriptRunner.h"
 
@@ -9,11 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+// Last: X11 defines macros that Qt and GoogleTest headers use as names.
+#include "support/XInputFocus.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -33,7 +40,6 @@ bool waitForFile(const QString &path, std::chrono::seconds bound)
     return test::waitUntil([&] { return QFileInfo::exists(path); }, int(bound.count() * 1000));
 }
 
-
 void setEscape(Display *display, bool down)
 {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), down ? True : False, CurrentTime);
@@ -49,20 +55,29 @@ void releaseEscape(Display *display, const std::atomic<bool> &runEnded)
     test::waitUntil([&] { return runEnded || detail::RunWatcher::releasedPolls() > before + 1; }, 5000);
 }
 
-bool focusWindow(Display *display, Window window)
+// One of our windows with the input focus, and a folder for the files a
+// script and the key-pressing thread signal each other with.
+struct FocusedWindow
 {
-    return test::waitUntil([&] {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-            return false;
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        return focus == window;
-    }, 2000);
-}
+    FocusedWindow()
+    {
+        widget.resize(300, 200);
+        widget.show();
+    }
+    ~FocusedWindow()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    bool ready()
+    {
+        return display && dir.isValid() && QTest::qWaitForWindowExposed(&widget)
+               && test::focusWindow(display, Window(widget.winId()));
+    }
+    Display *display = XOpenDisplay(nullptr);
+    QWidget widget;
+    QTemporaryDir dir;
+};
 
 TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
 {
@@ -99,7 +114,7 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
         const QString prefix = dir.filePath(QString::number(round++));
         const QString phase = prefix + QStringLiteral(".phase");
         const QString pressed = prefix + QStringLiteral(".pressed");
-        ASSERT_TRUE(focusWindow(display, c.inOurWindow ? Window(ours.winId()) : foreign)) << c.what;
+        ASSERT_TRUE(test::focusWindow(display, c.inOurWindow ? Window(ours.winId()) : foreign)) << c.what;
         if (c.heldBeforeRun)
             setEscape(display, true);
 
@@ -163,19 +178,107 @@ TEST(EscapeWatchdog, OnlyAFreshPressInOurWindowCancels)
     XCloseDisplay(display);
 }
 
-TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
+// A tool's handler runs outside any script run, and a runaway one is stopped
+// by Escape all the same, and what it drew goes again.
+TEST(EscapeWatchdog, EscapeStopsARunawayToolHandler)
+{
+    FocusedWindow ours;
+    ASSERT_TRUE(ours.ready());
+    const QString spinning = ours.dir.filePath(QStringLiteral("spinning"));
+
+    Document doc;
+    const ScriptResult registered = runScript(&doc,
+                                              QStringLiteral("import os, time\n"
+                                                             "class Runaway(vro.Tool):\n"
+                                                             "    name = 'Runaway'\n"
+                                                             "    def on_press(self, e):\n"
+                                                             "        vro.add_line(0, 0, 10, 0)\n"
+                                                             "        open(%1, 'w').close()\n"
+                                                             "        end = time.monotonic() + 30\n"
+                                                             "        while time.monotonic() < end:\n"
+                                                             "            pass\n"
+                                                             "        vro.add_line(0, 10, 10, 10)\n"
+                                                             "vro.register_tool(Runaway)\n")
+                                                  .arg(QStringLiteral("'") + spinning + QStringLiteral("'")),
+                                              QStringLiteral("setup"));
+    ASSERT_TRUE(registered.ok) << registered.error.toStdString();
+    PythonTool *tool = tools::find(QStringLiteral("session.Runaway"));
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy errors(tool, &Tool::errorRaised);
+    const QStringList steps = doc.undoStackNames();
+
+    std::atomic<bool> handlerEnded{false};
+    std::thread keys([&] {
+        Display *own = XOpenDisplay(nullptr);
+        if (!own)
+            return;
+        if (waitForFile(spinning, std::chrono::seconds(30))) {
+            setEscape(own, true);
+            test::waitUntil([&] { return handlerEnded.load(); }, 30000);
+        }
+        setEscape(own, false);
+        XCloseDisplay(own);
+    });
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(tool->mousePressEvent(&click, QPointF(), &doc));
+    handlerEnded = true;
+    keys.join();
+    EXPECT_LT(clock.elapsed(), 20000) << "the handler ran on past Escape";
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Script cancelled (Esc). Its changes were undone."));
+    EXPECT_TRUE(doc.objects().empty()) << "the line drawn before Escape was rolled back";
+    EXPECT_EQ(doc.undoStackNames(), steps);
+    EXPECT_FALSE(doc.hasActiveTransaction());
+    tools::clearAll(false);
+}
+
+// A run knows the windows that were open when it began; one this program
+// opens later (a picker, a dialog) is as much ours.
+TEST(EscapeWatchdog, AWindowOpenedLaterIsOurs)
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    QWidget ours;
-    ours.resize(300, 200);
-    ours.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
-    ASSERT_TRUE(focusWindow(display, Window(ours.winId())));
+    QWidget first;
+    first.resize(200, 200);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    const std::vector<unsigned long> known = detail::ourWindowIds();
+    QWidget later;
+    later.setGeometry(300, 0, 200, 200);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    const Window foreign = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display, foreign);
+    XSync(display, False);
+    setEscape(display, true);
+    const struct
+    {
+        const char *what;
+        Window focus;
+        bool ours;
+    } cases[] = {
+        {"known at the start", Window(first.winId()), true},
+        {"opened later", Window(later.winId()), true},
+        {"another program's", foreign, false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::focusWindow(display, c.focus)) << c.what;
+        const detail::EscapeState state = detail::escapeState(known);
+        EXPECT_TRUE(state.down) << c.what;
+        EXPECT_EQ(state.ours, c.ours) << c.what;
+    }
+    setEscape(display, false);
+    XDestroyWindow(display, foreign);
+    XCloseDisplay(display);
+}
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString waiting = dir.filePath(QStringLiteral("waiting"));
+TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
+{
+    FocusedWindow ours;
+    ASSERT_TRUE(ours.ready());
+    const QString waiting = ours.dir.filePath(QStringLiteral("waiting"));
     std::atomic<bool> runEnded{false};
     std::atomic<int> presses{0};
     // Presses Escape each time the script says it waits again, twice at most.
@@ -222,7 +325,6 @@ TEST(EscapeWatchdog, ASwallowedEscapeComesAgainWithTheNextPress)
     EXPECT_TRUE(result.cancelled) << result.error.toStdString();
     EXPECT_EQ(result.output, QStringLiteral("swallowed\n"));
     EXPECT_TRUE(doc.objects().empty());
-    XCloseDisplay(display);
 }
 
 } // namespace

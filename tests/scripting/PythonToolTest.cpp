@@ -11,6 +11,7 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/LineObject.h"
 #include "support/WaitUntil.h"
+#include "tests/scene/data/RigTestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using Kind = ScriptManager::OutputKind;
 
 namespace {
 
-class PyTools : public testing::Test
+class PyTools : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -46,7 +47,7 @@ protected:
     static RunOptions options()
     {
         RunOptions options;
-        options.namespaceKey = QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name());
+        options.namespaceKey = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         return options;
     }
     QString run(const QString &source)
@@ -289,6 +290,61 @@ TEST_F(PyTools, EventsReachHandlersInMillimetresAndConsumeAsTheyAnswer)
     }
     EXPECT_EQ(run(QStringLiteral("seen[-2:]")), QStringLiteral("[((0.0, -0.0, 0.0), 'right', []), (65, 'a')]"));
     EXPECT_TRUE(doc.undoStackNames().isEmpty()); // handlers that change nothing leave no step
+}
+
+// A square truss 10 m long along X, 3 m wide and high, its middle 3 m up:
+// top chords at y = +-1500 and z = 4500, bottom ones at z = 1500 (scene
+// units, y up; events come in millimetres, y down).
+TEST_F(PyTools, ChordSnappingToolsGetTheChordTheySnapTo)
+{
+    doc.openTransaction(QStringLiteral("rig"));
+    RigMemberObject *truss = VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 10000, {0, 0, 3000});
+    doc.commitTransaction();
+    ASSERT_NE(truss, nullptr);
+    const QString id = truss->id().toString();
+    struct Case
+    {
+        const char *what;
+        QString attributes;
+        QPointF cursor;
+        QString seen; // (point, raw, chord) as the handler saw them
+        bool highlighted;
+    };
+    const std::vector<Case> cases = {
+        {"top chord", QStringLiteral("chord_snap = True\n    chord_side = 'TOP'"), {1000, 1400},
+         QStringLiteral("((100.0, -150.0, 0.0), (100.0, -140.0, 0.0), ('%1', 450.0))").arg(id), true},
+        {"bottom chord by default", QStringLiteral("chord_snap = True"), {1000, 1400},
+         QStringLiteral("((100.0, -150.0, 0.0), (100.0, -140.0, 0.0), ('%1', 150.0))").arg(id), true},
+        {"unknown side hangs", QStringLiteral("chord_snap = True\n    chord_side = 'sideways'"), {-2000, -1450},
+         QStringLiteral("((-200.0, 150.0, 0.0), (-200.0, 145.0, 0.0), ('%1', 150.0))").arg(id), true},
+        {"away from every chord", QStringLiteral("chord_snap = True"), {1000, 20000},
+         QStringLiteral("((100.0, -2000.0, 0.0), (100.0, -2000.0, 0.0), None)"), false},
+        {"not snapping", QStringLiteral("chord_side = 'top'"), {1000, 1400},
+         QStringLiteral("((100.0, -140.0, 0.0), (100.0, -140.0, 0.0), None)"), false},
+    };
+    for (const Case &c : cases) {
+        PythonTool *tool = registered(QStringLiteral("seen = []\n"
+                                                     "class C(vro.Tool):\n"
+                                                     "    name = 'Chords'\n"
+                                                     "    %1\n"
+                                                     "    def on_move(self, e):\n"
+                                                     "        seen.append((e.point, e.raw, e.chord))\n")
+                                          .arg(c.attributes),
+                                      QStringLiteral("C"));
+        ASSERT_NE(tool, nullptr) << c.what;
+        QMouseEvent move(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        tool->rawPoint = c.cursor; // as the view stores it before every call
+        tool->mouseMoveEvent(&move, c.cursor, &doc);
+        EXPECT_EQ(run(QStringLiteral("seen[-1]")).toStdString(), c.seen.toStdString()) << c.what;
+        const std::optional<ChordSnap> &held = *tool->activeChordSnap();
+        ASSERT_EQ(held.has_value(), c.highlighted) << c.what;
+        if (held)
+            EXPECT_EQ(held->memberId, truss->id()) << c.what;
+        // A cancelled gesture lets go of the chord.
+        tool->cancelGesture(&doc);
+        EXPECT_FALSE(tool->activeChordSnap()->has_value()) << c.what;
+    }
+    EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("rig")}); // moves change nothing
 }
 
 TEST_F(PyTools, HandlersAreUndoStepsAndFailuresLeaveNoTrace)
