@@ -14,11 +14,7 @@ namespace VRO {
 namespace {
 
 using demo::smoothstep;
-
-QPointF lerp(const QPointF &a, const QPointF &b, double k)
-{
-    return a + k * (b - a);
-}
+using demo::lerp;
 
 enum class TwoClickShape { Segment, Box };
 
@@ -44,19 +40,19 @@ void paintTwoClick(QPainter &painter, double t, const UiTheme::Palette &palette,
 
     if (t < 0.14) {
         const QPointF pointer = t <= 0.0 ? start : lerp(start, a, smoothstep(t / 0.14));
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     if (t < 0.52) {
         const double n = t <= 0.16 ? 0.0 : smoothstep((t - 0.16) / 0.36);
         const QPointF pointer = lerp(a, b, n);
-        painter.setPen(QPen(accent, m.preview, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(shape == TwoClickShape::Box ? QBrush(demo::withAlpha(palette.highlight, 0.1 * f))
                                                      : QBrush(Qt::NoBrush));
         drawShape(painter, shape, a, pointer);
         demo::drawDot(painter, a, m.dotRadius, accent);
         demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -66,7 +62,7 @@ void paintTwoClick(QPainter &painter, double t, const UiTheme::Palette &palette,
     demo::drawDot(painter, b, m.dotRadius, accent);
     demo::drawClick(painter, b, (t - 0.52) / 0.18, m.clickRadius, accent);
     if (t < 0.58)
-        demo::drawCrosshair(painter, b, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, b, m.cursorSize, accent);
 }
 
 void paintLine(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
@@ -109,7 +105,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     }
     const bool finished = t >= 0.79;
     const QColor pen = finished ? demo::withAlpha(palette.text, f) : accent;
-    painter.setPen(QPen(pen, finished ? m.stroke : m.preview, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(pen, finished ? m.stroke : m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     if (placed >= 2) {
         QPainterPath path(v[0]);
@@ -124,16 +120,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     for (size_t i = 0; i < clicks.size(); ++i)
         demo::drawClick(painter, v[i], (t - clicks[i]) / 0.16, m.clickRadius, accent);
     if (t < 0.85)
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
-}
-
-ToolDemoScene plainScene(ToolDemoScene::Painter draw, int durationMs, QString caption)
-{
-    ToolDemoScene scene;
-    scene.draw = std::move(draw);
-    scene.durationMs = durationMs;
-    scene.caption = std::move(caption);
-    return scene;
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
 }
 
 } // namespace
@@ -141,12 +128,17 @@ ToolDemoScene plainScene(ToolDemoScene::Painter draw, int durationMs, QString ca
 void registerReferenceToolDemos(ToolDemoRegistry &registry)
 {
     registry.registerScene(QStringLiteral(":/icons/tools/design/Line.svg"),
-                           plainScene(paintLine, 3000, QStringLiteral("Click two points")));
+                           plainDemoScene(paintLine, 3000, QStringLiteral("Click two points")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Rectangle.svg"),
-                           plainScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
+                           plainDemoScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Polyline.svg"),
-                           plainScene(paintPolyline, 4000, QStringLiteral("Click points to chain segments")));
+                           plainDemoScene(paintPolyline, 4000, QStringLiteral("Click points to chain segments")));
+    registerDesignDemos(registry);
     registerTransformDemos(registry);
+    registerDimensionDemos(registry);
+    registerAnnotationDemos(registry);
+    registerModeDemos(registry);
+    registerPanelDemos(registry);
 }
 
 } // namespace VRO

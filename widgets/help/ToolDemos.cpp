@@ -85,14 +85,20 @@ const ToolDemoScene *ToolDemoRegistry::scene(const QString &key) const
     return found == m_scenes.cend() ? nullptr : &*found;
 }
 
-void registerTransformDemos(ToolDemoRegistry &registry)
+ToolDemoScene plainDemoScene(ToolDemoScene::Painter draw, int durationMs, QString caption)
 {
-    ToolDemoScene space;
-    space.chapters = {
-        {{}, 3000, QStringLiteral("Local: each object turns about its own origin")},
-        {{}, 3000, QStringLiteral("World: the selection turns as one group about a shared pivot")},
-    };
-    registry.registerScene(QStringLiteral("help:transform-space"), std::move(space));
+    ToolDemoScene scene;
+    scene.draw = std::move(draw);
+    scene.durationMs = durationMs;
+    scene.caption = std::move(caption);
+    return scene;
+}
+
+ToolDemoScene chapteredDemoScene(std::vector<ToolDemoScene::Chapter> chapters)
+{
+    ToolDemoScene scene;
+    scene.chapters = std::move(chapters);
+    return scene;
 }
 
 } // namespace VRO

@@ -73,11 +73,25 @@ private:
     QHash<QString, ToolDemoScene> m_scenes;
 };
 
-// Every built-in demonstration, in order: line, rectangle, polyline, then
-// the transform demonstrations.
+// A scene of one painter, and one of chapters.
+ToolDemoScene plainDemoScene(ToolDemoScene::Painter draw, int durationMs, QString caption);
+ToolDemoScene chapteredDemoScene(std::vector<ToolDemoScene::Chapter> chapters);
+
+// Every built-in demonstration: line, rectangle and polyline, then the
+// design, transform, dimension, annotation, mode and panel families, in
+// that order.
 void registerReferenceToolDemos(ToolDemoRegistry &registry);
 
-// The transform demonstrations, among them "help:transform-space".
+// Select, point, circle, ellipse, arc, spline and freehand.
+void registerDesignDemos(ToolDemoRegistry &registry);
+// Move, rotate, scale, vertex edit and "help:transform-space".
 void registerTransformDemos(ToolDemoRegistry &registry);
+void registerDimensionDemos(ToolDemoRegistry &registry);
+void registerAnnotationDemos(ToolDemoRegistry &registry);
+// The insertion modes of the arc, circle, freehand and polyline tools, by
+// each mode's icon path.
+void registerModeDemos(ToolDemoRegistry &registry);
+// "panel-help:" and each dock's object name.
+void registerPanelDemos(ToolDemoRegistry &registry);
 
 } // namespace VRO

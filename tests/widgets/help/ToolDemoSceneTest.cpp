@@ -195,8 +195,8 @@ TEST(DemoPieces, MetricsFollowTheSmallerSide)
     for (const auto &c : cases) {
         const demo::Metrics m = demo::metricsFor(c.frame);
         EXPECT_DOUBLE_EQ(m.stroke, c.expected.stroke);
-        EXPECT_DOUBLE_EQ(m.preview, c.expected.preview);
-        EXPECT_DOUBLE_EQ(m.crosshairArm, c.expected.crosshairArm);
+        EXPECT_DOUBLE_EQ(m.thinStroke, c.expected.thinStroke);
+        EXPECT_DOUBLE_EQ(m.cursorSize, c.expected.cursorSize);
         EXPECT_DOUBLE_EQ(m.dotRadius, c.expected.dotRadius);
         EXPECT_DOUBLE_EQ(m.clickRadius, c.expected.clickRadius);
     }
@@ -235,7 +235,7 @@ TEST(ReferenceDemos, RectangleFramesAtItsPhases)
     EXPECT_GT(alphaNear(placed, QPointF((a.x() + b.x()) / 2, b.y()), p.text), 200) << "top edge in ink";
     EXPECT_EQ(alphaNear(placed, QPointF((a.x() + b.x()) / 2, (a.y() + b.y()) / 2), p.text, 4), 0) << "no fill";
     // The crosshair on B: until 0.58, not after.
-    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).crosshairArm;
+    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).cursorSize;
     const QPointF armTip(b.x() + 0.8 * arm, b.y());
     EXPECT_GT(alphaNear(frameOf(k_rectangle, 0.55, size), armTip, p.highlight, 1), 100);
     EXPECT_EQ(alphaNear(frameOf(k_rectangle, 0.60, size), armTip, p.highlight, 1), 0);
