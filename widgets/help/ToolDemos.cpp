@@ -75,8 +75,11 @@ ToolDemoRegistry &ToolDemoRegistry::instance()
 
 void ToolDemoRegistry::registerScene(const QString &key, ToolDemoScene scene)
 {
-    if (!key.isEmpty())
-        m_scenes.insert(key, std::move(scene));
+    if (key.isEmpty())
+        return;
+    if (!m_scenes.contains(key))
+        m_keys.append(key);
+    m_scenes.insert(key, std::move(scene));
 }
 
 const ToolDemoScene *ToolDemoRegistry::scene(const QString &key) const

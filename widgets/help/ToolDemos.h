@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -66,11 +67,14 @@ public:
     void registerScene(const QString &key, ToolDemoScene scene);
     // Null for an unknown key; do not keep the pointer past a registration.
     const ToolDemoScene *scene(const QString &key) const;
+    // Every key, in the order of its first registration.
+    const QStringList &keys() const { return m_keys; }
 
 private:
     ToolDemoRegistry();
 
     QHash<QString, ToolDemoScene> m_scenes;
+    QStringList m_keys;
 };
 
 // A scene of one painter, and one of chapters.
