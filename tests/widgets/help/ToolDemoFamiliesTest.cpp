@@ -441,6 +441,17 @@ TEST(DemoScenes, SampleFramesShowWhatTheyPromise)
     auto pt = [](double fx, double fy) { return QPointF(fx * 200, fy * 200); };
     const demo::Metrics m = demo::metricsFor(QRectF(0, 0, 200, 200));
 
+    // Line: the rubber band in accent until the second click at 0.50, then
+    // the committed line; the crosshair goes at 0.56.
+    const char *line = ":/icons/tools/design/Line.svg";
+    const QPointF lineMid = (pt(0.27, 0.66) + pt(0.74, 0.34)) / 2;
+    const QPointF armTip = pt(0.74, 0.34) + QPointF(0.8 * m.cursorSize, 0);
+    EXPECT_EQ(alphaNear(frame(line, 0.49), lineMid, p.text, 1), 0);
+    EXPECT_GT(alphaNear(frame(line, 0.49), lineMid, p.highlight, 1), 150);
+    EXPECT_GT(alphaNear(frame(line, 0.52), lineMid, p.text, 1), 200);
+    EXPECT_GT(alphaNear(frame(line, 0.55), armTip, p.highlight, 1), 100);
+    EXPECT_EQ(alphaNear(frame(line, 0.57), armTip, p.highlight, 1), 0);
+
     // Linear dimension: a preview at 0.5, ink at 0.34 of the height at 0.7,
     // with the crosshair still on its end until 0.72.
     const char *linear = ":/icons/tools/paperwork/LinearDimension.svg";
