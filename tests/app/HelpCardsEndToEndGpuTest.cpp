@@ -7,7 +7,10 @@
 #include "support/WaitUntil.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolWidget.h"
+#include "tools/TransformDialog.h"
 #include "widgets/help/HelpCard.h"
+#include "widgets/help/HelpHighlightOverlay.h"
+#include "widgets/panels/PanelHelpButton.h"
 #include "widgets/help/ToolDemoController.h"
 
 #include "RegisteredTypes.h"
@@ -84,6 +87,14 @@ QPoint firstLinkIn(const QLabel *label, QString *href)
     return {};
 }
 
+VRO::PanelHelpButton *helpButtonOf(QWidget *window, const QString &dockName)
+{
+    for (VRO::PanelHelpButton *button : window->findChildren<VRO::PanelHelpButton *>())
+        if (button->demoKey() == QStringLiteral("panel-help:") + dockName && button->isVisible())
+            return button;
+    return nullptr;
+}
+
 struct HelpWindow : ::testing::Test
 {
     void SetUp() override
@@ -99,11 +110,11 @@ struct HelpWindow : ::testing::Test
         controller->hideDemo();
         VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); });
     }
-    // Somewhere with no help: the middle of the canvas.
+    // Somewhere with no help and no card: low in the canvas, to the right.
     void moveAway()
     {
         QWidget *centre = window.centralWidget();
-        QTest::mouseMove(centre, centre->rect().center());
+        QTest::mouseMove(centre, centre->rect().bottomRight() - QPoint(60, 60));
     }
 
     MainWindow window;
@@ -204,4 +215,86 @@ TEST_F(HelpWindow, ClickingAWordInTheFaqOpensItsTopic)
     EXPECT_TRUE(card->geometry().left() >= QCursor::pos().x() - 1 || card->geometry().right() <= QCursor::pos().x() + 1)
         << "opened beside the pointer";
     screenshot("help_card_faq");
+}
+
+TEST_F(HelpWindow, TheCircleButtonsCardAnimatesAndClosesWhenLeft)
+{
+    const QString circle = QStringLiteral(":/icons/tools/design/Circle.svg");
+    VRO::ToolWidget *button = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.drawingToolsPanel(), circle)); }));
+    moveAway();
+    QTest::mouseMove(button, button->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), circle);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect() && card->opacity() == 1.0; }));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.2 && card->loopProgress() < 0.5; }));
+    const QImage early = card->grab().toImage();
+    const double at = card->loopProgress();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return std::abs(card->loopProgress() - at) > 0.15; }));
+    const QImage later = card->grab().toImage();
+    EXPECT_NE(early, later) << "the frames move on";
+    screenshot("help_card_circle");
+    moveAway();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return card->isHidden(); }));
+}
+
+TEST_F(HelpWindow, TheToolboxHelpButtonPlaysThePanelDemo)
+{
+    VRO::PanelHelpButton *help = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (help = helpButtonOf(&window, QStringLiteral("dock-toolbox"))); }));
+    moveAway();
+    QTest::mouseMove(help, help->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), QStringLiteral("panel-help:dock-toolbox"));
+    EXPECT_EQ(card->demo().chapters.size(), 2u);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect(); }));
+    EXPECT_GE(card->width(), 340) << "room for the panel's chapters";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.3; }));
+    screenshot("help_card_toolbox");
+    moveAway();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+}
+
+// A panel that names the areas its chapters explain gets them outlined.
+TEST_F(HelpWindow, ThePanelDemoOutlinesTheAreaOfItsChapter)
+{
+    VRO::PanelHelpButton *help = nullptr;
+    ASSERT_TRUE(VRO::test::waitUntil(
+        [&] { return (help = helpButtonOf(&window, QStringLiteral("dock-object-organization"))); }));
+    moveAway();
+    QTest::mouseMove(help, help->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    ASSERT_TRUE(help->demoHighlightRectGlobal(0).isValid()) << "the layer list is on show";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->overlay() && controller->overlay()->isVisible(); }));
+    HelpCard *card = controller->openCards().first();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect() && card->opacity() == 1.0; }));
+    screenshot("help_card_organisation_outline");
+    moveAway();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->overlay()->isHidden(); }));
+}
+
+TEST_F(HelpWindow, TheTransformDialogsQuestionMarkPlaysLocalVsWorld)
+{
+    VRO::TransformDialog dialog(2, &window);
+    dialog.show();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    QToolButton *help = nullptr;
+    for (QToolButton *button : dialog.findChildren<QToolButton *>())
+        if (button->text() == QStringLiteral("?"))
+            help = button;
+    ASSERT_TRUE(help);
+    QTest::mouseMove(help, help->rect().center());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    HelpCard *card = controller->openCards().first();
+    EXPECT_EQ(card->topicKey(), QStringLiteral("help:transform-space"));
+    ASSERT_EQ(card->demo().chapters.size(), 2u);
+    EXPECT_EQ(card->demo().chapters[0].caption, QStringLiteral("Local: each object turns about its own origin"));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect(); }));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.3; }));
+    screenshot("help_card_transform_space");
+    QTest::mouseMove(&dialog, QPoint(5, dialog.height() - 5));
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
 }

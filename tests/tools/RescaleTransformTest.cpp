@@ -346,13 +346,16 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
 
     ToolDemoController *controller = ToolDemoController::instance();
     controller->cardClosed();
+    // The controller's own clock: the delays hold however loaded the machine.
+    ToolDemoController::useManualClock(true);
     QSignalSpy cards(controller, &ToolDemoController::cardRequested);
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(help, &enter);
     EXPECT_TRUE(controller->pending());
-    QTest::qWait(100);
+    ToolDemoController::advanceClock(349);
     EXPECT_EQ(cards.count(), 0) << "not before the button's delay";
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return cards.count() == 1; })) << cards.count();
+    ToolDemoController::advanceClock(1);
+    ASSERT_EQ(cards.count(), 1);
     EXPECT_EQ(cards.first().at(1).toString(), QStringLiteral("help:transform-space"));
     EXPECT_EQ(cards.first().at(2).toString(), QStringLiteral("Local vs World"));
     QEvent leave(QEvent::Leave);
@@ -366,6 +369,8 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     QApplication::sendEvent(help, &enter);
     QApplication::sendEvent(help, &leave);
     EXPECT_FALSE(controller->pending());
-    QTest::qWait(400);
+    ToolDemoController::advanceClock(1000);
     EXPECT_EQ(cards.count(), 2);
+    controller->hideDemo();
+    ToolDemoController::useManualClock(false);
 }

@@ -48,6 +48,8 @@ public:
 
     const QString &topicKey() const { return m_topicKey; }
     bool hasDemo() const { return m_hasDemo; }
+    // The scene the card plays (a copy; empty when it plays none).
+    const ToolDemoScene &demo() const { return m_demo; }
     int activeChapter() const { return m_activeChapter; }
     double opacity() const { return m_opacity; }
     double loopProgress() const { return m_loopProgress; }

@@ -14,70 +14,70 @@ namespace VRO {
 namespace {
 
 using demo::smoothstep;
+using demo::lerp;
 
-QPointF lerp(const QPointF &a, const QPointF &b, double k)
-{
-    return a + k * (b - a);
-}
-
-enum class TwoClickShape { Segment, Box };
-
-void drawShape(QPainter &painter, TwoClickShape shape, const QPointF &a, const QPointF &b)
-{
-    if (shape == TwoClickShape::Box)
-        painter.drawRect(QRectF(a, b).normalized());
-    else
-        painter.drawLine(a, b);
-}
-
-// Approach the first point, press and drag a preview to the second, release:
-// the film of every two-click tool. The rectangle's timeline.
-void paintTwoClick(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame,
-                   TwoClickShape shape, QPointF fa, QPointF fb)
+// Approach the first corner, press and drag a preview to the second,
+// release.
+void paintRectangle(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
 {
     const demo::Metrics m = demo::metricsFor(frame);
     const double f = demo::fade(t, 0.9);
     const QColor accent = demo::withAlpha(palette.highlight, f);
-    const QPointF a = demo::at(frame, fa.x(), fa.y());
-    const QPointF b = demo::at(frame, fb.x(), fb.y());
+    const QPointF a = demo::at(frame, 0.30, 0.64);
+    const QPointF b = demo::at(frame, 0.72, 0.30);
     const QPointF start = demo::at(frame, 0.12, 0.48);
 
     if (t < 0.14) {
         const QPointF pointer = t <= 0.0 ? start : lerp(start, a, smoothstep(t / 0.14));
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     if (t < 0.52) {
         const double n = t <= 0.16 ? 0.0 : smoothstep((t - 0.16) / 0.36);
         const QPointF pointer = lerp(a, b, n);
-        painter.setPen(QPen(accent, m.preview, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.setBrush(shape == TwoClickShape::Box ? QBrush(demo::withAlpha(palette.highlight, 0.1 * f))
-                                                     : QBrush(Qt::NoBrush));
-        drawShape(painter, shape, a, pointer);
+        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.setBrush(demo::withAlpha(palette.highlight, 0.1 * f));
+        painter.drawRect(QRectF(a, pointer).normalized());
         demo::drawDot(painter, a, m.dotRadius, accent);
         demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
         return;
     }
     painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
-    drawShape(painter, shape, a, b);
+    painter.drawRect(QRectF(a, b).normalized());
     demo::drawDot(painter, a, m.dotRadius, accent);
     demo::drawDot(painter, b, m.dotRadius, accent);
     demo::drawClick(painter, b, (t - 0.52) / 0.18, m.clickRadius, accent);
     if (t < 0.58)
-        demo::drawCrosshair(painter, b, m.crosshairArm, accent);
+        demo::drawCrosshair(painter, b, m.cursorSize, accent);
 }
 
 void paintLine(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
 {
-    paintTwoClick(painter, t, palette, frame, TwoClickShape::Segment, {0.22, 0.66}, {0.78, 0.34});
+    const demo::Metrics m = demo::metricsFor(frame);
+    const double f = demo::fade(t, 0.9);
+    const QColor accent = demo::withAlpha(palette.highlight, f);
+    const QPointF a = demo::at(frame, 0.27, 0.66), b = demo::at(frame, 0.74, 0.34);
+    const QPointF pointer = t < 0.14 ? lerp(demo::at(frame, 0.10, 0.50), a, demo::ramp(t, 0.0, 0.14))
+                                     : lerp(a, b, demo::ramp(t, 0.16, 0.50));
+    if (t >= 0.50) {
+        painter.setPen(QPen(demo::withAlpha(palette.text, f), m.stroke, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(a, b);
+    } else if (t >= 0.14) {
+        painter.setPen(QPen(accent, m.thinStroke, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(a, pointer);
+    }
+    if (t >= 0.14)
+        demo::drawDot(painter, a, m.dotRadius, accent);
+    if (t >= 0.50)
+        demo::drawDot(painter, b, m.dotRadius, accent);
+    demo::drawClick(painter, a, (t - 0.14) / 0.18, m.clickRadius, accent);
+    demo::drawClick(painter, b, (t - 0.50) / 0.18, m.clickRadius, accent);
+    if (t < 0.56)
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
 }
 
-void paintRectangle(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
-{
-    paintTwoClick(painter, t, palette, frame, TwoClickShape::Box, {0.30, 0.64}, {0.72, 0.30});
-}
 
 void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &frame)
 {
@@ -109,7 +109,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     }
     const bool finished = t >= 0.79;
     const QColor pen = finished ? demo::withAlpha(palette.text, f) : accent;
-    painter.setPen(QPen(pen, finished ? m.stroke : m.preview, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(pen, finished ? m.stroke : m.thinStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     if (placed >= 2) {
         QPainterPath path(v[0]);
@@ -124,16 +124,7 @@ void paintPolyline(QPainter &painter, double t, const UiTheme::Palette &palette,
     for (size_t i = 0; i < clicks.size(); ++i)
         demo::drawClick(painter, v[i], (t - clicks[i]) / 0.16, m.clickRadius, accent);
     if (t < 0.85)
-        demo::drawCrosshair(painter, pointer, m.crosshairArm, accent);
-}
-
-ToolDemoScene plainScene(ToolDemoScene::Painter draw, int durationMs, QString caption)
-{
-    ToolDemoScene scene;
-    scene.draw = std::move(draw);
-    scene.durationMs = durationMs;
-    scene.caption = std::move(caption);
-    return scene;
+        demo::drawCrosshair(painter, pointer, m.cursorSize, accent);
 }
 
 } // namespace
@@ -141,12 +132,17 @@ ToolDemoScene plainScene(ToolDemoScene::Painter draw, int durationMs, QString ca
 void registerReferenceToolDemos(ToolDemoRegistry &registry)
 {
     registry.registerScene(QStringLiteral(":/icons/tools/design/Line.svg"),
-                           plainScene(paintLine, 3000, QStringLiteral("Click two points")));
+                           plainDemoScene(paintLine, 3000, QStringLiteral("Click two points")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Rectangle.svg"),
-                           plainScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
+                           plainDemoScene(paintRectangle, 3000, QStringLiteral("Click two corners")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Polyline.svg"),
-                           plainScene(paintPolyline, 4000, QStringLiteral("Click points to chain segments")));
+                           plainDemoScene(paintPolyline, 4000, QStringLiteral("Click points to chain segments")));
+    registerDesignDemos(registry);
     registerTransformDemos(registry);
+    registerDimensionDemos(registry);
+    registerAnnotationDemos(registry);
+    registerModeDemos(registry);
+    registerPanelDemos(registry);
 }
 
 } // namespace VRO

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace VRO {
@@ -17,7 +18,8 @@ namespace VRO {
 namespace {
 
 constexpr int k_closeDelayMs = 300;
-constexpr int k_gap = 8;
+constexpr int k_gap = 10;
+constexpr int k_linkDelayMs = 300;
 
 // A button explains something when its key names a topic or a demo, or it
 // carries a name of its own.
@@ -30,34 +32,78 @@ bool hasDemo(const ToolButton *button)
         && (HelpGlossary::instance().topic(key) || ToolDemoRegistry::instance().scene(key));
 }
 
-// Right of `beside` when it fits on its screen, else left of it; as high
-// as the anchor, kept on the screen.
-QRect placeBeside(const QRect &beside, const QRect &anchor, const QSize &size)
+QRect availableAround(const QPoint &point)
 {
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    QScreen *screen = QGuiApplication::screenAt(point);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    int x = beside.right() + 1 + k_gap;
-    if (x + size.width() > area.right() + 1)
-        x = std::max(area.left(), beside.left() - k_gap - size.width());
-    int y = std::min(anchor.top(), area.bottom() + 1 - size.height());
-    y = std::max(y, area.top());
-    return QRect(QPoint(x, y), size);
+    return screen ? screen->availableGeometry() : QRect(point, QSize(1, 1));
+}
+
+int fitInto(int start, int extent, int areaStart, int areaExtent)
+{
+    if (areaExtent < extent)
+        return areaStart;
+    return std::clamp(start, areaStart, areaStart + areaExtent - extent);
+}
+
+QRect fitted(const QRect &candidate, const QRect &area)
+{
+    return QRect(QPoint(fitInto(candidate.left(), candidate.width(), area.left(), area.width()),
+                        fitInto(candidate.top(), candidate.height(), area.top(), area.height())),
+                 candidate.size());
+}
+
+// How far a rectangle lies from a point (0 inside).
+double distanceFrom(const QRect &rect, const QPoint &point)
+{
+    const int dx = std::max({0, rect.left() - point.x(), point.x() - rect.right()});
+    const int dy = std::max({0, rect.top() - point.y(), point.y() - rect.bottom()});
+    return std::hypot(double(dx), double(dy));
+}
+
+// Beside its parent card on the side the screen has room for, a third of
+// its height above the link.
+QRect childRectFor(const QRect &parentCard, const QPoint &linkPos, const QSize &size)
+{
+    const QRect area = availableAround(parentCard.center());
+    int left = area.right() < parentCard.right() + size.width() + k_gap ? parentCard.left() - size.width() - k_gap
+                                                                        : parentCard.right() + k_gap;
+    if (area.width() >= size.width())
+        left = std::clamp(left, area.left(), area.right() - size.width());
+    int top = linkPos.y() - size.height() / 3;
+    if (area.height() >= size.height())
+        top = std::clamp(top, area.top(), area.bottom() - size.height());
+    return QRect(QPoint(left, top), size);
+}
+
+// The controller's own clock while tests drive it.
+struct ManualClock
+{
+    bool on = false;
+    qint64 now = 0;
+    QList<QPointer<DemoTimer>> timers;
+};
+
+ManualClock &manualClock()
+{
+    static ManualClock clock;
+    return clock;
 }
 
 } // namespace
 
 ToolDemoController::ToolDemoController()
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
+    connect(&m_timer, &DemoTimer::timeout, this, [this] {
         if (m_intentButton)
             openFor(m_intentButton);
     });
-    m_closeTimer.setSingleShot(true);
-    m_closeTimer.setInterval(k_closeDelayMs);
-    connect(&m_closeTimer, &QTimer::timeout, this, &ToolDemoController::hideDemo);
+    connect(&m_closeTimer, &DemoTimer::timeout, this, &ToolDemoController::hideDemo);
+    connect(&m_linkTimer, &DemoTimer::timeout, this, [this] {
+        if (m_linkCard)
+            openLinked(m_linkCard, m_linkKey, m_linkPos);
+    });
 
     // A button's request becomes a card: the topic of its key supplies what
     // the button leaves open.
@@ -108,7 +154,7 @@ void ToolDemoController::hoverLeft(ToolButton *button)
         m_timer.stop();
     }
     if (button && m_cardShowing && m_cardButton == button && !m_hold)
-        m_closeTimer.start();
+        m_closeTimer.start(k_closeDelayMs);
 }
 
 void ToolDemoController::cardClosed()
@@ -146,13 +192,22 @@ QList<HelpCard *> ToolDemoController::openCards() const
 HelpCard *ToolDemoController::newCard(QWidget *host)
 {
     auto *card = new HelpCard(host);
-    connect(card, &HelpCard::cardEntered, &m_closeTimer, &QTimer::stop);
+    connect(card, &HelpCard::cardEntered, &m_closeTimer, &DemoTimer::stop);
     connect(card, &HelpCard::cardLeft, this, [this] {
         if (m_cardShowing)
-            m_closeTimer.start();
+            m_closeTimer.start(k_closeDelayMs);
     });
-    connect(card, &HelpCard::linkActivated, this,
-            [this, card](const QString &key, const QPoint &pos) { openLinked(card, key, pos); });
+    // A link opens its card once the pointer has rested on it.
+    connect(card, &HelpCard::linkActivated, this, [this, card](const QString &key, const QPoint &pos) {
+        m_linkCard = card;
+        m_linkKey = key;
+        m_linkPos = pos;
+        m_linkTimer.start(k_linkDelayMs);
+    });
+    connect(card, &HelpCard::linkCleared, this, [this, card] {
+        if (m_linkCard == card)
+            m_linkTimer.stop();
+    });
     connect(card, &HelpCard::collapsed, this, [this, card] {
         if (m_cards.isEmpty() || m_cards.first() != card)
             card->deleteLater();
@@ -161,7 +216,7 @@ HelpCard *ToolDemoController::newCard(QWidget *host)
 }
 
 void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QString &key, const QString &title,
-                                    const QString &iconPath, const QString &description, const QList<QString> &)
+                                    const QString &iconPath, const QString &description, const QList<QString> &modeKeys)
 {
     m_closeTimer.stop();
     closeAfter(1);
@@ -180,19 +235,52 @@ void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QS
         m_ownerPanel = QRect();
     m_hold = !m_cardButton;
     m_cardShowing = true;
-    const QRect beside = m_ownerPanel.isValid() ? m_ownerPanel : anchor;
-    openCard(root, 0, beside, anchor, key, title, iconPath, description);
-}
-
-void ToolDemoController::openCard(HelpCard *card, int depth, const QRect &beside, const QRect &anchor,
-                                  const QString &key, const QString &title, const QString &iconPath,
-                                  const QString &description)
-{
-    Q_UNUSED(depth);
-    const ToolDemoScene *scene = ToolDemoRegistry::instance().scene(key);
+    m_linkTimer.stop();
+    ToolDemoScene scratch;
+    const ToolDemoScene *scene =
+        buildSequenceScene(modeKeys, scratch) ? &scratch : ToolDemoRegistry::instance().scene(key);
     const int width = cardWidthFor(key, !description.isEmpty(), anchor);
     const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, key, width);
-    card->showCard(anchor, placeBeside(beside, anchor, size), title, iconPath, scene, description, key, key);
+    root->showCard(anchor, rootRectFor(anchor, size, m_ownerPanel), title, iconPath, scene, description, key, key);
+}
+
+QRect ToolDemoController::rootRectFor(const QRect &anchor, const QSize &size, const QRect &avoid)
+{
+    const QPoint centre = anchor.center();
+    const QRect area = availableAround(centre);
+    if (!avoid.isValid())
+        return fitted(QRect(QPoint(anchor.left(), anchor.bottom() + k_gap), size), area);
+    const int w = size.width(), h = size.height();
+    const QRect candidates[] = {
+        fitted(QRect(QPoint(avoid.right() + k_gap, anchor.top()), size), area),
+        fitted(QRect(QPoint(avoid.left() - w - k_gap, anchor.top()), size), area),
+        fitted(QRect(QPoint(anchor.left(), avoid.bottom() + k_gap), size), area),
+        fitted(QRect(QPoint(anchor.left(), avoid.top() - h - k_gap), size), area),
+    };
+    const QRect *kept = &candidates[0];
+    for (const QRect &candidate : candidates) {
+        const bool clear = !candidate.intersects(avoid), keptClear = !kept->intersects(avoid);
+        if ((clear && !keptClear)
+            || (clear == keptClear && distanceFrom(candidate, centre) < distanceFrom(*kept, centre)))
+            kept = &candidate;
+    }
+    return *kept;
+}
+
+bool ToolDemoController::buildSequenceScene(const QList<QString> &keys, ToolDemoScene &scratch)
+{
+    if (keys.size() < 2)
+        return false;
+    for (const QString &key : keys) {
+        const ToolDemoScene *scene = ToolDemoRegistry::instance().scene(key);
+        if (!scene)
+            continue;
+        if (!scene->chapters.empty())
+            scratch.chapters.insert(scratch.chapters.end(), scene->chapters.begin(), scene->chapters.end());
+        else
+            scratch.chapters.push_back({scene->draw, scene->durationMs, scene->caption});
+    }
+    return scratch.chapters.size() > 1;
 }
 
 void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QPoint &globalPos)
@@ -215,7 +303,7 @@ void ToolDemoController::openLinked(HelpCard *from, const QString &key, const QP
     const QRect anchor(globalPos, QSize(1, 1));
     const int width = cardWidthFor(key, !topic->description.isEmpty(), QRect());
     const QSize size = HelpCard::cardExtentFor(scene, topic->iconPath, topic->description, key, width);
-    const QRect target = placeBeside(from->targetRect(), from->targetRect(), size);
+    const QRect target = childRectFor(from->targetRect(), globalPos, size);
     child->showCard(anchor, target, title, topic->iconPath, scene, topic->description, key, key);
 }
 
@@ -233,6 +321,7 @@ void ToolDemoController::hideDemo()
 {
     m_timer.stop();
     m_closeTimer.stop();
+    m_linkTimer.stop();
     closeAfter(0);
     m_hold = false;
     m_cardShowing = false;
@@ -253,6 +342,66 @@ void ToolDemoController::onRootChapter(int chapter)
         m_overlay = new HelpHighlightOverlay(m_cards.first()->parentWidget());
     if (m_overlay)
         m_overlay->showAt(rect);
+}
+
+DemoTimer::DemoTimer()
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &DemoTimer::timeout);
+    manualClock().timers.append(this);
+}
+
+void DemoTimer::start(int ms)
+{
+    ManualClock &clock = manualClock();
+    if (!clock.on) {
+        m_timer.start(std::max(0, ms));
+        return;
+    }
+    m_manualActive = true;
+    m_deadline = clock.now + std::max(0, ms);
+}
+
+void DemoTimer::stop()
+{
+    m_timer.stop();
+    m_manualActive = false;
+}
+
+bool DemoTimer::isActive() const
+{
+    return manualClock().on ? m_manualActive : m_timer.isActive();
+}
+
+void ToolDemoController::useManualClock(bool manual)
+{
+    ManualClock &clock = manualClock();
+    clock.on = manual;
+    clock.timers.removeAll(nullptr);
+    for (const QPointer<DemoTimer> &timer : clock.timers)
+        timer->stop();
+}
+
+void ToolDemoController::advanceClock(int ms)
+{
+    ManualClock &clock = manualClock();
+    if (!clock.on)
+        return;
+    const qint64 until = clock.now + std::max(0, ms);
+    // Fire what falls due in order; a timeout may start or stop timers.
+    for (;;) {
+        DemoTimer *next = nullptr;
+        for (const QPointer<DemoTimer> &timer : clock.timers)
+            if (timer && timer->m_manualActive && timer->m_deadline <= until
+                && (!next || timer->m_deadline < next->m_deadline))
+                next = timer;
+        if (!next)
+            break;
+        clock.now = next->m_deadline;
+        next->m_manualActive = false;
+        emit next->timeout();
+    }
+    clock.now = until;
 }
 
 } // namespace VRO

@@ -12,6 +12,29 @@ namespace VRO {
 class HelpCard;
 class HelpHighlightOverlay;
 class ToolButton;
+struct ToolDemoScene;
+
+// A single-shot timer of the controller. Normally a QTimer; under the
+// controller's manual clock it fires only when the clock is advanced, so
+// tests can step through delays without waiting on a loaded machine.
+class DemoTimer : public QObject
+{
+    Q_OBJECT
+public:
+    DemoTimer();
+    void start(int ms);
+    void stop();
+    bool isActive() const;
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    friend class ToolDemoController;
+    QTimer m_timer;
+    bool m_manualActive = false;
+    qint64 m_deadline = 0;
+};
 
 // Decides when a button's help card opens (after the button's open delay of
 // resting on it, or at once while a card is already showing), shows it,
@@ -45,6 +68,19 @@ public:
     // Card widths: panels get room for their chapters.
     static int cardWidthFor(const QString &key, bool hasDescription, const QRect &anchor);
 
+    // Where a root card of this size stands: beside the panel that holds
+    // the anchor when there is one (clear of it and nearest the anchor),
+    // below the anchor otherwise; always on the screen.
+    static QRect rootRectFor(const QRect &anchor, const QSize &size, const QRect &avoid);
+    // The scenes of several keys played one after another as chapters;
+    // false when fewer than two chapters come of them.
+    static bool buildSequenceScene(const QList<QString> &keys, ToolDemoScene &scratch);
+
+    // The timers stop following the wall clock and move only with
+    // advanceClock, for tests; off again restores real timers.
+    static void useManualClock(bool manual);
+    static void advanceClock(int ms);
+
 Q_SIGNALS:
     void cardRequested(VRO::ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
                        const QString &description, const QStringList &sequenceKeys);
@@ -53,8 +89,6 @@ private:
     ToolDemoController();
     void openFor(ToolButton *button);
     HelpCard *newCard(QWidget *host);
-    void openCard(HelpCard *card, int depth, const QRect &beside, const QRect &anchor, const QString &key,
-                  const QString &title, const QString &iconPath, const QString &description);
     void openLinked(HelpCard *from, const QString &key, const QPoint &globalPos);
     void closeAfter(int depth);
     void onRootChapter(int chapter);
@@ -63,8 +97,12 @@ private:
     QPointer<ToolButton> m_cardButton;
     // The button whose request is being shown, until showDemoAt takes it.
     QPointer<ToolButton> m_requestingButton;
-    QTimer m_timer;
-    QTimer m_closeTimer;
+    DemoTimer m_timer;
+    DemoTimer m_closeTimer;
+    DemoTimer m_linkTimer;
+    QPointer<HelpCard> m_linkCard;
+    QString m_linkKey;
+    QPoint m_linkPos;
     bool m_cardShowing = false;
     bool m_hold = false;
     QRect m_ownerPanel;

@@ -75,8 +75,11 @@ ToolDemoRegistry &ToolDemoRegistry::instance()
 
 void ToolDemoRegistry::registerScene(const QString &key, ToolDemoScene scene)
 {
-    if (!key.isEmpty())
-        m_scenes.insert(key, std::move(scene));
+    if (key.isEmpty())
+        return;
+    if (!m_scenes.contains(key))
+        m_keys.append(key);
+    m_scenes.insert(key, std::move(scene));
 }
 
 const ToolDemoScene *ToolDemoRegistry::scene(const QString &key) const
@@ -85,14 +88,20 @@ const ToolDemoScene *ToolDemoRegistry::scene(const QString &key) const
     return found == m_scenes.cend() ? nullptr : &*found;
 }
 
-void registerTransformDemos(ToolDemoRegistry &registry)
+ToolDemoScene plainDemoScene(ToolDemoScene::Painter draw, int durationMs, QString caption)
 {
-    ToolDemoScene space;
-    space.chapters = {
-        {{}, 3000, QStringLiteral("Local: each object turns about its own origin")},
-        {{}, 3000, QStringLiteral("World: the selection turns as one group about a shared pivot")},
-    };
-    registry.registerScene(QStringLiteral("help:transform-space"), std::move(space));
+    ToolDemoScene scene;
+    scene.draw = std::move(draw);
+    scene.durationMs = durationMs;
+    scene.caption = std::move(caption);
+    return scene;
+}
+
+ToolDemoScene chapteredDemoScene(std::vector<ToolDemoScene::Chapter> chapters)
+{
+    ToolDemoScene scene;
+    scene.chapters = std::move(chapters);
+    return scene;
 }
 
 } // namespace VRO

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -66,18 +67,35 @@ public:
     void registerScene(const QString &key, ToolDemoScene scene);
     // Null for an unknown key; do not keep the pointer past a registration.
     const ToolDemoScene *scene(const QString &key) const;
+    // Every key, in the order of its first registration.
+    const QStringList &keys() const { return m_keys; }
 
 private:
     ToolDemoRegistry();
 
     QHash<QString, ToolDemoScene> m_scenes;
+    QStringList m_keys;
 };
 
-// Every built-in demonstration, in order: line, rectangle, polyline, then
-// the transform demonstrations.
+// A scene of one painter, and one of chapters.
+ToolDemoScene plainDemoScene(ToolDemoScene::Painter draw, int durationMs, QString caption);
+ToolDemoScene chapteredDemoScene(std::vector<ToolDemoScene::Chapter> chapters);
+
+// Every built-in demonstration: line, rectangle and polyline, then the
+// design, transform, dimension, annotation, mode and panel families, in
+// that order.
 void registerReferenceToolDemos(ToolDemoRegistry &registry);
 
-// The transform demonstrations, among them "help:transform-space".
+// Select, point, circle, ellipse, arc, spline and freehand.
+void registerDesignDemos(ToolDemoRegistry &registry);
+// Move, rotate, scale, vertex edit and "help:transform-space".
 void registerTransformDemos(ToolDemoRegistry &registry);
+void registerDimensionDemos(ToolDemoRegistry &registry);
+void registerAnnotationDemos(ToolDemoRegistry &registry);
+// The insertion modes of the arc, circle, freehand and polyline tools, by
+// each mode's icon path.
+void registerModeDemos(ToolDemoRegistry &registry);
+// "panel-help:" and each dock's object name.
+void registerPanelDemos(ToolDemoRegistry &registry);
 
 } // namespace VRO

@@ -108,6 +108,17 @@ public:
 
 } // namespace
 
+namespace {
+
+// The controller's timers on a clock of the test's own for one test.
+struct ManualDemoClock
+{
+    ManualDemoClock() { ToolDemoController::useManualClock(true); }
+    ~ManualDemoClock() { ToolDemoController::useManualClock(false); }
+};
+
+} // namespace
+
 TEST(HelpCard, ExtentsFollowTheLayout)
 {
     const ToolDemoScene *rect = ToolDemoRegistry::instance().scene(k_rectangle);
@@ -339,6 +350,7 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     host.setGeometry(0, 0, 400, 300);
     host.show();
     ToolDemoController *controller = ToolDemoController::instance();
+    ManualDemoClock clock;
     const HelpTopic *line = HelpGlossary::instance().topic(QStringLiteral(":/icons/tools/design/Line.svg"));
     const QRect anchor(40, 40, 32, 32);
     controller->showDemoAt(&host, anchor, line->key, line->title, {}, line->description, {});
@@ -349,11 +361,21 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     EXPECT_TRUE(root->hasDemo()) << "the line demo plays";
     ASSERT_TRUE(test::waitUntil([&] { return root->geometry() == root->targetRect(); }));
     EXPECT_EQ(root->width(), 220);
-    EXPECT_GT(root->x(), anchor.right()) << "beside the anchor";
+    EXPECT_EQ(root->pos(), QPoint(anchor.left(), anchor.bottom() + 10)) << "below an anchor without a panel";
 
-    // A linked word opens a card beside the first; the same topic twice opens one.
+    // A linked word rested on opens a card beside the first; moving off
+    // earlier opens nothing; the same topic twice opens one.
     emit root->linkActivated(QStringLiteral("term:endpoint"), root->geometry().center());
+    ToolDemoController::advanceClock(299);
+    emit root->linkCleared();
+    ToolDemoController::advanceClock(100);
+    EXPECT_EQ(controller->openCards().size(), 1);
     emit root->linkActivated(QStringLiteral("term:endpoint"), root->geometry().center());
+    ToolDemoController::advanceClock(299);
+    EXPECT_EQ(controller->openCards().size(), 1) << "not before 300 ms";
+    ToolDemoController::advanceClock(1);
+    emit root->linkActivated(QStringLiteral("term:endpoint"), root->geometry().center());
+    ToolDemoController::advanceClock(300);
     ASSERT_EQ(controller->openCards().size(), 2);
     HelpCard *child = controller->openCards().at(1);
     EXPECT_EQ(child->topicKey(), QStringLiteral("term:endpoint"));
@@ -361,9 +383,11 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     EXPECT_FALSE(child->geometry().intersects(root->geometry()));
     // An unknown topic opens nothing; another link on the root replaces the child.
     emit root->linkActivated(QStringLiteral("term:nothing"), root->geometry().center());
+    ToolDemoController::advanceClock(300);
     EXPECT_EQ(controller->openCards().size(), 2);
     QPointer<HelpCard> firstChild = child;
     emit root->linkActivated(QStringLiteral("term:midpoint"), root->geometry().center());
+    ToolDemoController::advanceClock(300);
     ASSERT_EQ(controller->openCards().size(), 2);
     EXPECT_EQ(controller->openCards().at(1)->topicKey(), QStringLiteral("term:midpoint"));
     ASSERT_TRUE(test::waitUntil([&] { return firstChild.isNull(); })) << "a closed child card is deleted";
@@ -372,6 +396,9 @@ TEST(ToolDemoController, ShowsChainsAndClosesCards)
     emit root->cardLeft();
     EXPECT_TRUE(controller->closing());
     QPointer<HelpCard> second = controller->openCards().at(1);
+    ToolDemoController::advanceClock(299);
+    EXPECT_EQ(controller->openCards().size(), 2);
+    ToolDemoController::advanceClock(1);
     ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().isEmpty() && second.isNull(); }));
     EXPECT_FALSE(controller->cardShowing());
     controller->showDemoAt(&host, anchor, line->key, line->title, {}, {}, {});

@@ -1,4 +1,5 @@
 // Demo scenes, their registry, loop timing and the reference painters.
+#include "DemoFrames.h"
 #include "widgets/help/DemoPieces.h"
 #include "widgets/help/ToolDemos.h"
 #include "widgets/theme/UiTheme.h"
@@ -27,49 +28,18 @@ ToolDemoScene chaptered(std::initializer_list<int> durations)
 
 const UiTheme::Palette &dark()
 {
-    return UiTheme::k_themes[0];
+    return test::darkPalette();
 }
 
 // One frame on a transparent image.
-QImage frameOf(const QString &key, double t, QSize size, const UiTheme::Palette &palette = dark())
+QImage frameOf(const QString &key, double t, QSize size)
 {
     const ToolDemoScene *scene = ToolDemoRegistry::instance().scene(key);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (!scene || !scene->draw)
-        return image;
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    scene->draw(painter, t, palette, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return test::paintDemo(scene ? scene->draw : ToolDemoScene::Painter(), t, size);
 }
 
-int maxAlpha(const QImage &image)
-{
-    int most = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            most = std::max(most, qAlpha(image.pixel(x, y)));
-    return most;
-}
-
-// The strongest alpha of colour close to `colour` within a small square.
-int alphaNear(const QImage &image, QPointF at, const QColor &colour, int radius = 2)
-{
-    int most = 0;
-    for (int y = int(at.y()) - radius; y <= int(at.y()) + radius; ++y) {
-        for (int x = int(at.x()) - radius; x <= int(at.x()) + radius; ++x) {
-            if (!image.rect().contains(x, y))
-                continue;
-            const QColor c = QColor::fromRgba(image.pixel(x, y));
-            if (c.alpha() > 0 && std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
-                && std::abs(c.blue() - colour.blue()) < 40)
-                most = std::max(most, c.alpha());
-        }
-    }
-    return most;
-}
+using test::alphaNear;
+using test::maxAlpha;
 
 } // namespace
 
@@ -153,6 +123,8 @@ TEST(ToolDemoScene, ProgressMapsToChapterAndCaption)
         {chaptered({3000, 4200}), 1.0, 1, 1.0},
         {chaptered({3000, 4200}), 1.5, 1, 1.0},
         {chaptered({3000, 4200}), -0.5, 0, 0.0},
+        {chaptered({3000, 3200}), 0.48, 0, 0.48 * 6200 / 3000},
+        {chaptered({3000, 3200}), 0.5, 1, 0.03125},
         // Zero durations: equal shares.
         {chaptered({0, 0, 0}), 0.2, 0, 0.6},
         {chaptered({0, 0, 0}), 0.5, 1, 0.5},
@@ -191,12 +163,14 @@ TEST(DemoPieces, MetricsFollowTheSmallerSide)
         {QRectF(0, 0, 100, 100), {2, 1.6, 9.5, 2.4, 13}},
         {QRectF(0, 0, 50, 80), {2, 1.5, 8, 2.4, 10}},
         {QRectF(10, 10, 300, 200), {4, 3.2, 19, 4.8, 26}},
+        {QRectF(0, 0, 60, 200), {2, 1.5, 8, 2.4, 10}},
+        {QRectF(0, 0, 300, 400), {6, 4.8, 28.5, 7.2, 39}},
     };
     for (const auto &c : cases) {
         const demo::Metrics m = demo::metricsFor(c.frame);
         EXPECT_DOUBLE_EQ(m.stroke, c.expected.stroke);
-        EXPECT_DOUBLE_EQ(m.preview, c.expected.preview);
-        EXPECT_DOUBLE_EQ(m.crosshairArm, c.expected.crosshairArm);
+        EXPECT_DOUBLE_EQ(m.thinStroke, c.expected.thinStroke);
+        EXPECT_DOUBLE_EQ(m.cursorSize, c.expected.cursorSize);
         EXPECT_DOUBLE_EQ(m.dotRadius, c.expected.dotRadius);
         EXPECT_DOUBLE_EQ(m.clickRadius, c.expected.clickRadius);
     }
@@ -235,7 +209,7 @@ TEST(ReferenceDemos, RectangleFramesAtItsPhases)
     EXPECT_GT(alphaNear(placed, QPointF((a.x() + b.x()) / 2, b.y()), p.text), 200) << "top edge in ink";
     EXPECT_EQ(alphaNear(placed, QPointF((a.x() + b.x()) / 2, (a.y() + b.y()) / 2), p.text, 4), 0) << "no fill";
     // The crosshair on B: until 0.58, not after.
-    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).crosshairArm;
+    const double arm = demo::metricsFor(QRectF(QPointF(), QSizeF(size))).cursorSize;
     const QPointF armTip(b.x() + 0.8 * arm, b.y());
     EXPECT_GT(alphaNear(frameOf(k_rectangle, 0.55, size), armTip, p.highlight, 1), 100);
     EXPECT_EQ(alphaNear(frameOf(k_rectangle, 0.60, size), armTip, p.highlight, 1), 0);
@@ -275,27 +249,6 @@ TEST(ReferenceDemos, FramesMatchTheirReferenceImages)
         {"polyline_0.82_100x100", k_polyline, 0.82, {100, 100}},
         {"polyline_0.82_50x80", k_polyline, 0.82, {50, 80}},
     };
-    const QDir dir(QStringLiteral(VRO_TEST_DATA_DIR "/help"));
-    const bool write = qEnvironmentVariableIntValue("VRO_WRITE_DEMO_REFERENCES") == 1;
-    for (const auto &c : cases) {
-        const QImage frame = frameOf(c.key, c.t, c.size);
-        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".png"));
-        if (write) {
-            ASSERT_TRUE(frame.save(path)) << path.toStdString();
-            continue;
-        }
-        const QImage reference = QImage(path).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(reference.isNull()) << path.toStdString();
-        ASSERT_EQ(reference.size(), frame.size()) << c.name;
-        int differing = 0;
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) {
-                const QRgb u = frame.pixel(x, y), v = reference.pixel(x, y);
-                const int d = std::max({std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                                        std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
-                if (d > 24)
-                    ++differing;
-            }
-        EXPECT_LE(differing, frame.width() * frame.height() / 200) << c.name;
-    }
+    for (const auto &c : cases)
+        test::expectLikeReference(frameOf(c.key, c.t, c.size), QString::fromLatin1(c.name), 200);
 }

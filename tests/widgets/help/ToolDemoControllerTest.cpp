@@ -1,0 +1,183 @@
+// When help cards open and close for hovered buttons, where they stand and
+// what a list of mode keys plays, on the controller's manual clock.
+#include "widgets/help/HelpCard.h"
+#include "widgets/help/ToolButton.h"
+#include "widgets/help/ToolDemoController.h"
+#include "widgets/help/ToolDemos.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+using namespace VRO;
+
+namespace {
+
+class DemoButton : public ToolButton
+{
+public:
+    explicit DemoButton(QString key, QWidget *parent) : ToolButton(parent), m_key(std::move(key)) {}
+    QString demoKey() const override { return m_key; }
+    QString demoName() const override { return m_key.isEmpty() ? QString() : QStringLiteral("Demo"); }
+
+private:
+    QString m_key;
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        ToolDemoController::useManualClock(true);
+        host.setGeometry(100, 100, 400, 300);
+        circle.setGeometry(10, 10, 40, 40);
+        arc.setGeometry(60, 10, 40, 40);
+        plain.setGeometry(110, 10, 40, 40);
+        host.show();
+    }
+    ~Fixture()
+    {
+        ToolDemoController::instance()->hideDemo();
+        ToolDemoController::useManualClock(false);
+    }
+    void enter(QWidget *w)
+    {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(w, &event);
+    }
+    void leave(QWidget *w)
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(w, &event);
+    }
+
+    QWidget host;
+    DemoButton circle{QStringLiteral(":/icons/tools/design/Circle.svg"), &host};
+    DemoButton arc{QStringLiteral(":/icons/tools/design/Arc.svg"), &host};
+    DemoButton plain{QString(), &host};
+};
+
+} // namespace
+
+TEST(ToolDemoController, HoverIntentOpensReplacesAndCloses)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
+    auto advance = &ToolDemoController::advanceClock;
+
+    // Resting for the button's delay opens the card; not a moment before.
+    f.enter(&f.circle);
+    advance(174);
+    EXPECT_EQ(requests.count(), 0);
+    advance(1);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_TRUE(controller->cardShowing());
+    EXPECT_EQ(requests.last().at(1).toString(), f.circle.demoKey());
+    // Onto another button with content: the card changes at once.
+    f.leave(&f.circle);
+    f.enter(&f.arc);
+    EXPECT_EQ(requests.count(), 2);
+    EXPECT_EQ(requests.last().at(1).toString(), f.arc.demoKey());
+    EXPECT_FALSE(controller->closing());
+    // Leaving it closes the card 300 ms later.
+    f.leave(&f.arc);
+    advance(299);
+    EXPECT_TRUE(controller->cardShowing());
+    advance(1);
+    EXPECT_FALSE(controller->cardShowing());
+
+    // Leaving before the delay opens nothing.
+    f.enter(&f.circle);
+    advance(100);
+    f.leave(&f.circle);
+    advance(1000);
+    EXPECT_EQ(requests.count(), 2);
+    // A button without content opens nothing and cancels the pending intent.
+    f.enter(&f.circle);
+    advance(100);
+    f.enter(&f.plain);
+    EXPECT_FALSE(controller->pending());
+    advance(1000);
+    EXPECT_EQ(requests.count(), 2);
+    EXPECT_FALSE(controller->cardShowing());
+}
+
+TEST(ToolDemoController, CardWidths)
+{
+    const struct
+    {
+        const char *key;
+        bool description;
+        int anchorHeight;
+        int width;
+    } cases[] = {
+        {"panel-help:dock-toolbox", false, 20, 340},
+        {"panel-help:dock-toolbox", true, 200, 600},
+        {"Panel-help:dock-toolbox", false, 20, 140},
+        {":/icons/tools/design/Circle.svg", true, 20, 220},
+        {":/icons/tools/design/Circle.svg", false, 20, 140},
+        {":/icons/tools/design/Circle.svg", false, 60, 180},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ToolDemoController::cardWidthFor(QString::fromLatin1(c.key), c.description,
+                                                   QRect(0, 0, 10, c.anchorHeight)),
+                  c.width)
+            << c.key << " " << c.anchorHeight;
+}
+
+TEST(ToolDemoController, RootCardsStandClearOfTheirPanel)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(220, 180);
+    const QRect leftPanel(area.left(), area.top() + 100, 200, 400);
+    const QRect rightPanel(area.right() - 199, area.top() + 100, 200, 400);
+    const QRect inLeft(leftPanel.left() + 20, leftPanel.top() + 40, 32, 32);
+    const QRect inRight(rightPanel.left() + 20, rightPanel.top() + 40, 32, 32);
+    const struct
+    {
+        const char *name;
+        QRect anchor;
+        QRect avoid;
+        QPoint expected;
+    } cases[] = {
+        {"no panel: below the anchor", inLeft, {}, {inLeft.left(), inLeft.bottom() + 10}},
+        {"right of a panel on the left", inLeft, leftPanel, {leftPanel.right() + 10, inLeft.top()}},
+        {"left of a panel on the right", inRight, rightPanel, {rightPanel.left() - 220 - 10, inRight.top()}},
+        // Below the screen's end the card is pulled back onto it.
+        {"kept on the screen", QRect(area.left() + 5, area.bottom() - 10, 32, 8), {},
+         {area.left() + 5, area.bottom() + 1 - 180}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ToolDemoController::rootRectFor(c.anchor, size, c.avoid), QRect(c.expected, size)) << c.name;
+}
+
+TEST(ToolDemoController, ModeKeysPlayAsOneSequence)
+{
+    const QString corner = QStringLiteral(":/icons/tools/design/circle_modes/CircleCorner.svg");
+    const QString axis = QStringLiteral(":/icons/tools/design/circle_modes/CircleAxisEnds.svg");
+    const QString circle = QStringLiteral(":/icons/tools/design/Circle.svg");
+    ToolDemoScene scratch;
+    ASSERT_TRUE(ToolDemoController::buildSequenceScene({circle, corner, QStringLiteral("nothing"), axis}, scratch));
+    ASSERT_EQ(scratch.chapters.size(), 4u) << "a chaptered scene gives all its chapters";
+    EXPECT_EQ(scratch.chapters[0].caption, QStringLiteral("Click centre, drag the radius"));
+    EXPECT_EQ(scratch.chapters[1].durationMs, 3000);
+    EXPECT_EQ(scratch.chapters[3].caption, QStringLiteral("Axis end, other end, then width"));
+    EXPECT_EQ(scratch.loopLengthMs(), 3000 + 3000 + 3200 + 4000);
+    ToolDemoScene single;
+    EXPECT_FALSE(ToolDemoController::buildSequenceScene({axis}, single));
+    EXPECT_FALSE(ToolDemoController::buildSequenceScene({axis, QStringLiteral("nothing")}, single))
+        << "one chapter is no sequence";
+
+    // The card opened with the mode keys plays them.
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), f.circle.size()), circle,
+                           QStringLiteral("Circle"), circle, {}, {circle, corner, axis});
+    ASSERT_EQ(controller->openCards().size(), 1);
+    EXPECT_EQ(controller->openCards().first()->demo().chapters.size(), 4u);
+}
