@@ -1,0 +1,44 @@
+#pragma once
+
+// The document and canvas the scenario self-tests build in: one model space,
+// one design layer "Layer 1", and a canvas without a window whose renderer
+// holds the plan records the checks read.
+
+#include <memory>
+
+namespace VRO {
+
+class Canvas2DView;
+class Document;
+class DocumentObject;
+class GeneralSceneDescription;
+class SceneGroup;
+class ViewProvider;
+struct Renderable2D;
+
+class SelfTestScene
+{
+public:
+    SelfTestScene();
+    // Detaches the canvas, then destroys it before the document.
+    ~SelfTestScene();
+    SelfTestScene(const SelfTestScene &) = delete;
+    SelfTestScene &operator=(const SelfTestScene &) = delete;
+
+    Document &document() const { return *m_document; }
+    Canvas2DView &canvas() const { return *m_canvas; }
+    // The canvas's record of the object, none made when it has none.
+    Renderable2D *record(const DocumentObject *object) const;
+    ViewProvider *provider(const DocumentObject *object) const;
+    // Hands the group's children to the canvas, then lets queued work run.
+    void adopt(SceneGroup *group);
+    // Detaches the canvas early, before the summary line.
+    void detach();
+
+private:
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<Canvas2DView> m_canvas;
+    GeneralSceneDescription *m_space = nullptr;
+};
+
+} // namespace VRO
