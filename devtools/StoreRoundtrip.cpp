@@ -84,7 +84,7 @@ Snapshot takeSnapshot(const Document &document)
 }
 
 int countDifferences(const Snapshot &snapshot, const Document &reloaded,
-                     const std::function<void(const QString &)> &emit)
+                     const std::function<void(const QString &)> &report)
 {
     int differences = 0;
     for (const auto &object : reloaded.objects()) {
@@ -92,7 +92,7 @@ int countDifferences(const Snapshot &snapshot, const Document &reloaded,
         const auto found = snapshot.constFind(id);
         if (found == snapshot.cend()) {
             if (differences < kDetailLimit)
-                emit(prefixed(QStringLiteral("MISSING id %1").arg(id)));
+                report(prefixed(QStringLiteral("MISSING id %1").arg(id)));
             ++differences;
             continue;
         }
@@ -101,10 +101,10 @@ int countDifferences(const Snapshot &snapshot, const Document &reloaded,
             continue;
         if (differences++ >= kDetailLimit)
             continue;
-        emit(prefixed(QStringLiteral("PROP MISMATCH id %1 type %2").arg(id, object->typeName())));
+        report(prefixed(QStringLiteral("PROP MISMATCH id %1 type %2").arg(id, object->typeName())));
         const QString key = firstDifferingKey(*found, after);
         if (!key.isEmpty())
-            emit(QStringLiteral("    key '%1': %2  ->  %3")
+            report(QStringLiteral("    key '%1': %2  ->  %3")
                      .arg(key, found->value(key).toString(), after.value(key).toString()));
     }
     return differences;

@@ -24,10 +24,10 @@ using Snapshot = QHash<QString, QVariantMap>;
 
 Snapshot takeSnapshot(const Document &document);
 
-// Prints the detail lines of the first ten differences through `emit` and
+// Prints the detail lines of the first ten differences through `report` and
 // returns how many reloaded objects are missing from `snapshot` or differ.
 int countDifferences(const Snapshot &snapshot, const Document &reloaded,
-                     const std::function<void(const QString &)> &emit);
+                     const std::function<void(const QString &)> &report);
 
 // The round trip with a step between reload and compare, where a test plants
 // the fault the comparison has to find.

@@ -4,6 +4,8 @@
 
 #include "devtools/StageDeckSelfTest.h"
 #include "scene/data/document/AttributeDefinition.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/StageObject.h"
 #include "support/StdStreamCapture.h"
@@ -28,10 +30,11 @@ struct Outcome
 
 Outcome runInProcess(const std::function<void(StageObject &)> &fault)
 {
+    registerDocumentTypes();
     StdStreamCapture capture(stdout);
     Outcome outcome;
     outcome.code = runStageDeckTest(fault);
-    outcome.lines = QString::fromUtf8(capture.take()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    outcome.lines = outputLines(capture.take());
     return outcome;
 }
 
@@ -41,6 +44,15 @@ void addSchemaField(EquipmentObject &plan, const char *key, AttributeType type)
     definition.key = QString::fromLatin1(key);
     definition.type = type;
     plan.addDynamicAttribute(definition);
+}
+
+// A committed edit of the deck's plan, as the attributes dock makes it.
+void editSchema(StageObject &deck, const char *key, double value)
+{
+    Document *document = deck.ownerDocument();
+    document->openTransaction(QStringLiteral("Edit"));
+    deck.plan()->setSchemaFloat(QString::fromLatin1(key), value);
+    document->commitTransaction();
 }
 
 } // namespace
@@ -78,10 +90,10 @@ TEST(StageDeckSelfTest, PlantedFaultsFailTheirChecks)
          {QStringLiteral("Finish section removed from the Stage Deck schema")}},
         // Any height above 0.1 mm once passed the reload check.
         {"a height other than the one placed",
-         [](StageObject &deck) { deck.plan()->setSchemaFloat(QStringLiteral("height"), 3000); },
+         [](StageObject &deck) { editSchema(deck, "height", 3000); },
          {QStringLiteral("height auto-filled + persisted"), QStringLiteral("height persisted through reload")}},
         {"a width other than the one placed",
-         [](StageObject &deck) { deck.plan()->setSchemaFloat(QStringLiteral("width"), 1000); },
+         [](StageObject &deck) { editSchema(deck, "width", 1000); },
          {QStringLiteral("width auto-filled + persisted")}},
     };
     for (const Case &c : cases) {

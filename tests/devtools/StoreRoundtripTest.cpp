@@ -64,9 +64,7 @@ protected:
     {
         StdStreamCapture capture(stdout);
         const int code = storeroundtrip::run(input, fault);
-        QStringList lines = QString::fromUtf8(capture.take()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("[lifecycle]")); });
-        return {code, lines};
+        return {code, outputLines(capture.take())};
     }
 
     QTemporaryDir dir;
@@ -75,10 +73,15 @@ protected:
 
 // The value a freshly made object of the same type holds: the attribute as
 // a store that dropped it would give it back.
-void dropAttribute(DocumentObject &object, Attribute &attribute)
+QVariant freshValue(const DocumentObject &object, const Attribute &attribute)
 {
     std::unique_ptr<DocumentObject> fresh(DocumentObjectFactory::create(object.typeName()));
-    attribute.fromVariant(fresh->attributeByName(attribute.name())->toVariant());
+    return fresh->attributeByName(attribute.name())->toVariant();
+}
+
+void dropAttribute(DocumentObject &object, Attribute &attribute)
+{
+    attribute.fromVariant(freshValue(object, attribute));
 }
 
 AttributeFloat *firstFloat(DocumentObject &object)
@@ -158,7 +161,7 @@ TEST_F(StoreRoundtrip, PlantedFaultsAreReportedWithExitFive)
         QString droppedId, droppedKey;
         const auto [code, lines] = runWithFault(input, [&](Document &doc) {
             for (const auto &object : doc.objects())
-                if (AttributeFloat *f = firstFloat(*object)) {
+                if (AttributeFloat *f = firstFloat(*object); f && QVariant(f->value()) != freshValue(*object, *f)) {
                     droppedId = object->id().toString();
                     droppedKey = f->name();
                     dropAttribute(*object, *f);

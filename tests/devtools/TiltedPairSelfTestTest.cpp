@@ -7,6 +7,7 @@
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 using namespace headlesstest;
 using namespace VRO;
@@ -73,6 +75,7 @@ TEST(TiltedPairSelfTest, TheRealModelPassesAndSavesItsFixture)
         }
     }
     // The saved fixture opens again with its pairs.
+    registerDocumentTypes();
     DocumentStore store;
     Document back;
     ASSERT_TRUE(store.open(fixture) && store.load(&back, true, true)) << store.lastError().toStdString();
@@ -124,9 +127,10 @@ TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
     const QString fixture = dir.filePath(QStringLiteral("never.VRO"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        registerDocumentTypes();
         StdStreamCapture capture(stdout);
         const int code = runTiltedPairTest(fixture, c.fault);
-        const QStringList lines = linesOf(QString::fromUtf8(capture.take()));
+        const QStringList lines = outputLines(capture.take());
         EXPECT_EQ(code, 1);
         const QStringList fails = failLines(lines);
         for (const QString &text : c.failed)
