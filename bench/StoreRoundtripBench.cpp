@@ -55,21 +55,38 @@ std::unique_ptr<Document> generate()
     return doc;
 }
 
+bool saveTo(const QString &path, const Document &document)
+{
+    DocumentStore store;
+    return store.create(path) && store.save(&document);
+}
+
+std::unique_ptr<Document> loadFrom(const QString &path)
+{
+    auto document = std::make_unique<Document>();
+    DocumentStore store;
+    if (!store.open(path) || !store.load(document.get(), true, true))
+        return nullptr;
+    return document;
+}
+
+// As the self-test sees it: the input file's load, and the load of the copy
+// saved from it.
 struct Fixture
 {
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("roundtrip.VRO"));
-    std::unique_ptr<Document> original = generate();
-    std::unique_ptr<Document> reloaded = std::make_unique<Document>();
+    QString input = dir.filePath(QStringLiteral("input.VRO"));
+    QString copy = dir.filePath(QStringLiteral("copy.VRO"));
+    std::unique_ptr<Document> original;
+    std::unique_ptr<Document> reloaded;
 
     Fixture()
     {
-        DocumentStore store;
-        store.create(path);
-        store.save(original.get());
-        DocumentStore reader;
-        reader.open(path);
-        reader.load(reloaded.get(), true, true);
+        saveTo(input, *generate());
+        original = loadFrom(input);
+        if (original)
+            saveTo(copy, *original);
+        reloaded = loadFrom(copy);
     }
 };
 
@@ -82,11 +99,14 @@ Fixture &fixture()
 void BM_RoundtripSave(benchmark::State &state)
 {
     Fixture &f = fixture();
+    if (!f.original || !f.reloaded) {
+        state.SkipWithError("the generated document did not load");
+        return;
+    }
     for (auto _ : state) {
         const QString path = f.dir.filePath(QStringLiteral("save.VRO"));
         QFile::remove(path);
-        DocumentStore store;
-        if (!store.create(path) || !store.save(f.original.get()))
+        if (!saveTo(path, *f.original))
             state.SkipWithError("save failed");
     }
     state.counters["objects"] = double(f.original->objects().size());
@@ -96,18 +116,19 @@ BENCHMARK(BM_RoundtripSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_RoundtripReload(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state) {
-        Document doc;
-        DocumentStore store;
-        if (!store.open(f.path) || !store.load(&doc, true, true))
+    for (auto _ : state)
+        if (!loadFrom(f.copy))
             state.SkipWithError("reload failed");
-    }
 }
 BENCHMARK(BM_RoundtripReload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RoundtripCompare(benchmark::State &state)
 {
     Fixture &f = fixture();
+    if (!f.original || !f.reloaded) {
+        state.SkipWithError("the generated document did not load");
+        return;
+    }
     for (auto _ : state) {
         const storeroundtrip::Snapshot snapshot = storeroundtrip::takeSnapshot(*f.original);
         const int differences = storeroundtrip::countDifferences(snapshot, *f.reloaded, [](const QString &) {});

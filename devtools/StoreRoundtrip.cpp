@@ -2,12 +2,14 @@
 
 #include "devtools/HeadlessExports.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/Attribute.h"
 #include "scene/data/document/DocumentObject.h"
 #include "storage/DocumentStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -77,35 +79,55 @@ QString temporaryTemplate()
 Snapshot takeSnapshot(const Document &document)
 {
     Snapshot snapshot;
-    snapshot.reserve(qsizetype(document.objects().size()));
+    snapshot.reserve(document.objects().size());
     for (const auto &object : document.objects())
-        snapshot.insert(object->id().toString(), object->attributesToVariantMap());
+        snapshot.emplace(object->id(), object.get());
     return snapshot;
 }
+
+namespace {
+
+// The same names in the same order with equal values make equal maps; any
+// other difference is settled on the maps themselves.
+bool sameAttributeList(const DocumentObject &a, const DocumentObject &b)
+{
+    const std::vector<Attribute *> &x = a.attributes();
+    const std::vector<Attribute *> &y = b.attributes();
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i]->name() != y[i]->name() || x[i]->toVariant() != y[i]->toVariant())
+            return false;
+    return true;
+}
+
+} // namespace
 
 int countDifferences(const Snapshot &snapshot, const Document &reloaded,
                      const std::function<void(const QString &)> &report)
 {
     int differences = 0;
     for (const auto &object : reloaded.objects()) {
-        const QString id = object->id().toString();
-        const auto found = snapshot.constFind(id);
+        const auto found = snapshot.find(object->id());
         if (found == snapshot.cend()) {
             if (differences < kDetailLimit)
-                report(prefixed(QStringLiteral("MISSING id %1").arg(id)));
+                report(prefixed(QStringLiteral("MISSING id %1").arg(object->id().toString())));
             ++differences;
             continue;
         }
+        if (sameAttributeList(*found->second, *object))
+            continue;
+        const QVariantMap before = found->second->attributesToVariantMap();
         const QVariantMap after = object->attributesToVariantMap();
-        if (sameMaps(*found, after))
+        if (sameMaps(before, after))
             continue;
         if (differences++ >= kDetailLimit)
             continue;
-        report(prefixed(QStringLiteral("PROP MISMATCH id %1 type %2").arg(id, object->typeName())));
-        const QString key = firstDifferingKey(*found, after);
+        report(prefixed(QStringLiteral("PROP MISMATCH id %1 type %2").arg(object->id().toString(), object->typeName())));
+        const QString key = firstDifferingKey(before, after);
         if (!key.isEmpty())
             report(QStringLiteral("    key '%1': %2  ->  %3")
-                     .arg(key, found->value(key).toString(), after.value(key).toString()));
+                       .arg(key, before.value(key).toString(), after.value(key).toString()));
     }
     return differences;
 }
@@ -119,6 +141,7 @@ int run(const QString &input, const std::function<void(Document &)> &afterReload
         emitLine(prefixed(QStringLiteral("cannot load %1 (%2)").arg(input, error)));
         return 1;
     }
+    // The first load stays as it is until the comparison: it is the snapshot.
     const Snapshot snapshot = takeSnapshot(*original);
 
     QTemporaryFile temporary(QDir::tempPath() + QLatin1Char('/') + temporaryTemplate());
@@ -138,7 +161,6 @@ int run(const QString &input, const std::function<void(Document &)> &afterReload
             return 1;
         }
     }
-    original.reset();
 
     auto reloaded = std::make_unique<Document>(nullptr);
     if (!loadInto(sweep.path, *reloaded, &error)) {
@@ -148,7 +170,7 @@ int run(const QString &input, const std::function<void(Document &)> &afterReload
     if (afterReload)
         afterReload(*reloaded);
 
-    const qsizetype count = snapshot.size();
+    const qsizetype count = qsizetype(snapshot.size());
     if (qsizetype(reloaded->objects().size()) != count) {
         emitLine(prefixed(
             QStringLiteral("MISMATCH object count %1 -> %2").arg(count).arg(qsizetype(reloaded->objects().size()))));

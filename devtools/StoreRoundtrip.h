@@ -5,22 +5,27 @@
 // attribute, exactly. Exit 0 identical, 1 a file could not be read or
 // written, 5 a difference.
 
-#include <QHash>
+#include "scene/data/document/UniqueId.h"
+
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
+#include <unordered_map>
 
 namespace VRO {
 
 class Document;
+class DocumentObject;
 
 int runHeadlessStoreRoundtrip(const QString &input);
 
 namespace storeroundtrip {
 
-// Attribute maps under the objects' identifier texts.
-using Snapshot = QHash<QString, QVariantMap>;
+// The first load's objects under their identifiers. The document they
+// belong to stays unchanged, and alive, until the comparison is done: its
+// objects are compared attribute by attribute, their maps built only for an
+// object that differs.
+using Snapshot = std::unordered_map<UniqueId, const DocumentObject *>;
 
 Snapshot takeSnapshot(const Document &document);
 
