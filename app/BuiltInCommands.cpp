@@ -4,6 +4,7 @@
 #include "app/cli/CommandRegistry.h"
 #include "devtools/DmxPatchSelfTest.h"
 #include "devtools/GdtfPlacementSelfTest.h"
+#include "devtools/Group3DSelfTest.h"
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
 #include "devtools/MvrCommands.h"
@@ -113,6 +114,7 @@ void registerBuiltInCommands()
                                          call.values.value(QStringLiteral("size")).toSize(),
                                          call.values.value(QStringLiteral("white")).toBool());
     });
+    registerBuiltIn(QStringLiteral("--group-3d-test"), [](const cli::Call &) { return runGroup3DTest(); });
     registerBuiltIn(QStringLiteral("--tilted-pair-test"),
                     [](const cli::Call &call) { return runTiltedPairTest(text(call, "path")); });
 }

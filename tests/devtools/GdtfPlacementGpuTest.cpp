@@ -19,6 +19,18 @@ using namespace headlesstest;
 using namespace VRO;
 using gdtfplacement::Point3;
 
+namespace {
+
+QString writeGeneratedGdtf(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mvrsynthetic::makeGdtf());
+    return path;
+}
+
+} // namespace
+
 TEST(GdtfPlacementSummary, CoversBothEndsOfEverySegment)
 {
     struct Case
@@ -64,12 +76,7 @@ TEST(GdtfLive2DTest, AGeneratedFixtureDrawsAsOneProjection)
     ASSERT_TRUE(dir.isValid());
     const QByteArray gdtf = mvrsynthetic::makeGdtf();
     ASSERT_FALSE(gdtf.isEmpty());
-    const QString fixture = dir.filePath(QStringLiteral("fixture.gdtf"));
-    {
-        QFile f(fixture);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(gdtf);
-    }
+    const QString fixture = writeGeneratedGdtf(dir.filePath(QStringLiteral("fixture.gdtf")));
     const QString png = dir.filePath(QStringLiteral("live.png"));
     const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
                                     QStringLiteral("400x300")});
