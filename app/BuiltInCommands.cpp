@@ -2,6 +2,7 @@
 
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
+#include "devtools/AltDup3DSelfTest.h"
 #include "devtools/DmxPatchSelfTest.h"
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/Group3DSelfTest.h"
@@ -115,6 +116,7 @@ void registerBuiltInCommands()
                                          call.values.value(QStringLiteral("white")).toBool());
     });
     registerBuiltIn(QStringLiteral("--group-3d-test"), [](const cli::Call &) { return runGroup3DTest(); });
+    registerBuiltIn(QStringLiteral("--alt-dup-3d-test"), [](const cli::Call &) { return runAltDup3DTest(); });
     registerBuiltIn(QStringLiteral("--tilted-pair-test"),
                     [](const cli::Call &call) { return runTiltedPairTest(text(call, "path")); });
 }

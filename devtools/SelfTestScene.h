@@ -27,6 +27,7 @@ public:
 
     Document &document() const { return *m_document; }
     Canvas2DView &canvas() const { return *m_canvas; }
+    GeneralSceneDescription &space() const { return *m_space; }
     // The canvas's record of the object, none made when it has none.
     Renderable2D *record(const DocumentObject *object) const;
     ViewProvider *provider(const DocumentObject *object) const;
