@@ -42,12 +42,7 @@ public:
     {
         Document &doc = m_scene.document();
         doc.openTransaction(QStringLiteral("Push/Pull"));
-        auto *rect = doc.addObject<RectangleObject>();
-        if (auto *a = dynamic_cast<AttributeVector *>(rect->attributeByName(QStringLiteral("Corner1"))))
-            a->setValue({-1000, -1000, 0});
-        if (auto *a = dynamic_cast<AttributeVector *>(rect->attributeByName(QStringLiteral("Corner2"))))
-            a->setValue({1000, 1000, 0});
-        rect->setLocation({5000, 5000, 0});
+        RectangleObject *rect = addTestSquare(doc, {5000, 5000, 0});
         rect->setExtrudeHeight(2000);
         m_pair = ComputedGeometryObject::wrap(rect, &doc);
         doc.commitTransaction();

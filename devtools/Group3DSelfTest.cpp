@@ -24,17 +24,6 @@ using headless::emitLine;
 
 constexpr QSize kViewportSize(1280, 960);
 
-RectangleObject *testRectangle(Document &document, const glm::dvec3 &location)
-{
-    auto *rect = document.addObject<RectangleObject>();
-    if (auto *a = dynamic_cast<AttributeVector *>(rect->attributeByName(QStringLiteral("Corner1"))))
-        a->setValue({-1000, -1000, 0});
-    if (auto *a = dynamic_cast<AttributeVector *>(rect->attributeByName(QStringLiteral("Corner2"))))
-        a->setValue({1000, 1000, 0});
-    rect->setLocation(location);
-    return rect;
-}
-
 class Group3DRun
 {
 public:
@@ -42,10 +31,10 @@ public:
     {
         Document &doc = m_scene.document();
         doc.openTransaction(QStringLiteral("Build"));
-        RectangleObject *r1 = testRectangle(doc, {0, 0, 0});
-        RectangleObject *r2 = testRectangle(doc, {6000, 0, 0});
-        RectangleObject *r3 = testRectangle(doc, {9000, 0, 0});
-        RectangleObject *r4 = testRectangle(doc, {3000, 0, 0});
+        RectangleObject *r1 = addTestSquare(doc, {0, 0, 0});
+        RectangleObject *r2 = addTestSquare(doc, {6000, 0, 0});
+        RectangleObject *r3 = addTestSquare(doc, {9000, 0, 0});
+        RectangleObject *r4 = addTestSquare(doc, {3000, 0, 0});
         r4->setExtrudeHeight(2000);
         doc.commitTransaction();
 

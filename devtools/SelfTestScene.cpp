@@ -2,7 +2,9 @@
 
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +51,17 @@ void SelfTestScene::adopt(SceneGroup *group)
     if (group)
         m_canvas->adoptGroupChildren({group});
     QCoreApplication::processEvents();
+}
+
+RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location)
+{
+    auto *square = document.addObject<RectangleObject>();
+    for (const auto &[name, corner] : {std::pair{"Corner1", glm::dvec3(-1000, -1000, 0)},
+                                       std::pair{"Corner2", glm::dvec3(1000, 1000, 0)}})
+        if (auto *a = dynamic_cast<AttributeVector *>(square->attributeByName(QString::fromLatin1(name))))
+            a->setValue(corner);
+    square->setLocation(location);
+    return square;
 }
 
 } // namespace VRO

@@ -4,6 +4,8 @@
 // one design layer "Layer 1", and a canvas without a window whose renderer
 // holds the plan records the checks read.
 
+#include <glm/vec3.hpp>
+
 #include <memory>
 
 namespace VRO {
@@ -12,6 +14,7 @@ class Canvas2DView;
 class Document;
 class DocumentObject;
 class GeneralSceneDescription;
+class RectangleObject;
 class SceneGroup;
 class ViewProvider;
 struct Renderable2D;
@@ -41,5 +44,9 @@ private:
     std::unique_ptr<Canvas2DView> m_canvas;
     GeneralSceneDescription *m_space = nullptr;
 };
+
+// A 2000 x 2000 square centred on `location`, made as the document makes
+// any new object, inside the caller's transaction.
+RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location);
 
 } // namespace VRO
