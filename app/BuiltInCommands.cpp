@@ -2,10 +2,16 @@
 
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
+#include "devtools/AltDup3DSelfTest.h"
 #include "devtools/DmxPatchSelfTest.h"
+#include "devtools/GdtfPlacementSelfTest.h"
+#include "devtools/Group3DSelfTest.h"
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
 #include "devtools/MvrCommands.h"
+#include "devtools/StageDeckSelfTest.h"
+#include "devtools/StoreRoundtrip.h"
+#include "devtools/TiltedPairSelfTest.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/LibraryPublisher.h"
 
@@ -74,6 +80,8 @@ void registerExports()
     registerBuiltIn(QStringLiteral("--scene-manifest"), [](const cli::Call &call) {
         return runHeadlessSceneManifest(text(call, "input"), text(call, "output"), optionalScale(call));
     });
+    registerBuiltIn(QStringLiteral("--store-roundtrip"),
+                    [](const cli::Call &call) { return runHeadlessStoreRoundtrip(text(call, "input")); });
     registerBuiltIn(QStringLiteral("--mvr-import-test"),
                          [](const cli::Call &call) { return runMvrImportTest(call.arguments); });
     registerBuiltIn(QStringLiteral("--mvr-roundtrip-test"),
@@ -103,6 +111,19 @@ void registerBuiltInCommands()
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
     registerBuiltIn(QStringLiteral("--dmx-patch-test"),
                          [](const cli::Call &) { return devtools::runDmxPatchTest(); });
+    registerBuiltIn(QStringLiteral("--stage-deck-test"), [](const cli::Call &) { return runStageDeckTest(); });
+    registerBuiltIn(QStringLiteral("--gdtf-place-transform-test"), [](const cli::Call &call) {
+        return runGdtfPlaceTransformTest(text(call, "rowId"), text(call, "outDb"));
+    });
+    registerBuiltIn(QStringLiteral("--gdtf-live-2d-test"), [](const cli::Call &call) {
+        return runHeadlessGdtfLive2DTest(text(call, "input"), text(call, "output"),
+                                         call.values.value(QStringLiteral("size")).toSize(),
+                                         call.values.value(QStringLiteral("white")).toBool());
+    });
+    registerBuiltIn(QStringLiteral("--group-3d-test"), [](const cli::Call &) { return runGroup3DTest(); });
+    registerBuiltIn(QStringLiteral("--alt-dup-3d-test"), [](const cli::Call &) { return runAltDup3DTest(); });
+    registerBuiltIn(QStringLiteral("--tilted-pair-test"),
+                    [](const cli::Call &call) { return runTiltedPairTest(text(call, "path")); });
 }
 
 } // namespace VRO

@@ -1,5 +1,7 @@
 #include "devtools/CheckReport.h"
 
+#include "devtools/HeadlessExports.h"
+
 namespace VRO::devtools {
 
 bool CheckReport::check(bool passed, const QString &label)
@@ -18,6 +20,21 @@ int CheckReport::finish()
     std::fputs(m_allPassed ? "PASS\n" : "FAIL\n", m_out);
     std::fflush(m_out);
     return m_allPassed ? 0 : 1;
+}
+
+bool CheckLines::check(bool passed, const QString &text)
+{
+    if (!passed)
+        ++m_failures;
+    headless::emitLine(QStringLiteral("  [%1] %2").arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), text));
+    return passed;
+}
+
+int CheckLines::finish() const
+{
+    headless::emitLine(m_failures == 0 ? m_name + QStringLiteral(": OK")
+                                       : QStringLiteral("%1: %2 FAILURE(S)").arg(m_name).arg(m_failures));
+    return m_failures == 0 ? 0 : 1;
 }
 
 } // namespace VRO::devtools

@@ -23,4 +23,22 @@ private:
     bool m_allPassed = true;
 };
 
+// The check lines of the scenario self-tests: "  [PASS] <text>" or
+// "  [FAIL] <text>" per check, each flushed at once; the summary is
+// "<name>: OK" or "<name>: <n> FAILURE(S)".
+class CheckLines
+{
+public:
+    explicit CheckLines(QString name) : m_name(std::move(name)) {}
+
+    bool check(bool passed, const QString &text);
+    int failures() const { return m_failures; }
+    // Prints the summary; returns the exit code (0 or 1).
+    int finish() const;
+
+private:
+    QString m_name;
+    int m_failures = 0;
+};
+
 } // namespace VRO::devtools

@@ -417,6 +417,12 @@ GeneralSceneDescription *ensureModelSpace(Document &document)
 }
 
 
+int renderCanvasToPng(Canvas2DView &view, const QString &input, const QString &output, const QSize &size,
+                      int objectCount, bool withGrid, bool white, double padding)
+{
+    return renderRhiCanvasToPng(view, view.renderer, input, output, size, objectCount, 1.0, withGrid, white, padding);
+}
+
 } // namespace headless
 
 namespace {

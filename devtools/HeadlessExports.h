@@ -17,6 +17,7 @@ class QJsonObject;
 
 namespace VRO {
 
+class Canvas2DView;
 class Document;
 class GeneralSceneDescription;
 class Scene2DRenderer;
@@ -63,6 +64,13 @@ GeneralSceneDescription *ensureModelSpace(Document &document);
 bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 // Indented, keys sorted, through saveAtomically.
 bool saveJson(const QString &path, const QJsonObject &root);
+
+// The canvas's plan as the GPU draws it, framed on its content with
+// `padding` on each side, written to `output` with the "export-png-2d" result
+// line; detaches the canvas from its document. 0 written, 2 nothing to draw,
+// 3 not grabbed or not written.
+int renderCanvasToPng(Canvas2DView &view, const QString &input, const QString &output, const QSize &size,
+                      int objectCount, bool withGrid, bool white, double padding);
 
 // One object of the scene manifest: its type always, its layer and
 // visibility only with an object type, its bounds only when it has extent.

@@ -63,3 +63,40 @@ TEST(DmxPatchSelfTest, EveryCheckPasses)
     EXPECT_TRUE(text.contains("from centroid\nPASS\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("FAIL")) << text.toStdString();
 }
+
+TEST(CheckLines, TheSummaryCountsExactlyTheFailedChecks)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<bool> verdicts;
+        const char *summary;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"all pass", {true, true, true}, "group-3d-test: OK", 0},
+        {"two fail", {false, true, false}, "group-3d-test: 2 FAILURE(S)", 1},
+        {"one fails", {true, false}, "group-3d-test: 1 FAILURE(S)", 1},
+        {"no checks", {}, "group-3d-test: OK", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StdStreamCapture capture(stdout);
+        VRO::devtools::CheckLines checks(QStringLiteral("group-3d-test"));
+        int n = 0;
+        for (bool verdict : c.verdicts)
+            EXPECT_EQ(checks.check(verdict, QStringLiteral("check %1").arg(++n)), verdict);
+        const int code = checks.finish();
+        QByteArray expected;
+        n = 0;
+        for (bool verdict : c.verdicts)
+            expected += QByteArray("  [") + (verdict ? "PASS" : "FAIL") + "] check " + QByteArray::number(++n) + "\n";
+        expected += QByteArray(c.summary) + "\n";
+        QByteArray out;
+        for (const QByteArray &line : capture.take().split('\n'))
+            if (!line.isEmpty() && !line.startsWith("[lifecycle]"))
+                out += line + '\n';
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(code, c.code);
+    }
+}

@@ -25,6 +25,14 @@ struct RunResult
     QString err;
 };
 
+// Standard output's lines without the lifecycle log's and without empty ones.
+inline QStringList outputLines(const QByteArray &out)
+{
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("[lifecycle]")); });
+    return lines;
+}
+
 inline RunResult tarnwick(const QStringList &args, const QMap<QString, QString> &env = {})
 {
     const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), args, env, 180000);

@@ -1,0 +1,67 @@
+#include "devtools/SelfTestScene.h"
+
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
+
+#include <QCoreApplication>
+
+namespace VRO {
+
+SelfTestScene::SelfTestScene()
+    : m_document(std::make_unique<Document>(nullptr)), m_canvas(std::make_unique<Canvas2DView>(nullptr))
+{
+    auto owned = std::make_unique<GeneralSceneDescription>();
+    owned->setLabel(QStringLiteral("Model"));
+    m_space = static_cast<GeneralSceneDescription *>(m_document->addObject(std::move(owned)));
+    m_document->setActiveContainer(m_space);
+    m_document->setActiveDesignLayer(m_document->addDesignLayer(QStringLiteral("Layer 1")));
+    m_canvas->setDocument(m_document.get());
+    m_canvas->setContentContainer(m_space);
+    QCoreApplication::processEvents();
+}
+
+SelfTestScene::~SelfTestScene()
+{
+    detach();
+    m_canvas.reset();
+    m_document.reset();
+}
+
+void SelfTestScene::detach()
+{
+    if (m_canvas)
+        m_canvas->setDocument(nullptr);
+}
+
+Renderable2D *SelfTestScene::record(const DocumentObject *object) const
+{
+    return object ? m_canvas->renderer.renderable(object->id(), false) : nullptr;
+}
+
+ViewProvider *SelfTestScene::provider(const DocumentObject *object) const
+{
+    return object ? m_canvas->viewProviders.value(object->id()) : nullptr;
+}
+
+void SelfTestScene::adopt(SceneGroup *group)
+{
+    if (group)
+        m_canvas->adoptGroupChildren({group});
+    QCoreApplication::processEvents();
+}
+
+RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location)
+{
+    auto *square = document.addObject<RectangleObject>();
+    for (const auto &[name, corner] : {std::pair{"Corner1", glm::dvec3(-1000, -1000, 0)},
+                                       std::pair{"Corner2", glm::dvec3(1000, 1000, 0)}})
+        if (auto *a = dynamic_cast<AttributeVector *>(square->attributeByName(QString::fromLatin1(name))))
+            a->setValue(corner);
+    square->setLocation(location);
+    return square;
+}
+
+} // namespace VRO

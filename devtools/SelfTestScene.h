@@ -1,0 +1,52 @@
+#pragma once
+
+// The document and canvas the scenario self-tests build in: one model space,
+// one design layer "Layer 1", and a canvas without a window whose renderer
+// holds the plan records the checks read.
+
+#include <glm/vec3.hpp>
+
+#include <memory>
+
+namespace VRO {
+
+class Canvas2DView;
+class Document;
+class DocumentObject;
+class GeneralSceneDescription;
+class RectangleObject;
+class SceneGroup;
+class ViewProvider;
+struct Renderable2D;
+
+class SelfTestScene
+{
+public:
+    SelfTestScene();
+    // Detaches the canvas, then destroys it before the document.
+    ~SelfTestScene();
+    SelfTestScene(const SelfTestScene &) = delete;
+    SelfTestScene &operator=(const SelfTestScene &) = delete;
+
+    Document &document() const { return *m_document; }
+    Canvas2DView &canvas() const { return *m_canvas; }
+    GeneralSceneDescription &space() const { return *m_space; }
+    // The canvas's record of the object, none made when it has none.
+    Renderable2D *record(const DocumentObject *object) const;
+    ViewProvider *provider(const DocumentObject *object) const;
+    // Hands the group's children to the canvas, then lets queued work run.
+    void adopt(SceneGroup *group);
+    // Detaches the canvas early, before the summary line.
+    void detach();
+
+private:
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<Canvas2DView> m_canvas;
+    GeneralSceneDescription *m_space = nullptr;
+};
+
+// A 2000 x 2000 square centred on `location`, made as the document makes
+// any new object, inside the caller's transaction.
+RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location);
+
+} // namespace VRO

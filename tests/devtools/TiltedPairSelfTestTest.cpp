@@ -1,0 +1,143 @@
+// The tilted work-plane self-test on the real model, in the built Tarnwick,
+// and in this process with planted faults it has to report.
+#include "HeadlessRun.h"
+
+#include "devtools/SelfTestScene.h"
+#include "devtools/TiltedPairSelfTest.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "storage/DocumentStore.h"
+#include "support/StdStreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
+
+using namespace headlesstest;
+using namespace VRO;
+
+namespace {
+
+QStringList linesOf(const QString &out)
+{
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList failLines(const QStringList &lines)
+{
+    return lines.filter(QRegularExpression(QStringLiteral("^  \\[FAIL\\] ")));
+}
+
+} // namespace
+
+TEST(TiltedPairSelfTest, TheRealModelPassesAndSavesItsFixture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fixture = dir.filePath(QStringLiteral("tilted.VRO"));
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/tilted.VRO"));
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        QString saveLine; // empty: no save line
+    };
+    const std::vector<Case> cases = {
+        {"without a path", {QStringLiteral("--tilted-pair-test")}, {}},
+        {"with a path", {QStringLiteral("--tilted-pair-test"), fixture},
+         QStringLiteral("tilted-pair-test: fixture saved to %1").arg(fixture)},
+        {"with a path that cannot be written", {QStringLiteral("--tilted-pair-test"), unwritable},
+         QStringLiteral("tilted-pair-test: save failed: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = tarnwick(c.args);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        const QStringList lines = linesOf(run.out);
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^  \\[PASS\\] "))).size(), 28) << run.out.toStdString();
+        EXPECT_EQ(failLines(lines), QStringList());
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.last(), QStringLiteral("tilted-pair-test: OK"));
+        const QStringList saved = lines.filter(QRegularExpression(QStringLiteral("^tilted-pair-test: (fixture|save)")));
+        if (c.saveLine.isEmpty()) {
+            EXPECT_EQ(saved, QStringList());
+        } else {
+            ASSERT_EQ(saved.size(), 1);
+            EXPECT_TRUE(saved[0].startsWith(c.saveLine)) << saved[0].toStdString();
+        }
+    }
+    // The saved fixture opens again with its pairs.
+    registerDocumentTypes();
+    DocumentStore store;
+    Document back;
+    ASSERT_TRUE(store.open(fixture) && store.load(&back, true, true)) << store.lastError().toStdString();
+    int pairs = 0;
+    for (const auto &object : back.objects())
+        pairs += qobject_cast<ComputedGeometryObject *>(object.get()) != nullptr;
+    EXPECT_EQ(pairs, 8);
+    EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+TEST(TiltedPairSelfTest, PlantedFaultsFailTheirChecksAndSkipTheSave)
+{
+    using Fault = std::function<void(SelfTestScene &, ComputedGeometryObject &)>;
+    // Only the first pushed pair, the tilted rectangle, gets the fault.
+    const auto onFirst = [](Fault fault) {
+        return [fault, done = false](SelfTestScene &scene, ComputedGeometryObject &pair) mutable {
+            if (!std::exchange(done, true))
+                fault(scene, pair);
+        };
+    };
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+        QStringList failed;
+    };
+    const std::vector<Case> cases = {
+        {"a tilted child whose ink is not suppressed", onFirst([](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->fillKind = Renderable2D::FillSolid;
+         }),
+         {QStringLiteral("tilted child's unfolded ink is suppressed")}},
+        {"a tilted child drawn with its unfolded outline", onFirst([](SelfTestScene &scene, ComputedGeometryObject &pair) {
+             Renderable2D *record = scene.record(pair.twoD());
+             ASSERT_NE(record, nullptr);
+             record->worldBounds = QRectF(-2000, -1500, 4000, 3000);
+         }),
+         {QStringLiteral("plan bounds collapsed to the panel edge (h 3000)")}},
+        {"meshes that lose their vertices", [](SelfTestScene &, ComputedGeometryObject &pair) {
+             if (SceneObject3D *mesh = pair.threeD())
+                 mesh->setMesh({}, {});
+         },
+         {QStringLiteral("mesh generated (non-empty)"), QStringLiteral("flat mesh generated"),
+          QStringLiteral("arc (chord fill): mesh generated (non-empty)")}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fixture = dir.filePath(QStringLiteral("never.VRO"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        registerDocumentTypes();
+        StdStreamCapture capture(stdout);
+        const int code = runTiltedPairTest(fixture, c.fault);
+        const QStringList lines = outputLines(capture.take());
+        EXPECT_EQ(code, 1);
+        const QStringList fails = failLines(lines);
+        for (const QString &text : c.failed)
+            EXPECT_EQ(fails.filter(QStringLiteral("[FAIL] ") + text).size(), 1)
+                << text.toStdString() << "\n" << lines.join('\n').toStdString();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), QStringLiteral("tilted-pair-test: %1 FAILURE(S)").arg(fails.size()));
+        EXPECT_FALSE(QFile::exists(fixture)) << "a failed run saves nothing";
+    }
+}
