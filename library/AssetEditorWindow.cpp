@@ -1,89 +1,310 @@
 #include "library/AssetEditorWindow.h"
 
+#include "canvas/Canvas2DView.h"
+#include "library/AssetStatsCard.h"
+#include "library/OriginQuickSetWidget.h"
+#include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
+#include "settings/AppConfig.h"
+#include "tools/DesignerTools.h"
+#include "tools/DraftingTools.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/PlaceholderTools.h"
+#include "tools/RotateTool.h"
+#include "tools/ScaleTool.h"
+#include "tools/SelectTool.h"
+#include "tools/ToolSet.h"
+#include "tools/VertexEditTool.h"
+#include "tools/snapping/SnapControls.h"
 
-#include <QFormLayout>
+#include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 
 namespace VRO {
 
+namespace {
+
+// Draw categories of the asset's own content; grid, chrome, highlight and
+// projection passes are not its cost.
+constexpr Scene2DRenderer::DrawCategory kContentCategories[] = {
+    Scene2DRenderer::OpaqueTileFills, Scene2DRenderer::OpaqueTileStrokes, Scene2DRenderer::TranslucentTileFills,
+    Scene2DRenderer::TranslucentTileStrokes, Scene2DRenderer::TextureTextGradient};
+
+constexpr int kStatsCardInset = 12;
+
+template <typename T>
+void offer(ToolSet *set)
+{
+    set->addTool(std::make_unique<T>());
+}
+
+} // namespace
+
 AssetEditorWindow::AssetEditorWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent, Qt::Window)
 {
     setWindowTitle(tr("Asset Editor"));
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    m_name = new QLineEdit(this);
-    form->addRow(tr("Name"), m_name);
-    layout->addLayout(form);
-    layout->addWidget(new QLabel(tr("Contents"), this));
-    m_content = new QListWidget(this);
-    layout->addWidget(m_content, 1);
-    m_apply = new QPushButton(tr("Apply"), this);
-    layout->addWidget(m_apply, 0, Qt::AlignRight);
-    connect(m_apply, &QPushButton::clicked, this, &AssetEditorWindow::applyName);
-    connect(m_name, &QLineEdit::returnPressed, this, &AssetEditorWindow::applyName);
-    resize(420, 480);
+    resize(1100, 760);
+    buildToolSets();
+    buildUi();
+}
+
+AssetEditorWindow::~AssetEditorWindow()
+{
+    // The canvas may still point at a tool of a set deleted below.
+    if (m_canvas)
+        m_canvas->setActiveTool(nullptr);
+    for (ToolSet *set : std::as_const(m_sets))
+        set->setActiveTool(nullptr, nullptr);
+    qDeleteAll(m_sets);
+}
+
+void AssetEditorWindow::buildToolSets()
+{
+    m_basicSet = new ToolSet(tr("General"), this);
+    m_selectTool = static_cast<SelectTool *>(m_basicSet->addTool(std::make_unique<SelectTool>()));
+    offer<MoveNudgeTool>(m_basicSet);
+    offer<RotateTool>(m_basicSet);
+    offer<ScaleTool>(m_basicSet);
+    offer<VertexEditTool>(m_basicSet);
+
+    auto *drawing = new ToolSet(tr("Drawing"), this);
+    offer<LineTool>(drawing);
+    offer<PolylineTool>(drawing);
+    offer<CircleTool>(drawing);
+    offer<RectangleTool>(drawing);
+    offer<ArcTool>(drawing);
+    offer<TextTool>(drawing);
+    offer<SplineTool>(drawing);
+    offer<FreehandTool>(drawing);
+    offer<PointTool>(drawing);
+
+    // The set drops the tools still in development (group, smart guides,
+    // snapping).
+    auto *designer = new ToolSet(tr("Designer Controls"), this);
+    offer<MirrorTool>(designer);
+    offer<DuplicateTool>(designer);
+    offer<GroupTool>(designer);
+    m_setOriginTool = static_cast<SetOrigin2DTool *>(designer->addTool(std::make_unique<SetOrigin2DTool>()));
+    offer<SmartGuidesTool>(designer);
+    offer<SnappingTool>(designer);
+    m_sets = {m_basicSet, drawing, designer};
+}
+
+void AssetEditorWindow::buildUi()
+{
+    m_canvas = new Canvas2DView(this);
+    m_canvas->setObjectName(QStringLiteral("asset-editor-canvas"));
+    setCentralWidget(m_canvas);
+
+    auto *basic = new QToolBar(tr("Basic Tools"), this);
+    basic->setObjectName(QStringLiteral("asset-editor-basic-tools"));
+    for (Tool *tool : m_basicSet->tools())
+        basic->addAction(tool);
+    addToolBar(Qt::LeftToolBarArea, basic);
+    auto *toolbox = new QToolBar(tr("Toolbox"), this);
+    toolbox->setObjectName(QStringLiteral("asset-editor-toolbox"));
+    for (qsizetype i = 1; i < m_sets.size(); ++i) {
+        if (i > 1)
+            toolbox->addSeparator();
+        for (Tool *tool : m_sets.at(i)->tools())
+            toolbox->addAction(tool);
+    }
+    addToolBarBreak(Qt::LeftToolBarArea);
+    addToolBar(Qt::LeftToolBarArea, toolbox);
+
+    m_snapping = new SnapControlsWidget(this);
+    const AppConfig config = AppConfig::load();
+    SnapEngine &snap = m_canvas->snapEngine;
+    snap.enabled = config.snappingEnabled;
+    snap.endpoints = config.snapEndpoints;
+    snap.intersections = config.snapIntersections;
+    snap.midpoints = config.snapMidpoints;
+    snap.onLine = config.snapOnLine;
+    snap.endpointStrength = config.endpointStrength;
+    snap.intersectionStrength = config.intersectionStrength;
+    snap.midpointStrength = config.midpointStrength;
+    snap.onLineStrength = config.onLineStrength;
+    m_snapping->setSnapEngine(&snap);
+    connect(m_snapping, &SnapControlsWidget::snapSettingsChanged, m_canvas,
+            &Canvas2DView::refreshSnapPreviewAfterSettingChange);
+    auto *top = new QToolBar(tr("Snapping"), this);
+    top->setObjectName(QStringLiteral("asset-editor-snapping"));
+    top->addWidget(m_snapping);
+    addToolBar(Qt::TopToolBarArea, top);
+
+    for (ToolSet *set : std::as_const(m_sets))
+        connect(set, &ToolSet::toolActivationRequested, this,
+                [this, set](Tool *tool) { onToolActivationRequested(set, tool); });
+    connect(m_basicSet, &ToolSet::activeToolChanged, this, [this](Tool *tool) { onToolActivated(m_basicSet, tool); });
+
+    m_stats = new AssetStatsCard(m_canvas);
+    m_canvas->installEventFilter(this);
+    connect(m_canvas, &Canvas2DView::framePainted, this, &AssetEditorWindow::updateDrawCalls);
+    m_stats->show();
+    positionStatsCard();
+
+    m_origin = new OriginQuickSetWidget(this);
+    m_origin->setEnabled(false);
+    statusBar()->addPermanentWidget(new QLabel(tr("Origin:"), this));
+    statusBar()->addPermanentWidget(m_origin);
 }
 
 void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentAssetStore *store)
 {
-    disconnect(m_removed);
-    m_document = document;
-    m_store = store;
-    m_assetId = asset && document ? asset->id() : UniqueId::createNull();
-    if (document)
-        m_removed = connect(document, &Document::objectRemoved, this, [this](const UniqueId &id) {
-            if (id == m_assetId)
-                refresh();
-        });
-    refresh();
+    if (!asset || !document)
+        return;
+    if (document != m_document) {
+        for (const QMetaObject::Connection &c : std::as_const(m_documentConnections))
+            disconnect(c);
+        m_documentConnections.clear();
+        m_canvas->setDocument(document);
+        m_canvas->setAssetStore(store);
+        m_document = document;
+        m_store = store;
+        m_documentConnections << connect(document, &Document::transactionCommitted, this,
+                                         &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::undone, this, &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::redone, this, &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::aboutToRemoveObject, this,
+                                         [this](DocumentObject *object) {
+                                             // Hidden, not closed: there is nothing left to finish.
+                                             if (object && object == m_asset.data()) {
+                                                 m_asset.clear();
+                                                 hide();
+                                             }
+                                         });
+    }
+    m_asset = asset;
+    if (m_setOriginTool)
+        m_setOriginTool->setEditedAsset(asset);
+    m_origin->setTarget(document, asset);
+    m_canvas->exitContainerEdit();
+    m_canvas->enterAssetEditMode(asset, nullptr);
+    m_basicSet->setActiveTool(m_selectTool, document);
+    setWindowTitle(tr("Asset Editor \u2014 %1").arg(asset->name().isEmpty() ? tr("Untitled asset") : asset->name()));
+    if (!m_doneWired) {
+        connect(m_canvas, &Canvas2DView::editDone, this, &QWidget::close);
+        m_doneWired = true;
+    }
     show();
     raise();
     activateWindow();
+    m_initialFramePending = true;
+    QTimer::singleShot(0, this, [this] {
+        tryInitialFrame();
+        refreshStats();
+        positionStatsCard();
+    });
 }
 
 Asset *AssetEditorWindow::currentAsset() const
 {
-    return m_document && !m_assetId.isNull() ? qobject_cast<Asset *>(m_document->objectById(m_assetId)) : nullptr;
+    return qobject_cast<Asset *>(m_asset.data());
 }
 
-bool AssetEditorWindow::applyName()
+void AssetEditorWindow::closeEvent(QCloseEvent *event)
 {
-    Asset *asset = currentAsset();
-    const QString name = m_name->text().trimmed();
-    if (!asset || name.isEmpty() || name == asset->name())
-        return false;
-    m_document->openTransaction(tr("Rename Asset"));
-    asset->setName(name);
-    m_document->commitTransaction();
-    refresh();
-    emit assetsChanged();
-    return true;
+    for (ToolSet *set : std::as_const(m_sets))
+        set->setActiveTool(nullptr, nullptr);
+    m_canvas->setActiveTool(nullptr);
+    m_canvas->exitContainerEdit();
+    QMainWindow::closeEvent(event);
 }
 
-void AssetEditorWindow::refresh()
+bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    m_content->clear();
-    Asset *asset = currentAsset();
-    m_name->setEnabled(asset != nullptr);
-    m_apply->setEnabled(asset != nullptr);
-    if (!asset) {
-        m_name->clear();
-        setWindowTitle(tr("Asset Editor"));
+    if (watched == m_canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        positionStatsCard();
+        if (m_initialFramePending)
+            QTimer::singleShot(0, this, &AssetEditorWindow::tryInitialFrame);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void AssetEditorWindow::frameOnAsset()
+{
+    if (!m_canvas->frameVisibleContent())
+        m_canvas->frameWorldRect(QRectF(QPointF(-100000.0, -100000.0), QPointF(100000.0, 100000.0)), 0.05);
+}
+
+void AssetEditorWindow::tryInitialFrame()
+{
+    // Before the first layout the canvas has no size to frame into.
+    if (!m_initialFramePending || m_canvas->width() < 2 || m_canvas->height() < 2)
+        return;
+    m_initialFramePending = false;
+    frameOnAsset();
+}
+
+void AssetEditorWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
+{
+    if (set != m_basicSet && set != m_toolboxSet)
+        onToolSetSelected(set);
+    set->setActiveTool(tool, m_document);
+}
+
+void AssetEditorWindow::onToolActivated(ToolSet *set, Tool *tool)
+{
+    if (tool) {
+        // One tool at a time across the basic set and the toolbox's set.
+        if (set != m_basicSet && m_basicSet->activeTool())
+            m_basicSet->setActiveTool(nullptr, nullptr);
+        if (set != m_toolboxSet && m_toolboxSet && m_toolboxSet->activeTool())
+            m_toolboxSet->setActiveTool(nullptr, nullptr);
+    }
+    m_canvas->setActiveTool(tool);
+}
+
+void AssetEditorWindow::onToolSetSelected(ToolSet *set)
+{
+    disconnect(m_toolboxConnection);
+    m_toolboxSet = set;
+    if (!set) {
+        m_canvas->setActiveTool(nullptr);
         return;
     }
-    m_name->setText(asset->name());
-    setWindowTitle(tr("Asset Editor \u2014 %1").arg(asset->name()));
-    for (DocumentObject *child : asset->childObjects().linkedObjects())
-        if (child)
-            m_content->addItem(child->label().isEmpty() ? child->typeName()
-                                                        : QStringLiteral("%1 (%2)").arg(child->label(), child->typeName()));
+    m_toolboxConnection =
+        connect(set, &ToolSet::activeToolChanged, this, [this, set](Tool *tool) { onToolActivated(set, tool); });
+    onToolActivated(set, set->activeTool());
+}
+
+void AssetEditorWindow::refreshStats()
+{
+    const Asset *asset = currentAsset();
+    if (!asset || !m_document)
+        return;
+    int copies = 0;
+    for (const UniqueId &id : m_document->dependencyGraph().dependents(asset->id()))
+        copies += qobject_cast<Actor *>(m_document->objectById(id)) != nullptr;
+    m_stats->setCounts(copies, int(asset->childObjects().linkedIds().size()));
+    positionStatsCard();
+}
+
+void AssetEditorWindow::updateDrawCalls()
+{
+    int calls = 0;
+    for (Scene2DRenderer::DrawCategory category : kContentCategories)
+        calls += m_canvas->renderer.frameStats.categories[category].drawCalls;
+    if (calls == m_lastDrawCalls)
+        return;
+    m_lastDrawCalls = calls;
+    m_stats->setDrawCalls(calls);
+    positionStatsCard();
+}
+
+void AssetEditorWindow::positionStatsCard()
+{
+    m_stats->adjustSize();
+    m_stats->move(m_canvas->width() - m_stats->width() - kStatsCardInset,
+                  m_canvas->height() - m_stats->height() - kStatsCardInset);
+    m_stats->raise();
 }
 
 } // namespace VRO
