@@ -5,7 +5,17 @@
 #include "library/OriginQuickSetWidget.h"
 #include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/Document.h"
+#include "ops/OperationTransaction.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/LeaderAttributes.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/paperwork/DataTagAttributeCopy.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "ops/defaults/ToolDefaults.h"
 #include "scene/data/rig/Actor.h"
 #include "settings/AppConfig.h"
 #include "tools/DesignerTools.h"
@@ -20,11 +30,20 @@
 #include "tools/VertexEditTool.h"
 #include "tools/snapping/SnapControls.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QMimeData>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace VRO {
 
@@ -37,6 +56,9 @@ constexpr Scene2DRenderer::DrawCategory kContentCategories[] = {
     Scene2DRenderer::TranslucentTileStrokes, Scene2DRenderer::TextureTextGradient};
 
 constexpr int kStatsCardInset = 12;
+
+const QString kFieldMime = QStringLiteral("application/x-vro-data-tag-field");
+
 
 template <typename T>
 void offer(ToolSet *set)
@@ -189,6 +211,10 @@ void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentA
     m_canvas->enterAssetEditMode(asset, nullptr);
     m_basicSet->setActiveTool(m_selectTool, document);
     setWindowTitle(tr("Asset Editor \u2014 %1").arg(asset->name().isEmpty() ? tr("Untitled asset") : asset->name()));
+    if (DataTagStyle::isGraphic(asset))
+        enterStyleMode();
+    else
+        exitStyleMode();
     if (!m_doneWired) {
         connect(m_canvas, &Canvas2DView::editDone, this, &QWidget::close);
         m_doneWired = true;
@@ -211,6 +237,7 @@ Asset *AssetEditorWindow::currentAsset() const
 
 void AssetEditorWindow::closeEvent(QCloseEvent *event)
 {
+    propagateStyleToTags();
     for (ToolSet *set : std::as_const(m_sets))
         set->setActiveTool(nullptr, nullptr);
     m_canvas->setActiveTool(nullptr);
@@ -220,6 +247,17 @@ void AssetEditorWindow::closeEvent(QCloseEvent *event)
 
 bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_canvas && m_styleMode) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData() && drag->mimeData()->hasFormat(kFieldMime)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop && handleFieldDrop(static_cast<QDropEvent *>(event))) {
+            return true;
+        }
+    }
     if (watched == m_canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         positionStatsCard();
         if (m_initialFramePending)
@@ -305,6 +343,197 @@ void AssetEditorWindow::positionStatsCard()
     m_stats->move(m_canvas->width() - m_stats->width() - kStatsCardInset,
                   m_canvas->height() - m_stats->height() - kStatsCardInset);
     m_stats->raise();
+}
+
+QComboBox *AssetEditorWindow::styleCombo(int index) const
+{
+    return index >= 0 && index < 4 ? m_styleCombos[index] : nullptr;
+}
+
+void AssetEditorWindow::buildStyleDock()
+{
+    if (m_styleDock)
+        return;
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("asset-editor-tag-style"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    auto *form = new QFormLayout;
+    form->setSpacing(6);
+    layout->addLayout(form);
+    const QString labels[] = {tr("Applies to"), tr("Placement"), tr("Leader"), tr("Leader end")};
+    for (int i = 0; i < 4; ++i) {
+        m_styleCombos[i] = new QComboBox(content);
+        form->addRow(labels[i], m_styleCombos[i]);
+    }
+    m_styleCombos[0]->addItem(tr("Any object"), QString());
+    for (const QString &name : equipmentSeedTypeNames())
+        m_styleCombos[0]->addItem(name, name);
+    const QStringList items[] = {{tr("With leader"), tr("Offset")},
+                                 {tr("Straight"), tr("Elbow"), tr("Curved")},
+                                 {tr("No marker"), tr("Filled arrow"), tr("Open arrow"), tr("Dot"), tr("Tick")}};
+    for (int i = 1; i < 4; ++i)
+        for (int k = 0; k < items[i - 1].size(); ++k)
+            m_styleCombos[i]->addItem(items[i - 1].at(k), k);
+    m_showTokens = new QCheckBox(tr("Show tokens"), content);
+    layout->addWidget(m_showTokens);
+    layout->addStretch(1);
+    m_styleDock = new QDockWidget(tr("Tag Style"), this);
+    m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
+    m_styleDock->setWidget(content);
+    addDockWidget(Qt::RightDockWidgetArea, m_styleDock);
+    m_canvas->setAcceptDrops(true);
+
+    // Each change of a control is one step of the document.
+    const auto edit = [this](const QString &label, auto change) {
+        Asset *asset = currentAsset();
+        if (m_updatingControls || !asset || !m_document)
+            return;
+        Ops::OperationTransaction step(m_document, label);
+        change(asset);
+    };
+    connect(m_styleCombos[0], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Applies To"),
+             [this](Asset *a) { a->setTagAppliesTo(m_styleCombos[0]->currentData().toString()); });
+    });
+    connect(m_styleCombos[1], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Placement"), [this](Asset *a) {
+            // The attribute has no typed setter; this one records the change.
+            setAttributeRecorded(a->attributeByName(QStringLiteral("TagPlacement")), m_styleCombos[1]->currentData());
+        });
+    });
+    connect(m_styleCombos[2], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Leader Shape"), [this](Asset *a) {
+            LeaderSpec spec = a->tagLeader().spec();
+            spec.shape = m_styleCombos[2]->currentData().toInt();
+            a->tagLeader().setSpec(spec);
+        });
+    });
+    connect(m_styleCombos[3], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Leader End"), [this](Asset *a) {
+            LeaderSpec spec = a->tagLeader().spec();
+            spec.objectEnd = m_styleCombos[3]->currentData().toInt();
+            a->tagLeader().setSpec(spec);
+        });
+    });
+    // A preview setting of this process, not an edit of the document.
+    connect(m_showTokens, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updatingControls && currentAsset())
+            DataTagPreviewState::instance()->setShowTokens(currentAsset()->id(), on);
+    });
+}
+
+void AssetEditorWindow::enterStyleMode()
+{
+    buildStyleDock();
+    m_styleMode = true;
+    m_styleDock->show();
+    m_styleDock->raise();
+    refreshStyleControls();
+    disconnect(m_previewConnection);
+    m_previewConnection = connect(DataTagPreviewState::instance(), &DataTagPreviewState::changed, this,
+                                  [this](const UniqueId &id) {
+                                      if (currentAsset() && id == currentAsset()->id())
+                                          refreshStyleChildRepresentations();
+                                  });
+}
+
+void AssetEditorWindow::exitStyleMode()
+{
+    m_styleMode = false;
+    disconnect(m_previewConnection);
+    if (m_styleDock)
+        m_styleDock->hide();
+}
+
+void AssetEditorWindow::refreshStyleControls()
+{
+    Asset *asset = currentAsset();
+    if (!asset || !m_styleDock)
+        return;
+    m_updatingControls = true;
+    const Attribute *placement = asset->attributeByName(QStringLiteral("TagPlacement"));
+    const LeaderSpec spec = asset->tagLeader().spec();
+    const QVariant stored[] = {asset->tagAppliesTo(), placement ? placement->toVariant().toInt() : 0, spec.shape,
+                               spec.objectEnd};
+    for (int i = 0; i < 4; ++i) {
+        int found = 0;
+        for (int k = 0; k < m_styleCombos[i]->count(); ++k)
+            if (m_styleCombos[i]->itemData(k) == stored[i]) {
+                found = k;
+                break;
+            }
+        m_styleCombos[i]->setCurrentIndex(found);
+    }
+    m_showTokens->setChecked(DataTagPreviewState::instance()->showTokens(asset->id()));
+    m_updatingControls = false;
+}
+
+void AssetEditorWindow::refreshStyleChildRepresentations()
+{
+    Asset *asset = currentAsset();
+    if (!m_styleMode || !asset)
+        return;
+    for (DocumentObject *child : asset->childObjects().linkedObjects())
+        if (ViewProvider *provider = child ? m_canvas->viewProviderFor(child) : nullptr)
+            provider->update2DRepresentation();
+    m_canvas->update();
+}
+
+void AssetEditorWindow::propagateStyleToTags()
+{
+    Asset *asset = currentAsset();
+    if (!m_styleMode || !asset || !m_document || DataTagStyle::tagsUsing(m_document, asset).isEmpty())
+        return;
+    Ops::OperationTransaction step(m_document, tr("Update Data Tags"));
+    DataTagStyle::syncTags(m_document, asset);
+}
+
+bool AssetEditorWindow::handleFieldDrop(QDropEvent *event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(kFieldMime))
+        return false;
+    if (!dropField(QString::fromUtf8(event->mimeData()->data(kFieldMime)), event->position()))
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
+bool AssetEditorWindow::dropField(const QString &payload, const QPointF &canvasPos)
+{
+    if (!m_styleMode || !currentAsset() || !m_document || payload.isEmpty())
+        return false;
+    // The payload only names a field: braces inside it would end the token
+    // early or open another.
+    if (payload.contains(QLatin1Char('{')) || payload.contains(QLatin1Char('}')))
+        return false;
+    const QString token = QLatin1Char('{') + payload + QLatin1Char('}');
+    const QPointF world = m_canvas->camera.screenToWorld(canvasPos);
+    auto *text = qobject_cast<TextObject *>(m_document->objectById(m_canvas->hitTest(world)));
+    if (text) {
+        // At the end of the last paragraph, in the formatting found there.
+        QTextDocument rich;
+        rich.setHtml(text->richText());
+        QTextCursor end(&rich);
+        end.movePosition(QTextCursor::End);
+        end.insertText(token);
+        Ops::OperationTransaction step(m_document, tr("Insert Field"));
+        text->setRichText(rich.toHtml());
+        return true;
+    }
+    TextObject *made = nullptr;
+    {
+        Ops::OperationTransaction step(m_document, tr("Insert Field"));
+        made = m_document->addObject<TextObject>(m_document->activeDesignLayer(), m_document->activeObjectType());
+        made->setLocation({world.x(), world.y(), 0.0});
+        made->setRichText(QStringLiteral("<p>") + token.toHtmlEscaped() + QStringLiteral("</p>"));
+        made->setTextColor(ToolDefaults::instance()->strokeColor());
+    }
+    // Into the edited asset, as drawn objects go, within the same step.
+    m_canvas->adoptIntoEditContainer({made}, true);
+    m_canvas->setSelectedObjects({made});
+    return true;
 }
 
 } // namespace VRO

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QDropEvent;
 class QToolBar;
 
 namespace VRO {
@@ -21,6 +25,7 @@ class OriginQuickSetWidget;
 class SelectTool;
 class SetOrigin2DTool;
 class SnapControlsWidget;
+class TextObject;
 class Tool;
 class ToolSet;
 
@@ -49,6 +54,16 @@ public:
     const QList<ToolSet *> &toolSets() const { return m_sets; }
     ToolSet *toolboxSet() const { return m_toolboxSet; }
 
+    // Style mode (a graphic data tag style is open).
+    bool inStyleMode() const { return m_styleMode; }
+    QDockWidget *styleDock() const { return m_styleDock; }
+    // "Applies to", "Placement", "Leader", "Leader end".
+    QComboBox *styleCombo(int index) const;
+    QCheckBox *showTokensBox() const { return m_showTokens; }
+    // A field token body ("object.<key>") dropped at a canvas pixel: added
+    // to the text hit there, else as a new text; one "Insert Field" step.
+    bool dropField(const QString &payload, const QPointF &canvasPos);
+
 Q_SIGNALS:
     // The document's assets changed through this window.
     void assetsChanged();
@@ -68,6 +83,13 @@ private:
     void refreshStats();
     void updateDrawCalls();
     void positionStatsCard();
+    void buildStyleDock();
+    void enterStyleMode();
+    void exitStyleMode();
+    void refreshStyleControls();
+    void refreshStyleChildRepresentations();
+    void propagateStyleToTags();
+    bool handleFieldDrop(QDropEvent *event);
 
     Canvas2DView *m_canvas = nullptr;
     AssetStatsCard *m_stats = nullptr;
@@ -83,6 +105,12 @@ private:
     QPointer<QObject> m_asset; // an Asset
     QMetaObject::Connection m_toolboxConnection;
     QList<QMetaObject::Connection> m_documentConnections;
+    QDockWidget *m_styleDock = nullptr;
+    QComboBox *m_styleCombos[4] = {};
+    QCheckBox *m_showTokens = nullptr;
+    bool m_styleMode = false;
+    bool m_updatingControls = false;
+    QMetaObject::Connection m_previewConnection;
     bool m_doneWired = false;
     bool m_initialFramePending = false;
     int m_lastDrawCalls = -1;

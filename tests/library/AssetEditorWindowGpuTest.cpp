@@ -5,7 +5,12 @@
 #include "library/OriginQuickSetWidget.h"
 #include "scene/data/SceneObjectFixtures.h"
 #include "scene/data/drawing/LineObject.h"
+#include "ops/DataTagOps.h"
+#include "scene/data/drawing/LeaderHost.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/DraftingTools.h"
 #include "tools/PlaceholderTools.h"
@@ -17,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 
 using namespace VRO;
@@ -138,4 +146,94 @@ TEST_F(AssetEditorWindowTest, DoneAndDeletingTheAssetBothLeaveTheWindow)
     // Null arguments open nothing.
     window->openForAsset(nullptr, doc.get(), nullptr);
     EXPECT_FALSE(window->isVisible());
+}
+
+namespace {
+
+class StyleModeTest : public AssetEditorWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetEditorWindowTest::SetUp();
+        style = DataTagStyle::createEmpty(doc.get(), QStringLiteral("Tag"));
+        ASSERT_NE(style, nullptr);
+    }
+
+    Asset *style = nullptr;
+};
+
+} // namespace
+
+TEST_F(StyleModeTest, ControlsAreStepsAndShowTokensIsNot)
+{
+    window->openForAsset(asset, doc.get(), nullptr);
+    EXPECT_FALSE(window->inStyleMode()) << "a symbol is no style";
+    window->openForAsset(style, doc.get(), nullptr);
+    ASSERT_TRUE(window->inStyleMode());
+    ASSERT_NE(window->styleDock(), nullptr);
+    EXPECT_EQ(window->styleDock()->objectName(), QStringLiteral("asset-editor-tag-style-dock"));
+    const QStringList before = doc->undoStackNames();
+    EXPECT_EQ(window->styleCombo(0)->currentData().toString(), QString());
+
+    window->showTokensBox()->toggle();
+    EXPECT_EQ(doc->undoStackNames(), before) << "a preview setting";
+    EXPECT_TRUE(DataTagPreviewState::instance()->showTokens(style->id()));
+
+    LeaderSpec spec = style->tagLeader().spec();
+    window->styleCombo(3)->setCurrentIndex(3);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Tag Style: Leader End"));
+    EXPECT_EQ(style->tagLeader().spec().objectEnd, 3);
+    EXPECT_EQ(style->tagLeader().spec().shape, spec.shape);
+    EXPECT_EQ(style->tagLeader().spec().tagEnd, spec.tagEnd);
+    const int placement = 1 - window->styleCombo(1)->currentIndex();
+    window->styleCombo(1)->setCurrentIndex(placement);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Tag Style: Placement"));
+    EXPECT_EQ(style->attributeByName(QStringLiteral("TagPlacement"))->toVariant().toInt(), placement);
+    EXPECT_EQ(doc->undoStackNames().size(), before.size() + 2);
+
+    // Reopened, the controls show the stored values without a step.
+    const QStringList now = doc->undoStackNames();
+    window->openForAsset(style, doc.get(), nullptr);
+    EXPECT_EQ(window->styleCombo(1)->currentIndex(), placement);
+    EXPECT_EQ(window->styleCombo(3)->currentIndex(), 3);
+    EXPECT_EQ(doc->undoStackNames(), now);
+}
+
+TEST_F(StyleModeTest, AFieldDropIsOneInsertFieldStep)
+{
+    window->openForAsset(style, doc.get(), nullptr);
+    Canvas2DView *canvas = window->canvas();
+    ASSERT_TRUE(test::waitUntil([&] { return canvas->width() > 100; }, 2000));
+    const QStringList before = doc->undoStackNames();
+    ASSERT_TRUE(window->dropField(QStringLiteral("object.Name"), QPointF(50, 50)));
+    ASSERT_EQ(doc->undoStackNames().size(), before.size() + 1);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Insert Field"));
+    ASSERT_EQ(style->childObjects().linkedObjects().size(), 1u);
+    auto *text = qobject_cast<TextObject *>(style->childObjects().linkedObjects().front());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->richText().contains(QStringLiteral("{object.Name}")));
+    // Payloads that name no field are refused.
+    for (const char *bad : {"", "a}b", "{x"})
+        EXPECT_FALSE(window->dropField(QString::fromLatin1(bad), QPointF(50, 50))) << bad;
+    EXPECT_EQ(doc->undoStackNames().size(), before.size() + 1);
+    window->openForAsset(asset, doc.get(), nullptr);
+    EXPECT_FALSE(window->dropField(QStringLiteral("object.Name"), QPointF(50, 50))) << "outside style mode";
+}
+
+TEST_F(StyleModeTest, ClosingUpdatesPlacedTagsInOneStepOnlyWhenThereAreAny)
+{
+    window->openForAsset(style, doc.get(), nullptr);
+    QStringList before = doc->undoStackNames();
+    window->close();
+    EXPECT_EQ(doc->undoStackNames(), before) << "no placed tag, no step";
+
+    Ops::TagPlacementRequest request;
+    request.style = style;
+    ASSERT_NE(Ops::placeDataTag(doc.get(), request), nullptr);
+    window->openForAsset(style, doc.get(), nullptr);
+    before = doc->undoStackNames();
+    window->close();
+    ASSERT_EQ(doc->undoStackNames().size(), before.size() + 1);
+    EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Update Data Tags"));
 }
