@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QIODevice>
 
 #include <cmath>
@@ -222,4 +224,50 @@ TEST_F(AssetPreviewEntriesTest, DamagedPayloadsReadAsNothing)
     };
     for (const Case &c : cases)
         EXPECT_TRUE(deserializeAssetPreviewEntries(c.bytes).isEmpty()) << c.name;
+}
+
+// The fuzz target's seeds, replayed: the sound payload reads back in full,
+// the damaged ones as nothing.
+TEST_F(AssetPreviewEntriesTest, SeedPayloadsReplay)
+{
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/render2d/preview_payload_corpus"));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"cut.bin", "empty_list.bin", "huge_count.bin", "two_entries.bin"}));
+    for (const QString &file : files) {
+        QFile in(corpus.filePath(file));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QList<AssetPreviewEntry> entries = deserializeAssetPreviewEntries(in.readAll());
+        EXPECT_EQ(entries.size(), file == QLatin1String("two_entries.bin") ? 2 : 0) << file.toStdString();
+    }
+}
+
+// Writes the seeds once (VRO_WRITE_REFERENCE=1), from the writer itself.
+TEST_F(AssetPreviewEntriesTest, SeedPayloadsAreTheWritersOwn)
+{
+    QList<AssetPreviewEntry> two(2);
+    two[0].path.addRect(0, 0, 200, 100);
+    two[0].filled = true;
+    two[0].fillColor = QColor(0, 255, 0, 128);
+    two[1].path.moveTo(0, 0);
+    two[1].path.cubicTo(10, 0, 20, 10, 30, 30);
+    two[1].strokeColor = Qt::red;
+    two[1].strokeWidth = 5;
+    const QByteArray good = serializeAssetPreviewEntries(two);
+    QByteArray huge = serializeAssetPreviewEntries({});
+    huge[0] = char(0x7f);
+    const std::pair<const char *, QByteArray> seeds[] = {{"two_entries.bin", good},
+                                                         {"empty_list.bin", serializeAssetPreviewEntries({})},
+                                                         {"cut.bin", good.left(good.size() / 2)},
+                                                         {"huge_count.bin", huge}};
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/render2d/preview_payload_corpus"));
+    for (const auto &[name, bytes] : seeds) {
+        QFile file(corpus.filePath(QLatin1String(name)));
+        if (qEnvironmentVariableIsSet("VRO_WRITE_REFERENCE")) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), bytes) << name;
+    }
 }
