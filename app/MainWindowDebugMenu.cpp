@@ -12,7 +12,7 @@
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
-#include "render2d/previews/GenericTrussThumbnails.h"
+#include "library/GenericTrussLibrary.h"
 #include "render2d/providers/ProjectionDebugDialog.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "render2d/providers/TextViewProvider.h"

@@ -5,6 +5,7 @@
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "library/AssetEditorWindow.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/Department.h"
@@ -216,6 +217,12 @@ void MainWindow::setDocument(Document *doc)
     disconnect(viewportSourceWatch);
     if (viewportSource && viewportSource->document && viewportSource->document != doc)
         viewportSource->setDocument(nullptr);
+    // The asset editor shows the bound document itself; a new one starts fresh.
+    if (assetEditor && doc != boundDocument) {
+        assetEditor->close();
+        delete assetEditor;
+        assetEditor = nullptr;
+    }
     boundDocument = doc;
     ++documentBindings;
     connectDocumentSignals();

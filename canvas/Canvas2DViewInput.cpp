@@ -163,7 +163,8 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
         axisLock = -1;
         update();
     }
-    adoptIntoEditContainer({object}, false);
+    // Drawing into an edited group or asset is one step with the drawing.
+    adoptIntoEditContainer({object}, true);
     warnIfFilteredByObjectType(object);
     if (ViewProvider *provider = viewProviders.value(object->id())) {
         setSelectedObjects({object});

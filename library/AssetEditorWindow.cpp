@@ -1,89 +1,539 @@
 #include "library/AssetEditorWindow.h"
 
+#include "canvas/Canvas2DView.h"
+#include "library/AssetStatsCard.h"
+#include "library/OriginQuickSetWidget.h"
+#include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/Document.h"
+#include "ops/OperationTransaction.h"
+#include "render2d/providers/ViewProvider.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/LeaderAttributes.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/paperwork/DataTagAttributeCopy.h"
+#include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+#include "ops/defaults/ToolDefaults.h"
+#include "scene/data/rig/Actor.h"
+#include "settings/AppConfig.h"
+#include "tools/DesignerTools.h"
+#include "tools/DraftingTools.h"
+#include "tools/MirrorTool.h"
+#include "tools/MoveNudgeTool.h"
+#include "tools/PlaceholderTools.h"
+#include "tools/RotateTool.h"
+#include "tools/ScaleTool.h"
+#include "tools/SelectTool.h"
+#include "tools/ToolSet.h"
+#include "tools/VertexEditTool.h"
+#include "tools/snapping/SnapControls.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDropEvent>
 #include <QFormLayout>
+#include <QMimeData>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace VRO {
 
+namespace {
+
+// Draw categories of the asset's own content; grid, chrome, highlight and
+// projection passes are not its cost.
+constexpr Scene2DRenderer::DrawCategory kContentCategories[] = {
+    Scene2DRenderer::OpaqueTileFills, Scene2DRenderer::OpaqueTileStrokes, Scene2DRenderer::TranslucentTileFills,
+    Scene2DRenderer::TranslucentTileStrokes, Scene2DRenderer::TextureTextGradient};
+
+constexpr int kStatsCardInset = 12;
+
+const QString kFieldMime = QStringLiteral("application/x-vro-data-tag-field");
+
+
+template <typename T>
+void offer(ToolSet *set)
+{
+    set->addTool(std::make_unique<T>());
+}
+
+} // namespace
+
 AssetEditorWindow::AssetEditorWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QMainWindow(parent, Qt::Window)
 {
     setWindowTitle(tr("Asset Editor"));
-    auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    m_name = new QLineEdit(this);
-    form->addRow(tr("Name"), m_name);
-    layout->addLayout(form);
-    layout->addWidget(new QLabel(tr("Contents"), this));
-    m_content = new QListWidget(this);
-    layout->addWidget(m_content, 1);
-    m_apply = new QPushButton(tr("Apply"), this);
-    layout->addWidget(m_apply, 0, Qt::AlignRight);
-    connect(m_apply, &QPushButton::clicked, this, &AssetEditorWindow::applyName);
-    connect(m_name, &QLineEdit::returnPressed, this, &AssetEditorWindow::applyName);
-    resize(420, 480);
+    resize(1100, 760);
+    buildToolSets();
+    buildUi();
+}
+
+AssetEditorWindow::~AssetEditorWindow()
+{
+    // The canvas may still point at a tool of a set deleted below.
+    if (m_canvas)
+        m_canvas->setActiveTool(nullptr);
+    for (ToolSet *set : std::as_const(m_sets))
+        set->setActiveTool(nullptr, nullptr);
+    qDeleteAll(m_sets);
+}
+
+void AssetEditorWindow::buildToolSets()
+{
+    m_basicSet = new ToolSet(tr("General"), this);
+    m_selectTool = static_cast<SelectTool *>(m_basicSet->addTool(std::make_unique<SelectTool>()));
+    offer<MoveNudgeTool>(m_basicSet);
+    offer<RotateTool>(m_basicSet);
+    offer<ScaleTool>(m_basicSet);
+    offer<VertexEditTool>(m_basicSet);
+
+    auto *drawing = new ToolSet(tr("Drawing"), this);
+    offer<LineTool>(drawing);
+    offer<PolylineTool>(drawing);
+    offer<CircleTool>(drawing);
+    offer<RectangleTool>(drawing);
+    offer<ArcTool>(drawing);
+    offer<TextTool>(drawing);
+    offer<SplineTool>(drawing);
+    offer<FreehandTool>(drawing);
+    offer<PointTool>(drawing);
+
+    // The set drops the tools still in development (group, smart guides,
+    // snapping).
+    auto *designer = new ToolSet(tr("Designer Controls"), this);
+    offer<MirrorTool>(designer);
+    offer<DuplicateTool>(designer);
+    offer<GroupTool>(designer);
+    m_setOriginTool = static_cast<SetOrigin2DTool *>(designer->addTool(std::make_unique<SetOrigin2DTool>()));
+    offer<SmartGuidesTool>(designer);
+    offer<SnappingTool>(designer);
+    m_sets = {m_basicSet, drawing, designer};
+}
+
+void AssetEditorWindow::buildUi()
+{
+    m_canvas = new Canvas2DView(this);
+    m_canvas->setObjectName(QStringLiteral("asset-editor-canvas"));
+    setCentralWidget(m_canvas);
+
+    auto *basic = new QToolBar(tr("Basic Tools"), this);
+    basic->setObjectName(QStringLiteral("asset-editor-basic-tools"));
+    for (Tool *tool : m_basicSet->tools())
+        basic->addAction(tool);
+    addToolBar(Qt::LeftToolBarArea, basic);
+    auto *toolbox = new QToolBar(tr("Toolbox"), this);
+    toolbox->setObjectName(QStringLiteral("asset-editor-toolbox"));
+    for (qsizetype i = 1; i < m_sets.size(); ++i) {
+        if (i > 1)
+            toolbox->addSeparator();
+        for (Tool *tool : m_sets.at(i)->tools())
+            toolbox->addAction(tool);
+    }
+    addToolBarBreak(Qt::LeftToolBarArea);
+    addToolBar(Qt::LeftToolBarArea, toolbox);
+
+    m_snapping = new SnapControlsWidget(this);
+    const AppConfig config = AppConfig::load();
+    SnapEngine &snap = m_canvas->snapEngine;
+    snap.enabled = config.snappingEnabled;
+    snap.endpoints = config.snapEndpoints;
+    snap.intersections = config.snapIntersections;
+    snap.midpoints = config.snapMidpoints;
+    snap.onLine = config.snapOnLine;
+    snap.endpointStrength = config.endpointStrength;
+    snap.intersectionStrength = config.intersectionStrength;
+    snap.midpointStrength = config.midpointStrength;
+    snap.onLineStrength = config.onLineStrength;
+    m_snapping->setSnapEngine(&snap);
+    connect(m_snapping, &SnapControlsWidget::snapSettingsChanged, m_canvas,
+            &Canvas2DView::refreshSnapPreviewAfterSettingChange);
+    auto *top = new QToolBar(tr("Snapping"), this);
+    top->setObjectName(QStringLiteral("asset-editor-snapping"));
+    top->addWidget(m_snapping);
+    addToolBar(Qt::TopToolBarArea, top);
+
+    for (ToolSet *set : std::as_const(m_sets))
+        connect(set, &ToolSet::toolActivationRequested, this,
+                [this, set](Tool *tool) { onToolActivationRequested(set, tool); });
+    connect(m_basicSet, &ToolSet::activeToolChanged, this, [this](Tool *tool) { onToolActivated(m_basicSet, tool); });
+
+    m_stats = new AssetStatsCard(m_canvas);
+    m_canvas->installEventFilter(this);
+    connect(m_canvas, &Canvas2DView::framePainted, this, &AssetEditorWindow::updateDrawCalls);
+    m_stats->show();
+    positionStatsCard();
+
+    m_origin = new OriginQuickSetWidget(this);
+    m_origin->setEnabled(false);
+    statusBar()->addPermanentWidget(new QLabel(tr("Origin:"), this));
+    statusBar()->addPermanentWidget(m_origin);
 }
 
 void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentAssetStore *store)
 {
-    disconnect(m_removed);
-    m_document = document;
-    m_store = store;
-    m_assetId = asset && document ? asset->id() : UniqueId::createNull();
-    if (document)
-        m_removed = connect(document, &Document::objectRemoved, this, [this](const UniqueId &id) {
-            if (id == m_assetId)
-                refresh();
-        });
-    refresh();
+    if (!asset || !document)
+        return;
+    if (document != m_document) {
+        for (const QMetaObject::Connection &c : std::as_const(m_documentConnections))
+            disconnect(c);
+        m_documentConnections.clear();
+        m_canvas->setDocument(document);
+        m_canvas->setAssetStore(store);
+        m_document = document;
+        m_store = store;
+        m_documentConnections << connect(document, &Document::transactionCommitted, this,
+                                         &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::undone, this, &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::redone, this, &AssetEditorWindow::refreshStats)
+                              << connect(document, &Document::aboutToRemoveObject, this,
+                                         [this](DocumentObject *object) {
+                                             // Hidden, not closed: there is nothing left to finish.
+                                             if (object && object == m_asset.data()) {
+                                                 m_asset.clear();
+                                                 hide();
+                                             }
+                                         });
+    }
+    m_asset = asset;
+    if (m_setOriginTool)
+        m_setOriginTool->setEditedAsset(asset);
+    m_origin->setTarget(document, asset);
+    m_canvas->exitContainerEdit();
+    m_canvas->enterAssetEditMode(asset, nullptr);
+    m_basicSet->setActiveTool(m_selectTool, document);
+    setWindowTitle(tr("Asset Editor \u2014 %1").arg(asset->name().isEmpty() ? tr("Untitled asset") : asset->name()));
+    if (DataTagStyle::isGraphic(asset))
+        enterStyleMode();
+    else
+        exitStyleMode();
+    if (!m_doneWired) {
+        connect(m_canvas, &Canvas2DView::editDone, this, &QWidget::close);
+        m_doneWired = true;
+    }
     show();
     raise();
     activateWindow();
+    m_initialFramePending = true;
+    QTimer::singleShot(0, this, [this] {
+        tryInitialFrame();
+        refreshStats();
+        positionStatsCard();
+    });
 }
 
 Asset *AssetEditorWindow::currentAsset() const
 {
-    return m_document && !m_assetId.isNull() ? qobject_cast<Asset *>(m_document->objectById(m_assetId)) : nullptr;
+    return qobject_cast<Asset *>(m_asset.data());
 }
 
-bool AssetEditorWindow::applyName()
+void AssetEditorWindow::closeEvent(QCloseEvent *event)
+{
+    propagateStyleToTags();
+    for (ToolSet *set : std::as_const(m_sets))
+        set->setActiveTool(nullptr, nullptr);
+    m_canvas->setActiveTool(nullptr);
+    m_canvas->exitContainerEdit();
+    QMainWindow::closeEvent(event);
+}
+
+bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_canvas && m_styleMode) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData() && drag->mimeData()->hasFormat(kFieldMime)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop && handleFieldDrop(static_cast<QDropEvent *>(event))) {
+            return true;
+        }
+    }
+    if (watched == m_canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        positionStatsCard();
+        if (m_initialFramePending)
+            QTimer::singleShot(0, this, &AssetEditorWindow::tryInitialFrame);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void AssetEditorWindow::frameOnAsset()
+{
+    if (!m_canvas->frameVisibleContent())
+        m_canvas->frameWorldRect(QRectF(QPointF(-100000.0, -100000.0), QPointF(100000.0, 100000.0)), 0.05);
+}
+
+void AssetEditorWindow::tryInitialFrame()
+{
+    // Before the first layout the canvas has no size to frame into.
+    if (!m_initialFramePending || m_canvas->width() < 2 || m_canvas->height() < 2)
+        return;
+    m_initialFramePending = false;
+    frameOnAsset();
+}
+
+void AssetEditorWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
+{
+    if (set != m_basicSet && set != m_toolboxSet)
+        onToolSetSelected(set);
+    set->setActiveTool(tool, m_document);
+}
+
+void AssetEditorWindow::onToolActivated(ToolSet *set, Tool *tool)
+{
+    if (tool) {
+        // One tool at a time across the basic set and the toolbox's set.
+        if (set != m_basicSet && m_basicSet->activeTool())
+            m_basicSet->setActiveTool(nullptr, nullptr);
+        if (set != m_toolboxSet && m_toolboxSet && m_toolboxSet->activeTool())
+            m_toolboxSet->setActiveTool(nullptr, nullptr);
+    }
+    m_canvas->setActiveTool(tool);
+}
+
+void AssetEditorWindow::onToolSetSelected(ToolSet *set)
+{
+    disconnect(m_toolboxConnection);
+    m_toolboxSet = set;
+    if (!set) {
+        m_canvas->setActiveTool(nullptr);
+        return;
+    }
+    m_toolboxConnection =
+        connect(set, &ToolSet::activeToolChanged, this, [this, set](Tool *tool) { onToolActivated(set, tool); });
+    onToolActivated(set, set->activeTool());
+}
+
+void AssetEditorWindow::refreshStats()
+{
+    const Asset *asset = currentAsset();
+    if (!asset || !m_document)
+        return;
+    int copies = 0;
+    for (const UniqueId &id : m_document->dependencyGraph().dependents(asset->id()))
+        copies += qobject_cast<Actor *>(m_document->objectById(id)) != nullptr;
+    m_stats->setCounts(copies, int(asset->childObjects().linkedIds().size()));
+    positionStatsCard();
+}
+
+void AssetEditorWindow::updateDrawCalls()
+{
+    int calls = 0;
+    for (Scene2DRenderer::DrawCategory category : kContentCategories)
+        calls += m_canvas->renderer.frameStats.categories[category].drawCalls;
+    if (calls == m_lastDrawCalls)
+        return;
+    m_lastDrawCalls = calls;
+    m_stats->setDrawCalls(calls);
+    positionStatsCard();
+}
+
+void AssetEditorWindow::positionStatsCard()
+{
+    m_stats->adjustSize();
+    m_stats->move(m_canvas->width() - m_stats->width() - kStatsCardInset,
+                  m_canvas->height() - m_stats->height() - kStatsCardInset);
+    m_stats->raise();
+}
+
+QComboBox *AssetEditorWindow::styleCombo(int index) const
+{
+    return index >= 0 && index < 4 ? m_styleCombos[index] : nullptr;
+}
+
+void AssetEditorWindow::buildStyleDock()
+{
+    if (m_styleDock)
+        return;
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("asset-editor-tag-style"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    auto *form = new QFormLayout;
+    form->setSpacing(6);
+    layout->addLayout(form);
+    const QString labels[] = {tr("Applies to"), tr("Placement"), tr("Leader"), tr("Leader end")};
+    for (int i = 0; i < 4; ++i) {
+        m_styleCombos[i] = new QComboBox(content);
+        form->addRow(labels[i], m_styleCombos[i]);
+    }
+    m_styleCombos[0]->addItem(tr("Any object"), QString());
+    for (const QString &name : equipmentSeedTypeNames())
+        m_styleCombos[0]->addItem(name, name);
+    const QStringList items[] = {{tr("With leader"), tr("Offset")},
+                                 {tr("Straight"), tr("Elbow"), tr("Curved")},
+                                 {tr("No marker"), tr("Filled arrow"), tr("Open arrow"), tr("Dot"), tr("Tick")}};
+    for (int i = 1; i < 4; ++i)
+        for (int k = 0; k < items[i - 1].size(); ++k)
+            m_styleCombos[i]->addItem(items[i - 1].at(k), k);
+    m_showTokens = new QCheckBox(tr("Show tokens"), content);
+    layout->addWidget(m_showTokens);
+    layout->addStretch(1);
+    m_styleDock = new QDockWidget(tr("Tag Style"), this);
+    m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
+    m_styleDock->setWidget(content);
+    addDockWidget(Qt::RightDockWidgetArea, m_styleDock);
+    m_canvas->setAcceptDrops(true);
+
+    // Each change of a control is one step of the document.
+    const auto edit = [this](const QString &label, auto change) {
+        Asset *asset = currentAsset();
+        if (m_updatingControls || !asset || !m_document)
+            return;
+        Ops::OperationTransaction step(m_document, label);
+        change(asset);
+    };
+    connect(m_styleCombos[0], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Applies To"),
+             [this](Asset *a) { a->setTagAppliesTo(m_styleCombos[0]->currentData().toString()); });
+    });
+    connect(m_styleCombos[1], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Placement"), [this](Asset *a) {
+            // The attribute has no typed setter; this one records the change.
+            setAttributeRecorded(a->attributeByName(QStringLiteral("TagPlacement")), m_styleCombos[1]->currentData());
+        });
+    });
+    connect(m_styleCombos[2], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Leader Shape"), [this](Asset *a) {
+            LeaderSpec spec = a->tagLeader().spec();
+            spec.shape = m_styleCombos[2]->currentData().toInt();
+            a->tagLeader().setSpec(spec);
+        });
+    });
+    connect(m_styleCombos[3], &QComboBox::currentIndexChanged, this, [this, edit] {
+        edit(tr("Tag Style: Leader End"), [this](Asset *a) {
+            LeaderSpec spec = a->tagLeader().spec();
+            spec.objectEnd = m_styleCombos[3]->currentData().toInt();
+            a->tagLeader().setSpec(spec);
+        });
+    });
+    // A preview setting of this process, not an edit of the document.
+    connect(m_showTokens, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updatingControls && currentAsset())
+            DataTagPreviewState::instance()->setShowTokens(currentAsset()->id(), on);
+    });
+}
+
+void AssetEditorWindow::enterStyleMode()
+{
+    buildStyleDock();
+    m_styleMode = true;
+    m_styleDock->show();
+    m_styleDock->raise();
+    refreshStyleControls();
+    disconnect(m_previewConnection);
+    m_previewConnection = connect(DataTagPreviewState::instance(), &DataTagPreviewState::changed, this,
+                                  [this](const UniqueId &id) {
+                                      if (currentAsset() && id == currentAsset()->id())
+                                          refreshStyleChildRepresentations();
+                                  });
+}
+
+void AssetEditorWindow::exitStyleMode()
+{
+    m_styleMode = false;
+    disconnect(m_previewConnection);
+    if (m_styleDock)
+        m_styleDock->hide();
+}
+
+void AssetEditorWindow::refreshStyleControls()
 {
     Asset *asset = currentAsset();
-    const QString name = m_name->text().trimmed();
-    if (!asset || name.isEmpty() || name == asset->name())
+    if (!asset || !m_styleDock)
+        return;
+    m_updatingControls = true;
+    const Attribute *placement = asset->attributeByName(QStringLiteral("TagPlacement"));
+    const LeaderSpec spec = asset->tagLeader().spec();
+    const QVariant stored[] = {asset->tagAppliesTo(), placement ? placement->toVariant().toInt() : 0, spec.shape,
+                               spec.objectEnd};
+    for (int i = 0; i < 4; ++i) {
+        int found = 0;
+        for (int k = 0; k < m_styleCombos[i]->count(); ++k)
+            if (m_styleCombos[i]->itemData(k) == stored[i]) {
+                found = k;
+                break;
+            }
+        m_styleCombos[i]->setCurrentIndex(found);
+    }
+    m_showTokens->setChecked(DataTagPreviewState::instance()->showTokens(asset->id()));
+    m_updatingControls = false;
+}
+
+void AssetEditorWindow::refreshStyleChildRepresentations()
+{
+    Asset *asset = currentAsset();
+    if (!m_styleMode || !asset)
+        return;
+    for (DocumentObject *child : asset->childObjects().linkedObjects())
+        if (ViewProvider *provider = child ? m_canvas->viewProviderFor(child) : nullptr)
+            provider->update2DRepresentation();
+    m_canvas->update();
+}
+
+void AssetEditorWindow::propagateStyleToTags()
+{
+    Asset *asset = currentAsset();
+    if (!m_styleMode || !asset || !m_document || DataTagStyle::tagsUsing(m_document, asset).isEmpty())
+        return;
+    Ops::OperationTransaction step(m_document, tr("Update Data Tags"));
+    DataTagStyle::syncTags(m_document, asset);
+}
+
+bool AssetEditorWindow::handleFieldDrop(QDropEvent *event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(kFieldMime))
         return false;
-    m_document->openTransaction(tr("Rename Asset"));
-    asset->setName(name);
-    m_document->commitTransaction();
-    refresh();
-    emit assetsChanged();
+    if (!dropField(QString::fromUtf8(event->mimeData()->data(kFieldMime)), event->position()))
+        return false;
+    event->acceptProposedAction();
     return true;
 }
 
-void AssetEditorWindow::refresh()
+bool AssetEditorWindow::dropField(const QString &payload, const QPointF &canvasPos)
 {
-    m_content->clear();
-    Asset *asset = currentAsset();
-    m_name->setEnabled(asset != nullptr);
-    m_apply->setEnabled(asset != nullptr);
-    if (!asset) {
-        m_name->clear();
-        setWindowTitle(tr("Asset Editor"));
-        return;
+    if (!m_styleMode || !currentAsset() || !m_document || payload.isEmpty())
+        return false;
+    // The payload only names a field: braces inside it would end the token
+    // early or open another.
+    if (payload.contains(QLatin1Char('{')) || payload.contains(QLatin1Char('}')))
+        return false;
+    const QString token = QLatin1Char('{') + payload + QLatin1Char('}');
+    const QPointF world = m_canvas->camera.screenToWorld(canvasPos);
+    auto *text = qobject_cast<TextObject *>(m_document->objectById(m_canvas->hitTest(world)));
+    if (text) {
+        // At the end of the last paragraph, in the formatting found there.
+        QTextDocument rich;
+        rich.setHtml(text->richText());
+        QTextCursor end(&rich);
+        end.movePosition(QTextCursor::End);
+        end.insertText(token);
+        Ops::OperationTransaction step(m_document, tr("Insert Field"));
+        text->setRichText(rich.toHtml());
+        return true;
     }
-    m_name->setText(asset->name());
-    setWindowTitle(tr("Asset Editor \u2014 %1").arg(asset->name()));
-    for (DocumentObject *child : asset->childObjects().linkedObjects())
-        if (child)
-            m_content->addItem(child->label().isEmpty() ? child->typeName()
-                                                        : QStringLiteral("%1 (%2)").arg(child->label(), child->typeName()));
+    TextObject *made = nullptr;
+    {
+        Ops::OperationTransaction step(m_document, tr("Insert Field"));
+        made = m_document->addObject<TextObject>(m_document->activeDesignLayer(), m_document->activeObjectType());
+        made->setLocation({world.x(), world.y(), 0.0});
+        made->setRichText(QStringLiteral("<p>") + token.toHtmlEscaped() + QStringLiteral("</p>"));
+        made->setTextColor(ToolDefaults::instance()->strokeColor());
+    }
+    // Into the edited asset, as drawn objects go, within the same step.
+    m_canvas->adoptIntoEditContainer({made}, true);
+    m_canvas->setSelectedObjects({made});
+    return true;
 }
 
 } // namespace VRO

@@ -1,10 +1,23 @@
 #include "library/GenericTrussLibrary.h"
 
+#include "render2d/previews/AssetThumbnail.h"
+#include "render2d/providers/EquipmentViewProvider.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/RigMesh.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/PlacementTools.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace VRO {
 
@@ -85,6 +98,75 @@ int seedGenericTrussLibrary(UserLibraryStore *store)
         }
     }
     return written;
+}
+
+namespace {
+
+const QString kStraightTruss = QStringLiteral("Straight Truss");
+
+// The plan glyph of one piece of the profile, from a scratch document that
+// exists only for it; empty when the equipment type cannot be made.
+QPainterPath trussGlyph(const TrussTool::Profile &profile)
+{
+    Document scratch;
+    ObjectType *type = ensureEquipmentObjectType(&scratch, kStraightTruss);
+    if (!type)
+        return {};
+    auto *piece = scratch.addObject<EquipmentObject>(scratch.activeDesignLayer(), type);
+    piece->applySchemaFromType(type);
+    piece->setSchemaText(QStringLiteral("crossSectionShape"), RigMesh::shapeName(profile.shape));
+    piece->setSchemaFloat(QStringLiteral("length"), profile.length);
+    piece->setSchemaFloat(QStringLiteral("width"), profile.width);
+    piece->setSchemaFloat(QStringLiteral("height"), profile.height);
+    piece->setSchemaFloat(QStringLiteral("chordDiameter"), profile.chordDiameter);
+    return EquipmentViewProvider::buildGeneratedGlyph(piece);
+}
+
+QPixmap paintTrussGlyph(const QPainterPath &glyph, int side)
+{
+    const QRectF b = glyph.boundingRect();
+    if (!(b.width() > 0.0) || !(b.height() > 0.0) || !std::isfinite(b.width()) || !std::isfinite(b.height()) ||
+        side <= 0)
+        return {};
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = 0.1 * side;
+    const double s = std::min((side - 2.0 * margin) / b.height(), (side - 2.0 * margin) / b.width());
+    painter.translate(side / 2.0, side / 2.0);
+    painter.scale(s, s);
+    painter.translate(-b.center());
+    QPen pen(QColor(40, 40, 40));
+    pen.setCosmetic(true);
+    pen.setWidthF(std::max(side / 128.0, 1.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyph);
+    return pixmap;
+}
+
+} // namespace
+
+int generateGenericTrussThumbnails(UserLibraryStore *store, int side)
+{
+    if (!store)
+        return 0;
+    int stored = 0;
+    for (const UserLibraryEntry &entry : store->entries()) {
+        if (entry.type != kStraightTruss || !store->modelFormat(entry.id).isEmpty())
+            continue;
+        const std::optional<TrussTool::Profile> profile =
+            TrussTool::Profile::fromGeometryJson(store->geometryJson(entry.id));
+        if (!profile)
+            continue;
+        const QByteArray png = thumbnailPngBytes(paintTrussGlyph(trussGlyph(*profile), side));
+        if (!png.isEmpty() && store->setThumbnail(entry.id, png))
+            ++stored;
+    }
+    return stored;
 }
 
 } // namespace VRO

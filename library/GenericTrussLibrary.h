@@ -14,4 +14,10 @@ inline constexpr int k_genericTrussRowCount = 80;
 // failure stay, and the reason is the store's lastError().
 int seedGenericTrussLibrary(UserLibraryStore *store);
 
+// Renders and stores a PNG thumbnail of `side` pixels for every "Straight
+// Truss" row without a 3D model whose geometry is a truss profile: the plan
+// glyph a placed piece of it shows, fitted with a tenth of the side as
+// margin. The number of rows stored; 0 for a null store.
+int generateGenericTrussThumbnails(UserLibraryStore *store, int side);
+
 } // namespace VRO

@@ -1,8 +1,10 @@
 #include "render2d/previews/AssetPreviewEntries.h"
 
 #include "render2d/providers/ObjectOutlinePaths.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -61,26 +63,95 @@ bool readPath(QDataStream &in, QPainterPath &path)
     return true;
 }
 
+constexpr int kDepthLimit = 9;
+
+void walk(const std::vector<DocumentObject *> &objects, const QTransform &toTarget, const PlacedObjectVisit &visit,
+          int depth, std::vector<const DocumentObject *> &entered)
+{
+    if (depth >= kDepthLimit)
+        return;
+    const auto enter = [&](const DocumentObject *container, const std::vector<DocumentObject *> &inside,
+                           const QTransform &placement) {
+        if (std::find(entered.cbegin(), entered.cend(), container) != entered.cend())
+            return;
+        entered.push_back(container);
+        walk(inside, placement * toTarget, visit, depth + 1, entered);
+        entered.pop_back();
+    };
+    for (DocumentObject *object : objects) {
+        if (!object)
+            continue;
+        if (const auto *actor = qobject_cast<const Actor *>(object)) {
+            if (const auto *asset = qobject_cast<const Asset *>(actor->assetDef().linkedObject()))
+                enter(asset, asset->childObjects().linkedObjects(), buildActorLocalTransform(actor));
+        } else if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+            enter(group, group->childrenLink().linkedObjects(), buildGroupLocalTransform(group));
+        } else if (const auto *shape = qobject_cast<const SceneObject2D *>(object)) {
+            visit(shape, planTransformOf(shape->localTransform()) * toTarget);
+        }
+    }
+}
+
 } // namespace
+
+void walkPlacedObjects(const std::vector<DocumentObject *> &objects, const QTransform &toTarget,
+                       const PlacedObjectVisit &visit, int depth, const Asset *within)
+{
+    std::vector<const DocumentObject *> entered;
+    if (within)
+        entered.push_back(within);
+    walk(objects, toTarget, visit, depth, entered);
+}
+
+namespace {
+
+PlacedObjectVisit appendOutlineTo(QList<ThumbnailEntry> &out)
+{
+    return [&out](const SceneObject2D *shape, const QTransform &toTarget) {
+        const QPainterPath local = buildPathForObject(shape);
+        if (!local.isEmpty())
+            out.append({toTarget.map(local), shape});
+    };
+}
+
+} // namespace
+
+void collectThumbnailEntries_items(const std::vector<DocumentObject *> &objects, const QTransform &toAsset,
+                                   QList<ThumbnailEntry> &out, int depth)
+{
+    walkPlacedObjects(objects, toAsset, appendOutlineTo(out), depth);
+}
+
+QList<ThumbnailEntry> collectAssetThumbnailEntries(const Asset *asset)
+{
+    QList<ThumbnailEntry> items;
+    if (asset)
+        walkPlacedObjects(asset->childObjects().linkedObjects(), QTransform(), appendOutlineTo(items), 0, asset);
+    return items;
+}
+
+QColor previewFillColor(const SceneObject2D *shape)
+{
+    const Appearance2D &look = shape->appearance();
+    QColor fill = QColor::fromRgba(QRgb(look.fillColor.value()));
+    fill.setAlphaF(float(std::clamp(look.fillOpacity.value(), 0.0, 1.0)));
+    return fill;
+}
 
 QList<AssetPreviewEntry> buildAssetPreviewEntries(const Asset *asset)
 {
     QList<AssetPreviewEntry> entries;
     if (!asset)
         return entries;
-    for (DocumentObject *o : asset->childObjects().linkedObjects()) {
-        const auto *shape = qobject_cast<const SceneObject2D *>(o);
-        if (!shape)
-            continue;
-        const QPainterPath local = buildPathForObject(shape);
-        if (local.isEmpty())
-            continue;
+    const QList<ThumbnailEntry> items = collectAssetThumbnailEntries(asset);
+    entries.reserve(items.size());
+    for (const ThumbnailEntry &item : items) {
         AssetPreviewEntry e;
-        e.path = planTransformOf(shape->localTransform()).map(local);
-        const Appearance2D &look = shape->appearance();
-        e.filled = isFillableShape(shape);
-        e.fillColor = QColor::fromRgba(QRgb(look.fillColor.value()));
-        e.fillColor.setAlphaF(float(std::clamp(look.fillOpacity.value(), 0.0, 1.0)) * e.fillColor.alphaF());
+        e.path = item.path;
+        e.filled = isFillableShape(item.object);
+        if (e.filled)
+            e.fillColor = previewFillColor(item.object);
+        const Appearance2D &look = item.object->appearance();
         e.strokeColor = QColor::fromRgba(QRgb(look.strokeColor.value()));
         e.strokeWidth = look.strokeWidth.value();
         entries.append(e);

@@ -1,5 +1,8 @@
 #include "render2d/previews/AssetThumbnail.h"
 
+#include "render2d/previews/AssetPreviewEntries.h"
+#include "render2d/previews/TitleBlockLayoutThumbnail.h"
+#include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Asset.h"
 
@@ -7,85 +10,59 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <glm/mat4x4.hpp>
-
-#include <cmath>
+#include <algorithm>
 
 namespace VRO {
 
 namespace {
 
-struct Outline
-{
-    QPainterPath path;
-    QColor stroke;
-    QColor fill;
-};
+// Stroke widths are in scene units; a pixel at 96 per inch is 1/0.378 of one.
+constexpr double kPixelsPerSceneUnit = 0.37795275590551186;
 
 } // namespace
 
 QPixmap renderAssetThumbnail(const Asset *asset, int size)
 {
-    if (!asset || size <= 0)
+    if (size <= 0)
         return {};
-    QList<Outline> outlines;
-    QRectF bounds;
-    for (DocumentObject *member : asset->childObjects().linkedObjects()) {
-        const auto *shape = qobject_cast<const SceneObject2D *>(member);
-        if (!shape)
-            continue;
-        const QList<QPointF> local = shape->extrusionFootprintLocal(48);
-        if (local.size() < 2)
-            continue;
-        const glm::dmat4 m = shape->worldMatrix();
-        Outline o;
-        for (int i = 0; i < local.size(); ++i) {
-            const glm::dvec4 p = m * glm::dvec4(local[i].x(), local[i].y(), 0.0, 1.0);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
-            // Plan y points up, image y down.
-            const QPointF q(p.x, -p.y);
-            if (o.path.elementCount() == 0)
-                o.path.moveTo(q);
-            else
-                o.path.lineTo(q);
-        }
-        if (o.path.elementCount() < 2)
-            continue;
-        const bool closed = shape->extrusionFootprintClosed();
-        if (closed)
-            o.path.closeSubpath();
-        const Appearance2D &ap = shape->appearance();
-        const QRgb strokeBits = QRgb(ap.strokeColor.value());
-        o.stroke = qAlpha(strokeBits) ? QColor::fromRgba(strokeBits) : QColor(Qt::black);
-        const QRgb fillBits = QRgb(ap.fillColor.value());
-        if (closed && ap.fillOpacity.value() > 0 && qAlpha(fillBits)) {
-            o.fill = QColor::fromRgba(fillBits);
-            o.fill.setAlphaF(float(o.fill.alphaF() * std::min(1.0, ap.fillOpacity.value())));
-        }
-        bounds = bounds.isNull() ? o.path.boundingRect() : bounds.united(o.path.boundingRect());
-        outlines << o;
-    }
-    if (outlines.isEmpty())
+    if (asset && asset->isTitleBlockPart())
+        return renderTitleBlockPartThumbnail(asset, size);
+    // Null rather than a blank square when there is nothing to draw, so
+    // callers that store or export thumbnails can tell.
+    if (!asset)
         return {};
-    const double extent = std::max(bounds.width(), bounds.height());
-    if (!(extent > 0))
+    const QList<ThumbnailEntry> items = collectAssetThumbnailEntries(asset);
+    if (items.isEmpty())
         return {};
+    QPainterPath all;
+    for (const ThumbnailEntry &item : items)
+        all.addPath(item.path);
+    const QRectF bounds = all.boundingRect();
+    if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0))
+        return {};
+
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double s = size * 0.9 / extent;
+    const double margin = 0.1 * size;
+    const double s = std::min((size - 2.0 * margin) / bounds.height(), (size - 2.0 * margin) / bounds.width());
+    // Plan y already grows toward the bottom, as image y does.
     painter.translate(size / 2.0, size / 2.0);
     painter.scale(s, s);
     painter.translate(-bounds.center());
-    for (const Outline &o : outlines) {
-        QPen pen(o.stroke);
+    for (const ThumbnailEntry &item : items) {
+        if (isFillableShape(item.object))
+            painter.fillPath(item.path, previewFillColor(item.object));
+        const Appearance2D &look = item.object->appearance();
+        QPen pen(QColor::fromRgba(QRgb(look.strokeColor.value())));
         pen.setCosmetic(true);
-        pen.setWidthF(1.5);
+        pen.setWidthF(std::max(kPixelsPerSceneUnit * look.strokeWidth.value(), 1.0));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
-        painter.setBrush(o.fill.isValid() ? QBrush(o.fill) : Qt::NoBrush);
-        painter.drawPath(o.path);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(item.path);
     }
     return pixmap;
 }

@@ -12,10 +12,16 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/SplineObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/geometry/SplineFit.h"
+#include "scene/data/paperwork/TextScale.h"
 #include "scene/data/rig/Actor.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -200,7 +206,53 @@ bool isFillableShape(const SceneObject2D *object)
 
 QTransform buildActorLocalTransform(const Actor *actor)
 {
-    return actor ? planTransformOf(actor->worldTransform()) : QTransform();
+    // The world transform would count an enclosing group twice: the walks
+    // have already applied it to everything they enter.
+    return actor ? planTransformOf(actor->localTransform()) : QTransform();
+}
+
+QPainterPath textGlyphPathLocal(const TextObject *text)
+{
+    if (!text)
+        return {};
+    QTextDocument rich;
+    rich.setHtml(text->richText());
+    const QString plain = rich.toPlainText();
+    if (plain.trimmed().isEmpty())
+        return {};
+    const double size = (text->fontSize() > 0.0 ? text->fontSize() : 12.0) * TextScale::suPerPt(text);
+    if (!(size > 0.0) || !std::isfinite(size))
+        return {};
+    QFont font;
+    if (!text->fontFamily().isEmpty())
+        font.setFamily(text->fontFamily());
+    font.setPixelSize(100);
+    font.setWeight(text->fontBold() ? QFont::Bold : QFont::Normal);
+    font.setItalic(text->fontItalic());
+    const QFontMetricsF metrics(font);
+    const double k = size / 100.0;
+    const double width = text->width();
+    QPainterPath out;
+    // QTextDocument turns paragraph breaks into U+2029 in its plain text.
+    const QStringList lines = QString(plain).replace(QChar::ParagraphSeparator, QLatin1Char('\n')).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        double x = 0.0;
+        if (width > 0.0) {
+            const double advance = metrics.horizontalAdvance(line) * k;
+            if (text->alignment() == 1)
+                x = (width - advance) * 0.5;
+            else if (text->alignment() == 2)
+                x = width - advance;
+        }
+        const double y = (double(i) * metrics.lineSpacing() + metrics.ascent()) * k;
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0.0, 0.0), font, line);
+        out.addPath(QTransform(k, 0.0, 0.0, k, x, y).map(glyphs));
+    }
+    return out;
 }
 
 QTransform buildGroupLocalTransform(const SceneGroup *group)

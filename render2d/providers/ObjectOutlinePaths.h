@@ -16,6 +16,7 @@ class RectangleObject;
 class SceneGroup;
 class SceneObject2D;
 class SplineObject;
+class TextObject;
 struct Transform3D;
 
 // The plan map of a placement: scale, then rotation about Z, then
@@ -26,8 +27,15 @@ QTransform planTransformOf(const Transform3D &placement);
 // other types and degenerate shapes.
 QPainterPath buildPathForObject(const SceneObject2D *object);
 bool isFillableShape(const SceneObject2D *object);
+// An actor's placement within the container that holds it (a group's
+// transform is applied by the walk that enters the group).
 QTransform buildActorLocalTransform(const Actor *actor);
 QTransform buildGroupLocalTransform(const SceneGroup *group);
+
+// The filled glyph outlines of a text object in its local frame, rows
+// running toward larger y with the first ascent line at 0; empty for blank
+// text or a size at or below 0.
+QPainterPath textGlyphPathLocal(const TextObject *text);
 
 // The outlines of the single shapes, in local coordinates.
 namespace OutlinePaths {

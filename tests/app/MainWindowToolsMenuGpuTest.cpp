@@ -30,6 +30,7 @@
 #include "tools/DraftingTools.h"
 #include "tools/DuplicateArrayDialog.h"
 #include "tools/RescaleDialog.h"
+#include "tools/ToolSet.h"
 #include "tools/TransformDialog.h"
 #include "tools/Workbench.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
@@ -38,6 +39,9 @@
 #include "widgets/editors/Vec3Editor.h"
 
 #include "RegisteredTypes.h"
+
+#include <QMouseEvent>
+#include "tests/support/WaitUntil.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -341,12 +345,37 @@ TEST(MainWindowToolsMenu, AssetCommands)
     VRO::Asset *part = window.assetEditorWindow()->currentAsset();
     ASSERT_TRUE(part);
     EXPECT_EQ(part->name(), QStringLiteral("Title Block Part"));
-    QSignalSpy changed(window.assetEditorWindow(), &VRO::AssetEditorWindow::assetsChanged);
-    window.assetEditorWindow()->nameField()->setText(QStringLiteral("Logo Strip"));
-    EXPECT_TRUE(window.assetEditorWindow()->applyName());
-    EXPECT_EQ(part->name(), QStringLiteral("Logo Strip"));
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Rename Asset"));
+    VRO::AssetEditorWindow *editor = window.assetEditorWindow();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Asset Editor \u2014 Title Block Part"));
+    // A line drawn in the editor is a step of the main window's document:
+    // after the close button, Edit > Undo there takes it away again.
+    VRO::Canvas2DView *canvas = editor->canvas();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->width() > 200 && canvas->height() > 200; }, 3000));
+    canvas->snapEngine.enabled = false;
+    VRO::LineTool *line = nullptr;
+    for (VRO::ToolSet *set : editor->toolSets())
+        for (VRO::Tool *tool : set->tools())
+            if (!line)
+                line = dynamic_cast<VRO::LineTool *>(tool);
+    ASSERT_TRUE(line);
+    line->trigger();
+    for (const QPoint at : {QPoint(60, 60), QPoint(160, 110)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &release);
+    }
+    ASSERT_EQ(part->childObjects().linkedObjects().size(), 1u);
+    EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Draw Line"));
+    editor->close();
+    EXPECT_FALSE(editor->isVisible());
+    window.undoActionItem()->trigger();
+    EXPECT_TRUE(part->childObjects().linkedObjects().empty());
     // The known asset is in the library's document list: no note.
     window.statusOverlay()->showReady();
     window.onFindInLibrary(part->id().toString());
@@ -514,7 +543,7 @@ TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
     window.designCanvasView()->setSelectedObjects({actor});
     entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
     EXPECT_TRUE(window.assetEditorWindow()->isVisible());
-    EXPECT_EQ(window.assetEditorWindow()->nameField()->text(), QStringLiteral("Lectern"));
+    EXPECT_EQ(window.assetEditorWindow()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
 }
 
 TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)

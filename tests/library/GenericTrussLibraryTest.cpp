@@ -1,7 +1,6 @@
 // The generic truss catalogue written into a user library, and the plan
 // thumbnails rendered for its rows.
 #include "library/GenericTrussLibrary.h"
-#include "render2d/previews/GenericTrussThumbnails.h"
 #include "storage/Sqlite.h"
 #include "storage/UserLibraryStore.h"
 
@@ -172,32 +171,57 @@ TEST(GenericTrussThumbnails, OneThumbnailPerTrussProfileRow)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             inked += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
-    // Chords and lacing, on a transparent ground.
+    // The glyph's lines, on a transparent ground.
     EXPECT_GT(inked, 256);
     EXPECT_LT(inked, 256 * 256 / 2);
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
-    for (const char *id : {"not-json", "other-kind", "zero-length", "symbol"})
+    // A piece of length 0 is drawn as its placed glyph is; one of endless
+    // size has no picture.
+    for (const char *id : {"not-json", "other-kind", "huge", "symbol"})
         EXPECT_TRUE(store.thumbnail(QString::fromLatin1(id)).isEmpty()) << id;
 }
 
-TEST(GenericTrussThumbnails, RenderRefusesUnusableSizes)
+// The glyph a placed piece shows, in a 40-grey line of max(N/128, 1)
+// pixels: a 3 m box piece at N = 256 is about 204.8 pixels long.
+TEST(GenericTrussThumbnails, DrawTheGlyphOfAPlacedPiece)
 {
-    struct Case
+    QTemporaryDir dir;
+    UserLibraryStore store;
+    ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("lib.db"))));
+    const QString geometry = QStringLiteral(
+        "{\"kind\":\"truss-profile\",\"shape\":\"Square\",\"length\":20000,\"width\":300,\"height\":300,"
+        "\"chordDiameter\":50}");
+    const struct
     {
-        double length;
-        double width;
-        int side;
-        bool drawn;
+        const char *id;
+        const char *type;
+        const char *modelFormat;
+    } rows[] = {
+        {"plain", "Straight Truss", ""},
+        {"lower-case", "straight truss", ""},
+        {"with-model", "Straight Truss", "glb"},
     };
-    const Case cases[] = {
-        {30000, 3000, 256, true}, {3000, 30000, 64, true}, {30000, 3000, 7, false},
-        {0, 3000, 256, false},    {30000, -1, 256, false}, {std::nan(""), 3000, 256, false},
-        {30000, 3000, 100000, false},
-    };
-    for (const Case &c : cases) {
-        const QImage image = renderGenericTrussThumbnail(c.length, c.width, c.side);
-        EXPECT_EQ(!image.isNull(), c.drawn) << c.length << " " << c.width << " " << c.side;
-        if (c.drawn)
-            EXPECT_EQ(image.size(), QSize(c.side, c.side));
+    for (const auto &row : rows)
+        ASSERT_TRUE(store.exportAsset(QString::fromLatin1(row.id), QStringLiteral("x"), geometry, QByteArray("old"),
+                                      QString::fromLatin1(row.type), QString(), QByteArray(row.modelFormat[0] ? "m" : ""),
+                                      QString::fromLatin1(row.modelFormat)));
+    for (int side : {256, 64}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(generateGenericTrussThumbnails(&store, side), 1);
+        const QImage image = QImage::fromData(store.thumbnail(QStringLiteral("plain")), "PNG");
+        ASSERT_EQ(image.size(), QSize(side, side));
+        QRect inked;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (image.pixelColor(x, y).alpha() > 100)
+                    inked = inked.united(QRect(x, y, 1, 1));
+        EXPECT_NEAR(inked.width(), side * 0.8, side / 128.0 + 2); // and the line's round caps
+        EXPECT_LT(inked.height(), side * 0.1);
+        EXPECT_NEAR(inked.center().y(), side / 2, 2);
+        const QColor ink = image.pixelColor(inked.center().x(), inked.top() + (side == 256 ? 1 : 0));
+        EXPECT_EQ(ink.rgb(), QColor(40, 40, 40).rgb());
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     }
+    EXPECT_EQ(store.thumbnail(QStringLiteral("with-model")), QByteArray("old")) << "a row with a model keeps its own";
+    EXPECT_EQ(store.thumbnail(QStringLiteral("lower-case")), QByteArray("old")) << "the type is matched exactly";
 }

@@ -445,3 +445,20 @@ TEST_F(ActorProviderTest, DestructionRemovesEveryRecord)
 }
 
 } // namespace
+
+// An actor inside a group of the shown asset is placed by the group once:
+// its own world transform already holds the group, so using it counted the
+// group twice.
+TEST_F(ActorProviderTest, AnActorInsideAGroupIsPlacedOnceByTheGroup)
+{
+    Asset *inner = assetOf({rectangle(QRectF(0, 0, 100, 50))});
+    Actor *nested = actorOf(inner);
+    auto *group = h.add<SceneGroup>();
+    group->setLocation({1000, 0, 0});
+    group->childrenLink().addLink(nested);
+    nested->parentGroupLink().setLink(group);
+    Actor *shown = actorOf(assetOf({group}));
+    ASSERT_EQ(provider(shown)->childIds().size(), 1);
+    ASSERT_NE(child(shown, 1), nullptr);
+    EXPECT_EQ(rounded(child(shown, 1)->worldBounds), QRectF(1000, 0, 100, 50));
+}

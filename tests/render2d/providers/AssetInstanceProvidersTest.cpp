@@ -340,3 +340,28 @@ TEST(EquipmentGlyphs, TheProviderDrawsTheGlyphAtOnce)
     device->setLocation({10000, 0, 0});
     EXPECT_EQ(rounded(h.record(device)->worldBounds), QRectF(QPointF(8400, -2300), QPointF(11600, 2300)));
 }
+
+// A symbol's actor inside a group is moved by that group once, not by the
+// group and again by its own world transform.
+TEST_F(AssetInstanceTest, AnActorInsideASymbolsGroupIsPlacedOnceByTheGroup)
+{
+    auto *inner = h.add<Asset>();
+    inner->childObjects().addLink(rectangle(h, QRectF(0, 0, 100, 50), 0xFFFF0000u, 0xFF00FF00u));
+    auto *nested = h.add<Actor>();
+    nested->assetDef().setLink(inner);
+    auto *group = h.add<SceneGroup>();
+    group->setLocation({1000, 0, 0});
+    group->childrenLink().addLink(nested);
+    nested->parentGroupLink().setLink(group);
+    auto *asset = h.add<Asset>();
+    asset->childObjects().addLink(group);
+    auto *instance = h.add<AssetInstance>();
+    instance->setRepresentation2D(1);
+    instance->symbolAsset().setLink(asset);
+    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(instance));
+    ASSERT_TRUE(p->symbolChildrenBuilt());
+    ASSERT_EQ(p->extraRecordIds().size(), 1);
+    const Renderable2D *r = h.renderer.renderable(p->extraRecordIds()[0], false);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rounded(r->worldBounds), QRectF(1000, 0, 100, 50));
+}

@@ -10,9 +10,15 @@
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SplineObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/geometry/SplineFit.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/rig/SphereObject.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -345,4 +351,72 @@ TEST(PrimitiveProviders, OutlinesByTypeNameAndFillableShapes)
     EXPECT_FALSE(isFillableShape(line));
     EXPECT_FALSE(isFillableShape(h.add<ArcObject>()));
     EXPECT_TRUE(isFillableShape(h.add<RectangleObject>()));
+}
+
+// An actor's placement maps its asset's points: turned 90° with scale
+// (2, 1) at (10, 20). Inside a group it is its own local placement: the
+// group's walk has placed it already.
+TEST(PrimitiveProviders, ActorTransformIsItsLocalPlacement)
+{
+    ProviderHarness h;
+    auto *actor = h.add<Actor>();
+    actor->setLocation({10, 20, 0});
+    actor->setRotation({0, 0, M_PI / 2});
+    actor->setScale({2, 1, 1});
+    const QTransform t = buildActorLocalTransform(actor);
+    const QPointF a = t.map(QPointF(1, 0));
+    const QPointF b = t.map(QPointF(0, 1));
+    EXPECT_NEAR(a.x(), 10, 1e-9);
+    EXPECT_NEAR(a.y(), 22, 1e-9);
+    EXPECT_NEAR(b.x(), 9, 1e-9);
+    EXPECT_NEAR(b.y(), 20, 1e-9);
+    auto *group = h.add<SceneGroup>();
+    group->setLocation({1000, 0, 0});
+    group->childrenLink().addLink(actor);
+    actor->parentGroupLink().setLink(group);
+    EXPECT_NEAR(buildActorLocalTransform(actor).map(QPointF(1, 0)).x(), 10, 1e-9);
+    EXPECT_TRUE(buildActorLocalTransform(nullptr).isIdentity());
+}
+
+TEST(PrimitiveProviders, TextGlyphOutlinesRunDownTheRows)
+{
+    ProviderHarness h;
+    const auto text = [&](const QString &html, double width, int alignment) {
+        auto *t = h.add<TextObject>();
+        t->setRichText(html);
+        t->setFontSize(1.0);
+        t->setWidth(width);
+        t->setAlignment(alignment);
+        return t;
+    };
+    struct Blank
+    {
+        const char *name;
+        QString html;
+    };
+    const Blank blanks[] = {{"empty", QString()}, {"white space", QStringLiteral("  \n\t ")}, {"markup only", QStringLiteral("<p><br/></p>")}};
+    for (const Blank &b : blanks)
+        EXPECT_TRUE(textGlyphPathLocal(text(b.html, 0, 0)).isEmpty()) << b.name;
+    EXPECT_TRUE(textGlyphPathLocal(nullptr).isEmpty());
+
+    // Rows 0 and 2 of three, the empty middle one keeping its place: row 2
+    // lies two line spacings below row 0.
+    const QPainterPath one = textGlyphPathLocal(text(QStringLiteral("H"), 0, 0));
+    const QPainterPath rows = textGlyphPathLocal(text(QStringLiteral("H<br/><br/>H"), 0, 0));
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_GE(one.boundingRect().top(), -1e-6) << "the first ascent line lies at y = 0";
+    const double spacing = (rows.boundingRect().bottom() - one.boundingRect().bottom()) / 2.0;
+    EXPECT_GT(spacing, one.boundingRect().height() * 0.9);
+    QFont font;
+    font.setPixelSize(100);
+    // Design text: 254 scene units per point, 100 font pixels to the size.
+    EXPECT_NEAR(spacing, QFontMetricsF(font).lineSpacing() * 2.54, 1.0);
+
+    // Right-aligned lines end at the box's width; with no width every line
+    // starts at 0.
+    const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("H")) * 2.54;
+    const QPainterPath right = textGlyphPathLocal(text(QStringLiteral("H"), 2000, 2));
+    EXPECT_NEAR(right.boundingRect().left() - one.boundingRect().left(), 2000 - advance, 1e-6);
+    const QPainterPath free = textGlyphPathLocal(text(QStringLiteral("H"), 0, 2));
+    EXPECT_EQ(free.boundingRect(), one.boundingRect());
 }
