@@ -82,6 +82,12 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
     Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
+    Q_PROPERTY(bool sunEnabled READ sunEnabled NOTIFY environmentChanged)
+    Q_PROPERTY(bool ambientEnabled READ ambientEnabled NOTIFY environmentChanged)
+    Q_PROPERTY(double sunAzimuth READ sunAzimuth NOTIFY environmentChanged)
+    Q_PROPERTY(double sunAltitude READ sunAltitude NOTIFY environmentChanged)
+    Q_PROPERTY(double sunIntensity READ sunIntensity NOTIFY environmentChanged)
+    Q_PROPERTY(double ambientBrightness READ ambientBrightness NOTIFY environmentChanged)
     Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
     Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
     Q_PROPERTY(int workingPlaneAxis READ workingPlaneAxisInt NOTIFY environmentChanged)
@@ -287,6 +293,12 @@ public:
     Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg);
     int workingPlaneAxisInt() const;
     bool lightingEnabled() const;
+    bool sunEnabled() const;
+    bool ambientEnabled() const;
+    double sunAzimuth() const;
+    double sunAltitude() const;
+    double sunIntensity() const;
+    double ambientBrightness() const;
     bool workingPlaneVisible() const;
     double workingPlaneY() const;
     double gridStep() const { return m_gridStep; }

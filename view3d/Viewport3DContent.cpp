@@ -764,6 +764,36 @@ bool Viewport3D::lightingEnabled() const
     return Environment3D::instance()->lightingEnabled();
 }
 
+bool Viewport3D::sunEnabled() const
+{
+    return Environment3D::instance()->sunEnabled();
+}
+
+bool Viewport3D::ambientEnabled() const
+{
+    return Environment3D::instance()->ambientEnabled();
+}
+
+double Viewport3D::sunAzimuth() const
+{
+    return Environment3D::instance()->sunAzimuthDeg();
+}
+
+double Viewport3D::sunAltitude() const
+{
+    return Environment3D::instance()->sunAltitudeDeg();
+}
+
+double Viewport3D::sunIntensity() const
+{
+    return Environment3D::instance()->sunIntensity();
+}
+
+double Viewport3D::ambientBrightness() const
+{
+    return Environment3D::instance()->ambientBrightness();
+}
+
 bool Viewport3D::workingPlaneVisible() const
 {
     return Environment3D::instance()->workingPlaneEnabled();

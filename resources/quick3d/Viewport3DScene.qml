@@ -86,10 +86,21 @@ Item {
             }
         }
 
+        // The sun of the 3D environment. Without ambient light the ambient
+        // term is black under the sun and white without it, so that the lit
+        // materials keep their plain colours when only occlusion is on.
         DirectionalLight {
-            eulerRotation: Qt.vector3d(-50, 30, 0)
-            brightness: 0.6
-            ambientColor: Qt.rgba(0.55, 0.55, 0.55, 1)
+            id: sun
+            objectName: "sun"
+            visible: viewport ? viewport.lightingEnabled : false
+            eulerRotation: viewport ? Qt.vector3d(-viewport.sunAltitude, viewport.sunAzimuth, 0)
+                                         : Qt.vector3d(-50, 30, 0)
+            brightness: viewport && viewport.sunEnabled ? viewport.sunIntensity : 0
+            ambientColor: !viewport ? Qt.rgba(0, 0, 0, 1)
+                          : viewport.ambientEnabled ? Qt.rgba(viewport.ambientBrightness,
+                                                                   viewport.ambientBrightness,
+                                                                   viewport.ambientBrightness, 1)
+                          : viewport.sunEnabled ? Qt.rgba(0, 0, 0, 1) : Qt.rgba(1, 1, 1, 1)
         }
 
         DefaultMaterial {

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QVector3D>
 #include <QFile>
 #include <QQmlListReference>
 #include <QQuickItem>
@@ -314,6 +316,60 @@ TEST(Viewport3DContentGpu, InstancedModelsAreLitOnlyWhileTheViewsLightingIsOn)
     EXPECT_FALSE(view->lightingEnabled());
     EXPECT_EQ(instancedLighting(*view, symbols), unlit);
     EXPECT_EQ(differingPixels(topDown(*view, {3000, 0, 3000}, 14000), dark, 6), 0);
+}
+
+// The scene's sun follows the 3D environment: its angles, its brightness
+// while it is on, and the ambient term the rule gives.
+TEST(Viewport3DContentGpu, TheSunAndAmbientLightFollowTheEnvironment)
+{
+    World w;
+    auto *rect = w.h.add<RectangleObject>();
+    rect->setCorner2({1000, 1000, 0});
+    Environment3D &env = *Environment3D::instance();
+    env.setSunEnabled(false);
+    env.setAmbientEnabled(false);
+    env.setAoEnabled(false);
+    auto view = w.show();
+    QObject *sun = nullptr;
+    const QHash<QObject *, QObject *> objects = sceneObjects(*view);
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if (it.key()->objectName() == QLatin1String("sun"))
+            sun = it.key();
+    ASSERT_NE(sun, nullptr);
+    const auto ambient = [sun] { return sun->property("ambientColor").value<QColor>(); };
+    EXPECT_FALSE(sun->property("visible").toBool()) << "the rig is off";
+
+    env.setSunAzimuthDeg(120);
+    env.setSunAltitudeDeg(40);
+    env.setSunIntensity(1.5);
+    env.setSunEnabled(true);
+    ProviderHarness::processEvents();
+    EXPECT_TRUE(sun->property("visible").toBool());
+    const QVector3D angles = sun->property("eulerRotation").value<QVector3D>();
+    EXPECT_NEAR(angles.x(), -40, 1e-3);
+    EXPECT_NEAR(angles.y(), 120, 1e-3);
+    EXPECT_NEAR(sun->property("brightness").toDouble(), 1.5, 1e-6);
+    EXPECT_EQ(ambient(), QColor(Qt::black)) << "no ambient light under the sun";
+
+    env.setAmbientBrightness(0.25);
+    env.setAmbientEnabled(true);
+    ProviderHarness::processEvents();
+    EXPECT_NEAR(ambient().redF(), 0.25, 0.01);
+    EXPECT_NEAR(ambient().blueF(), 0.25, 0.01);
+
+    // Ambient light alone: the sun gives no light but the rig stays on.
+    env.setSunEnabled(false);
+    ProviderHarness::processEvents();
+    EXPECT_TRUE(sun->property("visible").toBool());
+    EXPECT_EQ(sun->property("brightness").toDouble(), 0.0);
+    // Occlusion alone: white ambient, so lit materials keep their colours.
+    env.setAmbientEnabled(false);
+    env.setAoEnabled(true);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(ambient(), QColor(Qt::white));
+    env.setAoEnabled(false);
+    ProviderHarness::processEvents();
+    EXPECT_FALSE(sun->property("visible").toBool());
 }
 
 // A placed model has no row while it converts and shows once it has.
