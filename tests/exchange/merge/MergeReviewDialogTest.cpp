@@ -183,8 +183,18 @@ TEST(MergeReviewDialog, DecisionsMoveRowsAndMergeWaitsForAllOfThem)
                              nullptr);
     const int actorIndex = pair.indexOf(pair.actor, dialog.result());
     const int rectIndex = pair.indexOf(pair.rect, dialog.result());
-    ASSERT_GE(actorIndex, 0);
-    ASSERT_GE(rectIndex, 0);
+    // The two conflicts are the moved actor and the restyled rectangle, in
+    // the current document's order, each pairing with its twin.
+    QList<const DocumentObject *> conflicts, twins;
+    for (const ObjectDiff &diff : dialog.result().diffs)
+        if (diff.kind == ObjectDiff::Conflict) {
+            conflicts.append(diff.currentObject);
+            twins.append(diff.incomingObject);
+        }
+    ASSERT_EQ(conflicts, (QList<const DocumentObject *>{pair.actor, pair.rect}));
+    EXPECT_EQ(twins, (QList<const DocumentObject *>{pair.theirActor, pair.theirRect}));
+    ASSERT_EQ(dialog.result().diffs[actorIndex].deltas.size(), 1) << "only the location moved";
+    EXPECT_GE(dialog.result().diffs[rectIndex].deltas.size(), 3) << "stroke width, stroke colour, fill opacity";
     EXPECT_EQ(headingOf(dialog, "vro-merge-undecided"), QStringLiteral("Undecided (2)"));
     EXPECT_EQ(headingOf(dialog, "vro-merge-decided"), QStringLiteral("Decided (0)"));
     auto *summary = dialog.findChild<QLabel *>(QStringLiteral("vro-section-header"));
