@@ -44,24 +44,6 @@ ObjectType *typeOf(const DocumentObject *object)
     return scene ? qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject()) : nullptr;
 }
 
-ObjectType *commonObjectTypeOf(const QList<DocumentObject *> &objects)
-{
-    ObjectType *candidate = nullptr;
-    bool counted = false;
-    for (DocumentObject *object : objects) {
-        if (!qobject_cast<SceneObject *>(object))
-            continue;
-        ObjectType *type = typeOf(object);
-        if (!counted) {
-            candidate = type;
-            counted = true;
-        } else if (type != candidate) {
-            return nullptr;
-        }
-    }
-    return candidate;
-}
-
 void rebuildTargetIndex(const QList<DocumentObject *> &list, QHash<DocumentObject *, int> &index)
 {
     index.clear();
@@ -332,6 +314,25 @@ void wireGesture(ColorSquarePicker *picker, QWidget *editor, const QPointer<Docu
 }
 
 } // namespace
+
+ObjectType *commonObjectTypeOf(const QList<DocumentObject *> &objects)
+{
+    ObjectType *candidate = nullptr;
+    bool counted = false;
+    for (DocumentObject *object : objects) {
+        if (!qobject_cast<SceneObject *>(object))
+            continue;
+        ObjectType *type = typeOf(object);
+        if (!counted) {
+            candidate = type;
+            counted = true;
+        } else if (type != candidate) {
+            return nullptr;
+        }
+    }
+    return candidate;
+}
+
 
 bool moveLinearHandles(GradientSpec &spec, double start, double end)
 {

@@ -29,6 +29,10 @@ class RecentColorsBar;
 class SceneObject2D;
 class TextObject;
 
+// The object type every scene object of the list shares; null when they
+// differ or none is a scene object.
+ObjectType *commonObjectTypeOf(const QList<DocumentObject *> &objects);
+
 // Move a gradient's handles or radius; false when they already sit there,
 // so that a press on the gradient bar without a drag writes nothing.
 bool moveLinearHandles(GradientSpec &spec, double start, double end);

@@ -349,21 +349,7 @@ SceneObject2D *AttributesPanel::firstSceneObject2D() const
 
 ObjectType *AttributesPanel::commonObjectType() const
 {
-    ObjectType *candidate = nullptr;
-    bool counted = false;
-    for (DocumentObject *object : m_objects) {
-        auto *scene = qobject_cast<SceneObject *>(object);
-        if (!scene)
-            continue;
-        auto *type = qobject_cast<ObjectType *>(scene->objectTypeLink().linkedObject());
-        if (!counted) {
-            candidate = type;
-            counted = true;
-        } else if (type != candidate) {
-            return nullptr;
-        }
-    }
-    return candidate;
+    return commonObjectTypeOf(m_objects);
 }
 
 GradientSpec AttributesPanel::currentGradientSpec() const
