@@ -128,8 +128,16 @@ TEST(AppearanceEditors, AfterTheDocumentClosesEditsDoNothing)
     fill.setTargets(doc.get(), {line});
     stroke.setTargets(doc.get(), {line});
     text.setTargets(doc.get(), {line});
+    ASSERT_EQ(fill.targets().size(), 1);
     doc.reset();
-    // Neither the gestures nor the one-shot controls reach a freed object.
+    // The editors let go of the closed document's objects at once ...
+    EXPECT_TRUE(fill.targets().isEmpty());
+    EXPECT_TRUE(stroke.targets().isEmpty());
+    EXPECT_TRUE(text.targets().isEmpty());
+    EXPECT_EQ(fill.first(), nullptr);
+    EXPECT_EQ(stroke.first(), nullptr);
+    // ... so neither the gestures nor the one-shot controls reach a freed
+    // object (the sanitizer build reports any that does).
     dragOnSquare(fill.solidPicker(), {0.1, 0.1}, {0.9, 0.9});
     dragOnSquare(stroke.picker(), {0.1, 0.1}, {0.9, 0.9});
     dragOnSquare(text.picker(), {0.1, 0.1}, {0.9, 0.9});
@@ -138,7 +146,8 @@ TEST(AppearanceEditors, AfterTheDocumentClosesEditsDoNothing)
     fill.onTypeGradient();
     fill.onOpacityChanged(30);
     fill.commitFillColor(Qt::red);
-    SUCCEED();
+    EXPECT_TRUE(fill.targets().isEmpty());
+    EXPECT_TRUE(stroke.targets().isEmpty());
 }
 
 TEST(FillEditor, OnePickedColourIsOneStepWithOpaqueColourAndOpacity)
