@@ -348,6 +348,11 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     controller->cardClosed();
     // The controller's own clock: the delays hold however loaded the machine.
     ToolDemoController::useManualClock(true);
+    // A hidden button is under no pointer; where the pointer is goes with
+    // the events below.
+    dialog.show();
+    QPoint pointer = help->mapToGlobal(help->rect().center());
+    ToolDemoController::setPointerQuery([&pointer] { return pointer; });
     QSignalSpy cards(controller, &ToolDemoController::cardRequested);
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(help, &enter);
@@ -373,4 +378,5 @@ TEST_F(RescaleTransformTest, HoveringTheSpaceHelpOpensItsDemoAfterTheDelay)
     EXPECT_EQ(cards.count(), 2);
     controller->hideDemo();
     ToolDemoController::useManualClock(false);
+    ToolDemoController::setPointerQuery({});
 }

@@ -23,17 +23,12 @@ TEST(ToolDemoCoverage, EveryToolDemoNamesAToolOrMode)
                 for (const Tool::InsertionMode &mode : tool->insertionModes())
                     paths.insert(mode.iconPath);
             }
-    // Demonstrations ready for tools this build does not offer yet.
-    const QSet<QString> waiting = {QStringLiteral(":/icons/tools/design/Ellipse.svg")};
     int tools = 0;
     for (const QString &key : ToolDemoRegistry::instance().keys()) {
         if (!key.startsWith(QLatin1String(":/icons/tools/")))
             continue;
         ++tools;
-        if (waiting.contains(key))
-            EXPECT_FALSE(paths.contains(key)) << key.toStdString() << " has its tool now: take it off the list";
-        else
-            EXPECT_TRUE(paths.contains(key)) << key.toStdString();
+        EXPECT_TRUE(paths.contains(key)) << key.toStdString();
     }
-    EXPECT_EQ(tools, 32);
+    EXPECT_EQ(tools, 31);
 }

@@ -78,31 +78,6 @@ ToolDemoScene::Painter makeCircleDemo()
     };
 }
 
-ToolDemoScene::Painter makeEllipseDemo()
-{
-    return [](QPainter &painter, double t, const UiTheme::Palette &palette, const QRectF &r) {
-        static constexpr std::array<Anchor, 2> anchors = {{{{0.26, 0.30}, 0.16}, {{0.76, 0.72}, 0.66}}};
-        const double a = fade(t, 0.90);
-        const Ink ink = inkFor(palette, r, a);
-        const QPointF p1 = at(r, 0.26, 0.30);
-        const QPointF cursor = cursorOnTimeline(r, {0.10, 0.18}, anchors, t);
-        painter.setBrush(Qt::NoBrush);
-        if (t >= 0.16 && t < 0.66) {
-            const QRectF box = QRectF(p1, cursor).normalized();
-            painter.setPen(QPen(withAlpha(palette.highlight, 0.6 * a), ink.m.thinStroke, Qt::DashLine));
-            painter.drawRect(box);
-            painter.setPen(QPen(ink.accent, ink.m.thinStroke));
-            painter.drawEllipse(box);
-        } else if (t >= 0.66) {
-            painter.setPen(QPen(ink.text, ink.m.stroke));
-            painter.drawEllipse(QRectF(p1, at(r, 0.76, 0.72)).normalized());
-        }
-        drawAnchorMarks(painter, r, anchors, t, ink.accent, ink.m);
-        if (t < 0.72)
-            drawCrosshair(painter, cursor, ink.m.cursorSize, ink.accent);
-    };
-}
-
 // The quadratic from a to b whose midpoint lies on x.
 QPainterPath bulgeThrough(const QPointF &a, const QPointF &b, const QPointF &x)
 {
@@ -353,8 +328,8 @@ void registerDesignDemos(ToolDemoRegistry &registry)
                            plainDemoScene(makePointDemo(), 3000, QStringLiteral("Click to place points")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Circle.svg"),
                            plainDemoScene(makeCircleDemo(), 3000, QStringLiteral("Click centre, drag the radius")));
-    registry.registerScene(QStringLiteral(":/icons/tools/design/Ellipse.svg"),
-                           plainDemoScene(makeEllipseDemo(), 3000, QStringLiteral("Click two corners")));
+    // No Ellipse tool in the catalogue (the Circle tool's corner mode draws
+    // ellipses and has a scene of its own), so no scene under its icon.
     registry.registerScene(QStringLiteral(":/icons/tools/design/Arc.svg"),
                            plainDemoScene(makeArcDemo(), 3800, QStringLiteral("Click start, end, then bulge")));
     registry.registerScene(QStringLiteral(":/icons/tools/design/Spline.svg"),

@@ -2,9 +2,30 @@
 
 #include "widgets/theme/ThemeManager.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace VRO {
+
+namespace {
+
+constexpr int k_band = 3;
+
+// An X server without a compositor shows a translucent window's clear
+// pixels as black, which would hide the area the outline is about.
+bool windowsCanBeTranslucent(const QWidget *widget)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return native && screen && native->nativeResourceForScreen("compositingenabled", screen);
+}
+
+} // namespace
 
 HelpHighlightOverlay::HelpHighlightOverlay(QWidget *parent)
     : QWidget(parent)
@@ -26,6 +47,11 @@ void HelpHighlightOverlay::showAt(const QRect &globalRect)
         return;
     }
     setGeometry(globalRect.adjusted(-3, -3, 3, 3));
+    // There only the outline's band is shown.
+    if (windowsCanBeTranslucent(this))
+        clearMask();
+    else
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(k_band, k_band, -k_band, -k_band))));
     if (isHidden())
         show();
     raise();

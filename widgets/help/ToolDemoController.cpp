@@ -6,6 +6,7 @@
 #include "widgets/help/ToolButton.h"
 #include "widgets/help/ToolDemos.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr int k_closeDelayMs = 300;
 constexpr int k_gap = 10;
 constexpr int k_linkDelayMs = 300;
+constexpr int k_watchIntervalMs = 250;
 
 // A button explains something when its key names a topic or a demo, or it
 // carries a name of its own.
@@ -91,15 +93,24 @@ ManualClock &manualClock()
     return clock;
 }
 
+std::function<QPoint()> &pointerQuery()
+{
+    static std::function<QPoint()> query;
+    return query;
+}
+
+bool containsPointer(const QWidget *widget, const QPoint &pointer)
+{
+    return widget && widget->isVisible() && QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(pointer);
+}
+
 } // namespace
 
 ToolDemoController::ToolDemoController()
 {
-    connect(&m_timer, &DemoTimer::timeout, this, [this] {
-        if (m_intentButton)
-            openFor(m_intentButton);
-    });
-    connect(&m_closeTimer, &DemoTimer::timeout, this, &ToolDemoController::hideDemo);
+    connect(&m_timer, &DemoTimer::timeout, this, &ToolDemoController::onIntentTimeout);
+    connect(&m_closeTimer, &DemoTimer::timeout, this, &ToolDemoController::onCloseTimeout);
+    connect(&m_watchTimer, &DemoTimer::timeout, this, &ToolDemoController::onWatchTick);
     connect(&m_linkTimer, &DemoTimer::timeout, this, [this] {
         if (m_linkCard)
             openLinked(m_linkCard, m_linkKey, m_linkPos);
@@ -160,6 +171,53 @@ void ToolDemoController::hoverLeft(ToolButton *button)
 void ToolDemoController::cardClosed()
 {
     hideDemo();
+}
+
+void ToolDemoController::onIntentTimeout()
+{
+    // The leave event may not have come (a window moved over the button).
+    if (m_intentButton && containsPointer(m_intentButton, pointerPos()))
+        openFor(m_intentButton);
+}
+
+void ToolDemoController::onCloseTimeout()
+{
+    if (m_hold || !pointerOverChain())
+        hideDemo();
+}
+
+void ToolDemoController::onWatchTick()
+{
+    HelpCard *root = m_cards.isEmpty() ? nullptr : m_cards.first().data();
+    if (m_hold || !m_cardShowing || !root || !root->isVisible())
+        return;
+    if (pointerOverChain())
+        m_closeTimer.stop();
+    else if (!m_closeTimer.isActive())
+        m_closeTimer.start(k_closeDelayMs);
+    m_watchTimer.start(k_watchIntervalMs);
+}
+
+bool ToolDemoController::pointerOverChain() const
+{
+    const QPoint pointer = pointerPos();
+    if (!m_hold && containsPointer(m_cardButton, pointer))
+        return true;
+    for (const QPointer<HelpCard> &card : m_cards)
+        if (card && card->isVisible() && !card->isCollapsing() && card->geometry().contains(pointer))
+            return true;
+    return false;
+}
+
+void ToolDemoController::setPointerQuery(std::function<QPoint()> query)
+{
+    pointerQuery() = std::move(query);
+}
+
+QPoint ToolDemoController::pointerPos()
+{
+    const std::function<QPoint()> &query = pointerQuery();
+    return query ? query() : QCursor::pos();
 }
 
 void ToolDemoController::openFor(ToolButton *button)
@@ -242,6 +300,10 @@ void ToolDemoController::showDemoAt(QWidget *host, const QRect &anchor, const QS
     const int width = cardWidthFor(key, !description.isEmpty(), anchor);
     const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, key, width);
     root->showCard(anchor, rootRectFor(anchor, size, m_ownerPanel), title, iconPath, scene, description, key, key);
+    if (m_cardButton && !m_watchTimer.isActive())
+        m_watchTimer.start(k_watchIntervalMs);
+    else if (!m_cardButton)
+        m_watchTimer.stop();
 }
 
 QRect ToolDemoController::rootRectFor(const QRect &anchor, const QSize &size, const QRect &avoid)
@@ -322,6 +384,7 @@ void ToolDemoController::hideDemo()
     m_timer.stop();
     m_closeTimer.stop();
     m_linkTimer.stop();
+    m_watchTimer.stop();
     closeAfter(0);
     m_hold = false;
     m_cardShowing = false;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 namespace VRO {
 
 class HelpCard;
@@ -80,6 +82,11 @@ public:
     // advanceClock, for tests; off again restores real timers.
     static void useManualClock(bool manual);
     static void advanceClock(int ms);
+    // Where the pointer is, in global coordinates; the cursor's position
+    // unless a test says otherwise (an empty function restores the cursor).
+    static void setPointerQuery(std::function<QPoint()> query);
+    static QPoint pointerPos();
+    bool watching() const { return m_watchTimer.isActive(); }
 
 Q_SIGNALS:
     void cardRequested(VRO::ToolButton *button, const QString &key, const QString &name, const QString &iconPath,
@@ -92,6 +99,10 @@ private:
     void openLinked(HelpCard *from, const QString &key, const QPoint &globalPos);
     void closeAfter(int depth);
     void onRootChapter(int chapter);
+    void onIntentTimeout();
+    void onCloseTimeout();
+    void onWatchTick();
+    bool pointerOverChain() const;
 
     QPointer<ToolButton> m_intentButton;
     QPointer<ToolButton> m_cardButton;
@@ -100,6 +111,9 @@ private:
     DemoTimer m_timer;
     DemoTimer m_closeTimer;
     DemoTimer m_linkTimer;
+    // While a hovered card shows: closes it once the pointer has gone from
+    // the button and the cards without a leave event saying so.
+    DemoTimer m_watchTimer;
     QPointer<HelpCard> m_linkCard;
     QString m_linkKey;
     QPoint m_linkPos;

@@ -114,7 +114,11 @@ namespace {
 struct ManualDemoClock
 {
     ManualDemoClock() { ToolDemoController::useManualClock(true); }
-    ~ManualDemoClock() { ToolDemoController::useManualClock(false); }
+    ~ManualDemoClock()
+    {
+        ToolDemoController::useManualClock(false);
+        ToolDemoController::setPointerQuery({});
+    }
 };
 
 } // namespace
@@ -417,8 +421,11 @@ TEST(ToolDemoController, PanelCardsStandBesideThePanelAndPointAtTheirChapter)
     host.show();
     ToolDemoController *controller = ToolDemoController::instance();
     controller->hideDemo();
+    ManualDemoClock clock;
+    ToolDemoController::setPointerQuery([button] { return button->mapToGlobal(button->rect().center()); });
     controller->hoverEntered(button);
-    ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().size() == 1; }));
+    ToolDemoController::advanceClock(button->demoOpenDelayMs());
+    ASSERT_EQ(controller->openCards().size(), 1);
     HelpCard *card = controller->openCards().first();
     EXPECT_GE(card->targetRect().left(), 200) << "beside the panel, not over it";
     ASSERT_TRUE(test::waitUntil([&] { return controller->overlay() && controller->overlay()->isVisible(); }));

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -30,6 +33,13 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
     void wheelEvent(QWheelEvent *) override { ++wheels; }
     void enterEvent(QEnterEvent *) override { ++enters; }
+};
+
+// A panel part of one plain colour.
+class Solid : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 40, 40)); }
 };
 
 } // namespace
@@ -84,4 +94,30 @@ TEST(HelpHighlightOverlay, InputPassesToThePanelBeneath)
         EXPECT_EQ(QApplication::focusWidget(), edit);
     }
     XCloseDisplay(display);
+}
+
+// Whether or not the X server composes translucent windows, the area the
+// outline is about stays visible inside it.
+TEST(HelpHighlightOverlay, TheOutlinedAreaShowsThrough)
+{
+    Solid window;
+    window.setGeometry(150, 150, 300, 200);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    HelpHighlightOverlay overlay(&window);
+    const QRect outlined(window.mapToGlobal(QPoint(40, 40)), QSize(200, 100));
+    overlay.showAt(outlined);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.isVisible() && overlay.windowHandle()->isExposed(); }));
+    const auto colourAt = [](const QPoint &global) {
+        return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    QColor centre;
+    QColor band;
+    // Once the server has drawn the overlay: the panel inside, the outline
+    // on its edge.
+    EXPECT_TRUE(test::waitUntil([&] {
+        centre = colourAt(outlined.center());
+        band = colourAt(QPoint(outlined.center().x(), outlined.top() - 2));
+        return centre.red() > 150 && centre.green() < 110 && centre.blue() < 110 && band != centre;
+    })) << centre.name().toStdString() << " inside, " << band.name().toStdString() << " on the edge";
 }

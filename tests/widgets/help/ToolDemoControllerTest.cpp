@@ -33,6 +33,7 @@ struct Fixture
     Fixture()
     {
         ToolDemoController::useManualClock(true);
+        ToolDemoController::setPointerQuery([this] { return pointer; });
         host.setGeometry(100, 100, 400, 300);
         circle.setGeometry(10, 10, 40, 40);
         arc.setGeometry(60, 10, 40, 40);
@@ -43,17 +44,25 @@ struct Fixture
     {
         ToolDemoController::instance()->hideDemo();
         ToolDemoController::useManualClock(false);
+        ToolDemoController::setPointerQuery({});
     }
+    // The pointer moves onto the widget and the widget hears of it.
     void enter(QWidget *w)
     {
+        pointer = w->mapToGlobal(w->rect().center());
         QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(w, &event);
     }
+    // The pointer goes somewhere without help and the widget hears of it.
     void leave(QWidget *w)
     {
+        pointer = k_nowhere;
         QEvent event(QEvent::Leave);
         QApplication::sendEvent(w, &event);
     }
+
+    static constexpr QPoint k_nowhere{-5000, -5000};
+    QPoint pointer = k_nowhere;
 
     QWidget host;
     DemoButton circle{QStringLiteral(":/icons/tools/design/Circle.svg"), &host};
@@ -105,6 +114,75 @@ TEST(ToolDemoController, HoverIntentOpensReplacesAndCloses)
     advance(1000);
     EXPECT_EQ(requests.count(), 2);
     EXPECT_FALSE(controller->cardShowing());
+}
+
+// Leave events go missing (a window moves over the button, the pointer
+// leaves faster than the events come); the controller looks at the pointer.
+TEST(ToolDemoController, ThePointerDecidesWhereEventsGoMissing)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    QSignalSpy requests(controller, &ToolDemoController::cardRequested);
+    auto advance = &ToolDemoController::advanceClock;
+
+    // The intent delay ends with the pointer gone but no leave heard.
+    f.enter(&f.circle);
+    f.pointer = Fixture::k_nowhere;
+    advance(175);
+    EXPECT_EQ(requests.count(), 0) << "not under the pointer when the delay ends";
+    EXPECT_FALSE(controller->cardShowing());
+    // Still there when the delay ends: it opens, and the watch starts.
+    f.enter(&f.circle);
+    advance(175);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_TRUE(controller->watching());
+
+    const struct
+    {
+        const char *name;
+        int pointerOn; // 0 nowhere, 1 the button, 2 the card
+        bool open;
+    } cases[] = {
+        {"pointer gone, no leave heard: closes by the watch", 0, false},
+        {"pointer on the button: stays", 1, true},
+        {"pointer on the card without its enter heard: stays", 2, true},
+    };
+    for (const auto &c : cases) {
+        controller->hideDemo();
+        f.enter(&f.circle);
+        advance(175);
+        ASSERT_TRUE(controller->cardShowing()) << c.name;
+        HelpCard *card = controller->openCards().value(0);
+        ASSERT_TRUE(card) << c.name;
+        f.pointer = c.pointerOn == 1 ? f.circle.mapToGlobal(f.circle.rect().center())
+                  : c.pointerOn == 2 ? card->geometry().center()
+                                     : Fixture::k_nowhere;
+        // One watch tick notices, the close delay follows.
+        advance(250 + 300);
+        EXPECT_EQ(controller->cardShowing(), c.open) << c.name;
+        EXPECT_EQ(controller->watching(), c.open) << c.name;
+    }
+
+    // A close already started does not fire while the pointer is back on
+    // the card; the watch arms it again once the pointer goes.
+    controller->hideDemo();
+    f.enter(&f.circle);
+    advance(175);
+    f.leave(&f.circle);
+    ASSERT_TRUE(controller->closing());
+    f.pointer = controller->openCards().value(0)->geometry().center();
+    advance(300);
+    EXPECT_TRUE(controller->cardShowing()) << "the pointer is over the chain";
+    f.pointer = Fixture::k_nowhere;
+    advance(250 + 300);
+    EXPECT_FALSE(controller->cardShowing());
+
+    // A card opened explicitly has no watch: only its own leave closes it.
+    controller->showDemoAt(&f.host, QRect(f.circle.mapToGlobal(QPoint()), f.circle.size()), f.circle.demoKey(),
+                           QStringLiteral("Circle"), f.circle.demoKey(), {}, {});
+    EXPECT_FALSE(controller->watching());
+    advance(2000);
+    EXPECT_TRUE(controller->cardShowing()) << "the pointer was never in it";
 }
 
 TEST(ToolDemoController, CardWidths)

@@ -56,7 +56,6 @@ const QStringList &expectedKeys()
         ":/icons/tools/design/Select.svg",
         ":/icons/tools/design/Point.svg",
         ":/icons/tools/design/Circle.svg",
-        ":/icons/tools/design/Ellipse.svg",
         ":/icons/tools/design/Arc.svg",
         ":/icons/tools/design/Spline.svg",
         ":/icons/tools/design/Freehand.svg",
