@@ -6,6 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "support/WaitUntil.h"
 #include "ui/palette/ToolSelectionPanel.h"
+#include "ui/palette/ToolboxPanel.h"
 #include "ui/palette/ToolWidget.h"
 #include "tools/TransformDialog.h"
 #include "widgets/help/HelpCard.h"
@@ -252,10 +253,21 @@ TEST_F(HelpWindow, TheToolboxHelpButtonPlaysThePanelDemo)
     EXPECT_EQ(card->demo().chapters.size(), 2u);
     ASSERT_TRUE(VRO::test::waitUntil([&] { return card->geometry() == card->targetRect(); }));
     EXPECT_GE(card->width(), 340) << "room for the panel's chapters";
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.3; }));
+    // The first chapter, switching toolsets, outlines the chips.
+    auto *toolbox = qobject_cast<VRO::ToolboxPanel *>(help->ownerPanel());
+    ASSERT_TRUE(toolbox);
+    const QRect chips(toolbox->chipArea()->mapToGlobal(QPoint(0, 0)), toolbox->chipArea()->size());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->overlay() && controller->overlay()->isVisible(); }));
+    EXPECT_TRUE(controller->overlay()->geometry().contains(chips)) << "around the chips";
+    EXPECT_LT(controller->overlay()->height(), chips.height() + 12) << "the chips alone";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->loopProgress() > 0.2 && card->activeChapter() == 0; }));
     screenshot("help_card_toolbox");
+    // The second, activating a tool, moves it onto the tools.
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return card->activeChapter() == 1; }));
+    EXPECT_GT(controller->overlay()->geometry().top(), chips.bottom()) << "below the chips";
     moveAway();
     EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return controller->overlay()->isHidden(); }));
 }
 
 // A panel that names the areas its chapters explain gets them outlined.

@@ -114,6 +114,14 @@ QString ToolboxPanel::helpDescription() const
               "controls.");
 }
 
+QRect ToolboxPanel::helpHighlightRectGlobal(int chapter) const
+{
+    const QWidget *area = chapter == 0 ? chipStrip : chapter == 1 ? viewStack : nullptr;
+    if (!area || !area->isVisible() || area->width() <= 0 || area->height() <= 0)
+        return {};
+    return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
 void ToolboxPanel::setToolSets(const QList<ToolSet *> &sets)
 {
     qDeleteAll(chips);

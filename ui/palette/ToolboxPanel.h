@@ -50,6 +50,9 @@ public:
     void selectToolSet(ToolSet *set);
 
     QString helpDescription() const override;
+    // Chapter 0 of the panel's demonstration is about the chips, chapter 1
+    // about the tools they reveal.
+    QRect helpHighlightRectGlobal(int chapter) const override;
 
     // Read by tests and the window.
     ToolSet *selectedToolSet() const { return activeSet; }

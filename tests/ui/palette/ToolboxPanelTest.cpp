@@ -326,3 +326,28 @@ TEST(ToolboxPanel, GrabsMatchTheReferences)
     }
     themes.setTheme(before);
 }
+
+// The "?" card's two chapters outline the chips, then the tools they reveal.
+TEST(ToolboxPanel, HelpChaptersOutlineTheChipsThenTheTools)
+{
+    Sets s;
+    ToolboxPanel panel;
+    panel.setToolSets(s.all());
+    for (int chapter : {-1, 0, 1, 2})
+        EXPECT_FALSE(panel.helpHighlightRectGlobal(chapter).isValid()) << "hidden panel, chapter " << chapter;
+    panel.resize(300, 400);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const auto global = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect chips = panel.helpHighlightRectGlobal(0);
+    EXPECT_EQ(chips, global(panel.chipArea()));
+    for (ToolSetWidget *chip : panel.setButtons())
+        if (!chip->isHidden())
+            EXPECT_TRUE(chips.contains(global(chip))) << chip->text().toStdString();
+    const QRect tools = panel.helpHighlightRectGlobal(1);
+    ASSERT_TRUE(tools.isValid());
+    EXPECT_TRUE(tools.contains(global(panel.iconArea()).topLeft()));
+    EXPECT_GT(tools.top(), chips.bottom()) << "below the chips";
+    for (int chapter : {-1, 2, 7})
+        EXPECT_FALSE(panel.helpHighlightRectGlobal(chapter).isValid()) << chapter;
+}
