@@ -7,6 +7,7 @@
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
+#include "app/AssetEditorDocks.h"
 #include "library/AssetEditorWindow.h"
 #include "library/DocumentSource.h"
 #include "library/LibraryPickerDialog.h"
@@ -315,7 +316,7 @@ void MainWindow::openAssetEditorWindow(Asset *asset)
     if (!asset || !boundDocument || !documentStore)
         return;
     if (!assetEditor) {
-        assetEditor = new AssetEditorWindow(this);
+        assetEditor = new AssetEditorWindow(this, assetEditorPanels());
         connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
             if (library)
                 library->refreshAssets();

@@ -2,6 +2,12 @@
 
 #include "canvas/Canvas2DView.h"
 #include "library/AssetStatsCard.h"
+#include "platform/docking/DockAreaWidget.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
+#include "widgets/theme/ThemeManager.h"
 #include "library/OriginQuickSetWidget.h"
 #include "scene/data/document/DependencyGraph.h"
 #include "scene/data/document/Document.h"
@@ -68,8 +74,9 @@ void offer(ToolSet *set)
 
 } // namespace
 
-AssetEditorWindow::AssetEditorWindow(QWidget *parent)
+AssetEditorWindow::AssetEditorWindow(QWidget *parent, AssetEditorPanels panels)
     : QMainWindow(parent, Qt::Window)
+    , m_panels(std::move(panels))
 {
     setWindowTitle(tr("Asset Editor"));
     resize(1100, 760);
@@ -121,25 +128,60 @@ void AssetEditorWindow::buildToolSets()
 
 void AssetEditorWindow::buildUi()
 {
-    m_canvas = new Canvas2DView(this);
-    m_canvas->setObjectName(QStringLiteral("asset-editor-canvas"));
-    setCentralWidget(m_canvas);
-
-    auto *basic = new QToolBar(tr("Basic Tools"), this);
-    basic->setObjectName(QStringLiteral("asset-editor-basic-tools"));
-    for (Tool *tool : m_basicSet->tools())
-        basic->addAction(tool);
-    addToolBar(Qt::LeftToolBarArea, basic);
-    auto *toolbox = new QToolBar(tr("Toolbox"), this);
-    toolbox->setObjectName(QStringLiteral("asset-editor-toolbox"));
-    for (qsizetype i = 1; i < m_sets.size(); ++i) {
-        if (i > 1)
-            toolbox->addSeparator();
-        for (Tool *tool : m_sets.at(i)->tools())
-            toolbox->addAction(tool);
+    m_dockManager = new ads::CDockManager(this);
+    if (m_panels.dockStyleSheet) {
+        m_dockManager->setStyleSheet(m_panels.dockStyleSheet());
+        connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this,
+                [this] { m_dockManager->setStyleSheet(m_panels.dockStyleSheet()); });
     }
-    addToolBarBreak(Qt::LeftToolBarArea);
-    addToolBar(Qt::LeftToolBarArea, toolbox);
+    m_canvas = new Canvas2DView(this);
+    m_canvas->setObjectName(QStringLiteral("asset-editor-canvas-view"));
+    auto *canvasDock = new ads::CDockWidget(tr("Asset"), this);
+    canvasDock->setObjectName(QStringLiteral("asset-editor-canvas"));
+    canvasDock->setWidget(m_canvas, ads::CDockWidget::ForceNoScrollArea);
+    canvasDock->setFeature(ads::CDockWidget::DockWidgetClosable, false);
+    m_dockManager->addDockWidget(ads::CenterDockWidgetArea, canvasDock);
+
+    const QList<ToolSet *> toolboxSets = m_sets.mid(1);
+    if (m_panels.basicTools)
+        m_basicPanel = m_panels.basicTools(*this, m_basicSet);
+    if (m_panels.toolbox)
+        m_toolboxPanel = m_panels.toolbox(*this, toolboxSets);
+    ads::CDockAreaWidget *toolColumn = nullptr;
+    if (m_basicPanel.panel) {
+        m_basicPanel.panel->setObjectName(QStringLiteral("asset-editor-basic-tools"));
+        toolColumn = m_dockManager->addDockWidget(ads::LeftDockWidgetArea, m_basicPanel.panel);
+    } else {
+        auto *basic = new QToolBar(tr("Basic Tools"), this);
+        basic->setObjectName(QStringLiteral("asset-editor-basic-tools"));
+        for (Tool *tool : m_basicSet->tools())
+            basic->addAction(tool);
+        addToolBar(Qt::LeftToolBarArea, basic);
+        addToolBarBreak(Qt::LeftToolBarArea);
+    }
+    if (m_toolboxPanel.panel) {
+        m_toolboxPanel.panel->setObjectName(QStringLiteral("asset-editor-toolbox"));
+        if (toolColumn)
+            m_dockManager->addDockWidget(ads::BottomDockWidgetArea, m_toolboxPanel.panel, toolColumn);
+        else
+            m_dockManager->addDockWidget(ads::LeftDockWidgetArea, m_toolboxPanel.panel);
+    } else {
+        auto *toolbox = new QToolBar(tr("Toolbox"), this);
+        toolbox->setObjectName(QStringLiteral("asset-editor-toolbox"));
+        for (qsizetype i = 0; i < toolboxSets.size(); ++i) {
+            if (i > 0)
+                toolbox->addSeparator();
+            for (Tool *tool : toolboxSets.at(i)->tools())
+                toolbox->addAction(tool);
+        }
+        addToolBar(Qt::LeftToolBarArea, toolbox);
+    }
+
+    ads::CDockAreaWidget *topArea = nullptr;
+    if (m_panels.documentControls && (m_documentControls = m_panels.documentControls(*this))) {
+        m_documentControls->setObjectName(QStringLiteral("asset-editor-document-controls"));
+        topArea = m_dockManager->addDockWidget(ads::TopDockWidgetArea, m_documentControls);
+    }
 
     m_snapping = new SnapControlsWidget(this);
     const AppConfig config = AppConfig::load();
@@ -156,15 +198,44 @@ void AssetEditorWindow::buildUi()
     m_snapping->setSnapEngine(&snap);
     connect(m_snapping, &SnapControlsWidget::snapSettingsChanged, m_canvas,
             &Canvas2DView::refreshSnapPreviewAfterSettingChange);
-    auto *top = new QToolBar(tr("Snapping"), this);
-    top->setObjectName(QStringLiteral("asset-editor-snapping"));
-    top->addWidget(m_snapping);
-    addToolBar(Qt::TopToolBarArea, top);
+    auto *snapDock = new ads::CDockWidget(tr("Snapping"), this);
+    snapDock->setObjectName(QStringLiteral("asset-editor-snapping"));
+    snapDock->setWidget(m_snapping, ads::CDockWidget::ForceNoScrollArea);
+    if (topArea)
+        m_dockManager->addDockWidget(ads::RightDockWidgetArea, snapDock, topArea);
+    else
+        m_dockManager->addDockWidget(ads::TopDockWidgetArea, snapDock);
+
+    if (m_panels.attributes)
+        m_attributes = m_panels.attributes(*this);
+    if (m_attributes.panel) {
+        m_attributes.panel->setObjectName(QStringLiteral("asset-editor-attributes"));
+        m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_attributes.panel);
+        connect(m_canvas, &Canvas2DView::selectionChanged, this, [this](const QList<DocumentObject *> &objects) {
+            if (!objects.isEmpty() && m_attributes.setObjects)
+                m_attributes.setObjects(objects);
+            else if (objects.isEmpty() && m_attributes.setObject)
+                m_attributes.setObject(currentAsset());
+        });
+    }
 
     for (ToolSet *set : std::as_const(m_sets))
         connect(set, &ToolSet::toolActivationRequested, this,
                 [this, set](Tool *tool) { onToolActivationRequested(set, tool); });
     connect(m_basicSet, &ToolSet::activeToolChanged, this, [this](Tool *tool) { onToolActivated(m_basicSet, tool); });
+
+    if (m_panels.strokeFill)
+        m_strokeFill = m_panels.strokeFill(*this);
+    if (m_strokeFill.bar) {
+        m_strokeFill.bar->hide();
+        connect(m_canvas, &Canvas2DView::selectionChanged, this, &AssetEditorWindow::updateStrokeFillBar);
+        const auto reposition = [this] {
+            if (m_strokeFill.bar->isVisible() && m_strokeFill.repositionOver)
+                m_strokeFill.repositionOver(m_canvas);
+        };
+        connect(m_canvas, &Canvas2DView::viewTransformChanged, this, reposition);
+        connect(m_canvas, &Canvas2DView::selectionPreviewChanged, this, reposition);
+    }
 
     m_stats = new AssetStatsCard(m_canvas);
     m_canvas->installEventFilter(this);
@@ -176,6 +247,42 @@ void AssetEditorWindow::buildUi()
     m_origin->setEnabled(false);
     statusBar()->addPermanentWidget(new QLabel(tr("Origin:"), this));
     statusBar()->addPermanentWidget(m_origin);
+}
+
+void AssetEditorWindow::viewEverything()
+{
+    frameOnAsset();
+}
+
+void AssetEditorWindow::viewSelection()
+{
+    if (!m_canvas->frameSelection())
+        statusBar()->showMessage(tr("No objects are selected"), 3000);
+}
+
+void AssetEditorWindow::updateStrokeFillBar(const QList<DocumentObject *> &objects)
+{
+    if (!m_strokeFill.bar)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_barConnections))
+        disconnect(c);
+    m_barConnections.clear();
+    // While a drawing tool is active the bar would stand over the gesture.
+    const QList<DocumentObject *> shown = m_activeNonSelect ? QList<DocumentObject *>() : objects;
+    const bool holds = m_strokeFill.setObjects && m_strokeFill.setObjects(shown);
+    if (!holds) {
+        m_strokeFill.bar->hide();
+        return;
+    }
+    for (DocumentObject *object : shown)
+        if (object)
+            m_barConnections << connect(object, &DocumentObject::objectChanged, this, [this] {
+                if (m_strokeFill.bar->isVisible() && m_strokeFill.repositionOver)
+                    m_strokeFill.repositionOver(m_canvas);
+            });
+    m_strokeFill.bar->show();
+    if (m_strokeFill.repositionOver)
+        m_strokeFill.repositionOver(m_canvas);
 }
 
 void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentAssetStore *store)
@@ -190,6 +297,10 @@ void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentA
         m_canvas->setAssetStore(store);
         m_document = document;
         m_store = store;
+        if (m_strokeFill.setDocument)
+            m_strokeFill.setDocument(document, store);
+        if (m_attributes.setDocument)
+            m_attributes.setDocument(document);
         m_documentConnections << connect(document, &Document::transactionCommitted, this,
                                          &AssetEditorWindow::refreshStats)
                               << connect(document, &Document::undone, this, &AssetEditorWindow::refreshStats)
@@ -204,6 +315,8 @@ void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentA
                                          });
     }
     m_asset = asset;
+    if (m_attributes.setObject)
+        m_attributes.setObject(asset);
     if (m_setOriginTool)
         m_setOriginTool->setEditedAsset(asset);
     m_origin->setTarget(document, asset);
@@ -238,6 +351,14 @@ Asset *AssetEditorWindow::currentAsset() const
 void AssetEditorWindow::closeEvent(QCloseEvent *event)
 {
     propagateStyleToTags();
+    if (m_strokeFill.bar) {
+        for (const QMetaObject::Connection &c : std::as_const(m_barConnections))
+            disconnect(c);
+        m_barConnections.clear();
+        if (m_strokeFill.setObjects)
+            m_strokeFill.setObjects({});
+        m_strokeFill.bar->hide();
+    }
     for (ToolSet *set : std::as_const(m_sets))
         set->setActiveTool(nullptr, nullptr);
     m_canvas->setActiveTool(nullptr);
@@ -283,9 +404,18 @@ void AssetEditorWindow::tryInitialFrame()
 
 void AssetEditorWindow::onToolActivationRequested(ToolSet *set, Tool *tool)
 {
-    if (set != m_basicSet && set != m_toolboxSet)
-        onToolSetSelected(set);
+    if (set != m_basicSet && set != m_toolboxSet) {
+        if (m_toolboxPanel.selectToolSet)
+            m_toolboxPanel.selectToolSet(set);
+        if (set != m_toolboxSet)
+            onToolSetSelected(set);
+    }
     set->setActiveTool(tool, m_document);
+}
+
+void AssetEditorWindow::toolboxSetSelected(ToolSet *set)
+{
+    onToolSetSelected(set);
 }
 
 void AssetEditorWindow::onToolActivated(ToolSet *set, Tool *tool)
@@ -298,6 +428,8 @@ void AssetEditorWindow::onToolActivated(ToolSet *set, Tool *tool)
             m_toolboxSet->setActiveTool(nullptr, nullptr);
     }
     m_canvas->setActiveTool(tool);
+    m_activeNonSelect = tool && !qobject_cast<SelectTool *>(tool) ? tool : nullptr;
+    updateStrokeFillBar(m_canvas->selectedObjects());
 }
 
 void AssetEditorWindow::onToolSetSelected(ToolSet *set)
@@ -306,6 +438,7 @@ void AssetEditorWindow::onToolSetSelected(ToolSet *set)
     m_toolboxSet = set;
     if (!set) {
         m_canvas->setActiveTool(nullptr);
+        m_activeNonSelect = nullptr;
         return;
     }
     m_toolboxConnection =
@@ -378,7 +511,14 @@ void AssetEditorWindow::buildStyleDock()
             m_styleCombos[i]->addItem(items[i - 1].at(k), k);
     m_showTokens = new QCheckBox(tr("Show tokens"), content);
     layout->addWidget(m_showTokens);
-    layout->addStretch(1);
+    if (m_panels.tagFields)
+        m_tagFields = m_panels.tagFields(*this);
+    if (m_tagFields.panel) {
+        m_tagFields.panel->setParent(content);
+        layout->addWidget(m_tagFields.panel, 1);
+    } else {
+        layout->addStretch(1);
+    }
     m_styleDock = new QDockWidget(tr("Tag Style"), this);
     m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
     m_styleDock->setWidget(content);
@@ -396,6 +536,9 @@ void AssetEditorWindow::buildStyleDock()
     connect(m_styleCombos[0], &QComboBox::currentIndexChanged, this, [this, edit] {
         edit(tr("Tag Style: Applies To"),
              [this](Asset *a) { a->setTagAppliesTo(m_styleCombos[0]->currentData().toString()); });
+        // The fields of the new type.
+        if (!m_updatingControls && m_tagFields.setContext && currentAsset())
+            m_tagFields.setContext(m_document, currentAsset());
     });
     connect(m_styleCombos[1], &QComboBox::currentIndexChanged, this, [this, edit] {
         edit(tr("Tag Style: Placement"), [this](Asset *a) {
@@ -430,12 +573,17 @@ void AssetEditorWindow::enterStyleMode()
     m_styleMode = true;
     m_styleDock->show();
     m_styleDock->raise();
+    if (m_tagFields.setContext)
+        m_tagFields.setContext(m_document, currentAsset());
     refreshStyleControls();
+    updateStylePreview();
     disconnect(m_previewConnection);
     m_previewConnection = connect(DataTagPreviewState::instance(), &DataTagPreviewState::changed, this,
                                   [this](const UniqueId &id) {
-                                      if (currentAsset() && id == currentAsset()->id())
-                                          refreshStyleChildRepresentations();
+                                      if (!currentAsset() || id != currentAsset()->id())
+                                          return;
+                                      updateStylePreview();
+                                      refreshStyleChildRepresentations();
                                   });
 }
 
@@ -468,6 +616,15 @@ void AssetEditorWindow::refreshStyleControls()
     }
     m_showTokens->setChecked(DataTagPreviewState::instance()->showTokens(asset->id()));
     m_updatingControls = false;
+}
+
+void AssetEditorWindow::updateStylePreview()
+{
+    Asset *asset = currentAsset();
+    if (!m_tagFields.setPreviewObject || !asset || !m_document)
+        return;
+    const UniqueId id = DataTagPreviewState::instance()->previewObject(asset->id());
+    m_tagFields.setPreviewObject(id.isNull() ? nullptr : m_document->objectById(id));
 }
 
 void AssetEditorWindow::refreshStyleChildRepresentations()

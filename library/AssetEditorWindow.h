@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "library/AssetEditorPanels.h"
+
 #include <memory>
 #include <vector>
 
@@ -14,12 +16,19 @@ class QDockWidget;
 class QDropEvent;
 class QToolBar;
 
+namespace ads {
+class CDockManager;
+class CDockWidget;
+} // namespace ads
+
 namespace VRO {
 
 class Asset;
 class AssetStatsCard;
 class Canvas2DView;
 class Document;
+class DocumentObject;
+class PanelBase;
 class DocumentAssetStore;
 class OriginQuickSetWidget;
 class SelectTool;
@@ -39,7 +48,9 @@ class AssetEditorWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit AssetEditorWindow(QWidget *parent = nullptr);
+    // The panels of higher folders come from `panels`; without them plain
+    // tool bars stand in for the palettes.
+    explicit AssetEditorWindow(QWidget *parent = nullptr, AssetEditorPanels panels = {});
     ~AssetEditorWindow() override;
 
     // Shows the window on the asset; nothing for a null asset or document.
@@ -64,6 +75,22 @@ public:
     // to the text hit there, else as a new text; one "Insert Field" step.
     bool dropField(const QString &payload, const QPointF &canvasPos);
 
+    // What the injected panels call.
+    void viewEverything();
+    // Frames the selection; with none, says so on the status bar.
+    void viewSelection();
+    void toolboxSetSelected(ToolSet *set);
+
+    ads::CDockManager *dockManager() const { return m_dockManager; }
+    // Null where the main window gave no such panel.
+    PanelBase *attributesPanel() const { return m_attributes.panel; }
+    PanelBase *documentControlsPanel() const { return m_documentControls; }
+    QWidget *strokeFillBar() const { return m_strokeFill.bar; }
+    // Inside the tag style dock once style mode was entered.
+    QWidget *tagFieldsPanel() const { return m_tagFields.panel; }
+    // The active tool when it is not the Select tool.
+    Tool *activeNonSelectTool() const { return m_activeNonSelect; }
+
 Q_SIGNALS:
     // The document's assets changed through this window.
     void assetsChanged();
@@ -80,6 +107,8 @@ private:
     void onToolActivationRequested(ToolSet *set, Tool *tool);
     void onToolActivated(ToolSet *set, Tool *tool);
     void onToolSetSelected(ToolSet *set);
+    void updateStrokeFillBar(const QList<DocumentObject *> &objects);
+    void hostPanel(PanelBase *panel, const QString &objectName);
     void refreshStats();
     void updateDrawCalls();
     void positionStatsCard();
@@ -87,10 +116,21 @@ private:
     void enterStyleMode();
     void exitStyleMode();
     void refreshStyleControls();
+    void updateStylePreview();
     void refreshStyleChildRepresentations();
     void propagateStyleToTags();
     bool handleFieldDrop(QDropEvent *event);
 
+    AssetEditorPanels m_panels;
+    ads::CDockManager *m_dockManager = nullptr;
+    AssetEditorToolPanel m_basicPanel;
+    AssetEditorToolPanel m_toolboxPanel;
+    PanelBase *m_documentControls = nullptr;
+    AssetEditorAttributes m_attributes;
+    AssetEditorStrokeFill m_strokeFill;
+    AssetEditorTagFields m_tagFields;
+    QList<QMetaObject::Connection> m_barConnections;
+    Tool *m_activeNonSelect = nullptr;
     Canvas2DView *m_canvas = nullptr;
     AssetStatsCard *m_stats = nullptr;
     OriginQuickSetWidget *m_origin = nullptr;

@@ -35,6 +35,13 @@
 #include "tools/Workbench.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
 #include "ui/palette/ToolSearchPopup.h"
+#include "ui/palette/ToolSelectionPanel.h"
+#include "ui/palette/ToolSetWidget.h"
+#include "ui/palette/ToolboxPanel.h"
+#include "ui/ContextStrokeFillBar.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
+#include "ui/organisation/DocumentControlsPanel.h"
+#include "platform/docking/DockManager.h"
 #include "ui/schema/SchemaEditorDialog.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -347,6 +354,27 @@ TEST(MainWindowToolsMenu, AssetCommands)
     EXPECT_EQ(part->name(), QStringLiteral("Title Block Part"));
     VRO::AssetEditorWindow *editor = window.assetEditorWindow();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Asset Editor \u2014 Title Block Part"));
+    // The window's own panels, not stand-ins.
+    ads::CDockManager *docks = editor->dockManager();
+    ASSERT_TRUE(docks);
+    EXPECT_TRUE(qobject_cast<VRO::ToolSelectionPanel *>(docks->findDockWidget(QStringLiteral("asset-editor-basic-tools"))));
+    auto *toolbox = qobject_cast<VRO::ToolboxPanel *>(docks->findDockWidget(QStringLiteral("asset-editor-toolbox")));
+    ASSERT_TRUE(toolbox);
+    QStringList chips;
+    for (VRO::ToolSetWidget *chip : toolbox->setButtons())
+        chips << chip->text();
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("Drawing"), QStringLiteral("Designer Controls")}));
+    EXPECT_TRUE(qobject_cast<VRO::DocumentControlsPanel *>(
+        docks->findDockWidget(QStringLiteral("asset-editor-document-controls"))));
+    EXPECT_TRUE(docks->findDockWidget(QStringLiteral("asset-editor-snapping")));
+    auto *attributes =
+        qobject_cast<VRO::ObjectAttributesPanel *>(docks->findDockWidget(QStringLiteral("asset-editor-attributes")));
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->document(), doc);
+    auto *bar = qobject_cast<VRO::ContextStrokeFillBar *>(editor->strokeFillBar());
+    ASSERT_TRUE(bar);
+    EXPECT_NE(bar, window.findChild<VRO::ContextStrokeFillBar *>(QString(), Qt::FindDirectChildrenOnly))
+        << "a bar of its own";
     // A line drawn in the editor is a step of the main window's document:
     // after the close button, Edit > Undo there takes it away again.
     VRO::Canvas2DView *canvas = editor->canvas();
@@ -359,6 +387,8 @@ TEST(MainWindowToolsMenu, AssetCommands)
                 line = dynamic_cast<VRO::LineTool *>(tool);
     ASSERT_TRUE(line);
     line->trigger();
+    ASSERT_TRUE(toolbox->selectedToolSet());
+    EXPECT_EQ(toolbox->selectedToolSet()->name(), QStringLiteral("Drawing")) << "the toolbox shows the tool's set";
     for (const QPoint at : {QPoint(60, 60), QPoint(160, 110)}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
@@ -372,8 +402,10 @@ TEST(MainWindowToolsMenu, AssetCommands)
     }
     ASSERT_EQ(part->childObjects().linkedObjects().size(), 1u);
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Draw Line"));
+    EXPECT_FALSE(bar->isVisible()) << "no bar over a drawing tool";
     editor->close();
     EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(bar->isVisible());
     window.undoActionItem()->trigger();
     EXPECT_TRUE(part->childObjects().linkedObjects().empty());
     // The known asset is in the library's document list: no note.

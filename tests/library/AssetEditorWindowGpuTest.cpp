@@ -1,6 +1,9 @@
 #include "library/AssetEditorWindow.h"
 
 #include "canvas/Canvas2DView.h"
+#include "platform/docking/DockManager.h"
+#include "widgets/panels/PanelBase.h"
+#include "widgets/panels/PanelHelpButton.h"
 #include "library/AssetStatsCard.h"
 #include "library/OriginQuickSetWidget.h"
 #include "scene/data/SceneObjectFixtures.h"
@@ -26,6 +29,8 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
 
 using namespace VRO;
 
@@ -236,4 +241,147 @@ TEST_F(StyleModeTest, ClosingUpdatesPlacedTagsInOneStepOnlyWhenThereAreAny)
     window->close();
     ASSERT_EQ(doc->undoStackNames().size(), before.size() + 1);
     EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Update Data Tags"));
+}
+
+namespace {
+
+// Stand-ins for the main window's panels, recording what the editor asks.
+struct PanelLog
+{
+    QList<Document *> documents;
+    QList<QList<DocumentObject *>> shown; // attributes: setObject gives a list of one
+    QList<ToolSet *> toolboxSelections;
+    QList<QList<DocumentObject *>> barObjects;
+    QList<ToolSet *> basicSets;
+    QList<ToolSet *> toolboxSets;
+    int repositions = 0;
+};
+
+AssetEditorPanels recordingPanels(PanelLog &log)
+{
+    AssetEditorPanels panels;
+    panels.basicTools = [&log](AssetEditorWindow &window, ToolSet *basic) {
+        log.basicSets << basic;
+        return AssetEditorToolPanel{new PanelBase(QStringLiteral("Basic Tools"), &window), {}};
+    };
+    panels.toolbox = [&log](AssetEditorWindow &window, const QList<ToolSet *> &sets) {
+        log.toolboxSets = sets;
+        return AssetEditorToolPanel{new PanelBase(QStringLiteral("Toolbox"), &window), [&log, &window](ToolSet *set) {
+                                        log.toolboxSelections << set;
+                                        window.toolboxSetSelected(set);
+                                    }};
+    };
+    panels.documentControls = [](AssetEditorWindow &window) {
+        return new PanelBase(QStringLiteral("Document"), &window);
+    };
+    panels.attributes = [&log](AssetEditorWindow &window) {
+        return AssetEditorAttributes{new PanelBase(QStringLiteral("Attributes"), &window),
+                                     [&log](Document *document) { log.documents << document; },
+                                     [&log](DocumentObject *object) { log.shown << QList<DocumentObject *>{object}; },
+                                     [&log](const QList<DocumentObject *> &objects) { log.shown << objects; }};
+    };
+    panels.strokeFill = [&log](AssetEditorWindow &window) {
+        return AssetEditorStrokeFill{new QWidget(&window), {},
+                                     [&log](const QList<DocumentObject *> &objects) {
+                                         log.barObjects << objects;
+                                         return !objects.isEmpty();
+                                     },
+                                     [&log](Canvas2DView *) { ++log.repositions; }};
+    };
+    return panels;
+}
+
+} // namespace
+
+// The main window's panels dock where the stand-in tool bars stood and
+// follow the edited asset, the selection and the active tool.
+TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
+{
+    PanelLog log;
+    window = std::make_unique<AssetEditorWindow>(nullptr, recordingPanels(log));
+    ASSERT_NE(window->dockManager(), nullptr);
+    for (const char *name : {"asset-editor-canvas", "asset-editor-basic-tools", "asset-editor-toolbox",
+                             "asset-editor-document-controls", "asset-editor-snapping", "asset-editor-attributes"})
+        EXPECT_NE(window->dockManager()->findDockWidget(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(window->findChildren<QToolBar *>().isEmpty()) << "no stand-ins beside the panels";
+    EXPECT_EQ(log.basicSets, QList<ToolSet *>{window->toolSets()[0]});
+    EXPECT_EQ(log.toolboxSets, window->toolSets().mid(1)) << "Drawing, then Designer Controls";
+    ASSERT_NE(window->strokeFillBar(), nullptr);
+    EXPECT_FALSE(window->strokeFillBar()->isVisible());
+
+    window->openForAsset(asset, doc.get(), nullptr);
+    EXPECT_EQ(log.documents, QList<Document *>{doc.get()});
+    ASSERT_FALSE(log.shown.isEmpty());
+    EXPECT_EQ(log.shown.last(), QList<DocumentObject *>{asset}) << "the asset itself before any selection";
+
+    Canvas2DView *canvas = window->canvas();
+    DocumentObject *line = asset->childObjects().linkedObjects().front();
+    canvas->setSelectedObjects({line});
+    EXPECT_EQ(log.shown.last(), QList<DocumentObject *>{line});
+    EXPECT_EQ(log.barObjects.last(), QList<DocumentObject *>{line});
+    EXPECT_TRUE(window->strokeFillBar()->isVisible());
+    const int placed = log.repositions;
+    EXPECT_GT(placed, 0) << "placed over the canvas";
+
+    // A drawing tool asked for by its shortcut: the toolbox switches to its
+    // set, and the bar steps aside while the tool draws.
+    LineTool *lineTool = toolOf<LineTool>(QStringLiteral("Drawing"));
+    ASSERT_NE(lineTool, nullptr);
+    lineTool->trigger();
+    EXPECT_EQ(log.toolboxSelections, QList<ToolSet *>{window->toolSets()[1]});
+    EXPECT_EQ(window->toolboxSet(), window->toolSets()[1]);
+    EXPECT_EQ(window->activeNonSelectTool(), lineTool);
+    EXPECT_TRUE(log.barObjects.last().isEmpty());
+    EXPECT_FALSE(window->strokeFillBar()->isVisible());
+    // Back to Select: the bar shows the selection again.
+    window->toolSets()[0]->setActiveTool(toolOf<SelectTool>(QStringLiteral("General")), doc.get());
+    EXPECT_EQ(window->activeNonSelectTool(), nullptr);
+    EXPECT_EQ(log.barObjects.last(), QList<DocumentObject *>{line});
+    EXPECT_TRUE(window->strokeFillBar()->isVisible());
+
+    // Nothing selected: the attributes show the asset, the bar hides, and
+    // View Selection says there is nothing to frame.
+    canvas->setSelectedObjects({});
+    EXPECT_EQ(log.shown.last(), QList<DocumentObject *>{asset});
+    EXPECT_FALSE(window->strokeFillBar()->isVisible());
+    window->viewSelection();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("No objects are selected"));
+
+    canvas->setSelectedObjects({line});
+    window->close();
+    EXPECT_TRUE(log.barObjects.last().isEmpty()) << "closing empties the bar";
+    EXPECT_FALSE(window->strokeFillBar()->isVisible());
+}
+
+// The fields list sits in the tag style dock and follows the style's type
+// and preview object.
+TEST_F(StyleModeTest, TheFieldsPanelFollowsTheStyleAndItsPreviewObject)
+{
+    QList<QPair<Document *, Asset *>> contexts;
+    QList<DocumentObject *> previews;
+    AssetEditorPanels panels;
+    panels.tagFields = [&](AssetEditorWindow &window) {
+        return AssetEditorTagFields{new QWidget(&window),
+                                    [&](Document *d, Asset *s) { contexts.append({d, s}); },
+                                    [&](DocumentObject *object) { previews << object; }};
+    };
+    window = std::make_unique<AssetEditorWindow>(nullptr, std::move(panels));
+    DocumentObject *previewed = asset->childObjects().linkedObjects().front();
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), previewed->id());
+
+    window->openForAsset(style, doc.get(), nullptr);
+    ASSERT_NE(window->tagFieldsPanel(), nullptr);
+    EXPECT_TRUE(window->styleDock()->isAncestorOf(window->tagFieldsPanel()));
+    ASSERT_EQ(contexts.size(), 1);
+    EXPECT_EQ(contexts.last(), qMakePair(doc.get(), style));
+    EXPECT_EQ(previews, QList<DocumentObject *>{previewed});
+
+    window->styleCombo(0)->setCurrentIndex(1);
+    EXPECT_EQ(contexts.size(), 2) << "the fields of the new type";
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), UniqueId());
+    EXPECT_EQ(previews.last(), nullptr);
+    // Another style's preview is not this panel's business.
+    const qsizetype seen = previews.size();
+    DataTagPreviewState::instance()->setPreviewObject(asset->id(), previewed->id());
+    EXPECT_EQ(previews.size(), seen);
 }
