@@ -43,6 +43,7 @@
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QMimeData>
+#include <QSplitter>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -50,6 +51,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -136,11 +139,11 @@ void AssetEditorWindow::buildUi()
     }
     m_canvas = new Canvas2DView(this);
     m_canvas->setObjectName(QStringLiteral("asset-editor-canvas-view"));
-    auto *canvasDock = new ads::CDockWidget(tr("Asset"), this);
-    canvasDock->setObjectName(QStringLiteral("asset-editor-canvas"));
-    canvasDock->setWidget(m_canvas, ads::CDockWidget::ForceNoScrollArea);
-    canvasDock->setFeature(ads::CDockWidget::DockWidgetClosable, false);
-    m_dockManager->addDockWidget(ads::CenterDockWidgetArea, canvasDock);
+    m_canvasDock = new ads::CDockWidget(tr("Asset"), this);
+    m_canvasDock->setObjectName(QStringLiteral("asset-editor-canvas"));
+    m_canvasDock->setWidget(m_canvas, ads::CDockWidget::ForceNoScrollArea);
+    m_canvasDock->setFeature(ads::CDockWidget::DockWidgetClosable, false);
+    m_dockManager->addDockWidget(ads::CenterDockWidgetArea, m_canvasDock);
 
     const QList<ToolSet *> toolboxSets = m_sets.mid(1);
     if (m_panels.basicTools)
@@ -398,8 +401,44 @@ void AssetEditorWindow::tryInitialFrame()
     // Before the first layout the canvas has no size to frame into.
     if (!m_initialFramePending || m_canvas->width() < 2 || m_canvas->height() < 2)
         return;
+    if (!m_docksSized) {
+        // Framed once the canvas has its final size.
+        m_docksSized = true;
+        sizeDocks();
+        QTimer::singleShot(0, this, &AssetEditorWindow::tryInitialFrame);
+        return;
+    }
     m_initialFramePending = false;
     frameOnAsset();
+}
+
+void AssetEditorWindow::sizeDocks()
+{
+    // Each splitter on the way up from the canvas gives the panels beside
+    // it what they need, at most a quarter, and the canvas the rest.
+    QWidget *child = m_canvasDock->dockAreaWidget();
+    for (QWidget *parent = child ? child->parentWidget() : nullptr; parent && parent != this;
+         child = parent, parent = parent->parentWidget()) {
+        auto *splitter = qobject_cast<QSplitter *>(parent);
+        const int index = splitter ? splitter->indexOf(child) : -1;
+        if (index < 0)
+            continue;
+        const bool across = splitter->orientation() == Qt::Horizontal;
+        QList<int> sizes = splitter->sizes();
+        int total = 0;
+        for (int size : std::as_const(sizes))
+            total += size;
+        int rest = total;
+        for (int i = 0; i < sizes.size(); ++i) {
+            if (i == index)
+                continue;
+            const QSize hint = splitter->widget(i)->minimumSizeHint();
+            sizes[i] = std::clamp(across ? hint.width() : hint.height(), 0, std::max(total / 4, 0));
+            rest -= sizes[i];
+        }
+        sizes[index] = std::max(rest, 0);
+        splitter->setSizes(sizes);
+    }
 }
 
 void AssetEditorWindow::onToolActivationRequested(ToolSet *set, Tool *tool)

@@ -104,6 +104,7 @@ private:
     void buildUi();
     void frameOnAsset();
     void tryInitialFrame();
+    void sizeDocks();
     void onToolActivationRequested(ToolSet *set, Tool *tool);
     void onToolActivated(ToolSet *set, Tool *tool);
     void onToolSetSelected(ToolSet *set);
@@ -153,6 +154,8 @@ private:
     QMetaObject::Connection m_previewConnection;
     bool m_doneWired = false;
     bool m_initialFramePending = false;
+    bool m_docksSized = false;
+    ads::CDockWidget *m_canvasDock = nullptr;
     int m_lastDrawCalls = -1;
 };
 

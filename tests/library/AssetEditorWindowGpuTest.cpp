@@ -315,6 +315,10 @@ TEST_F(AssetEditorWindowTest, InjectedPanelsAreDockedAndFollowTheEdit)
     EXPECT_EQ(log.shown.last(), QList<DocumentObject *>{asset}) << "the asset itself before any selection";
 
     Canvas2DView *canvas = window->canvas();
+    // The panels take what they need and the asset's canvas the rest.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return canvas->width() > window->width() / 2 && canvas->height() > window->height() / 2; }, 3000))
+        << canvas->width() << " x " << canvas->height() << " in " << window->width() << " x " << window->height();
     DocumentObject *line = asset->childObjects().linkedObjects().front();
     canvas->setSelectedObjects({line});
     EXPECT_EQ(log.shown.last(), QList<DocumentObject *>{line});
