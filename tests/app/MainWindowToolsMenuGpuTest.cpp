@@ -332,6 +332,36 @@ TEST(MainWindowToolsMenu, FindToolTypedAndReturnedActivatesTheTool)
     EXPECT_EQ(window.activeDesignTool()->text(), QStringLiteral("Rectangle"));
 }
 
+namespace {
+
+// Clicks a line into the editor's canvas with its Line tool.
+void drawLineIn(VRO::AssetEditorWindow &editor)
+{
+    VRO::Canvas2DView *canvas = editor.canvas();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->width() > 200 && canvas->height() > 200; }, 3000));
+    canvas->snapEngine.enabled = false;
+    VRO::LineTool *line = nullptr;
+    for (VRO::ToolSet *set : editor.toolSets())
+        for (VRO::Tool *tool : set->tools())
+            if (!line)
+                line = dynamic_cast<VRO::LineTool *>(tool);
+    ASSERT_TRUE(line);
+    line->trigger();
+    for (const QPoint at : {QPoint(60, 60), QPoint(160, 110)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &release);
+    }
+}
+
+} // namespace
+
 TEST(MainWindowToolsMenu, AssetCommands)
 {
     MainWindow window;
@@ -377,29 +407,9 @@ TEST(MainWindowToolsMenu, AssetCommands)
         << "a bar of its own";
     // A line drawn in the editor is a step of the main window's document:
     // after the close button, Edit > Undo there takes it away again.
-    VRO::Canvas2DView *canvas = editor->canvas();
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->width() > 200 && canvas->height() > 200; }, 3000));
-    canvas->snapEngine.enabled = false;
-    VRO::LineTool *line = nullptr;
-    for (VRO::ToolSet *set : editor->toolSets())
-        for (VRO::Tool *tool : set->tools())
-            if (!line)
-                line = dynamic_cast<VRO::LineTool *>(tool);
-    ASSERT_TRUE(line);
-    line->trigger();
+    ASSERT_NO_FATAL_FAILURE(drawLineIn(*editor));
     ASSERT_TRUE(toolbox->selectedToolSet());
     EXPECT_EQ(toolbox->selectedToolSet()->name(), QStringLiteral("Drawing")) << "the toolbox shows the tool's set";
-    for (const QPoint at : {QPoint(60, 60), QPoint(160, 110)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &release);
-    }
     ASSERT_EQ(part->childObjects().linkedObjects().size(), 1u);
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Draw Line"));
     EXPECT_FALSE(bar->isVisible()) << "no bar over a drawing tool";
@@ -576,6 +586,14 @@ TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
     entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
     EXPECT_TRUE(window.assetEditorWindow()->isVisible());
     EXPECT_EQ(window.assetEditorWindow()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
+
+    // What the editor draws, the placement on the main canvas shows at once.
+    const VRO::Scene2DRenderer &main = window.designCanvasView()->renderer;
+    const QRectF before = main.contentBounds();
+    ASSERT_NO_FATAL_FAILURE(drawLineIn(*window.assetEditorWindow()));
+    ASSERT_EQ(asset->childObjects().linkedObjects().size(), 1u);
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return main.contentBounds().width() > before.width() + 1; }, 3000))
+        << before.width() << " then " << main.contentBounds().width();
 }
 
 TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
