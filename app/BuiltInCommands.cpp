@@ -8,6 +8,7 @@
 #include "devtools/Group3DSelfTest.h"
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
+#include "devtools/InteractionPerf.h"
 #include "devtools/MvrCommands.h"
 #include "devtools/StageDeckSelfTest.h"
 #include "devtools/StoreRoundtrip.h"
@@ -122,6 +123,11 @@ void registerBuiltInCommands()
     });
     registerBuiltIn(QStringLiteral("--group-3d-test"), [](const cli::Call &) { return runGroup3DTest(); });
     registerBuiltIn(QStringLiteral("--alt-dup-3d-test"), [](const cli::Call &) { return runAltDup3DTest(); });
+    registerBuiltIn(QStringLiteral("--alt-dup-3d-perf"), [](const cli::Call &call) {
+        return runAltDup3DPerf(text(call, "rowId"), call.values.value(QStringLiteral("count")).toInt());
+    });
+    registerBuiltIn(QStringLiteral("--equipment-interaction-perf"),
+                    [](const cli::Call &) { return runEquipmentInteractionPerf(); });
     registerBuiltIn(QStringLiteral("--tilted-pair-test"),
                     [](const cli::Call &call) { return runTiltedPairTest(text(call, "path")); });
 }

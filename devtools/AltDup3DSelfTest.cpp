@@ -13,7 +13,6 @@
 #include "tools/MoveNudgeTool.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 
 #include <cmath>
 
@@ -98,16 +97,6 @@ private:
         return found;
     }
 
-    static void altKey(QEvent::Type type, MoveNudgeTool &tool, Document &doc)
-    {
-        QKeyEvent event(type, Qt::Key_Alt, type == QEvent::KeyPress ? Qt::AltModifier : Qt::NoModifier, QString(),
-                        false, 1);
-        if (type == QEvent::KeyPress)
-            tool.handleDuplicateToggleKey(&event, &doc);
-        else
-            tool.handleDuplicateModeKeyRelease(&event);
-    }
-
     void altCopyCommit()
     {
         emitLine(QStringLiteral("Scenario A: Alt-copy commit (869e8kp8x)"));
@@ -175,17 +164,17 @@ private:
         m_tool.begin3D(QStringLiteral("Move"), &doc, Qt::NoModifier);
         m_tool.reapply3D = [this] { m_tool.apply3DTranslation({4000, 0, 0}, true); };
         m_tool.apply3DTranslation({4000, 0, 0}, true);
-        altKey(QEvent::KeyPress, m_tool, doc);
+        sendAltKey(QEvent::KeyPress, m_tool, doc);
         processEvents();
         check(count() == n2 + 3, QStringLiteral("toggle ON spawns the clone (count %1 -> %2)").arg(n2).arg(count()));
-        altKey(QEvent::KeyRelease, m_tool, doc);
-        altKey(QEvent::KeyPress, m_tool, doc);
+        sendAltKey(QEvent::KeyRelease, m_tool, doc);
+        sendAltKey(QEvent::KeyPress, m_tool, doc);
         processEvents();
         check(count() == n2, QStringLiteral("toggle OFF removes the clone again (count now %1, expected %2)")
                                  .arg(count())
                                  .arg(n2));
         commit();
-        altKey(QEvent::KeyRelease, m_tool, doc);
+        sendAltKey(QEvent::KeyRelease, m_tool, doc);
         processEvents();
         m_tool.reapply3D = {};
         check(count() == n2, QStringLiteral("commit after toggle OFF leaves no extra objects"));

@@ -5,8 +5,10 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "tools/MoveNudgeTool.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace VRO {
 
@@ -62,6 +64,16 @@ RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location)
             a->setValue(corner);
     square->setLocation(location);
     return square;
+}
+
+void sendAltKey(QEvent::Type type, MoveNudgeTool &tool, Document &document)
+{
+    QKeyEvent event(type, Qt::Key_Alt, type == QEvent::KeyPress ? Qt::AltModifier : Qt::NoModifier, QString(), false,
+                    1);
+    if (type == QEvent::KeyPress)
+        tool.handleDuplicateToggleKey(&event, &document);
+    else
+        tool.handleDuplicateModeKeyRelease(&event);
 }
 
 } // namespace VRO

@@ -4,6 +4,8 @@
 // one design layer "Layer 1", and a canvas without a window whose renderer
 // holds the plan records the checks read.
 
+#include <QEvent>
+
 #include <glm/vec3.hpp>
 
 #include <memory>
@@ -14,6 +16,7 @@ class Canvas2DView;
 class Document;
 class DocumentObject;
 class GeneralSceneDescription;
+class MoveNudgeTool;
 class RectangleObject;
 class SceneGroup;
 class ViewProvider;
@@ -48,5 +51,8 @@ private:
 // A 2000 x 2000 square centred on `location`, made as the document makes
 // any new object, inside the caller's transaction.
 RectangleObject *addTestSquare(Document &document, const glm::dvec3 &location);
+
+// An Alt press (KeyPress) or release as the Move tool hears it mid-drag.
+void sendAltKey(QEvent::Type type, MoveNudgeTool &tool, Document &document);
 
 } // namespace VRO
