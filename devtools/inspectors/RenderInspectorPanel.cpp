@@ -94,6 +94,13 @@ void RenderInspectorPanel::setCanvas(Canvas2DView *canvas)
     m_canvas = canvas;
     if (canvas) {
         connect(canvas, &Canvas2DView::framePainted, this, &RenderInspectorPanel::onFramePainted);
+        // A secondary frame's canvas dies with its split layout. Its widget
+        // destructor announces it before the guard clears, when it is no
+        // canvas view any more: drop it now and show that none is bound.
+        connect(canvas, &QObject::destroyed, this, [this] {
+            m_canvas = nullptr;
+            refresh();
+        });
         canvasBound(canvas);
     }
     bindingChanged();

@@ -5,6 +5,7 @@
 #include "canvas/Canvas2DView.h"
 #include "devtools/inspectors/GpuDrawCallPanel.h"
 #include "devtools/inspectors/TileDebugPanel.h"
+#include <QTableWidget>
 #include "library/AssetEditorWindow.h"
 #include "library/DocumentSource.h"
 #include "library/codec/LibraryAssetCodec.h"
@@ -390,7 +391,7 @@ TEST(MainWindowDebugMenu, InspectorsAreCreatedOnceAndAfresh)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->objectName(), QStringLiteral("dock-gpu-draw-calls"));
     EXPECT_EQ(first->canvas(), window.designCanvasView());
-    EXPECT_GT(first->table()->topLevelItemCount(), 5);
+    EXPECT_EQ(first->categoryTableWidget()->rowCount(), 10);
     window.onShowGpuDrawCallInspector();
     EXPECT_EQ(window.gpuDrawCallPanel(), first.data());
     EXPECT_EQ(window.findChildren<VRO::GpuDrawCallPanel *>().size(), 1);
