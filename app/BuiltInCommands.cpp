@@ -16,6 +16,7 @@
 #include "devtools/bench/FrameTimeBench.h"
 #include "devtools/bench/TransformBench.h"
 #include "devtools/fixtures/PerfFixtureGen.h"
+#include "devtools/fixtures/RigFixtureGen.h"
 #include "view3d/Viewport3D.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/LibraryPublisher.h"
@@ -118,6 +119,13 @@ void registerGenerators()
         options.gdtfDir = text(call, "gdtfDir");
         Document *document = windowDocument(call);
         return document ? runPerfFixtureGen(document, options) : 1;
+    });
+    registerBuiltIn(QStringLiteral("--perf-gen-rig"), [](const cli::Call &call) {
+        Document *document = windowDocument(call);
+        const QVariantMap &v = call.values;
+        return document ? runPerfRigFixtureGen(document, text(call, "output"), v.value(QStringLiteral("count")).toInt(),
+                                               v.value(QStringLiteral("fixtures")).toInt(), text(call, "gdtfDir"))
+                        : 1;
     });
 }
 

@@ -4,11 +4,14 @@
 #include "exchange/ExchangeTestSupport.h"
 
 #include "devtools/fixtures/PerfFixtureGen.h"
+#include "devtools/fixtures/RigFixtureGen.h"
 #include "devtools/fixtures/TestScenes.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/Connection.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
 #include "support/StdStreamCapture.h"
 
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -411,4 +415,54 @@ TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("missing"))).empty());
     EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/garbage.gdtf"))).empty());
     EXPECT_EQ(loadGdtfSamples(dir.filePath(QStringLiteral("c/tds0.gdtf"))).size(), 1u);
+}
+
+TEST_F(PerfGen, RigFixturesHangThroughConnectionsThatSurviveAReopen)
+{
+    const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString out = path(QStringLiteral("rig.VRO"));
+    auto document = std::make_unique<Document>(nullptr);
+    int code = -1;
+    QString printed;
+    {
+        StdStreamCapture capture(stdout);
+        code = runPerfRigFixtureGen(document.get(), out, 5, 3, gdtf);
+        printed = QString::fromUtf8(capture.take());
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(printed.contains(
+        QStringLiteral("perf-gen-rig: wrote truss + 3 fixtures (3 attached) + 5 background objects to %1\n").arg(out)));
+    // Each attachment is one undo step.
+    EXPECT_EQ(document->undoStackNames().count(QStringLiteral("Attach Fixture")), 3);
+
+    const auto reopened = reopen(out);
+    const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*reopened);
+    ASSERT_EQ(devices.size(), 3);
+    QList<RigMemberObject *> members = objectsOf<RigMemberObject>(*reopened);
+    ASSERT_EQ(members.size(), 1);
+    QSet<const DocumentObject *> hung;
+    for (Connection *connection : objectsOf<Connection>(*reopened))
+        if (connection->toObject().linkedObject() == members.front())
+            hung.insert(connection->fromObject().linkedObject());
+    EXPECT_EQ(hung.size(), 3);
+    // Evenly spread along the 12 m chord, half a spacing in from its ends.
+    QList<double> xs;
+    for (LightingDevice *device : devices) {
+        EXPECT_TRUE(hung.contains(device));
+        xs << device->location().x;
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[1] - xs[0], 40000, 1);
+    EXPECT_NEAR(xs[2] - xs[1], 40000, 1);
+}
+
+TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
+{
+    const QString out = path(QStringLiteral("rig-none.VRO"));
+    Document document(nullptr);
+    StdStreamCapture capture(stderr);
+    EXPECT_EQ(runPerfRigFixtureGen(&document, out, 5, 3, QString()), 64);
+    EXPECT_TRUE(QString::fromUtf8(capture.take()).contains(QStringLiteral("perf-gen-rig: --gdtf-dir '' has no usable")));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_TRUE(document.objects().empty());
 }
