@@ -466,3 +466,31 @@ TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_TRUE(document.objects().empty());
 }
+
+TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
+{
+    const QString root = path(QStringLiteral("makers"));
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + name).absolutePath());
+        QFile file(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(QStringLiteral("alpha/broken.gdtf"), QByteArray("PK"));
+    put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
+    put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
+    put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("makers.VRO"));
+    o.typeName = QStringLiteral("LightingDeviceManufacturers");
+    o.gdtfDir = root;
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 2 manufacturers\n")));
+    const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
+    ASSERT_EQ(devices.size(), 2);
+    for (LightingDevice *device : devices)
+        EXPECT_TRUE(device->label().contains(QStringLiteral(" \u2014 "))) << device->label().toStdString();
+    // Two samples: a 2 x 1 grid on a 3 m pitch.
+    EXPECT_EQ(devices[1]->location().x - devices[0]->location().x, 30000.0);
+}
