@@ -1,5 +1,6 @@
 #include "app/BuiltInCommands.h"
 
+#include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/AltDup3DSelfTest.h"
@@ -13,6 +14,11 @@
 #include "devtools/StageDeckSelfTest.h"
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
+#include "devtools/bench/FrameTimeBench.h"
+#include "devtools/bench/TransformBench.h"
+#include "devtools/fixtures/PerfFixtureGen.h"
+#include "devtools/fixtures/RigFixtureGen.h"
+#include "view3d/Viewport3D.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/LibraryPublisher.h"
 
@@ -91,11 +97,104 @@ void registerExports()
                          [](const cli::Call &call) { return runExportMvr(call.arguments); });
 }
 
+Document *windowDocument(const cli::Call &call)
+{
+    auto *window = qobject_cast<MainWindow *>(call.window);
+    return window ? window->document() : nullptr;
+}
+
+void registerGenerators()
+{
+    registerBuiltIn(QStringLiteral("--perf-gen"), [](const cli::Call &call) {
+        const QVariantMap &v = call.values;
+        PerfGenOptions options;
+        options.outPath = text(call, "output");
+        options.count = v.value(QStringLiteral("count")).toInt();
+        options.typeName = text(call, "type");
+        options.threed = v.value(QStringLiteral("threed")).toBool();
+        options.rand = v.value(QStringLiteral("rand")).toBool();
+        options.noText = v.value(QStringLiteral("noText")).toBool();
+        options.instancing = v.value(QStringLiteral("instancing")).toBool();
+        options.instancingMixed = v.value(QStringLiteral("instancingMixed")).toBool();
+        options.hlr = v.value(QStringLiteral("hlr")).toBool();
+        options.gdtfDir = text(call, "gdtfDir");
+        Document *document = windowDocument(call);
+        return document ? runPerfFixtureGen(document, options) : 1;
+    });
+    registerBuiltIn(QStringLiteral("--perf-gen-rig"), [](const cli::Call &call) {
+        Document *document = windowDocument(call);
+        const QVariantMap &v = call.values;
+        return document ? runPerfRigFixtureGen(document, text(call, "output"), v.value(QStringLiteral("count")).toInt(),
+                                               v.value(QStringLiteral("fixtures")).toInt(), text(call, "gdtfDir"))
+                        : 1;
+    });
+}
+
+BenchWindow benchWindow(MainWindow *window)
+{
+    BenchWindow bench;
+    bench.widget = window;
+    QPointer<MainWindow> guarded(window);
+    bench.document = [guarded] { return guarded ? guarded->document() : nullptr; };
+    bench.openFile = [guarded](const QString &path) { return guarded && guarded->openFile(path, false); };
+    bench.lastOpenStoreMs = [guarded] { return guarded ? guarded->lastOpenTimings[0] : qint64(-1); };
+    bench.lastOpenViewMs = [guarded] { return guarded ? guarded->lastOpenTimings[1] : qint64(-1); };
+    bench.canvasView = [guarded]() -> Canvas2DView * { return guarded ? guarded->designCanvasView() : nullptr; };
+    bench.viewport3D = [guarded]() -> Viewport3D * { return guarded ? guarded->primaryViewport3D() : nullptr; };
+    bench.raise3DDock = [guarded] {
+        if (guarded)
+            guarded->raise3DDock();
+    };
+    return bench;
+}
+
+void registerBenches()
+{
+    registerBuiltIn(QStringLiteral("--perf-bench"), [](const cli::Call &call) {
+        auto *window = qobject_cast<MainWindow *>(call.window);
+        if (!window)
+            return 70;
+        const QVariantMap &v = call.values;
+        PerfBenchOptions options;
+        options.csvPath = text(call, "output");
+        options.docPath = text(call, "doc");
+        options.config = text(call, "config");
+        options.seconds = v.value(QStringLiteral("seconds")).toDouble();
+        options.warmupFrames = v.value(QStringLiteral("warmup")).toInt();
+        options.maxFrames = v.value(QStringLiteral("maxFrames")).toInt();
+        options.view3d = v.value(QStringLiteral("view3d")).toBool();
+        options.hiddenLine = v.value(QStringLiteral("hiddenLine")).toBool();
+        startPerfBench(benchWindow(window), options);
+        return 0;
+    });
+    registerBuiltIn(QStringLiteral("--perf-transform"), [](const cli::Call &call) {
+        auto *window = qobject_cast<MainWindow *>(call.window);
+        if (!window)
+            return 70;
+        const QVariantMap &v = call.values;
+        PerfTransformOptions options;
+        options.csvPath = text(call, "output");
+        options.docPath = text(call, "doc");
+        options.config = text(call, "config");
+        options.genCount = v.value(QStringLiteral("genCount")).toInt();
+        options.selectCount = v.value(QStringLiteral("selectCount")).toInt();
+        options.repeats = v.value(QStringLiteral("repeats")).toInt();
+        options.stride = v.value(QStringLiteral("stride")).toInt();
+        options.delta = v.value(QStringLiteral("delta")).toDouble();
+        options.fraction = v.value(QStringLiteral("fraction")).toDouble();
+        options.live = v.value(QStringLiteral("live")).toBool();
+        startPerfTransform(benchWindow(window), options);
+        return 0;
+    });
+}
+
 } // namespace
 
 void registerBuiltInCommands()
 {
     registerExports();
+    registerGenerators();
+    registerBenches();
     registerBuiltIn(QStringLiteral("--gdtf-to-library"), [](const cli::Call &call) {
         return GdtfLibraryImporter::runBatch(call.values.value(QStringLiteral("source")).toString(),
                                              call.values.value(QStringLiteral("outDb")).toString(),

@@ -3,8 +3,9 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
-#include "devtools/GpuDrawCallPanel.h"
-#include "devtools/TileDebugPanel.h"
+#include "devtools/inspectors/GpuDrawCallPanel.h"
+#include "devtools/inspectors/TileDebugPanel.h"
+#include <QTableWidget>
 #include "library/AssetEditorWindow.h"
 #include "library/DocumentSource.h"
 #include "library/codec/LibraryAssetCodec.h"
@@ -432,7 +433,7 @@ TEST(MainWindowDebugMenu, InspectorsAreCreatedOnceAndAfresh)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->objectName(), QStringLiteral("dock-gpu-draw-calls"));
     EXPECT_EQ(first->canvas(), window.designCanvasView());
-    EXPECT_GT(first->table()->topLevelItemCount(), 5);
+    EXPECT_EQ(first->categoryTableWidget()->rowCount(), 10);
     window.onShowGpuDrawCallInspector();
     EXPECT_EQ(window.gpuDrawCallPanel(), first.data());
     EXPECT_EQ(window.findChildren<VRO::GpuDrawCallPanel *>().size(), 1);

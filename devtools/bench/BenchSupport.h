@@ -1,0 +1,36 @@
+#pragma once
+
+#include "render2d/Scene2DRenderer.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+class QImage;
+
+namespace VRO {
+
+class Canvas2DView;
+
+namespace bench {
+
+// The value at index min(n - 1, trunc(n * p)) of the sorted values; 0 for none.
+double percentile(QList<double> values, double p);
+
+// Opens `path` for appending; `header` is written first only into a missing
+// or empty file. Null when the file cannot be opened.
+std::unique_ptr<QFile> openCsv(const QString &path, const std::function<void(QTextStream &)> &header);
+
+// Repaints `view` and waits for the frame up to `timeoutMs`. Returns false
+// when no frame came; the statistics then still hold the previous frame's.
+bool renderOneFrame(Canvas2DView *view, int timeoutMs = 5000);
+
+// The complete base name of a path (no folder, no last suffix).
+QString testName(const QString &path);
+
+} // namespace bench
+} // namespace VRO

@@ -1,0 +1,496 @@
+// The test document generator in process: what each scene places, that the
+// same options give the same document, and that every refusal leaves the
+// file at the output path alone.
+#include "exchange/ExchangeTestSupport.h"
+
+#include "devtools/fixtures/PerfFixtureGen.h"
+#include "devtools/fixtures/RigFixtureGen.h"
+#include "devtools/fixtures/TestScenes.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "storage/DocumentStore.h"
+#include "support/StdStreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace VRO;
+using vro_test::gdtfFixture;
+using vro_test::gdtfFixtures;
+using vro_test::readFile;
+
+namespace {
+
+// Every object in document order with its class and stored attributes, ids
+// replaced by the document index of what they name: two runs compare equal
+// exactly when they made the same objects, values and order.
+QStringList content(const Document &doc)
+{
+    QHash<QString, int> index;
+    int n = 0;
+    for (const auto &object : doc.objects())
+        index.insert(object->id().toString().remove(QLatin1Char('{')).remove(QLatin1Char('}')), n++);
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+    QStringList lines;
+    for (const auto &object : doc.objects()) {
+        const QVariantMap attributes = object->attributesToVariantMap();
+        QString line = QString::fromLatin1(object->metaObject()->className());
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            if (it.key() == QLatin1String("ModifiedAt") || it.key() == QLatin1String("Id"))
+                continue;
+            QString value;
+            QDebug(&value) << it.value();
+            QString mapped;
+            qsizetype at = 0;
+            for (auto m = uuid.globalMatch(value); m.hasNext();) {
+                const auto match = m.next();
+                mapped += value.mid(at, match.capturedStart() - at);
+                mapped += QStringLiteral("#%1").arg(index.value(match.captured().toLower(), -1));
+                at = match.capturedEnd();
+            }
+            mapped += value.mid(at);
+            line += QLatin1Char(' ') + it.key() + QLatin1Char('=') + mapped;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+template <typename T>
+QList<T *> objectsOf(const Document &doc)
+{
+    QList<T *> out;
+    for (const auto &object : doc.objects())
+        if (auto *typed = qobject_cast<T *>(object.get()))
+            out << typed;
+    return out;
+}
+
+class PerfGen : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerDocumentTypes(); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    struct Run
+    {
+        int code = -1;
+        std::unique_ptr<Document> document;
+        QString err;
+        QString out;
+    };
+    Run generate(PerfGenOptions options)
+    {
+        Run run;
+        run.document = std::make_unique<Document>(nullptr);
+        StdStreamCapture err(stderr);
+        StdStreamCapture out(stdout);
+        run.code = runPerfFixtureGen(run.document.get(), options);
+        run.out = QString::fromUtf8(out.take());
+        run.err = QString::fromUtf8(err.take());
+        return run;
+    }
+    std::unique_ptr<Document> reopen(const QString &file)
+    {
+        auto doc = std::make_unique<Document>(nullptr);
+        DocumentStore store;
+        EXPECT_TRUE(store.open(file)) << store.lastError().toStdString();
+        EXPECT_TRUE(store.load(doc.get(), false, true)) << store.lastError().toStdString();
+        return doc;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PerfGen, TheSameOptionsTwiceGiveTheSameObjectsValuesAndOrder)
+{
+    struct Case
+    {
+        const char *name;
+        PerfGenOptions options;
+    };
+    const auto with = [](auto edit) {
+        PerfGenOptions o;
+        o.count = 60;
+        edit(o);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"mixed scene", with([](PerfGenOptions &) {})},
+        {"single type", with([](PerfGenOptions &o) { o.typeName = QStringLiteral("PolylineObject"); })},
+        {"dimensions", with([](PerfGenOptions &o) { o.typeName = QStringLiteral("DimensionRadiusObject"); })},
+        {"hidden-line scene", with([](PerfGenOptions &o) { o.hlr = true; })},
+        {"3D mix with rand", with([](PerfGenOptions &o) {
+             o.threed = true;
+             o.rand = true;
+         })},
+        {"instancing", with([](PerfGenOptions &o) {
+             o.threed = true;
+             o.instancing = true;
+         })},
+        {"mixed instancing", with([](PerfGenOptions &o) {
+             o.threed = true;
+             o.instancingMixed = true;
+         })},
+        {"all types", with([](PerfGenOptions &o) { o.typeName = QStringLiteral("AllTypes"); })},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PerfGenOptions first = c.options;
+        first.outPath = path(QStringLiteral("first.VRO"));
+        PerfGenOptions second = c.options;
+        second.outPath = path(QStringLiteral("second.VRO"));
+        const Run a = generate(first);
+        const Run b = generate(second);
+        ASSERT_EQ(a.code, 0) << a.err.toStdString();
+        ASSERT_EQ(b.code, 0) << b.err.toStdString();
+        const QStringList made = content(*a.document);
+        EXPECT_GT(made.size(), 0);
+        EXPECT_EQ(made, content(*b.document));
+        // What was saved is what was made.
+        EXPECT_EQ(content(*reopen(first.outPath)).size(), made.size());
+        EXPECT_NE(a.document->objects().front()->id(), b.document->objects().front()->id());
+    }
+}
+
+TEST_F(PerfGen, MixedSceneOfFourHoldsOneOfEachKindOnTheFirstLayersAndTypes)
+{
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("mixed.VRO"));
+    o.count = 4;
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: wrote 4 objects to %1\n").arg(o.outPath)));
+    QStringList kinds;
+    QStringList layers;
+    QStringList types;
+    for (const auto &object : run.document->objects()) {
+        auto *shape = qobject_cast<SceneObject *>(object.get());
+        if (!shape || !shape->inherits("VRO::SceneObject2D"))
+            continue;
+        kinds << QString::fromLatin1(shape->metaObject()->className());
+        const auto *layer = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("DesignLayer")));
+        const auto *type = dynamic_cast<AttributeLink *>(shape->attributeByName(QStringLiteral("ObjectType")));
+        const auto name = [](const AttributeLink *link) {
+            const DocumentObject *target = link ? link->linkedObject() : nullptr;
+            const Attribute *name = target ? target->attributeByName(QStringLiteral("Name")) : nullptr;
+            return name ? name->toVariant().toString() : QString();
+        };
+        layers << name(layer);
+        types << name(type);
+    }
+    EXPECT_EQ(kinds, (QStringList{"VRO::RectangleObject", "VRO::CircleObject", "VRO::LineObject",
+                                  "VRO::PolylineObject"}));
+    EXPECT_EQ(layers, (QStringList{"Floor 1", "Floor 2", "Site", "Details"}));
+    EXPECT_EQ(types, (QStringList{"WALLS", "DOORS", "WINDOWS", "FURNITURE"}));
+}
+
+TEST_F(PerfGen, AllTypesPlacesSeventeenItemsOnAOneMetrePitch)
+{
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("all.VRO"));
+    o.count = 5;
+    o.typeName = QStringLiteral("AllTypes");
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: AllTypes placed 17 objects on a 1 m pitch\n")));
+    // The requested count, not what was placed.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: wrote 5 AllTypes objects to ")));
+    const QStringList labels = {"Line", "Rectangle", "Circle", "Ellipse", "Arc", "Polyline", "Spline", "Text",
+                                "Point", "Hatch", "Construction Line", "Linear Dimension", "Aligned Dimension",
+                                "Radius Dimension"};
+    for (int k = 0; k < labels.size(); ++k) {
+        SCOPED_TRACE(labels.at(k).toStdString());
+        SceneObject *found = nullptr;
+        // The first of that label: the dimensions' own parts come after them.
+        for (const auto &object : run.document->objects())
+            if (!found && object->label() == labels.at(k))
+                found = qobject_cast<SceneObject *>(object.get());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->location(), glm::dvec3(10000.0 * k, 0, 0));
+    }
+    const auto xOfLabelled = [&](const char *label) {
+        for (const auto &object : run.document->objects())
+            if (auto *s = qobject_cast<SceneObject *>(object.get()); s && s->label() == QLatin1String(label)
+                                                                       && s->inherits("VRO::RigMemberObject"))
+                return s->location().x;
+        for (const auto &object : run.document->objects())
+            if (auto *s = qobject_cast<SceneObject *>(object.get()); s && s->label() == QLatin1String(label))
+                return s->location().x;
+        return -1.0;
+    };
+    EXPECT_EQ(xOfLabelled("Straight Truss"), 140000.0);
+    EXPECT_EQ(xOfLabelled("Lighting Position (Pipe)"), 150000.0);
+    EXPECT_EQ(xOfLabelled("Soft Goods"), 160000.0);
+}
+
+TEST_F(PerfGen, AllTypesWithAGdtfSamplePlacesTheDeviceEighteenth)
+{
+    const QString gdtf = gdtfFixtures();
+    ASSERT_FALSE(gdtf.isEmpty());
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("all18.VRO"));
+    o.typeName = QStringLiteral("AllTypes");
+    o.gdtfDir = gdtf + QStringLiteral("/head.gdtf");
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("placed 18 objects")));
+    const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.front()->label(), QStringLiteral("Lighting Device"));
+    EXPECT_EQ(devices.front()->location().x, 170000.0);
+}
+
+TEST_F(PerfGen, RefusalsComeBeforeTheExistingOutputIsTouched)
+{
+    struct Case
+    {
+        const char *name;
+        QString type;
+        QString gdtfDir;
+        int code;
+        const char *message;
+    };
+    const QString empty = path(QStringLiteral("no-archives"));
+    QDir().mkpath(empty);
+    const std::vector<Case> cases = {
+        {"wrongly cased name", QStringLiteral("lineobject"), {}, 64, "unknown --type 'lineobject'"},
+        {"unknown name", QStringLiteral("Banana"), {}, 64, "unknown --type 'Banana'"},
+        {"devices without archives", QStringLiteral("LightingDevice"), empty, 64,
+         "--type LightingDevice needs --gdtf-dir"},
+        {"manufacturers without folders", QStringLiteral("LightingDeviceManufacturers"), empty, 64,
+         "no usable fixtures under"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QStringLiteral("stage.VRO"));
+        {
+            PerfGenOptions first;
+            first.outPath = out;
+            first.count = 10;
+            ASSERT_EQ(generate(first).code, 0);
+        }
+        const QByteArray before = readFile(out);
+        PerfGenOptions o;
+        o.outPath = out;
+        o.typeName = c.type;
+        o.gdtfDir = c.gdtfDir;
+        const Run run = generate(o);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        // The 18 names, in order, once each.
+        for (const QString &name : perfGenTypeNames())
+            EXPECT_TRUE(run.err.contains(QStringLiteral("\n  ") + name + QLatin1Char('\n'))) << name.toStdString();
+        EXPECT_EQ(perfGenTypeNames().size(), 18);
+        EXPECT_EQ(readFile(out), before);
+        EXPECT_TRUE(run.document->objects().empty());
+    }
+}
+
+TEST_F(PerfGen, AnOutputThatCannotBeReplacedFailsBeforeAnythingIsBuilt)
+{
+    // A folder with content stands where the file should go.
+    const QString out = path(QStringLiteral("taken.VRO"));
+    QDir().mkpath(out + QStringLiteral("/inside"));
+    PerfGenOptions o;
+    o.outPath = out;
+    o.count = 10;
+    const Run run = generate(o);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, QStringLiteral("perf-gen: cannot replace existing %1\n").arg(out));
+    EXPECT_TRUE(run.document->objects().empty());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/inside")).isDir());
+}
+
+TEST_F(PerfGen, AMissingOutputFolderIsMadeAndAWritableFileReplaced)
+{
+    const QString out = path(QStringLiteral("deep/er/doc.VRO"));
+    PerfGenOptions o;
+    o.outPath = out;
+    o.count = 8;
+    ASSERT_EQ(generate(o).code, 0);
+    o.count = 3;
+    ASSERT_EQ(generate(o).code, 0);
+    EXPECT_EQ(objectsOf<SceneObject>(*reopen(out)).size(), 3);
+}
+
+TEST_F(PerfGen, SingleTypeGridsFollowTheSweep)
+{
+    struct Case
+    {
+        const char *type;
+        int count;
+        const char *attribute;
+        double first;
+        double last;
+    };
+    const std::vector<Case> cases = {
+        {"CircleObject", 5, "Radius", 2000, 6000},
+        {"EllipseObject", 3, "Semi-Minor", 2000, 4500},
+        {"CircleObject", 1, "Radius", 2000, 2000}, // a count of one: f is 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " x" + std::to_string(c.count));
+        PerfGenOptions o;
+        o.outPath = path(QStringLiteral("grid.VRO"));
+        o.count = c.count;
+        o.typeName = QString::fromLatin1(c.type);
+        const Run run = generate(o);
+        ASSERT_EQ(run.code, 0);
+        const QList<SceneObject *> made = objectsOf<SceneObject>(*run.document);
+        ASSERT_EQ(made.size(), c.count);
+        const auto value = [&](SceneObject *s) {
+            return s->attributeByName(QString::fromLatin1(c.attribute))->toVariant().toDouble();
+        };
+        EXPECT_DOUBLE_EQ(value(made.front()), c.first);
+        EXPECT_DOUBLE_EQ(value(made.back()), c.last);
+        EXPECT_EQ(made.front()->attributeByName(QStringLiteral("StrokeColor"))->toVariant().toInt(),
+                  hsvArgb(0, 200, 220));
+        const int cols = int(std::ceil(std::sqrt(double(c.count))));
+        const int i = c.count - 1;
+        EXPECT_EQ(made.back()->location(), glm::dvec3(30000.0 * (i % cols), 30000.0 * (i / cols), 0));
+    }
+}
+
+TEST_F(PerfGen, ThreeDGridsTakeSweptExtrusionHeights)
+{
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("rects.VRO"));
+    o.count = 3;
+    o.typeName = QStringLiteral("RectangleObject");
+    o.threed = true;
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0);
+    QList<double> heights;
+    for (SceneObject *s : objectsOf<SceneObject>(*run.document))
+        heights << s->attributeByName(QStringLiteral("ExtrudeHeight"))->toVariant().toDouble();
+    EXPECT_EQ(heights, (QList<double>{2000, 11000, 20000}));
+}
+
+TEST(GdtfSamples, DamagedArchivesAreSkippedAndFoldersKeepTheirQuotas)
+{
+    QTemporaryDir dir;
+    const QString fixtures = gdtfFixtures();
+    ASSERT_FALSE(fixtures.isEmpty());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QByteArray head = gdtfFixture("head.gdtf");
+    const QByteArray tds = gdtfFixture("head_3ds.gdtf");
+    // Damaged and hostile archives first in the sorted order: each is skipped.
+    write(QStringLiteral("a/empty.gdtf"), QByteArray());
+    write(QStringLiteral("a/garbage.gdtf"), QByteArray(4096, '\x7f'));
+    write(QStringLiteral("a/truncated.gdtf"), head.left(head.size() / 2));
+    write(QStringLiteral("a/named-gltf-but-broken.gdtf"), QByteArray("PK\x03\x04models/gltf/x"));
+    for (int i = 0; i < 4; ++i)
+        write(QStringLiteral("b/gltf%1.gdtf").arg(i), head);
+    for (int i = 0; i < 3; ++i)
+        write(QStringLiteral("c/tds%1.gdtf").arg(i), tds);
+    const std::vector<GdtfSample> samples = loadGdtfSamples(dir.path());
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_TRUE(samples[0].fixture.ok);
+
+    EXPECT_TRUE(loadGdtfSamples(QString()).empty());
+    EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("missing"))).empty());
+    EXPECT_TRUE(loadGdtfSamples(dir.filePath(QStringLiteral("a/garbage.gdtf"))).empty());
+    EXPECT_EQ(loadGdtfSamples(dir.filePath(QStringLiteral("c/tds0.gdtf"))).size(), 1u);
+}
+
+TEST_F(PerfGen, RigFixturesHangThroughConnectionsThatSurviveAReopen)
+{
+    const QString gdtf = gdtfFixtures() + QStringLiteral("/head.gdtf");
+    const QString out = path(QStringLiteral("rig.VRO"));
+    auto document = std::make_unique<Document>(nullptr);
+    int code = -1;
+    QString printed;
+    {
+        StdStreamCapture capture(stdout);
+        code = runPerfRigFixtureGen(document.get(), out, 5, 3, gdtf);
+        printed = QString::fromUtf8(capture.take());
+    }
+    ASSERT_EQ(code, 0);
+    EXPECT_TRUE(printed.contains(
+        QStringLiteral("perf-gen-rig: wrote truss + 3 fixtures (3 attached) + 5 background objects to %1\n").arg(out)));
+    // Each attachment is one undo step.
+    EXPECT_EQ(document->undoStackNames().count(QStringLiteral("Attach Fixture")), 3);
+
+    const auto reopened = reopen(out);
+    const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*reopened);
+    ASSERT_EQ(devices.size(), 3);
+    QList<RigMemberObject *> members = objectsOf<RigMemberObject>(*reopened);
+    ASSERT_EQ(members.size(), 1);
+    QSet<const DocumentObject *> hung;
+    for (Connection *connection : objectsOf<Connection>(*reopened))
+        if (connection->toObject().linkedObject() == members.front())
+            hung.insert(connection->fromObject().linkedObject());
+    EXPECT_EQ(hung.size(), 3);
+    // Evenly spread along the 12 m chord, half a spacing in from its ends.
+    QList<double> xs;
+    for (LightingDevice *device : devices) {
+        EXPECT_TRUE(hung.contains(device));
+        xs << device->location().x;
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[1] - xs[0], 40000, 1);
+    EXPECT_NEAR(xs[2] - xs[1], 40000, 1);
+}
+
+TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)
+{
+    const QString out = path(QStringLiteral("rig-none.VRO"));
+    Document document(nullptr);
+    StdStreamCapture capture(stderr);
+    EXPECT_EQ(runPerfRigFixtureGen(&document, out, 5, 3, QString()), 64);
+    EXPECT_TRUE(QString::fromUtf8(capture.take()).contains(QStringLiteral("perf-gen-rig: --gdtf-dir '' has no usable")));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_TRUE(document.objects().empty());
+}
+
+TEST_F(PerfGen, ManufacturersSceneGivesOneLabelledDevicePerSubfolder)
+{
+    const QString root = path(QStringLiteral("makers"));
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + name).absolutePath());
+        QFile file(root + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(QStringLiteral("alpha/broken.gdtf"), QByteArray("PK"));
+    put(QStringLiteral("alpha/head.gdtf"), gdtfFixture("head.gdtf"));
+    put(QStringLiteral("Beta/other.gdtf"), gdtfFixture("head_other.gdtf"));
+    put(QStringLiteral("empty/readme.txt"), QByteArray("none"));
+    PerfGenOptions o;
+    o.outPath = path(QStringLiteral("makers.VRO"));
+    o.typeName = QStringLiteral("LightingDeviceManufacturers");
+    o.gdtfDir = root;
+    const Run run = generate(o);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("perf-gen: placed 2 manufacturers\n")));
+    const QList<LightingDevice *> devices = objectsOf<LightingDevice>(*run.document);
+    ASSERT_EQ(devices.size(), 2);
+    for (LightingDevice *device : devices)
+        EXPECT_TRUE(device->label().contains(QStringLiteral(" \u2014 "))) << device->label().toStdString();
+    // Two samples: a 2 x 1 grid on a 3 m pitch.
+    EXPECT_EQ(devices[1]->location().x - devices[0]->location().x, 30000.0);
+}
