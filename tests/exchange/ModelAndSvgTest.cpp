@@ -94,8 +94,10 @@ TEST(ModelAndSvgTest, ConvertersAndBounds)
 
 TEST(ModelAndSvgTest, BalsamConversionAndFailures)
 {
-    // The converter comes with Qt's 3D tools (scripts/deps.sh).
-    ASSERT_FALSE(BalsamConverter::executablePath().isEmpty());
+    // The converter comes with Qt's 3D tools (scripts/deps.sh); a variable
+    // naming no file leaves the folder search to find it.
+    qputenv("VRO_BALSAM_PATH", "/nonexistent/balsam");
+    ASSERT_TRUE(BalsamConverter::executablePath().endsWith(QLatin1String("/balsam")));
     QTemporaryDir dir;
     const auto ok = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
     EXPECT_TRUE(ok.ok) << ok.error.toStdString();

@@ -26,6 +26,32 @@ inline std::vector<float> vertexRun(int first, int count)
     return p;
 }
 
+// Installs the stand-in as the cache's converter, over the files of root.
+inline void installFakeConverter(const QString &root)
+{
+    // It runs on the cache's pool like the real one and leaves the same
+    // files behind.
+    BalsamCache::instance().setConverter([root](const QByteArray &bytes, const QString &format,
+                                                const QString &outputDir) {
+        MeshConversionResult r;
+        QString source;
+        r.error = meshconversion::writeSource(bytes, format, outputDir, source);
+        if (!r.error.isEmpty())
+            return r;
+        if (!bytes.startsWith("CONV")) {
+            r.error = QStringLiteral("in-process convert failed: not a model");
+            return r;
+        }
+        QDir().mkpath(outputDir + QStringLiteral("/meshes"));
+        for (const char *name : {"a.mesh", "b.mesh"})
+            QFile::copy(root + QStringLiteral("/meshes/") + QLatin1String(name),
+                        outputDir + QStringLiteral("/meshes/") + QLatin1String(name));
+        writeBytes(outputDir + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
+        meshconversion::collect(outputDir, r);
+        return r;
+    });
+}
+
 inline QString fakeConverterFolder()
 {
     static QTemporaryDir *dir = [] {
@@ -34,27 +60,7 @@ inline QString fakeConverterFolder()
         QDir().mkpath(root + QStringLiteral("/meshes"));
         writeBytes(root + QStringLiteral("/meshes/a.mesh"), meshBytes(MeshSpec{vertexRun(4, 3)}));
         writeBytes(root + QStringLiteral("/meshes/b.mesh"), meshBytes(MeshSpec{vertexRun(1, 3)}));
-        // Installed as the cache's converter: it runs on the cache's pool
-        // like the real one and leaves the same files behind.
-        BalsamCache::instance().setConverter([root](const QByteArray &bytes, const QString &format,
-                                                    const QString &outputDir) {
-            MeshConversionResult r;
-            QString source;
-            r.error = meshconversion::writeSource(bytes, format, outputDir, source);
-            if (!r.error.isEmpty())
-                return r;
-            if (!bytes.startsWith("CONV")) {
-                r.error = QStringLiteral("in-process convert failed: not a model");
-                return r;
-            }
-            QDir().mkpath(outputDir + QStringLiteral("/meshes"));
-            for (const char *name : {"a.mesh", "b.mesh"})
-                QFile::copy(root + QStringLiteral("/meshes/") + QLatin1String(name),
-                            outputDir + QStringLiteral("/meshes/") + QLatin1String(name));
-            writeBytes(outputDir + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
-            meshconversion::collect(outputDir, r);
-            return r;
-        });
+        installFakeConverter(root);
         return d;
     }();
     return dir->path();
