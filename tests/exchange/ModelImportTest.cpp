@@ -220,34 +220,43 @@ protected:
 
 TEST_F(ModelPlacement, AModelOfThreePartsBecomesAGroupInOneUndoStep)
 {
-    const Model3DImporter::Result r = Model3DImporter::importModel(&document, &store, model("three.glb"), "GLB",
-                                                                   QPointF(100, 200), QString(), 1.0);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_EQ(r.objects.size(), 4);
-    auto *group = dynamic_cast<SceneGroup *>(r.root);
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(r.objects[0], r.root);
-    EXPECT_EQ(group->label(), QStringLiteral("3D Model"));
-    // Stored unchanged: a GLB at unit scale 1 needs no conversion.
-    EXPECT_EQ(store.asset<ImageAsset>(r.assetId)->data, model("three.glb"));
-    EXPECT_EQ(Model3DImporter::storedModelFormat(&store, r.assetId), QStringLiteral("glb"));
-    const QStringList labels = {"base", "lamp", "post"};
-    for (int i = 0; i < 3; ++i) {
-        auto *part = dynamic_cast<SceneObject3D *>(r.objects[i + 1]);
-        ASSERT_NE(part, nullptr);
-        EXPECT_EQ(part->label(), labels[i]);
-        EXPECT_EQ(text(part, "MeshPartKey"), QStringLiteral("meshes/%1.mesh").arg(labels[i]));
-        EXPECT_EQ(text(part, "MeshFormat"), QStringLiteral("glb"));
-        EXPECT_EQ(part->meshAssetId(), r.assetId);
-        EXPECT_EQ(part->parentGroupLink().linkedObject(), group);
-        EXPECT_EQ(group->childrenLink().linkedObjects().at(i), part);
+    // At unit scale 1 the GLB is stored as it came; at 0.01 it is converted
+    // to metres first, its three materials keeping three parts.
+    for (const double scale : {1.0, 0.01}) {
+        SCOPED_TRACE(scale);
+        const Model3DImporter::Result r = Model3DImporter::importModel(&document, &store, model("three.glb"), "GLB",
+                                                                       QPointF(100, 200), QString(), scale);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.objects.size(), 4);
+        auto *group = dynamic_cast<SceneGroup *>(r.root);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(r.objects[0], r.root);
+        EXPECT_EQ(group->label(), QStringLiteral("3D Model"));
+        EXPECT_EQ(group->scale(), glm::dvec3(1, 1, 1));
+        EXPECT_EQ(store.asset<ImageAsset>(r.assetId)->data == model("three.glb"), scale == 1.0);
+        EXPECT_EQ(Model3DImporter::storedModelFormat(&store, r.assetId), QStringLiteral("glb"));
+        const QStringList labels = {"base", "lamp", "post"};
+        for (int i = 0; i < 3; ++i) {
+            auto *part = dynamic_cast<SceneObject3D *>(r.objects[i + 1]);
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->label(), labels[i]);
+            EXPECT_EQ(text(part, "MeshPartKey"), QStringLiteral("meshes/%1.mesh").arg(labels[i]));
+            EXPECT_EQ(text(part, "MeshFormat"), QStringLiteral("glb"));
+            EXPECT_EQ(part->meshAssetId(), r.assetId);
+            EXPECT_EQ(part->parentGroupLink().linkedObject(), group);
+            EXPECT_EQ(group->childrenLink().linkedObjects().at(size_t(i)), part);
+        }
+        // Centre (2500, 500, 500) model units: plan x and y from model x
+        // and z, the middle at height 0.
+        const double w = scale * 10000.0;
+        const glm::dvec3 at = group->location();
+        EXPECT_NEAR(at.x, 100 - 2500 * w, 1e-6 * w);
+        EXPECT_NEAR(at.y, 200 - 500 * w, 1e-6 * w);
+        EXPECT_NEAR(at.z, -500 * w, 1e-6 * w);
+        EXPECT_EQ(objects().size(), 4u);
+        document.undo();
+        EXPECT_TRUE(objects().empty());
     }
-    // Centre (2500, 500, 500) model units in metres: plan x and y from model
-    // x and z, the middle at height 0.
-    EXPECT_EQ(group->location(), glm::dvec3(100 - 2500 * 10000.0, 200 - 500 * 10000.0, -500 * 10000.0));
-    EXPECT_EQ(objects().size(), 4u);
-    document.undo();
-    EXPECT_TRUE(objects().empty());
 }
 
 TEST_F(ModelPlacement, AnObjCubeInMillimetresIsStoredInMetresAndPlacedAtItsSize)
