@@ -1,6 +1,6 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
-#include "mesh/model/GltfJson.h"
+#include "mesh/model/GlbChunks.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>

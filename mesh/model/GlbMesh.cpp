@@ -15,12 +15,6 @@ namespace VRO {
 
 namespace gltf {
 
-quint32 readLe32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
-}
-
 std::optional<std::int64_t> wholeNumber(const QJsonValue &value, std::int64_t fallback)
 {
     if (value.isUndefined() || value.isNull())

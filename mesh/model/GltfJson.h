@@ -1,9 +1,10 @@
 #pragma once
 
-// What the GLB reader and the model bounds share of glTF: the chunk walk,
-// bounded JSON numbers and node transforms.
+// What the GLB reader and the model bounds share of glTF: bounded JSON
+// numbers and node transforms.
 
-#include <QByteArray>
+#include "mesh/model/GlbChunks.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMatrix4x4>
@@ -12,32 +13,6 @@
 #include <optional>
 
 namespace VRO::gltf {
-
-constexpr quint32 kMagic = 0x46546C67;     // "glTF"
-constexpr quint32 kChunkJson = 0x4E4F534A; // "JSON"
-constexpr quint32 kChunkBin = 0x004E4942;  // "BIN\0"
-
-quint32 readLe32(const char *p);
-
-// Calls visit(type, data, length) for each chunk from offset 12 whose data
-// lies inside the bytes; stops at the first that does not, or when visit
-// returns false. Lengths are summed in 64 bits, so no length wraps the walk.
-template <typename Visit>
-void walkChunks(const QByteArray &bytes, Visit &&visit)
-{
-    const std::int64_t size = bytes.size();
-    std::int64_t offset = 12;
-    while (offset + 8 <= size) {
-        const std::int64_t length = readLe32(bytes.constData() + offset);
-        const quint32 type = readLe32(bytes.constData() + offset + 4);
-        const std::int64_t data = offset + 8;
-        if (length > size - data)
-            return;
-        if (!visit(type, bytes.constData() + data, length))
-            return;
-        offset = data + length;
-    }
-}
 
 // A JSON number as a whole count (fractions cut off), the fallback when
 // absent or not a number, nothing when it is not finite or beyond 2^53:

@@ -4,6 +4,8 @@
 #include "mesh/model/GltfCompliance.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -24,6 +26,12 @@ QString refusal(const QByteArray &bytes)
     if (GlbCheck::looksLikeGltf(bytes)) {
         if (const QString why = GlbCheck::problem(bytes); !why.isEmpty())
             return QStringLiteral("model refused: %1").arg(why);
+        // The converters read the model from a file of their folder, and a
+        // buffer or image named by path would be read from anywhere.
+        const QJsonObject json =
+            bytes.startsWith("glTF") ? GltfCompliance::glbJson(bytes) : QJsonDocument::fromJson(bytes).object();
+        if (!GltfCompliance::urisEmbedded(json))
+            return QStringLiteral("model refused: it names files outside the model");
     } else if (!GltfCompliance::modelLibraryMayRead(bytes)) {
         return QStringLiteral("model refused");
     }

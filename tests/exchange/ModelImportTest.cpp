@@ -157,6 +157,8 @@ TEST(ModelImport, TheInProcessConverterWritesAComponentAndItsPartMeshes)
          QStringLiteral("could not create output dir %1/file/sub").arg(dir.path())},
         {"not a model", QByteArray(3000, 'j'), dir.path() + "/j", QStringLiteral("in-process convert failed: ")},
         {"damaged GLB", model("three.glb").left(200), dir.path() + "/d", QStringLiteral("model refused")},
+        {"glTF naming a file outside", R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"/etc/passwd"}]})",
+         dir.path() + "/u", QStringLiteral("model refused: it names files outside the model")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -232,8 +232,9 @@ TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
     ASSERT_EQ(imports.size(), 1);
     const QJsonObject made = imports.at(0).toObject();
     const QJsonObject types = made.value("types").toObject();
-    EXPECT_EQ(types.value("SceneGroup").toInt(), 1) << QJsonDocument(types).toJson().toStdString();
-    EXPECT_EQ(types.value("SceneObject3D").toInt(), 3) << QJsonDocument(types).toJson().toStdString();
+    // One group at the top; the import log counts it with its three parts.
+    EXPECT_EQ(types, (QJsonObject{{"SceneGroup", 1}})) << QJsonDocument(types).toJson().toStdString();
+    EXPECT_EQ(loggedObjectCounts(made.value("log").toArray()), QList<int>{4});
     // The view draws it: taking the import back changes the picture.
     EXPECT_GT(made.value("changedPixels").toInt(), 500);
 }
