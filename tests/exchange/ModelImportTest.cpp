@@ -16,6 +16,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,24 @@ TEST_F(ModelPlacement, TheBoxCentresTheModelOnThePoint)
             EXPECT_EQ(vec(r.root, "MeshLocalMin"), vec(r.root, "MeshLocalMax"));
         }
     }
+}
+
+TEST_F(ModelPlacement, APlacementDuringABackgroundConversionMakesOneObject)
+{
+    const QByteArray bytes = model("three.glb");
+    const QString id = Model3DImporter::ingestModel(&store, bytes, "glb", QString());
+    BalsamCache &cache = BalsamCache::instance();
+    ASSERT_EQ(cache.request(id, QStringLiteral("glb"), [bytes] { return bytes; }), BalsamCache::Pending);
+    const Model3DImporter::Result r =
+        Model3DImporter::placeStoredModel(&document, &store, id, "glb", QPointF(), QStringLiteral("Rig"), 1.0);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.objects.size(), 1);
+    EXPECT_TRUE(text(r.root, "MeshPartKey").isEmpty());
+    EXPECT_EQ(r.root->label(), QStringLiteral("Rig"));
+    // Once converted, the next placement has the parts.
+    ASSERT_TRUE(test::waitUntil([&cache] { return !cache.hasPending(); }, 60000));
+    EXPECT_EQ(Model3DImporter::placeStoredModel(&document, &store, id, "glb", QPointF(), QString(), 1.0).objects.size(),
+              4);
 }
 
 TEST_F(ModelPlacement, FailuresLeaveTheDocumentUnchanged)
