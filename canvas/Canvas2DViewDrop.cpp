@@ -5,6 +5,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "mesh/model/Model3DImporter.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
@@ -248,6 +249,19 @@ void Canvas2DView::dropEvent(QDropEvent *event)
             warnIfFilteredByObjectType(actor);
             event->acceptProposedAction();
             return;
+        }
+        // Not a symbol of the document: the id may name a stored 3D model.
+        if (assetStore) {
+            const QString format = Model3DImporter::storedModelFormat(assetStore, id);
+            if (!format.isEmpty()) {
+                const Model3DImporter::Result placed =
+                    Model3DImporter::placeStoredModel(document, assetStore, id, format, world, QString(), 1.0);
+                if (placed.ok) {
+                    DragDropLog::placement(kSurface, QStringLiteral("3d-model-blob"), QStringLiteral("asset ") + id);
+                    event->acceptProposedAction();
+                    return;
+                }
+            }
         }
         DragDropLog::dropReject(kSurface, QStringLiteral("symbol"),
                                 QStringLiteral("symbol id ") + id

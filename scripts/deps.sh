@@ -22,7 +22,7 @@ PACKAGES=(
   xvfb xauth x11-utils libgl1-mesa-dri libegl1 mesa-vulkan-drivers vulkan-tools
   libxtst-dev xdotool
   fonts-dejavu-core
-  python3-ezdxf python3-cbor2
+  python3-ezdxf python3-cbor2 assimp-utils
   qpdf poppler-utils
 )
 

@@ -68,9 +68,9 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
         return files;
     const QString root = dir.path();
     const BalsamConverter::Result r = BalsamConverter::convert(bytes, format, root);
-    if (!r.success)
+    if (!r.ok)
         return files;
-    const QString input = QStringLiteral("source.") + (format.isEmpty() ? QStringLiteral("glb") : format.toLower());
+    const QString input = QStringLiteral("source.") + meshconversion::cleanedFormat(format);
     const QDir base(root);
     QDirIterator it(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -1,5 +1,6 @@
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
+#include "mesh/model/GlbChunks.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
@@ -21,18 +22,25 @@ std::mutex &AssimpConverter::lock()
 
 namespace {
 
-// The JSON chunk of a GLB: 12-byte header, then chunk length, type "JSON".
+// The JSON chunk of a GLB in ASCII only: names in other encodings become "?",
+// no length changes.
 void asciiOnlyJson(QByteArray &glb)
 {
-    if (glb.size() < 20)
+    if (glb.size() < 12 || gltf::readLe32(glb.constData()) != gltf::kMagic)
         return;
-    quint32 len = 0;
-    std::memcpy(&len, glb.constData() + 12, 4);
-    if (std::memcmp(glb.constData() + 16, "JSON", 4) != 0 || qsizetype(len) > glb.size() - 20)
+    std::int64_t at = -1, length = 0;
+    gltf::walkChunks(glb, [&](quint32 type, const char *data, std::int64_t n) {
+        if (type != gltf::kChunkJson)
+            return true;
+        at = data - glb.constData();
+        length = n;
+        return false;
+    });
+    if (at < 0)
         return;
-    char *p = glb.data() + 20;
-    for (quint32 i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(p[i]) > 0x7F)
+    char *p = glb.data() + at;
+    for (std::int64_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
             p[i] = '?';
 }
 
@@ -41,7 +49,7 @@ void asciiOnlyJson(QByteArray &glb)
 QByteArray AssimpConverter::toGlb(const QByteArray &bytes, const QString &formatHint, double scale)
 {
     // A damaged binary glTF makes the model library read past its buffer.
-    if (!GltfCompliance::modelLibraryMayRead(bytes))
+    if (bytes.isEmpty() || !GltfCompliance::modelLibraryMayRead(bytes))
         return {};
     std::lock_guard<std::mutex> guard(lock());
     Assimp::Importer importer;
@@ -51,33 +59,34 @@ QByteArray AssimpConverter::toGlb(const QByteArray &bytes, const QString &format
         aiProcess_JoinIdenticalVertices | aiProcess_Triangulate | aiProcess_GenSmoothNormals
             | aiProcess_PreTransformVertices,
         hint.constData());
-    if (!scene || !scene->mRootNode || scene->mNumMeshes == 0)
+    // A scene the reader could not finish is no model to store.
+    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode || scene->mNumMeshes == 0)
         return {};
     aiVector3D lo(FLT_MAX, FLT_MAX, FLT_MAX);
     aiVector3D hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    const bool rescale = scale > 0 && scale != 1.0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        aiMesh *mesh = scene->mMeshes[m];
+        const aiMesh *mesh = scene->mMeshes[m];
         for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-            aiVector3D &p = mesh->mVertices[v];
-            if (rescale)
-                p *= ai_real(scale);
-            lo.x = std::min(lo.x, p.x);
-            lo.y = std::min(lo.y, p.y);
-            lo.z = std::min(lo.z, p.z);
-            hi.x = std::max(hi.x, p.x);
-            hi.y = std::max(hi.y, p.y);
-            hi.z = std::max(hi.z, p.z);
+            const aiVector3D &p = mesh->mVertices[v];
+            lo = aiVector3D(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = aiVector3D(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
         }
     }
+    qDebug().noquote().nospace() << "[gdtf3ds] toGlb ext=" << formatHint << " numMeshes=" << scene->mNumMeshes
+                                 << " authored AABB lo=" << lo.x << "," << lo.y << "," << lo.z << " hi=" << hi.x
+                                 << "," << hi.y << "," << hi.z << " (no recenter)";
+    if (scale > 0 && scale != 1.0)
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+            aiMesh *mesh = scene->mMeshes[m];
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                mesh->mVertices[v] *= ai_real(scale);
+        }
     Assimp::Exporter exporter;
     const aiExportDataBlob *blob = exporter.ExportToBlob(scene, "glb2");
     if (!blob || !blob->data || blob->size == 0)
         return {};
     QByteArray glb(static_cast<const char *>(blob->data), qsizetype(blob->size));
     asciiOnlyJson(glb);
-    qDebug().noquote() << "[gdtf3ds] toGlb ext=" << formatHint << "meshes=" << scene->mNumMeshes << "bbox=" << lo.x
-                       << lo.y << lo.z << "/" << hi.x << hi.y << hi.z;
     return glb;
 }
 

@@ -2,6 +2,7 @@
 
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamConverter.h"
+#include "mesh/model/InProcessConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +69,15 @@ BalsamCache &BalsamCache::instance()
     return *cache;
 }
 
-BalsamCache::BalsamCache() = default;
+BalsamCache::BalsamCache()
+    : converter(&InProcessConverter::convert)
+{
+}
+
+void BalsamCache::setConverter(Converter convert)
+{
+    converter = convert ? std::move(convert) : Converter(&InProcessConverter::convert);
+}
 BalsamCache::~BalsamCache() = default;
 
 QString BalsamCache::outDir(const QString &assetId) const
@@ -117,9 +126,9 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
     if (synchronous) {
         QElapsedTimer timer;
         timer.start();
-        const BalsamConverter::Result r = BalsamConverter::convert(data, effectiveFormat, folder);
+        const MeshConversionResult r = converter(data, effectiveFormat, folder);
         lifecycle::countTime("balsam.convert", timer.nsecsElapsed());
-        if (r.success && QFileInfo::exists(r.qmlPath)) {
+        if (r.ok && QFileInfo::exists(r.qmlPath)) {
             qmlByAsset.insert(assetId, r.qmlPath);
             if (!boundsByAsset.contains(assetId))
                 boundsByAsset.insert(assetId, ModelBounds::compute(data, effectiveFormat));
@@ -153,14 +162,15 @@ int BalsamCache::request(const QString &assetId, const QString &format, const st
             failed.insert(assetId);
         }
     });
-    watcher->setFuture(QtConcurrent::run(balsamPool(), [data, effectiveFormat, folder]() {
+    watcher->setFuture(QtConcurrent::run(balsamPool(), [data, effectiveFormat, folder, convert = converter]() {
         QElapsedTimer timer;
         timer.start();
         BalsamJob job;
-        const BalsamConverter::Result r = BalsamConverter::convert(data, effectiveFormat, folder);
-        job.ok = r.success;
+        const MeshConversionResult r = convert(data, effectiveFormat, folder);
+        job.ok = r.ok;
         job.error = r.error;
         job.qmlPath = r.qmlPath;
+        job.meshFiles = r.meshFiles;
         if (job.ok)
             job.bounds = ModelBounds::compute(data, effectiveFormat);
         job.elapsedNs = timer.nsecsElapsed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/model/MeshConversion.h"
 #include "mesh/model/ModelBounds.h"
 
 #include <QByteArray>
@@ -61,6 +62,11 @@ public:
     // Forgets everything and deletes the converted files.
     void clear();
 
+    // The conversion every request runs: the in-process converter unless a
+    // test installs a stand-in. Called on pool threads.
+    using Converter = std::function<MeshConversionResult(const QByteArray &, const QString &, const QString &)>;
+    void setConverter(Converter convert);
+
 signals:
     void assetConverted(QString assetId);
 
@@ -73,6 +79,7 @@ private:
     QSet<QString> pending;
     QSet<QString> failed;
     mutable std::unique_ptr<QTemporaryDir> tempRoot;
+    Converter converter;
     // Stamps background jobs, so that one finishing after clear is dropped.
     quint64 generation = 0;
 };

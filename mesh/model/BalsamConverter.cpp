@@ -1,12 +1,10 @@
 #include "mesh/model/BalsamConverter.h"
 
-#include "mesh/model/GltfCompliance.h"
-#include "mesh/model/GlbCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -70,7 +68,8 @@ QString BalsamConverter::executablePath()
                     return candidate;
             }
         }
-        qWarning() << "balsam mesh converter not found";
+        qWarning().noquote() << "[balsam] executable not found (looked in $VRO_BALSAM_PATH," << folders.join(QStringLiteral(", "))
+                             << ") — imported 3D models will not render on this branch";
         return QString();
     }();
     return path;
@@ -84,13 +83,8 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
         r.error = QStringLiteral("empty model bytes");
         return r;
     }
-    if (GlbCheck::looksLikeGltf(bytes)) {
-        if (const QString why = GlbCheck::problem(bytes); !why.isEmpty()) {
-            r.error = QStringLiteral("model refused: %1").arg(why);
-            return r;
-        }
-    } else if (!GltfCompliance::modelLibraryMayRead(bytes)) {
-        r.error = QStringLiteral("model refused");
+    if (const QString why = meshconversion::refusal(bytes); !why.isEmpty()) {
+        r.error = why;
         return r;
     }
     const QString exe = executablePath();
@@ -98,20 +92,14 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
         r.error = QStringLiteral("balsam executable not found");
         return r;
     }
-    if (!QDir().mkpath(outputDir)) {
-        r.error = QStringLiteral("could not create output dir %1").arg(outputDir);
+    QString source;
+    if (const QString why = meshconversion::writeSource(bytes, format, outputDir, source); !why.isEmpty()) {
+        r.error = why;
         return r;
     }
-    QString ext = format.isEmpty() ? QStringLiteral("glb") : format.toLower();
-    if (!isContainedRelativePath(ext) || ext.contains(QLatin1Char('/')))
-        ext = QStringLiteral("glb");
-    const QString source = outputDir + QStringLiteral("/source.") + ext;
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        r.error = QStringLiteral("could not write %1").arg(source);
-        return r;
-    }
-    file.close();
+    const QString folder = QFileInfo(outputDir).absoluteFilePath();
+    QElapsedTimer timer;
+    timer.start();
 
     const QSemaphoreReleaser slot = [] {
         converterSlots().acquire();
@@ -126,31 +114,28 @@ BalsamConverter::Result BalsamConverter::convert(const QByteArray &bytes, const 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(exe, {QStringLiteral("--outputPath"), outputDir, source});
-    if (!process.waitForStarted(30000)) {
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setWorkingDirectory(folder);
+    process.start(exe, {QStringLiteral("--outputPath"), folder, source});
+    if (!process.waitForStarted(kStartTimeoutMs)) {
         r.error = QStringLiteral("balsam failed to start: %1").arg(process.errorString());
+        qWarning().noquote() << "[balsam]" << r.error;
         return r;
     }
-    if (!process.waitForFinished(kTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        r.error = QStringLiteral("balsam convert failed (exit %1): %2").arg(-1).arg(QStringLiteral("timed out"));
-        return r;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const bool finished = process.waitForFinished(kTimeoutMs);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        // A converter still running has not exited: its code reads 0.
         r.error = QStringLiteral("balsam convert failed (exit %1): %2")
-                      .arg(process.exitCode())
-                      .arg(QString::fromLocal8Bit(process.readAll()).trimmed());
+                      .arg(finished ? process.exitCode() : 0)
+                      .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        qWarning().noquote() << "[balsam]" << r.error << "for" << source;
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
         return r;
     }
-    QDirIterator it(outputDir, {QStringLiteral("*.qml")}, QDir::Files);
-    if (!it.hasNext()) {
-        r.error = QStringLiteral("no .qml generated in %1").arg(outputDir);
-        return r;
-    }
-    r.qmlPath = it.next();
-    r.success = true;
+    meshconversion::collectAndLog(folder, source, "[balsam]", timer.elapsed(), "", r);
     return r;
 }
 

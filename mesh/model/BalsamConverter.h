@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "mesh/model/MeshConversion.h"
 
 namespace VRO {
 
@@ -11,15 +10,12 @@ class BalsamConverter
 public:
     BalsamConverter() = delete;
 
-    struct Result
-    {
-        bool success = false;
-        QString error;
-        QString qmlPath;
-    };
+    using Result = MeshConversionResult;
 
-    // A conversion that runs longer than this is stopped and fails.
-    static constexpr int kTimeoutMs = 120000;
+    // A conversion that runs longer than this is stopped and fails; tests
+    // shorten it.
+    static inline int kTimeoutMs = 120000;
+    static constexpr int kStartTimeoutMs = 5000;
 
     // Looked up once per process; empty, with a warning, when not found.
     static QString executablePath();

@@ -1,9 +1,15 @@
 #include "mesh/model/AssimpConverter.h"
+#include "mesh/model/BalsamCache.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
+#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "storage/ImageAsset.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +23,36 @@ bool isGltfFormat(const QString &format)
     return format == QLatin1String("glb") || format == QLatin1String("gltf");
 }
 
+QString missingTarget(const Document *document, const DocumentAssetStore *store)
+{
+    if (!document)
+        return QStringLiteral("No document");
+    if (!store)
+        return QStringLiteral("No asset store");
+    return {};
+}
+
+void setText(SceneObject3D *object, const char *name, const QString &value)
+{
+    if (auto *a = dynamic_cast<AttributeString *>(object->attributeByName(QLatin1String(name))))
+        a->setValue(value);
+}
+
+void setVector(SceneObject3D *object, const char *name, const glm::dvec3 &value)
+{
+    if (auto *a = dynamic_cast<AttributeVector *>(object->attributeByName(QLatin1String(name))))
+        a->setValue(value);
+}
+
+// A part's label: its mesh file's base name without one trailing "_mesh".
+QString partLabel(const QString &partKey)
+{
+    QString base = QFileInfo(partKey).completeBaseName();
+    if (base.endsWith(QLatin1String("_mesh")))
+        base.chop(5);
+    return base;
+}
+
 } // namespace
 
 Model3DImporter::Result Model3DImporter::importModel(Document *document, DocumentAssetStore *store,
@@ -24,14 +60,9 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
                                                      const QPointF &point, const QString &name, double unitScale)
 {
     Result result;
-    if (!document) {
-        result.error = QStringLiteral("No document");
+    result.error = missingTarget(document, store);
+    if (!result.error.isEmpty())
         return result;
-    }
-    if (!store) {
-        result.error = QStringLiteral("No asset store");
-        return result;
-    }
     if (bytes.isEmpty()) {
         result.error = QStringLiteral("Empty model data");
         return result;
@@ -58,32 +89,109 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
         result.error = why.isEmpty() ? QStringLiteral("Model import failed") : why;
         return result;
     }
+    return placeStoredModel(document, store, assetId, f, point, name, placementScale);
+}
+
+Model3DImporter::Result Model3DImporter::placeStoredModel(Document *document, DocumentAssetStore *store,
+                                                          const QString &assetId, const QString &format,
+                                                          const QPointF &point, const QString &name, double unitScale)
+{
+    Result result;
+    result.error = missingTarget(document, store);
+    if (!result.error.isEmpty())
+        return result;
+    if (assetId.isEmpty()) {
+        result.error = QStringLiteral("No model asset");
+        return result;
+    }
+    QString f = format.toLower();
+    if (f.isEmpty())
+        f = QStringLiteral("glb");
+    const auto blob = store->asset<ImageAsset>(assetId);
+    const QByteArray bytes = blob ? blob->data : QByteArray();
+    BalsamCache &cache = BalsamCache::instance();
+    QStringList parts;
+    if (cache.requestNow(assetId, f, [bytes] { return bytes; }) == BalsamCache::Ready)
+        parts = cache.partKeys(assetId);
 
     // The box's centre lands on the point in plan, its middle at height 0;
-    // model Y is up.
+    // model Y is up, so scene Y is model Z.
     glm::dvec3 location(point.x(), point.y(), 0.0);
-    const ModelAabb box = ModelBounds::compute(stored, f);
+    bool localBox = false;
+    glm::dvec3 localMin(0.0), localMax(0.0);
+    const ModelAabb box = bytes.isEmpty() ? ModelAabb() : ModelBounds::compute(bytes, f);
     if (box.valid) {
-        const double w = placementScale * 10000.0;
+        const double w = (unitScale > 0 ? unitScale : 1.0) * 10000.0;
         const double cx = (double(box.min[0]) + box.max[0]) / 2;
         const double cy = (double(box.min[1]) + box.max[1]) / 2;
         const double cz = (double(box.min[2]) + box.max[2]) / 2;
         location = {point.x() - cx * w, point.y() - cz * w, -cy * w};
+        localBox = box.min != box.max;
+        localMin = 10000.0 * glm::dvec3(box.min[0], box.min[2], box.min[1]);
+        localMax = 10000.0 * glm::dvec3(box.max[0], box.max[2], box.max[1]);
     }
+    const bool scaled = unitScale > 0 && unitScale != 1.0;
+    const glm::dvec3 scale(unitScale);
+
     document->openTransaction(QStringLiteral("Import 3D Model"));
-    auto *model = document->addObject<SceneObject3D>();
-    model->setMeshAssetId(assetId);
-    model->setLocation(location);
-    if (placementScale > 0 && placementScale != 1.0)
-        model->setScale({placementScale, placementScale, placementScale});
-    if (!name.isEmpty())
-        model->setLabel(name);
+    auto newPart = [&](const QString &partKey) {
+        auto *object = document->addObject<SceneObject3D>();
+        object->setMeshAssetId(assetId);
+        setText(object, "MeshFormat", f);
+        if (!partKey.isEmpty())
+            setText(object, "MeshPartKey", partKey);
+        return object;
+    };
+    if (parts.size() < 2) {
+        SceneObject3D *model = newPart(QString());
+        model->setLocation(location);
+        if (scaled)
+            model->setScale(scale);
+        if (localBox) {
+            setVector(model, "MeshLocalMin", localMin);
+            setVector(model, "MeshLocalMax", localMax);
+        }
+        if (!name.isEmpty())
+            model->setLabel(name);
+        result.root = model;
+        result.objects.append(model);
+    } else {
+        QList<SceneObject3D *> members;
+        for (const QString &key : parts) {
+            SceneObject3D *part = newPart(key);
+            part->setLabel(partLabel(key));
+            members.append(part);
+        }
+        auto *group = document->addObject<SceneGroup>();
+        group->setLocation(location);
+        group->setLabel(name.isEmpty() ? QStringLiteral("3D Model") : name);
+        if (scaled)
+            group->setScale(scale);
+        for (SceneObject3D *part : members) {
+            part->parentGroupLink().setLink(group);
+            group->childrenLink().addLink(part);
+        }
+        result.root = group;
+        result.objects.append(group);
+        for (SceneObject3D *part : members)
+            result.objects.append(part);
+    }
     document->commitTransaction();
     result.ok = true;
     result.assetId = assetId;
-    result.root = model;
-    result.objects.append(model);
     return result;
+}
+
+QString Model3DImporter::storedModelFormat(const DocumentAssetStore *store, const QString &assetId)
+{
+    if (!store || assetId.isEmpty() || !store->hasAsset(assetId))
+        return {};
+    const QString mime = store->metadata(assetId).mimeType;
+    if (mime == QLatin1String("model/gltf-binary"))
+        return QStringLiteral("glb");
+    if (mime == QLatin1String("model/gltf+json"))
+        return QStringLiteral("gltf");
+    return {};
 }
 
 } // namespace VRO

@@ -41,6 +41,13 @@ public:
     // places it at point in one undo step; GUI thread only.
     static Result importModel(Document *document, DocumentAssetStore *store, const QByteArray &bytes,
                               const QString &format, const QPointF &point, const QString &name, double unitScale);
+    // Places a stored model asset at point in one "Import 3D Model" step: one
+    // 3D object, or a group of one part object per converted part mesh. May
+    // convert at once on this thread; GUI thread only.
+    static Result placeStoredModel(Document *document, DocumentAssetStore *store, const QString &assetId,
+                                   const QString &format, const QPointF &point, const QString &name, double unitScale);
+    // "glb" or "gltf" for a stored glTF model asset, else empty.
+    static QString storedModelFormat(const DocumentAssetStore *store, const QString &assetId);
 };
 
 } // namespace VRO

@@ -1,5 +1,5 @@
 #include "mesh/model/Model3DImporter.h"
-#include "mesh/model/ModelBounds.h"
+#include "mesh/model/GlbMesh.h"
 
 #include <QRegularExpression>
 
@@ -65,12 +65,11 @@ Model3DImporter::UnitGuess Model3DImporter::detectUnits(const QByteArray &bytes,
     }
     if (f == QLatin1String("glb") || f == QLatin1String("gltf")) {
         guess.source = QStringLiteral("glTF spec");
-        // Only binary glTF is measured; a JSON file keeps glTF's own unit, the metre.
-        const ModelAabb box = bytes.startsWith("glTF") ? ModelBounds::compute(bytes, QStringLiteral("glb")) : ModelAabb();
-        if (box.valid) {
-            double extent = 0;
-            for (int k = 0; k < 3; ++k)
-                extent = std::max(extent, double(box.max[k]) - double(box.min[k]));
+        // Measured by the GLB reader; a JSON file keeps glTF's own unit, the metre.
+        const GlbMeshData mesh = GlbMesh::parse(bytes);
+        if (mesh.ok) {
+            const QVector3D size = mesh.boundsMax - mesh.boundsMin;
+            const double extent = std::max({double(size.x()), double(size.y()), double(size.z())});
             if (extent > 50) {
                 guess.metresPerUnit = extent > 5000 ? 0.001 : 0.01;
                 guess.source = QStringLiteral("estimated from model size");

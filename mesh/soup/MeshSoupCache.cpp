@@ -2,7 +2,7 @@
 
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
-#include "mesh/soup/GlbTriangles.h"
+#include "mesh/model/GlbMesh.h"
 #include "mesh/soup/MeshAssetTriangles.h"
 
 #include <QDebug>
@@ -36,6 +36,21 @@ MeshSoupCache::Soup toSoup(std::vector<glm::dvec3> points)
     if (points.empty())
         return nullptr;
     return std::make_shared<const std::vector<glm::dvec3>>(std::move(points));
+}
+
+// Three points a triangle, from our own GLB reader.
+MeshSoupCache::Soup glbSoup(const QByteArray &bytes)
+{
+    const GlbMeshData mesh = GlbMesh::parse(bytes);
+    if (!mesh.ok)
+        return nullptr;
+    std::vector<glm::dvec3> points;
+    points.reserve(mesh.indices.size());
+    for (const uint32_t i : mesh.indices) {
+        const float *p = mesh.positions.data() + size_t(i) * 3;
+        points.emplace_back(double(p[0]), double(p[1]), double(p[2]));
+    }
+    return toSoup(std::move(points));
 }
 
 bool isGlbFormat(const QString &format)
@@ -103,7 +118,7 @@ MeshSoupCache::Soup MeshSoupCache::soupFor(const QString &assetId, const QString
         }
         QElapsedTimer timer;
         timer.start();
-        const Soup soup = toSoup(glbTriangleSoup(data));
+        const Soup soup = glbSoup(data);
         const qint64 ns = timer.nsecsElapsed();
         if (soup) {
             lifecycle::countTime("meshsoup.build.glb", ns, 1);
@@ -212,7 +227,7 @@ void MeshSoupCache::startGlbBuild(const QString &assetId, const QString &format,
         [self, assetId, format, partKey, key, bytes, stamp, target = this]() {
             QElapsedTimer timer;
             timer.start();
-            const Soup soup = toSoup(glbTriangleSoup(bytes));
+            const Soup soup = glbSoup(bytes);
             const qint64 ns = timer.nsecsElapsed();
             QMetaObject::invokeMethod(
                 target,

@@ -3,6 +3,9 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
+#include "mesh/model/Model3DImporter.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/organisation/Asset.h"
@@ -11,6 +14,7 @@
 #include "support/LogCapture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QDataStream>
 #include <QDragEnterEvent>
 #include <QImage>
@@ -352,6 +356,41 @@ TEST(CanvasDrop, GdtfSymbolPlacesLaterOrFallsBackToAnActor)
     t.view.reset();
     processEvents();
     EXPECT_EQ(t.doc.objects().size(), count);
+}
+
+TEST(CanvasDrop, AStoredModelIdPlacesTheModelInOneStep)
+{
+    Drops t;
+    DocumentAssetStore store;
+    t.view->setAssetStore(&store);
+    QFile file(QStringLiteral(VRO_TEST_DATA_DIR "/exchange/models/three.glb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString model = Model3DImporter::ingestModel(&store, file.readAll(), QStringLiteral("glb"), QString());
+    const QString other = Model3DImporter::ingestModel(&store, "not a model", QStringLiteral("fbx"), QString());
+    const size_t before = t.doc.objects().size();
+
+    // The id names no symbol but a stored model: placed with no message.
+    ASSERT_TRUE(t.drop(*mime({{kSymbol, model.toUtf8()}}), QPoint(120, 80)));
+    EXPECT_TRUE(t.failures().isEmpty());
+    EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Import 3D Model")});
+    EXPECT_EQ(t.doc.objects().size(), before + 4); // the group and its three parts
+    auto *group = dynamic_cast<SceneGroup *>(t.doc.objects().back().get());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childrenLink().linkedObjects().size(), 3u);
+    for (DocumentObject *child : group->childrenLink().linkedObjects())
+        EXPECT_EQ(qobject_cast<SceneObject3D *>(child)->meshAssetId(), model);
+
+    // A stored asset that is no glTF model, and an id of nothing at all.
+    for (const QString &id : {other, QStringLiteral("no-such-id")}) {
+        SCOPED_TRACE(id.toStdString());
+        const int failures = t.failures().size();
+        EXPECT_FALSE(t.drop(*mime({{kSymbol, id.toUtf8()}})));
+        ASSERT_EQ(t.failures().size(), failures + 1);
+        EXPECT_TRUE(t.failures().back().startsWith(QStringLiteral("Couldn't add the dragged item to the scene")));
+    }
+    EXPECT_EQ(t.doc.objects().size(), before + 4);
+    EXPECT_EQ(t.doc.undoStackNames().size(), 1);
+    t.view->setAssetStore(nullptr);
 }
 
 TEST(CanvasDrop, AFixtureWhoseBuildWasCutShortIsPlacedAndSaysWhatWasLeftOut)

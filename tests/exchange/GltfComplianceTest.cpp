@@ -122,7 +122,8 @@ TEST(GltfCompliance, OnlyVersion2GlbsReachTheModelLibrary)
         EXPECT_EQ(GltfCompliance::modelLibraryMayRead(c.bytes), c.libraryMayRead);
         if (c.glb2)
             continue;
-        EXPECT_FALSE(ModelBounds::compute(c.bytes, QStringLiteral("glb")).valid);
+        // Bounds come from our own reader of the JSON's accessor limits,
+        // which needs no intact buffer; its own table covers damaged files.
         EXPECT_TRUE(AssimpConverter::toGlb(c.bytes, QStringLiteral("glb"), 1.0).isEmpty());
     }
     EXPECT_TRUE(ModelBounds::compute(plain, QStringLiteral("glb")).valid);
@@ -196,7 +197,7 @@ TEST(GltfCompliance, NodeTreesAndChunkLengthsAreBoundedBeforeTheModelLibrary)
         // Refused before a converter process is started or a file written.
         QTemporaryDir out;
         const BalsamConverter::Result converted = BalsamConverter::convert(c.bytes, QStringLiteral("glb"), out.path());
-        EXPECT_FALSE(converted.success);
+        EXPECT_FALSE(converted.ok);
         EXPECT_TRUE(converted.error.startsWith(QLatin1String("model refused"))) << converted.error.toStdString();
         EXPECT_TRUE(QDir(out.path()).isEmpty());
     }

@@ -94,11 +94,13 @@ TEST(ModelAndSvgTest, ConvertersAndBounds)
 
 TEST(ModelAndSvgTest, BalsamConversionAndFailures)
 {
-    // The converter comes with Qt's 3D tools (scripts/deps.sh).
-    ASSERT_FALSE(BalsamConverter::executablePath().isEmpty());
+    // The converter comes with Qt's 3D tools (scripts/deps.sh); a variable
+    // naming no file leaves the folder search to find it.
+    qputenv("VRO_BALSAM_PATH", "/nonexistent/balsam");
+    ASSERT_TRUE(BalsamConverter::executablePath().endsWith(QLatin1String("/balsam")));
     QTemporaryDir dir;
     const auto ok = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("glb"), dir.path() + "/out");
-    EXPECT_TRUE(ok.success) << ok.error.toStdString();
+    EXPECT_TRUE(ok.ok) << ok.error.toStdString();
     EXPECT_TRUE(ok.qmlPath.endsWith(QLatin1String(".qml")));
     // The plan view reads the converter's part meshes: the box's twelve
     // triangles, its proportions kept.
@@ -119,7 +121,7 @@ TEST(ModelAndSvgTest, BalsamConversionAndFailures)
     const auto empty = BalsamConverter::convert(QByteArray(), "glb", dir.path() + "/e");
     EXPECT_EQ(empty.error, "empty model bytes");
     const auto junk = BalsamConverter::convert(QByteArray(3000, 'j'), "glb", dir.path() + "/j");
-    EXPECT_FALSE(junk.success);
+    EXPECT_FALSE(junk.ok);
     EXPECT_FALSE(junk.error.isEmpty());
     // The format names the input file; one that would leave the folder is not used as given.
     const auto odd = BalsamConverter::convert(gdtfFixture("box.glb"), QStringLiteral("../glb"), dir.path() + "/o");

@@ -205,3 +205,36 @@ TEST(TarnwickImport, MenuImportsReadDrawingsAndFrameWhatTheyMade)
     for (const QRectF &content : contents)
         EXPECT_TRUE(rectOf(all.value("visible")).contains(content));
 }
+
+TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("three.glb"));
+    ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/three.glb"), model));
+    const QString reportPath = dir.filePath(QStringLiteral("report.json"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonArray steps = {QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}}};
+        file.write(QJsonDocument(QJsonObject{{"steps", steps}, {"report", reportPath}}).toJson());
+    }
+    QProcess tarnwick;
+    QByteArray printed;
+    ASSERT_TRUE(e2e::runToEnd(tarnwick, kTarnwick, userEnvironment(script), &printed))
+        << printed.right(4000).toStdString();
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << printed.right(4000).toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll()).object();
+    ASSERT_TRUE(report.value("ok").toBool()) << report.value("error").toString().toStdString();
+    const QJsonArray imports = report.value("imports").toArray();
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    const QJsonObject types = made.value("types").toObject();
+    // One group at the top; the import log counts it with its three parts.
+    EXPECT_EQ(types, (QJsonObject{{"SceneGroup", 1}})) << QJsonDocument(types).toJson().toStdString();
+    EXPECT_EQ(loggedObjectCounts(made.value("log").toArray()), QList<int>{4});
+    // The view draws it: taking the import back changes the picture.
+    EXPECT_GT(made.value("changedPixels").toInt(), 500);
+}

@@ -1,6 +1,11 @@
 #include "FakeConverter.h"
 
 #include "mesh/model/BalsamCache.h"
+#include "tests/support/WaitUntil.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -119,4 +124,47 @@ TEST_F(BalsamCacheTest, FolderNamesAndSeeds)
     cache.setBounds(QStringLiteral("b"), box);
     EXPECT_EQ(cache.bounds(QStringLiteral("b")).max, box.max);
     EXPECT_FALSE(cache.bounds(QStringLiteral("other")).valid);
+}
+
+TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
+{
+    // A converter held at a gate, so that clear comes while it runs.
+    std::atomic<bool> open{false}, returned{false};
+    QString folder;
+    std::mutex folderLock;
+    cache.setConverter([&](const QByteArray &bytes, const QString &format, const QString &out) {
+        {
+            std::lock_guard<std::mutex> guard(folderLock);
+            folder = out;
+        }
+        while (!open.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        MeshConversionResult r;
+        QString source;
+        r.error = meshconversion::writeSource(bytes, format, out, source);
+        test::writeBytes(out + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
+        meshconversion::collect(out, r);
+        returned = true;
+        return r;
+    });
+    QSignalSpy converted(&cache, &BalsamCache::assetConverted);
+    ASSERT_EQ(cache.request(QStringLiteral("late"), QString(), conv), BalsamCache::Pending);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard<std::mutex> guard(folderLock);
+        return !folder.isEmpty();
+    }));
+    cache.clear();
+    EXPECT_FALSE(cache.isPending(QStringLiteral("late")));
+    open = true;
+    // The late job's files go with the folder it wrote into.
+    const QString root = QFileInfo(folder).absolutePath();
+    EXPECT_TRUE(test::waitUntil([&] { return returned.load() && !QFileInfo::exists(root); }));
+    EXPECT_EQ(converted.count(), 0);
+    EXPECT_TRUE(cache.componentQml(QStringLiteral("late")).isEmpty());
+    EXPECT_FALSE(cache.hasBounds(QStringLiteral("late")));
+    // Asked again, the asset converts anew and is announced once.
+    test::installFakeConverter(test::fakeConverterFolder());
+    ASSERT_EQ(cache.request(QStringLiteral("late"), QString(), conv), BalsamCache::Pending);
+    EXPECT_TRUE(test::waitUntil([&] { return converted.count() == 1 && !cache.hasPending(); }));
+    EXPECT_FALSE(cache.componentQml(QStringLiteral("late")).isEmpty());
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-// A stand-in for the mesh converter program, so that conversions are fast
+// A stand-in for the in-process mesh converter, so that conversions are fast
 // and their outcome is chosen by the test: a model whose bytes start with
 // "CONV" converts into a component and two part meshes (a.mesh holds the
 // triangle of vertices 4 5 6, b.mesh that of vertices 1 2 3), anything else
 // fails. Installed before the first conversion of the process.
 
 #include "MeshFileTestData.h"
+
+#include "mesh/model/BalsamCache.h"
+#include "mesh/model/MeshConversion.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +26,32 @@ inline std::vector<float> vertexRun(int first, int count)
     return p;
 }
 
+// Installs the stand-in as the cache's converter, over the files of root.
+inline void installFakeConverter(const QString &root)
+{
+    // It runs on the cache's pool like the real one and leaves the same
+    // files behind.
+    BalsamCache::instance().setConverter([root](const QByteArray &bytes, const QString &format,
+                                                const QString &outputDir) {
+        MeshConversionResult r;
+        QString source;
+        r.error = meshconversion::writeSource(bytes, format, outputDir, source);
+        if (!r.error.isEmpty())
+            return r;
+        if (!bytes.startsWith("CONV")) {
+            r.error = QStringLiteral("in-process convert failed: not a model");
+            return r;
+        }
+        QDir().mkpath(outputDir + QStringLiteral("/meshes"));
+        for (const char *name : {"a.mesh", "b.mesh"})
+            QFile::copy(root + QStringLiteral("/meshes/") + QLatin1String(name),
+                        outputDir + QStringLiteral("/meshes/") + QLatin1String(name));
+        writeBytes(outputDir + QStringLiteral("/Model.qml"), "import QtQuick3D\n");
+        meshconversion::collect(outputDir, r);
+        return r;
+    });
+}
+
 inline QString fakeConverterFolder()
 {
     static QTemporaryDir *dir = [] {
@@ -31,16 +60,7 @@ inline QString fakeConverterFolder()
         QDir().mkpath(root + QStringLiteral("/meshes"));
         writeBytes(root + QStringLiteral("/meshes/a.mesh"), meshBytes(MeshSpec{vertexRun(4, 3)}));
         writeBytes(root + QStringLiteral("/meshes/b.mesh"), meshBytes(MeshSpec{vertexRun(1, 3)}));
-        const QByteArray script = "#!/bin/sh\n"
-                                  "case \"$(head -c 4 \"$3\")\" in\n"
-                                  "CONV) mkdir -p \"$2/meshes\" && cp \"" + root.toUtf8() + "\"/meshes/*.mesh \"$2/meshes/\""
-                                  " && echo 'import QtQuick3D' > \"$2/Model.qml\" ;;\n"
-                                  "*) exit 1 ;;\n"
-                                  "esac\n";
-        const QString path = root + QStringLiteral("/convert.sh");
-        writeBytes(path, script);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("VRO_BALSAM_PATH", path.toUtf8());
+        installFakeConverter(root);
         return d;
     }();
     return dir->path();

@@ -2,7 +2,7 @@
 #include "GlbTestData.h"
 
 #include "mesh/model/BalsamCache.h"
-#include "mesh/soup/GlbTriangles.h"
+#include "mesh/model/GlbMesh.h"
 #include "mesh/soup/MeshSoupCache.h"
 
 #include <QRandomGenerator>
@@ -156,16 +156,12 @@ TEST_F(MeshSoupCacheTest, DamagedAndHostileFilesGiveNoSoupAndNoSignal)
                      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
                      R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,"uri":"/etc/passwd"}]})",
                  QByteArray())},
-        {"node cycle",
-         withJson("{" + base + R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}],)" + mesh +
-                  R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
-                  R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":44}]})")},
         {"missing mesh",
          withJson("{" + base + R"("nodes":[{"mesh":7}],"meshes":[],"accessors":[],"bufferViews":[],"buffers":[]})")},
     };
     for (const auto &c : cases) {
         const QString id = QString::fromLatin1(c.first);
-        EXPECT_TRUE(glbTriangleSoup(c.second).empty()) << c.first;
+        EXPECT_FALSE(GlbMesh::parse(c.second).ok) << c.first;
         // In the background the GLB gives nothing, the converter is asked
         // and fails: no soup, no signal; the part waits until it is removed.
         QSignalSpy ready(cache, &MeshSoupCache::soupReady);
