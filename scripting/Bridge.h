@@ -163,6 +163,9 @@ DocumentObject *canvasArg(Document *document, pybind11::handle value);
 QString plainTextToHtml(const QString &plain);
 // The laid-out box of a text in its local scene units, Y down.
 QRectF textLocalBox(const TextObject *text);
+// The rich text as the canvas lays it out, in scene units: wrapped at its
+// Width when that is set, however tall its Height says the box is.
+QSizeF textLaidOutSize(const TextObject *text);
 
 // Makes `canvas` the active container for one binding call.
 class CanvasScope

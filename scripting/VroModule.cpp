@@ -178,6 +178,8 @@ PYBIND11_EMBEDDED_MODULE(vro, m)
     bindPaperwork(m);
     bindLightingOps(m);
     bindInspect(m);
+    bindInspectViews(m);
+    bindCheck(m);
     bindTool(m);
     bindUi(m);
 
