@@ -25,7 +25,9 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 
@@ -322,9 +324,12 @@ void collectTexts(SceneObject *object, const glm::dmat4 &parent, const QString &
     hits.push_back(std::move(hit));
 }
 
-void collectTexts(SceneObject *object, std::vector<TextHit> &hits)
+// `within` is the definition whose contents are read, if any.
+void collectTexts(SceneObject *object, std::vector<TextHit> &hits, const Asset *within = nullptr)
 {
     Chain chain;
+    if (within)
+        chain.push_back(within);
     collectTexts(object, glm::dmat4(1.0), QString(), hits, 0, QString(), chain);
 }
 
@@ -683,7 +688,7 @@ py::list blocks(int limit)
         for (DocumentObject *child : asset->childObjects().linkedObjects())
             if (auto *scene = qobject_cast<SceneObject *>(child)) {
                 ++parts[countType(scene)];
-                collectTexts(scene, hits);
+                collectTexts(scene, hits, asset);
             }
         entry["parts"] = topCounts(parts, 12);
         putLocalRect(entry, extents.assetLocal(asset, 0));
