@@ -14,36 +14,20 @@ using namespace inspecttest;
 
 namespace {
 
-void setInt(DocumentObject *object, const char *name, int value)
-{
-    auto *attribute = dynamic_cast<AttributeInt *>(object->attributeByName(QString::fromLatin1(name)));
-    ASSERT_NE(attribute, nullptr) << name;
-    attribute->setValue(value);
-}
 
-void setFloat(DocumentObject *object, const char *name, double value)
-{
-    auto *attribute = dynamic_cast<AttributeFloat *>(object->attributeByName(QString::fromLatin1(name)));
-    ASSERT_NE(attribute, nullptr) << name;
-    attribute->setValue(value);
-}
 
 LightingDevice *fixture(Plan &p, int universe, int address, int footprint = 1, double watts = 100, double kg = 10)
 {
     auto *f = p.doc.addObject<LightingDevice>();
     f->applySchema(equipmentSeedCatalog().resolvedSchema(QStringLiteral("Lighting Device")));
-    setInt(f, "universe", universe);
-    setInt(f, "address", address);
-    setInt(f, "footprint", footprint);
-    setFloat(f, "wattage", watts);
-    setFloat(f, "weight", kg);
+    setStored<AttributeInt>(f, "universe", universe);
+    setStored<AttributeInt>(f, "address", address);
+    setStored<AttributeInt>(f, "footprint", footprint);
+    setStored<AttributeFloat>(f, "wattage", watts);
+    setStored<AttributeFloat>(f, "weight", kg);
     return f;
 }
 
-QString id(const DocumentObject *object)
-{
-    return QLatin1Char('\'') + object->id().toString() + QLatin1Char('\'');
-}
 
 TEST(CheckBindings, NamesOrderAndScopeOfTheFrame)
 {

@@ -13,24 +13,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-QString id(const DocumentObject *object)
-{
-    return QLatin1Char('\'') + object->id().toString() + QLatin1Char('\'');
-}
 
-void setString(DocumentObject *object, const char *name, const QString &value)
-{
-    auto *attribute = dynamic_cast<AttributeString *>(object->attributeByName(QString::fromLatin1(name)));
-    ASSERT_NE(attribute, nullptr) << name;
-    attribute->setValue(value);
-}
 
-void setInt(DocumentObject *object, const char *name, int value)
-{
-    auto *attribute = dynamic_cast<AttributeInt *>(object->attributeByName(QString::fromLatin1(name)));
-    ASSERT_NE(attribute, nullptr) << name;
-    attribute->setValue(value);
-}
 
 TEST(InspectBindings, ModuleFunctionsAndArgumentReaders)
 {
@@ -127,12 +111,12 @@ TEST(InspectBindings, TextsInReadingOrderWithTheirBlocksAndTags)
     Asset *inner = p.definition(QStringLiteral("INNER"));
     TextObject *attribute = height2("ABC", 1, 1);
     attribute->setDynamic(true);
-    setString(attribute, "DynamicTag", QStringLiteral("NAME"));
+    setStored<AttributeString>(attribute, "DynamicTag", QStringLiteral("NAME"));
     p.toDefinition(inner, attribute);
     TextObject *invisible = height2("secret", 2, 2);
     invisible->setDynamic(true);
-    setString(invisible, "DynamicTag", QStringLiteral("HIDDEN"));
-    setInt(invisible, "DynamicFlags", 1);
+    setStored<AttributeString>(invisible, "DynamicTag", QStringLiteral("HIDDEN"));
+    setStored<AttributeInt>(invisible, "DynamicFlags", 1);
     p.toDefinition(inner, invisible);
     p.toDefinition(title, p.instance(inner, 0, 0));
     auto *layoutGroup = p.doc.addObject<SceneGroup>();
@@ -246,7 +230,7 @@ TEST(InspectBindings, OverviewCountsCanvasesBlocksAndTags)
     p.definition(QStringLiteral("unused"));
     TextObject *tagged = p.text(QStringLiteral("v"), 0, 0);
     tagged->setDynamic(true);
-    setString(tagged, "DynamicTag", QStringLiteral("NAME"));
+    setStored<AttributeString>(tagged, "DynamicTag", QStringLiteral("NAME"));
     p.toDefinition(b, tagged);
     p.instance(b, 10, 10);
     p.instance(upper, 20, 10);

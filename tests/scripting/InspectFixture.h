@@ -29,6 +29,21 @@ using namespace VRO;
 using namespace VRO::Scripting;
 
 
+// Stored attributes by name, as a file or an importer writes them.
+template <typename A, typename V>
+void setStored(DocumentObject *object, const char *name, const V &value)
+{
+    auto *attribute = dynamic_cast<A *>(object->attributeByName(QString::fromLatin1(name)));
+    ASSERT_NE(attribute, nullptr) << name;
+    attribute->setValue(value);
+}
+
+// An object's id as a Python string literal.
+inline QString id(const DocumentObject *object)
+{
+    return QLatin1Char('\'') + object->id().toString() + QLatin1Char('\'');
+}
+
 struct Plan
 {
     Plan()
