@@ -9,11 +9,21 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/ArcObject.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/EllipseObject.h"
+#include "scene/data/drawing/HatchObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/PointObject.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SplineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TextScale.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 
 #include "scene/data/document/AttributeKinds.h"
@@ -711,6 +721,342 @@ py::list blocks(int limit)
     return result;
 }
 
+// --- geometry
+
+struct Ctx
+{
+    glm::dmat4 placement{1.0};
+    QString block;
+    UniqueId instance;
+    QString group;
+    quint32 colour = 0;
+    bool hasColour = false;
+};
+
+struct Emit
+{
+    py::list out;
+    int limit = 0;
+    int count = 0;
+    int omitted = 0;
+
+    bool full() const { return count >= limit; }
+};
+
+template <typename A>
+const A *attributeOf(const DocumentObject *object, const char *name)
+{
+    return dynamic_cast<const A *>(const_cast<DocumentObject *>(object)->attributeByName(QLatin1String(name)));
+}
+template <typename A, typename V>
+V valueOf(const DocumentObject *object, const char *name, V fallback)
+{
+    const A *attribute = attributeOf<A>(object, name);
+    return attribute ? V(attribute->value()) : fallback;
+}
+double number(const DocumentObject *o, const char *name) { return valueOf<AttributeFloat>(o, name, 0.0); }
+int integer(const DocumentObject *o, const char *name) { return valueOf<AttributeInt>(o, name, 0); }
+bool flag(const DocumentObject *o, const char *name) { return valueOf<AttributeBool>(o, name, false); }
+glm::dvec3 vector(const DocumentObject *o, const char *name) { return valueOf<AttributeVector>(o, name, glm::dvec3(0.0)); }
+std::vector<glm::dvec3> points(const DocumentObject *o, const char *name)
+{
+    return valueOf<AttributeVectorList>(o, name, std::vector<glm::dvec3>());
+}
+std::vector<double> numbers(const DocumentObject *o, const char *name)
+{
+    return valueOf<AttributeFloatList>(o, name, std::vector<double>());
+}
+
+py::tuple at(const glm::dmat4 &m, double x, double y)
+{
+    const glm::dvec4 p = m * glm::dvec4(x, y, 0.0, 1.0);
+    return inspect::pub({p.x, p.y});
+}
+py::list mapList(const glm::dmat4 &m, const std::vector<glm::dvec3> &list)
+{
+    py::list out;
+    for (const glm::dvec3 &p : list)
+        out.append(at(m, p.x, p.y));
+    return out;
+}
+double axisX(const glm::dmat4 &m) { return std::hypot(m[0][0], m[0][1]); }
+double axisY(const glm::dmat4 &m) { return std::hypot(m[1][0], m[1][1]); }
+double det(const glm::dmat4 &m) { return m[0][0] * m[1][1] - m[1][0] * m[0][1]; }
+double mm(double sceneUnits) { return round2(sceneUnits / kSu); }
+
+py::str colour(quint32 argb)
+{
+    const QString digits = (argb >> 24) == 0xFF ? QStringLiteral("%1").arg(argb & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                                : QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0'));
+    return py::str((QLatin1Char('#') + digits.toUpper()).toStdString());
+}
+
+void appearance(py::dict &item, const SceneObject *object, const Ctx &ctx, bool withFill)
+{
+    const double width = number(object, "StrokeWidth");
+    if (width > 0) {
+        const bool inherited = flag(object, "StrokeInherited") && ctx.hasColour;
+        item["stroke"] = colour(inherited ? ctx.colour : quint32(integer(object, "StrokeColor")));
+        item["weight"] = round2(width);
+        if (const int style = integer(object, "StrokeStyle"))
+            item["style"] = style;
+    }
+    const double opacity = number(object, "FillOpacity");
+    if (withFill && flag(object, "IsClosed") && opacity > 0) {
+        item["fill"] = colour(quint32(integer(object, "FillColor")));
+        if (opacity < 1)
+            item["fill_opacity"] = round2(opacity);
+    }
+}
+
+py::tuple boundsItem(const SceneObject *object, const Ctx &ctx)
+{
+    const Ext ext = rectExt(object->worldBounds(), ctx.placement);
+    return ext.valid ? ext.bounds() : py::make_tuple(0.0, 0.0, 0.0, 0.0);
+}
+
+void textKeys(py::dict &item, const TextObject *text, const glm::dmat4 &m)
+{
+    item["text"] = plainText(text);
+    item["at"] = at(m, 0, 0);
+    item["height"] = textHeightMm(text, m);
+    if (const double rotation = planRotationDeg(m); rotation != 0.0)
+        item["rotation"] = rotation;
+    if (text->width() > 0 || text->height() > 0)
+        item["box"] = py::make_tuple(mm(text->width() * axisX(m)), mm(text->height() * axisX(m)));
+    if (text->alignment() == 1)
+        item["align"] = "centre";
+    else if (text->alignment() == 2)
+        item["align"] = "right";
+    if (text->isDynamic())
+        item["tag"] = stringAttr(text, "DynamicTag");
+    if (!text->fontFamily().isEmpty())
+        item["font"] = text->fontFamily();
+    if (text->fontBold())
+        item["bold"] = true;
+    item["colour"] = colour(quint32(text->textColor()));
+}
+
+// The kind's own keys; false for an invisible DWG attribute, which is left
+// out altogether.
+bool kindKeys(py::dict &item, SceneObject *object, const Ctx &ctx, const glm::dmat4 &m)
+{
+    if (auto *text = qobject_cast<TextObject *>(object)) {
+        if (text->isDynamic() && (text->dynamicFlags() & 1))
+            return false;
+        item["kind"] = "text";
+        textKeys(item, text, m);
+    } else if (qobject_cast<LineObject *>(object)) {
+        const glm::dvec3 a = vector(object, "StartPoint"), b = vector(object, "EndPoint");
+        item["kind"] = "line";
+        item["points"] = py::make_tuple(at(m, a.x, a.y), at(m, b.x, b.y));
+        appearance(item, object, ctx, false);
+    } else if (qobject_cast<PolylineObject *>(object)) {
+        item["kind"] = "polyline";
+        item["points"] = mapList(m, points(object, "Points"));
+        item["closed"] = flag(object, "IsClosed");
+        const std::vector<double> bulges = numbers(object, "Bulges");
+        if (std::any_of(bulges.begin(), bulges.end(), [](double b) { return !(b == 0.0); })) {
+            const double sign = det(m) < 0 ? 1.0 : -1.0;
+            py::list out;
+            for (double b : bulges)
+                out.append(round2(sign * b * 1000.0) / 1000.0);
+            item["bulges"] = out;
+        }
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<RectangleObject *>(object)) {
+        const glm::dvec3 c1 = vector(object, "Corner1"), c2 = vector(object, "Corner2");
+        item["kind"] = "rectangle";
+        item["points"] = py::make_tuple(at(m, c1.x, c1.y), at(m, c2.x, c1.y), at(m, c2.x, c2.y), at(m, c1.x, c2.y));
+        item["size"] = py::make_tuple(mm(std::abs(c2.x - c1.x) * axisX(m)), mm(std::abs(c2.y - c1.y) * axisY(m)));
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<CircleObject *>(object)) {
+        const glm::dvec3 c = vector(object, "Center");
+        item["kind"] = "circle";
+        item["center"] = at(m, c.x, c.y);
+        item["radius"] = mm(number(object, "Radius") * axisX(m));
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<ArcObject *>(object)) {
+        const glm::dvec3 c = vector(object, "Center");
+        const double r = number(object, "Radius");
+        const double a0 = number(object, "StartAngle"), a1 = number(object, "EndAngle");
+        const auto point = [&](double a) { return at(m, c.x + r * std::cos(a), c.y - r * std::sin(a)); };
+        item["kind"] = "arc";
+        item["center"] = at(m, c.x, c.y);
+        item["radius"] = mm(r * axisX(m));
+        item["start"] = point(a0);
+        item["mid"] = point(0.5 * (a0 + a1));
+        item["end"] = point(a1);
+        item["sweep"] = round2((det(m) < 0 ? -1.0 : 1.0) * (a1 - a0) * 180.0 / 3.141592653589793);
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<EllipseObject *>(object)) {
+        item["kind"] = "ellipse";
+        item["center"] = at(m, 0, 0);
+        item["rx"] = mm(number(object, "Semi-Major") * axisX(m));
+        item["ry"] = mm(number(object, "Semi-Minor") * axisY(m));
+        item["rotation"] = planRotationDeg(m);
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<HatchObject *>(object)) {
+        const std::vector<glm::dvec3> all = points(object, "Points");
+        std::size_t next = 0;
+        py::list loops;
+        for (double size : numbers(object, "LoopSizes")) {
+            py::list loop;
+            const long long n = std::isfinite(size) ? (long long)(size) : 0;
+            for (long long i = 0; i < n && next < all.size(); ++i, ++next)
+                loop.append(at(m, all[next].x, all[next].y));
+            loops.append(loop);
+        }
+        item["kind"] = "hatch";
+        item["loops"] = loops;
+        appearance(item, object, ctx, true);
+        item["fill"] = colour(quint32(integer(object, "FillColor")));
+    } else if (qobject_cast<SplineObject *>(object)) {
+        item["kind"] = "spline";
+        item["points"] = mapList(m, points(object, "FitPts"));
+        item["closed"] = flag(object, "IsClosed");
+        appearance(item, object, ctx, true);
+    } else if (qobject_cast<PointObject *>(object)) {
+        item["kind"] = "point";
+        item["at"] = at(m, 0, 0);
+    } else if (qobject_cast<Viewport *>(object)) {
+        const glm::dvec3 centre = vector(object, "SourceCenter");
+        item["kind"] = "viewport";
+        item["bounds"] = boundsItem(object, ctx);
+        item["scale"] = QStringLiteral("1:%1").arg(std::llround(number(object, "SourceScale")));
+        item["shows_center"] = inspect::pub({centre.x, centre.y});
+    } else {
+        item["kind"] = "box";
+        item["bounds"] = boundsItem(object, ctx);
+        if (!object->label().isEmpty())
+            item["label"] = object->label();
+    }
+    return true;
+}
+
+void emitObject(SceneObject *object, const Ctx &ctx, Emit &output, int depth, Chain &chain);
+
+void emitChildren(const std::vector<DocumentObject *> &children, const Ctx &ctx, Emit &output, int depth, Chain &chain)
+{
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (output.full()) {
+            output.omitted += int(children.size() - i);
+            return;
+        }
+        if (auto *scene = qobject_cast<SceneObject *>(children[i]))
+            emitObject(scene, ctx, output, depth + 1, chain);
+    }
+}
+
+void emitObject(SceneObject *object, const Ctx &ctx, Emit &output, int depth, Chain &chain)
+{
+    if (depth > kMaxDepth || !object->isVisible())
+        return;
+    if (auto *instance = qobject_cast<Actor *>(object)) {
+        Asset *asset = definitionOf(instance);
+        if (!asset || std::find(chain.begin(), chain.end(), asset) != chain.end())
+            return;
+        Ctx inner = ctx;
+        inner.placement = ctx.placement * instance->worldMatrix();
+        if (ctx.block.isEmpty()) {
+            inner.block = asset->name();
+            inner.instance = instance->id();
+        }
+        if (!flag(instance, "BlockColorInherited") || !ctx.hasColour) {
+            inner.colour = quint32(integer(instance, "BlockColor"));
+            inner.hasColour = true;
+        }
+        chain.push_back(asset);
+        emitChildren(asset->childObjects().linkedObjects(), inner, output, depth, chain);
+        chain.pop_back();
+        return;
+    }
+    if (auto *group = qobject_cast<SceneGroup *>(object)) {
+        Ctx inner = ctx;
+        if (ctx.group.isEmpty())
+            inner.group = groupLabel(group);
+        emitChildren(group->childrenLink().linkedObjects(), inner, output, depth, chain);
+        return;
+    }
+    const glm::dmat4 m = ctx.placement * object->worldMatrix();
+    py::dict item;
+    if (!kindKeys(item, object, ctx, m))
+        return;
+    item["type"] = shortType(object->typeName());
+    item["id"] = object->id().toString();
+    if (const QString path = classPath(object); !path.isEmpty())
+        item["class"] = path;
+    if (!ctx.block.isEmpty()) {
+        item["block"] = ctx.block;
+        item["instance"] = ctx.instance.toString();
+    }
+    if (!ctx.group.isEmpty())
+        item["group"] = ctx.group;
+    if (output.full()) {
+        ++output.omitted;
+        return;
+    }
+    output.out.append(item);
+    ++output.count;
+}
+
+py::list finish(Emit &output)
+{
+    if (output.omitted > 0) {
+        py::dict item;
+        item["kind"] = "truncated";
+        item["omitted"] = output.omitted;
+        item["hint"] = "Narrow with region=(xmin, ymin, xmax, ymax) or pass fewer objects, or raise limit.";
+        output.out.append(item);
+    }
+    return output.out;
+}
+
+py::list geometry(py::object of, py::object region, py::object canvas, int limit)
+{
+    Document *document = bridge::readDocument();
+    const bool regional = !region.is_none();
+    const Ext area = regional ? extFromPy(region) : Ext();
+    Extents extents;
+    Emit output;
+    output.limit = limit;
+    for (SceneObject *object : scope(document, of, canvas)) {
+        if (regional && !extents.of(object, glm::dmat4(1.0), 0).touches(area))
+            continue;
+        if (output.full()) {
+            ++output.omitted;
+            continue;
+        }
+        Chain chain;
+        emitObject(object, Ctx(), output, 0, chain);
+    }
+    return finish(output);
+}
+
+py::dict block(const QString &name, int limit)
+{
+    Document *document = bridge::readDocument();
+    Asset *asset = nullptr;
+    for (Asset *candidate : definitions(document))
+        if (candidate->name().compare(name, Qt::CaseInsensitive) == 0) {
+            asset = candidate;
+            break;
+        }
+    if (!asset)
+        throw py::key_error(("no block named '" + name + "' (see vro.inspect.blocks())").toStdString());
+    Emit output;
+    output.limit = limit;
+    Chain chain{asset};
+    // Depth 1 as for the parts of an instance: the definition is the level.
+    emitChildren(asset->childObjects().linkedObjects(), Ctx(), output, 0, chain);
+    py::dict result;
+    result["name"] = asset->name();
+    Extents extents;
+    putLocalRect(result, extents.assetLocal(asset, 0));
+    result["geometry"] = finish(output);
+    return result;
+}
+
 // --- extent, find, text metrics
 
 py::object extent(py::object obj)
@@ -809,6 +1155,24 @@ void bindInspectViews(py::module_ &m)
                       "(a named group's label, e.g. an exploded layout block) and id.\n"
                       "region = (xmin, ymin, xmax, ymax) mm keeps texts whose anchor is inside it.\n"
                       "Example: vro.inspect.texts(region=vro.inspect.clusters()[0]['bounds'])");
+    inspectModule.def("geometry", &geometry, py::arg("of") = py::none(), py::arg("region") = py::none(),
+                      py::arg("canvas") = py::none(), py::arg("limit") = 1500,
+                      "The drawn primitives of objects, in WORLD mm, with block instances and\n"
+                      "groups expanded to their leaf shapes. Each item has `kind` plus:\n"
+                      "  line: points [a, b]            polyline: points, closed, bulges (DWG bulge per\n"
+                      "  rectangle: points (4), size        vertex, CCW positive; omitted when all 0)\n"
+                      "  circle: center, radius         arc: center, radius, start, mid, end, sweep (deg)\n"
+                      "  ellipse: center, rx, ry, rotation   spline: points (fit points), closed\n"
+                      "  hatch: loops (list of point lists)  point: at\n"
+                      "  text: text, at (top-left), height, rotation, box, align, tag, font\n"
+                      "  viewport: bounds, scale, shows_center     box: bounds (anything else)\n"
+                      "and type, id, class, stroke '#RRGGBB', weight, style, fill, block +\n"
+                      "instance when the shape comes from a block instance, and group (a named\n"
+                      "group's label, e.g. an exploded layout block). `of` = objects (an\n"
+                      "ObjectSet, list or one object); default every top-level object on `canvas`.\n"
+                      "region = (xmin, ymin, xmax, ymax) mm keeps objects whose extent touches it.\n"
+                      "Output stops at `limit` items with a final {'kind': 'truncated'} entry.\n"
+                      "Example: vro.inspect.geometry(region=(0, 0, 420, 297))");
     inspectModule.def("extent", &extent, py::arg("obj"),
                       "True plan extent (xmin, ymin, xmax, ymax) in world mm of one object, block\n"
                       "instances and groups included (obj.bounds is only the insertion point for a\n"
@@ -832,6 +1196,11 @@ void bindInspectViews(py::module_ &m)
                       "Block definitions (a DWG block is an Asset): name, instances placed, parts\n"
                       "by type, size and local_bounds in block-local mm (origin = the DWG block base\n"
                       "point), and every text inside in reading order ('TAG=value' for attributes).");
+    inspectModule.def("block", &block, py::arg("name"), py::arg("limit") = 1500,
+                      "One block definition's contents in BLOCK-LOCAL mm (origin = its base\n"
+                      "point): name, size, local_bounds and geometry (same item format as\n"
+                      "geometry()). Nested blocks are expanded.\n"
+                      "Example: vro.inspect.block('TITLE-A1')['geometry'][:20]");
 }
 
 } // namespace VRO::Scripting

@@ -167,6 +167,8 @@ assert [t['text'] for t in vro.inspect.texts()] == ['once'], vro.inspect.texts()
 assert c['text_count'] == 1 and c['blocks'] == {'LOOP': 1}, c
 assert [b['texts'] for b in vro.inspect.blocks()] == [['once']], vro.inspect.blocks()
 assert vro.inspect.overview()['blocks'][0]['instances'] == 5, vro.inspect.overview()
+assert [i['text'] for i in vro.inspect.geometry()] == ['once'], vro.inspect.geometry()
+assert [i['text'] for i in vro.inspect.block('LOOP')['geometry']] == ['once']
 )PY"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
@@ -255,6 +257,55 @@ assert o['texts_total'] == 2 and o['attribute_tags'] == {'NAME': 1}
 few = vro.inspect.overview(max_items=0)
 assert few['blocks'] == [] and few['blocks_omitted'] == 3 and few['canvases'][0]['types'] == {'(3 more)': 4}
 )PY"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(InspectBindings, GeometryExpandsBlocksWithTheirColoursAndStopsAtTheLimit)
+{
+    Plan p;
+    p.begin();
+    Asset *inner = p.definition(QStringLiteral("INNER"));
+    LineObject *leaf = p.line(0, 0, 10, 0);
+    setStored<AttributeBool>(leaf, "StrokeInherited", true);
+    setStored<AttributeFloat>(leaf, "StrokeWidth", 0.25);
+    p.toDefinition(inner, leaf);
+    Asset *outer = p.definition(QStringLiteral("OUTER"));
+    Actor *nested = p.instance(inner, 5, 0);
+    setStored<AttributeBool>(nested, "BlockColorInherited", true);
+    p.toDefinition(outer, nested);
+    Actor *top = p.instance(outer, 100, 100);
+    setStored<AttributeInt>(top, "BlockColor", int(0xFFFF0000));
+    Asset *five = p.definition(QStringLiteral("FIVE"));
+    for (int i = 0; i < 5; ++i)
+        p.toDefinition(five, p.line(0, i, 10, i));
+    auto *hidden = p.doc.addObject<SceneGroup>();
+    hidden->setVisible(false);
+    p.intoGroup(hidden, p.line(0, 0, 1, 1));
+    p.end();
+    p.runReading("geometry", QStringLiteral(R"PY(
+g = vro.inspect.geometry()
+assert len(g) == 1, g
+line = g[0]
+assert line['kind'] == 'line' and line['points'] == ((105.0, 100.0), (115.0, 100.0)), line
+assert (line['block'], line['instance'], line['stroke'], line['weight']) == ('OUTER', %1, '#FF0000', 0.25), line
+assert line['type'] == 'Line' and 'group' not in line
+assert vro.inspect.geometry(limit=0) == [{'kind': 'truncated', 'omitted': 2,
+    'hint': 'Narrow with region=(xmin, ymin, xmax, ymax) or pass fewer objects, or raise limit.'}]
+b = vro.inspect.block('five', limit=2)
+assert b['name'] == 'FIVE' and [i['kind'] for i in b['geometry']] == ['line', 'line', 'truncated'], b
+assert b['geometry'][2]['omitted'] == 3 and b['size'] == (10.0, 4.0)
+assert 'block' not in b['geometry'][0]
+raises(KeyError, None, lambda: vro.inspect.block('nope'))
+try:
+    vro.inspect.block('nope')
+except KeyError as e:
+    assert e.args[0] == "no block named 'nope' (see vro.inspect.blocks())", e.args
+assert vro.inspect.geometry(region=(200, 200, 300, 300)) == []
+)PY")
+                                 .arg(id(top)));
 }
 
 } // namespace
