@@ -12,6 +12,8 @@ void bindTransformOps(pybind11::module_ &m);
 void bindDimension(pybind11::module_ &m);
 void bindSolidOps(pybind11::module_ &m);
 void bindPaperwork(pybind11::module_ &m);
+// vro.ops.paperwork's functions and vro.library.export, after bindPaperwork.
+void bindPaperworkOps(pybind11::module_ &m);
 void bindLightingOps(pybind11::module_ &m);
 void bindInspect(pybind11::module_ &m);
 // The functions of vro.inspect, into the submodule bindInspect made.

@@ -176,6 +176,7 @@ PYBIND11_EMBEDDED_MODULE(vro, m)
     bindDimension(m);
     bindSolidOps(m);
     bindPaperwork(m);
+    bindPaperworkOps(m);
     bindLightingOps(m);
     bindInspect(m);
     bindInspectViews(m);
