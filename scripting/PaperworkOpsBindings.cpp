@@ -1,12 +1,21 @@
 // vro.ops.paperwork and vro.library.export: paperwork content made the way
 // the tools and the Library make it. Exports wait for the run to succeed.
 #include "scripting/Bridge.h"
+#include "scripting/LibraryArgs.h"
 #include "scripting/ModuleBindings.h"
 #include "scripting/ScriptHost.h"
 
+#include "ops/DataTagOps.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/Viewport.h"
+
+#include <optional>
 
 namespace py = pybind11;
 
@@ -21,6 +30,276 @@ DocumentObject *oneObject(Document *document, py::handle value, const char *what
     if (objects.size() != 1)
         throw py::value_error(std::string("expected one ") + what);
     return objects.front();
+}
+
+QString qstr(py::handle value)
+{
+    if (PyBytes_Check(value.ptr()))
+        return QString::fromUtf8(py::cast<std::string>(value).c_str());
+    return py::cast<QString>(value);
+}
+
+// --- data tags
+
+Asset *styleAssetArg(Document *document, py::handle value)
+{
+    DocumentObject *object = bridge::libraryContentArg(document, value, QStringLiteral("data-tag-style"));
+    if (auto *asset = qobject_cast<Asset *>(object)) {
+        if (!asset->isDataTagStyle())
+            throw py::type_error("style must be a data tag style");
+        return asset;
+    }
+    if (auto *bound = qobject_cast<DataTag *>(object))
+        if (auto *asset = qobject_cast<Asset *>(bound->parentAssetLink().linkedObject()); asset && asset->isDataTagStyle())
+            return asset;
+    throw py::type_error("style must be a data tag style (make one with data_tag_style())");
+}
+
+Viewport *viewportArg(Document *document, py::handle value)
+{
+    auto *viewport = qobject_cast<Viewport *>(bridge::sceneObjectArg(document, value));
+    if (!viewport)
+        throw py::type_error("viewport must be a sheet viewport");
+    return viewport;
+}
+
+// The styling of a one-field style, read in full before anything is made.
+struct BoundTextStyle
+{
+    std::optional<QString> font;
+    std::optional<double> size;
+    py::object colour = py::none();
+    std::optional<bool> bold, italic;
+    std::optional<int> align;
+    std::optional<QSizeF> box;
+    std::optional<bool> leader;
+};
+
+BoundTextStyle readStyle(py::handle font, py::handle size, py::handle color, py::handle bold, py::handle italic,
+                         py::handle align, py::handle box, py::handle leader)
+{
+    BoundTextStyle style;
+    if (!font.is_none())
+        style.font = qstr(font);
+    if (!size.is_none())
+        style.size = py::cast<double>(size);
+    if (!color.is_none()) {
+        colourFromPy(color); // its errors before anything exists
+        style.colour = py::reinterpret_borrow<py::object>(color);
+    }
+    if (!bold.is_none())
+        style.bold = py::cast<bool>(bold);
+    if (!italic.is_none())
+        style.italic = py::cast<bool>(italic);
+    if (!align.is_none()) {
+        const QString word = qstr(align).toLower();
+        if (word == QLatin1String("left"))
+            style.align = 0;
+        else if (word == QLatin1String("center") || word == QLatin1String("centre"))
+            style.align = 1;
+        else if (word == QLatin1String("right"))
+            style.align = 2;
+        else
+            throw py::value_error("align must be 'left', 'center' or 'right'");
+    }
+    if (!box.is_none()) {
+        if (!PySequence_Check(box.ptr()))
+            throw py::type_error("box is a (width, height) pair in mm");
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(box);
+        style.box = QSizeF(py::cast<double>(pair[0]) * bridge::suPerMm(), py::cast<double>(pair[1]) * bridge::suPerMm());
+    }
+    if (!leader.is_none())
+        style.leader = py::cast<bool>(leader);
+    return style;
+}
+
+Asset *oneFieldGraphicStyle(Document *document, const QString &name, const DataTag *seed, QString attribute,
+                            QString format, const BoundTextStyle &style)
+{
+    DocumentObject *active = document->activeContainer();
+    document->setActiveContainer(nullptr);
+    auto *asset = document->addObject<Asset>();
+    auto *text = document->addObject<TextObject>();
+    document->setActiveContainer(active);
+    asset->setName(name.isEmpty() ? QStringLiteral("Data Tag Style") : name);
+    asset->setDataTagStyle(true);
+    DataTagStyle::markGraphic(asset);
+    text->designLayerLink().clearLink();
+    text->objectTypeLink().clearLink();
+    if (seed) {
+        if (attribute.isEmpty())
+            attribute = seed->attributeName();
+        if (format.isEmpty())
+            format = seed->formatString();
+        text->setFontFamily(seed->fontFamily());
+        text->setFontSize(seed->fontSize());
+        text->setFontBold(seed->fontBold());
+        text->setFontItalic(seed->fontItalic());
+        text->setTextColor(seed->textColor());
+        text->setAlignment(seed->alignment());
+        text->setWidth(seed->width());
+        text->setHeight(seed->height());
+    }
+    if (format.isEmpty())
+        format = QStringLiteral("{value}");
+    if (attribute.isEmpty())
+        attribute = QStringLiteral("Label");
+    QString body = format;
+    body.replace(QStringLiteral("{value}"), QStringLiteral("{object.") + attribute + QLatin1Char('}'));
+    text->setRichText(QStringLiteral("<p>") + body.toHtmlEscaped() + QStringLiteral("</p>"));
+    if (style.font)
+        text->setFontFamily(*style.font);
+    if (style.size)
+        text->setFontSize(*style.size);
+    if (!style.colour.is_none())
+        setAttr(ObjRef{document, text->id()}, QStringLiteral("TextColor"), style.colour);
+    if (style.bold)
+        text->setFontBold(*style.bold);
+    if (style.italic)
+        text->setFontItalic(*style.italic);
+    if (style.align)
+        text->setAlignment(*style.align);
+    if (style.box) {
+        text->setWidth(style.box->width());
+        text->setHeight(style.box->height());
+    }
+    text->setLocation({0.0, 0.0, 0.0});
+    text->parentAssetLink().setLink(asset);
+    asset->childObjects().addLink(text);
+    LeaderSpec spec = asset->tagLeader().spec();
+    if (style.leader) {
+        spec.objectEnd = *style.leader ? 1 : 0;
+        asset->tagLeader().setSpec(spec);
+    }
+    return asset;
+}
+
+QPointF anchorOf(const SceneObject *target)
+{
+    const QRectF bounds = target->worldBounds();
+    if (bounds.width() == 0.0 && bounds.height() == 0.0) {
+        const glm::dvec3 location = target->worldTransform().location;
+        return {location.x, location.y};
+    }
+    return bounds.center();
+}
+
+py::object dataTag(py::object targetArg, py::object at, py::object styleArg, py::object viewportArg_, bool offset,
+                   double modelScale, py::object leader, py::object size, py::object attribute, py::object format,
+                   py::object canvas)
+{
+    Document *document = bridge::opDocument();
+    const bridge::CanvasScope scope(document, canvas);
+    SceneObject *target = bridge::sceneObjectArg(document, targetArg);
+    Asset *style = styleArg.is_none() ? nullptr : styleAssetArg(document, styleArg);
+    if (!style && attribute.is_none() && format.is_none())
+        throw py::value_error("data_tag needs style= (make one with data_tag_style())");
+    // Everything read before the shorthand style is made.
+    Viewport *viewport = viewportArg_.is_none() ? nullptr : viewportArg(document, viewportArg_);
+    const std::optional<QPointF> point = at.is_none() ? std::nullopt : std::optional(bridge::scenePoint(at));
+    const std::optional<bool> withLeader = leader.is_none() ? std::nullopt : std::optional(py::cast<bool>(leader));
+    const QString field = attribute.is_none() ? QString() : qstr(attribute);
+    const QString pattern = format.is_none() ? QString() : qstr(format);
+    const BoundTextStyle shorthand =
+        readStyle(py::none(), size, py::none(), py::none(), py::none(), py::none(), py::none(), leader);
+
+    double factor = 1.0;
+    if (!viewport) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(document->activeContainer());
+        if (space && space->paperSetupLink().linkedObject()) {
+            for (DocumentObject *member : space->objectsLink().linkedObjects())
+                if (auto *candidate = qobject_cast<Viewport *>(member); candidate && candidate->scopeContains(target->id())) {
+                    viewport = candidate;
+                    break;
+                }
+        }
+        if (!viewport && modelScale > 0)
+            factor = modelScale;
+    }
+    if (!style)
+        style = oneFieldGraphicStyle(document, QStringLiteral("Data Tag Style"), nullptr, field, pattern, shorthand);
+
+    Ops::TagPlacementRequest request;
+    request.style = style;
+    request.target = target;
+    request.viewport = viewport;
+    request.objectPoint = anchorOf(target);
+    if (point) {
+        request.tagPoint = *point;
+    } else {
+        const glm::dvec3 location = target->worldTransform().location;
+        const glm::dvec3 offsetBy = style->tagDefaultOffset();
+        request.tagPoint = QPointF(location.x + factor * offsetBy.x, location.y + factor * offsetBy.y);
+    }
+    request.placement = offset || (withLeader && !*withLeader) ? TagPlacement::Offset : TagPlacement::WithLeader;
+    request.modelScale = modelScale;
+    DataTagInstance *tag = Ops::placeDataTag(document, request);
+    if (!tag)
+        throw py::value_error("could not place the data tag (bad style or target)");
+    return bridge::wrapObject(document, tag);
+}
+
+py::dict tagAll(py::object styleArg, py::object targets, py::object viewportArg_, bool offset, double modelScale,
+                py::object canvas)
+{
+    Document *document = bridge::opDocument();
+    const bridge::CanvasScope scope(document, canvas);
+    Ops::TagAllRequest request;
+    request.style = styleAssetArg(document, styleArg);
+    request.targets = bridge::objectsArg(document, targets);
+    if (request.targets.isEmpty())
+        throw py::value_error("tag_all needs at least one target");
+    request.viewport = viewportArg_.is_none() ? nullptr : viewportArg(document, viewportArg_);
+    request.placement = offset ? TagPlacement::Offset : TagPlacement::WithLeader;
+    request.modelScale = modelScale;
+    const Ops::TagAllResult counts = Ops::tagAll(document, request);
+    py::dict result;
+    result["created"] = counts.created;
+    result["skipped_existing"] = counts.skippedExisting;
+    result["skipped_filter"] = counts.skippedFilter;
+    return result;
+}
+
+py::object dataTagStyle(const QString &name, py::object objects, py::object origin, py::object appliesTo,
+                        py::object tag, py::object attribute, py::object format, py::object font, py::object size,
+                        py::object color, py::object bold, py::object italic, py::object align, py::object box,
+                        py::object leader)
+{
+    Document *document = bridge::opDocument();
+    const std::optional<QString> filter = appliesTo.is_none() ? std::nullopt : std::optional(qstr(appliesTo));
+    Asset *style = nullptr;
+    if (objects.is_none()) {
+        const DataTag *seed = nullptr;
+        if (!tag.is_none()) {
+            seed = qobject_cast<DataTag *>(bridge::sceneObjectArg(document, tag));
+            if (!seed)
+                throw py::type_error("tag must be a data tag");
+        }
+        const QString pattern = format.is_none() ? QString() : qstr(format);
+        const QString field = attribute.is_none() ? QString() : qstr(attribute);
+        const BoundTextStyle styling = readStyle(font, size, color, bold, italic, align, box, leader);
+        style = oneFieldGraphicStyle(document, name, seed, field, pattern, styling);
+    } else {
+        QList<SceneObject *> parts;
+        for (DocumentObject *object : bridge::objectsArg(document, objects)) {
+            auto *scene = qobject_cast<SceneObject *>(object);
+            if (!scene)
+                throw py::type_error("data_tag_style objects must be drawing objects");
+            parts.append(scene);
+        }
+        if (parts.isEmpty())
+            throw py::value_error("data_tag_style needs at least one object");
+        std::optional<glm::dvec3> anchor;
+        if (!origin.is_none()) {
+            const QPointF point = bridge::scenePoint(origin);
+            anchor = glm::dvec3(point.x(), point.y(), 0.0);
+        }
+        style = DataTagStyle::buildFromObjects(document, parts, anchor);
+    }
+    style->setName(name);
+    if (filter)
+        style->setTagAppliesTo(*filter);
+    return bridge::wrapObject(document, style);
 }
 
 void exportToLibrary(py::object item)
@@ -52,6 +331,51 @@ void bindPaperworkOps(py::module_ &m)
                               "layouts. Makes the same objects the paperwork tools and the Library do,\n"
                               "so script-made content places and exports like hand-made content.\n"
                               "Points and sizes are mm, plan Y up.");
+    paperwork.def("data_tag", &dataTag, py::arg("target"), py::arg("at") = py::none(), py::kw_only(),
+                  py::arg("style") = py::none(), py::arg("viewport") = py::none(), py::arg("offset") = false,
+                  py::arg("model_scale") = 50.0, py::arg("leader") = py::none(), py::arg("size") = py::none(),
+                  py::arg("attribute") = py::none(), py::arg("format") = py::none(), py::arg("canvas") = py::none(),
+                  "Place a graphic data tag on `target` — the SAME DataTagInstance the Data Tags\n"
+                  "tool commits (via Ops::placeDataTag). `style` is a data tag style (make one with\n"
+                  "data_tag_style()); its drawn children carry the {object.<field>} tokens, resolved\n"
+                  "to the fixture's values at draw/export time. `at` (x, y mm) is where the tag lands\n"
+                  "in with-leader mode (omitted = hung off the target by the style's default offset).\n"
+                  "`offset=True` (or `leader=False`) makes an offset label — the leader is dropped and\n"
+                  "the tag tracks the object. `model_scale` (default 1:50) sizes a model-space tag's\n"
+                  "printed geometry; on a sheet (inside doc.on_canvas(sheet)) pass `viewport` (omitted\n"
+                  "= the first viewport on that sheet showing the target). Legacy `attribute`/`format`/\n"
+                  "`size` build a one-field style when no `style` is given.\n"
+                  "Example: vro.ops.paperwork.data_tag(fixture, (0, 500), style=channel_style)");
+    paperwork.def("tag_all", &tagAll, py::arg("style"), py::arg("targets"), py::kw_only(),
+                  py::arg("viewport") = py::none(), py::arg("offset") = true, py::arg("model_scale") = 50.0,
+                  py::arg("canvas") = py::none(),
+                  "Tag every matching object in `targets` with `style` in ONE undo step (the same\n"
+                  "Ops::tagAll the Data Tags tool's Tag All uses) — offset label legends by default.\n"
+                  "Skips targets the style's Applies-To filter rejects and targets already tagged\n"
+                  "with this style in this attachment context. On a sheet pass `viewport`; in model\n"
+                  "space `model_scale` (default 1:50) sizes the printed geometry. Returns\n"
+                  "{'created', 'skipped_existing', 'skipped_filter'}.\n"
+                  "Example: vro.ops.paperwork.tag_all(channel_style, fixtures)");
+    paperwork.def("data_tag_style", &dataTagStyle, py::arg("name"), py::kw_only(), py::arg("objects") = py::none(),
+                  py::arg("origin") = py::none(), py::arg("applies_to") = py::none(), py::arg("tag") = py::none(),
+                  py::arg("attribute") = py::none(), py::arg("format") = py::none(), py::arg("font") = py::none(),
+                  py::arg("size") = py::none(), py::arg("color") = py::none(), py::arg("bold") = py::none(),
+                  py::arg("italic") = py::none(), py::arg("align") = py::none(), py::arg("box") = py::none(),
+                  py::arg("leader") = py::none(),
+                  "A graphic Data Tag Style (library content type 'data-tag-style') — the drawn\n"
+                  "content the Data Tags tool copies onto each tag, with {object.<field>} tokens\n"
+                  "resolved per fixture at render/export time. Two ways to build it:\n"
+                  "  objects  — a list of drawn shapes / lines / text (with {object.channel} etc.)\n"
+                  "             become the style's children; `origin` (x, y mm) is the leader point\n"
+                  "             (default the bounds centre).\n"
+                  "  attribute/format — the one-field shorthand: a single bound text ('{value}' in\n"
+                  "             `format` is the field), with font / size / color / bold / italic /\n"
+                  "             align / box ((w, h) mm) / leader (bool); `tag` seeds from a data tag.\n"
+                  "Field names match case-insensitively (attribute='Channel' resolves 'channel'),\n"
+                  "the same match obj['Channel'] uses. `applies_to` filters which equipment types\n"
+                  "the style tags. Returns the style.\n"
+                  "Example: vro.ops.paperwork.data_tag_style('Channel', attribute='Channel',\n"
+                  "    format='CH {value}', size=10, bold=True)");
     m.attr("library").cast<py::module_>().def(
         "export", &exportToLibrary, py::arg("item"),
         "Export an asset (title block part, data tag style, symbol) or a title block\n"
