@@ -6,12 +6,14 @@
 #include "scripting/ScriptHost.h"
 
 #include "ops/DataTagOps.h"
+#include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 
@@ -302,6 +304,194 @@ py::object dataTagStyle(const QString &name, py::object objects, py::object orig
     return bridge::wrapObject(document, style);
 }
 
+// --- viewports
+
+bool isPointSeq(py::handle value)
+{
+    if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))
+        return false;
+    const Py_ssize_t length = PySequence_Length(value.ptr());
+    if (length < 0)
+        throw py::error_already_set();
+    if (length != 2)
+        return false;
+    const py::sequence pair = py::reinterpret_borrow<py::sequence>(value);
+    for (int i = 0; i < 2; ++i) {
+        PyObject *item = py::object(pair[i]).ptr();
+        if (PyUnicode_Check(item) || PyList_Check(item) || PyTuple_Check(item))
+            return false;
+    }
+    return true;
+}
+
+// ((x0, y0), (x1, y1)) or {'min': (x, y), 'max': (x, y)}; none for anything
+// else, which is read as crop shapes.
+std::optional<std::pair<py::object, py::object>> boxCorners(py::handle crop)
+{
+    if (PyDict_Check(crop.ptr())) {
+        const py::dict box = py::reinterpret_borrow<py::dict>(crop);
+        if (box.contains("min") && box.contains("max") && isPointSeq(box["min"]) && isPointSeq(box["max"]))
+            return std::pair<py::object, py::object>(box["min"], box["max"]);
+        return std::nullopt;
+    }
+    if ((PyList_Check(crop.ptr()) || PyTuple_Check(crop.ptr())) && PySequence_Length(crop.ptr()) == 2) {
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(crop);
+        if (isPointSeq(pair[0]) && isPointSeq(pair[1]))
+            return std::pair<py::object, py::object>(pair[0], pair[1]);
+    }
+    return std::nullopt;
+}
+
+PaperProperties *targetSheet(Document *document, py::handle sheet)
+{
+    if (!sheet.is_none()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(bridge::canvasArg(document, sheet));
+        auto *paper = space ? qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()) : nullptr;
+        if (!paper)
+            throw py::type_error("expected a sheet, not the model space");
+        return paper;
+    }
+    if (auto *space = qobject_cast<GeneralSceneDescription *>(document->activeContainer()))
+        if (auto *paper = qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()))
+            return paper;
+    if (PaperProperties *paper = PaperProperties::find(document))
+        return paper;
+    throw py::value_error("the document has no sheet — add one with doc.add_sheet()");
+}
+
+bool onSheet(Document *document, const DocumentObject *object)
+{
+    auto *space = qobject_cast<GeneralSceneDescription *>(document->containerOf(object));
+    return space && space->paperSetupLink().linkedObject();
+}
+
+struct ViewPose
+{
+    double yaw = 0, pitch = 0;
+};
+
+// The 3D pose `view` asks for; none for a plan viewport.
+std::optional<ViewPose> viewPose(py::handle view)
+{
+    if (view.is_none())
+        return std::nullopt;
+    if (PyUnicode_Check(view.ptr())) {
+        const QString name = qstr(view).trimmed().toLower();
+        if (name == QLatin1String("2d") || name == QLatin1String("plan") || name == QLatin1String("top-2d"))
+            return std::nullopt;
+        static const std::pair<const char *, ViewPose> presets[] = {
+            {"iso", {315, -35.264}}, {"front", {0, 0}},     {"back", {180, 0}},    {"right", {90, 0}},
+            {"left", {-90, 0}},      {"top", {0, -89.99}}, {"bottom", {0, 89.99}},
+        };
+        for (const auto &[preset, pose] : presets)
+            if (name == QLatin1String(preset))
+                return pose;
+        throw py::value_error("view must be 'iso', 'front', 'back', 'left', 'right', 'top', 'bottom', '2d', or a "
+                              "(yaw, pitch) pair in degrees");
+    }
+    if (PyList_Check(view.ptr()) || PyTuple_Check(view.ptr())) {
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(view);
+        if (py::len(pair) != 2)
+            throw py::value_error("view (yaw, pitch) must be two numbers in degrees");
+        return ViewPose{py::cast<double>(pair[0]), py::cast<double>(pair[1])};
+    }
+    throw py::type_error("view must be a preset string or a (yaw, pitch) pair");
+}
+
+template <typename A, typename V>
+void store(DocumentObject *object, const char *name, const V &value)
+{
+    if (auto *attribute = dynamic_cast<A *>(object->attributeByName(QLatin1String(name))))
+        attribute->setValue(value);
+}
+
+py::object createViewport(py::object crop, py::object sheet, double scale, py::object at, bool deleteCrop,
+                          py::object layers, py::object classes, py::object departments, py::object bounds,
+                          double margin, py::object view, py::object target)
+{
+    Document *document = bridge::opDocument();
+    if (!(scale > 0))
+        throw py::value_error("scale is the N in 1:N and must be positive");
+    Ops::ViewportRequest request;
+    request.sheet = targetSheet(document, sheet);
+    request.scale = scale;
+    std::optional<QRectF> box;
+    if (!bounds.is_none()) {
+        QRectF united;
+        for (DocumentObject *object : bridge::objectsArg(document, bounds))
+            if (auto *scene = qobject_cast<SceneObject *>(object)) {
+                const QRectF b = scene->worldBounds();
+                if (!(b.width() == 0.0 && b.height() == 0.0))
+                    united = united.isNull() ? b : united.united(b);
+            }
+        if (united.isNull())
+            throw py::value_error("bounds= objects have no area to crop by");
+        box = united;
+    } else if (crop.is_none()) {
+        throw py::value_error("create_viewport needs crop= (shapes or a box) or bounds=");
+    } else if (const auto corners = boxCorners(crop)) {
+        const QPointF a = bridge::scenePoint(corners->first), b = bridge::scenePoint(corners->second);
+        box = QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    } else {
+        QList<SceneObject *> shapes;
+        for (DocumentObject *object : bridge::objectsArg(document, crop)) {
+            auto *scene = qobject_cast<SceneObject *>(object);
+            if (!scene)
+                throw py::type_error(
+                    "the crop must be drawing objects, a box ((x0, y0), (x1, y1)) mm, or a {min, max} dict");
+            if (onSheet(document, scene))
+                throw py::value_error("crop shapes must be on the design canvas, not a sheet");
+            shapes.append(scene);
+        }
+        if (shapes.isEmpty())
+            throw py::value_error("create_viewport needs at least one crop shape");
+        request.cropPath = Ops::viewportCropFromObjects(shapes);
+        if (deleteCrop)
+            for (SceneObject *shape : shapes)
+                request.objectsToDelete.append(shape);
+    }
+    if (box) {
+        const double grow = margin * bridge::suPerMm();
+        QRectF rect = box->adjusted(-grow, -grow, grow, grow);
+        // A margin that shrinks past the middle leaves no area, not a flipped box.
+        if (rect.width() > 0 && rect.height() > 0)
+            request.cropPath.addRect(rect);
+    }
+    const QRectF cropBounds = request.cropPath.boundingRect();
+    if (request.cropPath.isEmpty() || !(cropBounds.width() > 0) || !(cropBounds.height() > 0))
+        throw py::value_error("the crop has no area to crop by");
+    if (!at.is_none())
+        request.position = bridge::scenePoint(at);
+    request.designLayerVisibility = viewportVisJson(document, layers, "DesignLayer", "layer");
+    request.objectTypeVisibility = viewportVisJson(document, classes, "ObjectType", "class");
+    request.departmentVisibility = viewportVisJson(document, departments, "Department", "department");
+    // Read before the viewport exists, so that a bad view changes nothing.
+    const std::optional<ViewPose> pose = viewPose(view);
+    if (!pose && !target.is_none())
+        throw py::value_error("target= only applies to a 3D viewport (pass view=)");
+    const std::optional<QPointF> aim = target.is_none() ? std::nullopt : std::optional(bridge::scenePoint(target));
+
+    Viewport *viewport = Ops::createViewport(document, request);
+    if (!viewport)
+        throw py::value_error("could not create the viewport");
+    if (pose) {
+        const QPointF centre = aim ? *aim : cropBounds.center();
+        const double size = std::max(cropBounds.width(), cropBounds.height());
+        viewport->setSourceKind(QStringLiteral("3d"));
+        auto *projection = dynamic_cast<AttributeString *>(viewport->attributeByName(QStringLiteral("Projection")));
+        if (projection && projection->value().isEmpty())
+            projection->setValue(QStringLiteral("orthographic"));
+        store<AttributeFloat>(viewport, "CameraYaw", pose->yaw);
+        store<AttributeFloat>(viewport, "CameraPitch", pose->pitch);
+        store<AttributeVector>(viewport, "CameraTarget", glm::dvec3(centre.x(), centre.y(), 0.0));
+        store<AttributeFloat>(viewport, "CameraDistance", size > 0.000001 ? size / 0.828 : 100000.0);
+        if (auto *revision = dynamic_cast<AttributeInt *>(viewport->attributeByName(QStringLiteral("CameraRevision"))))
+            revision->setValue(revision->value() + 1);
+    }
+    return bridge::wrapObject(document, viewport);
+}
+
 void exportToLibrary(py::object item)
 {
     Document *document = bridge::readDocument();
@@ -376,6 +566,42 @@ void bindPaperworkOps(py::module_ &m)
                   "the style tags. Returns the style.\n"
                   "Example: vro.ops.paperwork.data_tag_style('Channel', attribute='Channel',\n"
                   "    format='CH {value}', size=10, bold=True)");
+    paperwork.def("create_viewport", &createViewport, py::arg("crop") = py::none(), py::arg("sheet") = py::none(),
+                  py::kw_only(), py::arg("scale") = 50.0, py::arg("at") = py::none(), py::arg("delete_crop") = true,
+                  py::arg("layers") = py::none(), py::arg("classes") = py::none(),
+                  py::arg("departments") = py::none(), py::arg("bounds") = py::none(), py::arg("margin") = 0.0,
+                  py::arg("view") = py::none(), py::arg("target") = py::none(),
+                  "Make a viewport — what right-click > Create Viewport does. Three ways to say\n"
+                  "what area it shows:\n"
+                  "  crop shapes  one drawing object or several on the design canvas: a closed\n"
+                  "               shape (rectangle, circle, ellipse, closed polyline) crops to its\n"
+                  "               own outline, anything else to its bounds, and several union.\n"
+                  "               `delete_crop` (default True, like the dialog) removes them in the\n"
+                  "               same undo step.\n"
+                  "  crop box     `crop=((x0, y0), (x1, y1))` mm model-space corners (or a\n"
+                  "               `{'min': (x, y), 'max': (x, y)}` dict) — a rectangular crop with\n"
+                  "               NO temporary shape (delete_crop is ignored).\n"
+                  "  bounds=      an object or ObjectSet — crop to the combined bounds of those\n"
+                  "               objects. `margin` mm grows a box / bounds crop on every side.\n"
+                  "The viewport lands on `sheet` (a sheet or its name; default the active sheet,\n"
+                  "else the first) at 1:`scale`, centred on the paper, or with its centre at `at`\n"
+                  "(x, y mm in sheet coordinates: (0, 0) top-left, Y down is negative). `layers` /\n"
+                  "`classes` / `departments` are dicts {layer or name: 'visible' | 'grey' | 'hidden'}\n"
+                  "for this viewport only. Returns the viewport (a vro.Viewport); its SourceScale /\n"
+                  "SourceCenter attributes pan and rescale, vp.frame_size resizes the paper frame,\n"
+                  "and vp.set_layer_visibility / set_class_visibility change the per-viewport\n"
+                  "overrides later.\n"
+                  "  view=  makes a 3D viewport instead of a plan: 'iso', 'front', 'back', 'left',\n"
+                  "         'right', 'top', 'bottom', or a (yaw, pitch) pair in degrees. It sets the\n"
+                  "         camera to frame the crop's model extent; target= (x, y mm, model space)\n"
+                  "         re-aims it, and vp['CameraDistance'] / vp['CameraYaw'] fine-tune it. A 3D\n"
+                  "         viewport only renders while its sheet is on screen — force a render with\n"
+                  "         vp.render() or a sheet screenshot (see docs).\n"
+                  "Example:\n"
+                  "    vp = vro.ops.paperwork.create_viewport(((0, 0), (12000, 8000)), 'Sheet 1',\n"
+                  "                                           scale=100, margin=500)\n"
+                  "    iso = vro.ops.paperwork.create_viewport(bounds=doc.objects(type='SceneObject3D'),\n"
+                  "                                            margin=1000, view='iso', scale=25)");
     m.attr("library").cast<py::module_>().def(
         "export", &exportToLibrary, py::arg("item"),
         "Export an asset (title block part, data tag style, symbol) or a title block\n"

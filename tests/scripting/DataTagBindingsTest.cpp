@@ -48,13 +48,11 @@ TEST(DataTagBindings, RefusalsComeBeforeAnyChange)
     r.begin();
     LineObject *line = r.line(0, 0, 1, 1);
     r.end();
-    const std::size_t before = r.doc.objects().size();
-    const struct
-    {
-        const char *kind;
-        const char *message;
-        const char *call;
-    } cases[] = {
+    r.begin();
+    const QString names = r.names + QStringLiteral("LAYER = %1\nline = doc.get(%2)\nP = vro.ops.paperwork\n")
+                                        .arg(id(r.doc.addDesignLayer(QStringLiteral("L"))), id(line));
+    r.end();
+    const Plan::Refusal cases[] = {
         {"ValueError", "data_tag needs style= (make one with data_tag_style())", "P.data_tag(fixture)"},
         {"TypeError", "viewport must be a sheet viewport", "P.data_tag(fixture, attribute='Channel', viewport=fixture)"},
         {"ValueError", "expected (x, y) or (x, y, z)", "P.data_tag(fixture, (1,), attribute='Channel')"},
@@ -67,20 +65,7 @@ TEST(DataTagBindings, RefusalsComeBeforeAnyChange)
         {"IndexError", nullptr, "P.data_tag_style('S', attribute='A', box=(5,))"},
         {"RuntimeError", nullptr, "P.data_tag_style('S', attribute='A', size='big')"},
     };
-    const QString layer = QStringLiteral("LAYER = %1\nline = doc.get(%2)\n")
-                              .arg(id(r.doc.addDesignLayer(QStringLiteral("L"))), id(line));
-    const std::size_t withLayer = r.doc.objects().size();
-    for (const auto &c : cases) {
-        const ScriptResult result =
-            r.run(r.names + layer + QStringLiteral("P = vro.ops.paperwork\nraises(%1, %2, lambda: %3)\n")
-                                        .arg(QLatin1String(c.kind),
-                                             c.message ? QStringLiteral("\"%1\"").arg(QLatin1String(c.message))
-                                                       : QStringLiteral("None"),
-                                             QLatin1String(c.call)));
-        EXPECT_TRUE(result.ok) << c.call << "\n" << result.error.toStdString();
-        EXPECT_EQ(r.doc.objects().size(), withLayer) << c.call;
-    }
-    EXPECT_EQ(withLayer, before + 1);
+    r.expectRefused(names, cases);
 }
 
 TEST(DataTagBindings, OneFieldStylesWriteTheirBoundText)

@@ -136,6 +136,27 @@ struct Plan
         EXPECT_EQ(doc.isModified(), modified) << what;
     }
 
+    // Each call must raise that kind (and text, unless null) and leave the
+    // document with as many objects as before.
+    struct Refusal
+    {
+        const char *kind;
+        const char *message;
+        const char *call;
+    };
+    template <std::size_t N>
+    void expectRefused(const QString &names, const Refusal (&cases)[N])
+    {
+        const std::size_t before = doc.objects().size();
+        for (const Refusal &c : cases) {
+            const QString text = c.message ? QStringLiteral("\"%1\"").arg(QLatin1String(c.message)) : QStringLiteral("None");
+            const ScriptResult result = run(
+                names + QStringLiteral("raises(%1, %2, lambda: %3)\n").arg(QLatin1String(c.kind), text, QLatin1String(c.call)));
+            EXPECT_TRUE(result.ok) << c.call << "\n" << result.error.toStdString();
+            EXPECT_EQ(doc.objects().size(), before) << c.call;
+        }
+    }
+
     Document doc;
     GeneralSceneDescription *model = nullptr;
     GeneralSceneDescription *sheet = nullptr;
