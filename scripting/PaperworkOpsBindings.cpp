@@ -6,6 +6,7 @@
 #include "scripting/ScriptHost.h"
 
 #include "ops/DataTagOps.h"
+#include "ops/ScheduleOps.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -14,9 +15,18 @@
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ScheduleCsv.h"
+#include "scene/data/paperwork/ScheduleObject.h"
+#include "scene/data/paperwork/SchedulePresets.h"
+#include "scene/data/paperwork/ScheduleQuery.h"
+#include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/paperwork/ScheduleTableResult.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/Viewport.h"
 
+#include <QFile>
+
+#include <memory>
 #include <optional>
 
 namespace py = pybind11;
@@ -492,6 +502,386 @@ py::object createViewport(py::object crop, py::object sheet, double scale, py::o
     return bridge::wrapObject(document, viewport);
 }
 
+// --- schedule tables
+
+struct ScheduleTableRef
+{
+    QPointer<Document> document;
+    UniqueId id;
+};
+
+ScheduleTableObject *resolveScheduleTable(const ScheduleTableRef &ref)
+{
+    if (!ref.document)
+        throw std::runtime_error("the document is closed");
+    auto *table = qobject_cast<ScheduleTableObject *>(ref.document->objectById(ref.id));
+    if (!table)
+        throw std::runtime_error("the schedule table no longer exists (deleted or undone)");
+    return table;
+}
+
+// The table's linked definition, evaluated as the table operations do.
+ScheduleTableResult evaluated(const ScheduleTableRef &ref, ScheduleTableObject *table)
+{
+    auto *schedule = qobject_cast<ScheduleObject *>(table->scheduleLink().linkedObject());
+    return schedule ? ScheduleQuery::evaluateTable(schedule, ref.document) : ScheduleTableResult{};
+}
+
+// A live table's drawn values follow the document, or it marks itself stale.
+void refresh(const ScheduleTableRef &ref, ScheduleTableObject *table)
+{
+    if (table->isLive())
+        table->applyLiveResult(evaluated(ref, table));
+}
+
+py::object pyFromScheduleValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return py::none();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return py::bool_(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return py::int_(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return py::float_(value.toDouble());
+    default:
+        return py::cast(value.toString());
+    }
+}
+
+QString scheduleColumnName(const ScheduleTableColumnOut &column, int index)
+{
+    if (!column.header.isEmpty())
+        return column.header;
+    if (!column.key.isEmpty())
+        return column.key;
+    return QStringLiteral("col%1").arg(index);
+}
+
+py::dict rowDict(const ScheduleTableResult &result, const ScheduleTableRow &row, bool aggregatesOnly)
+{
+    py::dict item;
+    const int n = int(std::min(result.columns.size(), row.cells.size()));
+    for (int i = 0; i < n; ++i)
+        if (!aggregatesOnly || result.columns[i].agg != 0)
+            item[py::cast(scheduleColumnName(result.columns[i], i))] = pyFromScheduleValue(row.cells[i].value);
+    return item;
+}
+
+int scheduleSortFrom(py::handle value)
+{
+    if (PyLong_Check(value.ptr())) {
+        const long long n = py::cast<long long>(value);
+        return n > 0 ? 1 : n < 0 ? -1 : 0;
+    }
+    const QString word = qstr(value).toLower();
+    if (word == QLatin1String("asc") || word == QLatin1String("ascending") || word == QLatin1String("up"))
+        return 1;
+    if (word == QLatin1String("desc") || word == QLatin1String("descending") || word == QLatin1String("down"))
+        return -1;
+    if (word == QLatin1String("none") || word.isEmpty())
+        return 0;
+    throw py::value_error("sort must be 'asc', 'desc', 'none' or 1 / -1 / 0");
+}
+
+bool iterableNotText(py::handle value)
+{
+    return !PyUnicode_Check(value.ptr()) && py::hasattr(value, "__iter__");
+}
+
+void applyScheduleSort(QList<ScheduleTableColumn> &columns, py::handle sort)
+{
+    if (!iterableNotText(sort))
+        throw py::type_error("sort must be a list of column identifiers");
+    for (py::handle entry : py::iter(sort)) {
+        QString name;
+        int direction = 1;
+        if (PyUnicode_Check(entry.ptr())) {
+            name = qstr(entry);
+        } else if (PyDict_Check(entry.ptr())) {
+            const py::dict d = py::reinterpret_borrow<py::dict>(entry);
+            name = d.contains("field") ? qstr(d["field"]) : d.contains("header") ? qstr(d["header"]) : QString();
+            if (d.contains("dir"))
+                direction = scheduleSortFrom(d["dir"]);
+        } else if (PyTuple_Check(entry.ptr())) {
+            const py::tuple t = py::reinterpret_borrow<py::tuple>(entry);
+            name = qstr(t[0]);
+            if (t.size() >= 2)
+                direction = scheduleSortFrom(t[1]);
+        } else {
+            throw py::type_error("each sort entry is a column identifier, a dict or a tuple");
+        }
+        const auto named = [&name](const ScheduleTableColumn &c) {
+            return c.key.compare(name, Qt::CaseInsensitive) == 0 || c.header.compare(name, Qt::CaseInsensitive) == 0
+                   || c.format.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        const auto found = std::find_if(columns.begin(), columns.end(), named);
+        if (found == columns.end())
+            throw py::value_error(("sort names a column not in the table: " + name).toStdString());
+        found->sort = direction;
+    }
+}
+
+ScheduleTableColumn scheduleColumn(py::handle item)
+{
+    ScheduleTableColumn column;
+    if (PyUnicode_Check(item.ptr())) {
+        column.key = qstr(item);
+        if (column.key.isEmpty())
+            throw py::value_error("a schedule column key cannot be empty");
+        return column;
+    }
+    if (!PyDict_Check(item.ptr()))
+        throw py::type_error("each schedule column is an attribute key or a dict {field, ...}");
+    const py::dict d = py::reinterpret_borrow<py::dict>(item);
+    if (d.contains("field"))
+        column.key = qstr(d["field"]);
+    else if (d.contains("key"))
+        column.key = qstr(d["key"]);
+    if (d.contains("format"))
+        column.format = qstr(d["format"]);
+    if (d.contains("header"))
+        column.header = qstr(d["header"]);
+    if (d.contains("align")) {
+        const py::object align = d["align"];
+        if (PyLong_Check(align.ptr())) {
+            const long long n = py::cast<long long>(align);
+            if (n < 0 || n > 3)
+                throw py::value_error("align must be 0 (auto), 1 (left), 2 (centre) or 3 (right)");
+            column.align = int(n);
+        } else {
+            const QString word = qstr(align).toLower();
+            if (word == QLatin1String("auto"))
+                column.align = 0;
+            else if (word == QLatin1String("left"))
+                column.align = 1;
+            else if (word == QLatin1String("center") || word == QLatin1String("centre"))
+                column.align = 2;
+            else if (word == QLatin1String("right"))
+                column.align = 3;
+            else
+                throw py::value_error("align must be 'auto', 'left', 'center' or 'right'");
+        }
+    }
+    if (d.contains("width"))
+        column.width = py::cast<double>(d["width"]);
+    if (d.contains("widthMode")) {
+        const QString mode = qstr(d["widthMode"]).toLower();
+        column.widthMode = mode == QLatin1String("fixed") || mode == QLatin1String("1") ? 1 : 0;
+    }
+    if (d.contains("sort"))
+        column.sort = scheduleSortFrom(d["sort"]);
+    if (d.contains("count") && py::cast<bool>(d["count"]))
+        column.agg = 1;
+    if (d.contains("sum") && py::cast<bool>(d["sum"]))
+        column.agg = 2;
+    if (d.contains("filter")) {
+        column.filterOp = qstr(d["filter"]);
+        if (d.contains("value"))
+            column.filterValue = qstr(d["value"]);
+    }
+    if (column.key.isEmpty() && column.format.isEmpty() && column.agg == 0)
+        throw py::value_error("each schedule column dict needs a 'field', 'format', 'count' or 'sum'");
+    return column;
+}
+
+void applySource(Document *document, ScheduleObject *schedule, py::handle source)
+{
+    if (!PyDict_Check(source.ptr()))
+        throw py::type_error("source must be a dict, e.g. {'class': 'Lighting-Moving Light'}");
+    const py::dict d = py::reinterpret_borrow<py::dict>(source);
+    if (d.size() != 1)
+        throw py::value_error("source must name exactly one of 'type', 'layer', 'class', 'department' or 'ids'");
+    const auto [key, value] = *d.begin();
+    const QString kind = PyUnicode_Check(key.ptr()) ? qstr(key) : QString();
+    if (kind == QLatin1String("type")) {
+        schedule->setSourceKind(0);
+        schedule->setScheduleObjectType(qstr(value));
+    } else if (kind == QLatin1String("layer") || kind == QLatin1String("class") || kind == QLatin1String("department")) {
+        schedule->setSourceKind(kind == QLatin1String("layer") ? 1 : kind == QLatin1String("class") ? 2 : 3);
+        schedule->setSourceValue(qstr(value));
+    } else if (kind == QLatin1String("ids")) {
+        schedule->setSourceKind(4);
+        QStringList ids;
+        for (DocumentObject *object : bridge::objectsArg(document, value))
+            ids << object->id().toString();
+        schedule->setSourceIdList(ids);
+    } else {
+        throw py::value_error("source must name one of 'type', 'layer', 'class', 'department' or 'ids'");
+    }
+}
+
+py::object scheduleTable(py::object columns, py::object at, py::object source, py::object type, bool subtypes,
+                         bool summarise, const QString &name, py::object filter, py::object sort, py::object group,
+                         py::object preset)
+{
+    Document *document = bridge::opDocument();
+    // The definition is filled and checked off the document; it joins it only
+    // once every argument has been read.
+    auto definition = std::make_unique<ScheduleObject>();
+    ScheduleObject *schedule = definition.get();
+    if (!preset.is_none()) {
+        const QString word = qstr(preset).toLower();
+        if (word == QLatin1String("instrument_schedule"))
+            SchedulePresets::applyInstrumentSchedule(schedule);
+        else if (word == QLatin1String("equipment_summary"))
+            SchedulePresets::applyEquipmentSummary(schedule);
+        else
+            throw py::value_error("preset must be 'instrument_schedule' or 'equipment_summary'");
+    }
+    if (!name.isEmpty())
+        schedule->setLabel(name);
+    if (!type.is_none()) {
+        schedule->setSourceKind(0);
+        schedule->setScheduleObjectType(qstr(type));
+    }
+    if (!source.is_none())
+        applySource(document, schedule, source);
+    schedule->setIncludeSubtypes(subtypes);
+    if (!filter.is_none())
+        schedule->setFilterExpr(qstr(filter));
+    if (!group.is_none())
+        schedule->setGroupKey(qstr(group));
+    if (!columns.is_none()) {
+        if (!iterableNotText(columns))
+            throw py::type_error("columns must be a list of attribute keys or column dicts");
+        QList<ScheduleTableColumn> list;
+        for (py::handle item : py::iter(columns))
+            list.append(scheduleColumn(item));
+        if (list.isEmpty())
+            throw py::value_error("schedule_table needs at least one column");
+        if (!sort.is_none())
+            applyScheduleSort(list, sort);
+        schedule->setRowMode(summarise ? 0 : 1);
+        schedule->setTableColumnList(list);
+    } else {
+        QList<ScheduleTableColumn> list = schedule->tableColumnList();
+        if (list.isEmpty())
+            throw py::value_error("schedule_table needs columns= (or a preset= that supplies them)");
+        if (!sort.is_none()) {
+            applyScheduleSort(list, sort);
+            schedule->setTableColumnList(list);
+        }
+    }
+    const QPointF point = at.is_none() ? QPointF(300.0, 300.0) : bridge::scenePoint(at);
+
+    DocumentObject *active = document->activeContainer();
+    document->setActiveContainer(nullptr);
+    document->addObject(std::move(definition));
+    document->setActiveContainer(active);
+    ScheduleTableObject *table = Ops::createScheduleTable(document, schedule, point, true);
+    if (!table)
+        throw py::value_error("could not build the schedule table");
+    return py::cast(ScheduleTableRef{document, table->id()});
+}
+
+void bindScheduleTable(py::module_ &m)
+{
+    py::class_<ScheduleTableRef>(m, "ScheduleTable",
+                                 "A placed, LIVE schedule table (vro.ops.paperwork.schedule_table). Its values\n"
+                                 "track the document; read them with .rows / .totals, re-fit its structure with\n"
+                                 ".update() when .out_of_date, and export with .to_csv(). Sizes are mm.")
+        .def_property_readonly(
+            "id", [](const ScheduleTableRef &ref) { return ref.id.toString(); },
+            "The table object's id (also vro.doc().object(id)).")
+        .def_property_readonly(
+            "exists", [](const ScheduleTableRef &ref) { return ref.document && ref.document->objectById(ref.id); },
+            "False once the table has been deleted or undone.")
+        .def_property_readonly(
+            "object",
+            [](const ScheduleTableRef &ref) { return bridge::wrapObject(ref.document, resolveScheduleTable(ref)); },
+            "The underlying vro.Object (for style attributes, layer/class, deletion).")
+        .def_property_readonly(
+            "error",
+            [](const ScheduleTableRef &ref) -> py::object {
+                const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
+                return result.filterError.isEmpty() ? py::object(py::none()) : py::cast(result.filterError);
+            },
+            "The filter-expression parse error as a string, or None when the query is\n"
+            "valid. A bad filter matches nothing rather than raising.")
+        .def_property_readonly(
+            "rows",
+            [](const ScheduleTableRef &ref) {
+                const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
+                py::list rows;
+                for (const ScheduleTableRow &row : result.rows)
+                    if (row.kind == ScheduleRowKind::Data)
+                        rows.append(rowDict(result, row, false));
+                return rows;
+            },
+            "The live detail rows, each a dict keyed by column header (or field). Values\n"
+            "are the raw cell values. Re-evaluated on every access, so a fixture edit is\n"
+            "reflected immediately (before any .update()).\n"
+            "Example: [row['Channel'] for row in t.rows]")
+        .def_property_readonly(
+            "totals",
+            [](const ScheduleTableRef &ref) {
+                const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
+                py::dict totals;
+                for (const ScheduleTableRow &row : result.rows)
+                    if (row.kind == ScheduleRowKind::Total)
+                        for (const auto &[key, value] : rowDict(result, row, true))
+                            totals[key] = value;
+                return totals;
+            },
+            "The grand-total aggregates (a dict of count / sum columns keyed by header).\n"
+            "Empty when the table has no aggregate columns.")
+        .def_property_readonly(
+            "out_of_date",
+            [](const ScheduleTableRef &ref) {
+                ScheduleTableObject *table = resolveScheduleTable(ref);
+                refresh(ref, table);
+                return table->isOutOfDate();
+            },
+            "True when the live rows no longer fit the built structure (rows added /\n"
+            "removed or columns changed) — the table is drawn stale until .update().")
+        .def(
+            "update",
+            [](const ScheduleTableRef &ref) {
+                ScheduleTableObject *table = resolveScheduleTable(ref);
+                Ops::updateScheduleTable(ref.document, table);
+            },
+            "Re-fit the table to its current rows in one undoable 'Update Table' step\n"
+            "(rebuilds the cells and clears out_of_date). No-op for a snapshot table.")
+        .def_property_readonly(
+            "size",
+            [](const ScheduleTableRef &ref) {
+                ScheduleTableObject *table = resolveScheduleTable(ref);
+                refresh(ref, table);
+                const Ops::ScheduleTableSize size = Ops::scheduleTableSize(table);
+                py::dict result;
+                result["width"] = size.width / bridge::suPerMm();
+                result["height"] = size.height / bridge::suPerMm();
+                result["flow_columns"] = size.flowColumns;
+                return result;
+            },
+            "The laid-out size as {'width', 'height' (mm), 'flow_columns'} across all\n"
+            "side-by-side overflow columns.")
+        .def(
+            "to_csv",
+            [](const ScheduleTableRef &ref, const QString &path, bool raw) {
+                const ScheduleTableResult result = evaluated(ref, resolveScheduleTable(ref));
+                ScheduleCsv::Options options;
+                options.rawValues = raw;
+                const QByteArray bytes = ScheduleCsv::write(result, options);
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    throw std::runtime_error(("could not open CSV file for writing: " + path).toStdString());
+                if (file.write(bytes) != bytes.size())
+                    throw std::runtime_error(("could not write the CSV file: " + path).toStdString());
+            },
+            py::arg("path"), py::arg("raw") = false,
+            "Write the evaluated rows to a UTF-8 CSV file (RFC-4180). raw=True writes the\n"
+            "unformatted values (no unit suffixes) for round-tripping into Lightwright /\n"
+            "a console; the default writes the formatted display strings.\n"
+            "Example: t.to_csv('schedule.csv')");
+}
+
 void exportToLibrary(py::object item)
 {
     Document *document = bridge::readDocument();
@@ -602,6 +992,46 @@ void bindPaperworkOps(py::module_ &m)
                   "                                           scale=100, margin=500)\n"
                   "    iso = vro.ops.paperwork.create_viewport(bounds=doc.objects(type='SceneObject3D'),\n"
                   "                                            margin=1000, view='iso', scale=25)");
+    bindScheduleTable(m);
+    paperwork.def("schedule_table", &scheduleTable, py::arg("columns") = py::none(), py::arg("at") = py::none(),
+                  py::kw_only(), py::arg("source") = py::none(), py::arg("type") = py::none(),
+                  py::arg("subtypes") = true, py::arg("summarise") = true, py::arg("name") = QString(),
+                  py::arg("filter") = py::none(), py::arg("sort") = py::none(), py::arg("group") = py::none(),
+                  py::arg("preset") = py::none(),
+                  "Place a LIVE ScheduleTable — the SAME table the Schedule panel's Insert-to-sheet\n"
+                  "button makes (Ops::createScheduleTable, live). It defines a saved query and drops\n"
+                  "a formatted table on the active canvas at `at` (x, y mm, plan Y up; default near\n"
+                  "the origin). Wrap the call in doc.on_canvas(sheet) to put it on a sheet. The table\n"
+                  "tracks the document: its values update in place, and when rows are added / removed\n"
+                  "it marks itself out of date — call .update() on the returned object to re-fit it.\n"
+                  "  columns   the report's columns, in order. Each item is an attribute-key string\n"
+                  "            (e.g. 'Wattage', or a pseudo-key '@type' / '@layer' / '@name' /\n"
+                  "            '@host'), or a dict with at least one of 'field' (an attribute key) or\n"
+                  "            'format' (a field-token string, '{universe}.{address|pad=3}'), plus\n"
+                  "            optional 'header', 'align' ('left'|'center'|'right'), 'width',\n"
+                  "            'widthMode' ('auto'|'fixed'), 'sort' ('asc'|'desc'), and 'count' or\n"
+                  "            'sum' (True for a per-group count / summed total column). Optional\n"
+                  "            when a preset supplies columns.\n"
+                  "  source    where rows come from: a dict {'type'|'layer'|'class'|'department':\n"
+                  "            name} or {'ids': objects}. `type=` is the legacy shorthand for\n"
+                  "            {'type': ...}; `subtypes` (default True) also matches descendant\n"
+                  "            classes.\n"
+                  "  filter    an expression filter, ANDed with the columns, e.g.\n"
+                  "            \"purpose == 'FRT' and layer == 'OPT A'\". A parse error matches\n"
+                  "            nothing and shows in the returned table's .error.\n"
+                  "  sort      a list of column identifiers (field / header) to sort by, ascending,\n"
+                  "            or dicts/tuples ({'field','dir'} / (field, 'desc')).\n"
+                  "  group     a single group-by key for the live table (empty = no grouping).\n"
+                  "  summarise True groups matching objects and adds a Count; False lists one row\n"
+                  "            per object.\n"
+                  "  preset    'instrument_schedule' or 'equipment_summary' — fills the definition\n"
+                  "            before the other kwargs override it.\n"
+                  "Returns a vro.ScheduleTable: read .rows / .totals, check .out_of_date, .update(),\n"
+                  "read .size (mm) and .to_csv(path).\n"
+                  "Example: t = vro.ops.paperwork.schedule_table(preset='instrument_schedule')\n"
+                  "         t = vro.ops.paperwork.schedule_table(\n"
+                  "                 columns=[{'field': '@type'}, {'field': 'Wattage', 'sum': True}],\n"
+                  "                 source={'class': 'Lighting Device'}, summarise=True)");
     m.attr("library").cast<py::module_>().def(
         "export", &exportToLibrary, py::arg("item"),
         "Export an asset (title block part, data tag style, symbol) or a title block\n"
