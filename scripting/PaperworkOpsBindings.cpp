@@ -21,7 +21,10 @@
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/paperwork/ScheduleTableResult.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
 #include "scene/data/paperwork/Viewport.h"
 
 #include <QFile>
@@ -882,6 +885,296 @@ void bindScheduleTable(py::module_ &m)
             "Example: t.to_csv('schedule.csv')");
 }
 
+// --- title block parts and layouts
+
+struct AnchorPreset
+{
+    const char *name;
+    double fx, fy; // as stored: fy down from the top
+};
+const AnchorPreset kAnchors[] = {
+    {"top-left", 0, 0},    {"top", 0.5, 0},    {"top-right", 1, 0},    {"left", 0, 0.5},     {"center", 0.5, 0.5},
+    {"right", 1, 0.5},     {"bottom-left", 0, 1}, {"bottom", 0.5, 1}, {"bottom-right", 1, 1},
+};
+
+TitleBlockLayout *layoutArg(Document *document, py::handle value)
+{
+    auto *layout = qobject_cast<TitleBlockLayout *>(bridge::libraryContentArg(document, value, QStringLiteral("title-block")));
+    if (!layout)
+        throw py::type_error("expected a title block layout");
+    return layout;
+}
+
+tbl::Ref refFrom(py::handle value)
+{
+    const QString text = qstr(value);
+    if (text.compare(QLatin1String("sheet"), Qt::CaseInsensitive) == 0)
+        return {};
+    return {1, text};
+}
+
+py::str refTo(const tbl::Ref &ref)
+{
+    return py::str((ref.kind == 0 ? QStringLiteral("sheet") : ref.slot).toStdString());
+}
+
+int edgeFrom(py::handle value, const char *low, const char *high, const char *message)
+{
+    const QString word = qstr(value).toLower();
+    if (word == QLatin1String(low))
+        return 0;
+    if (word == QLatin1String("center") || word == QLatin1String("centre"))
+        return 1;
+    if (word == QLatin1String(high))
+        return 2;
+    throw py::value_error(message);
+}
+
+void fillFrom(py::handle value, const char *axis, tbl::Ref &start, qint32 &startEdge, tbl::Ref &end, qint32 &endEdge)
+{
+    const bool horizontal = axis[5] == 'h';
+    const py::sequence four = py::reinterpret_borrow<py::sequence>(value);
+    if (!PySequence_Check(value.ptr()) || py::len(four) != 4)
+        throw py::value_error(std::string(axis) + " is (start_ref, start_edge, end_ref, end_edge)");
+    const char *low = horizontal ? "left" : "top";
+    const char *high = horizontal ? "right" : "bottom";
+    const char *bad = horizontal ? "fill_h edges are 'left', 'center' or 'right'"
+                                 : "fill_v edges are 'top', 'center' or 'bottom'";
+    start = refFrom(four[0]);
+    startEdge = edgeFrom(four[1], low, high, bad);
+    end = refFrom(four[2]);
+    endEdge = edgeFrom(four[3], low, high, bad);
+}
+
+QList<tbl::Slot> slotsFrom(Document *document, py::handle slotList)
+{
+    static const char *const kKeys[] = {"id", "part", "anchor", "relative_to", "offset", "fill_h", "fill_v"};
+    QList<tbl::Slot> list;
+    for (py::handle item : py::iter(slotList)) {
+        if (!PyDict_Check(item.ptr()))
+            throw py::type_error("each slot must be a dict");
+        const py::dict d = py::reinterpret_borrow<py::dict>(item);
+        for (const auto &[key, value] : d) {
+            const QString name = PyUnicode_Check(key.ptr()) ? qstr(key) : QString::fromStdString(py::str(key));
+            if (std::none_of(std::begin(kKeys), std::end(kKeys), [&name](const char *k) { return name == QLatin1String(k); }))
+                throw py::value_error(("unknown slot key '" + name + "'").toStdString());
+        }
+        if (!d.contains("id"))
+            throw py::value_error("every slot needs an 'id'");
+        tbl::Slot slot;
+        slot.id = qstr(d["id"]);
+        const std::string label = "slot '" + slot.id.toStdString() + "': ";
+        if (d.contains("part") && !py::object(d["part"]).is_none()) {
+            auto *part = qobject_cast<Asset *>(
+                bridge::libraryContentArg(document, d["part"], QStringLiteral("title-block-part")));
+            if (!isTitleBlockPartAsset(part))
+                throw py::type_error(label + "part must be a title block part");
+            slot.part = part->id().toString();
+        }
+        tbl::SlotRule &rule = slot.rule;
+        if (d.contains("relative_to"))
+            rule.anchorRef = refFrom(d["relative_to"]);
+        rule.mode = rule.anchorRef.kind == 0 ? 0 : 1;
+        const py::object anchor = d.contains("anchor") ? py::object(d["anchor"]) : py::object(py::str("bottom-right"));
+        if (PyUnicode_Check(anchor.ptr())) {
+            const QString name = qstr(anchor).toLower().replace(QStringLiteral("centre"), QStringLiteral("center"));
+            const auto found = std::find_if(std::begin(kAnchors), std::end(kAnchors),
+                                            [&name](const AnchorPreset &a) { return name == QLatin1String(a.name); });
+            if (found == std::end(kAnchors))
+                throw py::value_error(label + "unknown anchor '" + name.toStdString() + "'");
+            rule.fx = found->fx;
+            rule.fy = found->fy;
+        } else {
+            const py::sequence pair = py::reinterpret_borrow<py::sequence>(anchor);
+            rule.fx = py::cast<double>(pair[0]);
+            rule.fy = 1.0 - py::cast<double>(pair[1]);
+        }
+        if (d.contains("offset")) {
+            const py::sequence pair = py::reinterpret_borrow<py::sequence>(d["offset"]);
+            rule.offX = py::cast<double>(pair[0]);
+            rule.offY = -py::cast<double>(pair[1]);
+        }
+        if (d.contains("fill_h")) {
+            rule.mode = 2;
+            rule.fillH = true;
+            fillFrom(d["fill_h"], "fill_h", rule.hStart, rule.hStartE, rule.hEnd, rule.hEndE);
+        }
+        if (d.contains("fill_v")) {
+            rule.mode = 2;
+            rule.fillV = true;
+            fillFrom(d["fill_v"], "fill_v", rule.vStart, rule.vStartE, rule.vEnd, rule.vEndE);
+        }
+        list.append(slot);
+    }
+    const QList<tbl::Warning> warnings = tbl::validateSlots(list);
+    if (!warnings.isEmpty()) {
+        QStringList messages;
+        for (const tbl::Warning &warning : warnings)
+            messages << warning.message;
+        throw py::value_error(("invalid slots: " + messages.join(QStringLiteral("; "))).toStdString());
+    }
+    return list;
+}
+
+py::dict slotTo(Document *document, const tbl::Slot &slot)
+{
+    static const char *const kEdgesX[] = {"left", "center", "right"};
+    static const char *const kEdgesY[] = {"top", "center", "bottom"};
+    const auto edge = [](const char *const names[], qint32 e) { return names[e >= 0 && e <= 2 ? e : 1]; };
+    const tbl::SlotRule &rule = slot.rule;
+    py::dict item;
+    item["id"] = slot.id;
+    DocumentObject *part = slot.part.isEmpty() ? nullptr : document->objectById(UniqueId::fromString(slot.part));
+    item["part"] = bridge::wrapObject(document, part);
+    item["relative_to"] = refTo(rule.anchorRef);
+    const auto preset = std::find_if(std::begin(kAnchors), std::end(kAnchors),
+                                     [&rule](const AnchorPreset &a) { return a.fx == rule.fx && a.fy == rule.fy; });
+    if (preset != std::end(kAnchors))
+        item["anchor"] = preset->name;
+    else
+        item["anchor"] = py::make_tuple(rule.fx, 1.0 - rule.fy);
+    if (rule.offX != 0.0 || rule.offY != 0.0)
+        item["offset"] = py::make_tuple(rule.offX, -rule.offY + 0.0);
+    if (rule.mode == 2 && rule.fillH)
+        item["fill_h"] = py::make_tuple(refTo(rule.hStart), edge(kEdgesX, rule.hStartE), refTo(rule.hEnd),
+                                        edge(kEdgesX, rule.hEndE));
+    if (rule.mode == 2 && rule.fillV)
+        item["fill_v"] = py::make_tuple(refTo(rule.vStart), edge(kEdgesY, rule.vStartE), refTo(rule.vEnd),
+                                        edge(kEdgesY, rule.vEndE));
+    return item;
+}
+
+py::object titleBlockPart(py::object objects, const QString &name, py::object origin, py::object stretch,
+                          py::object stretchLine, py::object stretchLineV, py::object minWidth, py::object minHeight,
+                          bool place)
+{
+    Document *document = bridge::opDocument();
+    QList<SceneObject *> parts;
+    QRectF united;
+    for (DocumentObject *object : bridge::objectsArg(document, objects)) {
+        auto *scene = qobject_cast<SceneObject *>(object);
+        if (!scene)
+            throw py::type_error("title_block_part takes drawing objects");
+        parts.append(scene);
+        united = united.isNull() ? scene->worldBounds() : united.united(scene->worldBounds());
+    }
+    if (parts.isEmpty())
+        throw py::value_error("title_block_part needs at least one object");
+    QPointF point;
+    if (PyUnicode_Check(origin.ptr())) {
+        // Scene Y runs down: the plan's bottom is the rectangle's larger y.
+        const QString word = qstr(origin).toLower();
+        if (word == QLatin1String("bottom-right"))
+            point = united.bottomRight();
+        else if (word == QLatin1String("bottom-left"))
+            point = united.bottomLeft();
+        else if (word == QLatin1String("top-left"))
+            point = united.topLeft();
+        else if (word == QLatin1String("top-right"))
+            point = united.topRight();
+        else if (word == QLatin1String("center") || word == QLatin1String("centre"))
+            point = united.center();
+        else
+            throw py::value_error(
+                "origin must be 'bottom-right', 'bottom-left', 'top-left', 'top-right', 'center' or an (x, y) point");
+    } else {
+        point = bridge::scenePoint(origin);
+    }
+    std::optional<int> axis;
+    if (!stretch.is_none()) {
+        const QString word = qstr(stretch).toLower();
+        if (word == QLatin1String("horizontal"))
+            axis = 0;
+        else if (word == QLatin1String("vertical"))
+            axis = 1;
+        else if (word == QLatin1String("both"))
+            axis = 2;
+        else
+            throw py::value_error("stretch must be 'horizontal', 'vertical' or 'both'");
+    }
+    const auto mmArg = [](py::handle value) {
+        return value.is_none() ? std::nullopt : std::optional<double>(py::cast<double>(value) * bridge::suPerMm());
+    };
+    const std::optional<double> line = mmArg(stretchLine), lineV = mmArg(stretchLineV);
+    const std::optional<double> width = mmArg(minWidth), height = mmArg(minHeight);
+
+    Asset *part = buildTitleBlockPartFromObjects(document, parts, nullptr, glm::dvec3(point.x(), point.y(), 0.0), place);
+    if (!part)
+        throw py::value_error("could not build the title block part");
+    part->setName(name);
+    if (axis) {
+        part->setStretchEnabled(true);
+        part->setStretchAxis(*axis);
+        if (line)
+            part->setStretchLinePosition(*axis == 1 ? -*line : *line);
+        if (lineV)
+            part->setStretchLinePositionV(-*lineV);
+    }
+    if (width)
+        store<AttributeFloat>(part, "MinimumWidth", *width);
+    if (height)
+        store<AttributeFloat>(part, "MinimumHeight", *height);
+    return bridge::wrapObject(document, part);
+}
+
+py::object titleBlockLayout(const QString &name, py::object slotList)
+{
+    Document *document = bridge::opDocument();
+    const QList<tbl::Slot> list = slotsFrom(document, slotList);
+    DocumentObject *active = document->activeContainer();
+    document->setActiveContainer(nullptr);
+    auto *layout = document->addObject<TitleBlockLayout>();
+    document->setActiveContainer(active);
+    layout->setName(name);
+    layout->setSlots(list);
+    return bridge::wrapObject(document, layout);
+}
+
+py::list layoutSlots(py::object layoutValue)
+{
+    Document *document = bridge::readDocument();
+    py::list result;
+    for (const tbl::Slot &slot : layoutArg(document, layoutValue)->layoutSlots())
+        result.append(slotTo(document, slot));
+    return result;
+}
+
+void setLayoutSlots(py::object layoutValue, py::object slotList)
+{
+    Document *document = bridge::opDocument();
+    TitleBlockLayout *layout = layoutArg(document, layoutValue);
+    layout->setSlots(slotsFrom(document, slotList));
+}
+
+py::object assignTitleBlock(py::object layoutValue, py::object sheet, bool makeDefault)
+{
+    Document *document = bridge::opDocument();
+    TitleBlockLayout *layout = layoutValue.is_none() ? nullptr : layoutArg(document, layoutValue);
+    if (sheet.is_none() && !makeDefault)
+        throw py::value_error("give a sheet, default=True, or both");
+    if (makeDefault && !layout)
+        throw py::value_error("the document default needs a layout");
+    // The sheet is resolved before the default changes, so a bad sheet
+    // changes nothing.
+    PaperProperties *paper = nullptr;
+    if (!sheet.is_none()) {
+        auto *space = qobject_cast<GeneralSceneDescription *>(bridge::canvasArg(document, sheet));
+        paper = space ? qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()) : nullptr;
+        if (!paper)
+            throw py::type_error("expected a sheet, not the model space");
+    }
+    if (makeDefault)
+        ProjectInfo::findOrCreate(document)->defaultTitleBlockLayout().setLink(layout);
+    if (!paper)
+        return py::none();
+    if (layout)
+        paper->titleBlockLayout().setLink(layout);
+    else
+        paper->titleBlockLayout().clearLink();
+    syncSheetTitleBlock(document, paper, QString());
+    return bridge::wrapObject(document, sheetTitleBlock(document, paper));
+}
+
 void exportToLibrary(py::object item)
 {
     Document *document = bridge::readDocument();
@@ -956,6 +1249,49 @@ void bindPaperworkOps(py::module_ &m)
                   "the style tags. Returns the style.\n"
                   "Example: vro.ops.paperwork.data_tag_style('Channel', attribute='Channel',\n"
                   "    format='CH {value}', size=10, bold=True)");
+    paperwork.def("title_block_part", &titleBlockPart, py::arg("objects"), py::arg("name"), py::kw_only(),
+                  py::arg("origin") = "bottom-right", py::arg("stretch") = py::none(),
+                  py::arg("stretch_line") = py::none(), py::arg("stretch_line_v") = py::none(),
+                  py::arg("min_width") = py::none(), py::arg("min_height") = py::none(), py::arg("place") = false,
+                  "Turn drawing objects (boxes, lines, text with {field} tokens such as\n"
+                  "{sheet.name}, {project.name}, {date}) into a Title Block Part — library content\n"
+                  "type 'title-block-part'. The objects move into the part. `origin` is the point\n"
+                  "a layout anchors: 'bottom-right' (default), 'bottom-left', 'top-left',\n"
+                  "'top-right', 'center' or an (x, y) mm point. `stretch` 'horizontal' / 'vertical'\n"
+                  "/ 'both' lets a Fill slot grow the part; `stretch_line` (mm from the origin along\n"
+                  "that axis; for 'both' the vertical line, with `stretch_line_v` the horizontal\n"
+                  "one) is where it grows; `min_width` / `min_height` mm. `place` True also leaves\n"
+                  "an instance where the objects were. Returns the part.\n"
+                  "Example: part = vro.ops.paperwork.title_block_part([box, title], 'Sheet Title')");
+    paperwork.def("title_block_layout", &titleBlockLayout, py::arg("name"), py::arg("slots"),
+                  "A Title Block Layout (library content type 'title-block'): an ordered list of\n"
+                  "slots, each placing one part on the sheet's printable area. A slot is a dict:\n"
+                  "  id           str, required; later slots refer to it\n"
+                  "  part         a title block part (or None for an empty slot)\n"
+                  "  relative_to  'sheet' (default) or an EARLIER slot's id\n"
+                  "  anchor       where the part's origin lands on that reference: 'bottom-right'\n"
+                  "               (default), 'bottom', 'bottom-left', 'left', 'center', 'right',\n"
+                  "               'top-left', 'top', 'top-right', or (fx, fy) fractions across\n"
+                  "               and UP (0, 0 = bottom-left)\n"
+                  "  offset       (dx, dy) mm, Y up\n"
+                  "  fill_h       (start_ref, 'left'|'center'|'right', end_ref, edge): stretch the\n"
+                  "               part across between two references ('sheet' or a slot id)\n"
+                  "  fill_v       the same vertically, edges 'top'|'center'|'bottom'\n"
+                  "Raises ValueError for a reference to a later or unknown slot.\n"
+                  "Example: vro.ops.paperwork.title_block_layout('Standard', [\n"
+                  "    {'id': 'A', 'part': title},\n"
+                  "    {'id': 'B', 'part': revisions, 'relative_to': 'A', 'anchor': 'top-right'}])");
+    paperwork.def("layout_slots", &layoutSlots, py::arg("layout"),
+                  "A layout's slots as dicts, in the form title_block_layout() takes.");
+    paperwork.def("set_layout_slots", &setLayoutSlots, py::arg("layout"), py::arg("slots"),
+                  "Replace a layout's slots (same dict form as title_block_layout()).");
+    paperwork.def("assign_title_block", &assignTitleBlock, py::arg("layout"), py::kw_only(),
+                  py::arg("sheet") = py::none(), py::arg("default") = false,
+                  "Put a title block layout on a sheet (`sheet`: a sheet or its name; layout None\n"
+                  "removes it) and/or make it the document default new sheets adopt (`default`).\n"
+                  "Returns the sheet's title block instance (a vro.TitleBlock, or None when only the\n"
+                  "document default was set) — call .refresh() on it after editing its parts.\n"
+                  "Example: tb = vro.ops.paperwork.assign_title_block(layout, sheet='Sheet 1')");
     paperwork.def("create_viewport", &createViewport, py::arg("crop") = py::none(), py::arg("sheet") = py::none(),
                   py::kw_only(), py::arg("scale") = 50.0, py::arg("at") = py::none(), py::arg("delete_crop") = true,
                   py::arg("layers") = py::none(), py::arg("classes") = py::none(),
