@@ -25,13 +25,11 @@ TEST(InspectBindings, ModuleFunctionsAndArgumentReaders)
     p.runReading("module", QStringLiteral(R"PY(
 import vro.inspect as ins
 assert ins is vro.inspect and vro.inspect.__doc__.startswith('Read-only views of a drawing')
-names = [n for n in ('overview', 'clusters', 'texts', 'geometry', 'extent', 'text_extents', 'find', 'blocks', 'block')
-         if hasattr(ins, n)]
-assert names[:3] == ['overview', 'clusters', 'texts'], names
+names = [n for n in vars(ins) if callable(getattr(ins, n)) and not n.startswith('_')]
+assert names == ['overview', 'clusters', 'texts', 'geometry', 'extent', 'text_extents', 'find', 'blocks', 'block'], names
 sig = ins.clusters.__doc__.splitlines()[0]
 assert 'gap: object = None, canvas: object = None, of: object = None, frame_fraction: float = 0.6, limit: int = 60, sample_texts: int = 8' in sig, sig
 # Rounding: halves away from zero, never -0.0.
-(line,) = doc.objects() if hasattr(doc, 'objects') else [None]
 b = ins.find((-100, -100, 100, 100))
 e = ins.extent(list(b)[0])
 assert e == (0.0, -2.13, 10.0, 2.13), e
