@@ -142,6 +142,9 @@ DocumentObject *organizerByName(Document *document, const QString &typeName, con
 PaperProperties *sheetPaper(const ObjRef &ref);
 // Each value that is not None, in the order size, orientation, margins, unit;
 // a failing one leaves those before it applied.
+// A viewport's visibility overrides {organiser or its name or id: 'visible' |
+// 'grey' | 'hidden' | 0..1} as the compact JSON it stores; None is empty.
+QString viewportVisJson(Document *document, pybind11::handle visibility, const char *typeName, const char *kind);
 void applyPageSetup(PaperProperties *paper, pybind11::handle size, pybind11::handle orientation,
                     pybind11::handle margins, pybind11::handle unit);
 
@@ -163,6 +166,9 @@ DocumentObject *canvasArg(Document *document, pybind11::handle value);
 QString plainTextToHtml(const QString &plain);
 // The laid-out box of a text in its local scene units, Y down.
 QRectF textLocalBox(const TextObject *text);
+// The rich text as the canvas lays it out, in scene units: wrapped at its
+// Width when that is set, however tall its Height says the box is.
+QSizeF textLaidOutSize(const TextObject *text);
 
 // Makes `canvas` the active container for one binding call.
 class CanvasScope

@@ -12,8 +12,13 @@ void bindTransformOps(pybind11::module_ &m);
 void bindDimension(pybind11::module_ &m);
 void bindSolidOps(pybind11::module_ &m);
 void bindPaperwork(pybind11::module_ &m);
+// vro.ops.paperwork's functions and vro.library.export, after bindPaperwork.
+void bindPaperworkOps(pybind11::module_ &m);
 void bindLightingOps(pybind11::module_ &m);
 void bindInspect(pybind11::module_ &m);
+// The functions of vro.inspect, into the submodule bindInspect made.
+void bindInspectViews(pybind11::module_ &m);
+void bindCheck(pybind11::module_ &m); // vro.check
 void bindTool(pybind11::module_ &m); // the vro.Tool classes and register_tool
 void bindUi(pybind11::module_ &m); // vro.ui
 

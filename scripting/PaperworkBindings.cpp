@@ -209,6 +209,8 @@ void waitForRenders()
     host().waitIdle();
 }
 
+} // namespace
+
 double visibilityValue(py::handle value)
 {
     static const char *const kBad = "visibility is 'visible', 'grey', 'hidden' or 0..1";
@@ -256,6 +258,8 @@ QString viewportVisJson(Document *document, py::handle visibility, const char *t
     }
     return map.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
 }
+
+namespace {
 
 template <void (Viewport::*Set)(const QString &)>
 void setVisibility(const ViewportRef &ref, py::object visibility, const char *typeName, const char *kind)

@@ -29,13 +29,9 @@ int pixelSize(double points)
 
 } // namespace
 
-QRectF textLocalBox(const TextObject *text)
+QSizeF textLaidOutSize(const TextObject *text)
 {
     const double w = text->width();
-    const double h = text->height();
-    const glm::dvec3 &topLeft = text->topLeft();
-    if (w > 0 && h > 0)
-        return {topLeft.x, topLeft.y, w, h};
     const double s = text->fontSize() > 0 ? text->fontSize() : 12.0;
     const double f = TextScale::designToCanvasFactor(text);
 
@@ -75,11 +71,21 @@ QRectF textLocalBox(const TextObject *text)
             cursor.setCharFormat(format);
         }
 
-    const QSizeF size = document.size();
-    const double width = w > 0 ? w : size.width() * f;
+    return document.size() * f;
+}
+
+QRectF textLocalBox(const TextObject *text)
+{
+    const double w = text->width();
+    const double h = text->height();
+    const glm::dvec3 &topLeft = text->topLeft();
+    if (w > 0 && h > 0)
+        return {topLeft.x, topLeft.y, w, h};
+    const QSizeF size = textLaidOutSize(text);
+    const double width = w > 0 ? w : size.width();
     if (h > 0)
         return {topLeft.x, topLeft.y, width, h};
-    const double height = size.height() * f;
+    const double height = size.height();
     const int anchor = text->verticalAnchor();
     const double k = anchor <= 0 ? 0.0 : anchor == 1 ? -0.5 : -1.0;
     return {topLeft.x, topLeft.y + k * height, width, height};

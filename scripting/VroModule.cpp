@@ -176,8 +176,11 @@ PYBIND11_EMBEDDED_MODULE(vro, m)
     bindDimension(m);
     bindSolidOps(m);
     bindPaperwork(m);
+    bindPaperworkOps(m);
     bindLightingOps(m);
     bindInspect(m);
+    bindInspectViews(m);
+    bindCheck(m);
     bindTool(m);
     bindUi(m);
 

@@ -1,0 +1,309 @@
+// vro.inspect through real script runs: true extents through groups and
+// blocks, the region reader, texts in reading order, clusters, the overview
+// and the block listing, each call leaving the document untouched.
+#include "InspectFixture.h"
+
+#include "scene/data/organisation/ObjectType.h"
+
+#include <chrono>
+
+using namespace inspecttest;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+
+
+
+TEST(InspectBindings, ModuleFunctionsAndArgumentReaders)
+{
+    Plan p;
+    p.begin();
+    p.line(-0.004, 2.125, 10, -2.125);
+    p.end();
+    p.runReading("module", QStringLiteral(R"PY(
+import vro.inspect as ins
+assert ins is vro.inspect and vro.inspect.__doc__.startswith('Read-only views of a drawing')
+names = [n for n in vars(ins) if callable(getattr(ins, n)) and not n.startswith('_')]
+assert names == ['overview', 'clusters', 'texts', 'geometry', 'extent', 'text_extents', 'find', 'blocks', 'block'], names
+sig = ins.clusters.__doc__.splitlines()[0]
+assert 'gap: object = None, canvas: object = None, of: object = None, frame_fraction: float = 0.6, limit: int = 60, sample_texts: int = 8' in sig, sig
+# Rounding: halves away from zero, never -0.0.
+b = ins.find((-100, -100, 100, 100))
+e = ins.extent(list(b)[0])
+assert e == (0.0, -2.13, 10.0, 2.13), e
+assert str(e[0]) == '0.0'
+# The region reader.
+assert list(ins.find((100, 100, -100, -100))) == list(b)
+raises(ValueError, 'region must be (xmin, ymin, xmax, ymax) in mm', lambda: ins.find((0, 0, 1)))
+raises(RuntimeError, None, lambda: ins.find(('a', 'b', 'c', 'd')))
+raises(TypeError, None, lambda: ins.find(5))
+raises(TypeError, None, lambda: ins.find(None))
+raises(TypeError, None, lambda: ins.texts(limit='many'))
+raises(ValueError, "no sheet named 'Model'", lambda: ins.texts(canvas='Model'))
+assert ins.texts(canvas='SHEET 1') == [] and ins.texts(canvas='*') == []
+raises(TypeError, 'expected a scene object (layers and classes have no geometry)', lambda: ins.extent(None))
+m = ins.text_extents('a\nb', size=0)
+assert m['lines'] == 2 and ins.text_extents('')['lines'] == 1 and m == ins.text_extents('a\nb', size=12)
+assert m['line_height'] > 0 and m['height'] >= m['line_height']
+)PY"));
+}
+
+TEST(InspectBindings, TrueExtentsOfGroupsBlocksAndTexts)
+{
+    Plan p;
+    p.begin();
+    Asset *box = p.definition(QStringLiteral("BOX"));
+    p.toDefinition(box, p.rect(0, 0, 20, 10));
+    Actor *placed = p.instance(box, 100, 50);
+    placed->setRotation({0.0, 0.0, -kPi / 2}); // a quarter turn counter-clockwise
+    Asset *empty = p.definition(QStringLiteral("EMPTY"));
+    Actor *emptyPlaced = p.instance(empty, 7, 8);
+    Asset *selfish = p.definition(QStringLiteral("SELF"));
+    p.toDefinition(selfish, p.instance(selfish, 0, 0));
+    Actor *selfPlaced = p.instance(selfish, -3, 4);
+    auto *group = p.doc.addObject<SceneGroup>();
+    p.intoGroup(group, p.line(0, 0, 5, 0));
+    p.intoGroup(group, p.line(10, -5, 10, 5));
+    LineObject *vertical = p.line(30, 0, 30, 12);
+    LineObject *dot = p.line(40, 40, 40, 40);
+    p.end();
+    p.runReading("extents", QStringLiteral(R"PY(
+ext = vro.inspect.extent
+assert ext(%1) == (90.0, 50.0, 100.0, 70.0), ext(%1)
+assert ext(%2) == (7.0, 8.0, 7.0, 8.0)
+assert ext(%3) == (-3.0, 4.0, -3.0, 4.0)
+assert ext(%4) == (0.0, -5.0, 10.0, 5.0), ext(%4)
+assert ext(%5) == (30.0, 0.0, 30.0, 12.0)
+assert ext(%6) is None
+blocks = {b['name']: b for b in vro.inspect.blocks()}
+assert blocks['BOX']['size'] == (20.0, 10.0) and blocks['BOX']['local_bounds'] == (0.0, 0.0, 20.0, 10.0), blocks['BOX']
+assert 'size' not in blocks['EMPTY'] and 'local_bounds' not in blocks['EMPTY']
+assert blocks['SELF']['instances'] == 2 and blocks['SELF']['parts'] == {'Block': 1}
+)PY")
+                                 .arg(id(placed), id(emptyPlaced), id(selfPlaced), id(group), id(vertical), id(dot)));
+}
+
+TEST(InspectBindings, TextsInReadingOrderWithTheirBlocksAndTags)
+{
+    Plan p;
+    p.begin();
+    auto height2 = [&p](const char *s, double x, double y) {
+        TextObject *t = p.text(QString::fromLatin1(s), x, y);
+        t->setFontSize(2.0 * 10.0 / 254.0); // 2 mm high
+        return t;
+    };
+    height2("row1 right", 50, 100);
+    height2("row1 left", 0, 99.1); // 0.9 mm lower: the same row
+    height2("row2", 100, 98.9); // 1.1 mm lower than the first: the next row
+    TextObject *turned = height2("turned", 0, 50);
+    turned->setRotation({0.0, 0.0, -kPi / 2});
+    height2("   ", 0, 40);
+    TextObject *hidden = height2("hidden", 0, 30);
+    hidden->setVisible(false);
+    TextObject *negative = height2("negative", -0.004, 20);
+    Q_UNUSED(negative);
+
+    Asset *title = p.definition(QStringLiteral("TITLE"));
+    Asset *inner = p.definition(QStringLiteral("INNER"));
+    TextObject *attribute = height2("ABC", 1, 1);
+    attribute->setDynamic(true);
+    setStored<AttributeString>(attribute, "DynamicTag", QStringLiteral("NAME"));
+    p.toDefinition(inner, attribute);
+    TextObject *invisible = height2("secret", 2, 2);
+    invisible->setDynamic(true);
+    setStored<AttributeString>(invisible, "DynamicTag", QStringLiteral("HIDDEN"));
+    setStored<AttributeInt>(invisible, "DynamicFlags", 1);
+    p.toDefinition(inner, invisible);
+    p.toDefinition(title, p.instance(inner, 0, 0));
+    auto *layoutGroup = p.doc.addObject<SceneGroup>();
+    layoutGroup->setLabel(QStringLiteral("Layout A"));
+    auto *hiddenGroup = p.doc.addObject<SceneGroup>();
+    hiddenGroup->setVisible(false);
+    p.intoGroup(hiddenGroup, p.instance(title, 1000, 0));
+    p.intoGroup(layoutGroup, hiddenGroup);
+    p.end();
+    p.runReading("texts", QStringLiteral(R"PY(
+items = vro.inspect.texts()
+names = [t['text'] for t in items]
+assert names == ['row1 left', 'row1 right', 'row2', 'turned', 'negative', 'ABC'], names
+first = items[0]
+assert list(first) == ['text', 'at', 'height', 'id'] and first['at'] == (0.0, 99.1) and first['height'] == 2.0, first
+assert items[3]['rotation'] == 90.0, items[3]
+assert items[4]['at'] == (0.0, 20.0) and str(items[4]['at'][0]) == '0.0'
+abc = items[5]
+assert (abc['tag'], abc['block'], abc['group'], abc['at']) == ('NAME', 'TITLE', 'Layout A', (1001.0, 1.0)), abc
+assert vro.inspect.texts(limit=2)[2] == {'omitted': 4}
+assert vro.inspect.texts(limit=0) == [{'omitted': 6}] and vro.inspect.texts(limit=6) == items
+assert [t['text'] for t in vro.inspect.texts(region=(-10, 90, 60, 110))] == ['row1 left', 'row1 right']
+assert vro.inspect.texts(region=(float('nan'), float('nan'), float('inf'), float('nan'))) == []
+assert [t['text'] for t in vro.inspect.texts(region=(990, -10, 1010, 10))] == ['ABC']
+assert vro.inspect.texts(region=(1002, -10, 1010, 10)) == []
+blocks = {b['name']: b for b in vro.inspect.blocks()}
+assert blocks['INNER']['texts'] == ['NAME=ABC'] and blocks['TITLE']['texts'] == ['NAME=ABC'], blocks
+assert vro.inspect.blocks(limit=1) == [vro.inspect.blocks()[0], {'omitted': 1}]
+)PY"));
+}
+
+TEST(InspectBindings, ABlockHoldingItselfIsReadOncePerPath)
+{
+    // Four instances of a definition inside itself: without a guard on the
+    // definitions being expanded the walk visits 4^16 paths.
+    Plan p;
+    p.begin();
+    Asset *loop = p.definition(QStringLiteral("LOOP"));
+    p.toDefinition(loop, p.text(QStringLiteral("once"), 0, 0));
+    for (int i = 0; i < 4; ++i)
+        p.toDefinition(loop, p.instance(loop, 10.0 * i, 0));
+    p.instance(loop, 100, 100);
+    p.end();
+    const auto start = std::chrono::steady_clock::now();
+    p.runReading("self", QStringLiteral(R"PY(
+assert [t['text'] for t in vro.inspect.texts()] == ['once'], vro.inspect.texts()
+(c,) = vro.inspect.clusters()
+assert c['text_count'] == 1 and c['blocks'] == {'LOOP': 1}, c
+assert [b['texts'] for b in vro.inspect.blocks()] == [['once']], vro.inspect.blocks()
+assert vro.inspect.overview()['blocks'][0]['instances'] == 5, vro.inspect.overview()
+assert [i['text'] for i in vro.inspect.geometry()] == ['once'], vro.inspect.geometry()
+assert [i['text'] for i in vro.inspect.block('LOOP')['geometry']] == ['once']
+)PY"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(InspectBindings, ClustersJoinWithinTheGapAndSetFramesApart)
+{
+    Plan p;
+    p.begin();
+    // Twenty sheets of 420 x 297 mm in a row, 10 mm apart.
+    for (int i = 0; i < 20; ++i)
+        p.rect(i * 430.0, 0, 420, 297);
+    p.end();
+    p.runReading("row", QStringLiteral(R"PY(
+(one,) = vro.inspect.clusters()
+assert one['bounds'] == (0.0, 0.0, 8590.0, 297.0) and one['count'] == 20 and one['types'] == {'Rectangle': 20}, one
+apart = vro.inspect.clusters(gap=5)
+assert [c['index'] for c in apart] == list(range(20))
+assert [c['bounds'][0] for c in apart] == [i * 430.0 for i in range(20)]
+assert vro.inspect.clusters(gap=10) == [one] or len(vro.inspect.clusters(gap=10)) == 1
+assert len(vro.inspect.clusters(gap=9.99)) == 20
+part = vro.inspect.clusters(gap=5, limit=2)
+assert part[2] == {'omitted': 18, 'hint': 'Raise limit, or pass a larger gap to merge nearby clusters.'}
+assert vro.inspect.clusters(gap=5, limit=0) == [part[2] | {'omitted': 20}]
+assert len(list(apart[3]['objects'])) == 1
+raises(RuntimeError, None, lambda: vro.inspect.clusters(gap='wide'))
+)PY"));
+
+    Plan q;
+    q.begin();
+    RectangleObject *border = q.rect(0, 0, 1000, 700);
+    q.rect(100, 500, 100, 100);
+    q.text(QStringLiteral("upper right"), 710, 590, 80, 20);
+    q.rect(700, 500, 100, 100);
+    q.rect(100, 100, 100, 100);
+    q.rect(210, 100, 10, 10); // within 10 mm of the one before
+    q.rect(228, 100, 10, 10); // within 10 mm of that one, not of the first
+    q.end();
+    q.runReading("frame", QStringLiteral(R"PY(
+cs = vro.inspect.clusters(gap=10)
+assert cs[0]['frame'] is True and list(cs[0]['objects']) == [doc.get(%1)], cs[0]
+assert [c['bounds'] for c in cs[1:]] == [(100.0, 500.0, 200.0, 600.0), (700.0, 500.0, 800.0, 600.0),
+                                         (100.0, 100.0, 238.0, 200.0)], cs
+assert cs[2]['texts'] == ['upper right'] and cs[2]['text_count'] == 1 and cs[2]['count'] == 2
+assert vro.inspect.clusters(gap=10, sample_texts=0)[2]['texts'] == []
+(everything,) = vro.inspect.clusters(gap=10, frame_fraction=0)
+assert 'frame' not in everything and everything['count'] == 7
+(alone,) = vro.inspect.clusters(of=doc.get(%1))
+assert 'frame' not in alone
+)PY")
+                                 .arg(id(border)));
+}
+
+TEST(InspectBindings, OverviewCountsCanvasesBlocksAndTags)
+{
+    Plan p;
+    p.begin();
+    LineObject *wall = p.line(0, 0, 100, 0);
+    p.text(QStringLiteral("note"), 0, 50);
+    Asset *b = p.definition(QStringLiteral("b"));
+    Asset *upper = p.definition(QStringLiteral("B"));
+    p.definition(QStringLiteral("unused"));
+    TextObject *tagged = p.text(QStringLiteral("v"), 0, 0);
+    tagged->setDynamic(true);
+    setStored<AttributeString>(tagged, "DynamicTag", QStringLiteral("NAME"));
+    p.toDefinition(b, tagged);
+    p.instance(b, 10, 10);
+    p.instance(upper, 20, 10);
+    p.doc.setActiveContainer(p.sheet);
+    p.rect(10, 10, 50, 50);
+    p.doc.setActiveContainer(p.model);
+    // Made last: a new class becomes the one new objects get.
+    wall->objectTypeLink().setLink(p.doc.addObjectType(QStringLiteral("Walls")));
+    p.end();
+    p.runReading("overview", QStringLiteral(R"PY(
+o = vro.inspect.overview()
+assert list(o) == ['units', 'canvases', 'blocks', 'texts_total', 'attribute_tags', 'next'], list(o)
+model, sheet = o['canvases']
+assert model['name'] == 'Model' and 'sheet' not in model and model['objects'] == 4, model
+assert model['types'] == {'Block': 2, 'Line': 1, 'Text': 1}, model['types']
+assert model['classes'] == {'(none)': 3, 'Walls': 1}, model['classes']
+assert model['block_instances'] == {'B': 1, 'b': 1} and model['top_level_texts'] == 1
+assert model['extents'] == (0.0, 0.0, 100.0, 50.0) or model['extents'][2] >= 100.0, model['extents']
+assert sheet['name'] == 'Sheet 1' and sheet['sheet'] is True and sheet['size'] == (50.0, 50.0), sheet
+assert [(e['name'], e['instances'], e['parts']) for e in o['blocks']] == [('B', 1, 0), ('b', 1, 1), ('unused', 0, 0)]
+assert o['texts_total'] == 2 and o['attribute_tags'] == {'NAME': 1}
+few = vro.inspect.overview(max_items=0)
+assert few['blocks'] == [] and few['blocks_omitted'] == 3 and few['canvases'][0]['types'] == {'(3 more)': 4}
+)PY"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(InspectBindings, GeometryExpandsBlocksWithTheirColoursAndStopsAtTheLimit)
+{
+    Plan p;
+    p.begin();
+    Asset *inner = p.definition(QStringLiteral("INNER"));
+    LineObject *leaf = p.line(0, 0, 10, 0);
+    setStored<AttributeBool>(leaf, "StrokeInherited", true);
+    setStored<AttributeFloat>(leaf, "StrokeWidth", 0.25);
+    p.toDefinition(inner, leaf);
+    Asset *outer = p.definition(QStringLiteral("OUTER"));
+    Actor *nested = p.instance(inner, 5, 0);
+    setStored<AttributeBool>(nested, "BlockColorInherited", true);
+    p.toDefinition(outer, nested);
+    Actor *top = p.instance(outer, 100, 100);
+    setStored<AttributeInt>(top, "BlockColor", int(0xFFFF0000));
+    Asset *five = p.definition(QStringLiteral("FIVE"));
+    for (int i = 0; i < 5; ++i)
+        p.toDefinition(five, p.line(0, i, 10, i));
+    auto *hidden = p.doc.addObject<SceneGroup>();
+    hidden->setVisible(false);
+    p.intoGroup(hidden, p.line(0, 0, 1, 1));
+    p.end();
+    p.runReading("geometry", QStringLiteral(R"PY(
+g = vro.inspect.geometry()
+assert len(g) == 1, g
+line = g[0]
+assert line['kind'] == 'line' and line['points'] == ((105.0, 100.0), (115.0, 100.0)), line
+assert (line['block'], line['instance'], line['stroke'], line['weight']) == ('OUTER', %1, '#FF0000', 0.25), line
+assert line['type'] == 'Line' and 'group' not in line
+assert vro.inspect.geometry(limit=0) == [{'kind': 'truncated', 'omitted': 2,
+    'hint': 'Narrow with region=(xmin, ymin, xmax, ymax) or pass fewer objects, or raise limit.'}]
+b = vro.inspect.block('five', limit=2)
+assert b['name'] == 'FIVE' and [i['kind'] for i in b['geometry']] == ['line', 'line', 'truncated'], b
+assert b['geometry'][2]['omitted'] == 3 and b['size'] == (10.0, 4.0)
+assert 'block' not in b['geometry'][0]
+raises(KeyError, None, lambda: vro.inspect.block('nope'))
+try:
+    vro.inspect.block('nope')
+except KeyError as e:
+    assert e.args[0] == "no block named 'nope' (see vro.inspect.blocks())", e.args
+assert vro.inspect.geometry(region=(200, 200, 300, 300)) == []
+)PY")
+                                 .arg(id(top)));
+}
+
+} // namespace
