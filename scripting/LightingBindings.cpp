@@ -248,6 +248,17 @@ void defineLighting(py::module_ lighting)
         "anything was written. One undo step. Example: vro.ops.lighting.renumber_units(1, sort='x')");
 }
 
+// Legs stand every few metres, so a deck kilometres wide would build
+// millions of them; no stage is larger than this.
+constexpr double kLargestDeck = 100000.0; // mm
+
+double deckSize(double mm)
+{
+    if (!(std::fabs(finite(mm)) <= kLargestDeck))
+        throw py::value_error("place_deck: width, depth and height must be at most 100000 mm");
+    return mm * bridge::suPerMm();
+}
+
 void defineStaging(py::module_ staging)
 {
     staging.def(
@@ -257,9 +268,9 @@ void defineStaging(py::module_ staging)
             Document *document = bridge::opDocument();
             const bridge::CanvasScope scope(document, canvas);
             Ops::StageDeckParams params;
-            params.width = finite(width * bridge::suPerMm());
-            params.depth = finite(depth * bridge::suPerMm());
-            params.height = finite(height * bridge::suPerMm());
+            params.width = deckSize(width);
+            params.depth = deckSize(depth);
+            params.height = deckSize(height);
             params.deckShape = shape;
             params.label = label;
             const QPointF point = bridge::scenePoint(at);

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,21 +105,29 @@ struct OpsDrawing
     std::vector<QString> placements;
 };
 
-// Every object after the first `skip`, in document order, attribute by
-// attribute, with object ids replaced by their position among those objects:
-// two documents that made the same commits read the same.
-inline std::vector<std::string> canonical(const Document &doc, size_t skip)
+// Every object not in `before`, in document order, attribute by attribute,
+// with object ids replaced by their position among those objects, and how
+// many of `before` are gone: two documents that made the same commits read
+// the same.
+inline std::vector<std::string> canonical(const Document &doc, const std::set<UniqueId> &before)
 {
+    std::vector<const DocumentObject *> objects;
+    size_t kept = 0;
+    for (const auto &object : doc.objects()) {
+        if (before.count(object->id()))
+            ++kept;
+        else
+            objects.push_back(object.get());
+    }
     std::map<QString, QString> names;
-    const auto &objects = doc.objects();
-    for (size_t i = skip; i < objects.size(); ++i) {
+    for (size_t i = 0; i < objects.size(); ++i) {
         const QString id = objects[i]->id().toString();
-        names[id] = QStringLiteral("#%1").arg(i - skip);
+        names[id] = QStringLiteral("#%1").arg(i);
         names[id.toUpper()] = names[id];
     }
     static const QRegularExpression idPattern(QStringLiteral("\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f-]{27}\\}?"));
-    std::vector<std::string> out;
-    for (size_t i = skip; i < objects.size(); ++i) {
+    std::vector<std::string> out{"removed " + std::to_string(before.size() - kept)};
+    for (size_t i = 0; i < objects.size(); ++i) {
         QVariantMap attributes = objects[i]->attributesToVariantMap();
         attributes.remove(QStringLiteral("ModifiedAt"));
         attributes.remove(QStringLiteral("SortKey"));
@@ -145,6 +154,14 @@ inline std::vector<std::string> canonical(const Document &doc, size_t skip)
     return out;
 }
 
+inline std::set<UniqueId> idsOf(const Document &doc)
+{
+    std::set<UniqueId> out;
+    for (const auto &object : doc.objects())
+        out.insert(object->id());
+    return out;
+}
+
 // The script's commit against the same calls made directly, each in a fresh
 // drawing set up by `prepare`.
 template <typename Prepare, typename Direct>
@@ -154,20 +171,20 @@ void expectSameCommit(const char *what, Prepare prepare, const QString &script, 
     {
         OpsDrawing d;
         d.setUp([&] { prepare(d); });
-        const size_t skip = d.doc.objects().size();
+        const std::set<UniqueId> before = idsOf(d.doc);
         d.expectRuns(what, script);
-        scripted = canonical(d.doc, skip);
+        scripted = canonical(d.doc, before);
     }
     {
         OpsDrawing d;
         d.setUp([&] { prepare(d); });
-        const size_t skip = d.doc.objects().size();
+        const std::set<UniqueId> before = idsOf(d.doc);
         d.doc.openTransaction(QStringLiteral("Tool"));
         direct(d);
         d.doc.commitTransaction();
-        tooled = canonical(d.doc, skip);
+        tooled = canonical(d.doc, before);
     }
-    EXPECT_FALSE(scripted.empty()) << what;
+    EXPECT_GT(scripted.size(), 1u) << what;
     ASSERT_EQ(scripted.size(), tooled.size()) << what;
     for (size_t i = 0; i < scripted.size(); ++i)
         EXPECT_EQ(scripted[i], tooled[i]) << what << " object " << i;
