@@ -75,6 +75,11 @@ void applySort(QList<DocumentObject *> &fixtures, const std::string &word, bool 
                           + "' (x/y/z/position/purpose/line/serpentine/loopback/circle/spiral)");
 }
 
+// Each fixture is a placed library item; a row longer than this is a slip
+// of the keyboard and would hold the window for minutes.
+constexpr long long kLongestRow = 10000;
+constexpr const char *kRowTooLong = "place_fixtures_along: at most 10000 fixtures in one row";
+
 std::vector<double> rowPositions(double length, py::handle count, py::handle spacing, py::handle offsets,
                                  double margin)
 {
@@ -85,8 +90,11 @@ std::vector<double> rowPositions(double length, py::handle count, py::handle spa
     const double usable = length - 2.0 * margin;
     std::vector<double> positions;
     if (!offsets.is_none()) {
-        for (py::handle item : iterableOf(offsets))
+        for (py::handle item : iterableOf(offsets)) {
+            if (positions.size() >= size_t(kLongestRow))
+                throw py::value_error(kRowTooLong);
             positions.push_back(py::cast<double>(item));
+        }
         return positions;
     }
     if (!count.is_none()) {
@@ -95,10 +103,8 @@ std::vector<double> rowPositions(double length, py::handle count, py::handle spa
             throw py::value_error("place_fixtures_along: count must be >= 1");
         if (n == 1)
             return {length / 2.0};
-        // Every fixture is a document object; a count past what fits in one
-        // list is a mistake, not a rig.
-        if (n > 1000000)
-            throw py::value_error("place_fixtures_along: count must be at most 1000000");
+        if (n > kLongestRow)
+            throw py::value_error(kRowTooLong);
         for (long long i = 0; i < n; ++i)
             positions.push_back(margin + double(i) * usable / double(n - 1));
         return positions;
@@ -107,8 +113,8 @@ std::vector<double> rowPositions(double length, py::handle count, py::handle spa
     if (!(pitch > 0.0) || !std::isfinite(pitch))
         throw py::value_error("place_fixtures_along: spacing must be > 0");
     const double steps = std::floor(1e-9 + usable / pitch);
-    if (steps > 1000000.0)
-        throw py::value_error("place_fixtures_along: spacing must be > 0");
+    if (!(steps < double(kLongestRow)))
+        throw py::value_error(kRowTooLong);
     const long long n = (long long)steps;
     for (long long i = 0; i <= n; ++i)
         positions.push_back((length - double(n) * pitch) / 2.0 + double(i) * pitch);

@@ -154,6 +154,17 @@ inline std::vector<std::string> canonical(const Document &doc, const std::set<Un
     return out;
 }
 
+// The document's last object of that class, or null.
+template <typename T>
+T *lastOf(const Document &doc)
+{
+    T *found = nullptr;
+    for (const auto &object : doc.objects())
+        if (auto *typed = qobject_cast<T *>(object.get()))
+            found = typed;
+    return found;
+}
+
 inline std::set<UniqueId> idsOf(const Document &doc)
 {
     std::set<UniqueId> out;

@@ -43,10 +43,7 @@ TEST(RiggingBindings, PlacementMakesTheToolsCommits)
                      QStringLiteral("t = doc.objects(type='RigMember')[0]\n"
                                     "vro.ops.rigging.place_hoist(member=t, offset=500, insert_height=9000)"),
                      [](OpsDrawing &d) {
-                         RigMemberObject *t = nullptr;
-                         for (const auto &object : d.doc.objects())
-                             if (auto *m = qobject_cast<RigMemberObject *>(object.get()))
-                                 t = m;
+                         RigMemberObject *t = lastOf<RigMemberObject>(d.doc);
                          const auto order = VRO::Scripting::chordOrder(t, RigMemberObject::Top, false);
                          const auto snap = chordSnapAt(t, 0.25, RigMemberObject::Top, order.front());
                          Ops::placeHoist(&d.doc, {snap->point.x, snap->point.y}, 90000, snap, 0);
@@ -59,14 +56,8 @@ TEST(RiggingBindings, PlacementMakesTheToolsCommits)
                      QStringLiteral("t = doc.objects(type='RigMember')[0]\nf = doc.objects(type='LightingDevice')[0]\n"
                                     "assert vro.ops.rigging.hang(f, member=t, t=0.75, chord=1)"),
                      [](OpsDrawing &d) {
-                         RigMemberObject *t = nullptr;
-                         LightingDevice *f = nullptr;
-                         for (const auto &object : d.doc.objects()) {
-                             if (auto *m = qobject_cast<RigMemberObject *>(object.get()))
-                                 t = m;
-                             if (auto *l = qobject_cast<LightingDevice *>(object.get()))
-                                 f = l;
-                         }
+                         RigMemberObject *t = lastOf<RigMemberObject>(d.doc);
+                         LightingDevice *f = lastOf<LightingDevice>(d.doc);
                          const auto order = VRO::Scripting::chordOrder(t, RigMemberObject::Bottom, false);
                          Ops::hangAt(&d.doc, f, *chordSnapAt(t, 0.75, RigMemberObject::Bottom, order[1]));
                      });
