@@ -397,4 +397,48 @@ TEST(RiggingBindings, HostileValuesRaise)
     EXPECT_EQ(result.output, QString()) << "accepted hostile values:\n" << result.output.toStdString();
 }
 
+// Outside a run every edit refuses before touching anything; the queries
+// still answer.
+TEST(RiggingBindings, EditsNeedARunAndQueriesDoNot)
+{
+    OpsDrawing d;
+    RigMemberObject *truss = nullptr;
+    d.setUp([&] { truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000}); });
+    RunOptions options;
+    options.namespaceKey = QStringLiteral("outside");
+    const ScriptResult made = runScript(&d.doc,
+                                        QString::fromLatin1(objectapi::kPrelude)
+                                            + QStringLiteral("t = doc.get('%1')\nr = vro.ops.draw.rectangle((0, 0), (1, 1))\n")
+                                                  .arg(truss->id().toString()),
+                                        options);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    const size_t before = d.doc.objects().size();
+    static const char *const kOutside = R"PY(
+O = vro.ops
+edits = [
+    lambda: O.rigging.place_truss((0, 0)), lambda: O.rigging.place_run((0, 0), (1000, 0)),
+    lambda: O.rigging.place_hoist((0, 0)), lambda: O.rigging.hang(r), lambda: O.rigging.unhang(r),
+    lambda: vro.library.get(t), lambda: O.group([r, t]), lambda: O.transform.move(r, 1, 0),
+    lambda: O.transform.move_to(r, 1, 0), lambda: O.transform.rotate(r, 1), lambda: O.transform.scale(r, 2),
+    lambda: O.transform.mirror(r, (0, 0), (0, 1)), lambda: O.transform.duplicate(r),
+    lambda: O.transform.array(r, 2), lambda: O.align.align([r, t], x='left'),
+    lambda: O.align.distribute([r, t], x='gaps'), lambda: O.dimension.linear((0, 0), (1, 0), (0, 1)),
+    lambda: O.dimension.aligned((0, 0), (1, 0), (0, 1)), lambda: O.dimension.radius((0, 0), (1, 0)),
+    lambda: O.boolean.combine([r, r]), lambda: O.boolean.combine_solids([r, t]),
+    lambda: O.pushpull.extrude(r, 10), lambda: O.lighting.place_fixture(('user', 'par64'), at=(0, 0)),
+    lambda: O.lighting.place_fixtures_along(('user', 'par64'), t, count=2), lambda: O.lighting.patch(),
+    lambda: O.lighting.number_channels(), lambda: O.lighting.renumber_units(),
+    lambda: O.staging.place_deck((0, 0)),
+]
+for edit in edits:
+    raises(RuntimeError, EDITS, edit)
+assert O.rigging.member_info(t)['length'] == 2000 and len(O.rigging.runs()) == 1 and O.rigging.span(t)
+assert O.rigging.host_of(r) is None and O.rigging.hung_objects(t) == [] and vro.snap.connection_faces(t)
+assert vro.snap.chord((0, 150)) is not None and vro.snap.truss_face((1100, 0)) is not None
+assert O.lighting.fixtures() == [] and vro.library.search('par')
+)PY";
+    objectapi::execOutsideRun(QStringLiteral("outside"), QString::fromUtf8(kOutside));
+    EXPECT_EQ(d.doc.objects().size(), before);
+}
+
 } // namespace
