@@ -33,6 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace objectapi {
 
@@ -144,6 +145,34 @@ inline QString pyLiteral(const QString &code)
 {
     EXPECT_FALSE(code.contains(QLatin1Char('"')) || code.contains(QLatin1Char('\\'))) << code.toStdString();
     return QLatin1Char('"') + code + QLatin1Char('"');
+}
+
+// Python that runs `code` with V bound to each hostile value and prints the
+// calls that took a value `acceptsWhen` does not allow.
+struct HostileCall
+{
+    const char *code;
+    const char *acceptsWhen;
+};
+
+inline QString hostileCalls(const QStringList &values, const std::vector<HostileCall> &calls)
+{
+    QString source = QStringLiteral(
+        "failures = []\n"
+        "def num(V):\n"
+        "    return isinstance(V, (int, float)) and not isinstance(V, bool) and math.isfinite(V)\n"
+        "def attempt(code, V, accepts):\n"
+        "    try:\n"
+        "        exec(code, globals(), {'V': V})\n"
+        "    except Exception:\n"
+        "        return\n"
+        "    if not accepts(V):\n"
+        "        failures.append((code, repr(V)[:40]))\n");
+    for (const QString &value : values)
+        for (const HostileCall &call : calls)
+            source += QStringLiteral("attempt(%1, %2, lambda V: %3)\n")
+                          .arg(pyLiteral(QLatin1String(call.code)), value, QLatin1String(call.acceptsWhen));
+    return source + QStringLiteral("for f in failures: print(f)\n");
 }
 
 inline void expectRuns(Drawing &d, const char *what, const QString &source, const QString &key = QString())

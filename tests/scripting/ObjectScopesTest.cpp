@@ -265,12 +265,7 @@ TEST(Hostile, EveryCallRaisesForHostileValues)
                                 "list(range(100000))", "{}", "object()", "(1, 2, 3, 4)", "b'\\xff'", "10**30"};
     // Each call takes one hostile value as V; it may succeed only where the
     // condition beside it holds (a finite number, any text for a label, ...).
-    struct Call
-    {
-        const char *code;
-        const char *acceptsWhen;
-    };
-    const std::vector<Call> calls = {
+    const std::vector<HostileCall> calls = {
         {"a['Radius'] = V", "False"}, // a line has no radius
         {"a['Location'] = V", "False"},
         {"a['StrokeColor'] = V", "isinstance(V, tuple) and len(V) == 4"},
@@ -376,23 +371,11 @@ TEST(Hostile, EveryCallRaisesForHostileValues)
         {"vp.render()", "False"},
     };
     QString source = QStringLiteral(
-        "a = vro.ops.draw.line((0, 0), (1000, 0))\ns = model['Objects']\nassert len(s) > 0\nfailures = []\n"
+        "a = vro.ops.draw.line((0, 0), (1000, 0))\ns = model['Objects']\nassert len(s) > 0\n"
         "c = vro.ops.draw.circle((0, 0), 5)\nt = vro.ops.draw.text((0, 0), 'a')\nsh = doc.sheet('Sheet 1')\n"
-        "vp = viewport\n"
-        "def num(V):\n"
-        "    return isinstance(V, (int, float)) and not isinstance(V, bool) and math.isfinite(V)\n"
-        "def attempt(code, V, accepts):\n"
-        "    try:\n"
-        "        exec(code, globals(), {'V': V})\n"
-        "    except Exception:\n"
-        "        return\n"
-        "    if not accepts(V):\n"
-        "        failures.append((code, repr(V)[:40]))\n");
-    for (const QString &value : values)
-        for (const Call &call : calls)
-            source += QStringLiteral("attempt(%1, %2, lambda V: %3)\n")
-                          .arg(pyLiteral(QLatin1String(call.code)), value, QLatin1String(call.acceptsWhen));
-    source += QStringLiteral("assert a.exists and c.exists and t.exists and sh.exists\nfor f in failures: print(f)\n");
+        "vp = viewport\n");
+    source += hostileCalls(values, calls);
+    source += QStringLiteral("assert a.exists and c.exists and t.exists and sh.exists\n");
     const ScriptResult result = d.run(source);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.output, QString()) << "accepted hostile values:\n" << result.output.toStdString();

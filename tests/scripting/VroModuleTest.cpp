@@ -137,7 +137,8 @@ TEST(VroModule, HelpFollowsTheLiveModule)
     }
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^  ops +"))).isEmpty()) << "ops itself is not listed";
     EXPECT_TRUE(lines.contains(QStringLiteral("  add_line(x1: float, y1: float, x2: float, y2: float) -> str")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("  %1 Truss faces and connection points.").arg(QStringLiteral("snap"), -20)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  %1 Find the rigging snap targets the tools use: attachment chords and free "
+                                                  "connection faces. Points are (x, y) in mm, plan Y up.").arg(QStringLiteral("snap"), -20)));
 
     // A module added by a script shows at once, with its docstring.
     EXPECT_TRUE(run(nullptr, QStringLiteral("import types\nm = types.ModuleType('extra', 'Added late.')\n"
@@ -157,7 +158,7 @@ TEST(VroModule, HelpFollowsTheLiveModule)
         {"empty step", {}, QStringLiteral("'ops..x'"),
          {"No such topic: 'ops..x'. Call help() for the list of modules, classes and functions."}},
         {"conventions", {}, QStringLiteral("'conventions'"), {}},
-        {"a module", {}, QStringLiteral("'ops'"), {"vro.ops", QStringLiteral("  %1 Trusses, hoists, hanging objects on trusses, truss runs.").arg(QStringLiteral("rigging"), -20)}},
+        {"a module", {}, QStringLiteral("'ops'"), {"vro.ops", QStringLiteral("  %1 Rigging operations \u2014 the same commits the Truss and Hoist tools make.").arg(QStringLiteral("rigging"), -20)}},
         {"a call", {}, QStringLiteral("'add_line'"),
          {"vro.add_line", "", "add_line(x1: float, y1: float, x2: float, y2: float) -> str"}},
         {"a class",

@@ -22,6 +22,24 @@ inline QString plain(QString text)
     return text.remove(QLatin1Char('&'));
 }
 
+// Pixels that differ between two grabs of one size; -1 when they cannot be
+// compared.
+inline int changedPixels(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            changed += p[column] != q[column] ? 1 : 0;
+    }
+    return changed;
+}
+
 // Counts a grab equal to the last one; true once enough came in a row.
 inline bool grabSettled(const QImage &grab, QImage &lastGrab, int &sameGrabs)
 {

@@ -144,7 +144,7 @@ private:
             break;
         case Phase::SettleUndone:
             if (settled()) {
-                current.insert("changedPixels", changedPixels(shown, lastGrab));
+                current.insert("changedPixels", e2e::changedPixels(shown, lastGrab));
                 window->document()->redo();
                 restartSettling(Phase::SettleRedone);
             }
@@ -322,22 +322,6 @@ private:
             return true;
         }
         return same;
-    }
-
-    static int changedPixels(const QImage &a, const QImage &b)
-    {
-        if (a.isNull() || b.isNull() || a.size() != b.size())
-            return -1;
-        const QImage x = a.convertToFormat(QImage::Format_RGB32);
-        const QImage y = b.convertToFormat(QImage::Format_RGB32);
-        int changed = 0;
-        for (int row = 0; row < x.height(); ++row) {
-            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-            for (int column = 0; column < x.width(); ++column)
-                changed += p[column] != q[column] ? 1 : 0;
-        }
-        return changed;
     }
 
     void finish()

@@ -3,16 +3,24 @@
 // the sheets, the undo entries, and for every save the script asked for what
 // the document's undo state was when the window wrote the file. The plugin's
 // spec names the script (a JSON file): {"runs": ["add_plot", ...], "watch":
-// ["…/plot.VRO", ...], "report": "…"}.
+// ["…/plot.VRO", ...], "report": "…"}. With "rig": true the design canvas
+// is shown after the runs instead of the last sheet, what the runs rigged is
+// counted, and Edit > Undo is chosen once; library items of the source "e2e"
+// are then placed as plain lighting devices, the window's own library
+// holding no fixture in a fresh home.
 #include "DriverSupport.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
+#include "ops/RiggingOps.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scripting/ScriptHost.h"
 #include "tools/Workbench.h"
 
@@ -40,6 +48,27 @@ using e2e::kRunLimitMs;
 using e2e::kTickMs;
 using e2e::plain;
 
+// The rig members, the fixtures, how many of those hang, and their patch.
+QJsonObject rigOf(Document *document)
+{
+    int members = 0, fixtures = 0, hung = 0;
+    QJsonArray patch;
+    for (const auto &object : document->objects()) {
+        if (qobject_cast<RigMemberObject *>(object.get()))
+            ++members;
+        if (auto *device = qobject_cast<LightingDevice *>(object.get())) {
+            ++fixtures;
+            hung += Ops::hangOf(document, device) ? 1 : 0;
+            const auto value = [&](const char *name) {
+                const auto *attribute = dynamic_cast<const AttributeInt *>(device->attributeByName(QLatin1String(name)));
+                return attribute ? attribute->value() : -1;
+            };
+            patch.append(QJsonArray{value("universe"), value("address")});
+        }
+    }
+    return {{"members", members}, {"fixtures", fixtures}, {"hung", hung}, {"patch", patch}};
+}
+
 QJsonArray sheetsOf(Document *document)
 {
     QJsonArray sheets;
@@ -60,6 +89,7 @@ public:
             for (const QJsonValue &path : script.value("watch").toArray())
                 watched << path.toString();
             reportPath = script.value("report").toString();
+            rig = script.value("rig").toBool();
         }
         clock.start();
         connect(&timer, &QTimer::timeout, this, &ScriptDriver::tick);
@@ -67,7 +97,7 @@ public:
     }
 
 private:
-    enum class Phase { Starting, Running, Settling, Finished };
+    enum class Phase { Starting, Running, Settling, SettlingRig, SettlingUndone, Finished };
 
     void tick()
     {
@@ -94,6 +124,8 @@ private:
                 // New sheets take the project's default title block; the
                 // user's own first step, as the Title Block window offers it.
                 TitleBlockStarter::generate(window->document());
+                if (rig)
+                    placeTestFixtures();
                 phase = Phase::Running;
             }
             break;
@@ -103,6 +135,20 @@ private:
         case Phase::Settling:
             if (settled())
                 finish();
+            break;
+        case Phase::SettlingRig:
+            if (settled(window->designCanvasView())) {
+                rigShown = lastGrab;
+                rigBeforeUndo = rigOf(window->document());
+                // As the user would: Edit > Undo, once.
+                window->undoActionItem()->trigger();
+                sameGrabs = 0;
+                phase = Phase::SettlingUndone;
+            }
+            break;
+        case Phase::SettlingUndone:
+            if (settled(window->designCanvasView()))
+                finishRig();
             break;
         case Phase::Finished:
             break;
@@ -164,6 +210,8 @@ private:
             const qsizetype undoBefore = window->document()->undoStackNames().size();
             QJsonObject record{{"run", run.toString()}, {"undoBefore", undoBefore}};
             QJsonObject files;
+            if (rig)
+                record.insert("rigBefore", rigOf(window->document()));
             entry->trigger();
             for (const QString &path : watched)
                 files.insert(path, QFile::exists(path));
@@ -172,10 +220,53 @@ private:
             record.insert("sheets", sheetsOf(window->document()));
             record.insert("saves", saves);
             saves = QJsonArray();
+            if (rig)
+                record.insert("rig", rigOf(window->document()));
             results.append(record);
         }
-        showLastSheet();
+        if (rig)
+            showRig();
+        else
+            showLastSheet();
     }
+
+    void placeTestFixtures()
+    {
+        auto original = Scripting::host().placeLibraryItem;
+        Scripting::host().placeLibraryItem = [this, original](const QString &source, const QString &id,
+                                                              const QPointF &at) {
+            Document *document = window ? window->document() : nullptr;
+            if (source != QLatin1String("e2e") || !document)
+                return original ? original(source, id, at) : UniqueId::createNull();
+            auto *device = document->addObject<LightingDevice>();
+            device->applySchemaFromType(ensureEquipmentObjectType(document, QStringLiteral("Lighting Device")));
+            device->setLocation({at.x(), at.y(), 0.0});
+            return device->id();
+        };
+    }
+
+    // The design canvas over the plan's first 6 m along X.
+    void showRig()
+    {
+        window->setWorkbench(window->designWorkbench);
+        window->designCanvasView()->applyViewState(QPointF(30000.0, 0.0), 0.012, 0.0);
+        sameGrabs = 0;
+        phase = Phase::SettlingRig;
+    }
+
+    void finishRig()
+    {
+        Document *document = window->document();
+        const int changed = e2e::changedPixels(rigShown, lastGrab);
+        QJsonObject shown{{"inkRig", inkPixels(rigShown)},
+                          {"inkUndone", inkPixels(lastGrab)},
+                          {"changedPixels", changed},
+                          {"rigBeforeUndo", rigBeforeUndo},
+                          {"rigAfterUndo", rigOf(document)},
+                          {"undoAfterUndo", QJsonArray::fromStringList(document->undoStackNames())}};
+        write(QJsonObject{{"ok", true}, {"runs", results}, {"shown", shown}});
+    }
+
 
     // The paper canvas shows the newest sheet as the sheet list would.
     void showLastSheet()
@@ -191,9 +282,9 @@ private:
         phase = Phase::Settling;
     }
 
-    bool settled()
+    bool settled(Canvas2DView *view = nullptr)
     {
-        const QImage grab = window->paperCanvasView()->grabFramebuffer();
+        const QImage grab = (view ? view : window->paperCanvasView())->grabFramebuffer();
         return e2e::grabSettled(grab, lastGrab, sameGrabs);
     }
 
@@ -256,6 +347,9 @@ private:
     QPointer<MainWindow> window;
     QPointer<QWidget> answered;
     PaperProperties *sheet = nullptr;
+    bool rig = false;
+    QImage rigShown;
+    QJsonObject rigBeforeUndo;
     QJsonArray saves;
     QJsonArray results;
     QJsonArray dialogs;

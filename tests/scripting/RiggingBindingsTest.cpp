@@ -1,0 +1,444 @@
+// vro.ops.rigging, vro.snap and vro.library through real script runs: the
+// same commits the Truss and Hoist tools make, chord addressing and its
+// numbering, member geometry, run summaries and the snap queries.
+#include "OperationScriptFixture.h"
+
+#include "scripting/RigArgs.h"
+
+#include "ops/RiggingOps.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/RigMemberCache.h"
+
+namespace {
+
+using namespace opscript;
+
+QString ids(std::initializer_list<std::pair<const char *, const DocumentObject *>> objects)
+{
+    QString out;
+    for (const auto &[name, object] : objects)
+        out += QStringLiteral("%1 = doc.get('%2')\n").arg(QLatin1String(name), object->id().toString());
+    return out;
+}
+
+TEST(RiggingBindings, PlacementMakesTheToolsCommits)
+{
+    const auto nothing = [](OpsDrawing &) {};
+    expectSameCommit("place_truss", nothing, QStringLiteral("vro.ops.rigging.place_truss((100, 200), length=3000)"),
+                     [](OpsDrawing &d) {
+                         Ops::TrussProfile profile;
+                         profile.length = 30000;
+                         Ops::placeTruss(&d.doc, profile, 30000, std::nullopt, {1000, -2000}, 0, false, 0);
+                     });
+    // Snapped onto the free face near the point: the tool's lookup and join.
+    const auto oneTruss = [](OpsDrawing &d) { makeTruss(&d.doc, QStringLiteral("Square"), 20000); };
+    expectSameCommit("place_truss snapped", oneTruss, QStringLiteral("vro.ops.rigging.place_truss((1100, 0))"),
+                     [](OpsDrawing &d) {
+                         RigMemberCache cache;
+                         const auto face = Ops::findTrussSnapFace(&d.doc, {11000, 0}, cache);
+                         ASSERT_TRUE(face.has_value());
+                         Ops::placeTruss(&d.doc, Ops::TrussProfile{}, 0, face, {11000, 0}, 0, false, 0);
+                     });
+    expectSameCommit("place_hoist on a member", oneTruss,
+                     QStringLiteral("t = doc.objects(type='RigMember')[0]\n"
+                                    "vro.ops.rigging.place_hoist(member=t, offset=500, insert_height=9000)"),
+                     [](OpsDrawing &d) {
+                         RigMemberObject *t = lastOf<RigMemberObject>(d.doc);
+                         const auto order = VRO::Scripting::chordOrder(t, RigMemberObject::Top, false);
+                         const auto snap = chordSnapAt(t, 0.25, RigMemberObject::Top, order.front());
+                         Ops::placeHoist(&d.doc, {snap->point.x, snap->point.y}, 90000, snap, 0);
+                     });
+    const auto trussAndFixture = [](OpsDrawing &d) {
+        makeTruss(&d.doc, QStringLiteral("Square"), 20000);
+        makeFixture(&d.doc, {0, 0, 0});
+    };
+    expectSameCommit("hang by address", trussAndFixture,
+                     QStringLiteral("t = doc.objects(type='RigMember')[0]\nf = doc.objects(type='LightingDevice')[0]\n"
+                                    "assert vro.ops.rigging.hang(f, member=t, t=0.75, chord=1)"),
+                     [](OpsDrawing &d) {
+                         RigMemberObject *t = lastOf<RigMemberObject>(d.doc);
+                         LightingDevice *f = lastOf<LightingDevice>(d.doc);
+                         const auto order = VRO::Scripting::chordOrder(t, RigMemberObject::Bottom, false);
+                         Ops::hangAt(&d.doc, f, *chordSnapAt(t, 0.75, RigMemberObject::Bottom, order[1]));
+                     });
+}
+
+TEST(RiggingBindings, TrussesRunsAndHoists)
+{
+    OpsDrawing d;
+    d.expectRuns("placement", QStringLiteral(R"PY(
+R = vro.ops.rigging
+t = R.place_truss((0, 0))
+info = R.member_info(t)
+assert near(info['length'], 2000) and near(info['width'], 300) and near(info['height'], 300)
+assert near(info['chord_diameter'], 50) and info['shape'] == 'Square' and info['kind'] == 'truss'
+assert near(info['start'], (-1000, 0, 0)) and near(info['end'], (1000, 0, 0)) and near(info['direction'], (1, 0, 0))
+assert info['connected'] == [None, None] and near(info['run_length'], 2000)
+# Turned to lower case and an unknown word: Square stays the fallback.
+assert R.member_info(R.place_truss((0, 5000), shape='triangular', connect=False))['shape'] == 'Triangular'
+assert R.member_info(R.place_truss((0, 9000), shape='Triangle', connect=False))['shape'] == 'Square'
+# Near the free end face the new piece butts onto it, at its height.
+high = R.place_truss((0, -8000), elevation=4000, connect=False)
+assert near(R.member_info(high)['start'][2], 4000)
+joined = R.place_truss((1050, -8000), elevation=0)
+ji = R.member_info(joined)
+assert near(ji['start'], (1000, -8000, 4000), 1e-3) and ji['connected'][0] == high, ji
+lone = R.place_truss((1050, -8000), elevation=250, connect=False)
+assert near(R.member_info(lone)['start'][2], 250)
+
+for bad in (0, -1, float('nan'), float('inf'), -float('inf')):
+    raises(ValueError, 'place_truss: length must be > 0', lambda: R.place_truss((0, 0), length=bad))
+raises(RuntimeError, None, lambda: R.place_truss((0, 0), length='long'))
+raises(TypeError, None, lambda: R.place_truss((0, 0), None, 0, True, 'Square', 300, 300, 50, '', False, None))
+
+run = R.place_run((0, 20000), (10500, 20000), elevation=6000)
+assert [round(R.member_info(p)['length']) for p in run] == [4000, 4000, 2000, 500]
+for a, b in zip(run, run[1:]):
+    assert R.member_info(a)['connected'][1] == b and R.member_info(b)['connected'][0] == a
+assert near(R.member_info(run[-1])['end'], (10500, 20000, 6000), 1e-3)
+assert [near(p['offset'], o, 1e-3) for p, o in zip(R.span(run[2]), (0, 4000, 8000, 10000))] == [True] * 4
+assert [round(R.member_info(p)['length']) for p in R.place_run((0, 30000), (1234, 30000))] == [1000, 234]
+assert [round(R.member_info(p)['length']) for p in R.place_run((0, 31000), (4999.5, 31000))] == [4000, 1000]
+assert R.place_run((0, 32000), (0.5, 32000)) == []
+assert len(R.place_run((0, 33000), (5000.8, 33000), lengths=[3000, 2000])) == 2
+raises(ValueError, 'place_run: lengths sum to 5000 mm but start->end is 5002 mm',
+       lambda: R.place_run((0, 0), (5002, 0), lengths=[3000, 2000]))
+raises(ValueError, 'place_run: lengths is empty', lambda: R.place_run((0, 0), (5000, 0), lengths=[]))
+raises(ValueError, 'place_run: every length must be > 0', lambda: R.place_run((0, 0), (1000, 0), lengths=[1000, 0]))
+raises(ValueError, 'place_run: every length must be > 0',
+       lambda: R.place_run((0, 0), (1000, 0), lengths=[float('nan')]))
+raises(ValueError, 'place_run: start and end are the same point', lambda: R.place_run((5, 5), (5, 5)))
+for far in ((float('inf'), 0), (0, -float('inf')), (float('nan'), 0)):
+    raises(ValueError, 'place_run: start and end must be finite', lambda: R.place_run((0, 0), far))
+raises(ValueError, 'place_run: start and end must be finite', lambda: R.place_run((-1e307, 0), (1e307, 0)))
+raises(ValueError, 'place_run: the run is too long', lambda: R.place_run((0, 0), (1e300, 0)))
+raises(TypeError, None, lambda: R.place_run((0, 0), (1000, 0), lengths=5))
+
+raises(ValueError, 'place_hoist: give at=(x, y) or member=', lambda: R.place_hoist())
+free = R.place_hoist((50000, 50000), insert_height=8000)
+assert R.host_of(free) is None
+h = R.place_hoist(member=t, insert_height=9000)
+host = R.host_of(h)
+assert host['member'] == t and near(host['offset'], 1000, 1e-3) and host['point'][1] > 0, host
+hs = R.place_hoist(member=run[0], span=True, insert_height=9000)
+assert R.host_of(hs)['member'] == run[1] and near(R.host_of(hs)['offset'], 1250, 1e-3)
+raises(ValueError, 'give offset or t, not both', lambda: R.place_hoist(member=t, offset=1, t=0.5))
+raises(ValueError, 'expected a truss or pipe (a rig member), got a HoistObject', lambda: R.place_hoist(member=h))
+)PY"));
+}
+
+TEST(RiggingBindings, ChordAddressesAndNumbering)
+{
+    OpsDrawing d;
+    RigMemberObject *along = nullptr, *turned = nullptr, *pipe = nullptr;
+    LightingDevice *fixture = nullptr;
+    d.setUp([&] {
+        along = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000});
+        turned = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, -100000, 50000}, 3.141592653589793);
+        pipe = makePipe(&d.doc, 20000, 500, {0, -200000, 50000});
+        fixture = makeFixture(&d.doc, {4000, 0, 0});
+    });
+    d.expectRuns("chords", ids({{"t", along}, {"u", turned}, {"p", pipe}, {"f", fixture}}) + QStringLiteral(R"PY(
+R = vro.ops.rigging
+# Along +X the bottom chord left of travel (plan +Y) is 0; turned end for end
+# the numbering swaps.
+bt = R.member_info(t)['bottom_chords']
+assert [c['chord'] for c in bt] == [0, 1] and bt[0]['a'][1] > 0 > bt[1]['a'][1], bt
+bu = R.member_info(u)['bottom_chords']
+assert bu[0]['a'][1] < 10000 < bu[1]['a'][1], bu
+pi = R.member_info(p)
+assert len(pi['bottom_chords']) == 1 and len(pi['top_chords']) == 1 and pi['kind'] == 'pipe'
+
+assert R.hang(f, member=t, offset=0)
+assert near(R.host_of(f)['offset'], 0, 1e-3) and R.host_of(f)['point'][1] > 0
+assert R.hang(f, member=t, offset=2000, chord=1)
+assert near(R.host_of(f)['offset'], 2000, 1e-3) and R.host_of(f)['point'][1] < 0
+# Without offset or t the object's position is projected, on the chord nearest it.
+assert R.hang(f, member=t, at=(500, -100))
+hh = R.host_of(f)
+assert near(hh['offset'], 1500, 1e-3) and hh['point'][1] < 0, hh
+assert [x['object'] for x in R.hung_objects(t)] == [f]
+assert R.unhang(f) and not R.unhang(f) and R.host_of(f) is None and R.hung_objects(t) == []
+
+cases = [
+    (dict(offset=-1), ValueError, 'offset -1 mm is outside the member (0 to 2000 mm)'),
+    (dict(offset=2001), ValueError, 'offset 2001 mm is outside the member (0 to 2000 mm)'),
+    (dict(offset=3000, span=True), ValueError, 'offset 3000 mm is outside the run (0 to 2000 mm)'),
+    (dict(offset=float('nan')), ValueError, 'value must be finite'),
+    (dict(offset=float('inf')), ValueError, 'value must be finite'),
+    (dict(t=1.5), ValueError, 't must be in [0, 1]'),
+    (dict(t=-0.01), ValueError, 't must be in [0, 1]'),
+    (dict(t=float('nan')), ValueError, 'value must be finite'),
+    (dict(offset=1, t=0.5), ValueError, 'give offset or t, not both'),
+    (dict(chord=5), ValueError, 'chord 5 is out of range: the member has 2 bottom chord(s)'),
+    (dict(chord=-1, span=True), ValueError, 'chord -1 is out of range: the run has 2 bottom chord(s)'),
+    (dict(chord=1.0), RuntimeError, None),
+    (dict(offset='x'), RuntimeError, None),
+    (dict(side='Bottom'), ValueError, "side must be 'bottom' or 'top', got 'Bottom'"),
+    (dict(side='TOP'), ValueError, "side must be 'bottom' or 'top', got 'TOP'"),
+]
+before = f.location
+for kw, kind, text in cases:
+    raises(kind, text, lambda: R.hang(f, member=t, **kw))
+assert f.location == before and R.host_of(f) is None
+raises(ValueError, 'expected a truss or pipe (a rig member), got a LightingDevice', lambda: R.hang(f, member=f))
+raises(ValueError, 'expected a truss or pipe (a rig member), got a LightingDevice', lambda: R.member_info(f))
+raises(ValueError, "side must be 'bottom' or 'top', got 'Bottom'", lambda: R.hang(f, side='Bottom'))
+# Snap mode: nothing near is False, not an error; near a chord it hangs.
+assert R.hang(f, at=(0, 3000)) is False and R.host_of(f) is None
+assert R.hang(f, at=(300, 140))
+hs = R.host_of(f)
+assert hs['member'] == t and near(hs['point'][2], 4850, 1e-3) and near(hs['point'][1], 150, 1e-3), hs
+# A part of the truss stands for the truss.
+part = [o for o in doc.objects() if o.parent == t]
+assert part and R.member_info(part[0])['member'] == t
+)PY"));
+}
+
+TEST(RiggingBindings, MemberGeometryAndRunSummaries)
+{
+    OpsDrawing d;
+    RigMemberObject *first = nullptr, *second = nullptr, *third = nullptr;
+    LightingDevice *a = nullptr, *b = nullptr, *c = nullptr;
+    HoistObject *h1 = nullptr, *h2 = nullptr;
+    d.setUp([&] {
+        first = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 60000});
+        second = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {20000, 0, 60000}, 3.141592653589793);
+        third = makeTruss(&d.doc, QStringLiteral("Square"), 10000, {35000, 0, 60000});
+        RigMemberObject::connect(first, 1, second, 1);
+        RigMemberObject::connect(second, 0, third, 0);
+        setSchemaValue(first->equipment(), QStringLiteral("selfWeight"), 20);
+        setSchemaValue(second->equipment(), QStringLiteral("selfWeight"), 20);
+        setSchemaText(second->equipment(), QStringLiteral("positionName"), QStringLiteral(" FOH 1 "));
+        a = makeFixture(&d.doc);
+        b = makeFixture(&d.doc);
+        c = makeFixture(&d.doc);
+        setSchemaValue(a, QStringLiteral("weight"), 12.5);
+        ASSERT_TRUE(Ops::hangAt(&d.doc, a, *chordSnapAt(first, 0.5, RigMemberObject::Bottom, -1)));
+        ASSERT_TRUE(Ops::hangAt(&d.doc, b, *chordSnapAt(second, 0.25, RigMemberObject::Bottom, -1)));
+        ASSERT_TRUE(Ops::hangAt(&d.doc, c, *chordSnapAt(third, 0.5, RigMemberObject::Bottom, -1)));
+        const auto top = [](RigMemberObject *m, double t) { return chordSnapAt(m, t, RigMemberObject::Top, -1); };
+        const auto one = top(first, 0.1), two = top(third, 0.9);
+        h1 = Ops::placeHoist(&d.doc, {one->point.x, one->point.y}, 90000, one, 0);
+        h2 = Ops::placeHoist(&d.doc, {two->point.x, two->point.y}, 90000, two, 0);
+        setSchemaValue(h1->equipment(), QStringLiteral("capacity"), 500);
+        setSchemaValue(h2->equipment(), QStringLiteral("capacity"), 0);
+    });
+    // A weight with a unit text or a comma is no number.
+    AttributeDefinition text;
+    text.key = QStringLiteral("weight");
+    d.doc.openTransaction(QStringLiteral("texts"));
+    auto *plain = d.doc.addObject<LightingDevice>();
+    plain->addDynamicAttribute(text);
+    static_cast<AttributeString *>(plain->attributeByName(QStringLiteral("weight")))->setValue(QStringLiteral("7 kg"));
+    ASSERT_TRUE(Ops::hangAt(&d.doc, plain, *chordSnapAt(third, 0.9, RigMemberObject::Bottom, -1)));
+    d.doc.commitTransaction();
+    d.expectRuns("runs", ids({{"t1", first}, {"t2", second}, {"t3", third}, {"a", a}, {"b", b}, {"c", c}, {"h1", h1}, {"h2", h2}})
+                             + QStringLiteral(R"PY(
+R = vro.ops.rigging
+span = R.span(t1)
+assert [s['member'] for s in span] == [t1, t2, t3] and [s['reversed'] for s in span] == [False, True, False], span
+assert [round(s['offset']) for s in span] == [0, 2000, 4000], span
+# On the reversed piece the offset counts from the run's first end.
+along = [h for h in R.hung_objects(t1, span=True) if h['object'].type == 'LightingDevice']
+assert len(R.hung_objects(t1, span=True)) == 6
+assert [h['object'] for h in along][:3] == [a, b, c] and [round(h['offset']) for h in along][:3] == [1000, 3500, 4500], along
+assert round(R.hung_objects(t2)[0]['offset']) == 500
+runs = R.runs()
+assert len(runs) == 1 and [r['pieces'] for r in R.runs(t3)] == [[t1, t2, t3]]
+r = runs[0]
+assert list(r) == ['name', 'start', 'end', 'trim', 'length', 'profile', 'pieces', 'hoists', 'hung_objects',
+                   'total_load', 'weight_complete']
+assert r['name'] == 'FOH 1' and r['pieces'] == [t1, t2, t3] and near(r['length'], 5000, 1e-3)
+assert near(r['start'], (-1000, 0, 6000), 1e-3) and near(r['end'], (4000, 0, 6000), 1e-3) and near(r['trim'], 6000)
+assert r['profile'] == {'kind': 'truss', 'shape': 'Square', 'width': 300.0, 'height': 300.0, 'chord_diameter': 50.0}
+names = [(h['object'], h['weight'], h['chord']) for h in r['hung_objects']]
+assert names[0] == (a, 12.5, 0) and names[1][2] == 1 and names[2][2] == 0 and names[3][1] is None, names
+assert near(r['total_load'], 52.5 + sum(h['weight'] or 0 for h in r['hung_objects'][1:3])) and not r['weight_complete']
+assert [x['object'] for x in r['hoists']] == [h1, h2] and [x['id'] for x in r['hoists']] == [h1.id, h2.id]
+assert all(near(x['load'], r['total_load'] / 2) for x in r['hoists'])
+assert r['hoists'][0]['capacity'] == 500 and r['hoists'][1]['capacity'] is None
+assert [x['object'] for x in R.runs(t2)[0]['hoists']] == [h2, h1], 'the run from the other end'
+assert h1 not in [x['object'] for x in r['hung_objects']]
+raises(ValueError, 'expected a truss or pipe (a rig member), got a LineObject', lambda: R.runs(vro.ops.draw.line((0, 0), (1, 1))))
+)PY"));
+}
+
+TEST(RiggingBindings, SnapQueriesAndLibrarySearch)
+{
+    OpsDrawing d;
+    RigMemberObject *truss = nullptr, *pipe = nullptr;
+    d.setUp([&] {
+        truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000});
+        pipe = makePipe(&d.doc, 20000, 500, {0, -100000, 50000});
+    });
+    d.expectRuns("snap", ids({{"t", truss}, {"p", pipe}}) + QStringLiteral(R"PY(
+S = vro.snap
+R = vro.ops.rigging
+# The bottom chord left of travel lies at plan y = 150 with a 25 mm radius:
+# it snaps up to 125 mm beyond, inclusive, and not a hair further.
+hit = S.chord((0, 150 + 125))
+assert list(hit) == ['member', 'point', 'z'] and hit['member'] == t and near(hit['point'], (0, 150, 4850), 1e-6)
+assert near(hit['z'], 4850)
+assert S.chord((0, 150 + 125.01)) is None
+assert near(S.chord((1050, 150))['point'], (1000, 150, 4850)), 'beyond the end it snaps to the chord end'
+assert near(S.chord((0, 150), side='top')['z'], 5150)
+assert S.chord((0, 10000), 'top') is not None and near(S.chord((0, 10000), 'top')['point'], S.chord((0, 10000))['point'])
+for bad in ('Bottom', 'TOP', ''):
+    raises(ValueError, "side must be 'bottom' or 'top', got '%s'" % bad, lambda: S.chord((0, 0), bad))
+faces = S.connection_faces()
+assert len(faces) == 4 and all(f['free'] for f in faces)
+assert list(faces[0]) == ['member', 'index', 'point', 'direction', 'width', 'height', 'free']
+assert faces[0]['member'] == t and faces[0]['index'] == 0 and near(faces[0]['direction'], (-1, 0, 0))
+assert len(S.connection_faces(t)) == 2 and S.connection_faces(vro.ops.draw.line((0, 0), (1, 1))) == []
+face = S.truss_face((1200, 0))
+assert face['member'] == t and face['index'] == 1 and near(face['point'], (1000, 0, 5000), 1e-6)
+assert S.truss_face((0, 10000)) is None, 'pipes are never butted onto'
+assert S.truss_face((0, 3000)) is None
+
+L = vro.library
+assert [h['id'] for h in L.search()] == ['par64', 'tb1'] and L.search('   ') == L.search()
+assert L.search('PAR') == L.search('par') and [h['name'] for h in L.search('WASH')] == ['PAR 64']
+assert [h['id'] for h in L.search('', type='title-block')] == ['tb1'] and L.search(type='nothing') == []
+assert list(L.search()[0]) == ['id', 'source', 'name', 'type', 'folder', 'tags'] and L.search()[0]['tags'] == ['wash']
+raises(TypeError, None, lambda: L.search(5))
+raises(RuntimeError, None, lambda: L.search('', type=5))
+assert L.get(t) == t and L.get(t.id) == t
+)PY"));
+    host().searchLibrary = nullptr;
+    const ScriptResult result = d.run(QStringLiteral(
+        "raises(RuntimeError, 'vro.library: the library is not available in this host', lambda: vro.library.search())"));
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+}
+
+// A run that places and then raises leaves nothing behind; even solids that
+// combine_solids consumed come back.
+TEST(RiggingBindings, AFailedRunRemovesWhatItPlaced)
+{
+    OpsDrawing d;
+    const size_t before = d.doc.objects().size();
+    const QStringList undo = d.doc.undoStackNames();
+    const ScriptResult result = d.run(QStringLiteral(R"PY(
+R = vro.ops.rigging
+run = R.place_run((0, 0), (6000, 0), elevation=5000)
+R.place_hoist(member=run[0], insert_height=8000)
+vro.ops.staging.place_deck((0, 0))
+a = vro.ops.pushpull.extrude(vro.ops.draw.rectangle((0, 0), (100, 100)), 100)
+b = vro.ops.pushpull.extrude(vro.ops.draw.rectangle((50, 0), (150, 100)), 100)
+vro.ops.boolean.combine_solids([a, b])
+raise RuntimeError('stop')
+)PY"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(d.doc.objects().size(), before);
+    EXPECT_EQ(d.doc.undoStackNames(), undo);
+
+    // Solids made earlier and combined by a failing run come back.
+    d.expectRuns("solids", QStringLiteral(
+        "a = vro.ops.pushpull.extrude(vro.ops.draw.rectangle((0, 0), (100, 100)), 100)\n"
+        "b = vro.ops.pushpull.extrude(vro.ops.draw.rectangle((50, 0), (150, 100)), 100)\n"
+        "a.name = 'A'\nb.name = 'B'\n"));
+    const size_t made = d.doc.objects().size();
+    const ScriptResult combined = d.run(QStringLiteral(
+        "a = doc.objects(name='A')[0]\nb = doc.objects(name='B')[0]\n"
+        "vro.ops.boolean.combine_solids([a, b])\nassert not a.exists\nraise RuntimeError('stop')\n"));
+    EXPECT_FALSE(combined.ok);
+    EXPECT_TRUE(combined.error.contains(QLatin1String("stop"))) << combined.error.toStdString();
+    EXPECT_EQ(d.doc.objects().size(), made);
+    d.expectRuns("back", QStringLiteral("assert doc.objects(name='A')[0].exists and doc.objects(name='B')[0].exists"));
+}
+
+TEST(RiggingBindings, HostileValuesRaise)
+{
+    OpsDrawing d;
+    RigMemberObject *truss = nullptr;
+    LightingDevice *fixture = nullptr;
+    d.setUp([&] {
+        truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000});
+        fixture = makeFixture(&d.doc);
+    });
+    const std::vector<objectapi::HostileCall> calls = {
+        {"R.place_truss(V)", "False"},
+        {"R.place_truss((0, 0), length=V)", "V is None or V is True or (num(V) and V > 0)"},
+        {"R.place_truss((0, 0), elevation=V)", "V is True or (num(V) and abs(V) < 1e300)"},
+        {"R.place_truss((0, 0), shape=V)", "isinstance(V, (str, bytes))"},
+        {"R.place_truss((0, 0), width=V)", "V is True or (num(V) and abs(V) < 1e300)"},
+        {"R.place_truss((0, 0), canvas=V)", "V is None"},
+        {"R.place_run(V, (1000, 0))", "False"},
+        {"R.place_run((0, 0), (1000, 0), lengths=V)", "V is None"},
+        {"R.place_run((0, 0), (1000, 0), elevation=V)", "V is True or (num(V) and abs(V) < 1e300)"},
+        {"R.place_hoist(V)", "False"},
+        {"R.place_hoist((0, 0), insert_height=V)", "V is True or (num(V) and abs(V) < 1e300)"},
+        {"R.place_hoist(member=V)", "False"},
+        {"R.place_hoist(member=t, offset=V)", "V is None or V is True or (num(V) and 0 <= V <= 2000)"},
+        {"R.place_hoist(member=t, t=V)", "V is None or V is True or (num(V) and 0 <= V <= 1)"},
+        {"R.hang(V)", "False"},
+        {"R.hang(f, at=V)", "V is None"},
+        {"R.hang(f, side=V)", "False"},
+        {"R.hang(f, member=V)", "V is None"},
+        {"R.hang(f, member=t, chord=V)", "V is None or V is True"},
+        {"R.hang(f, member=t, offset=V)", "V is None or V is True or (num(V) and 0 <= V <= 2000)"},
+        {"R.unhang(V)", "False"},
+        {"R.member_info(V)", "False"},
+        {"R.span(V)", "False"},
+        {"R.host_of(V)", "False"},
+        {"R.hung_objects(V)", "False"},
+        {"R.runs(V)", "V is None"},
+        {"S.chord(V)", "False"},
+        {"S.chord((0, 0), V)", "False"},
+        {"S.connection_faces(V)", "V is None"},
+        {"S.truss_face(V)", "False"},
+        {"vro.library.search(V)", "isinstance(V, str)"},
+        {"vro.library.search('', V)", "V is None or isinstance(V, str)"},
+        {"vro.library.get(V)", "False"},
+    };
+    const ScriptResult result = d.run(hostileScript(
+        calls, ids({{"t", truss}, {"f", fixture}}) + QStringLiteral("R = vro.ops.rigging\nS = vro.snap\n")));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.output, QString()) << "accepted hostile values:\n" << result.output.toStdString();
+}
+
+// Outside a run every edit refuses before touching anything; the queries
+// still answer.
+TEST(RiggingBindings, EditsNeedARunAndQueriesDoNot)
+{
+    OpsDrawing d;
+    RigMemberObject *truss = nullptr;
+    d.setUp([&] { truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000}); });
+    RunOptions options;
+    options.namespaceKey = QStringLiteral("outside");
+    const ScriptResult made = runScript(&d.doc,
+                                        QString::fromLatin1(objectapi::kPrelude)
+                                            + QStringLiteral("t = doc.get('%1')\nr = vro.ops.draw.rectangle((0, 0), (1, 1))\n")
+                                                  .arg(truss->id().toString()),
+                                        options);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    const size_t before = d.doc.objects().size();
+    static const char *const kOutside = R"PY(
+O = vro.ops
+edits = [
+    lambda: O.rigging.place_truss((0, 0)), lambda: O.rigging.place_run((0, 0), (1000, 0)),
+    lambda: O.rigging.place_hoist((0, 0)), lambda: O.rigging.hang(r), lambda: O.rigging.unhang(r),
+    lambda: vro.library.get(t), lambda: O.group([r, t]), lambda: O.transform.move(r, 1, 0),
+    lambda: O.transform.move_to(r, 1, 0), lambda: O.transform.rotate(r, 1), lambda: O.transform.scale(r, 2),
+    lambda: O.transform.mirror(r, (0, 0), (0, 1)), lambda: O.transform.duplicate(r),
+    lambda: O.transform.array(r, 2), lambda: O.align.align([r, t], x='left'),
+    lambda: O.align.distribute([r, t], x='gaps'), lambda: O.dimension.linear((0, 0), (1, 0), (0, 1)),
+    lambda: O.dimension.aligned((0, 0), (1, 0), (0, 1)), lambda: O.dimension.radius((0, 0), (1, 0)),
+    lambda: O.boolean.combine([r, r]), lambda: O.boolean.combine_solids([r, t]),
+    lambda: O.pushpull.extrude(r, 10), lambda: O.lighting.place_fixture(('user', 'par64'), at=(0, 0)),
+    lambda: O.lighting.place_fixtures_along(('user', 'par64'), t, count=2), lambda: O.lighting.patch(),
+    lambda: O.lighting.number_channels(), lambda: O.lighting.renumber_units(),
+    lambda: O.staging.place_deck((0, 0)),
+]
+for edit in edits:
+    raises(RuntimeError, EDITS, edit)
+assert O.rigging.member_info(t)['length'] == 2000 and len(O.rigging.runs()) == 1 and O.rigging.span(t)
+assert O.rigging.host_of(r) is None and O.rigging.hung_objects(t) == [] and vro.snap.connection_faces(t)
+assert vro.snap.chord((0, 150)) is not None and vro.snap.truss_face((1100, 0)) is not None
+assert O.lighting.fixtures() == [] and vro.library.search('par')
+)PY";
+    objectapi::execOutsideRun(QStringLiteral("outside"), QString::fromUtf8(kOutside));
+    EXPECT_EQ(d.doc.objects().size(), before);
+}
+
+} // namespace
