@@ -3,6 +3,7 @@
 #include "scripting/Bridge.h"
 #include "scripting/InspectCommon.h"
 #include "scripting/ModuleBindings.h"
+#include "scripting/RigRuns.h"
 
 #include "ops/DimensionOps.h"
 #include "scene/data/document/Document.h"
@@ -13,6 +14,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/DataTagFields.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <QSet>
 
@@ -232,6 +234,47 @@ void checkFixturesData(Document *document, Sink &sink)
     }
 }
 
+// Loads come from the run summaries vro.ops.rigging.runs() reports, so the
+// check and the listing can never disagree about a hoist.
+void checkHoistLoad(Document *document, Sink &sink)
+{
+    const auto positionOf = [document](const UniqueId &id) -> std::optional<QPointF> {
+        if (auto *scene = qobject_cast<SceneObject *>(document->objectById(id)))
+            return inspect::worldPosition(scene);
+        return std::nullopt;
+    };
+    for (const RunInfo &run : collectRuns(document)) {
+        for (const RunHoistInfo &hoist : run.hoists) {
+            if (!hoist.capacity) {
+                sink.add({QStringLiteral("hoist_no_rating"), QStringLiteral("info"),
+                          QStringLiteral("Hoist has no rated limit (Capacity/WLL) set."),
+                          {hoist.id},
+                          positionOf(hoist.id)});
+            } else if (hoist.load && *hoist.load > *hoist.capacity + 0.000001) {
+                const QString unknown = run.weightIncomplete
+                                            ? QStringLiteral(" (and some weights are unknown, so the real load is higher)")
+                                            : QString();
+                sink.add({QStringLiteral("hoist_overload"), QStringLiteral("warning"),
+                          QStringLiteral("Hoist load %1 kg exceeds its rated %2 kg%3.")
+                              .arg(QString::number(*hoist.load, 'f', 1), QString::number(*hoist.capacity, 'f', 1),
+                                   unknown),
+                          {hoist.id},
+                          positionOf(hoist.id)});
+            }
+        }
+        if (run.weightIncomplete && !run.hoists.empty()) {
+            std::vector<UniqueId> objects;
+            if (run.profileMember)
+                objects.push_back(run.profileMember->id());
+            sink.add({QStringLiteral("run_weight_incomplete"), QStringLiteral("info"),
+                      QStringLiteral("Run '%1' has hung objects with no weight, so its hoist loads are a floor.")
+                          .arg(run.name.isEmpty() ? QStringLiteral("(unnamed)") : run.name),
+                      objects,
+                      std::nullopt});
+        }
+    }
+}
+
 const std::vector<CheckDef> &registry()
 {
     static const std::vector<CheckDef> table = {
@@ -240,6 +283,7 @@ const std::vector<CheckDef> &registry()
         {QStringLiteral("dmx"), false, {}, checkDmx},
         {QStringLiteral("empty_layers_classes"), false, {}, checkLayersClasses},
         {QStringLiteral("fixtures_missing_data"), false, {}, checkFixturesData},
+        {QStringLiteral("hoist_load"), false, {}, checkHoistLoad},
     };
     return table;
 }

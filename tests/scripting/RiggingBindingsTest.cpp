@@ -442,3 +442,61 @@ assert O.lighting.fixtures() == [] and vro.library.search('par')
 }
 
 } // namespace
+
+// vro.check's hoist check reads the same run summaries as runs(): a rated
+// hoist over its load warns, an unrated one is noted, and a run with hung
+// objects of unknown weight says its loads are a floor.
+TEST(RiggingBindings, TheHoistCheckComparesRunLoadsWithRatings)
+{
+    const struct
+    {
+        double capacity;
+        bool unweighted;
+        const char *expected;
+    } cases[] = {
+        {1000, false, "[]"},
+        {10, false, "[('hoist_overload', 'warning', 'Hoist load 32.5 kg exceeds its rated 10.0 kg.', [h.id])]"},
+        {10, true,
+         "[('hoist_overload', 'warning', 'Hoist load 32.5 kg exceeds its rated 10.0 kg (and some weights are "
+         "unknown, so the real load is higher).', [h.id]), ('run_weight_incomplete', 'info', \"Run 'Mid' has hung "
+         "objects with no weight, so its hoist loads are a floor.\", [t.id])]"},
+        {0, false, "[('hoist_no_rating', 'info', 'Hoist has no rated limit (Capacity/WLL) set.', [h.id])]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        OpsDrawing d;
+        RigMemberObject *truss = nullptr;
+        HoistObject *hoist = nullptr;
+        d.setUp([&] {
+            truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 60000});
+            setSchemaValue(truss->equipment(), QStringLiteral("selfWeight"), 20);
+            setSchemaText(truss->equipment(), QStringLiteral("positionName"), QStringLiteral("Mid"));
+            LightingDevice *fixture = makeFixture(&d.doc);
+            setSchemaValue(fixture, QStringLiteral("weight"), 12.5);
+            ASSERT_TRUE(Ops::hangAt(&d.doc, fixture, *chordSnapAt(truss, 0.5, RigMemberObject::Bottom, -1)));
+            if (c.unweighted) {
+                // A weight with a unit text is no number.
+                AttributeDefinition text;
+                text.key = QStringLiteral("weight");
+                auto *plain = d.doc.addObject<LightingDevice>();
+                plain->addDynamicAttribute(text);
+                static_cast<AttributeString *>(plain->attributeByName(QStringLiteral("weight")))
+                    ->setValue(QStringLiteral("7 kg"));
+                ASSERT_TRUE(Ops::hangAt(&d.doc, plain, *chordSnapAt(truss, 0.25, RigMemberObject::Bottom, -1)));
+            }
+            const auto top = chordSnapAt(truss, 0.1, RigMemberObject::Top, -1);
+            hoist = Ops::placeHoist(&d.doc, {top->point.x, top->point.y}, 90000, top, 0);
+            setSchemaValue(hoist->equipment(), QStringLiteral("capacity"), c.capacity);
+        });
+        d.expectRuns("hoist check", ids({{"t", truss}, {"h", hoist}}) + QStringLiteral(R"PY(
+found = vro.check(['hoist_load'])
+got = [(f['kind'], f['severity'], f['message'], f['objects']) for f in found]
+assert got == %1, got
+for f in found:
+    if f['kind'] != 'run_weight_incomplete':
+        assert f['location'] is not None, f
+    else:
+        assert f['location'] is None, f
+)PY").arg(QLatin1String(c.expected)));
+    }
+}
