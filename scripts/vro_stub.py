@@ -84,14 +84,25 @@ def live_names(module):
 
 
 def stub_names(text):
-    """Every dotted name the stub defines."""
+    """Every dotted name the stub defines; a class written with a base of the
+    stub has the base's members too."""
     names = set()
+    tree = ast.parse(text)
+    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+
+    def inherited(node, depth=0):
+        members = []
+        for base in node.bases:
+            if isinstance(base, ast.Name) and base.id in classes and depth < 8:
+                parent = classes[base.id]
+                members += parent.body + inherited(parent, depth + 1)
+        return members
 
     def walk(body, prefix):
         for node in body:
             if isinstance(node, ast.ClassDef):
                 names.add(prefix + node.name)
-                walk(node.body, prefix + node.name + '.')
+                walk(node.body + inherited(node), prefix + node.name + '.')
             elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
                 names.add(prefix + node.name)
             elif isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name):
@@ -101,7 +112,7 @@ def stub_names(text):
                     if isinstance(target, ast.Name):
                         names.add(prefix + target.id)
 
-    walk(ast.parse(text).body, '')
+    walk(tree.body, '')
     return {n for n in names if not n.split('.')[-1].startswith('_')}
 
 
@@ -143,13 +154,25 @@ def _emit_def(out, pad, value, name, method, static):
         out.append(pad + '    ' + repr(summary))
 
 
+def _vro_base(cls):
+    for base in cls.__mro__[1:]:
+        if base.__module__.split('.')[0] == 'vro' and base.__name__ != cls.__name__:
+            return base
+    return None
+
+
 def _emit_class(out, pad, cls, name, depth):
-    out.append(pad + 'class ' + name + ':')
+    base = _vro_base(cls) if not pad else None
+    out.append(pad + 'class ' + name + ('(' + base.__name__ + ')' if base else '') + ':')
     summary = _summary(cls, name)
     if summary:
         out.append(pad + '    ' + repr(summary))
+    # Members the base offers alike are written once, on the base.
+    shared = {n for n, _ in _class_members(base)} if base else set()
     body = 0
     for member, value in _class_members(cls):
+        if member in shared and member not in cls.__dict__:
+            continue
         body += 1
         raw = inspect.getattr_static(cls, member, None)
         if isinstance(raw, property) or type(raw).__name__ == 'property':

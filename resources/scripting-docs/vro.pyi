@@ -15,104 +15,15 @@ class BoolOption:
 class CanvasContext:
     'Context manager returned by Document.on_canvas().'
 
-class Circle:
+class Circle(Object):
     'A circle.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
     center: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
     radius: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
-class Class:
+class Class(Object):
     "A class (object type). Classes nest: 'RIG-TRUSS'."
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
     name: Any
-    parent: Any
     path: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
 class Document:
     'An open drawing.'
@@ -160,207 +71,28 @@ class Document:
     def transaction(self: vro.Document, name: str = '') -> vro.Transaction:
         "with doc.transaction('Name'): ... — one named undo step. An exception inside"
 
-class Group:
+class Group(Object):
     'A group (or composite) of objects.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
     children: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
 class InsertionMode:
     'A named insertion-mode button; icon is an optional SVG resource path.'
 
-class Layer:
+class Layer(Object):
     'A design layer.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
     name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
-class Layout:
+class Layout(Object):
     'A title block layout — the arrangement of title-block parts. part(name) returns'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
     def part(self: vro.Layout, name: str) -> object:
         'The part (a vro.TitleBlockPart) placed in the slot with this id, or None if'
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
     slots: Any
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
-class Line:
+class Line(Object):
     'A straight line.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
     end: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
     length: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
     start: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
 class NumberOption:
     "A number field of the tool's options bar, read back with option(key); in mm when is_length."
@@ -445,216 +177,39 @@ class Preview:
 class ReadOnlyError:
     'Attribute not found.'
 
-class Sheet:
+class Sheet(Object):
     'A paperwork sheet (its canvas). Page setup reads and writes here; sizes are mm.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
     def duplicate(self: vro.Object, name: object = None) -> object:
         'Duplicate this sheet — its page setup, title block and every viewport / text /'
-    emitted_color: Any
-    exists: Any
     def export_pdf(self: vro.Object, path: str, dpi: int = 300) -> None:
         'Export this sheet to a PDF file at `path`, no dialog — the same output as'
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
     height: Any
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
     margins: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
     name: Any
     orientation: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
     def render(self: vro.Sheet, wait: bool = True) -> None:
         "Render the active sheet's viewports and, with wait=True (default), block until"
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
     def setup(self: vro.Sheet, *, size: object = None, orientation: object = None, margins: object = None, unit: object = None) -> None:
         'Change several page-setup values at once (omitted = keep). Same values as the'
     size: Any
-    source_file: Any
-    type: Any
     unit: Any
     viewports: Any
-    visible: Any
     width: Any
-    world_location: Any
 
-class Text:
+class Text(Object):
     'A text box.'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
     html: Any
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
     text: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
-class TitleBlock:
+class TitleBlock(Group):
     "A sheet's title block instance (returned by assign_title_block). It is a"
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    children: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
     def refresh(self: vro.TitleBlock) -> None:
         'Rebuild this title block from its layout and the current field values —'
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
-class TitleBlockPart:
+class TitleBlockPart(Object):
     'A title block part (an Asset placed in a layout slot). texts lists its editable'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
     name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
-    source_file: Any
     texts: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
 class Tool:
     'Base class of interactive canvas tools written in Python.'
@@ -705,62 +260,17 @@ class ToolEvent:
 class Transaction:
     'Context manager returned by Document.transaction().'
 
-class Viewport:
+class Viewport(Object):
     'A paperwork viewport — a masked window into the design on a sheet, made by'
-    def attribute_names(self: vro.Object) -> list:
-        'Every attribute name this object carries.'
-    def attributes(self: vro.Object) -> dict:
-        'All attributes as a dict (public units).'
-    bounds: Any
-    bounds3d: Any
-    cls: Any
-    def delete(self: vro.Object) -> None:
-        "Delete the object (and a group's members)."
-    def describe(self: vro.Object) -> list:
-        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
-    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
-        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
-    emitted_color: Any
-    exists: Any
     frame_size: Any
-    def get(self: vro.Object, attribute: str, default: object = None) -> object:
-        'Read an attribute, or give `default` when the object has none of that name.'
-    id: Any
-    layer: Any
-    location: Any
-    locked: Any
-    material_color: Any
-    mesh_bounds: Any
-    mesh_center: Any
-    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
-        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
-    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
-        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
-    name: Any
-    parent: Any
-    pivot: Any
-    read_only: Any
     def render(self: vro.Viewport) -> None:
         'Render this viewport now and wait for it. A 3D viewport only renders while its'
-    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
-        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
-    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
-        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
-    rotation: Any
-    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
-        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
     def set_class_visibility(self: vro.Viewport, visibility: object) -> None:
         "Set the per-viewport CLASS visibility, a dict {class: 'visible' | 'grey' |"
     def set_department_visibility(self: vro.Viewport, visibility: object) -> None:
         "Set the per-viewport DEPARTMENT visibility, a dict {department: 'visible' |"
-    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
-        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
     def set_layer_visibility(self: vro.Viewport, visibility: object) -> None:
         "Set the per-viewport DESIGN-LAYER visibility, a dict {layer: 'visible' |"
-    source_file: Any
-    type: Any
-    visible: Any
-    world_location: Any
 
 def add_line(x1: float, y1: float, x2: float, y2: float) -> str:
     'Add a line from (x1, y1) to (x2, y2), in mm with Y up. Returns the object id.'
