@@ -500,6 +500,11 @@ public:
     QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
     // The hidden 3D view sheet viewports capture from, or null.
     Viewport3D *captureViewport3D() const;
+    // The sheet viewports' source canvas follows the document only while it
+    // has sheet viewports; a capture binds it to the active document for
+    // its own length. True when this call bound it and release must follow.
+    bool bindCaptureSource();
+    void releaseCaptureSource();
     // The menu bar inside the frameless title bar, or null.
     QMenuBar *appMenuBar() const;
     SnapControlsWidget *snapControls() const;

@@ -205,21 +205,31 @@ void MainWindow::scriptEditText(const UniqueId &id)
 
 QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    Document *doc = document();
-    if (!doc || !viewportSource)
+    if (!document() || !viewportSource)
         return {};
-    // The source canvas follows the document only while it has sheet
-    // viewports; without them it would draw an empty scene.
-    const bool bound = viewportSource->document == doc;
-    if (!bound) {
-        viewportSource->setDocument(doc);
-        viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
-        viewportSource->setContentContainer(designContainerObject);
-    }
+    const bool bound = bindCaptureSource();
     QImage image = viewportSource->renderViewportImage(rect, size, background);
-    if (!bound)
-        viewportSource->setDocument(nullptr);
+    if (bound)
+        releaseCaptureSource();
     return image;
+}
+
+bool MainWindow::bindCaptureSource()
+{
+    Document *doc = document();
+    // Without the binding it would draw an empty scene.
+    if (!doc || !viewportSource || viewportSource->document == doc)
+        return false;
+    viewportSource->setDocument(doc);
+    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+    viewportSource->setContentContainer(designContainerObject);
+    return true;
+}
+
+void MainWindow::releaseCaptureSource()
+{
+    if (viewportSource)
+        viewportSource->setDocument(nullptr);
 }
 
 Viewport3D *MainWindow::captureViewport3D() const

@@ -1,5 +1,4 @@
-#include "automation/McpServer.h"
-#include "automation/McpService.h"
+#include "ScreenshotCalls.h"
 
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
@@ -17,20 +16,7 @@
 
 using namespace VRO;
 
-namespace {
-
-QJsonObject screenshot(MainWindow &window, const QJsonObject &arguments)
-{
-    return window.mcpService()->server()->handleToolsCall(
-        QJsonObject{{"name", QStringLiteral("screenshot")}, {"arguments", arguments}});
-}
-
-QString text(const QJsonObject &result)
-{
-    return result.value("content").toArray().at(0).toObject().value("text").toString();
-}
-
-} // namespace
+using namespace VRO::test;
 
 TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
 {
@@ -70,7 +56,7 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
         {"selection off screen", {{"view", "sheet"}, {"sheet", "Sheet 2"}, {"frame", "selection"}},
          "Nothing is selected to frame."},
         {"3d with rect", {{"view", "3d"}, {"rect", QJsonArray{0, 0, 1, 1}}}, "frame=rect is for the 2d and sheet views."},
-        {"3d", {{"view", "3d"}}, "3D capture is not available in this session."},
+        {"3d with nothing baked", {{"view", "3d"}}, "3D framebuffer grab returned an empty image (nothing baked in 3D?)."},
         {"2d selection", {{"frame", "selection"}}, "Nothing is selected to frame."},
     };
     for (const Case &c : cases) {
