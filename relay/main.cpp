@@ -3,6 +3,7 @@
 // reply written back as one line. The file is read again for every message,
 // so a restarted server is followed from the next message on.
 #include "automation/config/McpConfig.h"
+#include "relay/ReplyHeader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -79,29 +80,14 @@ struct Reply
     QByteArray body;
 };
 
-// Reads the status code, the session id and the content length of one
-// header block; names match in any case, with no space before the colon.
-void readHeader(const QByteArray &block, int *status, qint64 *contentLength, QString *sessionId)
+// The newest session id the server sent replaces the one kept.
+void takeHeader(const QByteArray &block, int *status, qint64 *contentLength, QString *sessionId)
 {
-    const QList<QByteArray> lines = block.split('\n');
-    const QList<QByteArray> words = lines.first().trimmed().split(' ');
-    bool number = false;
-    *status = words.size() > 1 ? words[1].toInt(&number) : 0;
-    if (!number)
-        *status = 0;
-    for (const QByteArray &raw : lines) {
-        const QByteArray line = raw.trimmed();
-        const QByteArray lower = line.toLower();
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray value = colon < 0 ? line : line.mid(colon + 1).trimmed();
-        if (lower.startsWith("mcp-session-id:")) {
-            *sessionId = QString::fromUtf8(value);
-        } else if (lower.startsWith("content-length:")) {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            *contentLength = ok && length >= 0 ? length : 0;
-        }
-    }
+    const VRO::relay::ReplyHeader header = VRO::relay::readReplyHeader(block);
+    *status = header.status;
+    *contentLength = header.contentLength;
+    if (header.sawSession)
+        *sessionId = header.sessionId;
 }
 
 Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *sessionId)
@@ -140,7 +126,7 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
         if (headerEnd < 0) {
             headerEnd = buffer.indexOf("\r\n\r\n");
             if (headerEnd >= 0)
-                readHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+                takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
         }
         if (headerEnd >= 0 && contentLength >= 0 && buffer.size() - (headerEnd + 4) >= contentLength) {
             cut = true;
@@ -157,7 +143,7 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
     if (headerEnd < 0) {
         headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd >= 0)
-            readHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+            takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
     }
     if (headerEnd < 0) {
         reply.outcome = timedOut ? Outcome::NoAnswer : Outcome::NotReached;

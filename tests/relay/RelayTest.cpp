@@ -3,6 +3,7 @@
 #include "automation/McpTestClient.h"
 
 #include "automation/McpServer.h"
+#include "relay/ReplyHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -268,5 +269,60 @@ TEST_F(RelayTest, RequestsCarryTheTokenTheSessionAndTheirByteLength)
         EXPECT_TRUE(scripted.seen.last().head.contains("\r\nMcp-Session-Id: " + step.sentNext + "\r\n"))
             << step.name << ": " << scripted.seen.last().head.constData();
         relay.takeErr();
+    }
+}
+
+TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray block;
+        int status;
+        qint64 length;
+        bool sawSession;
+        const char *session;
+    };
+    const Case cases[] = {
+        {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 12", 200, 12, false, ""},
+        {"reason with spaces", "HTTP/1.1 404 Not Found Here\r\n", 404, -1, false, ""},
+        {"no code", "HTTP/1.1\r\nContent-Length: 3", 0, 3, false, ""},
+        {"code not a number", "HTTP/1.1 2OO OK", 0, -1, false, ""},
+        {"two spaces", "HTTP/1.1  200 OK", 0, -1, false, ""},
+        {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: ten", 200, 0, false, ""},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -4", 200, 0, false, ""},
+        {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999", 200, 0, false, ""},
+        {"later length wins", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\ncontent-length:7", 200, 7, false, ""},
+        {"session any case", "HTTP/1.1 200 OK\r\nmCp-SeSsIoN-iD:  abc  ", 200, -1, true, "abc"},
+        {"space before the colon", "HTTP/1.1 200 OK\r\nMcp-Session-Id : abc", 200, -1, false, ""},
+        {"empty session clears", "HTTP/1.1 200 OK\r\nMcp-Session-Id:", 200, -1, true, ""},
+        {"session in utf-8", "HTTP/1.1 200 OK\r\nMcp-Session-Id: \xc3\xa9t\xc3\xa9", 200, -1, true, "\xc3\xa9t\xc3\xa9"},
+        {"empty block", "", 0, -1, false, ""},
+        {"binary", QByteArray("\x00\xff\r\n\x00:", 6), 0, -1, false, ""},
+    };
+    for (const Case &c : cases) {
+        const relay::ReplyHeader header = relay::readReplyHeader(c.block);
+        EXPECT_EQ(header.status, c.status) << c.name;
+        EXPECT_EQ(header.contentLength, c.length) << c.name;
+        EXPECT_EQ(header.sawSession, c.sawSession) << c.name;
+        EXPECT_EQ(header.sessionId, QString::fromUtf8(c.session)) << c.name;
+    }
+}
+
+// The fuzz target's seeds, whole and cut short at every byte.
+TEST(RelayReplyHeader, SeedCorpusReadsInRange)
+{
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/relay/reply_corpus"));
+    const QStringList seeds = corpus.entryList(QDir::Files);
+    ASSERT_GE(seeds.size(), 5);
+    for (const QString &name : seeds) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            const relay::ReplyHeader header = relay::readReplyHeader(bytes.left(cut));
+            EXPECT_GE(header.contentLength, -1) << name.toStdString() << " at " << cut;
+            EXPECT_TRUE(header.sawSession || header.sessionId.isEmpty()) << name.toStdString();
+        }
     }
 }
