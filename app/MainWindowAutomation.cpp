@@ -123,10 +123,10 @@ QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonOb
     Viewport3D *capture = window.captureViewport3D();
     if (!capture)
         return failWith(error, QStringLiteral("3D capture is not available in this session."));
+    // Drawn on the view's own background, not the transparent one sheet
+    // viewports composite.
     const bool bound = window.bindCaptureSource();
-    capture->setCaptureMode(true);
     const auto restore = qScopeGuard([&] {
-        capture->setCaptureMode(false);
         if (bound)
             window.releaseCaptureSource();
     });

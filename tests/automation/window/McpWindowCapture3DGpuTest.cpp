@@ -25,13 +25,14 @@ using namespace VRO::test;
 
 namespace {
 
-// Pixels the capture drew; around the scene it is transparent.
+// Pixels unlike the background (the corner's colour), which is opaque.
 int drawnPixels(const QImage &image)
 {
+    const QRgb background = image.pixel(0, 0);
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            drawn += qAlpha(image.pixel(x, y)) > 0;
+            drawn += image.pixel(x, y) != background;
     return drawn;
 }
 
@@ -109,7 +110,9 @@ TEST(McpWindowCapture3D, FramesTheSceneViewsAndObjectsOffScreen)
     const QImage farTop = framedOn(far, "top");
     ASSERT_FALSE(nearTop.isNull());
     ASSERT_FALSE(farTop.isNull());
-    EXPECT_GT(qAlpha(nearTop.pixel(48, 48)) + qAlpha(farTop.pixel(48, 48)), 0) << "the framed square is drawn";
+    EXPECT_EQ(qAlpha(sceneImage.pixel(0, 0)), 255) << "the view's own background";
+    EXPECT_GT(drawnPixels(nearTop), 0) << "the framed square is drawn";
+    EXPECT_GT(drawnPixels(farTop), 0) << "the framed square is drawn";
     EXPECT_NE(nearTop, farTop);
     // A view name that is no standard view keeps the pose it had: as iso.
     const QImage iso = framedOn(near, "iso");
