@@ -15,7 +15,6 @@
 #include "widgets/theme/ThemeManager.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -99,6 +98,7 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
     }
     if (!(target.width() > 0.0 && target.height() > 0.0))
         return failWith(error, QStringLiteral("The 2D view has nothing to capture."));
+    window.holdCaptureSource();
     const QImage image = window.captureDesignImage(target, plan.size, captureBackground());
     if (image.isNull() && error)
         *error = QStringLiteral("2D render returned an empty image.");
@@ -125,11 +125,7 @@ QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonOb
         return failWith(error, QStringLiteral("3D capture is not available in this session."));
     // Drawn on the view's own background, not the transparent one sheet
     // viewports composite.
-    const bool bound = window.bindCaptureSource();
-    const auto restore = qScopeGuard([&] {
-        if (bound)
-            window.releaseCaptureSource();
-    });
+    window.holdCaptureSource();
     capture->forceRebuildNow();
 
     Viewport3D::HeadlessPose pose;

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 
 #include <limits>
 
@@ -230,6 +231,21 @@ void MainWindow::releaseCaptureSource()
 {
     if (viewportSource)
         viewportSource->setDocument(nullptr);
+}
+
+void MainWindow::holdCaptureSource()
+{
+    // Bound by the window's own rule (sheet viewports exist) and not by a
+    // hold: there is nothing to let go later.
+    if (!bindCaptureSource() && !(captureSourceRelease && captureSourceRelease->isActive()))
+        return;
+    if (!captureSourceRelease) {
+        captureSourceRelease = new QTimer(this);
+        captureSourceRelease->setSingleShot(true);
+        captureSourceRelease->setInterval(kCaptureSourceHoldMs);
+        connect(captureSourceRelease, &QTimer::timeout, this, &MainWindow::bindViewportSource);
+    }
+    captureSourceRelease->start();
 }
 
 Viewport3D *MainWindow::captureViewport3D() const

@@ -141,8 +141,11 @@ BENCHMARK(BM_LoopbackRunPython)->Unit(benchmark::kMillisecond);
 
 // The screenshot tool's "2d" view at its default 1280 x 960, PNG included,
 // of a plan of 10 000 rectangles, through the window's off-screen render.
+// With range(1) the capture source stays bound to the document, as it is
+// while the document has sheet viewports: the render and the PNG alone.
 void BM_Capture2DLargePlan(benchmark::State &state)
 {
+    const bool keepBound = state.range(0) != 0;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs an X server (DISPLAY) for the GPU render");
         return;
@@ -158,6 +161,7 @@ void BM_Capture2DLargePlan(benchmark::State &state)
     }
     document->commitTransaction();
     VRO::mcp::McpServer *server = window.mcpService()->server();
+    const bool bound = keepBound && window.bindCaptureSource();
     const QJsonObject call{{"name", "screenshot"}, {"arguments", QJsonObject{{"view", "2d"}}}};
     for (auto _ : state) {
         const QJsonObject result = server->handleToolsCall(call);
@@ -168,8 +172,10 @@ void BM_Capture2DLargePlan(benchmark::State &state)
         }
         benchmark::DoNotOptimize(result.size());
     }
+    if (bound)
+        window.releaseCaptureSource();
 }
-BENCHMARK(BM_Capture2DLargePlan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Capture2DLargePlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One ping line through a running plotrelay: its read of mcp.json, a fresh
 // loopback connection, the server's answer and the line written back.

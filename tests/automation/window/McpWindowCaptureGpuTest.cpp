@@ -1,10 +1,12 @@
 #include "ScreenshotCalls.h"
 
 #include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace VRO;
@@ -77,4 +80,12 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
     // Capturing changed nothing in the drawing.
     EXPECT_EQ(document->objects().size(), objects);
     EXPECT_EQ(document->undoStackNames(), undo);
+    // The capture source stays bound for the next capture a moment later;
+    // without sheet viewports it then follows nothing again.
+    EXPECT_EQ(window.viewportSourceCanvas()->document, document);
+    QElapsedTimer held;
+    held.start();
+    EXPECT_TRUE(test::waitUntil([&] { return window.viewportSourceCanvas()->document == nullptr; },
+                                MainWindow::kCaptureSourceHoldMs + 5000));
+    EXPECT_GE(held.elapsed(), MainWindow::kCaptureSourceHoldMs / 2);
 }
