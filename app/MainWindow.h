@@ -16,6 +16,7 @@ class QAction;
 class QPainterPath;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QTabBar;
 
 namespace ads {
@@ -500,6 +501,16 @@ public:
     QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
     // The hidden 3D view sheet viewports capture from, or null.
     Viewport3D *captureViewport3D() const;
+    // The sheet viewports' source canvas follows the document only while it
+    // has sheet viewports; a capture binds it to the active document for
+    // its own length. True when this call bound it and release must follow.
+    bool bindCaptureSource();
+    void releaseCaptureSource();
+    // Automation captures come in bursts, and binding the source costs as
+    // much as the render: it stays bound until kCaptureSourceHoldMs after
+    // the last capture, then the window's own rule applies again.
+    void holdCaptureSource();
+    static constexpr int kCaptureSourceHoldMs = 10000;
     // The menu bar inside the frameless title bar, or null.
     QMenuBar *appMenuBar() const;
     SnapControlsWidget *snapControls() const;
@@ -688,6 +699,7 @@ private:
     SelectionModel *sharedSelection = nullptr;
     std::unique_ptr<Canvas2DView> viewportSource;
     Viewport3D *primary3D = nullptr;
+    QTimer *captureSourceRelease = nullptr;
     std::unique_ptr<Viewport3DSource> viewport3DSource;
     QAction *toggle3DAction = nullptr;
     ContextStrokeFillBar *contextBar = nullptr;

@@ -5,12 +5,19 @@
 #include "automation/McpCapturePlan.h"
 #include "automation/McpDocumentSummary.h"
 #include "automation/McpService.h"
+#include "app/UnifiedViewport.h"
+#include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "view3d/Viewport3D.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <optional>
 
 namespace VRO {
 
@@ -91,9 +98,81 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
     }
     if (!(target.width() > 0.0 && target.height() > 0.0))
         return failWith(error, QStringLiteral("The 2D view has nothing to capture."));
+    window.holdCaptureSource();
     const QImage image = window.captureDesignImage(target, plan.size, captureBackground());
     if (image.isNull() && error)
         *error = QStringLiteral("2D render returned an empty image.");
+    return image;
+}
+
+// The interactive 3D view whose camera a capture starts from: the active
+// frame's when it shows 3D, else the design view's.
+Viewport3D *userViewport3D(MainWindow &window)
+{
+    if (ViewportSplitHost *host = window.viewportSplitHost())
+        if (UnifiedViewport *frame = host->activeFrame(); frame && frame->mode() == UnifiedViewport::Mode3D)
+            if (Viewport3D *view = frame->viewport3D())
+                return view;
+    return window.primaryViewport3D();
+}
+
+QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonObject &options, QString *error)
+{
+    if (plan.rectGiven)
+        return failWith(error, QStringLiteral("frame=rect is for the 2d and sheet views."));
+    Viewport3D *capture = window.captureViewport3D();
+    if (!capture)
+        return failWith(error, QStringLiteral("3D capture is not available in this session."));
+    // Drawn on the view's own background, not the transparent one sheet
+    // viewports composite.
+    window.holdCaptureSource();
+    capture->forceRebuildNow();
+
+    Viewport3D::HeadlessPose pose;
+    mcp::standardView(QStringLiteral("iso"), &pose.yaw, &pose.pitch);
+    const double sceneDistance = mcp::framingDistance(double(capture->sceneRadius()));
+    pose.dist = sceneDistance;
+    pose.ortho = false;
+    glm::dvec3 userTarget(0.0);
+    bool userCamera = false;
+    if (Viewport3D *user = userViewport3D(window))
+        userCamera = user->cameraState(pose.yaw, pose.pitch, pose.dist, userTarget, pose.ortho);
+    if (!userCamera)
+        pose.dist = sceneDistance;
+    const QString named = options.value(QStringLiteral("view")).toString();
+    if (!named.isEmpty())
+        mcp::standardView(named, &pose.yaw, &pose.pitch);
+
+    const auto frameBox = [&](const QRectF &rect, double zmin, double zmax) {
+        const mcp::Framing3D framing = mcp::framedBox(capture->bakedFromDoc(rect.left(), rect.top(), zmin),
+                                                      capture->bakedFromDoc(rect.right(), rect.bottom(), zmax));
+        pose.target = framing.target;
+        pose.dist = framing.distance;
+    };
+    if (plan.objectBox) {
+        frameBox(plan.objectsRect, plan.zmin, plan.zmax);
+    } else if (plan.frame == QLatin1String("selection")) {
+        Canvas2DView *canvas = window.activeCanvasView();
+        const QRectF selected = canvas ? canvas->selectionWorldRect() : QRectF();
+        if (selected.isNull())
+            return failWith(error, QStringLiteral("Nothing is selected to frame."));
+        std::optional<double> zmin, zmax;
+        for (DocumentObject *object : canvas->selectedObjects())
+            if (auto *scene = qobject_cast<SceneObject *>(object)) {
+                const double z = scene->worldTransform().location.z;
+                zmin = zmin ? std::min(*zmin, z) : z;
+                zmax = zmax ? std::max(*zmax, z) : z;
+            }
+        frameBox(selected, zmin.value_or(0.0), zmax.value_or(0.0));
+    } else if (plan.frame == QLatin1String("view") && userCamera) {
+        pose.target = capture->bakedFromDoc(userTarget);
+    } else {
+        pose.target = capture->sceneCenter();
+        pose.dist = sceneDistance;
+    }
+    const QImage image = capture->grabHeadless(plan.size, &pose);
+    if (image.isNull() && error)
+        *error = QStringLiteral("3D framebuffer grab returned an empty image (nothing baked in 3D?).");
     return image;
 }
 
@@ -124,12 +203,8 @@ void MainWindow::installAutomationHost()
         mcp::CapturePlan plan;
         if (!mcp::planCapture(view, options, window->document(), &plan, error))
             return QImage();
-        if (view == QLatin1String("3d")) {
-            if (plan.rectGiven)
-                return failWith(error, QStringLiteral("frame=rect is for the 2d and sheet views."));
-            // No window here carries a capture viewport yet.
-            return failWith(error, QStringLiteral("3D capture is not available in this session."));
-        }
+        if (view == QLatin1String("3d"))
+            return capture3D(*window, plan, options, error);
         if (view == QLatin1String("sheet"))
             return captureSheet(*window, plan, options, error);
         return captureDesign(*window, plan, error);

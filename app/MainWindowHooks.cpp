@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 
 #include <limits>
 
@@ -205,21 +206,46 @@ void MainWindow::scriptEditText(const UniqueId &id)
 
 QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background)
 {
-    Document *doc = document();
-    if (!doc || !viewportSource)
+    if (!document() || !viewportSource)
         return {};
-    // The source canvas follows the document only while it has sheet
-    // viewports; without them it would draw an empty scene.
-    const bool bound = viewportSource->document == doc;
-    if (!bound) {
-        viewportSource->setDocument(doc);
-        viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
-        viewportSource->setContentContainer(designContainerObject);
-    }
+    const bool bound = bindCaptureSource();
     QImage image = viewportSource->renderViewportImage(rect, size, background);
-    if (!bound)
-        viewportSource->setDocument(nullptr);
+    if (bound)
+        releaseCaptureSource();
     return image;
+}
+
+bool MainWindow::bindCaptureSource()
+{
+    Document *doc = document();
+    // Without the binding it would draw an empty scene.
+    if (!doc || !viewportSource || viewportSource->document == doc)
+        return false;
+    viewportSource->setDocument(doc);
+    viewportSource->setAssetStore(documentStore ? &documentStore->assetStore() : nullptr);
+    viewportSource->setContentContainer(designContainerObject);
+    return true;
+}
+
+void MainWindow::releaseCaptureSource()
+{
+    if (viewportSource)
+        viewportSource->setDocument(nullptr);
+}
+
+void MainWindow::holdCaptureSource()
+{
+    // Bound by the window's own rule (sheet viewports exist) and not by a
+    // hold: there is nothing to let go later.
+    if (!bindCaptureSource() && !(captureSourceRelease && captureSourceRelease->isActive()))
+        return;
+    if (!captureSourceRelease) {
+        captureSourceRelease = new QTimer(this);
+        captureSourceRelease->setSingleShot(true);
+        captureSourceRelease->setInterval(kCaptureSourceHoldMs);
+        connect(captureSourceRelease, &QTimer::timeout, this, &MainWindow::bindViewportSource);
+    }
+    captureSourceRelease->start();
 }
 
 Viewport3D *MainWindow::captureViewport3D() const

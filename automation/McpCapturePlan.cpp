@@ -4,10 +4,12 @@
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/UniqueId.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace VRO::mcp {
 
@@ -40,6 +42,48 @@ QRectF paddedRect(const QRectF &rect)
 {
     const double m = 0.04 * std::max(rect.width(), rect.height());
     return QRectF(rect.x() - m, rect.y() - m, rect.width() + 2.0 * m, rect.height() + 2.0 * m);
+}
+
+bool standardView(const QString &name, double *yaw, double *pitch)
+{
+    struct Angles
+    {
+        double yaw;
+        double pitch;
+    };
+    // Each view looks along a direction (x, y, z) of the viewport's Y-up
+    // frame; built once, on first use.
+    static const QHash<QString, Angles> views = [] {
+        const auto angles = [](double x, double y, double z) {
+            const double degrees = 180.0 / std::numbers::pi;
+            const double pitch = -std::atan2(y, std::sqrt(x * x + z * z)) * degrees;
+            return Angles{std::atan2(x, z) * degrees, std::clamp(pitch, -89.99, 89.99)};
+        };
+        return QHash<QString, Angles>{
+            {QStringLiteral("top"), angles(0, 1, 0)},    {QStringLiteral("bottom"), angles(0, -1, 0)},
+            {QStringLiteral("front"), angles(0, 0, 1)},  {QStringLiteral("back"), angles(0, 0, -1)},
+            {QStringLiteral("right"), angles(1, 0, 0)},  {QStringLiteral("left"), angles(-1, 0, 0)},
+            {QStringLiteral("iso"), angles(1, 1, 1)},
+        };
+    }();
+    const auto found = views.constFind(name.toLower());
+    if (found == views.constEnd())
+        return false;
+    if (yaw)
+        *yaw = found->yaw;
+    if (pitch)
+        *pitch = found->pitch;
+    return true;
+}
+
+double framingDistance(double radius)
+{
+    return 2.4 * std::max(radius, 1.0);
+}
+
+Framing3D framedBox(const QVector3D &a, const QVector3D &b)
+{
+    return Framing3D{(a + b) * 0.5f, framingDistance(0.5 * double((b - a).length()))};
 }
 
 bool planCapture(const QString &view, const QJsonObject &options, const Document *document, CapturePlan *plan,

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QVector3D>
 
 #include <optional>
 
@@ -30,6 +31,21 @@ struct CapturePlan
 
 // Grown by 4 % of the larger side on every side.
 QRectF paddedRect(const QRectF &rect);
+
+// The yaw and pitch (degrees) of a standard 3D view: top, bottom, front,
+// back, right, left or iso, in any case; false for any other name.
+bool standardView(const QString &name, double *yaw, double *pitch);
+
+// Where a 3D camera looks and how far back it stands to frame the box
+// between two baked corners.
+struct Framing3D
+{
+    QVector3D target;
+    double distance = 0.0;
+};
+Framing3D framedBox(const QVector3D &a, const QVector3D &b);
+// The distance that frames a scene of this radius.
+double framingDistance(double radius);
 
 // Reads the options for the named view; false with the reason when they
 // cannot be framed. Objects are looked up in document when it is given.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kPortAttempts = 16;
 const char *const kBufferProperty = "vroBuf";
-const char *const kBusyProperty = "vroBusy";
 constexpr int kLingerMs = 250;
 
 // Closing a socket with unread bytes resets it, and the client could lose
@@ -128,7 +127,8 @@ void McpServer::stop()
     server->deleteLater();
     server = nullptr;
     cfg.enabled = false;
-    McpConfig::remove();
+    // Another instance may have started since and published its own file.
+    cfg.removeIfCurrent();
     emit runningChanged(false);
 }
 
@@ -163,14 +163,21 @@ void McpServer::onNewConnection()
 
 void McpServer::onReadyRead(QTcpSocket *socket)
 {
-    // A tool that runs the event loop can bring more bytes for this socket;
-    // they wait in the socket until the request before them is answered.
-    if (socket->property(kBusyProperty).toBool())
+    QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline"));
+    // A tool that runs the event loop can bring bytes for any connection;
+    // they wait in their sockets until the request being answered is done,
+    // and are then served in the order they came.
+    if (dispatching) {
+        if (!waiting.contains(socket)) {
+            waiting.append(socket);
+            // Waiting for another client's request is not this one's delay.
+            if (deadline)
+                deadline->stop();
+        }
         return;
+    }
     const QPointer<McpServer> self(this);
     const QPointer<QTcpSocket> guard(socket);
-    socket->setProperty(kBusyProperty, true);
-    QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline"));
     QByteArray buffer = socket->property(kBufferProperty).toByteArray();
     socket->setProperty(kBufferProperty, QVariant());
     buffer += socket->readAll();
@@ -196,15 +203,22 @@ void McpServer::onReadyRead(QTcpSocket *socket)
             }
             if (!buffer.isEmpty())
                 socket->setProperty(kBufferProperty, buffer);
-            socket->setProperty(kBusyProperty, false);
+            if (deadline && !deadline->isActive())
+                deadline->start(requestTimeoutMs);
             return;
         }
         buffer.remove(0, request.consumed);
         // A long tool run is not the client's delay.
         if (deadline)
             deadline->stop();
+        dispatching = true;
         const bool keepAlive = answer(socket, request, true, request.keepAlive);
-        if (!self || !guard)
+        if (!self)
+            return;
+        dispatching = false;
+        if (!waiting.isEmpty())
+            QMetaObject::invokeMethod(this, &McpServer::serveWaiting, Qt::QueuedConnection);
+        if (!guard)
             return;
         if (!keepAlive) {
             socket->disconnectFromHost();
@@ -214,6 +228,22 @@ void McpServer::onReadyRead(QTcpSocket *socket)
         if (deadline)
             deadline->start(requestTimeoutMs);
         buffer += socket->readAll();
+        // Connections that came while this request ran go first.
+        if (!waiting.isEmpty() && !buffer.isEmpty()) {
+            socket->setProperty(kBufferProperty, buffer);
+            if (!waiting.contains(socket))
+                waiting.append(socket);
+            return;
+        }
+    }
+}
+
+void McpServer::serveWaiting()
+{
+    while (!dispatching && !waiting.isEmpty()) {
+        const QPointer<QTcpSocket> socket = waiting.takeFirst();
+        if (socket)
+            onReadyRead(socket);
     }
 }
 

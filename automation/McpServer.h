@@ -1,12 +1,13 @@
 #pragma once
 
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 #include "automation/McpTypes.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,8 @@ public:
     void setRequestTimeout(int milliseconds) { requestTimeoutMs = milliseconds; }
     int requestTimeout() const { return requestTimeoutMs; }
     int openConnections() const;
+    // Connections with bytes that wait for the request being answered.
+    int waitingConnections() const { return int(waiting.size()); }
 
     // Connections beyond this many are refused at once.
     static constexpr int kMaxConnections = 32;
@@ -79,6 +82,7 @@ private:
     // A request refused before its body arrived is answered with an empty
     // body and without a session.
     bool answer(QTcpSocket *socket, const http::Request &request, bool bodyArrived, bool keepAlive);
+    void serveWaiting();
 
     QTcpServer *server = nullptr;
     McpConfig cfg;
@@ -87,6 +91,11 @@ private:
     QStringList toolOrder;
     QList<McpResourceProvider> resourceProviders;
     int requestTimeoutMs = 10000;
+    // One request at a time across all connections: a tool that spins the
+    // event loop (a capture, a Python run) must not have another
+    // connection's request answered inside it.
+    bool dispatching = false;
+    QList<QPointer<QTcpSocket>> waiting;
 };
 
 // The folder of the scripting documentation, or empty when none is installed.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 #include "automation/McpTypes.h"
 
 #include <QObject>

@@ -246,3 +246,14 @@ function(vro_add_program_beside_tarnwick target)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION bin)
 endfunction()
+
+# vro_add_npm_fixture(<test> <fixture> <dir> <purpose>)
+#
+# A CTest fixture that installs the packages a committed lockfile pins into
+# <dir> of the build folder with `npm ci`; without Node.js it fails, naming
+# <purpose>, and so do the suites that require the fixture.
+function(vro_add_npm_fixture test fixture dir purpose)
+  add_test(NAME ${test}
+    COMMAND sh -c "command -v node >/dev/null && command -v npm >/dev/null || { echo \"Node.js and npm are needed for $2: run scripts/deps.sh\" >&2; exit 1; }; cd \"$1\" && npm ci --no-audit --no-fund --loglevel=error" sh ${dir} "${purpose}")
+  set_tests_properties(${test} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 600 LABELS unit)
+endfunction()

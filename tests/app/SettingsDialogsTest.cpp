@@ -1,6 +1,6 @@
 #include "app/PreferencesDialog.h"
 #include "tools/snapping/SnapSensitivityDialog.h"
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/AppConfig.h"
 #include "tools/SnapEngine.h"

@@ -139,3 +139,35 @@ TEST(McpCapturePlan, ObjectsFrameByIdInEveryView)
     CapturePlan plan;
     EXPECT_TRUE(mcp::planCapture("2d", QJsonObject{{"objects", QJsonArray{missing}}}, nullptr, &plan, nullptr));
 }
+
+TEST(McpCapturePlan, StandardViewsAndBoxFraming)
+{
+    struct View
+    {
+        const char *name;
+        bool known;
+        double yaw;
+        double pitch;
+    };
+    const View views[] = {
+        {"top", true, 0, -89.99},     {"TOP", true, 0, -89.99},   {"bottom", true, 0, 89.99},
+        {"front", true, 0, 0},        {"back", true, 180, 0},     {"right", true, 90, 0},
+        {"left", true, -90, 0},       {"Iso", true, 45, -35.26439}, {"diagonal", false, 1, 2},
+        {"", false, 1, 2},            {"top ", false, 1, 2},
+    };
+    for (const View &v : views) {
+        double yaw = 1;
+        double pitch = 2;
+        EXPECT_EQ(mcp::standardView(QString::fromLatin1(v.name), &yaw, &pitch), v.known) << v.name;
+        EXPECT_NEAR(yaw, v.yaw, 1e-5) << v.name;
+        EXPECT_NEAR(pitch, v.pitch, 1e-5) << v.name;
+    }
+    // The midpoint, and 2.4 times half the diagonal, never closer than 2.4.
+    mcp::Framing3D framing = mcp::framedBox(QVector3D(0, 0, 0), QVector3D(300, 0, 400));
+    EXPECT_EQ(framing.target, QVector3D(150, 0, 200));
+    EXPECT_DOUBLE_EQ(framing.distance, 2.4 * 250);
+    framing = mcp::framedBox(QVector3D(5, 5, 5), QVector3D(5, 5, 5));
+    EXPECT_EQ(framing.target, QVector3D(5, 5, 5));
+    EXPECT_DOUBLE_EQ(framing.distance, 2.4);
+    EXPECT_DOUBLE_EQ(mcp::framingDistance(0.2), 2.4);
+}

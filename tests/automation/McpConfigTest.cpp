@@ -1,4 +1,4 @@
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <unistd.h>
 
 using namespace VRO;
 using mcp::McpConfig;
@@ -124,4 +126,80 @@ TEST(McpConfig, TokensAreFreshFixedLengthHex)
         seen.insert(token);
     }
     EXPECT_EQ(seen.size(), 200);
+}
+
+TEST(McpConfig, WriteReplacesTheFileWhole)
+{
+    McpConfig old;
+    old.enabled = true;
+    old.port = 7333;
+    old.token = QStringLiteral("11111111111111111111111111111111");
+    ASSERT_TRUE(old.write());
+    // A reader that opened the file before the write still reads the whole
+    // old file: the new one is a new file renamed over it, never the old
+    // one cut short and refilled.
+    QFile reader(McpConfig::filePath());
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    McpConfig fresh = old;
+    fresh.port = 7334;
+    fresh.token = QStringLiteral("22222222222222222222222222222222");
+    ASSERT_TRUE(fresh.write());
+    const QByteArray seen = reader.readAll();
+    EXPECT_TRUE(seen.contains("\"port\": 7333,")) << seen.constData();
+    EXPECT_TRUE(seen.endsWith("}\n"));
+    bool ok = false;
+    EXPECT_EQ(McpConfig::read(&ok).port, 7334);
+    EXPECT_TRUE(ok);
+    // No temporary file is left beside it.
+    const QDir folder = QFileInfo(McpConfig::filePath()).dir();
+    EXPECT_EQ(folder.entryList(QStringList{QStringLiteral("mcp.json*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("mcp.json")});
+    EXPECT_EQ(QFileInfo(McpConfig::filePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // A folder that cannot be written leaves the old file and says so.
+    const QString folderPath = folder.absolutePath();
+    QFile::setPermissions(folderPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    McpConfig blocked = fresh;
+    blocked.port = 7335;
+    const bool written = blocked.write();
+    QFile::setPermissions(folderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) { // root writes anywhere
+        EXPECT_FALSE(written);
+        EXPECT_EQ(McpConfig::read(&ok).port, 7334);
+    }
+    McpConfig::remove();
+}
+
+TEST(McpConfig, RemoveIfCurrentDeletesOnlyItsOwnFile)
+{
+    McpConfig mine;
+    mine.enabled = true;
+    mine.port = 7333;
+    mine.token = QStringLiteral("33333333333333333333333333333333");
+    struct Case
+    {
+        const char *name;
+        int port;
+        const char *token;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"same port and token", 7333, "33333333333333333333333333333333", true},
+        {"another token", 7333, "44444444444444444444444444444444", false},
+        {"another port", 7334, "33333333333333333333333333333333", false},
+    };
+    for (const Case &c : cases) {
+        McpConfig onDisk = mine;
+        onDisk.port = std::uint16_t(c.port);
+        onDisk.token = QString::fromLatin1(c.token);
+        ASSERT_TRUE(onDisk.write());
+        EXPECT_EQ(mine.removeIfCurrent(), c.removed) << c.name;
+        EXPECT_EQ(QFileInfo::exists(McpConfig::filePath()), !c.removed) << c.name;
+    }
+    McpConfig::remove();
+    EXPECT_FALSE(mine.removeIfCurrent()); // nothing there
+    writeRaw("not json");
+    EXPECT_FALSE(mine.removeIfCurrent());
+    EXPECT_TRUE(QFileInfo::exists(McpConfig::filePath()));
+    McpConfig::remove();
 }

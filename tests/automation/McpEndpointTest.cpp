@@ -1,6 +1,6 @@
 #include "McpTestClient.h"
 
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 #include "automation/McpServer.h"
 #include "support/WaitUntil.h"
 
@@ -24,17 +24,6 @@ using mcp::McpConfig;
 using mcp::McpServer;
 
 namespace {
-
-// A port with fifteen more above it, free a moment ago.
-quint16 freeBase()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0) && probe.serverPort() < 65000)
-            return probe.serverPort();
-    }
-    return 0;
-}
 
 int fileMode(const QString &path)
 {
@@ -531,4 +520,90 @@ TEST(McpEndpoint, StopDropsOpenConnections)
     run.server.stop();
     EXPECT_TRUE(client.waitClosed());
     EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+}
+
+TEST(McpEndpoint, StoppingOneOfTwoServersKeepsTheOthersFile)
+{
+    McpServer first;
+    McpServer second;
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    ASSERT_TRUE(first.start(base));
+    ASSERT_TRUE(second.start(base)); // the next free port of the range
+    ASSERT_NE(first.config().port, second.config().port);
+    first.stop();
+    bool ok = false;
+    McpConfig published = McpConfig::read(&ok);
+    ASSERT_TRUE(ok) << "the first server's stop removed the second's file";
+    EXPECT_EQ(published.port, second.config().port);
+    EXPECT_EQ(published.token, second.config().token);
+    second.stop();
+    EXPECT_FALSE(QFileInfo::exists(McpConfig::filePath()));
+
+    // A file that names another port with this token, or this port with
+    // another token, is not this server's either.
+    ASSERT_TRUE(first.start(base));
+    for (const bool samePort : {true, false}) {
+        McpConfig other = first.config();
+        if (samePort)
+            other.token = McpConfig::generateToken();
+        else
+            other.port = quint16(other.port + 1);
+        ASSERT_TRUE(other.write());
+        first.stop();
+        published = McpConfig::read(&ok);
+        EXPECT_TRUE(ok) << samePort;
+        EXPECT_EQ(published.port, other.port) << samePort;
+        EXPECT_EQ(published.token, other.token) << samePort;
+        ASSERT_TRUE(first.start(base));
+    }
+}
+
+TEST(McpEndpoint, OneRequestAtATimeAcrossConnections)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    int depth = 0;
+    int deepest = 0;
+    QStringList order;
+    std::vector<std::unique_ptr<RawClient>> others;
+    const QStringList laterNames{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    // Spins the event loop as a capture or a Python run does, while three
+    // more clients send their requests one after the other.
+    run.server.registerTool(mcp::McpTool{
+        QStringLiteral("spin"), QString(), QJsonObject(), [&](const QJsonObject &arguments, QString *) {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            const QString name = arguments.value(QStringLiteral("name")).toString();
+            order.append(name);
+            if (name == QLatin1String("a")) {
+                for (int i = 0; i < int(laterNames.size()); ++i) {
+                    others.push_back(std::make_unique<RawClient>(run.port));
+                    const QByteArray params = "{\"name\":\"spin\",\"arguments\":{\"name\":\"" + laterNames[i].toLatin1()
+                                              + "\"}}";
+                    others.back()->send(postBytes(rpc("tools/call", params, QByteArray::number(i + 2)), run.token));
+                    waitUntil([&] { return run.server.waitingConnections() == i + 1 || depth > 1; }, 3000);
+                }
+            }
+            --depth;
+            return mcp::McpToolResult();
+        }});
+    RawClient first(run.port);
+    first.send(postBytes(rpc("tools/call", R"({"name":"spin","arguments":{"name":"a"}})"), run.token));
+    const QList<HttpReply> firstReply = first.read(1, 10000);
+    ASSERT_EQ(firstReply.size(), 1);
+    EXPECT_EQ(firstReply[0].json().value("id").toInt(), 1);
+    ASSERT_EQ(others.size(), size_t(3));
+    for (size_t i = 0; i < others.size(); ++i) {
+        const QList<HttpReply> replies = others[i]->read(1, 5000);
+        ASSERT_EQ(replies.size(), 1) << i;
+        EXPECT_EQ(replies[0].status, 200);
+        EXPECT_EQ(replies[0].json().value("id").toInt(), int(i) + 2);
+        EXPECT_FALSE(replies[0].json().value("result").toObject().value("isError").toBool());
+    }
+    EXPECT_EQ(deepest, 1) << "a request was answered inside another one's event loop";
+    EXPECT_EQ(order, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(run.server.waitingConnections(), 0);
+    // The waiting clients were not dropped for the time the first one took.
+    EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200);
 }

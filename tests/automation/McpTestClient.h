@@ -11,11 +11,24 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <memory>
 
 namespace VRO::test {
+
+// A port with fifteen more above it, free a moment ago.
+inline quint16 freeBase()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, 0) && probe.serverPort() < 65000)
+            return probe.serverPort();
+    }
+    return 0;
+}
+
 
 struct HttpReply
 {

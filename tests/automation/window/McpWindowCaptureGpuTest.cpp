@@ -1,11 +1,12 @@
-#include "automation/McpServer.h"
-#include "automation/McpService.h"
+#include "ScreenshotCalls.h"
 
 #include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,12 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace VRO;
 
-namespace {
-
-QJsonObject screenshot(MainWindow &window, const QJsonObject &arguments)
-{
-    return window.mcpService()->server()->handleToolsCall(
-        QJsonObject{{"name", QStringLiteral("screenshot")}, {"arguments", arguments}});
-}
-
-QString text(const QJsonObject &result)
-{
-    return result.value("content").toArray().at(0).toObject().value("text").toString();
-}
-
-} // namespace
+using namespace VRO::test;
 
 TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
 {
@@ -70,7 +59,7 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
         {"selection off screen", {{"view", "sheet"}, {"sheet", "Sheet 2"}, {"frame", "selection"}},
          "Nothing is selected to frame."},
         {"3d with rect", {{"view", "3d"}, {"rect", QJsonArray{0, 0, 1, 1}}}, "frame=rect is for the 2d and sheet views."},
-        {"3d", {{"view", "3d"}}, "3D capture is not available in this session."},
+        {"3d with nothing baked", {{"view", "3d"}}, "3D framebuffer grab returned an empty image (nothing baked in 3D?)."},
         {"2d selection", {{"frame", "selection"}}, "Nothing is selected to frame."},
     };
     for (const Case &c : cases) {
@@ -91,4 +80,12 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
     // Capturing changed nothing in the drawing.
     EXPECT_EQ(document->objects().size(), objects);
     EXPECT_EQ(document->undoStackNames(), undo);
+    // The capture source stays bound for the next capture a moment later;
+    // without sheet viewports it then follows nothing again.
+    EXPECT_EQ(window.viewportSourceCanvas()->document, document);
+    QElapsedTimer held;
+    held.start();
+    EXPECT_TRUE(test::waitUntil([&] { return window.viewportSourceCanvas()->document == nullptr; },
+                                MainWindow::kCaptureSourceHoldMs + 5000));
+    EXPECT_GE(held.elapsed(), MainWindow::kCaptureSourceHoldMs / 2);
 }

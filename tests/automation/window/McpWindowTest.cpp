@@ -1,4 +1,4 @@
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 #include "automation/McpServer.h"
 #include "automation/McpService.h"
 

@@ -19,12 +19,17 @@ struct McpConfig
     static QString filePath();
     // 32 lower-case hexadecimal digits from the system's secure random source.
     static QString generateToken();
-    // Readable by the user alone: the token is a secret.
+    // Readable by the user alone: the token is a secret. Replaces the file
+    // whole; false when it could not be written.
     bool write() const;
     // The defaults, with *ok false, when the file is missing, unreadable or
     // not one JSON object.
     static McpConfig read(bool *ok);
     static void remove();
+    // Deletes the file only while it still names this port and token, so a
+    // second server's file outlives the first server's stop; true when
+    // deleted.
+    bool removeIfCurrent() const;
 };
 
 } // namespace VRO::mcp

@@ -1,4 +1,4 @@
-#include "automation/McpConfig.h"
+#include "automation/config/McpConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <cstdio>
 
 namespace VRO::mcp {
 
@@ -41,21 +43,27 @@ bool McpConfig::write() const
 {
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    // Created owner-only, so the token is never readable by others, not even
-    // for a moment; a file left by an older run is narrowed as well.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
-        return false;
-    file.setPermissions(ownerOnly);
     QJsonObject object;
     object.insert(QStringLiteral("enabled"), enabled);
     object.insert(QStringLiteral("host"), host);
     object.insert(QStringLiteral("port"), int(port));
     object.insert(QStringLiteral("url"), url());
     object.insert(QStringLiteral("token"), token);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // Written beside the file and renamed over it, so a reader finds the old
+    // file or the new one, never half of either. A temporary file is created
+    // owner-only, so the token is never readable by others, not even for a
+    // moment.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
     file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
     return true;
 }
 
@@ -94,6 +102,15 @@ McpConfig McpConfig::read(bool *ok)
 void McpConfig::remove()
 {
     QFile::remove(filePath());
+}
+
+bool McpConfig::removeIfCurrent() const
+{
+    bool ok = false;
+    const McpConfig current = read(&ok);
+    if (!ok || current.port != port || current.token != token)
+        return false;
+    return QFile::remove(filePath());
 }
 
 } // namespace VRO::mcp

@@ -1,0 +1,222 @@
+// plotrelay: one JSON-RPC message per input line, each posted on a fresh
+// loopback connection to the automation server that mcp.json names, each
+// reply written back as one line. The file is read again for every message,
+// so a restarted server is followed from the next message on.
+#include "automation/config/McpConfig.h"
+#include "relay/ReplyHeader.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const QString kNotRunning = QStringLiteral(
+    "The VRO Quillet MCP server is not running. Start VRO Quillet (MCP is enabled in Preferences -> AI / "
+    "Automation), then retry.");
+// The request may have reached the server and still be running: saying the
+// server is not running would make a client send it again.
+const QString kNoAnswer =
+    QStringLiteral("VRO Quillet MCP server did not answer within 60 s; the request may still be running.");
+
+constexpr int kConnectMs = 5000;
+constexpr int kSendMs = 5000;
+constexpr int kReadMs = 60000;
+
+void writeLine(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void writeError(const QJsonValue &id, const QString &message)
+{
+    const QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                            {QStringLiteral("id"), id},
+                            {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32000},
+                                                                  {QStringLiteral("message"), message}}}};
+    writeLine(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+void note(const QByteArray &line)
+{
+    std::fputs("plotrelay: ", stderr);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// The token goes only to this computer: a file that names any other host is
+// no server of ours.
+bool loopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool usable(const VRO::mcp::McpConfig &config, bool ok)
+{
+    return ok && config.enabled && !config.token.isEmpty();
+}
+
+enum class Outcome { Reply, NotReached, NoAnswer };
+
+struct Reply
+{
+    Outcome outcome = Outcome::NotReached;
+    int status = 0;
+    QByteArray body;
+};
+
+// The newest session id the server sent replaces the one kept.
+void takeHeader(const QByteArray &block, int *status, qint64 *contentLength, QString *sessionId)
+{
+    const VRO::relay::ReplyHeader header = VRO::relay::readReplyHeader(block);
+    *status = header.status;
+    *contentLength = header.contentLength;
+    if (header.sawSession)
+        *sessionId = header.sessionId;
+}
+
+Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *sessionId)
+{
+    Reply reply;
+    const QUrl url(config.url());
+    const QString host = url.host();
+    const int port = url.port(80);
+    QTcpSocket socket;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+    else
+        socket.connectToHost(QHostAddress(host), quint16(port));
+    if (!socket.waitForConnected(kConnectMs))
+        return reply;
+    QByteArray request = "POST " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\n";
+    request += "Host: " + host.toUtf8() + "\r\n";
+    request += "Authorization: Bearer " + config.token.toUtf8() + "\r\n";
+    request += "Content-Type: application/json\r\n";
+    if (!sessionId->isEmpty())
+        request += "Mcp-Session-Id: " + sessionId->toUtf8() + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    request += "Connection: close\r\n\r\n";
+    request += body;
+    socket.write(request);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(kSendMs))
+            return reply;
+
+    QByteArray buffer;
+    qsizetype headerEnd = -1;
+    qint64 contentLength = -1;
+    bool cut = false;
+    bool timedOut = false;
+    while (true) {
+        if (headerEnd < 0) {
+            headerEnd = buffer.indexOf("\r\n\r\n");
+            if (headerEnd >= 0)
+                takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+        }
+        if (headerEnd >= 0 && contentLength >= 0 && buffer.size() - (headerEnd + 4) >= contentLength) {
+            cut = true;
+            break;
+        }
+        if (!socket.waitForReadyRead(kReadMs)) {
+            timedOut = socket.state() == QAbstractSocket::ConnectedState;
+            cut = contentLength >= 0;
+            break;
+        }
+        buffer += socket.readAll();
+    }
+    buffer += socket.readAll();
+    if (headerEnd < 0) {
+        headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd >= 0)
+            takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+    }
+    if (headerEnd < 0) {
+        reply.outcome = timedOut ? Outcome::NoAnswer : Outcome::NotReached;
+        return reply;
+    }
+    reply.body = buffer.mid(headerEnd + 4);
+    if (cut && contentLength >= 0 && reply.body.size() > contentLength)
+        reply.body.truncate(qsizetype(contentLength));
+    reply.outcome = Outcome::Reply;
+    socket.disconnectFromHost();
+    return reply;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The same names as the main program's, or mcp.json is looked for in
+    // another folder.
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+
+    bool ok = false;
+    VRO::mcp::McpConfig config = VRO::mcp::McpConfig::read(&ok);
+    if (!usable(config, ok)) {
+        note(kNotRunning.toUtf8());
+        return 1;
+    }
+
+    QString sessionId;
+    std::string input;
+    while (std::getline(std::cin, input)) {
+        const QByteArray body = QByteArray::fromStdString(input).trimmed();
+        if (body.isEmpty())
+            continue;
+        const QJsonObject message = QJsonDocument::fromJson(body).object();
+        const bool hasId = message.contains(QStringLiteral("id"));
+        const QJsonValue id = message.value(QStringLiteral("id"));
+
+        config = VRO::mcp::McpConfig::read(&ok);
+        if (!usable(config, ok)) {
+            if (hasId)
+                writeError(id, kNotRunning);
+            continue;
+        }
+        if (!loopbackHost(config.host)) {
+            note("mcp.json names a host that is not this computer's loopback; nothing is sent there.");
+            if (hasId)
+                writeError(id, kNotRunning);
+            continue;
+        }
+
+        const Reply reply = post(config, body, &sessionId);
+        if (reply.outcome != Outcome::Reply) {
+            note("could not reach the MCP server.");
+            if (hasId)
+                writeError(id, reply.outcome == Outcome::NoAnswer ? kNoAnswer : kNotRunning);
+            continue;
+        }
+        const QByteArray text = reply.body.trimmed();
+        if (reply.status >= 200 && reply.status <= 299) {
+            if (!text.isEmpty())
+                writeLine(text);
+            else if (hasId)
+                writeError(id, QStringLiteral("VRO Quillet MCP server sent an empty reply."));
+            continue;
+        }
+        note("server replied HTTP " + QByteArray::number(reply.status));
+        if (hasId)
+            writeError(id, QStringLiteral("VRO Quillet MCP server replied HTTP %1: %2")
+                               .arg(reply.status)
+                               .arg(QString::fromUtf8(text)));
+    }
+    return 0;
+}

@@ -1,0 +1,381 @@
+"""Type stub for the vro module (VRO Quillet's embedded Python API).
+
+Generated from the live module by scripts/vro_stub.py. Submodules are
+written as classes; call them as modules: vro.ops.rigging.place_truss(...).
+Units: mm, plan Y up, Z up, degrees counter-clockwise.
+"""
+from typing import Any
+
+API_VERSION: str
+
+class BoolOption:
+    "An on/off toggle of the tool's options bar, read back with option(key)."
+    kind: Any
+
+class CanvasContext:
+    'Context manager returned by Document.on_canvas().'
+
+class Circle(Object):
+    'A circle.'
+    center: Any
+    radius: Any
+
+class Class(Object):
+    "A class (object type). Classes nest: 'RIG-TRUSS'."
+    name: Any
+    path: Any
+
+class Document:
+    'An open drawing.'
+    active_canvas: Any
+    active_class: Any
+    active_layer: Any
+    def add_class(self: vro.Document, path: str, *, exist_ok: bool = True) -> object:
+        "Create a class; 'RIG-TRUSS' creates the missing levels and returns the leaf, or"
+    def add_department(self: vro.Document, name: str, *, exist_ok: bool = True) -> object:
+        'Create a department, or return the existing one of that name (exist_ok=True, the'
+    def add_layer(self: vro.Document, name: str, *, exist_ok: bool = True) -> object:
+        'Create a design layer, or return the existing one of that name (exist_ok=True,'
+    def add_sheet(self: vro.Document, name: object = None, *, size: object = None, orientation: object = None, margins: object = None, unit: object = None) -> object:
+        'Add a paperwork sheet (like the + in the sheet list) and return it. `name`'
+    classes: Any
+    def cls(self: vro.Document, path: str) -> object:
+        'The class with this name or dashed path (case-insensitive), or None.'
+    def department(self: vro.Document, name: str) -> object:
+        'The department with this name (case-insensitive), or None.'
+    def export_sheets(self: vro.Document, directory: str, format: str = 'pdf', dpi: int = 300) -> list:
+        'Export every paperwork sheet to `directory` as one PDF per sheet (named after'
+    def get(self: vro.Document, id: str) -> object:
+        'The object with this id, or None.'
+    def import_file(self: vro.Document, path: str, *, options: object = None, interactive: bool = False) -> None:
+        'Import a file (DWG, DXF, PDF, SVG, GDTF, MVR, 3D). By DEFAULT it runs with NO'
+    def layer(self: vro.Document, name: str) -> object:
+        'The design layer with this name (case-insensitive), or None.'
+    layers: Any
+    model_space: Any
+    modified: Any
+    def objects(self: vro.Document, type: object = None, layer: object = None, cls: object = None, canvas: object = None, name: object = None) -> vro.ObjectSet:
+        "Drawing objects, optionally filtered by type name ('Line', 'LightingDevice'),"
+    def on_canvas(self: vro.Document, canvas: object) -> vro.CanvasContext:
+        'with doc.on_canvas(canvas): ... — every object created inside the block (draw,'
+    def save(self: vro.Document) -> None:
+        'Save (File > Save). Runs after the script finishes.'
+    def save_as(self: vro.Document, path: str) -> None:
+        'Save to a new .VRO file with no dialog (File > Save As); the document then'
+    def select(self: vro.Document, objects: object) -> None:
+        'Select objects (an ObjectSet, list of objects/ids, or one object).'
+    selection: Any
+    def sheet(self: vro.Document, name: str) -> object:
+        'The paperwork sheet with this name (case-insensitive), or None.'
+    sheets: Any
+    def transaction(self: vro.Document, name: str = '') -> vro.Transaction:
+        "with doc.transaction('Name'): ... — one named undo step. An exception inside"
+
+class Group(Object):
+    'A group (or composite) of objects.'
+    children: Any
+
+class InsertionMode:
+    'A named insertion-mode button; icon is an optional SVG resource path.'
+
+class Layer(Object):
+    'A design layer.'
+    name: Any
+
+class Layout(Object):
+    'A title block layout — the arrangement of title-block parts. part(name) returns'
+    def part(self: vro.Layout, name: str) -> object:
+        'The part (a vro.TitleBlockPart) placed in the slot with this id, or None if'
+    slots: Any
+
+class Line(Object):
+    'A straight line.'
+    end: Any
+    length: Any
+    start: Any
+
+class NumberOption:
+    "A number field of the tool's options bar, read back with option(key); in mm when is_length."
+    kind: Any
+
+class Object:
+    'One document object, held by its id. Lengths in mm, plan Y up, degrees counter-clockwise. A deleted object raises vro.ObjectGone.'
+    def attribute_names(self: vro.Object) -> list:
+        'Every attribute name this object carries.'
+    def attributes(self: vro.Object) -> dict:
+        'All attributes as a dict (public units).'
+    bounds: Any
+    bounds3d: Any
+    cls: Any
+    def delete(self: vro.Object) -> None:
+        "Delete the object (and a group's members)."
+    def describe(self: vro.Object) -> list:
+        'One dict per attribute: name, unit, storage type, and label, description and options when known.'
+    def duplicate(self: vro.Object, *, canvas: handle = None) -> object:
+        'Copy the object in place and return the copy; canvas= (a sheet, a sheet name or doc.model_space) puts it on that canvas instead of the active one. One undo step.'
+    emitted_color: Any
+    exists: Any
+    def get(self: vro.Object, attribute: str, default: object = None) -> object:
+        'Read an attribute, or give `default` when the object has none of that name.'
+    id: Any
+    layer: Any
+    location: Any
+    locked: Any
+    material_color: Any
+    mesh_bounds: Any
+    mesh_center: Any
+    def move(self: vro.Object, dx: object, dy: object = None, dz: object = None) -> None:
+        'Move BY a delta (dx, dy, dz) mm: move(dx, dy[, dz]) or move((dx, dy[, dz])). For an absolute point use move_to.'
+    def move_to(self: vro.Object, x: object, y: object = None, z: object = None) -> None:
+        "Move TO an absolute point: the origin becomes (x, y[, z]) mm in the parent group's frame; z is kept if omitted. move_to(x, y[, z]) or move_to((x, y[, z]))."
+    name: Any
+    parent: Any
+    pivot: Any
+    read_only: Any
+    def rotate(self: vro.Object, degrees: float, about: handle = None) -> None:
+        'Rotate counter-clockwise by `degrees` about `about` (x, y) mm, default the bounds centre.'
+    def rotate3d(self: vro.Object, axis: handle, degrees: float, about: handle = None) -> None:
+        "Rotate in 3D about `axis` ('x', 'y', 'z' or an (x, y, z) vector) by `degrees` counter-clockwise seen from the +axis, about the point `about` (x, y, z) mm, default the object's own origin. Updates Rotation and Location. Example: coupler.rotate3d('x', 90, about=(0, 0, 1000))"
+    rotation: Any
+    def set_class(self: vro.Object, cls: handle, children: bool = False) -> None:
+        'Set the class; children=True also sets it on every child of a group or composite. One undo step.'
+    def set_layer(self: vro.Object, layer: handle, children: bool = False) -> None:
+        'Set the design layer; children=True also moves every child of a group or composite onto it (obj.layer = ... never touches children). One undo step.'
+    source_file: Any
+    type: Any
+    visible: Any
+    world_location: Any
+
+class ObjectGone:
+    'Base class for lookup errors.'
+
+class ObjectSet:
+    'An ordered set of objects of one document, held by id. Its bulk calls (set, move, delete) run natively: at 100k objects prefer them to a Python loop.'
+    def delete(self: vro.ObjectSet) -> int:
+        'Delete every object (one bulk removal). Returns how many were removed.'
+    def filter(self: vro.ObjectSet, predicate: function) -> vro.ObjectSet:
+        'Objects for which predicate(obj) is true.'
+    def first(self: vro.ObjectSet) -> object:
+        'The first object that still exists, or None.'
+    def get(self: vro.ObjectSet, attribute: str) -> list:
+        'One value per object (raises if one lacks the attribute).'
+    ids: Any
+    def move(self: vro.ObjectSet, dx: handle, dy: handle = None, dz: handle = None) -> int:
+        'Move every object BY a delta (dx, dy, dz) mm. Accepts move(dx, dy[, dz]) or'
+    def move_to(self: vro.ObjectSet, x: handle, y: handle = None, z: handle = None) -> int:
+        'Move the whole set TO an absolute point: translate it rigidly so the centre'
+    def of_type(self: vro.ObjectSet, type: str) -> vro.ObjectSet:
+        'Only objects of this type name.'
+    def select(self: vro.ObjectSet) -> None:
+        'Make these objects the canvas selection.'
+    def set(self: vro.ObjectSet, attribute: str, value: handle) -> int:
+        'Set one attribute on every object that has it (generated parts are skipped).'
+
+class Preview:
+    'What a tool draws mid-gesture: lines [((x, y), (x, y))], paths [[(x, y), ...]],'
+
+class ReadOnlyError:
+    'Attribute not found.'
+
+class Sheet(Object):
+    'A paperwork sheet (its canvas). Page setup reads and writes here; sizes are mm.'
+    def duplicate(self: vro.Object, name: object = None) -> object:
+        'Duplicate this sheet — its page setup, title block and every viewport / text /'
+    def export_pdf(self: vro.Object, path: str, dpi: int = 300) -> None:
+        'Export this sheet to a PDF file at `path`, no dialog — the same output as'
+    height: Any
+    margins: Any
+    name: Any
+    orientation: Any
+    def render(self: vro.Sheet, wait: bool = True) -> None:
+        "Render the active sheet's viewports and, with wait=True (default), block until"
+    def setup(self: vro.Sheet, *, size: object = None, orientation: object = None, margins: object = None, unit: object = None) -> None:
+        'Change several page-setup values at once (omitted = keep). Same values as the'
+    size: Any
+    unit: Any
+    viewports: Any
+    width: Any
+
+class Text(Object):
+    'A text box.'
+    html: Any
+    text: Any
+
+class TitleBlock(Group):
+    "A sheet's title block instance (returned by assign_title_block). It is a"
+    def refresh(self: vro.TitleBlock) -> None:
+        'Rebuild this title block from its layout and the current field values —'
+
+class TitleBlockPart(Object):
+    'A title block part (an Asset placed in a layout slot). texts lists its editable'
+    name: Any
+    texts: Any
+
+class Tool:
+    'Base class of interactive canvas tools written in Python.'
+    chord_side: Any
+    chord_snap: Any
+    def fail(self, message): ...
+    icon: Any
+    mode: Any
+    mode_name: Any
+    modes: Any
+    name: Any
+    needs_mouse_tracking: Any
+    def on_activate(self):
+        'The tool became active: set up per-use state.'
+    def on_cancel(self):
+        'The gesture was cancelled (Escape or right-click): discard pending state.'
+    def on_deactivate(self):
+        'The user switched to another tool: clear transient state.'
+    def on_double_click(self, e):
+        'Double click at e.point, for example to finish a multi-point gesture.'
+    def on_key(self, e):
+        'A key press (e.key, e.text). Returning True consumes the event.'
+    def on_move(self, e):
+        'The cursor moved to e.point: update preview state and call refresh().'
+    def on_press(self, e):
+        'Left-button press at e.point (snapped). Returning True consumes the event.'
+    def on_release(self, e):
+        'Left-button release at e.point: commit geometry through the vro operations.'
+    def on_typed(self, values):
+        'Typed exact values were committed, one per typed field (None when empty).'
+    def option(self, key): ...
+    options: Any
+    def preview(self):
+        'What to draw now: a Preview, or None.'
+    def refresh(self): ...
+    shortcut: Any
+    surface: Any
+    toolset: Any
+    typed_active: Any
+    typed_fields: Any
+    typed_text: Any
+    def warning_for_view(self, view_scale, width_px, height_px):
+        'A status-bar warning for the current zoom, or None.'
+
+class ToolEvent:
+    'One input event of a tool handler.'
+
+class Transaction:
+    'Context manager returned by Document.transaction().'
+
+class Viewport(Object):
+    'A paperwork viewport — a masked window into the design on a sheet, made by'
+    frame_size: Any
+    def render(self: vro.Viewport) -> None:
+        'Render this viewport now and wait for it. A 3D viewport only renders while its'
+    def set_class_visibility(self: vro.Viewport, visibility: object) -> None:
+        "Set the per-viewport CLASS visibility, a dict {class: 'visible' | 'grey' |"
+    def set_department_visibility(self: vro.Viewport, visibility: object) -> None:
+        "Set the per-viewport DEPARTMENT visibility, a dict {department: 'visible' |"
+    def set_layer_visibility(self: vro.Viewport, visibility: object) -> None:
+        "Set the per-viewport DESIGN-LAYER visibility, a dict {layer: 'visible' |"
+
+def add_line(x1: float, y1: float, x2: float, y2: float) -> str:
+    'Add a line from (x1, y1) to (x2, y2), in mm with Y up. Returns the object id.'
+
+class app:  # submodule
+    'The running application.'
+    @staticmethod
+    def active_document() -> object:
+        'The active document, or None when none is open.'
+
+def count(type_name: str = '') -> int:
+    'Number of objects in the document, optionally only those of one type name.'
+
+def doc() -> vro.Document:
+    'The active document; raises RuntimeError when none is open. Example: doc = vro.doc()'
+
+def help(topic=None):
+    'Print a compact, always-current reference for the vro API, built from the'
+
+class inspect:  # submodule
+    'Read-only overview of the drawing: clusters, texts, geometry, extents, text measuring, search, blocks.'
+
+class library:  # submodule
+    'Content library search.'
+
+def object_types() -> dict:
+    '{type name: describe()-style attribute list} for every drawing object type.'
+
+class ops:  # submodule
+    'Operations — the same calls the built-in tools make.'
+
+    class align:  # submodule
+        'Align and distribute.'
+
+    class boolean:  # submodule
+        '2D and solid booleans.'
+
+    class dimension:  # submodule
+        'Linear, aligned and radius dimensions.'
+
+    class draw:  # submodule
+        'Draw primitives. Points are (x, y) in mm, plan Y up.'
+        @staticmethod
+        def circle(center: object, radius: float, *, canvas: object = None) -> object:
+            'Circle by centre and radius (mm).'
+        @staticmethod
+        def ellipse(center: object, rx: float, ry: float, rotation: float = 0.0, *, canvas: object = None) -> object:
+            'Ellipse by centre, semi-axes (mm) and rotation (degrees CCW).'
+        @staticmethod
+        def line(start: object, end: object, *, canvas: object = None) -> object:
+            'Line from start to end. Example: vro.ops.draw.line((0, 0), (1000, 0))'
+        @staticmethod
+        def polyline(points: object, closed: bool = False, *, canvas: object = None) -> object:
+            'Polyline through (x, y) mm points with straight segments; closed=True makes a closed, fillable shape (at least 3 points).'
+        @staticmethod
+        def rectangle(corner1: object, corner2: object, *, canvas: object = None) -> object:
+            'Axis-aligned rectangle between two opposite corners (mm), what the Rectangle tool draws.'
+        @staticmethod
+        def text(top_left: object, text: str, width: float = 0.0, height: float = 0.0, *, size_mm: float = 0.0, canvas: object = None) -> object:
+            'Text box at its top-left corner (mm); width/height 0 = auto-size. size_mm sets the drawn text height in mm directly (recommended on the model canvas, where FontSize is in drawing-scale points); omitting it keeps the default point size.'
+
+    class lighting:  # submodule
+        'Fixtures from the library, DMX patching, channel and unit numbering.'
+
+    class paperwork:  # submodule
+        'Data tags and their styles, title block parts and layouts, viewports, schedule tables.'
+
+    class pushpull:  # submodule
+        'Extrusion.'
+
+    class rigging:  # submodule
+        'Trusses, hoists, hanging objects on trusses, truss runs.'
+
+    class staging:  # submodule
+        'Stage decks.'
+
+    class transform:  # submodule
+        'Move, move to, rotate, scale, mirror, duplicate, array.'
+
+def register_command(label: str, fn: object) -> str:
+    "Add a command to the Scripts menu. Running it calls fn() as one undo step named after the label. Call from a plugin's register(); the command is removed when the plugin unloads. Returns the command id."
+
+def register_tool(tool: object) -> str:
+    "Register an interactive tool: a vro.Tool subclass (or an instance). It appears in the toolbox and behaves like a built-in tool. Call from a plugin's register(); it is removed when the plugin unloads. Returns the tool id."
+
+def scripts_dir() -> str:
+    'The user scripts folder (loose *.py scripts, plugin folders, modules/).'
+
+class snap:  # submodule
+    'Truss faces and connection points.'
+
+def tools() -> list:
+    'The ids of the script tools currently registered.'
+
+class ui:  # submodule
+    'Host GUI capabilities (interactive editors, pickers). GUI-only: each raises in a headless run.'
+    @staticmethod
+    def edit_text(obj: object) -> None:
+        'Open the inline text editor on a text object, focused for typing — the same editor the built-in Text tool opens after it places a box. Call it after vro.ops.draw.text to let the user type straight away. GUI-only: raises RuntimeError in a headless run.'
+    @staticmethod
+    def pick_library_item(type: object = None) -> object:
+        "Open the content-library picker filtered to content `type` and block until the user picks a row or dismisses it. Returns the chosen row as {id, source, name, type, folder, tags} (plus a `profile` dict in mm — {name, shape, width, height, chord_diameter, length} — for a picked 'Straight Truss' row), or None if dismissed. Raises in a headless host."
+
+def unregister_command(command_id: str) -> bool:
+    'Remove a command added with register_command. Returns False if it was not registered.'
+
+def unregister_tool(tool_id: object) -> bool:
+    'Remove a tool added with register_tool. Returns False if it was not registered.'

@@ -1,0 +1,328 @@
+#include "RelayHarness.h"
+
+#include "automation/McpTestClient.h"
+
+#include "automation/McpServer.h"
+#include "relay/ReplyHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+using namespace VRO;
+using namespace VRO::test;
+using mcp::McpConfig;
+
+namespace {
+
+class RelayTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useTarnwickNames();
+        McpConfig::remove();
+    }
+    void TearDown() override { McpConfig::remove(); }
+};
+
+QByteArray ping(int id)
+{
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::number(id) + ",\"method\":\"ping\"}\n";
+}
+
+} // namespace
+
+TEST_F(RelayTest, StartUpNeedsAPublishedServer)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file; // empty: no file at all
+    };
+    const Case cases[] = {
+        {"no file", QByteArray()},
+        {"not json", "{\"enabled\": tr"},
+        {"an array", "[1]"},
+        {"disabled", R"({"enabled":false,"port":7333,"token":"abc"})"},
+        {"no token", R"({"enabled":true,"port":7333,"token":""})"},
+        {"token not text", R"({"enabled":true,"port":7333,"token":5})"},
+    };
+    for (const Case &c : cases) {
+        McpConfig::remove();
+        if (!c.file.isEmpty()) {
+            QDir().mkpath(QFileInfo(McpConfig::filePath()).absolutePath());
+            QFile file(McpConfig::filePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        Relay relay;
+        relay.send(ping(1));
+        EXPECT_EQ(relay.finish(), 1) << c.name;
+        EXPECT_TRUE(relay.out.isEmpty()) << c.name;
+        EXPECT_EQ(relay.err, "plotrelay: " + kNotRunningText.toUtf8() + "\n") << c.name;
+    }
+}
+
+TEST_F(RelayTest, RelaysToTheRunningServerAndFollowsItsFile)
+{
+    mcp::McpServer server;
+    const quint16 base = freeBase();
+    ASSERT_NE(base, 0);
+    ASSERT_TRUE(server.start(base));
+    Relay relay;
+
+    relay.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"clientInfo":{"name":"t"}}})" "\n");
+    QJsonObject reply = json(relay.line());
+    EXPECT_EQ(reply.value("id").toInt(), 1);
+    EXPECT_EQ(reply.value("result").toObject().value("serverInfo").toObject().value("name").toString(),
+              QStringLiteral("VRO Quillet"));
+    // Blank lines send nothing and a notification's 202 writes nothing: the
+    // next line out is the next request's.
+    relay.send("\n   \t\r\n\n");
+    relay.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+    relay.send(ping(2));
+    EXPECT_EQ(json(relay.line()).value("id").toInt(), 2);
+    relay.send(R"({"jsonrpc":"2.0","id":"three","method":"tools/list"})" "\n");
+    reply = json(relay.line());
+    EXPECT_EQ(reply.value("id").toString(), QStringLiteral("three"));
+    EXPECT_EQ(reply.value("result").toObject().value("tools").toArray().size(), 5);
+    EXPECT_TRUE(relay.takeErr().isEmpty());
+
+    // The file deleted: refused at once, with nothing on standard error.
+    McpConfig::remove();
+    QElapsedTimer clock;
+    clock.start();
+    relay.send(ping(4));
+    QByteArray line = relay.line();
+    EXPECT_EQ(json(line).value("id").toInt(), 4);
+    EXPECT_EQ(json(line).value("error").toObject().value("code").toInt(), -32000);
+    EXPECT_EQ(errorMessage(line), kNotRunningText);
+    EXPECT_LT(clock.elapsed(), 3000);
+    // A request whose id is null gets its error with id null; one without
+    // an id gets none.
+    relay.send(R"({"jsonrpc":"2.0","method":"ping"})" "\n");
+    relay.send(R"({"jsonrpc":"2.0","id":null,"method":"ping"})" "\n");
+    line = relay.line();
+    EXPECT_TRUE(json(line).contains("id"));
+    EXPECT_TRUE(json(line).value("id").isNull());
+    EXPECT_EQ(line.left(9), "{\"error\":"); // members sorted by key
+    EXPECT_TRUE(relay.takeErr().isEmpty());
+
+    // A restart on another port with another token is followed.
+    server.stop();
+    mcp::McpServer blocker; // takes the old port so the restart moves on
+    ASSERT_TRUE(blocker.start(server.config().port));
+    ASSERT_TRUE(server.start(base));
+    ASSERT_NE(server.config().port, blocker.config().port);
+    server.config().write(); // the blocker's start published its own file
+    relay.send(ping(5));
+    EXPECT_EQ(json(relay.line()).value("result").toObject(), QJsonObject());
+
+    // A wrong token: the server's refusal with its status and body.
+    publish(server.config().port, McpConfig::generateToken());
+    relay.send(ping(6));
+    line = relay.line();
+    EXPECT_EQ(errorMessage(line), QStringLiteral("VRO Quillet MCP server replied HTTP 401: {\"error\":\"unauthorized\"}"));
+    EXPECT_EQ(relay.takeErr(), "plotrelay: server replied HTTP 401\n");
+
+    // A server gone with its file left: each request is refused after the
+    // failed connection, with one line on standard error each.
+    const McpConfig last = server.config();
+    server.stop();
+    blocker.stop();
+    last.write();
+    relay.send(ping(7));
+    relay.send(ping(8));
+    EXPECT_EQ(errorMessage(relay.line()), kNotRunningText);
+    EXPECT_EQ(errorMessage(relay.line()), kNotRunningText);
+    EXPECT_TRUE(waitUntil([&] {
+        relay.err += relay.process.readAllStandardError();
+        return relay.err.count("could not reach") == 2;
+    }));
+    EXPECT_EQ(relay.takeErr(), "plotrelay: could not reach the MCP server.\nplotrelay: could not reach the MCP server.\n");
+
+    // The token never leaves this computer.
+    publish(last.port, last.token, QStringLiteral("192.0.2.7"));
+    relay.send(ping(9));
+    EXPECT_EQ(errorMessage(relay.line()), kNotRunningText);
+
+    // A last line without a line feed is relayed; the end of input ends the
+    // relay with 0.
+    ASSERT_TRUE(server.start(base));
+    relay.send(R"({"jsonrpc":"2.0","id":10,"method":"ping"})");
+    EXPECT_EQ(relay.finish(), 0);
+    EXPECT_TRUE(relay.out.contains("\"id\":10")) << relay.out.constData();
+}
+
+TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
+{
+    ScriptedServer scripted;
+    ASSERT_NE(scripted.port(), 0);
+    publish(scripted.port(), QStringLiteral("tok"));
+    Relay relay;
+    struct Case
+    {
+        const char *name;
+        QByteArray answer;
+        QByteArray request;
+        QByteArray out; // empty: no line at all
+        QByteArray err;
+    };
+    const QByteArray withId = R"({"jsonrpc":"2.0","id":1,"method":"x"})";
+    const QByteArray withoutId = R"({"jsonrpc":"2.0","method":"x"})";
+    const Case cases[] = {
+        {"no length, read to the close", "HTTP/1.1 200 OK\r\n\r\n {\"a\":1}\r\n", withId, "{\"a\":1}", ""},
+        {"longer than its length", "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":2}tail", withId, "{\"a\":2}", ""},
+        {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":3}", withId, "{\"a\":3}", ""},
+        {"length in any case", "HTTP/1.1 200 OK\r\ncontent-LENGTH:2\r\n\r\n{}xx", withId, "{}", ""},
+        {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: ten\r\n\r\n{\"a\":4}", withId,
+         R"({"error":{"code":-32000,"message":"VRO Quillet MCP server sent an empty reply."},"id":1,"jsonrpc":"2.0"})", ""},
+        {"empty 200 for a request", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", withId,
+         R"({"error":{"code":-32000,"message":"VRO Quillet MCP server sent an empty reply."},"id":1,"jsonrpc":"2.0"})", ""},
+        {"202 for a notification", "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n", withoutId, "", ""},
+        {"404 with a body", "HTTP/1.1 404 Not Found\r\nContent-Length: 6\r\n\r\n nope ", withId,
+         R"({"error":{"code":-32000,"message":"VRO Quillet MCP server replied HTTP 404: nope"},"id":1,"jsonrpc":"2.0"})",
+         "plotrelay: server replied HTTP 404\n"},
+        {"500 for a notification", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n", withoutId, "",
+         "plotrelay: server replied HTTP 500\n"},
+        {"status line without a code", "HTTP/1.1\r\nContent-Length: 0\r\n\r\n", withId,
+         R"({"error":{"code":-32000,"message":"VRO Quillet MCP server replied HTTP 0: "},"id":1,"jsonrpc":"2.0"})",
+         "plotrelay: server replied HTTP 0\n"},
+        {"closed before a header", "HTTP/1.1 200 OK\r\nContent-", withId,
+         ("{\"error\":{\"code\":-32000,\"message\":\"" + kNotRunningText.toUtf8() + "\"},\"id\":1,\"jsonrpc\":\"2.0\"}"),
+         "plotrelay: could not reach the MCP server.\n"},
+        {"a body with line breaks", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n[1,\n2]", withId, "[1,", ""},
+    };
+    for (const Case &c : cases) {
+        scripted.answer = c.answer;
+        const qsizetype before = scripted.seen.size();
+        relay.send(c.request + "\n");
+        ASSERT_TRUE(waitUntil([&] { return scripted.seen.size() == before + 1; })) << c.name;
+        EXPECT_EQ(scripted.seen.last().body, c.request) << c.name;
+        if (!c.out.isEmpty()) {
+            EXPECT_EQ(relay.line(), c.out) << c.name;
+        }
+        // A marker request shows that nothing else was written before it.
+        scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"marker\"";
+        relay.send(withId + "\n");
+        const QByteArray next = relay.line();
+        if (QByteArray(c.name) == "a body with line breaks") {
+            EXPECT_EQ(next, "2]") << c.name; // written unchanged, breaks included
+            EXPECT_EQ(relay.line(), "\"marker\"") << c.name;
+        } else {
+            EXPECT_EQ(next, "\"marker\"") << c.name;
+        }
+        EXPECT_EQ(relay.takeErr(), c.err) << c.name;
+    }
+}
+
+TEST_F(RelayTest, RequestsCarryTheTokenTheSessionAndTheirByteLength)
+{
+    ScriptedServer scripted;
+    publish(scripted.port(), QStringLiteral("secret-token"));
+    Relay relay;
+    // Leading and trailing white space is not sent; the length counts bytes.
+    const QByteArray body = "{\"id\":1,\"method\":\"ping\",\"text\":\"\xc3\xa9\xe2\x82\xac\"}";
+    scripted.answer = "HTTP/1.1 200 OK\r\nmcp-SESSION-id:   s-one  \r\nContent-Length: 2\r\n\r\n{}";
+    relay.send(" \t" + body + " \r\n");
+    EXPECT_EQ(relay.line(), "{}");
+    ASSERT_EQ(scripted.seen.size(), 1);
+    const ScriptedServer::Seen first = scripted.seen.first();
+    EXPECT_EQ(first.body, body);
+    const QList<QByteArray> lines = first.head.split('\n');
+    EXPECT_EQ(lines.value(0), "POST /mcp HTTP/1.1\r");
+    EXPECT_TRUE(lines.contains("Host: 127.0.0.1\r")) << first.head.constData();
+    EXPECT_TRUE(lines.contains("Authorization: Bearer secret-token\r"));
+    EXPECT_TRUE(lines.contains("Content-Type: application/json\r"));
+    EXPECT_TRUE(lines.contains("Content-Length: " + QByteArray::number(body.size()) + "\r"));
+    EXPECT_EQ(body.size(), QString::fromUtf8(body).size() + 3); // the é and € count two and three bytes
+    EXPECT_FALSE(first.head.contains("Mcp-Session-Id"));
+
+    struct Step
+    {
+        const char *name;
+        QByteArray sessionHeader; // in the answer to this step's request
+        QByteArray sentNext;      // the session the next request carries
+        int status;
+    };
+    const Step steps[] = {
+        {"space before the colon is no header", "Mcp-Session-Id : other", "s-one", 200},
+        {"a non-2xx reply's session still counts", "Mcp-Session-Id: s-two", "s-two", 500},
+        {"no header keeps the session", "", "s-two", 200},
+        {"the newest replaces the older", "MCP-SESSION-ID:s-three", "s-three", 200},
+    };
+    for (const Step &step : steps) {
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(step.status) + " X\r\n";
+        if (!step.sessionHeader.isEmpty())
+            answer += step.sessionHeader + "\r\n";
+        scripted.answer = answer + "Content-Length: 2\r\n\r\n{}";
+        relay.send(ping(2));
+        relay.line();
+        scripted.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+        relay.send(ping(3));
+        relay.line();
+        EXPECT_TRUE(scripted.seen.last().head.contains("\r\nMcp-Session-Id: " + step.sentNext + "\r\n"))
+            << step.name << ": " << scripted.seen.last().head.constData();
+        relay.takeErr();
+    }
+}
+
+TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray block;
+        int status;
+        qint64 length;
+        bool sawSession;
+        const char *session;
+    };
+    const Case cases[] = {
+        {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 12", 200, 12, false, ""},
+        {"reason with spaces", "HTTP/1.1 404 Not Found Here\r\n", 404, -1, false, ""},
+        {"no code", "HTTP/1.1\r\nContent-Length: 3", 0, 3, false, ""},
+        {"code not a number", "HTTP/1.1 2OO OK", 0, -1, false, ""},
+        {"two spaces", "HTTP/1.1  200 OK", 0, -1, false, ""},
+        {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: ten", 200, 0, false, ""},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -4", 200, 0, false, ""},
+        {"length past 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999", 200, 0, false, ""},
+        {"later length wins", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\ncontent-length:7", 200, 7, false, ""},
+        {"session any case", "HTTP/1.1 200 OK\r\nmCp-SeSsIoN-iD:  abc  ", 200, -1, true, "abc"},
+        {"space before the colon", "HTTP/1.1 200 OK\r\nMcp-Session-Id : abc", 200, -1, false, ""},
+        {"empty session clears", "HTTP/1.1 200 OK\r\nMcp-Session-Id:", 200, -1, true, ""},
+        {"session in utf-8", "HTTP/1.1 200 OK\r\nMcp-Session-Id: \xc3\xa9t\xc3\xa9", 200, -1, true, "\xc3\xa9t\xc3\xa9"},
+        {"empty block", "", 0, -1, false, ""},
+        {"binary", QByteArray("\x00\xff\r\n\x00:", 6), 0, -1, false, ""},
+    };
+    for (const Case &c : cases) {
+        const relay::ReplyHeader header = relay::readReplyHeader(c.block);
+        EXPECT_EQ(header.status, c.status) << c.name;
+        EXPECT_EQ(header.contentLength, c.length) << c.name;
+        EXPECT_EQ(header.sawSession, c.sawSession) << c.name;
+        EXPECT_EQ(header.sessionId, QString::fromUtf8(c.session)) << c.name;
+    }
+}
+
+// The fuzz target's seeds, whole and cut short at every byte.
+TEST(RelayReplyHeader, SeedCorpusReadsInRange)
+{
+    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/relay/reply_corpus"));
+    const QStringList seeds = corpus.entryList(QDir::Files);
+    ASSERT_GE(seeds.size(), 5);
+    for (const QString &name : seeds) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            const relay::ReplyHeader header = relay::readReplyHeader(bytes.left(cut));
+            EXPECT_GE(header.contentLength, -1) << name.toStdString() << " at " << cut;
+            EXPECT_TRUE(header.sawSession || header.sessionId.isEmpty()) << name.toStdString();
+        }
+    }
+}
