@@ -177,6 +177,21 @@ class Preview:
 class ReadOnlyError:
     'Attribute not found.'
 
+class ScheduleTable:
+    'A placed, LIVE schedule table (vro.ops.paperwork.schedule_table). Its values'
+    error: Any
+    exists: Any
+    id: Any
+    object: Any
+    out_of_date: Any
+    rows: Any
+    size: Any
+    def to_csv(self: vro.ScheduleTable, path: str, raw: bool = False) -> None:
+        'Write the evaluated rows to a UTF-8 CSV file (RFC-4180). raw=True writes the'
+    totals: Any
+    def update(self: vro.ScheduleTable) -> None:
+        "Re-fit the table to its current rows in one undoable 'Update Table' step"
+
 class Sheet(Object):
     'A paperwork sheet (its canvas). Page setup reads and writes here; sizes are mm.'
     def duplicate(self: vro.Object, name: object = None) -> object:
@@ -281,6 +296,9 @@ class app:  # submodule
     def active_document() -> object:
         'The active document, or None when none is open.'
 
+def check(checks: object = None, scope: object = None) -> list:
+    'Lint the drawing and return a list of findings so an agent can verify its'
+
 def count(type_name: str = '') -> int:
     'Number of objects in the document, optionally only those of one type name.'
 
@@ -291,10 +309,46 @@ def help(topic=None):
     'Print a compact, always-current reference for the vro API, built from the'
 
 class inspect:  # submodule
-    'Read-only overview of the drawing: clusters, texts, geometry, extents, text measuring, search, blocks.'
+    'Read-only views of a drawing for understanding what it contains — made for an'
+    @staticmethod
+    def block(name: str, limit: int = 1500) -> dict:
+        "One block definition's contents in BLOCK-LOCAL mm (origin = its base"
+    @staticmethod
+    def blocks(limit: int = 200) -> list:
+        'Block definitions (a DWG block is an Asset): name, instances placed, parts'
+    @staticmethod
+    def clusters(gap: object = None, canvas: object = None, of: object = None, frame_fraction: float = 0.6, limit: int = 60, sample_texts: int = 8) -> list:
+        'Split a canvas into its separate drawings/items: top-level objects whose'
+    @staticmethod
+    def extent(obj: object) -> object:
+        'True plan extent (xmin, ymin, xmax, ymax) in world mm of one object, block'
+    @staticmethod
+    def find(region: object, inside: bool = False, canvas: object = None) -> object:
+        'Top-level objects whose true extent touches region = (xmin, ymin, xmax,'
+    @staticmethod
+    def geometry(of: object = None, region: object = None, canvas: object = None, limit: int = 1500) -> list:
+        'The drawn primitives of objects, in WORLD mm, with block instances and'
+    @staticmethod
+    def overview(max_items: int = 30) -> dict:
+        'What is in the open drawing, at a glance: per canvas (model space, then each'
+    @staticmethod
+    def text_extents(text: str, font: object = None, size: float = 12.0, bold: bool = False, italic: bool = False) -> dict:
+        "Measure text with the SAME font metrics the drawing's text renderer uses,"
+    @staticmethod
+    def texts(region: object = None, canvas: object = None, of: object = None, limit: int = 400) -> list:
+        'Every visible text in reading order (top to bottom, then left to right),'
 
 class library:  # submodule
-    'Content library search.'
+    'Search the content library (document symbols, the user library, mounted folders).'
+    @staticmethod
+    def export(item: object) -> None:
+        'Export an asset (title block part, data tag style, symbol) or a title block'
+    @staticmethod
+    def get(item: object) -> object:
+        "The document object for a search dict, (source, id) pair, item name or object: the item's native"
+    @staticmethod
+    def search(text: str = '', type: object = None) -> list:
+        'Library items whose name or a tag holds text (ignoring case; empty = all), of content type type when'
 
 def object_types() -> dict:
     '{type name: describe()-style attribute list} for every drawing object type.'
@@ -303,13 +357,34 @@ class ops:  # submodule
     'Operations — the same calls the built-in tools make.'
 
     class align:  # submodule
-        'Align and distribute.'
+        'Align and distribute a set of objects — the same layout the Align & Distribute panel computes.'
+        @staticmethod
+        def align(objects: object, x: object = None, y: object = None, z: object = None) -> int:
+            'Align a set of objects on one or more axes. Each axis is an edge word or None:'
+        @staticmethod
+        def distribute(objects: object, x: object = None, y: object = None, z: object = None) -> int:
+            'Evenly space a set of objects on one or more axes (needs >= 3 objects on that axis; the two extremes'
 
     class boolean:  # submodule
-        '2D and solid booleans.'
+        'Boolean operations — the same commits the Boolean 2D and Boolean 3D tools make. combine() folds closed 2D shapes into a new 2D shape; combine_solids() runs solid CSG on 3D solids (e.g. push/pull extrusions).'
+        @staticmethod
+        def combine(objects: Iterable, op: str = 'union') -> object:
+            "Fold two or more closed 2D shapes with op: 'union', 'difference' (the first object minus the rest) or"
+        @staticmethod
+        def combine_solids(objects: Iterable, op: str = 'union') -> object:
+            "Solid CSG on two or more 3D solids (push/pull extrusions, generated solids) with op 'union',"
 
     class dimension:  # submodule
-        'Linear, aligned and radius dimensions.'
+        'Annotation dimensions — the same commits the Linear / Aligned / Radius dimension tools make. Points are (x, y) in mm, plan Y up.'
+        @staticmethod
+        def aligned(p1: object, p2: object, line_point: object, *, canvas: object = None) -> object:
+            'Aligned dimension: measures the full straight-line distance p1->p2, with the dimension line running'
+        @staticmethod
+        def linear(p1: object, p2: object, line_point: object, angle: object = None, *, canvas: object = None) -> object:
+            'Linear dimension measuring p1->p2 along a fixed axis; the dimension line passes through line_point.'
+        @staticmethod
+        def radius(center: object, arc_point: object, *, canvas: object = None) -> object:
+            "Radius dimension: a leader from a point on a circle/arc back to its centre, labelled 'R<value>'."
 
     class draw:  # submodule
         'Draw primitives. Points are (x, y) in mm, plan Y up.'
@@ -331,24 +406,132 @@ class ops:  # submodule
         @staticmethod
         def text(top_left: object, text: str, width: float = 0.0, height: float = 0.0, *, size_mm: float = 0.0, canvas: object = None) -> object:
             'Text box at its top-left corner (mm); width/height 0 = auto-size. size_mm sets the drawn text height in mm directly (recommended on the model canvas, where FontSize is in drawing-scale points); omitting it keeps the default point size.'
+    @staticmethod
+    def group(objects: object, name: str = '') -> object:
+        'Group two or more objects under a new vro.Group at their centroid (the Group tool / Ctrl+G),'
 
     class lighting:  # submodule
-        'Fixtures from the library, DMX patching, channel and unit numbering.'
+        'Lighting: place fixtures from the library and assign DMX patch / channel / unit numbers, the same commits the tools and DMX Patch panel make.'
+        @staticmethod
+        def fixtures() -> list:
+            'Every patchable lighting fixture of the document, in document order: the default set the patch /'
+        @staticmethod
+        def number_channels(start: int = 1, fixtures: object = None, sort: str = '', descending: bool = False) -> bool:
+            'Write the console channel numbers start, start + 1, ... in the order of sort (as patch). True when'
+        @staticmethod
+        def patch(universe: int = 1, address: int = 1, fixtures: object = None, sort: str = '', descending: bool = False) -> bool:
+            'Patch fixtures (default: all) one after another from universe/address (1-based), never splitting one'
+        @staticmethod
+        def place_fixture(item: object, at: object = None, attach: bool = True, *, member: object = None, offset: object = None, t: object = None, chord: object = None, span: bool = False, canvas: object = None) -> object:
+            'Place a library fixture natively (converted when it was imported into the library, never here);'
+        @staticmethod
+        def place_fixtures_along(item: object, member: object, count: object = None, spacing: object = None, offsets: object = None, margin: float = 0.0, span: bool = True, chord: object = None, canvas: object = None) -> list:
+            'Hang a row of library fixtures under a truss or pipe: count spread from margin to length - margin,'
+        @staticmethod
+        def renumber_units(start: int = 1, fixtures: object = None, sort: str = '', descending: bool = False) -> bool:
+            'Write the position unit numbers start, start + 1, ... in the order of sort (as patch). True when'
 
     class paperwork:  # submodule
-        'Data tags and their styles, title block parts and layouts, viewports, schedule tables.'
+        'Paperwork content — data tags, data tag styles, title block parts and'
+        @staticmethod
+        def assign_title_block(layout: object, *, sheet: object = None, default: bool = False) -> object:
+            'Put a title block layout on a sheet (`sheet`: a sheet or its name; layout None'
+        @staticmethod
+        def create_viewport(crop: object = None, sheet: object = None, *, scale: float = 50.0, at: object = None, delete_crop: bool = True, layers: object = None, classes: object = None, departments: object = None, bounds: object = None, margin: float = 0.0, view: object = None, target: object = None) -> object:
+            'Make a viewport — what right-click > Create Viewport does. Three ways to say'
+        @staticmethod
+        def data_tag(target: object, at: object = None, *, style: object = None, viewport: object = None, offset: bool = False, model_scale: float = 50.0, leader: object = None, size: object = None, attribute: object = None, format: object = None, canvas: object = None) -> object:
+            'Place a graphic data tag on `target` — the SAME DataTagInstance the Data Tags'
+        @staticmethod
+        def data_tag_style(name: str, *, objects: object = None, origin: object = None, applies_to: object = None, tag: object = None, attribute: object = None, format: object = None, font: object = None, size: object = None, color: object = None, bold: object = None, italic: object = None, align: object = None, box: object = None, leader: object = None) -> object:
+            "A graphic Data Tag Style (library content type 'data-tag-style') — the drawn"
+        @staticmethod
+        def layout_slots(layout: object) -> list:
+            "A layout's slots as dicts, in the form title_block_layout() takes."
+        @staticmethod
+        def schedule_table(columns: object = None, at: object = None, *, source: object = None, type: object = None, subtypes: bool = True, summarise: bool = True, name: str = '', filter: object = None, sort: object = None, group: object = None, preset: object = None) -> object:
+            "Place a LIVE ScheduleTable — the SAME table the Schedule panel's Insert-to-sheet"
+        @staticmethod
+        def set_layout_slots(layout: object, slots: object) -> None:
+            "Replace a layout's slots (same dict form as title_block_layout())."
+        @staticmethod
+        def tag_all(style: object, targets: object, *, viewport: object = None, offset: bool = True, model_scale: float = 50.0, canvas: object = None) -> dict:
+            'Tag every matching object in `targets` with `style` in ONE undo step (the same'
+        @staticmethod
+        def title_block_layout(name: str, slots: object) -> object:
+            "A Title Block Layout (library content type 'title-block'): an ordered list of"
+        @staticmethod
+        def title_block_part(objects: object, name: str, *, origin: object = 'bottom-right', stretch: object = None, stretch_line: object = None, stretch_line_v: object = None, min_width: object = None, min_height: object = None, place: bool = False) -> object:
+            'Turn drawing objects (boxes, lines, text with {field} tokens such as'
 
     class pushpull:  # submodule
-        'Extrusion.'
+        'Push/pull — extrude a closed 2D shape into a solid, the same commit the Push/Pull tool makes.'
+        @staticmethod
+        def extrude(shape: object, distance: float) -> object:
+            'Extrude the closed 2D shape by distance mm along its work-plane normal (Z up for a shape on the ground'
 
     class rigging:  # submodule
-        'Trusses, hoists, hanging objects on trusses, truss runs.'
+        'Rigging operations — the same commits the Truss and Hoist tools make.'
+        @staticmethod
+        def hang(object: object, at: object = None, side: str = 'bottom', lift: bool = True, *, member: object = None, offset: object = None, t: object = None, chord: object = None, span: bool = False) -> bool:
+            'Hang an existing object (fixture, hoist, anything) on a truss/pipe chord.'
+        @staticmethod
+        def host_of(object: object) -> object:
+            "What an object hangs on: {object, member, offset (mm from the member's start face), point}, or None when"
+        @staticmethod
+        def hung_objects(member: object, span: bool = False) -> list:
+            'Everything hanging on a truss/pipe (fixtures, hoists, soft goods), sorted along it; with span=True along'
+        @staticmethod
+        def member_info(member: object) -> dict:
+            'Geometry of a truss/pipe (a part of one resolves to it).'
+        @staticmethod
+        def place_hoist(at: object = None, insert_height: float = 1000.0, attach: bool = True, *, member: object = None, offset: object = None, t: object = None, span: bool = False, canvas: object = None) -> object:
+            "Place a chain hoist whose motor body hangs at insert_height mm; the chain drops to the truss's top chord."
+        @staticmethod
+        def place_run(start: object, end: object, elevation: float = 0.0, lengths: object = None, shape: str = 'Square', width: float = 300.0, height: float = 300.0, chord_diameter: float = 50.0, name: str = '', *, canvas: object = None) -> list:
+            'Build a straight, face-connected truss run from start=(x, y) to end=(x, y) mm at elevation mm:'
+        @staticmethod
+        def place_truss(at: object, length: object = None, elevation: float = 0.0, connect: bool = True, shape: str = 'Square', width: float = 300.0, height: float = 300.0, chord_diameter: float = 50.0, name: str = '', insert_connections: bool = False, *, canvas: object = None) -> object:
+            'Place a straight generic truss at plan point at=(x, y) in mm.'
+        @staticmethod
+        def runs(member: object = None) -> list:
+            'Every truss run of the drawing (or the run of member): {name, start, end, trim, length, profile, pieces,'
+        @staticmethod
+        def span(member: object) -> list:
+            'The face-connected run a truss/pipe belongs to, in order from one free end: {member, offset, length,'
+        @staticmethod
+        def unhang(object: object) -> bool:
+            'Detach an object from the truss/pipe it hangs on; it keeps its world position. False when it was not'
 
     class staging:  # submodule
-        'Stage decks.'
+        'Staging: place stage decks through the same layer the Stage Deck tool commits.'
+        @staticmethod
+        def place_deck(at: object, width: float = 2000.0, depth: float = 1000.0, height: float = 600.0, shape: str = 'Rectangular', label: str = '', *, canvas: object = None) -> object:
+            'Place a stage deck centred on at=(x, y) mm: width, depth and height (deck top above the floor) in mm,'
 
     class transform:  # submodule
-        'Move, move to, rotate, scale, mirror, duplicate, array.'
+        'Move / rotate / scale / mirror / duplicate a set of objects — the same commits the Move / Rotate / Scale / Mirror tools make.'
+        @staticmethod
+        def array(objects: object, count: int, dx: float = 0.0, dy: float = 0.0, dz: float = 0.0, *, canvas: object = None) -> list:
+            'Linear array: count copies of the objects, copy k offset by k*(dx, dy, dz) mm from the source; returns'
+        @staticmethod
+        def duplicate(objects: object, dx: float = 0.0, dy: float = 0.0, dz: float = 0.0, *, canvas: object = None) -> list:
+            'Duplicate a set of objects, offsetting each copy by (dx, dy, dz) mm (0 = in place); returns the copies.'
+        @staticmethod
+        def mirror(objects: object, start: object, end: object, copy: bool = True, *, canvas: object = None) -> list:
+            'Mirror a set of objects across the line from start=(x, y) to end=(x, y) mm: mirrored copies with copy'
+        @staticmethod
+        def move(objects: object, dx: object, dy: object = None, dz: object = None) -> None:
+            'Move a set of objects BY a delta (dx, dy, dz) mm (plan Y up, Z up): separate numbers or one tuple.'
+        @staticmethod
+        def move_to(objects: object, x: object, y: object = None, z: object = None) -> None:
+            "Move a set of objects TO (x, y[, z]) mm: translate the set rigidly so the centre of the members' world"
+        @staticmethod
+        def rotate(objects: object, degrees: float, about: object = None) -> None:
+            'Rotate a set of objects counter-clockwise by degrees about the plan point about=(x, y) mm, or the'
+        @staticmethod
+        def scale(objects: object, factor: float, about: object = None) -> None:
+            'Uniformly scale a set of objects by factor (> 0) about the plan point about=(x, y) mm, or the'
 
 def register_command(label: str, fn: object) -> str:
     "Add a command to the Scripts menu. Running it calls fn() as one undo step named after the label. Call from a plugin's register(); the command is removed when the plugin unloads. Returns the command id."
@@ -360,7 +543,16 @@ def scripts_dir() -> str:
     'The user scripts folder (loose *.py scripts, plugin folders, modules/).'
 
 class snap:  # submodule
-    'Truss faces and connection points.'
+    'Find the rigging snap targets the tools use: attachment chords and free connection faces. Points are (x, y) in mm, plan Y up.'
+    @staticmethod
+    def chord(point: object, side: str = 'bottom') -> object:
+        'The attachment chord a tool snaps to within 100 mm (plus the chord radius) of point=(x, y) mm:'
+    @staticmethod
+    def connection_faces(member: object = None) -> list:
+        "Free connection faces of every member, or of member's face-connected run: {member, index (0 start,"
+    @staticmethod
+    def truss_face(point: object) -> object:
+        'The free connection face place_truss would butt onto near point=(x, y) mm (a truss within 500 mm plus'
 
 def tools() -> list:
     'The ids of the script tools currently registered.'

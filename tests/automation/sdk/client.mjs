@@ -73,12 +73,14 @@ async function everyTool(client, tag, savePath) {
   assert.match(textOf(docs), /^vro - VRO Quillet Python API/);
   step(`${tag} docs`);
 
-  // Findings as a JSON list; until the drawing checks are bound, the
-  // Python error that names the missing call.
+  // Findings as a JSON list, each with the fields vro.check gives.
   const check = await call(client, 'check', {});
   assert.equal(check.content.length, 1);
-  if (check.isError) assert.match(textOf(check), /check/);
-  else assert.ok(Array.isArray(JSON.parse(textOf(check))), textOf(check));
+  assert.equal(check.isError, false, textOf(check));
+  const findings = JSON.parse(textOf(check));
+  assert.ok(Array.isArray(findings), textOf(check));
+  for (const f of findings)
+    assert.deepEqual(Object.keys(f), ['kind', 'severity', 'message', 'objects', 'location']);
   step(`${tag} check`);
 
   // A run that raises leaves nothing behind and says why.
