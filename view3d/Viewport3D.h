@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gizmo3DController.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -27,6 +28,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QKeyEvent;
 class QQuickView;
 class QQuickItem;
 
@@ -76,6 +78,15 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
+    Q_PROPERTY(QPointF readoutPos READ readoutPos NOTIFY readoutChanged)
+    Q_PROPERTY(bool readoutAnchored READ readoutAnchored NOTIFY readoutChanged)
+    Q_PROPERTY(bool readoutEmphasis READ readoutEmphasis NOTIFY readoutChanged)
+    Q_PROPERTY(bool gizmoVisible READ gizmoVisible NOTIFY gizmoChanged)
+    Q_PROPERTY(int gizmoMode READ gizmoModeInt NOTIFY gizmoChanged)
+    Q_PROPERTY(QVector3D gizmoCenter READ gizmoCenter NOTIFY gizmoChanged)
+    Q_PROPERTY(QQuaternion gizmoFrame READ gizmoFrame NOTIFY gizmoChanged)
+    Q_PROPERTY(QString gizmoActiveHandle READ gizmoActiveHandle NOTIFY gizmoChanged)
+    Q_PROPERTY(bool gizmoDuplicate READ gizmoDuplicate NOTIFY gizmoChanged)
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
@@ -157,8 +168,48 @@ public:
     const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
     void flyStep(double dtSeconds, bool fast);
-    // The on-view readout; empty while none is shown.
+    // The on-view readout; empty while none is shown. An anchored one sits
+    // beside its widget point, the others in the middle of the view.
     QString readoutText() const { return m_readoutText; }
+    QPointF readoutPos() const { return m_readoutPos; }
+    bool readoutAnchored() const { return m_readoutAnchored; }
+    bool readoutEmphasis() const { return m_readoutEmphasis; }
+    void showReadout(const QString &text, const QPointF &widgetPos);
+    void hideReadout();
+    void setReadoutEmphasis(bool on);
+
+    // The transform gizmo over the selection while a transform tool is
+    // active; its drags drive the tool through the controller.
+    bool gizmoVisible() const { return m_gizmoVisible; }
+    int gizmoModeInt() const;
+    QVector3D gizmoCenter() const { return m_gizmoCenter; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoCenterDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmoFrame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmoAxisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmoAxisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmoAxisN; }
+    QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
+    bool gizmoDuplicate() const;
+    const Gizmo3DController &gizmoController() const { return m_gizmo; }
+    bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
+    bool dragFilterInstalled() const { return m_dragFilterInstalled; }
+    int axisLock() const { return m_axisLock; }
+    void updateGizmo();
+    void gizmoCommitNow();
+    bool handleGizmoTypedKey(QKeyEvent *event);
+    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void installGizmoDragFilter();
+    void removeGizmoDragFilter();
+    // A gizmo drag without the scene, the ray in document space.
+    bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                               Qt::KeyboardModifiers modifiers);
+    Q_INVOKABLE void gizmoHover(const QString &handleId);
+    Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
+                                double rayDy, double rayDz, int modifiers, double screenX, double screenY);
+    Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
+                               double wpp, double screenX, double screenY);
+    Q_INVOKABLE void gizmoRelease();
+    Q_INVOKABLE void gizmoCancel();
 
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
@@ -341,6 +392,7 @@ Q_SIGNALS:
     void assetInstanceGroupsChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
+    void gizmoChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -403,6 +455,36 @@ private:
     QElapsedTimer m_flyClock;
     QSet<int> m_heldFlyKeys;
     QString m_readoutText;
+    QPointF m_readoutPos;
+    bool m_readoutAnchored = false;
+    bool m_readoutEmphasis = false;
+
+    // Gizmo.
+    struct GizmoHandle;
+    bool parseGizmoHandle(const QString &handleId, GizmoHandle &out) const;
+    bool startGizmo(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                    Qt::KeyboardModifiers modifiers);
+    void resetAfterGizmo(bool keepAxisLock);
+    void liveRebuild();
+    void cancelFromInput();
+    bool filterLiveGizmo(QEvent *event);
+    bool filterViewKey(QKeyEvent *event);
+    QList<QPointer<DocumentObject>> m_selection;
+    Gizmo3DController m_gizmo;
+    bool m_gizmoVisible = false;
+    QVector3D m_gizmoCenter;
+    glm::dvec3 m_gizmoCenterDoc{0.0};
+    glm::dvec3 m_gizmoAxisU{1.0, 0.0, 0.0};
+    glm::dvec3 m_gizmoAxisV{0.0, 1.0, 0.0};
+    glm::dvec3 m_gizmoAxisN{0.0, 0.0, 1.0};
+    QQuaternion m_gizmoFrame;
+    QString m_gizmoActiveHandle;
+    bool m_dragFilterInstalled = false;
+    bool m_releaseDeferred = false;
+    QPointF m_lastGestureScreenPos;
+    double m_gestureWpp = 0.0;
+    QElapsedTimer m_liveRebuildClock;
+    int m_axisLock = -1;
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;
