@@ -133,8 +133,14 @@ public:
     void setSceneSource(View *source)
     {
         Canvas2DView *canvas = nullptr;
-        if constexpr (std::is_same_v<View, Canvas2DView>)
+        m_selectOnSource = nullptr;
+        if constexpr (std::is_same_v<View, Canvas2DView>) {
             canvas = source;
+            if (source)
+                m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
+                    source->setSelectedObjects(objects);
+                };
+        }
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
     void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
@@ -168,6 +174,26 @@ public:
     const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
     void flyStep(double dtSeconds, bool fast);
+    // With the Boolean 3D tool: the selected solids folded into one, without
+    // touching the document, and its commit as one step.
+    struct Boolean3DPlan
+    {
+        bool valid = false;
+        int solidCount = 0;
+        std::vector<glm::dvec3> triangles;
+        std::vector<glm::dvec3> edges;
+        QList<UniqueId> operandIds;
+        DocumentObject *designLayer = nullptr;
+        DocumentObject *objectType = nullptr;
+        QString message;
+    };
+    Boolean3DPlan computeBoolean3DPlan();
+    void applyBoolean3D();
+    // The world triangles of a model asset as outward solids, 10000 scene
+    // units per metre, model y up; empty while the soup is still built.
+    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                      const glm::dvec3 &pivot, const glm::dmat4 &world);
+
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
     QString readoutText() const { return m_readoutText; }
@@ -424,6 +450,7 @@ private:
     Document *m_document = nullptr;
     DocumentAssetStore *m_assetStore = nullptr;
     Canvas2DView *m_sceneSource = nullptr;
+    std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
     QPointer<QObject> m_sourceObject;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -467,6 +494,7 @@ private:
     void resetAfterGizmo(bool keepAxisLock);
     void liveRebuild();
     void cancelFromInput();
+    void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     QList<QPointer<DocumentObject>> m_selection;

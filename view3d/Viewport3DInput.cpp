@@ -1,5 +1,6 @@
 // Every keyboard decision of the 3D view, and the mouse chords that end a
 // live gizmo gesture, in one event filter.
+#include "tools/DesignerTools.h"
 #include "tools/InputMap.h"
 #include "tools/TransformTool.h"
 #include "view3d/Viewport3D.h"
@@ -183,6 +184,11 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             gizmoCancel();
             return true;
         }
+    }
+    if (inputs.matches(ApplyAction, event) && m_document && m_sourceObject
+        && qobject_cast<Boolean3DTool *>(m_activeTool)) {
+        applyBoolean3D();
+        return true;
     }
     return false;
 }
