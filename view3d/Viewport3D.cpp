@@ -161,6 +161,9 @@ void Viewport3D::setDocument(Document *document)
 {
     setFlyActive(false, 0.0);
     gizmoCancel();
+    m_dragSnapCandidates.clear();
+    m_gestureSnapHit = false;
+    acquired3D.clear();
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -214,6 +217,8 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
             m_sceneSource = nullptr;
+            m_snapEngine = nullptr;
+            m_selectOnSource = nullptr;
         });
     }
     scheduleStructuralRebuild();
@@ -223,6 +228,8 @@ void Viewport3D::setActiveTool(Tool *tool)
 {
     if (tool != m_activeTool)
         gizmoCancel();
+    m_dragSnapCandidates.clear();
+    m_gestureSnapHit = false;
     m_activeTool = tool;
     m_gizmoActiveHandle.clear();
     updateGizmo();
@@ -632,6 +639,7 @@ bool Viewport3D::ensureScene()
 void Viewport3D::bindSceneExtras(QQuickItem *root)
 {
     m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
+    m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
     rebuildGrid();
 }

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/UniqueId.h"
 #include "view3d/Gizmo3DController.h"
+#include "view3d/Snap3D.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class QAbstractItemModel;
@@ -47,6 +49,7 @@ class Scene2DRenderer;
 class SceneGeometry3D;
 class SceneObject;
 class SceneObject3D;
+class SnapEngine;
 class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
@@ -134,13 +137,18 @@ public:
     {
         Canvas2DView *canvas = nullptr;
         m_selectOnSource = nullptr;
-        if constexpr (std::is_same_v<View, Canvas2DView>) {
+        m_snapEngine = nullptr;
+        if constexpr (std::is_same_v<View, Canvas2DView>)
             canvas = source;
+        if constexpr (requires { source->setSelectedObjects(QList<DocumentObject *>()); }) {
             if (source)
                 m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
                     source->setSelectedObjects(objects);
                 };
         }
+        // The 3D snapping has no settings of its own: the canvas's engine's.
+        if constexpr (requires { source->snapEngine; })
+            m_snapEngine = source ? &source->snapEngine : nullptr;
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
     void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
@@ -193,6 +201,41 @@ public:
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
                                       const glm::dvec3 &pivot, const glm::dmat4 &world);
+
+    // 3D snapping over the source canvas's records, with its engine's
+    // switches and strengths; document coordinates throughout.
+    struct Seg3D
+    {
+        glm::dvec3 a{0.0};
+        glm::dvec3 b{0.0};
+    };
+    struct DragSnapCandidate
+    {
+        glm::dvec3 point{0.0};
+        double t = 0.0;
+    };
+    void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
+                               std::vector<glm::dvec3> &centres) const;
+    Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
+                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
+    void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
+                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
+    double snapDragDelta(double value, double pixelSize, bool *snapped);
+    void renderGestureSnapChrome(bool show);
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
+    bool gestureSnapHit() const { return m_gestureSnapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
+    // At most two, oldest first.
+    QList<AcquiredPoint3D> acquired3D;
+    void clearAcquired3D() { acquired3D.clear(); }
+    // The in-plane axes of the current draw plane.
+    glm::dvec3 drawPlaneU{1.0, 0.0, 0.0};
+    glm::dvec3 drawPlaneV{0.0, 1.0, 0.0};
+    // The document length of one pixel at the gesture, stored by each drag step.
+    void setGesturePixelSize(double size) { m_gestureWpp = size; }
+    double gesturePixelSize() const { return m_gestureWpp; }
+    SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
+    int previewSegmentCount() const { return m_previewSegments; }
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
@@ -451,6 +494,7 @@ private:
     DocumentAssetStore *m_assetStore = nullptr;
     Canvas2DView *m_sceneSource = nullptr;
     std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
+    const SnapEngine *m_snapEngine = nullptr;
     QPointer<QObject> m_sourceObject;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -513,6 +557,14 @@ private:
     double m_gestureWpp = 0.0;
     QElapsedTimer m_liveRebuildClock;
     int m_axisLock = -1;
+    std::vector<DragSnapCandidate> m_dragSnapCandidates;
+    glm::dvec3 m_dragOrigin{0.0};
+    glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
+    bool m_gestureSnapHit = false;
+    glm::dvec3 m_gestureSnapPoint{0.0};
+    glm::dvec3 m_gestureSnapAxisPoint{0.0};
+    SceneGeometry3D *m_previewGeometry = nullptr;
+    int m_previewSegments = 0;
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;

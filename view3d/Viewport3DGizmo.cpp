@@ -154,6 +154,13 @@ void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, doubl
     const glm::dvec3 origin(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
     if (!startGizmo(handleId, origin, {dx, dz, dy}, Qt::KeyboardModifiers(modifiers)))
         return;
+    if (m_gizmo.kind() == Gizmo3DController::MoveAxis && m_sourceObject) {
+        // The objects that move with the drag are no targets of their own.
+        const std::unordered_set<UniqueId> moving(m_selectedIds.cbegin(), m_selectedIds.cend());
+        buildDragSnapCandidates(m_gizmoCenterDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
+    } else {
+        m_dragSnapCandidates.clear();
+    }
     Q_EMIT gizmoChanged();
     m_lastGestureScreenPos = QPointF(screenX, screenY);
     showReadout(QString(), m_lastGestureScreenPos);
@@ -189,7 +196,12 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
     const glm::dvec3 dir = normalisedOrZero({dx, dz, dy});
     if (dir == glm::dvec3(0.0))
         return;
-    m_gizmo.drag({ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy}, dir);
+    m_gizmo.drag({ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy}, dir, [this](double d) {
+        bool snapped = false;
+        const double along = snapDragDelta(d, m_gestureWpp, &snapped);
+        renderGestureSnapChrome(snapped);
+        return along;
+    });
     if (const TransformTool *tool = m_gizmo.tool()) {
         setReadoutEmphasis(typing(tool));
         showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_lastGestureScreenPos);
@@ -201,6 +213,8 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
 void Viewport3D::resetAfterGizmo(bool keepAxisLock)
 {
     m_gizmoActiveHandle.clear();
+    m_dragSnapCandidates.clear();
+    renderGestureSnapChrome(false);
     if (!keepAxisLock)
         m_axisLock = -1;
     hideReadout();

@@ -399,6 +399,48 @@ Item {
     }
 
 
+    // Snap guides, drawn over the scene with its camera.
+    View3D {
+        id: chromeView
+        anchors.fill: parent
+        visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? chromeOrtho : chromePerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: chromePerspective
+                z: root.dist
+                fieldOfView: 45
+                clipNear: Math.max(0.001 * root.dist, 0.1)
+                clipFar: Math.max(50 * root.dist, 100000)
+            }
+            OrthographicCamera {
+                id: chromeOrtho
+                z: root.dist
+                horizontalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
+                verticalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
+                clipNear: -Math.max(50 * root.dist, 100000)
+                clipFar: Math.max(50 * root.dist, 100000)
+            }
+        }
+        Model {
+            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
+            pickable: false
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                vertexColorsEnabled: true
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
+        }
+    }
+
     // The gizmo in a view of its own, drawn over the scene: its camera has
     // the main one's heading but orbits the origin at a fixed distance, so
     // the handles keep their size and stay pickable at any zoom.

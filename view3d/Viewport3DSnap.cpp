@@ -1,0 +1,363 @@
+// 3D snapping: the snap geometry of the source canvas's records, the snap
+// query near a pointer ray, and the one-dimensional snapping of axis drags
+// with its guide.
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "tools/SnapEngine.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace VRO {
+
+namespace {
+
+constexpr double kSnapPixels = 12.0;
+constexpr int kMaxQueryIds = 255;
+constexpr int kMaxDragObjects = 128;
+constexpr size_t kMaxDragCandidates = 8000;
+// Dashes per guide beyond which they get longer: a long guide at a close
+// zoom would otherwise be hundreds of thousands of segments every step.
+constexpr double kMaxDashPairs = 600.0;
+
+const glm::dvec3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+struct Scorer
+{
+    const glm::dvec3 &origin;
+    const glm::dvec3 &dir;
+    double pixelSize;
+    Snap3DResult &best;
+
+    void offer(const glm::dvec3 &p, double weight, Snap3DKind kind, const UniqueId &source, int axis = -1,
+               const glm::dvec3 &guide = glm::dvec3(0.0)) const
+    {
+        const glm::dvec3 v = p - origin;
+        if (glm::dot(v, dir) < 0.0)
+            return;
+        const double d = glm::length(glm::cross(v, dir)) / pixelSize;
+        if (!(d <= kSnapPixels))
+            return;
+        const double score = weight / std::max(0.75, d);
+        if (!(score > best.score))
+            return;
+        best.snapped = true;
+        best.point = p;
+        best.score = score;
+        best.kind = kind;
+        const bool axial = kind == Snap3DKind::AxisExtension || kind == Snap3DKind::AxisIntersection;
+        best.axis = axial ? axis : -1;
+        best.guideOrigin = axial ? guide : glm::dvec3(0.0);
+        best.source = source;
+    }
+};
+
+bool contributes(const Renderable2D &record)
+{
+    return record.isShown() && !record.projected;
+}
+
+void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dvec3 &a, const glm::dvec3 &b,
+               double dash, const float colour[4], int &segments)
+{
+    const auto vertex = [&](const glm::dvec3 &p) {
+        return acc.addV(float(p.x - bakeOrigin.x()), float(p.z), float(p.y - bakeOrigin.y()), 0, 1, 0, colour[0],
+                        colour[1], colour[2], colour[3]);
+    };
+    const double length = glm::length(b - a);
+    if (!(length > 1e-9))
+        return;
+    const glm::dvec3 e = (b - a) / length;
+    if (length / (2.0 * dash) > kMaxDashPairs)
+        dash = length / (2.0 * kMaxDashPairs);
+    for (double s = 0.0; s < length; s += 2.0 * dash) {
+        acc.idx.push_back(vertex(a + s * e));
+        acc.idx.push_back(vertex(a + std::min(length, s + dash) * e));
+        ++segments;
+    }
+}
+
+} // namespace
+
+void Viewport3D::collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
+                                       std::vector<glm::dvec3> &centres) const
+{
+    if (!contributes(record))
+        return;
+    double base = 0.0;
+    double h = 0.0;
+    bool tilted = false;
+    v3d_detail::TiltedXf xf;
+    if (const SceneObject *object = sceneObjectForRecord(id, record)) {
+        const Transform3D t = object->worldTransform();
+        base = t.location.z;
+        if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
+            h = shape->extrudeHeight();
+        if (!(t.rotation.x == 0.0 && t.rotation.y == 0.0)) {
+            xf = v3d_detail::TiltedXf::from(object);
+            tilted = xf.valid;
+        }
+    }
+    const auto at = [&](const QPointF &p, double z) {
+        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
+    };
+    const bool raised = h != 0.0;
+    for (const QPolygonF &poly : record.worldPath.toSubpathPolygons()) {
+        const qsizetype n = poly.size();
+        if (n < 2)
+            continue;
+        const bool closed = n > 2 && poly.first() == poly.last();
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            segs.push_back({at(poly[i], 0.0), at(poly[i + 1], 0.0)});
+            if (raised) {
+                segs.push_back({at(poly[i], h), at(poly[i + 1], h)});
+                centres.push_back((at(poly[i], 0.0) + at(poly[i + 1], 0.0) + at(poly[i], h) + at(poly[i + 1], h))
+                                  / 4.0);
+            }
+        }
+        if (raised) {
+            const qsizetype m = closed ? n - 1 : n;
+            for (qsizetype k = 0; k < m; ++k)
+                segs.push_back({at(poly[k], 0.0), at(poly[k], h)});
+        }
+        if (closed) {
+            double a2 = 0.0, cx = 0.0, cy = 0.0;
+            for (qsizetype i = 0; i + 1 < n; ++i) {
+                const double c = poly[i].x() * poly[i + 1].y() - poly[i + 1].x() * poly[i].y();
+                a2 += c;
+                cx += (poly[i].x() + poly[i + 1].x()) * c;
+                cy += (poly[i].y() + poly[i + 1].y()) * c;
+            }
+            if (std::abs(a2) > 1e-9) {
+                const QPointF centroid(cx / (3.0 * a2), cy / (3.0 * a2));
+                centres.push_back(at(centroid, 0.0));
+                if (raised)
+                    centres.push_back(at(centroid, h));
+            }
+        }
+    }
+}
+
+Snap3DResult Viewport3D::snap3DQuery(const glm::dvec3 &origin, const glm::dvec3 &dir, double pixelSize,
+                                     const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const
+{
+    Snap3DResult best;
+    const SnapEngine *engine = m_snapEngine;
+    if (!m_sourceObject || !engine || !engine->enabled || !m_sourceRenderer || !(pixelSize > 0.0))
+        return best;
+    const Scorer score{origin, dir, pixelSize, best};
+    const Scene2DRenderer &renderer = *m_sourceRenderer;
+
+    QSet<UniqueId> ids;
+    const double r = std::max(1.0, 2.0 * kSnapPixels * pixelSize);
+    const auto gather = [&](const QPointF &c) {
+        for (const UniqueId &id : renderer.spatialIndex.query(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r))) {
+            ids.insert(id);
+            if (ids.size() > kMaxQueryIds)
+                return;
+        }
+    };
+    if (cursor)
+        gather(QPointF(cursor->x, cursor->y));
+    if (hover)
+        gather(*hover);
+
+    std::vector<Seg3D> segs;
+    std::vector<glm::dvec3> centres;
+    for (const UniqueId &id : std::as_const(ids)) {
+        const Renderable2D *record = renderer.records.value(id);
+        if (!record)
+            continue;
+        segs.clear();
+        centres.clear();
+        collectSnapGeometry3D(id, *record, segs, centres);
+        for (const Seg3D &s : segs) {
+            if (engine->endpoints) {
+                score.offer(s.a, engine->endpointStrength, Snap3DKind::Endpoint, id);
+                score.offer(s.b, engine->endpointStrength, Snap3DKind::Endpoint, id);
+            }
+            if (engine->midpoints)
+                score.offer((s.a + s.b) / 2.0, engine->midpointStrength, Snap3DKind::Midpoint, id);
+            if (engine->onLine) {
+                const glm::dvec3 hv = s.b - s.a;
+                const double e = glm::dot(dir, hv);
+                const double den = glm::dot(hv, hv) - e * e;
+                if (den > 1e-12) {
+                    const glm::dvec3 w0 = s.a - origin;
+                    const double t = std::clamp((glm::dot(w0, dir) * e - glm::dot(w0, hv)) / den, 0.0, 1.0);
+                    score.offer(s.a + t * hv, engine->onLineStrength, Snap3DKind::OnLine, id);
+                }
+            }
+        }
+        if (engine->midpoints)
+            for (const glm::dvec3 &c : centres)
+                score.offer(c, engine->midpointStrength, Snap3DKind::FaceCentre, id);
+    }
+    if (!engine->axisExtensions)
+        return best;
+
+    const auto axisWeight = [&](int k) { return (k == m_axisLock ? 4.0 : 2.0) * engine->onLineStrength; };
+    const auto offerAxes = [&](const glm::dvec3 &p, const UniqueId &source, bool forAnchor) {
+        for (int k = 0; k < 3; ++k) {
+            if (m_axisLock >= 0 && m_axisLock <= 2) {
+                if (k != m_axisLock)
+                    continue;
+            } else if (forAnchor) {
+                const double du = glm::dot(kAxes[k], drawPlaneU), dv = glm::dot(kAxes[k], drawPlaneV);
+                if (!(du * du + dv * dv > 1e-9))
+                    continue;
+            }
+            double t = 0.0;
+            if (!Gizmo3DController::paramAlongAxis(p, kAxes[k], origin, dir, t))
+                continue;
+            score.offer(p + t * kAxes[k], axisWeight(k), Snap3DKind::AxisExtension, source, k, p);
+        }
+    };
+    const UniqueId none = UniqueId::createNull();
+    if (anchor) {
+        score.offer(*anchor, engine->endpointStrength, Snap3DKind::AcquiredPoint, none);
+        offerAxes(*anchor, none, true);
+    }
+    for (const AcquiredPoint3D &q : acquired3D) {
+        score.offer(q.position, q.weight, Snap3DKind::AcquiredPoint, q.source);
+        offerAxes(q.position, q.source, false);
+    }
+    if (engine->intersections && acquired3D.size() >= 2) {
+        const AcquiredPoint3D &a = acquired3D[0];
+        const AcquiredPoint3D &b = acquired3D[1];
+        const int pairs[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+        for (const auto &pair : pairs) {
+            const int i = pair[0];
+            const int third = 3 - pair[0] - pair[1];
+            if (std::abs(a.position[third] - b.position[third]) > 1.0)
+                continue;
+            glm::dvec3 meet = a.position;
+            meet[i] = b.position[i];
+            score.offer(meet, engine->intersectionStrength, Snap3DKind::AxisIntersection, a.source, i, a.position);
+        }
+    }
+    return best;
+}
+
+void Viewport3D::buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
+                                         const std::unordered_set<UniqueId> *moving, const UniqueId &dragged)
+{
+    m_dragSnapCandidates.clear();
+    m_dragOrigin = origin;
+    m_dragDirection = direction;
+    m_gestureSnapHit = false;
+    const SnapEngine *engine = m_snapEngine;
+    if (!m_sourceObject || !engine || !engine->enabled || !m_sourceRenderer)
+        return;
+    const Scene2DRenderer &renderer = *m_sourceRenderer;
+    double r = 20000.0;
+    if (!dragged.isNull())
+        if (const Renderable2D *record = renderer.records.value(dragged))
+            r = std::max(r, 3.0 * std::hypot(record->worldBounds.width(), record->worldBounds.height()));
+    std::vector<std::pair<double, const Renderable2D *>> near;
+    for (const UniqueId &id : renderer.spatialIndex.query(QRectF(origin.x - r, origin.y - r, 2 * r, 2 * r))) {
+        const Renderable2D *record = renderer.records.value(id);
+        if (!record)
+            continue;
+        const UniqueId &owner = record->hitOwnerId;
+        if (!dragged.isNull() && (id == dragged || owner == dragged))
+            continue;
+        if (moving && (moving->count(id) || (!owner.isNull() && moving->count(owner))))
+            continue;
+        const QPointF c = record->worldBounds.center();
+        near.emplace_back((c.x() - origin.x) * (c.x() - origin.x) + (c.y() - origin.y) * (c.y() - origin.y), record);
+    }
+    if (near.size() > size_t(kMaxDragObjects)) {
+        std::nth_element(near.begin(), near.begin() + kMaxDragObjects, near.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        near.resize(kMaxDragObjects);
+    }
+    std::vector<Seg3D> segs;
+    std::vector<glm::dvec3> centres;
+    const auto add = [this](const glm::dvec3 &p) {
+        m_dragSnapCandidates.push_back({p, glm::dot(p - m_dragOrigin, m_dragDirection)});
+    };
+    for (const auto &[distance, record] : near) {
+        if (m_dragSnapCandidates.size() > kMaxDragCandidates)
+            break;
+        segs.clear();
+        centres.clear();
+        collectSnapGeometry3D(record->id, *record, segs, centres);
+        for (const Seg3D &s : segs) {
+            if (engine->endpoints) {
+                add(s.a);
+                add(s.b);
+            }
+            if (engine->midpoints)
+                add((s.a + s.b) / 2.0);
+        }
+        if (engine->midpoints)
+            for (const glm::dvec3 &c : centres)
+                add(c);
+    }
+}
+
+double Viewport3D::snapDragDelta(double value, double pixelSize, bool *snapped)
+{
+    if (snapped)
+        *snapped = false;
+    m_gestureSnapHit = false;
+    if (m_dragSnapCandidates.empty() || !(pixelSize > 0.0))
+        return value;
+    const double tolerance = kSnapPixels * pixelSize;
+    const DragSnapCandidate *best = nullptr;
+    double bestDistance = tolerance;
+    for (const DragSnapCandidate &c : m_dragSnapCandidates) {
+        const double d = std::abs(c.t - value);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &c;
+        }
+    }
+    if (!best)
+        return value;
+    m_gestureSnapHit = true;
+    m_gestureSnapPoint = best->point;
+    m_gestureSnapAxisPoint = m_dragOrigin + best->t * m_dragDirection;
+    if (snapped)
+        *snapped = true;
+    return best->t;
+}
+
+void Viewport3D::renderGestureSnapChrome(bool show)
+{
+    m_previewSegments = 0;
+    if (!show || !m_gestureSnapHit) {
+        if (m_previewGeometry)
+            m_previewGeometry->clearMeshData();
+        return;
+    }
+    const float colour[4] = {255 / 255.f, 190 / 255.f, 60 / 255.f, 0.95f};
+    const double q = std::max(m_gestureWpp, 1e-9);
+    const double dash = 6.0 * q;
+    v3d_detail::Accum acc;
+    addDashes(acc, bakeOrigin, m_gestureSnapPoint, m_gestureSnapAxisPoint, dash, colour, m_previewSegments);
+    // The cross: one segment an arm, six pixels either side.
+    const glm::dvec3 &a = m_gestureSnapPoint;
+    for (const glm::dvec3 &axis : kAxes)
+        addDashes(acc, bakeOrigin, a - dash * axis, a + dash * axis, 2.0 * dash + 1.0, colour, m_previewSegments);
+    if (!m_previewGeometry)
+        return;
+    if (acc.empty()) {
+        m_previewGeometry->clearMeshData();
+        return;
+    }
+    m_previewGeometry->setMeshData(
+        QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
+        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
+        true, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+} // namespace VRO
