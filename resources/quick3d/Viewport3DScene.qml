@@ -71,7 +71,9 @@ Item {
     function gizmoHandleAt(x, y) {
         if (!viewport || !viewport.gizmoVisible)
             return ""
-        var hit = gizmoView.pick(x, y)
+        if (!gizmoLoader.item)
+            return ""
+        var hit = gizmoLoader.item.pick(x, y)
         var name = hit.objectHit ? hit.objectHit.objectName : ""
         return name.indexOf("gizmo:") === 0 ? name : ""
     }
@@ -190,6 +192,19 @@ Item {
         DefaultMaterial {
             id: modelGrey
             diffuseColor: "#b4b4b4"
+        }
+
+        // Snap guides.
+        Model {
+            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
+            visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                vertexColorsEnabled: true
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
         }
 
         Model {
@@ -399,95 +414,58 @@ Item {
     }
 
 
-    // Snap guides, drawn over the scene with its camera.
-    View3D {
-        id: chromeView
-        anchors.fill: parent
-        visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-        camera: root.ortho ? chromeOrtho : chromePerspective
-        environment: SceneEnvironment {
-            backgroundMode: SceneEnvironment.Transparent
-            antialiasingMode: SceneEnvironment.NoAA
-            tonemapMode: SceneEnvironment.TonemapModeNone
-        }
-        Node {
-            position: root.target
-            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
-            PerspectiveCamera {
-                id: chromePerspective
-                z: root.dist
-                fieldOfView: 45
-                clipNear: Math.max(0.001 * root.dist, 0.1)
-                clipFar: Math.max(50 * root.dist, 100000)
-            }
-            OrthographicCamera {
-                id: chromeOrtho
-                z: root.dist
-                horizontalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
-                verticalMagnification: Math.max(root.height, 1) / (0.828 * root.dist)
-                clipNear: -Math.max(50 * root.dist, 100000)
-                clipFar: Math.max(50 * root.dist, 100000)
-            }
-        }
-        Model {
-            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
-            pickable: false
-            materials: DefaultMaterial {
-                lighting: DefaultMaterial.NoLighting
-                vertexColorsEnabled: true
-                cullMode: Material.NoCulling
-                blendMode: DefaultMaterial.SourceOver
-            }
-        }
-    }
-
     // The gizmo in a view of its own, drawn over the scene: its camera has
     // the main one's heading but orbits the origin at a fixed distance, so
-    // the handles keep their size and stay pickable at any zoom.
-    View3D {
-        id: gizmoView
-        objectName: "gizmoView"
+    // the handles keep their size and stay pickable at any zoom. Made only
+    // while a gizmo shows, so a scene without one stays as light.
+    Loader {
+        id: gizmoLoader
         anchors.fill: parent
-        readonly property real pickDist: 600
-        visible: viewport ? viewport.gizmoVisible && !root.captureMode : false
-        camera: root.ortho ? gizmoOrtho : gizmoPerspective
-        environment: SceneEnvironment {
-            backgroundMode: SceneEnvironment.Transparent
-            antialiasingMode: SceneEnvironment.NoAA
-            tonemapMode: SceneEnvironment.TonemapModeNone
-        }
-        Node {
-            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
-            PerspectiveCamera {
-                id: gizmoPerspective
-                z: gizmoView.pickDist
-                fieldOfView: 45
-                clipNear: 1
-                clipFar: 100000
+        active: viewport ? viewport.gizmoVisible && !root.captureMode : false
+        sourceComponent: Component {
+            View3D {
+                id: gizmoView
+                objectName: "gizmoView"
+                readonly property real pickDist: 600
+                camera: root.ortho ? gizmoOrtho : gizmoPerspective
+                environment: SceneEnvironment {
+                    backgroundMode: SceneEnvironment.Transparent
+                    antialiasingMode: SceneEnvironment.NoAA
+                    tonemapMode: SceneEnvironment.TonemapModeNone
+                }
+                Node {
+                    eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+                    PerspectiveCamera {
+                        id: gizmoPerspective
+                        z: gizmoView.pickDist
+                        fieldOfView: 45
+                        clipNear: 1
+                        clipFar: 100000
+                    }
+                    OrthographicCamera {
+                        id: gizmoOrtho
+                        z: gizmoView.pickDist
+                        horizontalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
+                        verticalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
+                        clipNear: -100000
+                        clipFar: 100000
+                    }
+                }
+                TransformGizmo {
+                    objectName: "transformGizmo"
+                    readonly property vector3d centre: viewport ? viewport.gizmoCenter : Qt.vector3d(0, 0, 0)
+                    readonly property real k: gizmoView.pickDist / Math.max(root.dist, 1e-6)
+                    position: Qt.vector3d((centre.x - root.target.x) * k, (centre.y - root.target.y) * k,
+                                          (centre.z - root.target.z) * k)
+                    // Nominal 90 units over about 90 pixels.
+                    readonly property real size: 0.828 * gizmoView.pickDist / Math.max(root.height, 1)
+                    scale: Qt.vector3d(size, size, size)
+                    mode: viewport ? viewport.gizmoMode : 0
+                    activeHandle: viewport ? viewport.gizmoActiveHandle : ""
+                    duplicate: viewport ? viewport.gizmoDuplicate : false
+                    frame: viewport ? viewport.gizmoFrame : Qt.quaternion(1, 0, 0, 0)
+                }
             }
-            OrthographicCamera {
-                id: gizmoOrtho
-                z: gizmoView.pickDist
-                horizontalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
-                verticalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
-                clipNear: -100000
-                clipFar: 100000
-            }
-        }
-        TransformGizmo {
-            id: transformGizmo
-            objectName: "transformGizmo"
-            readonly property vector3d centre: viewport ? viewport.gizmoCenter : Qt.vector3d(0, 0, 0)
-            readonly property real k: gizmoView.pickDist / Math.max(root.dist, 1e-6)
-            position: Qt.vector3d((centre.x - root.target.x) * k, (centre.y - root.target.y) * k,
-                                  (centre.z - root.target.z) * k)
-            // Nominal 90 units over about 90 pixels.
-            readonly property real size: 0.828 * gizmoView.pickDist / Math.max(root.height, 1)
-            scale: Qt.vector3d(size, size, size)
-            mode: viewport ? viewport.gizmoMode : 0
-            activeHandle: viewport ? viewport.gizmoActiveHandle : ""
-            duplicate: viewport ? viewport.gizmoDuplicate : false
-            frame: viewport ? viewport.gizmoFrame : Qt.quaternion(1, 0, 0, 0)
         }
     }
 

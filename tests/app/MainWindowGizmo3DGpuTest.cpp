@@ -75,13 +75,18 @@ struct GizmoScene
         // Looking down at 45 degrees, so every axis shows as a line.
         view->applyDocCamera(30, -45, 12000, {500, 200, 0}, false);
         ASSERT_TRUE(test::waitUntil([&] { return std::abs(root()->property("dist").toDouble() - 12000) < 1e-6; }));
-        // Picking needs the gizmo's scene as the last frame drew it.
+        settle();
+    }
+
+    QQuickItem *root() const { return view->quickWindow()->rootObject(); }
+
+    // Picking sees the gizmo where the last frame drew it.
+    void settle()
+    {
         QSignalSpy frames(view->quickWindow(), &QQuickWindow::frameSwapped);
         view->quickWindow()->update();
         ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 2 || (view->quickWindow()->update(), false); }));
     }
-
-    QQuickItem *root() const { return view->quickWindow()->rootObject(); }
 
     // Where a point of a handle's own frame lands in the view, in pixels.
     QPoint handlePixel(const char *handle, const QVector3D &local = {}) const
@@ -116,6 +121,7 @@ struct GizmoScene
 
     void drag(const QPoint &from, const QPoint &to)
     {
+        settle();
         QQuickView *quick = view->quickWindow();
         QTest::mouseMove(quick, from);
         QTest::mousePress(quick, Qt::LeftButton, {}, from);
@@ -257,7 +263,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     s.window.addAction(digitAction);
     int fired = 0;
     QObject::connect(digitAction, &QAction::triggered, [&fired] { ++fired; });
-    for (const char *digit : {"5", "0", "0"})
+    for (const char *digit : {"5", "0"})
         QTest::keyClick(elsewhere, digit[0]);
     EXPECT_EQ(elsewhere->keys, 0) << "the panel never got the keys";
     EXPECT_EQ(fired, 0) << "the digit shortcut fired during the drag";
@@ -269,7 +275,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     auto *moved = qobject_cast<RectangleObject *>(s.doc->objectById(id));
     ASSERT_NE(moved, nullptr);
     double typed = 0;
-    ASSERT_TRUE(SceneUnits::instance()->parse(QStringLiteral("500"), typed));
+    ASSERT_TRUE(SceneUnits::instance()->parse(QStringLiteral("50"), typed));
     EXPECT_NEAR(moved->location().x, 500 + typed, 1e-6);
     EXPECT_NEAR(moved->location().y, 200, 1e-6);
     QStringList expected = stackBefore;
@@ -292,7 +298,8 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
         SCOPED_TRACE(c.name);
         const glm::dvec3 at = moved->location();
         const QPoint start = s.handlePixel("gizmo:move:x");
-        s.drag(start, start + (start - centre) / 2);
+        const QPoint middle = s.handlePixel("gizmo:move:y", {0, -31 / 0.62f, 0});
+        s.drag(start, start + (start - middle) / 2);
         ASSERT_TRUE(s.view->gizmoController().live());
         EXPECT_GT(moved->location().x, at.x + 1) << "the drag moves it";
         c.cancel();
