@@ -161,6 +161,8 @@ void Viewport3D::setDocument(Document *document)
 {
     setFlyActive(false, 0.0);
     gizmoCancel();
+    if (m_reshape.kind != ReshapeKind::None)
+        reshapeCancel();
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     acquired3D.clear();
@@ -233,6 +235,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_activeTool = tool;
     m_gizmoActiveHandle.clear();
     updateGizmo();
+    updateReshapeHandles();
 }
 
 void Viewport3D::setRenderMode3D(int mode)
@@ -526,7 +529,10 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
 {
     m_selectedIds.clear();
     m_selection.clear();
-    const auto update = qScopeGuard([this] { updateGizmo(); });
+    const auto update = qScopeGuard([this] {
+        updateGizmo();
+        updateReshapeHandles();
+    });
     for (DocumentObject *object : objects) {
         if (!object)
             continue;
@@ -807,6 +813,7 @@ void Viewport3D::rebuildNow()
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         updateGizmo();
+        updateReshapeHandles();
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);

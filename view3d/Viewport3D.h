@@ -50,6 +50,10 @@ class SceneGeometry3D;
 class SceneObject;
 class SceneObject3D;
 class SnapEngine;
+class SceneObject2D;
+class SoftGoodsObject;
+class RigMemberCache;
+struct RigConnectionPoint;
 class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
@@ -84,6 +88,9 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QPointF readoutPos READ readoutPos NOTIFY readoutChanged)
     Q_PROPERTY(bool readoutAnchored READ readoutAnchored NOTIFY readoutChanged)
     Q_PROPERTY(bool readoutEmphasis READ readoutEmphasis NOTIFY readoutChanged)
+    Q_PROPERTY(QVariantList reshapeHandles READ reshapeHandles NOTIFY reshapeChanged)
+    Q_PROPERTY(bool reshapeActive READ reshapeActive NOTIFY reshapeChanged)
+    Q_PROPERTY(QString reshapeActiveHandle READ reshapeActiveHandle NOTIFY reshapeChanged)
     Q_PROPERTY(bool gizmoVisible READ gizmoVisible NOTIFY gizmoChanged)
     Q_PROPERTY(int gizmoMode READ gizmoModeInt NOTIFY gizmoChanged)
     Q_PROPERTY(QVector3D gizmoCenter READ gizmoCenter NOTIFY gizmoChanged)
@@ -140,6 +147,11 @@ public:
         m_snapEngine = nullptr;
         if constexpr (std::is_same_v<View, Canvas2DView>)
             canvas = source;
+        m_sourceInSelectMode = nullptr;
+        if constexpr (requires { source->inSelectMode(); }) {
+            if (source)
+                m_sourceInSelectMode = [source] { return source->inSelectMode(); };
+        }
         if constexpr (requires { source->setSelectedObjects(QList<DocumentObject *>()); }) {
             if (source)
                 m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
@@ -236,6 +248,28 @@ public:
     double gesturePixelSize() const { return m_gestureWpp; }
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
+
+    // Reshape grips on the selection in select mode: vertices, edges and
+    // heights of one 2D object, the ends of a soft-goods run, rig points.
+    enum class ReshapeKind : int { None = 0, Vertex = 1, Edge = 2, Height = 3, SoftGoodsEnd = 4, RigPoint = 5 };
+    QVariantList reshapeHandles() const { return m_reshapeHandles; }
+    bool reshapeActive() const { return m_reshapeActive; }
+    QString reshapeActiveHandle() const { return m_reshapeActiveHandle; }
+    ReshapeKind reshapeKind() const { return m_reshape.kind; }
+    bool reshapeTransactionOpen() const { return m_reshape.transactionOpen; }
+    SceneObject2D *reshapeTargetObject() const;
+    SoftGoodsObject *reshapeSoftGoodsTarget() const;
+    void updateReshapeHandles();
+    Q_INVOKABLE void reshapeHover(const QString &id);
+    Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
+                                  double sx, double sy);
+    Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
+                                 double sx, double sy);
+    Q_INVOKABLE void reshapeRelease();
+    Q_INVOKABLE void reshapeCancel();
+    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
+    bool reshapeRemoveHovered();
+    void driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
@@ -459,6 +493,7 @@ Q_SIGNALS:
     void flyActiveChanged();
     void readoutChanged();
     void assetInstanceGroupsChanged();
+    void reshapeChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void gizmoChanged();
@@ -495,6 +530,7 @@ private:
     Canvas2DView *m_sceneSource = nullptr;
     std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
     const SnapEngine *m_snapEngine = nullptr;
+    std::function<bool()> m_sourceInSelectMode;
     QPointer<QObject> m_sourceObject;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -557,6 +593,46 @@ private:
     double m_gestureWpp = 0.0;
     QElapsedTimer m_liveRebuildClock;
     int m_axisLock = -1;
+    // Reshape.
+    struct ReshapeState;
+    struct ReshapeGesture
+    {
+        UniqueId target = UniqueId::createNull();
+        ReshapeKind kind = ReshapeKind::None;
+        int index = -1;
+        bool transactionOpen = false;
+        glm::dmat4 toLocal{1.0};
+        glm::dvec3 planePoint{0.0};
+        glm::dvec3 planeNormal{0.0, 0.0, 1.0};
+        QPointF grab;
+        QPointF start;
+        QPointF edgeA, edgeB;
+        QPointF fixedEnd;
+        glm::dvec3 heightAxis{0.0, 0.0, 1.0};
+        glm::dvec3 heightAnchor{0.0};
+        double h0 = 0.0;
+        double s0 = 0.0;
+        UniqueId rigOwner = UniqueId::createNull();
+        int rigIndex = -1;
+        int rigRole = 1;
+        glm::dvec3 lastOrigin{0.0};
+        glm::dvec3 lastDir{0.0, 0.0, -1.0};
+        QPointF lastPointer;
+    };
+    bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
+    bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
+                      glm::dvec3 &dir) const;
+    void openReshapeTransaction(const char *label);
+    void touchInSource(const UniqueId &id);
+    void afterReshapeEdit();
+    void endReshape(bool commit);
+    ReshapeGesture m_reshape;
+    // Made with the first grips; it knows how to go, so this header need not.
+    std::unique_ptr<ReshapeState, void (*)(ReshapeState *)> m_reshapeState{nullptr, nullptr};
+    ReshapeState &reshapeState();
+    QVariantList m_reshapeHandles;
+    bool m_reshapeActive = false;
+    QString m_reshapeActiveHandle;
     std::vector<DragSnapCandidate> m_dragSnapCandidates;
     glm::dvec3 m_dragOrigin{0.0};
     glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};

@@ -151,8 +151,9 @@ void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, doubl
                             int modifiers, double screenX, double screenY)
 {
     // Doubles end to end: floats lose whole pixels far from the origin.
-    const glm::dvec3 origin(ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy);
-    if (!startGizmo(handleId, origin, {dx, dz, dy}, Qt::KeyboardModifiers(modifiers)))
+    glm::dvec3 origin, dir;
+    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir)
+        || !startGizmo(handleId, origin, dir, Qt::KeyboardModifiers(modifiers)))
         return;
     if (m_gizmo.kind() == Gizmo3DController::MoveAxis && m_sourceObject) {
         // The objects that move with the drag are no targets of their own.
@@ -193,10 +194,10 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
         return;
     m_gestureWpp = wpp;
     m_lastGestureScreenPos = QPointF(screenX, screenY);
-    const glm::dvec3 dir = normalisedOrZero({dx, dz, dy});
-    if (dir == glm::dvec3(0.0))
+    glm::dvec3 origin, dir;
+    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
         return;
-    m_gizmo.drag({ox + bakeOrigin.x(), oz + bakeOrigin.y(), oy}, dir, [this](double d) {
+    m_gizmo.drag(origin, dir, [this](double d) {
         bool snapped = false;
         const double along = snapDragDelta(d, m_gestureWpp, &snapped);
         renderGestureSnapChrome(snapped);

@@ -190,6 +190,10 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         applyBoolean3D();
         return true;
     }
+    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None;
+    if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive && m_reshapeActive
+        && reshapeRemoveHovered())
+        return true;
     return false;
 }
 
@@ -207,6 +211,14 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
         return true;
+    if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
+        && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
+        && matchesCancel(event)) {
+        event->accept();
+        if (type != QEvent::ShortcutOverride)
+            reshapeCancel();
+        return true;
+    }
     if (m_flyActive && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (isFlyKey(key)) {
