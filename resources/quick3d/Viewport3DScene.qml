@@ -469,6 +469,43 @@ Item {
         }
     }
 
+    // Reshape grips, squares and diamonds at their projected points.
+    Item {
+        id: gripLayer
+        objectName: "reshapeGrips"
+        anchors.fill: parent
+        visible: viewport ? viewport.reshapeActive && !root.captureMode : false
+        Repeater {
+            model: viewport && viewport.reshapeActive ? viewport.reshapeHandles : []
+            Rectangle {
+                required property var modelData
+                readonly property point at: {
+                    // Follows the camera: these are read for their changes.
+                    root.yaw; root.pitch; root.dist; root.target; root.ortho; root.width; root.height
+                    var p = view.mapFrom3DScene(Qt.vector3d(modelData.x, modelData.y, modelData.z))
+                    return Qt.point(p.x, p.y)
+                }
+                objectName: modelData.id
+                width: 9
+                height: 9
+                x: at.x - width / 2
+                y: at.y - height / 2
+                rotation: modelData.kind === 1 ? 45 : 0
+                color: viewport && viewport.reshapeActiveHandle === modelData.id ? "#ffd400" : "#ffffff"
+                border.color: "#2060d0"
+                border.width: 1.5
+            }
+        }
+    }
+
+    function gripAt(x, y) {
+        if (!viewport || !viewport.reshapeActive)
+            return ""
+        var item = gripLayer.childAt(x, y)
+        var name = item ? item.objectName : ""
+        return name.indexOf("reshape:") === 0 ? name : ""
+    }
+
     Connections {
         target: viewport
         ignoreUnknownSignals: true
@@ -495,7 +532,14 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.MiddleButton | Qt.RightButton
         cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
-        hoverEnabled: viewport ? viewport.gizmoVisible : false
+        hoverEnabled: viewport ? viewport.gizmoVisible || viewport.reshapeActive : false
+        onDoubleClicked: function(mouse) {
+            var grip = root.gripAt(mouse.x, mouse.y)
+            if (viewport && grip.indexOf("reshape:e:") === 0) {
+                var ray = root.rayAt(mouse.x, mouse.y)
+                viewport.reshapeInsert(grip, ray[0], ray[1], ray[2], ray[3], ray[4], ray[5])
+            }
+        }
         property point last
         property string dragMode: ""
         onPressed: function(mouse) {
@@ -509,6 +553,14 @@ Item {
                                         mouse.x, mouse.y)
                     if (viewport.gizmoActiveHandle === handle)
                         dragMode = "gizmo"
+                    return
+                }
+                var grip = root.gripAt(mouse.x, mouse.y)
+                if (grip !== "" && mouse.modifiers === Qt.NoModifier) {
+                    var gripRay = root.rayAt(mouse.x, mouse.y)
+                    viewport.reshapePress(grip, gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4],
+                                          gripRay[5], mouse.x, mouse.y)
+                    dragMode = "reshape"
                     return
                 }
             }
@@ -526,14 +578,20 @@ Item {
                 viewport.gizmoRelease()
                 return
             }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "reshape") {
+                dragMode = ""
+                viewport.reshapeRelease()
+                return
+            }
             if (viewport && mouse.button === Qt.RightButton)
                 viewport.setFlyActive(false, root.dist)
         }
         onCanceled: {
-            if (viewport && dragMode === "gizmo") {
-                dragMode = ""
+            if (viewport && dragMode === "gizmo")
                 viewport.gizmoCancel()
-            }
+            if (viewport && dragMode === "reshape")
+                viewport.reshapeCancel()
+            dragMode = ""
             if (viewport)
                 viewport.setFlyActive(false, root.dist)
         }
@@ -547,9 +605,17 @@ Item {
                 viewport.gizmoDrag(ray[0], ray[1], ray[2], ray[3], ray[4], ray[5], root.wpp, mouse.x, mouse.y)
                 return
             }
+            if (viewport && dragMode === "reshape") {
+                var gripRay = root.rayAt(mouse.x, mouse.y)
+                viewport.reshapeDrag(gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4], gripRay[5], root.wpp,
+                                     mouse.x, mouse.y)
+                return
+            }
             if (viewport && mouse.buttons === Qt.NoButton) {
                 if (viewport.gizmoVisible)
                     viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
+                if (viewport.reshapeActive)
+                    viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
                 return
             }
             if (viewport && root.flying) {

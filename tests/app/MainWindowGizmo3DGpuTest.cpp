@@ -11,6 +11,7 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
+#include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
@@ -71,7 +72,7 @@ struct GizmoScene
         }));
         ASSERT_EQ(view->activeTool(), tool);
         view->forceRebuildNow();
-        ASSERT_TRUE(view->gizmoVisible());
+        ASSERT_EQ(view->gizmoVisible(), tool->gizmoMode() != 0);
         // Looking down at 45 degrees, so every axis shows as a line.
         view->applyDocCamera(30, -45, 12000, {500, 200, 0}, false);
         ASSERT_TRUE(test::waitUntil([&] { return std::abs(root()->property("dist").toDouble() - 12000) < 1e-6; }));
@@ -309,4 +310,46 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
         EXPECT_NEAR(moved->location().x, at.x, 1e-9);
         EXPECT_EQ(s.doc->undoStackNames(), expected) << "no step";
     }
+}
+
+// The grips as a user reaches them: the Select tool, the frame in 3D, a
+// drag on a corner grip of the selected rectangle.
+TEST(MainWindowGizmo3D, DraggingACornerGripIsOneEditVertexStep)
+{
+    GizmoScene s;
+    auto [set, tool] = findTool<SelectTool>(s.window);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NO_FATAL_FAILURE(s.open(tool, set));
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->reshapeActive(); })) << "grips in select mode";
+    const UniqueId id = s.rect->id();
+    const QStringList stackBefore = s.doc->undoStackNames();
+    QQuickItem *corner = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto *grips = s.root()->findChild<QQuickItem *>(QStringLiteral("reshapeGrips"));
+        for (QQuickItem *item : grips ? grips->childItems() : QList<QQuickItem *>())
+            if (item->objectName() == QLatin1String("reshape:v:2"))
+                corner = item;
+        return corner != nullptr;
+    }));
+    s.settle();
+    const QPoint from = corner->mapToScene(QPointF(corner->width() / 2, corner->height() / 2)).toPoint();
+    const glm::dvec3 before = s.rect->location() + s.rect->corner2();
+
+    QQuickView *quick = s.view->quickWindow();
+    QTest::mouseMove(quick, from);
+    QTest::mousePress(quick, Qt::LeftButton, {}, from);
+    EXPECT_EQ(s.view->reshapeKind(), Viewport3D::ReshapeKind::Vertex);
+    EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "a press records nothing";
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(quick, from + QPoint(12 * step, 0));
+    QTest::mouseRelease(quick, Qt::LeftButton, {}, from + QPoint(36, 0));
+
+    QStringList expected = stackBefore;
+    expected.append(QStringLiteral("Edit Vertex"));
+    EXPECT_EQ(s.doc->undoStackNames(), expected);
+    auto *edited = qobject_cast<RectangleObject *>(s.doc->objectById(id));
+    ASSERT_NE(edited, nullptr);
+    const glm::dvec3 after = edited->location() + edited->corner2();
+    EXPECT_GT(std::abs(after.x - before.x) + std::abs(after.y - before.y), 100) << "the corner moved";
+    EXPECT_NEAR(after.z, 0, 1e-9);
 }
