@@ -165,7 +165,7 @@ void Viewport3D::setDocument(Document *document)
         reshapeCancel();
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
-    acquired3D.clear();
+    clearAcquired3D();
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -228,8 +228,10 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
-    if (tool != m_activeTool)
+    if (tool != m_activeTool) {
         gizmoCancel();
+        clearAcquired3D();
+    }
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
@@ -407,6 +409,7 @@ void Viewport3D::emitCameraEdited()
 
 void Viewport3D::cancelLiveGesture()
 {
+    clearAcquired3D();
     gizmoCancel();
 }
 

@@ -237,9 +237,18 @@ public:
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
     bool gestureSnapHit() const { return m_gestureSnapHit; }
     const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
-    // At most two, oldest first.
+    // At most two, oldest first; resting the pointer on a snapped point
+    // for 450 ms acquires it, a change of its source object drops it.
     QList<AcquiredPoint3D> acquired3D;
-    void clearAcquired3D() { acquired3D.clear(); }
+    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
+    void disarmAcquire3D();
+    void clearAcquired3D();
+    void onAcquire3DTimeout();
+    void rewireAcquired3DConns();
+    void invalidateAcquired3DSource(const UniqueId &source);
+    bool acquireArmed() const { return m_acquireArmed; }
+    // Redraws the drawing preview with a marker for each acquired point.
+    void updateDrawPreview() { Q_EMIT drawPreviewChanged(); }
     // The in-plane axes of the current draw plane.
     glm::dvec3 drawPlaneU{1.0, 0.0, 0.0};
     glm::dvec3 drawPlaneV{0.0, 1.0, 0.0};
@@ -494,6 +503,7 @@ Q_SIGNALS:
     void readoutChanged();
     void assetInstanceGroupsChanged();
     void reshapeChanged();
+    void drawPreviewChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void gizmoChanged();
@@ -640,6 +650,13 @@ private:
     glm::dvec3 m_gestureSnapPoint{0.0};
     glm::dvec3 m_gestureSnapAxisPoint{0.0};
     SceneGeometry3D *m_previewGeometry = nullptr;
+    QTimer *m_acquireTimer = nullptr;
+    bool m_acquireArmed = false;
+    QPoint m_acquireScreenPos;
+    glm::dvec3 m_acquirePoint{0.0};
+    double m_acquireWeight = 0.0;
+    UniqueId m_acquireSource = UniqueId::createNull();
+    QList<std::pair<UniqueId, QMetaObject::Connection>> m_acquireConnections;
     int m_previewSegments = 0;
 
     // Hidden-line settings.

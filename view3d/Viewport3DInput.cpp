@@ -76,6 +76,7 @@ void Viewport3D::cancelFromInput()
         m_axisLock = -1;
         hideReadout();
     }
+    clearAcquired3D();
     gizmoCancel();
 }
 
@@ -180,6 +181,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             m_axisLock = -1;
             hideReadout();
         }
+        clearAcquired3D();
         if (m_gizmo.live()) {
             gizmoCancel();
             return true;
