@@ -139,6 +139,8 @@ Viewport3D::Viewport3D(QWidget *parent)
 
 Viewport3D::~Viewport3D()
 {
+    // An edit still open when the view goes is kept, as leaving the editor would.
+    endTextEdit3D(true);
     if ((m_flyActive || m_dragFilterInstalled) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
@@ -160,6 +162,7 @@ Viewport3D::~Viewport3D()
 void Viewport3D::setDocument(Document *document)
 {
     setFlyActive(false, 0.0);
+    endTextEdit3D(false);
     gizmoCancel();
     if (m_reshape.kind != ReshapeKind::None)
         reshapeCancel();

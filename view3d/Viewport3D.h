@@ -31,6 +31,7 @@
 
 class QAbstractItemModel;
 class QKeyEvent;
+class QTextEdit;
 class QQuickView;
 class QQuickItem;
 
@@ -52,6 +53,7 @@ class SceneObject3D;
 class SnapEngine;
 class SceneObject2D;
 class SoftGoodsObject;
+class TextObject;
 class RigMemberCache;
 struct RigConnectionPoint;
 class Tool;
@@ -148,6 +150,11 @@ public:
         if constexpr (std::is_same_v<View, Canvas2DView>)
             canvas = source;
         m_sourceInSelectMode = nullptr;
+        m_sourceHitTest = nullptr;
+        if constexpr (requires { source->hitTest(QPointF()); }) {
+            if (source)
+                m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
+        }
         if constexpr (requires { source->inSelectMode(); }) {
             if (source)
                 m_sourceInSelectMode = [source] { return source->inSelectMode(); };
@@ -279,6 +286,15 @@ public:
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     bool reshapeRemoveHovered();
     void driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+
+    // In-place editing of a text in 3D: the camera turns to face it, a
+    // floating editor opens over the view, and the rich text is written
+    // back in one "Edit Text" step.
+    void beginTextEdit3D(TextObject *text);
+    void endTextEdit3D(bool commit);
+    Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
+    bool textEditActive() const { return m_textEditActive; }
+    QTextEdit *textEditor() const { return m_textEditor; }
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
@@ -541,6 +557,7 @@ private:
     std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
     const SnapEngine *m_snapEngine = nullptr;
     std::function<bool()> m_sourceInSelectMode;
+    std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -650,6 +667,11 @@ private:
     glm::dvec3 m_gestureSnapPoint{0.0};
     glm::dvec3 m_gestureSnapAxisPoint{0.0};
     SceneGeometry3D *m_previewGeometry = nullptr;
+    QTextEdit *m_textEditor = nullptr;
+    bool m_textEditActive = false;
+    UniqueId m_textEditId = UniqueId::createNull();
+    double m_savedYaw = 0.0, m_savedPitch = 0.0, m_savedDist = 0.0;
+    QVector3D m_savedTarget;
     QTimer *m_acquireTimer = nullptr;
     bool m_acquireArmed = false;
     QPoint m_acquireScreenPos;

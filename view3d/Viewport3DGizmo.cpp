@@ -69,6 +69,9 @@ bool Viewport3D::gizmoDuplicate() const
 
 void Viewport3D::showReadout(const QString &text, const QPointF &widgetPos)
 {
+    // A hidden readout is not moved; an unchanged one is not announced.
+    if (text == m_readoutText && (text.isEmpty() || (m_readoutAnchored && widgetPos == m_readoutPos)))
+        return;
     m_readoutText = text;
     m_readoutPos = widgetPos;
     m_readoutAnchored = true;

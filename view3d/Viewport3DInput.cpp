@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTextEdit>
 
 namespace VRO {
 
@@ -210,6 +211,15 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::KeyPress)
             Q_EMIT cameraEditEscapeRequested();
         return true;
+    }
+    if (m_textEditor && watched == static_cast<QObject *>(m_textEditor)) {
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            endTextEdit3D(false);
+            return true;
+        }
+        if (type == QEvent::FocusOut)
+            endTextEdit3D(true);
+        return QWidget::eventFilter(watched, event);
     }
     if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
         return true;

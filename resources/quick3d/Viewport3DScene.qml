@@ -520,7 +520,7 @@ Item {
         readonly property point at: viewport ? viewport.readoutPos : Qt.point(0, 0)
         x: anchored ? at.x + 18 : (parent.width - width) / 2
         y: anchored ? at.y + 18 : (parent.height - height) / 2
-        font.bold: viewport ? viewport.readoutEmphasis : false
+        font.pixelSize: viewport && viewport.readoutEmphasis ? 22 : 11
         visible: text.length > 0 && !root.captureMode
         text: viewport ? viewport.readoutText : ""
         color: "white"
