@@ -66,6 +66,7 @@ namespace MeshLineArt {
 struct Options;
 }
 namespace v3d_detail {
+struct Accum;
 struct EdgeQuadAccum;
 }
 
@@ -241,6 +242,14 @@ public:
                                  const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
     double snapDragDelta(double value, double pixelSize, bool *snapped);
     void renderGestureSnapChrome(bool show);
+    // A free move restricted to the world axis through the move's start
+    // point that passes within 12 pixels of the pointer ray, and its guide.
+    glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
+                                   double pixelSize);
+    void renderMoveAxisSnapChrome();
+    int moveAxisSnap() const { return m_moveAxisSnap; }
+    // Set by the move gesture at its press.
+    glm::dvec3 moveStartPoint{0.0};
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
     bool gestureSnapHit() const { return m_gestureSnapHit; }
     const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
@@ -664,6 +673,9 @@ private:
     glm::dvec3 m_dragOrigin{0.0};
     glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
     bool m_gestureSnapHit = false;
+    int m_moveAxisSnap = -1;
+    glm::dvec3 m_moveAxisSnapOrigin{0.0};
+    void uploadPreview(const v3d_detail::Accum &acc);
     glm::dvec3 m_gestureSnapPoint{0.0};
     glm::dvec3 m_gestureSnapAxisPoint{0.0};
     SceneGeometry3D *m_previewGeometry = nullptr;

@@ -348,6 +348,11 @@ void Viewport3D::renderGestureSnapChrome(bool show)
     const glm::dvec3 &a = m_gestureSnapPoint;
     for (const glm::dvec3 &axis : kAxes)
         addDashes(acc, bakeOrigin, a - dash * axis, a + dash * axis, 2.0 * dash + 1.0, colour, m_previewSegments);
+    uploadPreview(acc);
+}
+
+void Viewport3D::uploadPreview(const v3d_detail::Accum &acc)
+{
     if (!m_previewGeometry)
         return;
     if (acc.empty()) {
@@ -358,6 +363,52 @@ void Viewport3D::renderGestureSnapChrome(bool show)
         QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
         QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
         true, acc.bounds.minimum(), acc.bounds.maximum());
+}
+
+glm::dvec3 Viewport3D::snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin,
+                                           const glm::dvec3 &rayDir, double pixelSize)
+{
+    m_moveAxisSnap = -1;
+    int best = -1;
+    double bestDistance = kSnapPixels;
+    double bestT = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double t = 0.0;
+        if (!Gizmo3DController::paramAlongAxis(moveStartPoint, kAxes[k], rayOrigin, rayDir, t))
+            continue;
+        const glm::dvec3 p = moveStartPoint + t * kAxes[k];
+        const double d = glm::length(glm::cross(p - rayOrigin, rayDir)) / std::max(1e-9, pixelSize);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+            bestT = t;
+        }
+    }
+    if (best < 0)
+        return delta;
+    m_moveAxisSnap = best;
+    m_moveAxisSnapOrigin = moveStartPoint;
+    return bestT * kAxes[best];
+}
+
+void Viewport3D::renderMoveAxisSnapChrome()
+{
+    m_previewSegments = 0;
+    if (m_moveAxisSnap < 0 || m_moveAxisSnap > 2) {
+        if (m_previewGeometry)
+            m_previewGeometry->clearMeshData();
+        return;
+    }
+    static const float colours[3][4] = {{230 / 255.f, 80 / 255.f, 80 / 255.f, 0.9f},
+                                        {90 / 255.f, 200 / 255.f, 110 / 255.f, 0.9f},
+                                        {90 / 255.f, 150 / 255.f, 255 / 255.f, 0.9f}};
+    const double q = std::max(m_gestureWpp, 1e-9);
+    const double half = std::max(4.0 * double(m_sceneRadius), 8000.0 * q);
+    const glm::dvec3 &k = kAxes[m_moveAxisSnap];
+    v3d_detail::Accum acc;
+    addDashes(acc, bakeOrigin, m_moveAxisSnapOrigin - half * k, m_moveAxisSnapOrigin + half * k, 6.0 * q,
+              colours[m_moveAxisSnap], m_previewSegments);
+    uploadPreview(acc);
 }
 
 } // namespace VRO

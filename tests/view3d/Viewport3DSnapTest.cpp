@@ -288,3 +288,39 @@ TEST_F(Viewport3DSnapTest, TheSnapGuideHasAtMostTwelveHundredDashes)
     view.renderGestureSnapChrome(false);
     EXPECT_EQ(view.previewSegmentCount(), 0);
 }
+
+TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels)
+{
+    view.moveStartPoint = {0, 0, 0};
+    const struct
+    {
+        const char *name;
+        glm::dvec3 origin;
+        glm::dvec3 dir;
+        int axis;
+        glm::dvec3 delta;
+    } cases[] = {
+        {"5 pixels beside the x axis", {300, 5, 1000}, {0, 0, -1}, 0, {300, 0, 0}},
+        {"closer to y than to x", {3, 400, 1000}, {0, 0, -1}, 1, {0, 400, 0}},
+        {"12 pixels away", {300, 12, 1000}, {0, 0, -1}, -1, {7, 7, 7}},
+        {"a ray along x never snaps to it", {-1000, 0, 20}, {1, 0, 0}, 2, {0, 0, 20}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::dvec3 delta = view.snapMoveDeltaToAxis({7, 7, 7}, c.origin, c.dir, 1.0);
+        EXPECT_EQ(view.moveAxisSnap(), c.axis);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(delta[i], c.delta[i], 1e-9);
+    }
+    // The guide spans 8000 pixels either way: at 1e-9 a pixel its dashes
+    // would be counted in billions without a cap.
+    view.snapMoveDeltaToAxis({}, {300, 5, 1000}, {0, 0, -1}, 1.0);
+    ASSERT_EQ(view.moveAxisSnap(), 0);
+    view.setGesturePixelSize(1e-9);
+    view.renderMoveAxisSnapChrome();
+    EXPECT_LE(view.previewSegmentCount(), 601);
+    EXPECT_GE(view.previewSegmentCount(), 600);
+    view.snapMoveDeltaToAxis({}, {300, 500, 1000}, {0, 0, -1}, 1.0);
+    view.renderMoveAxisSnapChrome();
+    EXPECT_EQ(view.previewSegmentCount(), 0) << "no axis, no guide";
+}
