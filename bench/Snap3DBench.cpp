@@ -88,4 +88,28 @@ void BM_DragSnapPress(benchmark::State &state)
 }
 BENCHMARK(BM_DragSnapPress)->Unit(benchmark::kMicrosecond);
 
+// 6000 short lines in the wall x = 0, among the plan's squares.
+void BM_FacePlaneCacheBuild(benchmark::State &state)
+{
+    Plan &p = plan();
+    static bool walled = false;
+    if (!walled) {
+        walled = true;
+        for (int i = 0; i < 6000; ++i) {
+            const UniqueId id;
+            Renderable2D *r = p.source->renderer.renderable(id, true);
+            QPainterPath line;
+            line.moveTo(0, 10.0 * i);
+            line.lineTo(0, 10.0 * i + 5);
+            r->setWorldPath(line);
+            p.source->renderer.touch(id);
+        }
+    }
+    p.view->drawPlane = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false};
+    for (auto _ : state)
+        p.view->buildFacePlaneSnapCache();
+    state.counters["segments"] = double(p.view->facePlaneSnapCache().size());
+}
+BENCHMARK(BM_FacePlaneCacheBuild)->Unit(benchmark::kMillisecond);
+
 } // namespace

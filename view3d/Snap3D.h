@@ -42,4 +42,17 @@ struct AcquiredPoint3D
     UniqueId source = UniqueId::createNull();
 };
 
+// The plane a 3D drawing runs on, document space; plane coordinates of a
+// point P are (u·(P − origin), v·(P − origin)).
+struct DrawPlane3D
+{
+    glm::dvec3 origin{0.0};
+    glm::dvec3 u{1.0, 0.0, 0.0};
+    glm::dvec3 v{0.0, 1.0, 0.0};
+    glm::dvec3 n{0.0, 0.0, 1.0};
+    bool ground = true;
+
+    glm::dvec3 localToDoc(double pu, double pv, double offset) const { return origin + pu * u + pv * v + offset * n; }
+};
+
 } // namespace VRO

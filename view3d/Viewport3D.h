@@ -265,9 +265,18 @@ public:
     bool acquireArmed() const { return m_acquireArmed; }
     // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview() { Q_EMIT drawPreviewChanged(); }
-    // The in-plane axes of the current draw plane.
-    glm::dvec3 drawPlaneU{1.0, 0.0, 0.0};
-    glm::dvec3 drawPlaneV{0.0, 1.0, 0.0};
+    // The current draw plane, and the edges of the drawn objects that lie
+    // in it, in its own coordinates, for drawing on faces.
+    DrawPlane3D drawPlane;
+    struct PlaneSeg
+    {
+        QPointF a;
+        QPointF b;
+    };
+    void buildFacePlaneSnapCache();
+    QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
+                            const QPointF *anchor) const;
+    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_gestureWpp = size; }
     double gesturePixelSize() const { return m_gestureWpp; }
@@ -674,6 +683,7 @@ private:
     glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
     bool m_gestureSnapHit = false;
     int m_moveAxisSnap = -1;
+    std::vector<PlaneSeg> m_facePlaneSegs;
     glm::dvec3 m_moveAxisSnapOrigin{0.0};
     void uploadPreview(const v3d_detail::Accum &acc);
     glm::dvec3 m_gestureSnapPoint{0.0};

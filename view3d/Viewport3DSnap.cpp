@@ -59,6 +59,40 @@ struct Scorer
     }
 };
 
+// How a record's plan outline stands in 3D: its object's elevation, its
+// extrusion height and, for an object turned out of the plan, its tilt.
+struct RecordFrame
+{
+    double base = 0.0;
+    double h = 0.0;
+    bool tilted = false;
+    v3d_detail::TiltedXf xf;
+
+    explicit RecordFrame(const SceneObject *object)
+    {
+        if (!object)
+            return;
+        const Transform3D t = object->worldTransform();
+        base = t.location.z;
+        if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
+            h = shape->extrudeHeight();
+        if (!(t.rotation.x == 0.0 && t.rotation.y == 0.0)) {
+            xf = v3d_detail::TiltedXf::from(object);
+            tilted = xf.valid;
+        }
+    }
+    glm::dvec3 at(const QPointF &p, double z) const
+    {
+        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
+    }
+};
+
+// Polygons of at least three points whose ends meet.
+bool isClosed(const QPolygonF &poly)
+{
+    return poly.size() > 2 && poly.first() == poly.last();
+}
+
 bool contributes(const Renderable2D &record)
 {
     return record.isShown() && !record.projected;
@@ -91,29 +125,15 @@ void Viewport3D::collectSnapGeometry3D(const UniqueId &id, const Renderable2D &r
 {
     if (!contributes(record))
         return;
-    double base = 0.0;
-    double h = 0.0;
-    bool tilted = false;
-    v3d_detail::TiltedXf xf;
-    if (const SceneObject *object = sceneObjectForRecord(id, record)) {
-        const Transform3D t = object->worldTransform();
-        base = t.location.z;
-        if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
-            h = shape->extrudeHeight();
-        if (!(t.rotation.x == 0.0 && t.rotation.y == 0.0)) {
-            xf = v3d_detail::TiltedXf::from(object);
-            tilted = xf.valid;
-        }
-    }
-    const auto at = [&](const QPointF &p, double z) {
-        return tilted ? xf.docPoint(p, z) : glm::dvec3(p.x(), p.y(), base + z);
-    };
+    const RecordFrame frame(sceneObjectForRecord(id, record));
+    const double h = frame.h;
+    const auto at = [&frame](const QPointF &p, double z) { return frame.at(p, z); };
     const bool raised = h != 0.0;
     for (const QPolygonF &poly : record.worldPath.toSubpathPolygons()) {
         const qsizetype n = poly.size();
         if (n < 2)
             continue;
-        const bool closed = n > 2 && poly.first() == poly.last();
+        const bool closed = isClosed(poly);
         for (qsizetype i = 0; i + 1 < n; ++i) {
             segs.push_back({at(poly[i], 0.0), at(poly[i + 1], 0.0)});
             if (raised) {
@@ -210,7 +230,7 @@ Snap3DResult Viewport3D::snap3DQuery(const glm::dvec3 &origin, const glm::dvec3 
                 if (k != m_axisLock)
                     continue;
             } else if (forAnchor) {
-                const double du = glm::dot(kAxes[k], drawPlaneU), dv = glm::dot(kAxes[k], drawPlaneV);
+                const double du = glm::dot(kAxes[k], drawPlane.u), dv = glm::dot(kAxes[k], drawPlane.v);
                 if (!(du * du + dv * dv > 1e-9))
                     continue;
             }
@@ -409,6 +429,150 @@ void Viewport3D::renderMoveAxisSnapChrome()
     addDashes(acc, bakeOrigin, m_moveAxisSnapOrigin - half * k, m_moveAxisSnapOrigin + half * k, 6.0 * q,
               colours[m_moveAxisSnap], m_previewSegments);
     uploadPreview(acc);
+}
+
+} // namespace VRO
+
+namespace VRO {
+
+namespace {
+
+constexpr size_t kMaxPlaneSegs = 6000;
+
+} // namespace
+
+void Viewport3D::buildFacePlaneSnapCache()
+{
+    m_facePlaneSegs.clear();
+    if (!m_sourceObject || !m_sourceRenderer || drawPlane.ground)
+        return;
+    const DrawPlane3D &plane = drawPlane;
+    const auto distance = [&plane](const glm::dvec3 &p) { return glm::dot(plane.n, p - plane.origin); };
+    const auto toPlane = [&plane](const glm::dvec3 &p) {
+        return QPointF(glm::dot(plane.u, p - plane.origin), glm::dot(plane.v, p - plane.origin));
+    };
+    // All corners more than a unit to one side: nothing of it lies in the plane.
+    const auto oneSide = [&](const QRectF &b, double z0, double z1) {
+        bool above = true, below = true;
+        for (const double z : {z0, z1})
+            for (const QPointF &c : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()}) {
+                const double d = distance({c.x(), c.y(), z});
+                above = above && d > 1.0;
+                below = below && d < -1.0;
+            }
+        return above || below;
+    };
+    const bool vertical = std::abs(plane.n.z) < 1e-9;
+    for (auto it = m_sourceRenderer->records.cbegin(); it != m_sourceRenderer->records.cend(); ++it) {
+        if (m_facePlaneSegs.size() > kMaxPlaneSegs)
+            break;
+        const Renderable2D &record = **it;
+        if (!contributes(record))
+            continue;
+        const QRectF b = record.worldBounds;
+        if (vertical && oneSide(b, 0.0, 0.0))
+            continue;
+        const RecordFrame frame(sceneObjectForRecord(it.key(), record));
+        double zmin = std::min(frame.base, frame.base + frame.h), zmax = std::max(frame.base, frame.base + frame.h);
+        if (frame.tilted) {
+            const double widen = std::abs(frame.h) + 0.5 * std::hypot(b.width(), b.height());
+            zmin -= widen;
+            zmax += widen;
+        }
+        if (oneSide(b, zmin, zmax))
+            continue;
+        const auto add = [&](const glm::dvec3 &a, const glm::dvec3 &c) {
+            if (std::abs(distance(a)) <= 1.0 && std::abs(distance(c)) <= 1.0)
+                m_facePlaneSegs.push_back({toPlane(a), toPlane(c)});
+        };
+        const double h = frame.h;
+        for (const QPolygonF &poly : record.worldPath.toSubpathPolygons()) {
+            const qsizetype n = poly.size();
+            if (n < 2)
+                continue;
+            for (qsizetype i = 0; i + 1 < n; ++i) {
+                add(frame.at(poly[i], 0.0), frame.at(poly[i + 1], 0.0));
+                if (h != 0.0)
+                    add(frame.at(poly[i], h), frame.at(poly[i + 1], h));
+            }
+            if (h != 0.0) {
+                const qsizetype m = isClosed(poly) ? n - 1 : n;
+                for (qsizetype k = 0; k < m; ++k)
+                    add(frame.at(poly[k], 0.0), frame.at(poly[k], h));
+            }
+        }
+    }
+}
+
+QPointF Viewport3D::snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
+                                    const QPointF *anchor) const
+{
+    snapped = false;
+    axisKind = -1;
+    if (score)
+        *score = 0.0;
+    const SnapEngine *engine = m_snapEngine;
+    if (!m_sourceObject || !engine || !engine->enabled)
+        return p;
+    const double tol = scale < 1e-12 ? 1.2e13 : kSnapPixels / scale;
+    double best = 0.0;
+    QPointF bestPoint = p;
+    int bestKind = -1;
+    const auto offer = [&](const QPointF &c, double weight, int kind) {
+        const double d = std::hypot(c.x() - p.x(), c.y() - p.y());
+        if (!(d <= tol))
+            return;
+        const double s = weight / std::max(0.75, d * scale);
+        if (!(s > best))
+            return;
+        best = s;
+        bestPoint = c;
+        bestKind = kind;
+    };
+    const bool axes = engine->axisExtensions && anchor;
+    if (m_facePlaneSegs.empty() && !axes)
+        return p;
+    for (const PlaneSeg &s : m_facePlaneSegs) {
+        if (std::min(s.a.x(), s.b.x()) > p.x() + tol || std::max(s.a.x(), s.b.x()) < p.x() - tol
+            || std::min(s.a.y(), s.b.y()) > p.y() + tol || std::max(s.a.y(), s.b.y()) < p.y() - tol)
+            continue;
+        if (engine->endpoints) {
+            offer(s.a, engine->endpointStrength, -1);
+            offer(s.b, engine->endpointStrength, -1);
+        }
+        if (engine->midpoints)
+            offer((s.a + s.b) / 2.0, engine->midpointStrength, -1);
+        if (engine->onLine) {
+            const QPointF ab = s.b - s.a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            if (len2 > 1e-18) {
+                const double t = std::clamp(QPointF::dotProduct(p - s.a, ab) / len2, 0.0, 1.0);
+                offer(s.a + t * ab, engine->onLineStrength, -1);
+            }
+        }
+    }
+    if (axes) {
+        const QPointF &a = *anchor;
+        const auto aligned = [](const glm::dvec3 &axis) {
+            return std::abs(axis.x) > 0.999 || std::abs(axis.y) > 0.999 || std::abs(axis.z) > 0.999;
+        };
+        const double w = 2.0 * engine->onLineStrength;
+        if (!aligned(drawPlane.u))
+            offer(QPointF(p.x(), a.y()), w, 0);
+        if (!aligned(drawPlane.v))
+            offer(QPointF(a.x(), p.y()), w, 1);
+        const double r = std::sqrt(0.5);
+        for (const auto &[e, kind] : {std::pair{QPointF(r, r), 2}, std::pair{QPointF(r, -r), 3}})
+            offer(a + QPointF::dotProduct(p - a, e) * e, w, kind);
+        offer(a, engine->endpointStrength, -1);
+    }
+    if (!(best > 0.0))
+        return p;
+    snapped = true;
+    axisKind = bestKind;
+    if (score)
+        *score = best;
+    return bestPoint;
 }
 
 } // namespace VRO

@@ -324,3 +324,59 @@ TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels
     view.renderMoveAxisSnapChrome();
     EXPECT_EQ(view.previewSegmentCount(), 0) << "no axis, no guide";
 }
+
+TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
+{
+    auto *box = doc.addObject<RectangleObject>();
+    box->setExtrudeHeight(300);
+    source.square(0, 0, 100, box->id());
+    source.square(5000, 0, 100);
+    // The box's side wall x = 0, seen with plane coordinates (y, z).
+    view.drawPlane = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false};
+    view.buildFacePlaneSnapCache();
+    EXPECT_EQ(view.facePlaneSnapCache().size(), size_t(4)) << "base, top and two verticals of the wall";
+
+    const struct
+    {
+        const char *name;
+        QPointF p;
+        bool withAnchor;
+        bool snapped;
+        QPointF at;
+        int kind;
+    } cases[] = {
+        {"the middle of a vertical edge", {3, 150}, false, true, {0, 150}, -1},
+        {"a corner", {98, 302}, false, true, {100, 300}, -1},
+        {"12 pixels from everything", {50, 150}, false, false, {50, 150}, -1},
+        {"a diagonal through the anchor", {150, 151}, true, true, {150.5, 150.5}, 2},
+    };
+    const QPointF anchor(50, 50);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool snapped = false;
+        int kind = 99;
+        double score = -1;
+        const QPointF got = view.snapOnFacePlane(c.p, 1.0, snapped, kind, &score, c.withAnchor ? &anchor : nullptr);
+        EXPECT_EQ(snapped, c.snapped);
+        EXPECT_NEAR(got.x(), c.at.x(), 1e-9);
+        EXPECT_NEAR(got.y(), c.at.y(), 1e-9);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(score > 0, c.snapped);
+    }
+
+    // A plane whose u axis lies along no world axis offers the line along u.
+    const double r = std::sqrt(0.5);
+    view.drawPlane = {{0, 0, 0}, {-r, r, 0}, {0, 0, 1}, {r, r, 0}, false};
+    view.buildFacePlaneSnapCache();
+    bool snapped = false;
+    int kind = -1;
+    const QPointF anchorOnU(1000, 2000);
+    const QPointF got = view.snapOnFacePlane({3000, 2004}, 1.0, snapped, kind, nullptr, &anchorOnU);
+    EXPECT_TRUE(snapped);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(got, QPointF(3000, 2000));
+
+    view.drawPlane = DrawPlane3D();
+    view.buildFacePlaneSnapCache();
+    EXPECT_TRUE(view.facePlaneSnapCache().empty()) << "the ground plane snaps with the plan's engine";
+}
