@@ -534,11 +534,19 @@ Item {
         cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
         hoverEnabled: viewport ? viewport.gizmoVisible || viewport.reshapeActive : false
         onDoubleClicked: function(mouse) {
+            if (!viewport)
+                return
             var grip = root.gripAt(mouse.x, mouse.y)
-            if (viewport && grip.indexOf("reshape:e:") === 0) {
+            if (grip.indexOf("reshape:e:") === 0) {
                 var ray = root.rayAt(mouse.x, mouse.y)
                 viewport.reshapeInsert(grip, ray[0], ray[1], ray[2], ray[3], ray[4], ray[5])
+                return
             }
+            if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
+                return
+            // A text under the pointer opens in place.
+            var hit = view.pick(mouse.x, mouse.y)
+            viewport.textDoubleClick(hit.objectHit !== null, hit.scenePosition)
         }
         property point last
         property string dragMode: ""
