@@ -139,7 +139,9 @@ Viewport3D::Viewport3D(QWidget *parent)
 
 Viewport3D::~Viewport3D()
 {
-    if (m_flyActive && qApp)
+    // An edit still open when the view goes is kept, as leaving the editor would.
+    endTextEdit3D(true);
+    if ((m_flyActive || m_dragFilterInstalled) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
         disconnect(c);
@@ -160,6 +162,13 @@ Viewport3D::~Viewport3D()
 void Viewport3D::setDocument(Document *document)
 {
     setFlyActive(false, 0.0);
+    endTextEdit3D(false);
+    gizmoCancel();
+    if (m_reshape.kind != ReshapeKind::None)
+        reshapeCancel();
+    m_dragSnapCandidates.clear();
+    m_gestureSnapHit = false;
+    clearAcquired3D();
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -213,6 +222,8 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
             m_sceneSource = nullptr;
+            m_snapEngine = nullptr;
+            m_selectOnSource = nullptr;
         });
     }
     scheduleStructuralRebuild();
@@ -220,7 +231,16 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
+    if (tool != m_activeTool) {
+        gizmoCancel();
+        clearAcquired3D();
+    }
+    m_dragSnapCandidates.clear();
+    m_gestureSnapHit = false;
     m_activeTool = tool;
+    m_gizmoActiveHandle.clear();
+    updateGizmo();
+    updateReshapeHandles();
 }
 
 void Viewport3D::setRenderMode3D(int mode)
@@ -392,6 +412,8 @@ void Viewport3D::emitCameraEdited()
 
 void Viewport3D::cancelLiveGesture()
 {
+    clearAcquired3D();
+    gizmoCancel();
 }
 
 void Viewport3D::setCameraEditMode(bool on)
@@ -425,26 +447,6 @@ bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
     return false;
 }
 
-namespace {
-
-bool isFlyKey(int key)
-{
-    switch (key) {
-    case Qt::Key_W:
-    case Qt::Key_A:
-    case Qt::Key_S:
-    case Qt::Key_D:
-    case Qt::Key_E:
-    case Qt::Key_Q:
-    case Qt::Key_Space:
-    case Qt::Key_C:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 void Viewport3D::setFlyActive(bool on, double dist)
 {
@@ -457,9 +459,12 @@ void Viewport3D::setFlyActive(bool on, double dist)
             m_flySpeed = std::max(std::isfinite(dist) ? dist : 0.0, 100.0);
         m_flyClock.start();
         m_flyTimer.start();
-        qApp->installEventFilter(this);
+        if (!m_dragFilterInstalled)
+            qApp->installEventFilter(this);
     } else {
-        qApp->removeEventFilter(this);
+        // A live drag keeps its own claim on the application's events.
+        if (!m_dragFilterInstalled)
+            qApp->removeEventFilter(this);
         m_flyTimer.stop();
         if (!m_readoutText.isEmpty()) {
             m_readoutText.clear();
@@ -475,6 +480,7 @@ void Viewport3D::adjustFlySpeed(double steps)
         return;
     m_flySpeed = std::clamp(m_flySpeed * std::pow(1.25, steps), 1.0, 1e9);
     m_readoutText = tr("Fly speed: %1/s").arg(SceneUnits::instance()->format(m_flySpeed, 0));
+    m_readoutAnchored = false;
     Q_EMIT readoutChanged();
 }
 
@@ -517,23 +523,6 @@ void Viewport3D::flyStep(double dtSeconds, bool fast)
     emitCameraEdited();
 }
 
-bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_flyActive && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (isFlyKey(key->key())) {
-            // Each key reaches the application filter once per window it
-            // passes; count it once.
-            if (event->type() == QEvent::KeyPress)
-                m_heldFlyKeys.insert(key->key());
-            else if (!key->isAutoRepeat())
-                m_heldFlyKeys.remove(key->key());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Viewport3D::frameSceneNow()
 {
     if (m_quickView && m_quickView->rootObject())
@@ -545,9 +534,15 @@ void Viewport3D::frameSceneNow()
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
 {
     m_selectedIds.clear();
+    m_selection.clear();
+    const auto update = qScopeGuard([this] {
+        updateGizmo();
+        updateReshapeHandles();
+    });
     for (DocumentObject *object : objects) {
         if (!object)
             continue;
+        m_selection.append(object);
         m_selectedIds.insert(object->id());
         if (auto *group = qobject_cast<SceneGroup *>(object))
             for (const SceneObject *child : group->descendantSceneObjects())
@@ -640,6 +635,9 @@ bool Viewport3D::ensureScene()
         m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_container);
+        // The scene's QML handles only the mouse: every key decision is ours.
+        m_quickView->installEventFilter(this);
+        m_container->installEventFilter(this);
         if (QQuickItem *root = m_quickView->rootObject())
             root->setProperty("backgroundColor", palette().color(QPalette::Window));
         pushCamera(m_quickView->rootObject(), nullptr);
@@ -653,6 +651,7 @@ bool Viewport3D::ensureScene()
 void Viewport3D::bindSceneExtras(QQuickItem *root)
 {
     m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
+    m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
     rebuildGrid();
 }
@@ -819,6 +818,8 @@ void Viewport3D::rebuildNow()
     const auto done = qScopeGuard([&] {
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
+        updateGizmo();
+        updateReshapeHandles();
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);

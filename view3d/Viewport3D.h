@@ -1,6 +1,8 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gizmo3DController.h"
+#include "view3d/Snap3D.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -24,9 +26,12 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class QAbstractItemModel;
+class QKeyEvent;
+class QTextEdit;
 class QQuickView;
 class QQuickItem;
 
@@ -45,6 +50,12 @@ class Scene2DRenderer;
 class SceneGeometry3D;
 class SceneObject;
 class SceneObject3D;
+class SnapEngine;
+class SceneObject2D;
+class SoftGoodsObject;
+class TextObject;
+class RigMemberCache;
+struct RigConnectionPoint;
 class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
@@ -55,6 +66,7 @@ namespace MeshLineArt {
 struct Options;
 }
 namespace v3d_detail {
+struct Accum;
 struct EdgeQuadAccum;
 }
 
@@ -76,6 +88,18 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool cameraEditMode READ cameraEditMode NOTIFY cameraEditModeChanged)
     Q_PROPERTY(bool flyActive READ flyActive NOTIFY flyActiveChanged)
     Q_PROPERTY(QString readoutText READ readoutText NOTIFY readoutChanged)
+    Q_PROPERTY(QPointF readoutPos READ readoutPos NOTIFY readoutChanged)
+    Q_PROPERTY(bool readoutAnchored READ readoutAnchored NOTIFY readoutChanged)
+    Q_PROPERTY(bool readoutEmphasis READ readoutEmphasis NOTIFY readoutChanged)
+    Q_PROPERTY(QVariantList reshapeHandles READ reshapeHandles NOTIFY reshapeChanged)
+    Q_PROPERTY(bool reshapeActive READ reshapeActive NOTIFY reshapeChanged)
+    Q_PROPERTY(QString reshapeActiveHandle READ reshapeActiveHandle NOTIFY reshapeChanged)
+    Q_PROPERTY(bool gizmoVisible READ gizmoVisible NOTIFY gizmoChanged)
+    Q_PROPERTY(int gizmoMode READ gizmoModeInt NOTIFY gizmoChanged)
+    Q_PROPERTY(QVector3D gizmoCenter READ gizmoCenter NOTIFY gizmoChanged)
+    Q_PROPERTY(QQuaternion gizmoFrame READ gizmoFrame NOTIFY gizmoChanged)
+    Q_PROPERTY(QString gizmoActiveHandle READ gizmoActiveHandle NOTIFY gizmoChanged)
+    Q_PROPERTY(bool gizmoDuplicate READ gizmoDuplicate NOTIFY gizmoChanged)
     Q_PROPERTY(QVariantList textQuads READ textQuads NOTIFY textQuadsChanged)
     Q_PROPERTY(QAbstractItemModel *meshModels READ meshModels CONSTANT)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
@@ -122,8 +146,29 @@ public:
     void setSceneSource(View *source)
     {
         Canvas2DView *canvas = nullptr;
+        m_selectOnSource = nullptr;
+        m_snapEngine = nullptr;
         if constexpr (std::is_same_v<View, Canvas2DView>)
             canvas = source;
+        m_sourceInSelectMode = nullptr;
+        m_sourceHitTest = nullptr;
+        if constexpr (requires { source->hitTest(QPointF()); }) {
+            if (source)
+                m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
+        }
+        if constexpr (requires { source->inSelectMode(); }) {
+            if (source)
+                m_sourceInSelectMode = [source] { return source->inSelectMode(); };
+        }
+        if constexpr (requires { source->setSelectedObjects(QList<DocumentObject *>()); }) {
+            if (source)
+                m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
+                    source->setSelectedObjects(objects);
+                };
+        }
+        // The 3D snapping has no settings of its own: the canvas's engine's.
+        if constexpr (requires { source->snapEngine; })
+            m_snapEngine = source ? &source->snapEngine : nullptr;
         attachSource(canvas, source, source ? &source->renderer : nullptr);
     }
     void setSceneSource(std::nullptr_t) { attachSource(nullptr, nullptr, nullptr); }
@@ -157,8 +202,160 @@ public:
     const QSet<int> &heldFlyKeys() const { return m_heldFlyKeys; }
     // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
     void flyStep(double dtSeconds, bool fast);
-    // The on-view readout; empty while none is shown.
+    // With the Boolean 3D tool: the selected solids folded into one, without
+    // touching the document, and its commit as one step.
+    struct Boolean3DPlan
+    {
+        bool valid = false;
+        int solidCount = 0;
+        std::vector<glm::dvec3> triangles;
+        std::vector<glm::dvec3> edges;
+        QList<UniqueId> operandIds;
+        DocumentObject *designLayer = nullptr;
+        DocumentObject *objectType = nullptr;
+        QString message;
+    };
+    Boolean3DPlan computeBoolean3DPlan();
+    void applyBoolean3D();
+    // The world triangles of a model asset as outward solids, 10000 scene
+    // units per metre, model y up; empty while the soup is still built.
+    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                      const glm::dvec3 &pivot, const glm::dmat4 &world);
+
+    // 3D snapping over the source canvas's records, with its engine's
+    // switches and strengths; document coordinates throughout.
+    struct Seg3D
+    {
+        glm::dvec3 a{0.0};
+        glm::dvec3 b{0.0};
+    };
+    struct DragSnapCandidate
+    {
+        glm::dvec3 point{0.0};
+        double t = 0.0;
+    };
+    void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
+                               std::vector<glm::dvec3> &centres) const;
+    Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
+                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
+    void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
+                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
+    double snapDragDelta(double value, double pixelSize, bool *snapped);
+    void renderGestureSnapChrome(bool show);
+    // A free move restricted to the world axis through the move's start
+    // point that passes within 12 pixels of the pointer ray, and its guide.
+    glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
+                                   double pixelSize);
+    void renderMoveAxisSnapChrome();
+    int moveAxisSnap() const { return m_moveAxisSnap; }
+    // Set by the move gesture at its press.
+    glm::dvec3 moveStartPoint{0.0};
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_dragSnapCandidates; }
+    bool gestureSnapHit() const { return m_gestureSnapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_gestureSnapPoint; }
+    // At most two, oldest first; resting the pointer on a snapped point
+    // for 450 ms acquires it, a change of its source object drops it.
+    QList<AcquiredPoint3D> acquired3D;
+    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
+    void disarmAcquire3D();
+    void clearAcquired3D();
+    void onAcquire3DTimeout();
+    void rewireAcquired3DConns();
+    void invalidateAcquired3DSource(const UniqueId &source);
+    bool acquireArmed() const { return m_acquireArmed; }
+    // Redraws the drawing preview with a marker for each acquired point.
+    void updateDrawPreview() { Q_EMIT drawPreviewChanged(); }
+    // The current draw plane, and the edges of the drawn objects that lie
+    // in it, in its own coordinates, for drawing on faces.
+    DrawPlane3D drawPlane;
+    struct PlaneSeg
+    {
+        QPointF a;
+        QPointF b;
+    };
+    void buildFacePlaneSnapCache();
+    QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
+                            const QPointF *anchor) const;
+    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_facePlaneSegs; }
+    // The document length of one pixel at the gesture, stored by each drag step.
+    void setGesturePixelSize(double size) { m_gestureWpp = size; }
+    double gesturePixelSize() const { return m_gestureWpp; }
+    SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
+    int previewSegmentCount() const { return m_previewSegments; }
+
+    // Reshape grips on the selection in select mode: vertices, edges and
+    // heights of one 2D object, the ends of a soft-goods run, rig points.
+    enum class ReshapeKind : int { None = 0, Vertex = 1, Edge = 2, Height = 3, SoftGoodsEnd = 4, RigPoint = 5 };
+    QVariantList reshapeHandles() const { return m_reshapeHandles; }
+    bool reshapeActive() const { return m_reshapeActive; }
+    QString reshapeActiveHandle() const { return m_reshapeActiveHandle; }
+    ReshapeKind reshapeKind() const { return m_reshape.kind; }
+    bool reshapeTransactionOpen() const { return m_reshape.transactionOpen; }
+    SceneObject2D *reshapeTargetObject() const;
+    SoftGoodsObject *reshapeSoftGoodsTarget() const;
+    void updateReshapeHandles();
+    Q_INVOKABLE void reshapeHover(const QString &id);
+    Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
+                                  double sx, double sy);
+    Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
+                                 double sx, double sy);
+    Q_INVOKABLE void reshapeRelease();
+    Q_INVOKABLE void reshapeCancel();
+    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
+    bool reshapeRemoveHovered();
+    void driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
+
+    // In-place editing of a text in 3D: the camera turns to face it, a
+    // floating editor opens over the view, and the rich text is written
+    // back in one "Edit Text" step.
+    void beginTextEdit3D(TextObject *text);
+    void endTextEdit3D(bool commit);
+    Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
+    bool textEditActive() const { return m_textEditActive; }
+    QTextEdit *textEditor() const { return m_textEditor; }
+
+    // The on-view readout; empty while none is shown. An anchored one sits
+    // beside its widget point, the others in the middle of the view.
     QString readoutText() const { return m_readoutText; }
+    QPointF readoutPos() const { return m_readoutPos; }
+    bool readoutAnchored() const { return m_readoutAnchored; }
+    bool readoutEmphasis() const { return m_readoutEmphasis; }
+    void showReadout(const QString &text, const QPointF &widgetPos);
+    void hideReadout();
+    void setReadoutEmphasis(bool on);
+
+    // The transform gizmo over the selection while a transform tool is
+    // active; its drags drive the tool through the controller.
+    bool gizmoVisible() const { return m_gizmoVisible; }
+    int gizmoModeInt() const;
+    QVector3D gizmoCenter() const { return m_gizmoCenter; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmoCenterDoc; }
+    QQuaternion gizmoFrame() const { return m_gizmoFrame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gizmoAxisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gizmoAxisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gizmoAxisN; }
+    QString gizmoActiveHandle() const { return m_gizmoActiveHandle; }
+    bool gizmoDuplicate() const;
+    const Gizmo3DController &gizmoController() const { return m_gizmo; }
+    bool gizmoReleaseDeferred() const { return m_releaseDeferred; }
+    bool dragFilterInstalled() const { return m_dragFilterInstalled; }
+    int axisLock() const { return m_axisLock; }
+    void updateGizmo();
+    void gizmoCommitNow();
+    bool handleGizmoTypedKey(QKeyEvent *event);
+    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void installGizmoDragFilter();
+    void removeGizmoDragFilter();
+    // A gizmo drag without the scene, the ray in document space.
+    bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                               Qt::KeyboardModifiers modifiers);
+    Q_INVOKABLE void gizmoHover(const QString &handleId);
+    Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
+                                double rayDy, double rayDz, int modifiers, double screenX, double screenY);
+    Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
+                               double wpp, double screenX, double screenY);
+    Q_INVOKABLE void gizmoRelease();
+    Q_INVOKABLE void gizmoCancel();
 
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_cameraEditMode; }
@@ -339,8 +536,11 @@ Q_SIGNALS:
     void flyActiveChanged();
     void readoutChanged();
     void assetInstanceGroupsChanged();
+    void reshapeChanged();
+    void drawPreviewChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
+    void gizmoChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -372,6 +572,10 @@ private:
     Document *m_document = nullptr;
     DocumentAssetStore *m_assetStore = nullptr;
     Canvas2DView *m_sceneSource = nullptr;
+    std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
+    const SnapEngine *m_snapEngine = nullptr;
+    std::function<bool()> m_sourceInSelectMode;
+    std::function<UniqueId(const QPointF &)> m_sourceHitTest;
     QPointer<QObject> m_sourceObject;
     Scene2DRenderer *m_sourceRenderer = nullptr;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -403,6 +607,101 @@ private:
     QElapsedTimer m_flyClock;
     QSet<int> m_heldFlyKeys;
     QString m_readoutText;
+    QPointF m_readoutPos;
+    bool m_readoutAnchored = false;
+    bool m_readoutEmphasis = false;
+
+    // Gizmo.
+    struct GizmoHandle;
+    bool parseGizmoHandle(const QString &handleId, GizmoHandle &out) const;
+    bool startGizmo(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                    Qt::KeyboardModifiers modifiers);
+    void resetAfterGizmo(bool keepAxisLock);
+    void liveRebuild();
+    void cancelFromInput();
+    void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
+    bool filterLiveGizmo(QEvent *event);
+    bool filterViewKey(QKeyEvent *event);
+    QList<QPointer<DocumentObject>> m_selection;
+    Gizmo3DController m_gizmo;
+    bool m_gizmoVisible = false;
+    QVector3D m_gizmoCenter;
+    glm::dvec3 m_gizmoCenterDoc{0.0};
+    glm::dvec3 m_gizmoAxisU{1.0, 0.0, 0.0};
+    glm::dvec3 m_gizmoAxisV{0.0, 1.0, 0.0};
+    glm::dvec3 m_gizmoAxisN{0.0, 0.0, 1.0};
+    QQuaternion m_gizmoFrame;
+    QString m_gizmoActiveHandle;
+    bool m_dragFilterInstalled = false;
+    bool m_releaseDeferred = false;
+    QPointF m_lastGestureScreenPos;
+    double m_gestureWpp = 0.0;
+    QElapsedTimer m_liveRebuildClock;
+    int m_axisLock = -1;
+    // Reshape.
+    struct ReshapeState;
+    struct ReshapeGesture
+    {
+        UniqueId target = UniqueId::createNull();
+        ReshapeKind kind = ReshapeKind::None;
+        int index = -1;
+        bool transactionOpen = false;
+        glm::dmat4 toLocal{1.0};
+        glm::dvec3 planePoint{0.0};
+        glm::dvec3 planeNormal{0.0, 0.0, 1.0};
+        QPointF grab;
+        QPointF start;
+        QPointF edgeA, edgeB;
+        QPointF fixedEnd;
+        glm::dvec3 heightAxis{0.0, 0.0, 1.0};
+        glm::dvec3 heightAnchor{0.0};
+        double h0 = 0.0;
+        double s0 = 0.0;
+        UniqueId rigOwner = UniqueId::createNull();
+        int rigIndex = -1;
+        int rigRole = 1;
+        glm::dvec3 lastOrigin{0.0};
+        glm::dvec3 lastDir{0.0, 0.0, -1.0};
+        QPointF lastPointer;
+    };
+    bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
+    bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
+                      glm::dvec3 &dir) const;
+    void openReshapeTransaction(const char *label);
+    void touchInSource(const UniqueId &id);
+    void afterReshapeEdit();
+    void endReshape(bool commit);
+    ReshapeGesture m_reshape;
+    // Made with the first grips; it knows how to go, so this header need not.
+    std::unique_ptr<ReshapeState, void (*)(ReshapeState *)> m_reshapeState{nullptr, nullptr};
+    ReshapeState &reshapeState();
+    QVariantList m_reshapeHandles;
+    bool m_reshapeActive = false;
+    QString m_reshapeActiveHandle;
+    std::vector<DragSnapCandidate> m_dragSnapCandidates;
+    glm::dvec3 m_dragOrigin{0.0};
+    glm::dvec3 m_dragDirection{1.0, 0.0, 0.0};
+    bool m_gestureSnapHit = false;
+    int m_moveAxisSnap = -1;
+    std::vector<PlaneSeg> m_facePlaneSegs;
+    glm::dvec3 m_moveAxisSnapOrigin{0.0};
+    void uploadPreview(const v3d_detail::Accum &acc);
+    glm::dvec3 m_gestureSnapPoint{0.0};
+    glm::dvec3 m_gestureSnapAxisPoint{0.0};
+    SceneGeometry3D *m_previewGeometry = nullptr;
+    QTextEdit *m_textEditor = nullptr;
+    bool m_textEditActive = false;
+    UniqueId m_textEditId = UniqueId::createNull();
+    double m_savedYaw = 0.0, m_savedPitch = 0.0, m_savedDist = 0.0;
+    QVector3D m_savedTarget;
+    QTimer *m_acquireTimer = nullptr;
+    bool m_acquireArmed = false;
+    QPoint m_acquireScreenPos;
+    glm::dvec3 m_acquirePoint{0.0};
+    double m_acquireWeight = 0.0;
+    UniqueId m_acquireSource = UniqueId::createNull();
+    QList<std::pair<UniqueId, QMetaObject::Connection>> m_acquireConnections;
+    int m_previewSegments = 0;
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;

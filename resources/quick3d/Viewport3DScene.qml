@@ -41,6 +41,43 @@ Item {
     onPitchChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
     onYawChanged: if (viewport) viewport.updateGridPlaneForCamera(pitch, yaw)
 
+    function setView(p, y) {
+        pitch = p
+        yaw = y
+        if (viewport)
+            viewport.reportCamera(yaw, pitch, dist, target)
+    }
+
+    // The pointer's ray in baked space, in doubles, from the orbit camera:
+    // [origin x, y, z, direction x, y, z].
+    function rayAt(x, y) {
+        var yr = yaw * Math.PI / 180, pr = pitch * Math.PI / 180
+        var f = [-Math.sin(yr) * Math.cos(pr), Math.sin(pr), -Math.cos(yr) * Math.cos(pr)]
+        var r = [Math.cos(yr), 0, -Math.sin(yr)]
+        var u = [Math.sin(pr) * Math.sin(yr), Math.cos(pr), Math.sin(pr) * Math.cos(yr)]
+        var h = Math.max(height, 1), w = Math.max(width, 1)
+        var nx = 2 * x / w - 1, ny = 1 - 2 * y / h
+        var eye = [target.x - f[0] * dist, target.y - f[1] * dist, target.z - f[2] * dist]
+        if (ortho) {
+            var half = 0.828 * dist / 2
+            return [eye[0] + (r[0] * nx * w / h + u[0] * ny) * half, eye[1] + (r[1] * nx * w / h + u[1] * ny) * half,
+                    eye[2] + (r[2] * nx * w / h + u[2] * ny) * half, f[0], f[1], f[2]]
+        }
+        var t = Math.tan(22.5 * Math.PI / 180)
+        return [eye[0], eye[1], eye[2], f[0] + (r[0] * nx * w / h + u[0] * ny) * t,
+                f[1] + (r[1] * nx * w / h + u[1] * ny) * t, f[2] + (r[2] * nx * w / h + u[2] * ny) * t]
+    }
+
+    function gizmoHandleAt(x, y) {
+        if (!viewport || !viewport.gizmoVisible)
+            return ""
+        if (!gizmoLoader.item)
+            return ""
+        var hit = gizmoLoader.item.pick(x, y)
+        var name = hit.objectHit ? hit.objectHit.objectName : ""
+        return name.indexOf("gizmo:") === 0 ? name : ""
+    }
+
     function frameScene(minDist) {
         if (!viewport)
             return
@@ -155,6 +192,19 @@ Item {
         DefaultMaterial {
             id: modelGrey
             diffuseColor: "#b4b4b4"
+        }
+
+        // Snap guides.
+        Model {
+            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
+            visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                vertexColorsEnabled: true
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
         }
 
         Model {
@@ -363,6 +413,99 @@ Item {
         }
     }
 
+
+    // The gizmo in a view of its own, drawn over the scene: its camera has
+    // the main one's heading but orbits the origin at a fixed distance, so
+    // the handles keep their size and stay pickable at any zoom. Made only
+    // while a gizmo shows, so a scene without one stays as light.
+    Loader {
+        id: gizmoLoader
+        anchors.fill: parent
+        active: viewport ? viewport.gizmoVisible && !root.captureMode : false
+        sourceComponent: Component {
+            View3D {
+                id: gizmoView
+                objectName: "gizmoView"
+                readonly property real pickDist: 600
+                camera: root.ortho ? gizmoOrtho : gizmoPerspective
+                environment: SceneEnvironment {
+                    backgroundMode: SceneEnvironment.Transparent
+                    antialiasingMode: SceneEnvironment.NoAA
+                    tonemapMode: SceneEnvironment.TonemapModeNone
+                }
+                Node {
+                    eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+                    PerspectiveCamera {
+                        id: gizmoPerspective
+                        z: gizmoView.pickDist
+                        fieldOfView: 45
+                        clipNear: 1
+                        clipFar: 100000
+                    }
+                    OrthographicCamera {
+                        id: gizmoOrtho
+                        z: gizmoView.pickDist
+                        horizontalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
+                        verticalMagnification: Math.max(root.height, 1) / (0.828 * gizmoView.pickDist)
+                        clipNear: -100000
+                        clipFar: 100000
+                    }
+                }
+                TransformGizmo {
+                    objectName: "transformGizmo"
+                    readonly property vector3d centre: viewport ? viewport.gizmoCenter : Qt.vector3d(0, 0, 0)
+                    readonly property real k: gizmoView.pickDist / Math.max(root.dist, 1e-6)
+                    position: Qt.vector3d((centre.x - root.target.x) * k, (centre.y - root.target.y) * k,
+                                          (centre.z - root.target.z) * k)
+                    // Nominal 90 units over about 90 pixels.
+                    readonly property real size: 0.828 * gizmoView.pickDist / Math.max(root.height, 1)
+                    scale: Qt.vector3d(size, size, size)
+                    mode: viewport ? viewport.gizmoMode : 0
+                    activeHandle: viewport ? viewport.gizmoActiveHandle : ""
+                    duplicate: viewport ? viewport.gizmoDuplicate : false
+                    frame: viewport ? viewport.gizmoFrame : Qt.quaternion(1, 0, 0, 0)
+                }
+            }
+        }
+    }
+
+    // Reshape grips, squares and diamonds at their projected points.
+    Item {
+        id: gripLayer
+        objectName: "reshapeGrips"
+        anchors.fill: parent
+        visible: viewport ? viewport.reshapeActive && !root.captureMode : false
+        Repeater {
+            model: viewport && viewport.reshapeActive ? viewport.reshapeHandles : []
+            Rectangle {
+                required property var modelData
+                readonly property point at: {
+                    // Follows the camera: these are read for their changes.
+                    root.yaw; root.pitch; root.dist; root.target; root.ortho; root.width; root.height
+                    var p = view.mapFrom3DScene(Qt.vector3d(modelData.x, modelData.y, modelData.z))
+                    return Qt.point(p.x, p.y)
+                }
+                objectName: modelData.id
+                width: 9
+                height: 9
+                x: at.x - width / 2
+                y: at.y - height / 2
+                rotation: modelData.kind === 1 ? 45 : 0
+                color: viewport && viewport.reshapeActiveHandle === modelData.id ? "#ffd400" : "#ffffff"
+                border.color: "#2060d0"
+                border.width: 1.5
+            }
+        }
+    }
+
+    function gripAt(x, y) {
+        if (!viewport || !viewport.reshapeActive)
+            return ""
+        var item = gripLayer.childAt(x, y)
+        var name = item ? item.objectName : ""
+        return name.indexOf("reshape:") === 0 ? name : ""
+    }
+
     Connections {
         target: viewport
         ignoreUnknownSignals: true
@@ -373,7 +516,11 @@ Item {
     }
 
     Text {
-        anchors.centerIn: parent
+        readonly property bool anchored: viewport ? viewport.readoutAnchored : false
+        readonly property point at: viewport ? viewport.readoutPos : Qt.point(0, 0)
+        x: anchored ? at.x + 18 : (parent.width - width) / 2
+        y: anchored ? at.y + 18 : (parent.height - height) / 2
+        font.pixelSize: viewport && viewport.readoutEmphasis ? 22 : 11
         visible: text.length > 0 && !root.captureMode
         text: viewport ? viewport.readoutText : ""
         color: "white"
@@ -385,10 +532,46 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.MiddleButton | Qt.RightButton
         cursorShape: root.flying ? Qt.BlankCursor : Qt.ArrowCursor
+        hoverEnabled: viewport ? viewport.gizmoVisible || viewport.reshapeActive : false
+        onDoubleClicked: function(mouse) {
+            if (!viewport)
+                return
+            var grip = root.gripAt(mouse.x, mouse.y)
+            if (grip.indexOf("reshape:e:") === 0) {
+                var ray = root.rayAt(mouse.x, mouse.y)
+                viewport.reshapeInsert(grip, ray[0], ray[1], ray[2], ray[3], ray[4], ray[5])
+                return
+            }
+            if (grip !== "" || root.gizmoHandleAt(mouse.x, mouse.y) !== "")
+                return
+            // A text under the pointer opens in place.
+            var hit = view.pick(mouse.x, mouse.y)
+            viewport.textDoubleClick(hit.objectHit !== null, hit.scenePosition)
+        }
         property point last
+        property string dragMode: ""
         onPressed: function(mouse) {
             last = Qt.point(mouse.x, mouse.y)
             root.forceActiveFocus()
+            if (viewport && mouse.button === Qt.LeftButton && !viewport.cameraEditMode) {
+                var handle = root.gizmoHandleAt(mouse.x, mouse.y)
+                if (handle !== "") {
+                    var ray = root.rayAt(mouse.x, mouse.y)
+                    viewport.gizmoPress(handle, ray[0], ray[1], ray[2], ray[3], ray[4], ray[5], mouse.modifiers,
+                                        mouse.x, mouse.y)
+                    if (viewport.gizmoActiveHandle === handle)
+                        dragMode = "gizmo"
+                    return
+                }
+                var grip = root.gripAt(mouse.x, mouse.y)
+                if (grip !== "" && mouse.modifiers === Qt.NoModifier) {
+                    var gripRay = root.rayAt(mouse.x, mouse.y)
+                    viewport.reshapePress(grip, gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4],
+                                          gripRay[5], mouse.x, mouse.y)
+                    dragMode = "reshape"
+                    return
+                }
+            }
             // The right button flies, except while a sheet camera is edited.
             if (viewport && mouse.button === Qt.RightButton && !viewport.cameraEditMode
                     && !(mouse.buttons & (Qt.LeftButton | Qt.MiddleButton))) {
@@ -398,13 +581,51 @@ Item {
             }
         }
         onReleased: function(mouse) {
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "gizmo") {
+                dragMode = ""
+                viewport.gizmoRelease()
+                return
+            }
+            if (viewport && mouse.button === Qt.LeftButton && dragMode === "reshape") {
+                dragMode = ""
+                viewport.reshapeRelease()
+                return
+            }
             if (viewport && mouse.button === Qt.RightButton)
                 viewport.setFlyActive(false, root.dist)
         }
-        onCanceled: if (viewport) viewport.setFlyActive(false, root.dist)
+        onCanceled: {
+            if (viewport && dragMode === "gizmo")
+                viewport.gizmoCancel()
+            if (viewport && dragMode === "reshape")
+                viewport.reshapeCancel()
+            dragMode = ""
+            if (viewport)
+                viewport.setFlyActive(false, root.dist)
+        }
         onPositionChanged: function(mouse) {
             var dx = mouse.x - last.x, dy = mouse.y - last.y
             last = Qt.point(mouse.x, mouse.y)
+            if (viewport && dragMode === "gizmo") {
+                if (!(mouse.buttons & Qt.LeftButton))
+                    return
+                var ray = root.rayAt(mouse.x, mouse.y)
+                viewport.gizmoDrag(ray[0], ray[1], ray[2], ray[3], ray[4], ray[5], root.wpp, mouse.x, mouse.y)
+                return
+            }
+            if (viewport && dragMode === "reshape") {
+                var gripRay = root.rayAt(mouse.x, mouse.y)
+                viewport.reshapeDrag(gripRay[0], gripRay[1], gripRay[2], gripRay[3], gripRay[4], gripRay[5], root.wpp,
+                                     mouse.x, mouse.y)
+                return
+            }
+            if (viewport && mouse.buttons === Qt.NoButton) {
+                if (viewport.gizmoVisible)
+                    viewport.gizmoHover(root.gizmoHandleAt(mouse.x, mouse.y))
+                if (viewport.reshapeActive)
+                    viewport.reshapeHover(root.gripAt(mouse.x, mouse.y))
+                return
+            }
             if (viewport && root.flying) {
                 // Turn in place: the eye stays, the target swings about it.
                 var eye = root.camPosB

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "scene/data/document/UniqueId.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+
+namespace VRO {
+
+// What a 3D snap candidate is; the order is also the order of their
+// weights' switches in the snap engine.
+enum class Snap3DKind : int32_t {
+    None = 0,
+    Endpoint = 1,
+    Midpoint = 2,
+    OnLine = 3,
+    FaceCentre = 4,
+    AxisExtension = 5,
+    AxisIntersection = 6,
+    AcquiredPoint = 7,
+};
+
+// The best snap target near a pointer ray, in document coordinates.
+struct Snap3DResult
+{
+    bool snapped = false;
+    glm::dvec3 point{0.0};
+    double score = 0.0;
+    Snap3DKind kind = Snap3DKind::None;
+    int32_t axis = -1;
+    glm::dvec3 guideOrigin{0.0};
+    UniqueId source = UniqueId::createNull();
+};
+
+// A point acquired by resting the pointer on a snap, with the weight it
+// snaps with and the record that produced it.
+struct AcquiredPoint3D
+{
+    glm::dvec3 position{0.0};
+    double weight = 0.0;
+    UniqueId source = UniqueId::createNull();
+};
+
+// The plane a 3D drawing runs on, document space; plane coordinates of a
+// point P are (u·(P − origin), v·(P − origin)).
+struct DrawPlane3D
+{
+    glm::dvec3 origin{0.0};
+    glm::dvec3 u{1.0, 0.0, 0.0};
+    glm::dvec3 v{0.0, 1.0, 0.0};
+    glm::dvec3 n{0.0, 0.0, 1.0};
+    bool ground = true;
+
+    glm::dvec3 localToDoc(double pu, double pv, double offset) const { return origin + pu * u + pv * v + offset * n; }
+};
+
+} // namespace VRO

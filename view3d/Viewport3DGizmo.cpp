@@ -1,0 +1,406 @@
+// The viewport's side of the transform gizmo: where it shows, how its
+// handles map to gestures, and the drag, typed-entry and readout steps.
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "tools/TransformTool.h"
+#include "view3d/Viewport3D.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMatrix3x3>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+
+namespace VRO {
+
+struct Viewport3D::GizmoHandle
+{
+    Gizmo3DController::Kind kind = Gizmo3DController::None;
+    glm::dvec3 axis{0.0};
+    int axisIndex = -1;
+    QString label;
+};
+
+namespace {
+
+TransformTool *transformTool(Tool *tool)
+{
+    return qobject_cast<TransformTool *>(tool);
+}
+
+bool typing(const TransformTool *tool)
+{
+    return tool && tool->typedEntryActive();
+}
+
+QString gizmoReadoutText(const TransformTool *tool, int kind)
+{
+    if (!typing(tool))
+        return tool->gizmoReadout;
+    if (kind == Gizmo3DController::MovePlane)
+        return tool->typedAxisEchoText();
+    if (tool->typedFieldCount() > 0)
+        return QStringLiteral("→ ") + tool->gizmoReadout;
+    return tool->gizmoReadout;
+}
+
+glm::dvec3 normalisedOrZero(const glm::dvec3 &d)
+{
+    const double length = glm::length(d);
+    return length < 1e-12 || !std::isfinite(length) ? glm::dvec3(0.0) : d / length;
+}
+
+} // namespace
+
+int Viewport3D::gizmoModeInt() const
+{
+    return m_activeTool ? m_activeTool->gizmoMode() : 0;
+}
+
+bool Viewport3D::gizmoDuplicate() const
+{
+    const TransformTool *tool = transformTool(m_activeTool);
+    return tool && tool->wantsDuplicateBadge();
+}
+
+void Viewport3D::showReadout(const QString &text, const QPointF &widgetPos)
+{
+    // A hidden readout is not moved; an unchanged one is not announced.
+    if (text == m_readoutText && (text.isEmpty() || (m_readoutAnchored && widgetPos == m_readoutPos)))
+        return;
+    m_readoutText = text;
+    m_readoutPos = widgetPos;
+    m_readoutAnchored = true;
+    Q_EMIT readoutChanged();
+}
+
+void Viewport3D::hideReadout()
+{
+    if (m_readoutText.isEmpty() && !m_readoutAnchored && !m_readoutEmphasis)
+        return;
+    m_readoutText.clear();
+    m_readoutAnchored = false;
+    m_readoutEmphasis = false;
+    Q_EMIT readoutChanged();
+}
+
+void Viewport3D::setReadoutEmphasis(bool on)
+{
+    if (m_readoutEmphasis == on)
+        return;
+    m_readoutEmphasis = on;
+    Q_EMIT readoutChanged();
+}
+
+bool Viewport3D::parseGizmoHandle(const QString &handleId, GizmoHandle &out) const
+{
+    const QStringList parts = handleId.split(QLatin1Char(':'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("gizmo"))
+        return false;
+    const QString &op = parts[1];
+    const QString &axis = parts[2];
+    out.axisIndex = -1;
+    if (op == QLatin1String("move")) {
+        out.kind = Gizmo3DController::MoveAxis;
+        // The elevation arrow is the scene's y, the document's z.
+        out.axis = axis == QLatin1String("x")   ? glm::dvec3(1, 0, 0)
+                   : axis == QLatin1String("y") ? glm::dvec3(0, 0, 1)
+                                                : glm::dvec3(0, 1, 0);
+        out.label = tr("Move");
+    } else if (op == QLatin1String("rotate")) {
+        out.kind = Gizmo3DController::Rotate;
+        out.axis = axis == QLatin1String("u") ? m_gizmoAxisU : axis == QLatin1String("v") ? m_gizmoAxisV : m_gizmoAxisN;
+        out.label = tr("Rotate");
+    } else if (op == QLatin1String("scale")) {
+        out.label = tr("Scale");
+        if (axis == QLatin1String("uniform")) {
+            out.kind = Gizmo3DController::ScaleUniform;
+            out.axis = glm::dvec3(0, 0, 1);
+        } else {
+            out.kind = Gizmo3DController::ScaleAxis;
+            out.axisIndex = axis == QLatin1String("u") ? 0 : axis == QLatin1String("v") ? 1 : 2;
+            out.axis = out.axisIndex == 0 ? m_gizmoAxisU : out.axisIndex == 1 ? m_gizmoAxisV : m_gizmoAxisN;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Viewport3D::startGizmo(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                            Qt::KeyboardModifiers modifiers)
+{
+    TransformTool *tool = transformTool(m_activeTool);
+    if (!tool || !m_document || !m_gizmoVisible)
+        return false;
+    GizmoHandle handle;
+    if (!parseGizmoHandle(handleId, handle))
+        return false;
+    const glm::dvec3 dir = normalisedOrZero(direction);
+    if (dir == glm::dvec3(0.0))
+        return false;
+    if (!m_gizmo.press(tool, handleId, handle.kind, handle.axis, m_gizmoCenterDoc, origin, dir, handle.label,
+                       m_document, handle.axisIndex, modifiers))
+        return false;
+    m_gizmoActiveHandle = handleId;
+    return true;
+}
+
+void Viewport3D::gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz,
+                            int modifiers, double screenX, double screenY)
+{
+    // Doubles end to end: floats lose whole pixels far from the origin.
+    glm::dvec3 origin, dir;
+    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir)
+        || !startGizmo(handleId, origin, dir, Qt::KeyboardModifiers(modifiers)))
+        return;
+    if (m_gizmo.kind() == Gizmo3DController::MoveAxis && m_sourceObject) {
+        // The objects that move with the drag are no targets of their own.
+        const std::unordered_set<UniqueId> moving(m_selectedIds.cbegin(), m_selectedIds.cend());
+        buildDragSnapCandidates(m_gizmoCenterDoc, m_gizmo.axis(), &moving, UniqueId::createNull());
+    } else {
+        m_dragSnapCandidates.clear();
+    }
+    Q_EMIT gizmoChanged();
+    m_lastGestureScreenPos = QPointF(screenX, screenY);
+    showReadout(QString(), m_lastGestureScreenPos);
+    installGizmoDragFilter();
+}
+
+bool Viewport3D::beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
+                                       Qt::KeyboardModifiers modifiers)
+{
+    if (!startGizmo(handleId, origin, direction, modifiers))
+        return false;
+    installGizmoDragFilter();
+    return true;
+}
+
+void Viewport3D::liveRebuild()
+{
+    if (m_liveRebuildClock.isValid() && m_liveRebuildClock.elapsed() < 30)
+        return;
+    if (m_lastRebuildMs > 100)
+        return;
+    rebuildNow();
+    m_liveRebuildClock.restart();
+}
+
+void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp,
+                           double screenX, double screenY)
+{
+    if (!m_gizmo.live())
+        return;
+    m_gestureWpp = wpp;
+    m_lastGestureScreenPos = QPointF(screenX, screenY);
+    glm::dvec3 origin, dir;
+    if (!rayFromBaked(ox, oy, oz, dx, dy, dz, origin, dir))
+        return;
+    m_gizmo.drag(origin, dir, [this](double d) {
+        bool snapped = false;
+        const double along = snapDragDelta(d, m_gestureWpp, &snapped);
+        renderGestureSnapChrome(snapped);
+        return along;
+    });
+    if (const TransformTool *tool = m_gizmo.tool()) {
+        setReadoutEmphasis(typing(tool));
+        showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_lastGestureScreenPos);
+    }
+    updateGizmo();
+    liveRebuild();
+}
+
+void Viewport3D::resetAfterGizmo(bool keepAxisLock)
+{
+    m_gizmoActiveHandle.clear();
+    m_dragSnapCandidates.clear();
+    renderGestureSnapChrome(false);
+    if (!keepAxisLock)
+        m_axisLock = -1;
+    hideReadout();
+    updateGizmo();
+    rebuildNow();
+}
+
+void Viewport3D::gizmoRelease()
+{
+    if (m_gizmo.live() && typing(m_gizmo.tool())) {
+        // Typed keys must still reach the gesture: Enter or a left press commits.
+        m_releaseDeferred = true;
+        return;
+    }
+    gizmoCommitNow();
+}
+
+void Viewport3D::gizmoCommitNow()
+{
+    m_releaseDeferred = false;
+    removeGizmoDragFilter();
+    if (!m_gizmo.live())
+        return;
+    m_gizmo.release(m_document);
+    resetAfterGizmo(false);
+}
+
+void Viewport3D::gizmoCancel()
+{
+    m_releaseDeferred = false;
+    removeGizmoDragFilter();
+    if (!m_gizmo.live())
+        return;
+    m_gizmo.cancel(m_document);
+    resetAfterGizmo(true);
+}
+
+void Viewport3D::gizmoHover(const QString &handleId)
+{
+    if (m_gizmo.live())
+        return;
+    const QString id = handleId.startsWith(QLatin1String("gizmo:")) ? handleId : QString();
+    if (id == m_gizmoActiveHandle)
+        return;
+    m_gizmoActiveHandle = id;
+    Q_EMIT gizmoChanged();
+}
+
+void Viewport3D::installGizmoDragFilter()
+{
+    if (m_dragFilterInstalled || !qApp)
+        return;
+    qApp->installEventFilter(this);
+    m_dragFilterInstalled = true;
+}
+
+void Viewport3D::removeGizmoDragFilter()
+{
+    if (!m_dragFilterInstalled)
+        return;
+    // Fly mode keeps its own claim on the application's events.
+    if (qApp && !m_flyActive)
+        qApp->removeEventFilter(this);
+    m_dragFilterInstalled = false;
+}
+
+bool Viewport3D::isGizmoTypedKey(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() != 1)
+        return false;
+    const QChar c = text.at(0);
+    return c.isDigit() || c == QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char('\'')
+           || c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+bool Viewport3D::handleGizmoTypedKey(QKeyEvent *event)
+{
+    TransformTool *tool = m_gizmo.tool();
+    if (!m_gizmo.live() || !tool)
+        return false;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_gizmo.reapplyTypedOrLast();
+        gizmoCommitNow();
+        return true;
+    }
+    if (!tool->handleTypedValueKey(event, m_document))
+        return false;
+    m_gizmo.reapplyTypedOrLast();
+    setReadoutEmphasis(typing(tool));
+    showReadout(gizmoReadoutText(tool, m_gizmo.kind()), m_lastGestureScreenPos);
+    updateGizmo();
+    liveRebuild();
+    return true;
+}
+
+void Viewport3D::updateGizmo()
+{
+    const auto finish = qScopeGuard([this] { Q_EMIT gizmoChanged(); });
+    if (gizmoModeInt() == 0 || !m_sourceObject) {
+        m_gizmoVisible = false;
+        return;
+    }
+    QHash<UniqueId, const MeshPickBox *> boxes;
+    for (const MeshPickBox &box : m_meshPickBoxes)
+        if (!boxes.contains(box.id))
+            boxes.insert(box.id, &box);
+
+    QRectF united;
+    double heightSum = 0.0;
+    int count = 0;
+    const SceneObject *first = nullptr;
+    bool firstHasBounds = false;
+    const MeshPickBox *firstBox = nullptr;
+    for (const QPointer<DocumentObject> &entry : std::as_const(m_selection)) {
+        const auto *object = qobject_cast<const SceneObject *>(entry.data());
+        if (!object)
+            continue;
+        const Transform3D t = object->worldTransform();
+        const auto *shape = qobject_cast<const SceneObject2D *>(object);
+        const double h = shape ? shape->extrudeHeight() : 0.0;
+        QRectF bounds = object->worldBounds();
+        const MeshPickBox *box = boxes.value(object->id());
+        double middle = t.location.z + h / 2.0;
+        if (bounds.width() == 0.0 && bounds.height() == 0.0) {
+            if (box) {
+                bounds = QRectF(QPointF(box->min.x, box->min.y), QPointF(box->max.x, box->max.y)).normalized();
+                middle = (box->min.z + box->max.z) / 2.0;
+            } else {
+                bounds = QRectF(t.location.x - 1.0, t.location.y - 1.0, 2.0, 2.0);
+            }
+        }
+        if (!bounds.isEmpty())
+            united = united.isEmpty() ? bounds : united.united(bounds);
+        heightSum += middle;
+        if (!first) {
+            first = object;
+            const QRectF own = object->worldBounds();
+            firstHasBounds = own.width() > 0.0 || own.height() > 0.0;
+            firstBox = box;
+        }
+        ++count;
+    }
+    if (!first) {
+        m_gizmoVisible = false;
+        return;
+    }
+    const Transform3D t = first->worldTransform();
+    glm::dvec3 centre;
+    if (count == 1 && firstHasBounds) {
+        centre = t.location;
+    } else if (count == 1 && firstBox) {
+        centre = firstBox->center;
+    } else {
+        const QPointF c = united.isEmpty() ? QPointF() : united.center();
+        centre = {c.x(), c.y(), heightSum / count};
+    }
+    m_gizmoCenterDoc = centre;
+    m_gizmoCenter = bakedFromDoc(centre);
+
+    glm::dmat4 r(1.0);
+    r = glm::rotate(r, t.rotation.z, glm::dvec3(0, 0, 1));
+    r = glm::rotate(r, t.rotation.y, glm::dvec3(0, 1, 0));
+    r = glm::rotate(r, t.rotation.x, glm::dvec3(1, 0, 0));
+    m_gizmoAxisU = glm::dvec3(r * glm::dvec4(1, 0, 0, 0));
+    m_gizmoAxisV = glm::dvec3(r * glm::dvec4(0, 1, 0, 0));
+    m_gizmoAxisN = glm::dvec3(r * glm::dvec4(0, 0, 1, 0));
+    // Columns u, n, v in baked axes: the frame's local x, y, z.
+    const float m[9] = {float(m_gizmoAxisU.x), float(m_gizmoAxisN.x), float(m_gizmoAxisV.x),
+                        float(m_gizmoAxisU.z), float(m_gizmoAxisN.z), float(m_gizmoAxisV.z),
+                        float(m_gizmoAxisU.y), float(m_gizmoAxisN.y), float(m_gizmoAxisV.y)};
+    m_gizmoFrame = QQuaternion::fromRotationMatrix(QMatrix3x3(m));
+    m_gizmoVisible = true;
+}
+
+} // namespace VRO

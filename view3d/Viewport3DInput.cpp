@@ -1,0 +1,266 @@
+// Every keyboard decision of the 3D view, and the mouse chords that end a
+// live gizmo gesture, in one event filter.
+#include "tools/DesignerTools.h"
+#include "tools/InputMap.h"
+#include "tools/TransformTool.h"
+#include "view3d/Viewport3D.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTextEdit>
+
+namespace VRO {
+
+namespace {
+
+enum ViewAction : int {
+    CopyAction = 10,
+    CancelAction = 11,
+    LockXAction = 12,
+    LockYAction = 13,
+    LockZAction = 14,
+    FreeAction = 15,
+    DeleteAction = 18,
+    ApplyAction = 19,
+    MoveAction = 21,
+    UpDownAction = 22,
+};
+
+const InputMap &viewInputs()
+{
+    static const InputMap map = [] {
+        InputMap m;
+        m.add(CopyAction, QCoreApplication::translate("Viewport3D", "Copy"), {InputChord::keyAny(Qt::Key_Alt)});
+        m.add(CancelAction, QCoreApplication::translate("Viewport3D", "Cancel"),
+              {InputChord::keyAny(Qt::Key_Escape), InputChord::mouseAny(Qt::RightButton, InputTrigger::Press)});
+        m.add(LockXAction, QCoreApplication::translate("Viewport3D", "Lock X"), {InputChord::keyPress(Qt::Key_Right)});
+        m.add(LockYAction, QCoreApplication::translate("Viewport3D", "Lock Y"), {InputChord::keyPress(Qt::Key_Left)});
+        m.add(LockZAction, QCoreApplication::translate("Viewport3D", "Lock Z"), {InputChord::keyPress(Qt::Key_Up)});
+        m.add(FreeAction, QCoreApplication::translate("Viewport3D", "Free"), {InputChord::keyPress(Qt::Key_Down)});
+        m.add(DeleteAction, QCoreApplication::translate("Viewport3D", "Delete"),
+              {InputChord::keyPress(Qt::Key_Delete), InputChord::keyPress(Qt::Key_Backspace)});
+        m.add(ApplyAction, QCoreApplication::translate("Viewport3D", "Apply"),
+              {InputChord::keyAny(Qt::Key_Return), InputChord::keyAny(Qt::Key_Enter)});
+        m.add(MoveAction, QCoreApplication::translate("Viewport3D", "Move"),
+              {InputChord::keyAny(Qt::Key_W), InputChord::keyAny(Qt::Key_A), InputChord::keyAny(Qt::Key_S),
+               InputChord::keyAny(Qt::Key_D)});
+        m.add(UpDownAction, QCoreApplication::translate("Viewport3D", "Up/Down"),
+              {InputChord::keyAny(Qt::Key_E), InputChord::keyAny(Qt::Key_Q), InputChord::keyAny(Qt::Key_Space),
+               InputChord::keyAny(Qt::Key_C)});
+        return m;
+    }();
+    return map;
+}
+
+bool matchesCancel(const QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return viewInputs().matches(CancelAction, static_cast<const QMouseEvent *>(event));
+    return viewInputs().matches(CancelAction, static_cast<const QKeyEvent *>(event));
+}
+
+bool isFlyKey(const QKeyEvent *event)
+{
+    return viewInputs().matches(MoveAction, event) || viewInputs().matches(UpDownAction, event);
+}
+
+const char *const kAxisNames[3] = {"X", "Y", "Z"};
+
+} // namespace
+
+void Viewport3D::cancelFromInput()
+{
+    if (m_axisLock >= 0) {
+        m_axisLock = -1;
+        hideReadout();
+    }
+    clearAcquired3D();
+    gizmoCancel();
+}
+
+// A live gizmo gesture sees every event of the application: digits typed
+// with the focus in another panel belong to it, and no shortcut may fire.
+bool Viewport3D::filterLiveGizmo(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (matchesCancel(event) || isGizmoTypedKey(key)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (matchesCancel(event)) {
+            cancelFromInput();
+            return true;
+        }
+        return handleGizmoTypedKey(key);
+    }
+    case QEvent::MouseButtonPress: {
+        if (matchesCancel(event)) {
+            cancelFromInput();
+            return true;
+        }
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && m_releaseDeferred) {
+            gizmoCommitNow();
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Viewport3D::filterViewKey(QKeyEvent *event)
+{
+    const InputMap &inputs = viewInputs();
+    auto *tool = qobject_cast<TransformTool *>(m_activeTool);
+    if (inputs.matches(CopyAction, event) && tool) {
+        if (tool->handleDuplicateToggleKey(event, m_document)) {
+            updateGizmo();
+            if (m_gizmo.live())
+                rebuildNow();
+        }
+        return true;
+    }
+    if (event->modifiers().testFlag(Qt::KeypadModifier)) {
+        const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+        QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
+        const auto setView = [root](double pitch, double yaw) {
+            if (root)
+                QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, pitch), Q_ARG(QVariant, yaw));
+        };
+        switch (event->key()) {
+        case Qt::Key_1:
+            setView(0, ctrl ? 180 : 0);
+            return true;
+        case Qt::Key_3:
+            setView(0, ctrl ? -90 : 90);
+            return true;
+        case Qt::Key_7:
+            setView(ctrl ? 89.99 : -89.99, 0);
+            return true;
+        case Qt::Key_5:
+            if (root)
+                root->setProperty("ortho", !root->property("ortho").toBool());
+            return true;
+        default:
+            break;
+        }
+    }
+    if (m_gizmoVisible) {
+        int lock = -2;
+        if (inputs.matches(LockXAction, event))
+            lock = 0;
+        else if (inputs.matches(LockYAction, event))
+            lock = 1;
+        else if (inputs.matches(LockZAction, event))
+            lock = 2;
+        else if (inputs.matches(FreeAction, event))
+            lock = -1;
+        if (lock != -2) {
+            if (lock == -1 || lock == m_axisLock) {
+                m_axisLock = -1;
+                hideReadout();
+            } else {
+                m_axisLock = lock;
+                showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_lastGestureScreenPos);
+            }
+            return true;
+        }
+    }
+    if (matchesCancel(event)) {
+        if (m_axisLock >= 0) {
+            m_axisLock = -1;
+            hideReadout();
+        }
+        clearAcquired3D();
+        if (m_gizmo.live()) {
+            gizmoCancel();
+            return true;
+        }
+    }
+    if (inputs.matches(ApplyAction, event) && m_document && m_sourceObject
+        && qobject_cast<Boolean3DTool *>(m_activeTool)) {
+        applyBoolean3D();
+        return true;
+    }
+    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None;
+    if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive && m_reshapeActive
+        && reshapeRemoveHovered())
+        return true;
+    return false;
+}
+
+bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool onView = m_quickView && watched == m_quickView;
+    const bool onScene = onView || (m_container && watched == m_container);
+    if (m_cameraEditMode && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        if (type == QEvent::KeyPress)
+            Q_EMIT cameraEditEscapeRequested();
+        return true;
+    }
+    if (m_textEditor && watched == static_cast<QObject *>(m_textEditor)) {
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            endTextEdit3D(false);
+            return true;
+        }
+        if (type == QEvent::FocusOut)
+            endTextEdit3D(true);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (m_dragFilterInstalled && m_gizmo.live() && filterLiveGizmo(event))
+        return true;
+    if (m_dragFilterInstalled && m_reshape.kind != ReshapeKind::None
+        && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::MouseButtonPress)
+        && matchesCancel(event)) {
+        event->accept();
+        if (type != QEvent::ShortcutOverride)
+            reshapeCancel();
+        return true;
+    }
+    if (m_flyActive && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isFlyKey(key)) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            // Each key reaches the application filter once per window it
+            // passes; count it once.
+            if (type == QEvent::KeyPress)
+                m_heldFlyKeys.insert(key->key());
+            else if (!key->isAutoRepeat())
+                m_heldFlyKeys.remove(key->key());
+            return true;
+        }
+    }
+    if (!onView)
+        return QWidget::eventFilter(watched, event);
+    if (type == QEvent::KeyPress)
+        return filterViewKey(static_cast<QKeyEvent *>(event));
+    if (type == QEvent::KeyRelease) {
+        auto *tool = qobject_cast<TransformTool *>(m_activeTool);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (tool && viewInputs().matches(CopyAction, key)) {
+            if (tool->handleDuplicateModeKeyRelease(key))
+                updateGizmo();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace VRO
