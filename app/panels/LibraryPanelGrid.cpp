@@ -1,0 +1,299 @@
+// The Library panel's grid: the current folder's subfolders and items, the
+// search in three scopes, the pills and use toggles, the sort orders and the
+// thumbnails filled in batches.
+#include "app/panels/LibraryPanel.h"
+
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryItemDelegate.h"
+#include "library/LibraryQuery.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryTypeFilter.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmapCache>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace VRO {
+
+namespace {
+
+constexpr int kBatch = 20;
+
+QString searchText(const QLineEdit *search)
+{
+    return search ? search->text().trimmed() : QString();
+}
+
+} // namespace
+
+QList<LibraryItem> LibraryPanel::allItemsOf(const LibrarySource *source) const
+{
+    if (!source)
+        return {};
+    QList<LibraryItem> all = source->items(QString());
+    for (const QString &folder : source->folders())
+        if (!folder.isEmpty())
+            all += source->items(folder);
+    return all;
+}
+
+bool LibraryPanel::passesPills(const LibraryItem &item) const
+{
+    if (types && !types->passes(item))
+        return false;
+    if (inUse && inUse->isChecked() && item.quantity == 0)
+        return false;
+    if (unused && unused->isChecked())
+        return item.quantity == 0;
+    return true;
+}
+
+void LibraryPanel::rebuildTypePills()
+{
+    if (!types)
+        return;
+    QStringList present{QStringLiteral("2d-object"), QStringLiteral("texture")};
+    for (const std::shared_ptr<LibrarySource> &source : sources)
+        for (const QString &type : source->contentTypes())
+            if (!present.contains(type))
+                present << type;
+    types->rebuild(present);
+}
+
+QList<LibraryItem> LibraryPanel::filteredItems() const
+{
+    LibrarySource *source = currentSource();
+    if (!source)
+        return {};
+    const QString text = searchText(search);
+    const LibraryQuery query = LibraryQuery::parse(text);
+    QList<LibraryItem> candidates;
+    const int where = scope ? scope->currentData().toInt() : 1;
+    if (text.isEmpty() || where == 0)
+        candidates = source->items(currentFolder());
+    else if (where == 1)
+        candidates = allItemsOf(source);
+    else if (where == 2)
+        for (const std::shared_ptr<LibrarySource> &each : sources)
+            candidates += allItemsOf(each.get());
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
+    QList<LibraryItem> kept;
+    kept.reserve(candidates.size());
+    for (LibraryItem &item : candidates) {
+        if (!passesPills(item))
+            continue;
+        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+        if (query.matches(item, type ? type->label : QString()))
+            kept.append(std::move(item));
+    }
+    return kept;
+}
+
+void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
+{
+    auto byName = [](const LibraryItem &a, const LibraryItem &b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    };
+    if (mode == 1)
+        std::stable_sort(items.begin(), items.end(), [&](const LibraryItem &a, const LibraryItem &b) {
+            return a.modified != b.modified ? a.modified > b.modified : byName(a, b);
+        });
+    else if (mode == 2)
+        std::stable_sort(items.begin(), items.end(), [&](const LibraryItem &a, const LibraryItem &b) {
+            return a.quantity != b.quantity ? a.quantity > b.quantity : byName(a, b);
+        });
+    else
+        std::stable_sort(items.begin(), items.end(), byName);
+}
+
+void LibraryPanel::populateGrid()
+{
+    if (!grid)
+        return;
+    thumbTimer->stop();
+    grid->forgetTiles();
+    hoverTile = nullptr;
+    lastActivated = nullptr;
+    thumbless.clear();
+    grid->clear();
+    LibrarySource *source = currentSource();
+    if (!source) {
+        updateCountLabel();
+        return;
+    }
+    const QString folder = currentFolder();
+    const QString text = searchText(search);
+    const int thumb = delegate ? delegate->thumbPx() : 76;
+    // Many tiles go in at once: one layout pass at the end, not one each.
+    grid->setUpdatesEnabled(false);
+    if (text.isEmpty())
+        addFolderTiles(source, folder, thumb);
+    QList<LibraryItem> items = filteredItems();
+    sortItems(items, sortMode);
+    const QString currentId = source->sourceId();
+    for (const LibraryItem &item : std::as_const(items)) {
+        const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
+        if (owner)
+            addAssetTile(item, owner);
+    }
+    grid->setUpdatesEnabled(true);
+    updateCountLabel();
+    if (!thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, int thumb)
+{
+    for (const QString &path : immediateSubfolders(source, folder)) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString name = slash < 0 ? path : path.mid(slash + 1);
+        auto *tile = new QListWidgetItem(name, grid);
+        const QColor colour = source->folderColour(path);
+        if (colour.isValid())
+            tile->setData(LibraryRoles::FolderColour, colour);
+        QVariantList previews;
+        for (const LibraryItem &item : source->folderPreviewItems(path, 3)) {
+            const QPixmap picture = resolveThumbnail(source, item.sourceId, item.id, thumb);
+            if (!picture.isNull())
+                previews << picture;
+        }
+        if (!previews.isEmpty())
+            tile->setData(LibraryRoles::FolderPreviews, previews);
+        tile->setData(LibraryRoles::IsFolder, true);
+        tile->setData(LibraryRoles::SourceId, source->sourceId());
+        tile->setData(LibraryRoles::FolderPath, path);
+        tile->setToolTip(name);
+    }
+}
+
+QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
+{
+    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
+    auto *tile = new QListWidgetItem(item.name, grid);
+    tile->setData(LibraryRoles::ItemId, item.id);
+    tile->setData(LibraryRoles::SourceId, item.sourceId);
+    tile->setData(LibraryRoles::ContentType, item.contentType);
+    tile->setData(LibraryRoles::FolderPath, item.folder);
+    tile->setData(LibraryRoles::TypeColour,
+                  item.colour.isValid() ? item.colour : registry.defaultColour(item.contentType));
+    tile->setData(LibraryRoles::TypeGlyph, registry.glyph(item.contentType));
+    tile->setData(LibraryRoles::Tags, item.tags);
+    tile->setData(LibraryRoles::Quantity, item.quantity);
+    const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+    QString tip = item.name + QStringLiteral("\nType: %1    Source: %2")
+                                  .arg(type ? type->label : item.contentType, source ? source->displayName() : QString());
+    if (!item.folder.isEmpty())
+        tip += QStringLiteral("\nFolder: %1").arg(item.folder);
+    if (!item.tags.isEmpty())
+        tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
+    tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
+    if (item.modified != 0)
+        tip += QStringLiteral("\nModified: %1")
+                   .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    tile->setToolTip(tip);
+    return tile;
+}
+
+void LibraryPanel::updateCountLabel()
+{
+    if (!count || !grid)
+        return;
+    int items = 0;
+    int selected = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QListWidgetItem *tile = grid->item(i);
+        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+            continue;
+        ++items;
+        selected += tile->isSelected() ? 1 : 0;
+    }
+    count->setText(selected > 0 ? tr("%1 items (%2 selected)").arg(items).arg(selected) : tr("%1 items").arg(items));
+}
+
+QSet<QString> LibraryPanel::documentItemIds() const
+{
+    QSet<QString> ids;
+    if (Document *doc = document())
+        for (const auto &object : doc->objects())
+            if (object->typeName() == QLatin1String("Asset") || qobject_cast<const TitleBlockLayout *>(object.get()))
+                ids.insert(object->id().toString());
+    if (assets)
+        for (const AssetMetadata &metadata : assets->allAssets())
+            ids.insert(metadata.id);
+    return ids;
+}
+
+QPixmap LibraryPanel::resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId,
+                                       int size) const
+{
+    if (!source)
+        return {};
+    const QString key =
+        QStringLiteral("vro-lib:%1:%2:%3:%4").arg(generation).arg(sourceId, itemId).arg(size);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap made = source->thumbnail(itemId, size);
+    if (!made.isNull())
+        QPixmapCache::insert(key, made);
+    return made;
+}
+
+void LibraryPanel::scheduleThumbnailResolve()
+{
+    if (thumbTimer && !thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPanel::resolveNextThumbnailBatch()
+{
+    if (!grid || !delegate)
+        return;
+    const int size = delegate->thumbPx();
+    const int middle = (grid->viewport()->height() - 1) / 2;
+    struct Candidate
+    {
+        QListWidgetItem *tile;
+        int distance;
+    };
+    std::vector<Candidate> candidates;
+    for (int i = 0; i < grid->count(); ++i) {
+        QListWidgetItem *tile = grid->item(i);
+        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool() ||
+            thumbless.contains(tile) || !tile->data(Qt::DecorationRole).value<QPixmap>().isNull())
+            continue;
+        const QRect rect = grid->visualItemRect(tile);
+        candidates.push_back({tile, std::abs((rect.top() + rect.bottom()) / 2 - middle)});
+    }
+    if (candidates.empty())
+        return;
+    const std::size_t take = std::min<std::size_t>(kBatch, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(take), candidates.end(),
+                      [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    for (std::size_t i = 0; i < take; ++i) {
+        QListWidgetItem *tile = candidates[i].tile;
+        const QString sourceId = tile->data(LibraryRoles::SourceId).toString();
+        const QPixmap picture =
+            resolveThumbnail(sourceById(sourceId), sourceId, tile->data(LibraryRoles::ItemId).toString(), size);
+        // A tile without a picture is asked once per population, so the
+        // batches reach the tiles further out and then stop.
+        if (picture.isNull())
+            thumbless.insert(tile);
+        else
+            tile->setData(Qt::DecorationRole, picture);
+    }
+    if (candidates.size() > std::size_t(kBatch))
+        thumbTimer->start();
+}
+
+} // namespace VRO
