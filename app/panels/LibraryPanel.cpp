@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -249,6 +250,7 @@ void LibraryPanel::buildWidgets()
     connect(grid, &QListWidget::itemSelectionChanged, this, &LibraryPanel::updateCountLabel);
     connect(grid, &QListWidget::itemActivated, this, &LibraryPanel::activateItem);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &LibraryPanel::applyTheme);
+    connect(this, &ads::CDockWidget::topLevelChanged, this, &LibraryPanel::onTopLevelChanged);
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
             scheduleRebuildIfVisible();
@@ -387,6 +389,30 @@ QListWidget *LibraryPanel::itemList() const
 QTreeWidget *LibraryPanel::folderTree() const
 {
     return tree;
+}
+
+void LibraryPanel::resizeEvent(QResizeEvent *event)
+{
+    DocumentPanel::resizeEvent(event);
+    if (!isFloating() && height() > 0)
+        lastDockedHeight = height();
+}
+
+void LibraryPanel::onTopLevelChanged(bool topLevel)
+{
+    if (!topLevel || lastDockedHeight <= 0)
+        return;
+    QTimer::singleShot(0, this, [self = QPointer<LibraryPanel>(this)] {
+        if (!self || !self->isFloating())
+            return;
+        QWidget *window = self->window();
+        if (!window || window == self.data() || self->lastDockedHeight <= self->height())
+            return;
+        int wanted = self->lastDockedHeight + window->height() - self->height();
+        if (QScreen *screen = window->screen())
+            wanted = std::min(wanted, screen->availableGeometry().height());
+        window->resize(window->width(), wanted);
+    });
 }
 
 bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)

@@ -208,6 +208,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildWidgets();
@@ -219,6 +220,8 @@ private:
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();
+    // A floated dock gets back the height it had while docked.
+    void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
     void removeSource(LibrarySource *source);
 
@@ -258,6 +261,7 @@ private:
     int navIndex = -1;
     bool navigating = false;
     int sortMode = 0;
+    int lastDockedHeight = 0;
     qint64 generation = 0;
     bool rebuildScheduled = false;
     bool rebuildPending = false;
