@@ -266,8 +266,10 @@ private:
     bool rebuildScheduled = false;
     bool rebuildPending = false;
     int rebuildsRun = 0;
-    // Tiles of this population whose source gave no picture: asked once.
-    QSet<QListWidgetItem *> thumbless;
+    // Asset tiles of this population not yet asked for their picture, with
+    // their place in the grid; a tile whose source gave none is not asked
+    // again until the next population.
+    std::vector<std::pair<QListWidgetItem *, int>> pendingThumbs;
 
     // A drag over the panel.
     QString dragSourceId;

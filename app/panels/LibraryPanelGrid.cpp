@@ -124,7 +124,7 @@ void LibraryPanel::populateGrid()
     grid->forgetTiles();
     hoverTile = nullptr;
     lastActivated = nullptr;
-    thumbless.clear();
+    pendingThumbs.clear();
     grid->clear();
     LibrarySource *source = currentSource();
     if (!source) {
@@ -176,31 +176,62 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
     }
 }
 
+namespace {
+
+// An asset tile whose tooltip is written when it is first shown: formatting
+// local times for thousands of tiles per keystroke would cost more than the
+// rest of the population.
+class AssetTile : public QListWidgetItem
+{
+public:
+    AssetTile(const QString &name, QString typeLabel, QString sourceName, std::uint32_t modified)
+        : QListWidgetItem(name), typeLabel(std::move(typeLabel)), sourceName(std::move(sourceName)),
+          modified(modified)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role != Qt::ToolTipRole)
+            return QListWidgetItem::data(role);
+        QString tip = text() + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        const QString folder = QListWidgetItem::data(LibraryRoles::FolderPath).toString();
+        if (!folder.isEmpty())
+            tip += QStringLiteral("\nFolder: %1").arg(folder);
+        const QStringList tags = QListWidgetItem::data(LibraryRoles::Tags).toStringList();
+        if (!tags.isEmpty())
+            tip += QStringLiteral("\nTags: ") + tags.join(QStringLiteral(", "));
+        tip += QStringLiteral("\nIn document: %1").arg(QListWidgetItem::data(LibraryRoles::Quantity).toUInt());
+        if (modified != 0)
+            tip += QStringLiteral("\nModified: %1")
+                       .arg(QDateTime::fromSecsSinceEpoch(modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        return tip;
+    }
+
+private:
+    QString typeLabel;
+    QString sourceName;
+    std::uint32_t modified;
+};
+
+} // namespace
+
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
 {
     const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
-    auto *tile = new QListWidgetItem(item.name, grid);
+    const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+    // Filled before it joins the grid: data set on a listed tile signals.
+    auto *tile = new AssetTile(item.name, type ? type->label : item.contentType,
+                               source ? source->displayName() : QString(), item.modified);
     tile->setData(LibraryRoles::ItemId, item.id);
     tile->setData(LibraryRoles::SourceId, item.sourceId);
     tile->setData(LibraryRoles::ContentType, item.contentType);
     tile->setData(LibraryRoles::FolderPath, item.folder);
-    tile->setData(LibraryRoles::TypeColour,
-                  item.colour.isValid() ? item.colour : registry.defaultColour(item.contentType));
-    tile->setData(LibraryRoles::TypeGlyph, registry.glyph(item.contentType));
+    tile->setData(LibraryRoles::TypeColour, item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor()));
+    tile->setData(LibraryRoles::TypeGlyph, type ? type->glyph : QIcon());
     tile->setData(LibraryRoles::Tags, item.tags);
     tile->setData(LibraryRoles::Quantity, item.quantity);
-    const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
-    QString tip = item.name + QStringLiteral("\nType: %1    Source: %2")
-                                  .arg(type ? type->label : item.contentType, source ? source->displayName() : QString());
-    if (!item.folder.isEmpty())
-        tip += QStringLiteral("\nFolder: %1").arg(item.folder);
-    if (!item.tags.isEmpty())
-        tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
-    tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
-    if (item.modified != 0)
-        tip += QStringLiteral("\nModified: %1")
-                   .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    tile->setToolTip(tip);
+    pendingThumbs.emplace_back(tile, grid->count());
+    grid->addItem(tile);
     return tile;
 }
 
@@ -266,14 +297,21 @@ void LibraryPanel::resolveNextThumbnailBatch()
         QListWidgetItem *tile;
         int distance;
     };
+    // The cells are uniform: a tile's row follows from its place, so the
+    // distances need no layout query per tile.
+    if (pendingThumbs.empty() || grid->count() == 0)
+        return;
+    const QRect first = grid->visualItemRect(grid->item(0));
+    const QSize cell = grid->gridSize().isValid() ? grid->gridSize() : first.size();
+    const int columns = grid->viewMode() == QListView::IconMode && grid->isWrapping()
+                            ? std::max(1, grid->viewport()->width() / std::max(1, cell.width()))
+                            : 1;
     std::vector<Candidate> candidates;
-    for (int i = 0; i < grid->count(); ++i) {
-        QListWidgetItem *tile = grid->item(i);
-        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool() ||
-            thumbless.contains(tile) || !tile->data(Qt::DecorationRole).value<QPixmap>().isNull())
-            continue;
-        const QRect rect = grid->visualItemRect(tile);
-        candidates.push_back({tile, std::abs((rect.top() + rect.bottom()) / 2 - middle)});
+    candidates.reserve(pendingThumbs.size());
+    for (const auto &[tile, place] : pendingThumbs) {
+        const int top = first.top() + (place / columns) * std::max(1, cell.height());
+        const int bottom = top + first.height() - 1;
+        candidates.push_back({tile, std::abs((top + bottom) / 2 - middle)});
     }
     if (candidates.empty())
         return;
@@ -287,11 +325,13 @@ void LibraryPanel::resolveNextThumbnailBatch()
             resolveThumbnail(sourceById(sourceId), sourceId, tile->data(LibraryRoles::ItemId).toString(), size);
         // A tile without a picture is asked once per population, so the
         // batches reach the tiles further out and then stop.
-        if (picture.isNull())
-            thumbless.insert(tile);
-        else
+        if (!picture.isNull())
             tile->setData(Qt::DecorationRole, picture);
     }
+    QSet<QListWidgetItem *> asked;
+    for (std::size_t i = 0; i < take; ++i)
+        asked.insert(candidates[i].tile);
+    std::erase_if(pendingThumbs, [&asked](const auto &pending) { return asked.contains(pending.first); });
     if (candidates.size() > std::size_t(kBatch))
         thumbTimer->start();
 }
