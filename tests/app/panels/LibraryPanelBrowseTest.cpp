@@ -249,3 +249,22 @@ TEST(LibraryPanelBrowse, MountedFoldersAreSourcesOfTheirOwn)
     EXPECT_EQ(mounted->dir(), first.path());
     EXPECT_EQ(panel.librarySource(QStringLiteral("vro-library")), nullptr) << "no key, no catalogue";
 }
+
+TEST(LibraryPanelBrowse, RemovingAMountForgetsItAndLeavesTheOtherSources)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString key = QStringLiteral("Library/mountedDirs");
+    QSettings().setValue(key, QStringList{first.path(), second.path(), first.path()});
+    LibraryPanel panel;
+    const QString firstId = QStringLiteral("mount:") + first.path();
+    panel.removeLibraryMount(QStringLiteral("vro-files")); // not a mount: kept
+    panel.removeLibraryMount(QStringLiteral("mount:/nowhere"));
+    EXPECT_TRUE(panel.librarySource(QStringLiteral("vro-files")));
+    panel.removeLibraryMount(firstId);
+    EXPECT_EQ(panel.librarySource(firstId), nullptr);
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", QStringLiteral("mount:") + second.path()}));
+    EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{second.path()}) << "every copy of the path goes";
+    EXPECT_EQ(panel.findTreeFolder(firstId, QString()), nullptr) << "the tree follows";
+    QSettings().remove(key);
+}
