@@ -36,6 +36,7 @@ namespace VRO {
 
 class Asset;
 class CloudCatalogSource;
+struct ContentTypeDescriptor;
 class DocumentAssetCatalog;
 class DocumentAssetStore;
 class Document;
@@ -223,6 +224,8 @@ private:
     // A floated dock gets back the height it had while docked.
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
+                                  const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
 
     UserLibraryStore *library = nullptr;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmapCache>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +29,25 @@ namespace VRO {
 namespace {
 
 constexpr int kBatch = 20;
+
+// The few content types of a listing, looked up once each: a registry
+// lookup per item is a noticeable part of a keystroke.
+class TypeMemo
+{
+public:
+    const ContentTypeDescriptor *find(const QString &type)
+    {
+        for (const auto &[id, descriptor] : seen)
+            if (id == type)
+                return descriptor;
+        const ContentTypeDescriptor *descriptor = LibraryContentRegistry::instance().descriptor(type);
+        seen.emplace_back(type, descriptor);
+        return descriptor;
+    }
+
+private:
+    std::vector<std::pair<QString, const ContentTypeDescriptor *>> seen;
+};
 
 QString searchText(const QLineEdit *search)
 {
@@ -86,13 +106,13 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
     else if (where == 2)
         for (const std::shared_ptr<LibrarySource> &each : sources)
             candidates += allItemsOf(each.get());
-    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
+    TypeMemo typesSeen;
     QList<LibraryItem> kept;
     kept.reserve(candidates.size());
     for (LibraryItem &item : candidates) {
         if (!passesPills(item))
             continue;
-        const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
+        const ContentTypeDescriptor *type = typesSeen.find(item.contentType);
         if (query.matches(item, type ? type->label : QString()))
             kept.append(std::move(item));
     }
@@ -101,19 +121,36 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
 
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
-    auto byName = [](const LibraryItem &a, const LibraryItem &b) {
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    // Case-folded once per item: folding inside every comparison would
+    // dominate a sort of thousands of names.
+    struct Keyed
+    {
+        QString folded;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.push_back({items.at(i).name.toCaseFolded(), i});
+    auto byName = [](const Keyed &a, const Keyed &b) { return a.folded < b.folded; };
+    auto byNumber = [&](auto field) {
+        return [&items, field, byName](const Keyed &a, const Keyed &b) {
+            const std::uint32_t x = items.at(a.index).*field;
+            const std::uint32_t y = items.at(b.index).*field;
+            return x != y ? x > y : byName(a, b);
+        };
     };
     if (mode == 1)
-        std::stable_sort(items.begin(), items.end(), [&](const LibraryItem &a, const LibraryItem &b) {
-            return a.modified != b.modified ? a.modified > b.modified : byName(a, b);
-        });
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::modified));
     else if (mode == 2)
-        std::stable_sort(items.begin(), items.end(), [&](const LibraryItem &a, const LibraryItem &b) {
-            return a.quantity != b.quantity ? a.quantity > b.quantity : byName(a, b);
-        });
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::quantity));
     else
-        std::stable_sort(items.begin(), items.end(), byName);
+        std::stable_sort(keys.begin(), keys.end(), byName);
+    QList<LibraryItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed &key : keys)
+        sorted.append(std::move(items[key.index]));
+    items = std::move(sorted);
 }
 
 void LibraryPanel::populateGrid()
@@ -141,11 +178,19 @@ void LibraryPanel::populateGrid()
     QList<LibraryItem> items = filteredItems();
     sortItems(items, sortMode);
     const QString currentId = source->sourceId();
-    for (const LibraryItem &item : std::as_const(items)) {
-        const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
-        if (owner)
-            addAssetTile(item, owner);
+    {
+        // One notice for all rows instead of one per row: the grid was
+        // emptied, so nothing selected or current is there to adjust, and
+        // the view reads the model afresh below.
+        const QSignalBlocker quiet(grid->model());
+        TypeMemo typesSeen;
+        for (const LibraryItem &item : std::as_const(items)) {
+            const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
+            if (owner)
+                addAssetTile(item, owner, typesSeen.find(item.contentType));
+        }
     }
+    grid->reset();
     grid->setUpdatesEnabled(true);
     updateCountLabel();
     if (!thumbTimer->isActive())
@@ -178,58 +223,79 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
 
 namespace {
 
-// An asset tile whose tooltip is written when it is first shown: formatting
-// local times for thousands of tiles per keystroke would cost more than the
-// rest of the population.
+// An asset tile answers its roles from the item it shows and writes its
+// tooltip when that is first asked for: storing a value per role, and
+// formatting local times, for thousands of tiles per keystroke would cost
+// more than the rest of the population.
 class AssetTile : public QListWidgetItem
 {
 public:
-    AssetTile(const QString &name, QString typeLabel, QString sourceName, std::uint32_t modified)
-        : QListWidgetItem(name), typeLabel(std::move(typeLabel)), sourceName(std::move(sourceName)),
-          modified(modified)
+    AssetTile(const LibraryItem &item, const ContentTypeDescriptor *type, QString sourceName)
+        : QListWidgetItem(item.name), item(item), sourceName(std::move(sourceName))
     {
+        typeLabel = type ? type->label : item.contentType;
+        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
+        glyph = type ? type->glyph : QIcon();
     }
     QVariant data(int role) const override
     {
-        if (role != Qt::ToolTipRole)
+        switch (role) {
+        case LibraryRoles::ItemId:
+            return item.id;
+        case LibraryRoles::SourceId:
+            return item.sourceId;
+        case LibraryRoles::ContentType:
+            return item.contentType;
+        case LibraryRoles::FolderPath:
+            return item.folder;
+        case LibraryRoles::TypeColour:
+            return colour;
+        case LibraryRoles::TypeGlyph:
+            return glyph;
+        case LibraryRoles::Tags:
+            return item.tags;
+        case LibraryRoles::Quantity:
+            return item.quantity;
+        case Qt::ToolTipRole:
+            return toolTipText();
+        default:
             return QListWidgetItem::data(role);
-        QString tip = text() + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
-        const QString folder = QListWidgetItem::data(LibraryRoles::FolderPath).toString();
-        if (!folder.isEmpty())
-            tip += QStringLiteral("\nFolder: %1").arg(folder);
-        const QStringList tags = QListWidgetItem::data(LibraryRoles::Tags).toStringList();
-        if (!tags.isEmpty())
-            tip += QStringLiteral("\nTags: ") + tags.join(QStringLiteral(", "));
-        tip += QStringLiteral("\nIn document: %1").arg(QListWidgetItem::data(LibraryRoles::Quantity).toUInt());
-        if (modified != 0)
-            tip += QStringLiteral("\nModified: %1")
-                       .arg(QDateTime::fromSecsSinceEpoch(modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-        return tip;
+        }
     }
 
 private:
-    QString typeLabel;
+    QString toolTipText() const
+    {
+        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        if (!item.folder.isEmpty())
+            tip += QStringLiteral("\nFolder: %1").arg(item.folder);
+        if (!item.tags.isEmpty())
+            tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
+        tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
+        if (item.modified != 0)
+            tip += QStringLiteral("\nModified: %1")
+                       .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        return tip;
+    }
+
+    LibraryItem item;
     QString sourceName;
-    std::uint32_t modified;
+    QString typeLabel;
+    QColor colour;
+    QIcon glyph;
 };
 
 } // namespace
 
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
 {
-    const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
-    const ContentTypeDescriptor *type = registry.descriptor(item.contentType);
-    // Filled before it joins the grid: data set on a listed tile signals.
-    auto *tile = new AssetTile(item.name, type ? type->label : item.contentType,
-                               source ? source->displayName() : QString(), item.modified);
-    tile->setData(LibraryRoles::ItemId, item.id);
-    tile->setData(LibraryRoles::SourceId, item.sourceId);
-    tile->setData(LibraryRoles::ContentType, item.contentType);
-    tile->setData(LibraryRoles::FolderPath, item.folder);
-    tile->setData(LibraryRoles::TypeColour, item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor()));
-    tile->setData(LibraryRoles::TypeGlyph, type ? type->glyph : QIcon());
-    tile->setData(LibraryRoles::Tags, item.tags);
-    tile->setData(LibraryRoles::Quantity, item.quantity);
+    return addAssetTile(item, source, LibraryContentRegistry::instance().descriptor(item.contentType));
+}
+
+QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source,
+                                            const ContentTypeDescriptor *type)
+{
+    auto *tile = new AssetTile(item, type, source ? source->displayName() : QString());
     pendingThumbs.emplace_back(tile, grid->count());
     grid->addItem(tile);
     return tile;
