@@ -4,6 +4,7 @@
 
 #include "app/panels/LibraryPanelWidgets.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
+#include "library/CloudCatalogSource.h"
 #include "library/LibraryContentRegistry.h"
 #include "library/LibraryItemDelegate.h"
 #include "library/LibrarySource.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -213,8 +215,23 @@ void LibraryPanel::buildWidgets()
     grid->previewBytesFor = [this](const QString &sourceId, const QString &itemId) {
         return draggedItemPreview(sourceId, itemId);
     };
+    grid->showCard = [this](QDrag *drag, const QString &sourceId, const QString &itemId, const QPixmap &image) {
+        CloudCatalogSource *catalogue = catalogueSource();
+        if (!catalogue || sourceId != catalogue->sourceId())
+            return;
+        catalogueDrag = drag;
+        catalogueDragSource = sourceId;
+        catalogueDragItem = itemId;
+        showDragCard(image);
+    };
     grid->hoverStarted = [this](const QString &sourceId) { beginAssetDragHover(sourceId); };
-    grid->dragFinished = [this](const QString &sourceId, const QStringList &ids) { finishAssetDrag(sourceId, ids); };
+    grid->dragFinished = [this](const QString &sourceId, const QStringList &ids) {
+        hideDragCard();
+        catalogueDrag = nullptr;
+        catalogueDragSource.clear();
+        catalogueDragItem.clear();
+        finishAssetDrag(sourceId, ids);
+    };
 
     dragHoverTimer = new QTimer(this);
     dragHoverTimer->setInterval(30);
@@ -247,7 +264,15 @@ void LibraryPanel::buildWidgets()
         rebuildBreadcrumb();
         populateGrid();
     });
-    connect(grid, &QListWidget::itemSelectionChanged, this, &LibraryPanel::updateCountLabel);
+    connect(grid, &QListWidget::itemSelectionChanged, this, [this] {
+        updateCountLabel();
+        // An open preview follows the current tile.
+        if (popup) {
+            popup->close();
+            popup = nullptr;
+            togglePreviewPopup();
+        }
+    });
     connect(grid, &QListWidget::itemActivated, this, &LibraryPanel::activateItem);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &LibraryPanel::applyTheme);
     connect(this, &ads::CDockWidget::topLevelChanged, this, &LibraryPanel::onTopLevelChanged);
@@ -421,6 +446,22 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::BackButton || press->button() == Qt::ForwardButton) {
             navigateHistory(press->button() == Qt::BackButton ? -1 : 1);
+            return true;
+        }
+        if (popup) {
+            popup->close();
+            popup = nullptr;
+        }
+    }
+    if (grid && watched == grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            togglePreviewPopup();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && popup) {
+            popup->close();
+            popup = nullptr;
             return true;
         }
     }

@@ -174,6 +174,16 @@ public:
     DocumentImportScope beginDocumentImport() const;
     void finishDocumentImport(const DocumentImportScope &scope);
 
+    // The catalogue's downloads (LibraryPanelCatalogue.cpp).
+    QProgressBar *downloadBar() const { return progress; }
+    // Opens a large picture of the current tile, or closes the open one.
+    void togglePreviewPopup();
+    QWidget *previewPopup() const { return popup; }
+    void showDragCard(const QPixmap &image);
+    void positionDragCard();
+    void hideDragCard();
+    QLabel *dragCard() const { return card; }
+
     // Drag and drop (LibraryPanelDrag.cpp).
     void beginAssetDragHover(const QString &sourceId);
     void updateDragHover();
@@ -227,6 +237,11 @@ private:
     QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
                                   const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
+    void connectCatalogue(CloudCatalogSource *catalogue);
+    void onDownloadProgress(qint64 received, qint64 total);
+    void onBulkProgress(int done, int total);
+    void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
+    void coverBreadcrumb();
 
     UserLibraryStore *library = nullptr;
     DocumentAssetStore *assets = nullptr;
@@ -273,6 +288,15 @@ private:
     // their place in the grid; a tile whose source gave none is not asked
     // again until the next population.
     std::vector<std::pair<QListWidgetItem *, int>> pendingThumbs;
+
+    bool bulkDownloadRunning = false;
+    QPointer<QWidget> popup;
+    QLabel *card = nullptr;
+    // A catalogue item dragged alone: its drag learns the preview once the
+    // item has arrived.
+    QPointer<QObject> catalogueDrag; // the QDrag
+    QString catalogueDragSource;
+    QString catalogueDragItem;
 
     // A drag over the panel.
     QString dragSourceId;

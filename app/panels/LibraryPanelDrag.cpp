@@ -377,10 +377,12 @@ void LibraryPanel::updateDragHover()
         }
         hoverNode = node;
     }
+    positionDragCard();
 }
 
 void LibraryPanel::clearDragHover()
 {
+    hideDragCard();
     dragHoverTimer->stop();
     if (hoverTile) {
         hoverTile->setData(LibraryRoles::DropTarget, false);

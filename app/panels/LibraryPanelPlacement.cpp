@@ -116,13 +116,13 @@ bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &it
     // Its loop runs everything else meanwhile: the panel, the source and
     // the document the caller serves may all be gone when it returns.
     catalogue->syncWaitLimitMs = std::min(catalogue->syncWaitLimitMs, syncDownloadLimitMs);
+    // The catalogue reports the end of the download itself, which reaches
+    // itemDownloadFinished through the panel's handler.
     QPointer<LibraryPanel> self(this);
     const bool ok = catalogue->ensureLocalNow(itemId);
     if (!self || !catalogue)
         return false;
-    const bool available = ok && catalogue->isItemLocal(itemId);
-    emit itemDownloadFinished(sourceId, itemId, available);
-    return available;
+    return ok && catalogue->isItemLocal(itemId);
 }
 
 TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const

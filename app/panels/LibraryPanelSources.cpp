@@ -43,12 +43,8 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
 {
     if (!source)
         return;
-    // A catalogue's background downloads are reported as the panel's own.
     if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
-        connect(catalogue, &CloudCatalogSource::downloadFinished, this,
-                [this, catalogue](const QString &itemId, bool ok) {
-                    emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
-                });
+        connectCatalogue(catalogue);
     // Sources added before the widgets exist are connected with the rest.
     if (grid)
         connectSource(source.get());
