@@ -20,29 +20,6 @@
 
 namespace VRO {
 
-bool parseLibraryDrag(const QMimeData *mime, QString &sourceId, QStringList &itemIds)
-{
-    if (!mime || !mime->hasFormat(LibraryMime::Item))
-        return false;
-    const QStringList parts =
-        QString::fromUtf8(mime->data(LibraryMime::Item)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (parts.size() < 2)
-        return false;
-    sourceId = parts.first();
-    itemIds = parts.mid(1);
-    return true;
-}
-
-bool splitLibraryPair(const QByteArray &payload, QString &sourceId, QString &itemId)
-{
-    const qsizetype feed = payload.indexOf('\n');
-    if (feed <= 0)
-        return false;
-    sourceId = QString::fromUtf8(payload.left(feed));
-    itemId = QString::fromUtf8(payload.mid(feed + 1));
-    return true;
-}
-
 QList<QListWidgetItem *> draggedTiles(QListWidget *grid, QListWidgetItem *pressed)
 {
     QList<QListWidgetItem *> tiles;

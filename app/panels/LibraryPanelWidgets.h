@@ -2,6 +2,8 @@
 
 // The Library panel's own tree and grid, the tile roles they share with the
 // delegate and the picker, and the library drag formats.
+#include "library/LibraryDragPayload.h"
+
 #include <QListWidget>
 #include <QPoint>
 #include <QTreeWidget>
@@ -37,20 +39,6 @@ inline constexpr int Collection = Qt::UserRole + 4;
 inline constexpr int GroupKind = Qt::UserRole + 5;
 } // namespace TreeRoles
 
-namespace LibraryMime {
-inline const QString Item = QStringLiteral("application/x-vro-library-item");
-inline const QString Place = QStringLiteral("application/x-vro-library-place");
-inline const QString Preview = QStringLiteral("application/x-vro-library-preview");
-inline const QString Symbol = QStringLiteral("application/x-vro-symbol-id");
-inline const QString Asset = QStringLiteral("application/x-vro-asset-id");
-inline const QString TitleBlockLayout = QStringLiteral("application/x-vro-title-block-layout");
-} // namespace LibraryMime
-
-// The source id and item ids of a library drag; false for anything else.
-bool parseLibraryDrag(const QMimeData *mime, QString &sourceId, QStringList &itemIds);
-// Splits a place or title-block payload; false when the line feed is
-// missing or first.
-bool splitLibraryPair(const QByteArray &payload, QString &sourceId, QString &itemId);
 // The tiles a drag of the pressed tile carries: it first, then the other
 // selected asset tiles.
 QList<QListWidgetItem *> draggedTiles(QListWidget *grid, QListWidgetItem *pressed);
