@@ -2,32 +2,20 @@
 // cut short and with bytes flipped, keep the readers' promises.
 #include "library/LibraryDragPayload.h"
 
+#include "CorpusForms.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QMimeData>
 
 using namespace VRO;
 
 TEST(LibraryDragPayload, CorpusSeedsAndTheirDamagedFormsReadSafely)
 {
-    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/library/drag_corpus"));
-    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 4);
+    const QList<CorpusSeedForms> seeds = corpusForms(QStringLiteral(VRO_TEST_DATA_DIR "/library/drag_corpus"), '\x0a');
+    ASSERT_EQ(seeds.size(), 4);
     int accepted = 0;
-    for (const QString &name : files) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray seed = file.readAll();
-        QList<QByteArray> forms;
-        for (qsizetype cut = 0; cut <= seed.size(); ++cut)
-            forms << seed.left(cut);
-        for (qsizetype i = 0; i < seed.size(); ++i) {
-            QByteArray flipped = seed;
-            flipped[i] = char(flipped[i] ^ 0x0a);
-            forms << flipped;
-        }
+    for (const auto &[name, forms] : seeds) {
         for (const QByteArray &form : forms) {
             QString source;
             QStringList ids;
