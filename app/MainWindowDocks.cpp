@@ -126,6 +126,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
     // Handed over unopened: the library file appears on first real use.
     library->setUserLibrary(userLibrary.get());
     library->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
+    // Items imported by a double-click land in the middle of the plan view.
+    library->setPlacementPointCallback(
+        [this] { return designCanvas ? designCanvas->camera.center : QPointF(); });
     dockManager->addDockWidget(ads::BottomDockWidgetArea, library);
 
     documentControls = new DocumentControlsPanel(this);

@@ -246,6 +246,9 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
         reportTaskProgress(*task, stage, fraction, repaintOnly);
     };
 
+    // New assets land in the document folder selected in the Library.
+    const LibraryPanel::DocumentImportScope scope =
+        library ? library->beginDocumentImport() : LibraryPanel::DocumentImportScope();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ImportOutcome outcome = importer->apply(report, params, context);
     QApplication::restoreOverrideCursor();
@@ -259,6 +262,8 @@ void MainWindow::continueImport(const std::shared_ptr<Importer> &importer, const
 
     tagSourceFile(outcome.createdObjects, path);
     showCreatedObjects(activeCanvas(), outcome);
+    if (library)
+        library->finishDocumentImport(scope);
     refreshLibraryAfterImport(library, outcome);
     if (!outcome.notes.isEmpty()) {
         QString text = QStringLiteral("• ") + outcome.notes.join(QStringLiteral("\n• "));
@@ -287,6 +292,8 @@ bool MainWindow::importImageFile(const QString &path)
 {
     if (!activeDocument || !documentStore)
         return false;
+    const LibraryPanel::DocumentImportScope scope =
+        library ? library->beginDocumentImport() : LibraryPanel::DocumentImportScope();
     const QString id = documentStore->assetStore().importImage(path, QString());
     if (id.isEmpty()) {
         if (overlay)
@@ -295,8 +302,10 @@ bool MainWindow::importImageFile(const QString &path)
         return false;
     }
     // The image is a document asset the user places from the library.
-    if (library)
+    if (library) {
+        library->finishDocumentImport(scope);
         library->refreshAssets();
+    }
     return true;
 }
 

@@ -33,6 +33,7 @@
 #include "tools/TransformDialog.h"
 #include "tools/Workbench.h"
 
+#include <QLineEdit>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -254,7 +255,13 @@ void MainWindow::onFindInLibrary(const QString &assetId)
     if (assetId.isEmpty() || !dock(QStringLiteral("dock-library")))
         return;
     showDockCommand(QStringLiteral("dock-library"));
-    const bool found = library && library->revealItem(QStringLiteral("document"), assetId);
+    bool found = library && library->revealItem(QStringLiteral("document"), assetId);
+    // A search that hides the asset would make it look gone: the user
+    // asked for the asset, so the search gives way.
+    if (!found && library && library->searchField() && !library->searchField()->text().isEmpty()) {
+        library->searchField()->clear();
+        found = library->revealItem(QStringLiteral("document"), assetId);
+    }
     if (!found && overlay)
         overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
 }

@@ -520,6 +520,14 @@ void DocumentSource::onDocumentUndoneRedone()
         invalidateAndEmit();
 }
 
+void DocumentSource::markCatalogueChanged()
+{
+    // The catalogue is saved with the document but takes no part in undo:
+    // only the modified flag makes close and session parking keep it.
+    if (doc)
+        doc->setModified(true);
+}
+
 QStringList DocumentSource::folders() const
 {
     return catalog ? catalog->folders() : QStringList();
@@ -535,6 +543,7 @@ bool DocumentSource::setFolderColour(const QString &folder, const QColor &colour
     if (!catalog)
         return false;
     catalog->setFolderColourOf(folder, valueOfColour(colour));
+    markCatalogueChanged();
     emit structureChanged();
     return true;
 }
@@ -544,6 +553,7 @@ bool DocumentSource::createFolder(const QString &path)
     if (!catalog)
         return false;
     catalog->createFolder(path);
+    markCatalogueChanged();
     emit structureChanged();
     return true;
 }
@@ -552,6 +562,7 @@ bool DocumentSource::renameFolder(const QString &from, const QString &to)
 {
     if (!catalog || !catalog->renameFolder(from, to))
         return false;
+    markCatalogueChanged();
     emit structureChanged();
     return true;
 }
@@ -560,6 +571,7 @@ bool DocumentSource::deleteFolder(const QString &path)
 {
     if (!catalog || !catalog->deleteFolder(path))
         return false;
+    markCatalogueChanged();
     emit structureChanged();
     return true;
 }
@@ -569,6 +581,7 @@ bool DocumentSource::moveItem(const QString &itemId, const QString &folder)
     if (!catalog)
         return false;
     catalog->setFolderOf(itemId, folder);
+    markCatalogueChanged();
     emit structureChanged();
     return true;
 }
@@ -578,6 +591,7 @@ bool DocumentSource::setItemColour(const QString &itemId, const QColor &colour)
     if (!catalog)
         return false;
     catalog->setColourOf(itemId, valueOfColour(colour));
+    markCatalogueChanged();
     emit itemChanged(itemId);
     return true;
 }
@@ -587,6 +601,7 @@ bool DocumentSource::setItemTags(const QString &itemId, const QStringList &tags)
     if (!catalog)
         return false;
     catalog->setTagsOf(itemId, tags);
+    markCatalogueChanged();
     emit itemChanged(itemId);
     return true;
 }

@@ -79,6 +79,7 @@ private slots:
 
 private:
     void ensureCache() const;
+    void markCatalogueChanged();
     void connectAssetSignals();
     void connectAsset(DocumentObject *object);
     static bool objectAffectsLibrary(const DocumentObject *object);

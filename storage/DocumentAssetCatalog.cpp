@@ -34,21 +34,29 @@ bool isAtOrBelow(const QString &path, const QString &folder)
 QStringList DocumentAssetCatalog::folders() const
 {
     QSet<QString> all;
-    auto addWithAncestors = [&all](const QString &path) {
-        if (path.isEmpty())
-            return;
-        all.insert(path);
-        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
-             slash = path.indexOf(QLatin1Char('/'), slash + 1))
-            all.insert(path.left(slash));
-    };
     for (const QString &folder : m_folders)
-        addWithAncestors(folder);
+        addWithAncestors(all, folder);
     for (const AssetCatalogEntry &entry : m_entries)
-        addWithAncestors(entry.folder);
+        addWithAncestors(all, entry.folder);
     QStringList list(all.cbegin(), all.cend());
     list.sort(Qt::CaseSensitive);
     return list;
+}
+
+bool DocumentAssetCatalog::hasFolder(const QString &path) const
+{
+    return folders().contains(path);
+}
+
+void DocumentAssetCatalog::addWithAncestors(QSet<QString> &into, const QString &path)
+{
+    // Stray separators ("A//B/") are dropped here only: stored paths stay
+    // as given, so what was read is written back unchanged.
+    QString prefix;
+    for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix = prefix.isEmpty() ? segment : prefix + QLatin1Char('/') + segment;
+        into.insert(prefix);
+    }
 }
 
 bool DocumentAssetCatalog::renameFolder(const QString &from, const QString &to)

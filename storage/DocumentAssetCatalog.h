@@ -25,7 +25,9 @@ class DocumentAssetCatalog
 public:
     void createFolder(const QString &path);
     // Every known folder with its ancestors, each once, sorted (case-sensitive).
+    // Paths are listed normalised: empty segments are dropped.
     QStringList folders() const;
+    bool hasFolder(const QString &path) const;
     // Moves the folder, those below it and their items; false for an empty
     // or equal path or one that is already a folder.
     bool renameFolder(const QString &from, const QString &to);
@@ -48,6 +50,8 @@ public:
     void fromJson(const QString &json);
 
 private:
+    static void addWithAncestors(QSet<QString> &into, const QString &path);
+
     QHash<QString, AssetCatalogEntry> m_entries;
     QSet<QString> m_folders;
     QHash<QString, int> m_folderColours;

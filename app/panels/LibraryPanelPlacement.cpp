@@ -1,67 +1,21 @@
-// Placing library items from the panel's sources.
-#include "app/panels/WindowPanels.h"
+// Placing library items from the panel's sources: at a drop point, while a
+// drag is prepared, and the catalogue downloads the placing waits for.
+#include "app/panels/LibraryPanel.h"
 
-#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "canvas/DragDropLog.h"
 #include "library/CloudCatalogSource.h"
-#include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibrarySource.h"
-#include "scene/data/organisation/Asset.h"
+#include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
-#include "scene/data/rig/LightingDevice.h"
 
-#include <glm/vec3.hpp>
+#include <QPointer>
 
-#include <memory>
+#include <algorithm>
 
 namespace VRO {
-
-void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
-{
-    if (!source)
-        return;
-    // A catalogue's background downloads are reported as the panel's own.
-    if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
-        connect(catalogue, &CloudCatalogSource::downloadFinished, this,
-                [this, catalogue](const QString &itemId, bool ok) {
-                    emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
-                });
-    // A source id names one source: a later one replaces the earlier.
-    for (std::shared_ptr<LibrarySource> &existing : sources)
-        if (existing->sourceId() == source->sourceId()) {
-            existing = std::move(source);
-            return;
-        }
-    sources.push_back(std::move(source));
-}
-
-QList<LibrarySource *> LibraryPanel::librarySources() const
-{
-    QList<LibrarySource *> list;
-    for (const std::shared_ptr<LibrarySource> &source : sources)
-        list << source.get();
-    return list;
-}
-
-LibrarySource *LibraryPanel::librarySource(const QString &sourceId) const
-{
-    for (const std::shared_ptr<LibrarySource> &source : sources)
-        if (source->sourceId() == sourceId)
-            return source.get();
-    return nullptr;
-}
-
-DocumentObject *LibraryPanel::placeFixture(const QString &itemId, const QPointF &at)
-{
-    Document *doc = document();
-    Asset *resource = docSource ? docSource->assetById(itemId) : nullptr;
-    // Null for an asset that holds no fixture archive.
-    if (!doc || !assets || !resource)
-        return nullptr;
-    return GdtfLibraryImporter::placeFixtureFromResource(doc, resource, glm::dvec3(at.x(), at.y(), 0.0), assets,
-                                                         nullptr, nullptr, -1);
-}
 
 bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at)
 {
@@ -81,73 +35,106 @@ bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, co
 
 void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
-    Document *doc = document();
-    if (!doc || itemId.isEmpty())
-        return;
-    LibrarySource *source = librarySource(sourceId);
-    if (!source) {
-        emit placementFailed(tr("Couldn't add the library item to the scene \u2014 it could not be found in any "
-                                "importable library source."));
+    DragDropLog::placement(QStringLiteral("panel"), QStringLiteral("import-and-place"),
+                           QStringLiteral("source=%1 item=%2 @(%3,%4)")
+                               .arg(sourceId, itemId)
+                               .arg(at.x(), 0, 'g', -1)
+                               .arg(at.y(), 0, 'g', -1));
+    if (!document()) {
+        DragDropLog::note(QStringLiteral("placeItemAt: no active document \u2014 nothing placed"));
         return;
     }
-    const bool ownStep = !doc->hasActiveTransaction();
-    if (ownStep)
-        doc->openTransaction(QStringLiteral("Place Library Item"));
-    bool placed = source == docSource && placeFixture(itemId, at) != nullptr;
-    if (!placed)
-        placed = importItemAt(source, itemId, at);
-    if (ownStep) {
-        // A failed placement leaves nothing behind, not even a changed value.
-        if (placed)
-            doc->commitTransaction();
-        else
-            doc->rollbackTransaction();
+    // The source's import is the undo step ("Import Asset", "Place
+    // Fixture"), or joins the one the caller holds.
+    for (LibrarySource *source : librarySources()) {
+        if (source->sourceId() != sourceId)
+            continue;
+        if (!source->canImport()) {
+            DragDropLog::note(QStringLiteral("placeItemAt: source %1 cannot import \u2014 nothing placed").arg(sourceId));
+            continue;
+        }
+        if (importItemAt(source, itemId, at)) {
+            DragDropLog::note(QStringLiteral("placeItemAt: importItem OK"));
+        } else {
+            DragDropLog::note(QStringLiteral("placeItemAt: importItem FAILED for item ") + itemId);
+            emit placementFailed(tr("Couldn't add the library item to the scene \u2014 its source data could not be "
+                                    "rebuilt (it may be missing or empty). Try re-importing it into the Library."));
+        }
+        return;
     }
-    if (!placed)
-        emit placementFailed(tr("Couldn't add the library item to the scene \u2014 its source data could not be "
-                                "rebuilt (it may be missing or empty). Try re-importing it into the Library."));
+    DragDropLog::note(QStringLiteral("placeItemAt: no importable source matched id ") + sourceId);
+    emit placementFailed(tr("Couldn't add the library item to the scene \u2014 it could not be found in any "
+                            "importable library source."));
 }
 
-CloudCatalogSource *LibraryPanel::catalogueOf(const QString &sourceId) const
+QString LibraryPanel::ensureDraggedFixtureResource(const QString &sourceId, const QString &itemId)
 {
-    return qobject_cast<CloudCatalogSource *>(librarySource(sourceId));
+    Document *doc = document();
+    auto *user = doc ? qobject_cast<GlobalLibrarySource *>(librarySource(sourceId)) : nullptr;
+    if (!user)
+        return {};
+    user->activeAssetStore = assets;
+    const Asset *resource = user->ensureFixtureResource(itemId, doc);
+    return resource ? resource->id().toString() : QString();
+}
+
+QByteArray LibraryPanel::draggedItemPreview(const QString &sourceId, const QString &itemId) const
+{
+    const LibrarySource *source = librarySource(sourceId);
+    if (!source) {
+        DragDropLog::note(QStringLiteral("draggedItemPreview: no source matched id ") + sourceId);
+        return {};
+    }
+    const QList<AssetPreviewEntry> entries = source->previewEntries(itemId);
+    const QByteArray bytes = entries.isEmpty() ? QByteArray() : serializeAssetPreviewEntries(entries);
+    DragDropLog::ghost(sourceId, itemId, int(entries.size()), bytes.size());
+    return bytes;
 }
 
 bool LibraryPanel::itemNeedsDownload(const QString &sourceId, const QString &itemId) const
 {
-    CloudCatalogSource *catalogue = catalogueOf(sourceId);
-    return catalogue && !catalogue->isItemLocal(itemId);
+    CloudCatalogSource *catalogue = catalogueSource();
+    return catalogue && sourceId == catalogue->sourceId() && !catalogue->isItemLocal(itemId);
 }
 
 void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
 {
-    CloudCatalogSource *catalogue = catalogueOf(sourceId);
-    if (!catalogue || catalogue->isItemLocal(itemId))
+    CloudCatalogSource *catalogue = catalogueSource();
+    if (!catalogue || sourceId != catalogue->sourceId() || catalogue->isItemLocal(itemId))
         return;
     catalogue->prefetch(itemId);
 }
 
 bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &itemId)
 {
-    LibrarySource *source = librarySource(sourceId);
-    if (!source || itemId.isEmpty())
-        return false;
-    auto *catalogue = qobject_cast<CloudCatalogSource *>(source);
-    if (!catalogue || catalogue->isItemLocal(itemId))
+    QPointer<CloudCatalogSource> catalogue = catalogueSource();
+    if (!catalogue || sourceId != catalogue->sourceId() || catalogue->isItemLocal(itemId))
         return true;
-    // The caller waits for the item: the catalogue downloads it to the end.
-    const bool available = catalogue->ensureLocalNow(itemId) && catalogue->isItemLocal(itemId);
-    emit itemDownloadFinished(sourceId, itemId, available);
-    return available;
+    if (itemId.isEmpty())
+        return false;
+    // The catalogue's wait is bounded, never beyond the panel's own limit.
+    // Its loop runs everything else meanwhile: the panel, the source and
+    // the document the caller serves may all be gone when it returns.
+    catalogue->syncWaitLimitMs = std::min(catalogue->syncWaitLimitMs, syncDownloadLimitMs);
+    // The catalogue reports the end of the download itself, which reaches
+    // itemDownloadFinished through the panel's handler.
+    QPointer<LibraryPanel> self(this);
+    const bool ok = catalogue->ensureLocalNow(itemId);
+    if (!self || !catalogue)
+        return false;
+    return ok && catalogue->isItemLocal(itemId);
 }
 
 TitleBlockLayout *LibraryPanel::titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const
 {
     Document *doc = document();
-    if (!doc || sourceId != QLatin1String("document"))
+    if (!doc)
         return nullptr;
-    const UniqueId id = UniqueId::fromString(itemId);
-    return id.isNull() ? nullptr : qobject_cast<TitleBlockLayout *>(doc->objectById(id));
+    if (sourceId == QLatin1String("document")) {
+        const UniqueId id = UniqueId::fromString(itemId);
+        return id.isNull() ? nullptr : qobject_cast<TitleBlockLayout *>(doc->objectById(id));
+    }
+    return nullptr;
 }
 
 } // namespace VRO

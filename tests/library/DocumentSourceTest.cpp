@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <QTimer>
 
 using namespace VRO;
@@ -322,4 +323,35 @@ TEST_F(Source, MeshItemsGoThroughTheMeshDeletionAndComeBackOnUndo)
     doc.undo();
     EXPECT_TRUE(assets.hasAsset(mesh)) << "the part's return brings its mesh back";
     EXPECT_EQ(source.quantityOf(mesh), 1u);
+}
+
+TEST_F(Source, EveryCatalogueChangeMarksTheDocumentModified)
+{
+    Asset *symbol = edit([&] { return asset(QStringLiteral("Chair"), doc.addObject<RectangleObject>()); });
+    const QString id = symbol->id().toString();
+    DocumentAssetCatalog catalogue;
+    source.setCatalog(&catalogue);
+    catalogue.createFolder(QStringLiteral("Old"));
+    struct Case
+    {
+        const char *label;
+        std::function<bool()> change;
+        bool modifies;
+    };
+    const Case cases[] = {
+        {"create folder", [&] { return source.createFolder(QStringLiteral("A")); }, true},
+        {"folder colour", [&] { return source.setFolderColour(QStringLiteral("A"), QColor(Qt::red)); }, true},
+        {"move item", [&] { return source.moveItem(id, QStringLiteral("A")); }, true},
+        {"item colour", [&] { return source.setItemColour(id, QColor(Qt::blue)); }, true},
+        {"item tags", [&] { return source.setItemTags(id, {QStringLiteral("t")}); }, true},
+        {"rename folder", [&] { return source.renameFolder(QStringLiteral("Old"), QStringLiteral("New")); }, true},
+        {"refused rename", [&] { return source.renameFolder(QStringLiteral("New"), QStringLiteral("A")); }, false},
+        {"delete folder", [&] { return source.deleteFolder(QStringLiteral("New")); }, true},
+        {"refused delete", [&] { return source.deleteFolder(QStringLiteral("Nowhere")); }, false},
+    };
+    for (const Case &c : cases) {
+        doc.setModified(false);
+        EXPECT_EQ(c.change(), c.modifies) << c.label;
+        EXPECT_EQ(doc.isModified(), c.modifies) << c.label;
+    }
 }

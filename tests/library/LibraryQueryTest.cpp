@@ -1,6 +1,8 @@
 // The search text of library listings: terms, prefixes, phrases, negation.
 #include "library/LibraryQuery.h"
 
+#include "CorpusForms.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -111,22 +113,10 @@ TEST(LibraryQuery, EveryTermMustHold)
 // term keeps the parser's promises and matching never fails.
 TEST(LibraryQuery, CorpusSeedsAndTheirDamagedFormsParse)
 {
-    const QDir corpus(QStringLiteral(VRO_TEST_DATA_DIR "/library/query_corpus"));
-    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files.size(), 4);
+    const QList<CorpusSeedForms> seeds = corpusForms(QStringLiteral(VRO_TEST_DATA_DIR "/library/query_corpus"), char(0xa5));
+    ASSERT_EQ(seeds.size(), 4);
     int terms = 0;
-    for (const QString &name : files) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray seed = file.readAll();
-        QList<QByteArray> forms;
-        for (qsizetype cut = 0; cut <= seed.size(); ++cut)
-            forms << seed.left(cut);
-        for (qsizetype i = 0; i < seed.size(); ++i) {
-            QByteArray flipped = seed;
-            flipped[i] = char(flipped[i] ^ 0xa5);
-            forms << flipped;
-        }
+    for (const auto &[name, forms] : seeds) {
         for (const QByteArray &form : forms) {
             const QString text = QString::fromUtf8(form);
             const LibraryQuery query = LibraryQuery::parse(text);

@@ -62,3 +62,109 @@ TEST(DocumentAssetCatalog, MalformedJsonReadsWhatIsUsable)
         EXPECT_EQ(catalog.toJson(), QString::fromUtf8(c.expected));
     }
 }
+
+TEST(DocumentAssetCatalog, FoldersListAncestorsNormalisedAndSorted)
+{
+    DocumentAssetCatalog catalog;
+    catalog.createFolder(QStringLiteral("A/B"));
+    catalog.createFolder(QStringLiteral("A//C/"));
+    catalog.createFolder(QStringLiteral("a"));
+    catalog.createFolder(QStringLiteral("A B"));
+    catalog.createFolder(QStringLiteral("AB"));
+    catalog.setFolderOf(QStringLiteral("id"), QStringLiteral("X/Y"));
+    EXPECT_EQ(catalog.folders(), (QStringList{"A", "A B", "A/B", "A/C", "AB", "X", "X/Y", "a"}));
+    EXPECT_TRUE(catalog.hasFolder(QStringLiteral("A")));
+    EXPECT_TRUE(catalog.hasFolder(QStringLiteral("X")));
+    EXPECT_FALSE(catalog.hasFolder(QStringLiteral("A//C/")));
+    EXPECT_FALSE(catalog.hasFolder(QStringLiteral("x")));
+    EXPECT_FALSE(catalog.hasFolder(QString()));
+    // Stored as given: the listing alone normalises.
+    const QString json = catalog.toJson();
+    EXPECT_TRUE(json.contains(QStringLiteral("\"A//C/\""))) << json.toStdString();
+    EXPECT_FALSE(json.contains(QStringLiteral("\"X\""))) << json.toStdString();
+}
+
+TEST(DocumentAssetCatalog, DeletingAFolderTakesThoseBelowAndSendsItemsToTheRoot)
+{
+    const QString id = QStringLiteral("asset");
+    DocumentAssetCatalog catalog;
+    for (const char *folder : {"A/B", "A/B/D", "A/BD"})
+        catalog.createFolder(QString::fromLatin1(folder));
+    catalog.setFolderOf(id, QStringLiteral("A/B/D"));
+    catalog.setColourOf(id, 7);
+    catalog.setTagsOf(id, {QStringLiteral("t")});
+    catalog.setFolderColourOf(QStringLiteral("A/B"), 5);
+    catalog.setFolderColourOf(QStringLiteral("A/BD"), 6);
+    EXPECT_TRUE(catalog.deleteFolder(QStringLiteral("A/B")));
+    EXPECT_EQ(catalog.folders(), (QStringList{"A", "A/BD"}));
+    EXPECT_TRUE(catalog.folderOf(id).isEmpty());
+    EXPECT_EQ(catalog.colourOf(id), 7);
+    EXPECT_EQ(catalog.tagsOf(id), QStringList{"t"});
+    EXPECT_EQ(catalog.folderColourOf(QStringLiteral("A/B")), 0);
+    EXPECT_EQ(catalog.folderColourOf(QStringLiteral("A/BD")), 6);
+
+    // A colour alone is removed but is no folder; the empty path is none.
+    catalog.setFolderColourOf(QStringLiteral("Only"), 9);
+    EXPECT_FALSE(catalog.deleteFolder(QStringLiteral("Only")));
+    EXPECT_EQ(catalog.folderColourOf(QStringLiteral("Only")), 0);
+    const QString before = catalog.toJson();
+    EXPECT_FALSE(catalog.deleteFolder(QString()));
+    EXPECT_EQ(catalog.toJson(), before);
+
+    // An implied ancestor leaves with the last path implying it.
+    DocumentAssetCatalog lone;
+    lone.createFolder(QStringLiteral("X/Y"));
+    EXPECT_TRUE(lone.deleteFolder(QStringLiteral("X/Y")));
+    EXPECT_TRUE(lone.folders().isEmpty());
+}
+
+TEST(DocumentAssetCatalog, RenamingMovesTheSubtreeButNeverMerges)
+{
+    auto make = [] {
+        DocumentAssetCatalog catalog;
+        for (const char *folder : {"A", "A/B", "AB", "a"})
+            catalog.createFolder(QString::fromLatin1(folder));
+        catalog.setFolderOf(QStringLiteral("in-b"), QStringLiteral("A/B"));
+        catalog.setFolderColourOf(QStringLiteral("A/B"), 3);
+        return catalog;
+    };
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        bool ok;
+        QStringList folders;
+        const char *itemFolder;
+    };
+    const QStringList unchanged{"A", "A/B", "AB", "a"};
+    const Case cases[] = {
+        {"A", "Z", true, {"AB", "Z", "Z/B", "a"}, "Z/B"},
+        {"A/B", "X", true, {"A", "AB", "X", "a"}, "X"},
+        {"A", "A/X", true, {"A", "A/X", "A/X/B", "AB", "a"}, "A/X/B"},
+        {"A", "AB", false, unchanged, "A/B"},
+        {"A", "a", false, unchanged, "A/B"},
+        {"A", "A", false, unchanged, "A/B"},
+        {"", "Z", false, unchanged, "A/B"},
+        {"A", "", false, unchanged, "A/B"},
+        {"Nothing", "Else", true, unchanged, "A/B"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        DocumentAssetCatalog catalog = make();
+        EXPECT_EQ(catalog.renameFolder(QString::fromLatin1(c.from), QString::fromLatin1(c.to)), c.ok);
+        EXPECT_EQ(catalog.folders(), c.folders);
+        EXPECT_EQ(catalog.folderOf(QStringLiteral("in-b")), QString::fromLatin1(c.itemFolder));
+        EXPECT_EQ(catalog.folderColourOf(QString::fromLatin1(c.itemFolder)), 3);
+    }
+
+    // The target test is exact and case-sensitive; a listed descendant blocks too.
+    DocumentAssetCatalog cased;
+    cased.createFolder(QStringLiteral("A"));
+    cased.createFolder(QStringLiteral("B"));
+    EXPECT_TRUE(cased.renameFolder(QStringLiteral("A"), QStringLiteral("b")));
+    EXPECT_EQ(cased.folders(), (QStringList{"B", "b"}));
+    DocumentAssetCatalog below;
+    below.createFolder(QStringLiteral("A"));
+    below.setFolderOf(QStringLiteral("x"), QStringLiteral("B/C"));
+    EXPECT_FALSE(below.renameFolder(QStringLiteral("A"), QStringLiteral("B")));
+}

@@ -6,11 +6,13 @@
 #include "library/LibraryTypeFilter.h"
 #include "library/VROFolderSource.h"
 #include "render2d/previews/AssetPreviewEntries.h"
+#include "support/WaitUntil.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,11 +54,15 @@ TEST(LibraryPanelBrowse, RevealFindsDocumentAssetsEvenBehindASearch)
     panel.refreshAssets();
     ASSERT_EQ(panel.itemList()->count(), 2);
 
+    // A search that hides the item hides the answer: the search is the user's.
     panel.searchField()->setText(QStringLiteral("chair"));
+    EXPECT_FALSE(panel.revealItem(QStringLiteral("document"), desk->id().toString()));
+    EXPECT_EQ(panel.searchField()->text(), QStringLiteral("chair"));
+    panel.searchField()->clear();
     ASSERT_TRUE(panel.revealItem(QStringLiteral("document"), desk->id().toString()));
     ASSERT_TRUE(panel.itemList()->currentItem());
     EXPECT_EQ(panel.itemList()->currentItem()->text(), QStringLiteral("Desk"));
-    EXPECT_FALSE(panel.itemList()->currentItem()->isHidden());
+    EXPECT_EQ(panel.itemList()->selectedItems().size(), 1);
 
     struct Case
     {
@@ -89,7 +95,7 @@ TEST(LibraryPanelBrowse, DoubleClickOnADocumentAssetAsksToOpenIt)
     panel.refreshAssets();
     QList<Asset *> opened;
     QObject::connect(&panel, &LibraryPanel::actorDoubleClicked, [&opened](Asset *asset) { opened << asset; });
-    emit panel.itemList()->itemDoubleClicked(panel.itemList()->item(0));
+    emit panel.itemList()->itemActivated(panel.itemList()->item(0));
     EXPECT_EQ(opened, QList<Asset *>{chair});
 }
 
@@ -148,10 +154,14 @@ TEST(LibraryPanelBrowse, ListingFollowsTheBoundDocumentWhenShown)
     panel.setDocument(&first);
     panel.refreshAssets();
     ASSERT_EQ(panel.itemList()->count(), 1);
+    // Hidden, the panel only notes the change; shown, it rebuilds once.
     panel.setDocument(&second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.itemList()->count(), 1);
+    panel.show();
     emit panel.visibilityChanged(true);
-    ASSERT_EQ(panel.itemList()->count(), 2);
-    EXPECT_EQ(panel.itemList()->item(0)->text(), QStringLiteral("Truss"));
+    ASSERT_TRUE(test::waitUntil([&] { return panel.itemList()->count() == 2; }, 5000));
+    EXPECT_EQ(panel.itemList()->item(0)->text(), QStringLiteral("Deck")) << "sorted by name";
 }
 
 namespace {
@@ -204,7 +214,8 @@ TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
         fixedItem("Oak", "texture", {QStringLiteral("wood")}), fixedItem("Chair", "2d-object", {QStringLiteral("wood")}),
         fixedItem("Spot", "gdtf", {QStringLiteral("old")})}));
     panel.refreshAssets();
-    EXPECT_EQ(visibleNames(panel), (QStringList{"Oak", "Chair", "Spot"}));
+    panel.navigateToFolder(QStringLiteral("fixed"), QString());
+    EXPECT_EQ(visibleNames(panel), (QStringList{"Chair", "Oak", "Spot"}));
 
     panel.searchField()->setText(QStringLiteral("tag:wood -type:texture"));
     EXPECT_EQ(visibleNames(panel), QStringList{"Chair"});
@@ -237,4 +248,23 @@ TEST(LibraryPanelBrowse, MountedFoldersAreSourcesOfTheirOwn)
     EXPECT_EQ(mounted->displayName(), QFileInfo(first.path()).fileName());
     EXPECT_EQ(mounted->dir(), first.path());
     EXPECT_EQ(panel.librarySource(QStringLiteral("vro-library")), nullptr) << "no key, no catalogue";
+}
+
+TEST(LibraryPanelBrowse, RemovingAMountForgetsItAndLeavesTheOtherSources)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString key = QStringLiteral("Library/mountedDirs");
+    QSettings().setValue(key, QStringList{first.path(), second.path(), first.path()});
+    LibraryPanel panel;
+    const QString firstId = QStringLiteral("mount:") + first.path();
+    panel.removeLibraryMount(QStringLiteral("vro-files")); // not a mount: kept
+    panel.removeLibraryMount(QStringLiteral("mount:/nowhere"));
+    EXPECT_TRUE(panel.librarySource(QStringLiteral("vro-files")));
+    panel.removeLibraryMount(firstId);
+    EXPECT_EQ(panel.librarySource(firstId), nullptr);
+    EXPECT_EQ(sourceIds(panel), (QStringList{"document", "vro-files", QStringLiteral("mount:") + second.path()}));
+    EXPECT_EQ(QSettings().value(key).toStringList(), QStringList{second.path()}) << "every copy of the path goes";
+    EXPECT_EQ(panel.findTreeFolder(firstId, QString()), nullptr) << "the tree follows";
+    QSettings().remove(key);
 }

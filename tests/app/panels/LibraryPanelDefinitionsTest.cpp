@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <functional>
+#include <memory>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -117,4 +119,49 @@ TEST(LibraryPanelDefinitions, ImportedOnceFetchedFirstAndFailuresReported)
     lonely.addLibrarySource(remote);
     EXPECT_EQ(lonely.importDefinition(QStringLiteral("catalogue"), QStringLiteral("spot")), nullptr);
     EXPECT_EQ(remote->imports, 2);
+}
+
+namespace {
+
+// A catalogue whose download runs the event loop while something else
+// closes what the caller relies on.
+class ClosingSource : public RemoteSource
+{
+public:
+    bool ensureLocalNow(const QString &itemId) override
+    {
+        ++fetches;
+        QEventLoop wait;
+        QTimer::singleShot(0, &wait, [&] {
+            if (during)
+                during();
+            local << itemId;
+            wait.quit();
+        });
+        wait.exec();
+        return true;
+    }
+    std::function<void()> during;
+};
+
+} // namespace
+
+TEST(LibraryPanelDefinitions, ADownloadOutlivedByItsDocumentOrPanelImportsNothing)
+{
+    auto doc = std::make_unique<Document>();
+    LibraryPanel panel;
+    panel.setDocument(doc.get());
+    auto remote = std::make_shared<ClosingSource>();
+    panel.addLibrarySource(remote);
+    remote->during = [&] { doc.reset(); };
+    EXPECT_EQ(panel.importDefinition(QStringLiteral("catalogue"), QStringLiteral("spot")), nullptr);
+    EXPECT_EQ(remote->fetches, 1);
+    EXPECT_EQ(remote->imports, 0) << "the closed document gets nothing";
+
+    auto *doomed = new LibraryPanel;
+    auto other = std::make_shared<ClosingSource>();
+    doomed->addLibrarySource(other);
+    other->during = [&] { delete doomed; };
+    EXPECT_FALSE(doomed->ensureItemLocalNow(QStringLiteral("catalogue"), QStringLiteral("late")));
+    EXPECT_EQ(other->fetches, 1);
 }

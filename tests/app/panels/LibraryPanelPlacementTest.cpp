@@ -78,7 +78,7 @@ TEST_F(LibraryPanelPlacement, UserLibraryFixtureLandsAtThePointAsOneStep)
     EXPECT_DOUBLE_EQ(devices[0]->location().x, 1200.0);
     EXPECT_DOUBLE_EQ(devices[0]->location().y, -300.0);
     EXPECT_EQ(doc.undoStackNames().size(), 1);
-    EXPECT_EQ(doc.undoText(), QStringLiteral("Place Library Item"));
+    EXPECT_EQ(doc.undoText(), QStringLiteral("Place Fixture")) << "the source's own step, nothing around it";
 
     // A second placement reuses the resource the first one brought in.
     Asset *resource = GdtfLibraryImporter::findDocumentResource(&doc, fixtureRow);
@@ -95,13 +95,13 @@ TEST_F(LibraryPanelPlacement, UserLibraryFixtureLandsAtThePointAsOneStep)
     EXPECT_EQ(assetCount(), assetsBefore);
     EXPECT_EQ(GdtfLibraryImporter::findDocumentResource(&doc, fixtureRow), resource);
 
-    // The document's own resource places a fixture too.
+    // Document items travel as symbols and never reach the placement:
+    // the document cannot import.
     panel.placeItemAt(QStringLiteral("document"), resource->id().toString(), QPointF(50, 60));
-    devices = fixturesOf(doc);
-    ASSERT_EQ(devices.size(), 3);
-    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(fixturesOf(doc).size(), 2);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("could not be found")));
 
-    doc.undo();
     doc.undo();
     doc.undo();
     EXPECT_TRUE(fixturesOf(doc).isEmpty());
@@ -143,7 +143,7 @@ TEST_F(LibraryPanelPlacement, FailuresReportAndLeaveTheDocumentAsItWas)
         {"plain document asset", QStringLiteral("document"), plain->id().toString(), true, true},
         {"document id that is no id", QStringLiteral("document"), QStringLiteral("{not-an-id}"), true, true},
         {"no asset store", QStringLiteral("global"), fixtureRow, true, false},
-        {"empty item id", QStringLiteral("global"), QString(), false, true},
+        {"empty item id", QStringLiteral("global"), QString(), true, true},
     };
     for (const Case &c : cases) {
         panel.setAssetStore(c.withStore ? &assets : nullptr);
@@ -177,4 +177,27 @@ TEST_F(LibraryPanelPlacement, LocalSourcesNeverNeedOrStartADownload)
         panel.prefetchItem(source, fixtureRow);
     }
     EXPECT_EQ(finished.count(), 0);
+}
+
+TEST_F(LibraryPanelPlacement, ADraggedFixtureGetsOneDocumentResourceAndOthersNone)
+{
+    const QString first = panel.ensureDraggedFixtureResource(QStringLiteral("global"), fixtureRow);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(panel.ensureDraggedFixtureResource(QStringLiteral("global"), fixtureRow), first);
+    Asset *resource = GdtfLibraryImporter::findDocumentResource(&doc, fixtureRow);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->id().toString(), first);
+    const struct
+    {
+        const char *source;
+        QString item;
+    } none[] = {{"global", QStringLiteral("truss-row")}, {"document", first}, {"nowhere", fixtureRow}};
+    for (const auto &c : none)
+        EXPECT_TRUE(panel.ensureDraggedFixtureResource(QString::fromLatin1(c.source), c.item).isEmpty()) << c.source;
+    EXPECT_TRUE(panel.draggedItemPreview(QStringLiteral("nowhere"), fixtureRow).isEmpty());
+    EXPECT_TRUE(panel.draggedItemPreview(QStringLiteral("global"), QStringLiteral("empty-row")).isEmpty());
+
+    LibraryPanel lonely;
+    lonely.setUserLibrary(&store);
+    EXPECT_TRUE(lonely.ensureDraggedFixtureResource(QStringLiteral("global"), fixtureRow).isEmpty()) << "no document";
 }

@@ -573,9 +573,8 @@ TEST(LayoutEditor, OriginRowFollowsTheSelectedSlotsPart)
     EXPECT_EQ(editor->hintText(), editor->ruleSummary(0));
 }
 
-// The tray paints library tiles: a part without a thumbnail still shows its
-// type's colour (a tint behind the glyph and a bar under it), and a
-// thumbnail, when there is one, takes the tile's picture area.
+// The tray paints library tiles: the caption band carries the part's type
+// colour, and a thumbnail, when there is one, takes the tile's picture area.
 TEST(LayoutEditor, PartTrayTilesShowTheThumbnailOrTheTypesColour)
 {
     EditorRig rig;
@@ -614,13 +613,13 @@ TEST(LayoutEditor, PartTrayTilesShowTheThumbnailOrTheTypesColour)
         option.state = QStyle::State_Enabled;
         tiles->paint(&painter, option, model.index(0, 0));
         painter.end();
-        EXPECT_EQ(image.pixelColor(38, 4 + 48 + 3).rgb(), colour.rgb()) << "the colour bar under the picture";
-        const QColor centre = image.pixelColor(38 - 12, 4 + 6);
+        EXPECT_EQ(image.pixelColor(12, 94 - 6).rgb(), colour.rgb()) << "the caption band in the type's colour";
+        const QColor centre = image.pixelColor(38, 30);
         if (c.picture.isValid()) {
             EXPECT_EQ(centre.rgb(), c.picture.rgb());
         } else {
-            EXPECT_NE(centre.rgb(), QColor(Qt::white).rgb()) << "a tint of the type's colour";
-            EXPECT_GT(centre.red(), centre.green());
+            EXPECT_NE(centre.rgb(), QColor(Qt::white).rgb()) << "the dark picture ground";
+            EXPECT_NE(centre.rgb(), QColor(10, 160, 20).rgb());
         }
     }
 }

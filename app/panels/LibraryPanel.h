@@ -1,0 +1,312 @@
+#pragma once
+
+// The Library dock: every library source in a folder tree beside a
+// searchable grid of tiles, the drags those tiles start and the placing and
+// importing of their items.
+#include "widgets/panels/DocumentPanel.h"
+#include "library/LibraryItem.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QDrag;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMimeData;
+class QProgressBar;
+class QSlider;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace VRO {
+
+class Asset;
+class CloudCatalogSource;
+struct ContentTypeDescriptor;
+class DocumentAssetCatalog;
+class DocumentAssetStore;
+class Document;
+class DocumentObject;
+class DocumentSource;
+class GlobalLibrarySource;
+class LibraryGridWidget;
+class LibraryItemDelegate;
+class LibrarySource;
+class LibraryTreeWidget;
+class LibraryTypeFilter;
+class TitleBlockLayout;
+class UserLibraryStore;
+class VROFolderSource;
+
+class LibraryPanel : public DocumentPanel
+{
+    Q_OBJECT
+public:
+    // Where a tree node or the history points: a source and a folder in it.
+    struct NavLoc
+    {
+        QString sourceId;
+        QString folder;
+        bool operator==(const NavLoc &other) const = default;
+    };
+    static constexpr int k_historyLimit = 64;
+
+    explicit LibraryPanel(QWidget *parent = nullptr);
+    ~LibraryPanel() override;
+    QString helpDescription() const override;
+
+    // Sources (LibraryPanelSources.cpp).
+    UserLibraryStore *userLibrary() const { return library; }
+    void setUserLibrary(UserLibraryStore *store);
+    void setDocument(VRO::Document *document) override;
+    void addLibrarySource(std::shared_ptr<LibrarySource> source);
+    QList<LibrarySource *> librarySources() const;
+    LibrarySource *librarySource(const QString &sourceId) const;
+    LibrarySource *sourceById(const QString &sourceId) const { return librarySource(sourceId); }
+    // The open document's asset store; fixtures are built from the
+    // archives it holds, so without one no fixture is placed.
+    void setAssetStore(DocumentAssetStore *store);
+    DocumentAssetStore *assetStore() const { return assets; }
+    // The open document's folders, colours and tags of its library items.
+    void setAssetCatalog(DocumentAssetCatalog *catalogue);
+    DocumentSource *documentSource();
+    GlobalLibrarySource *userLibrarySource();
+    CloudCatalogSource *catalogueSource() const;
+    VROFolderSource *workgroupSource() const { return workgroup; }
+    // Mounts the shared folder as "Workgroup Library", replacing the one
+    // mounted before; empty unmounts it.
+    void setWorkgroupDir(const QString &folder);
+    // A folder as a source of its own ("mount:" and the path); nothing for
+    // an empty path or one mounted already. The tree is left to the caller.
+    void mountLibraryDir(const QString &path, bool connectNow);
+    // Asks for a folder, mounts it and remembers it in the settings.
+    void addLibraryFolderInteractive();
+    // Only "mount:" sources; the mount is forgotten in the settings too.
+    void removeLibraryMount(const QString &sourceId);
+    void refreshAssets();
+    void refreshUserLibrary();
+    void focusSearch();
+
+    // Tree and navigation (LibraryPanelTree.cpp).
+    void rebuildTree();
+    LibrarySource *currentSource() const;
+    QString currentFolder() const;
+    QTreeWidgetItem *findTreeFolder(const QString &sourceId, const QString &folder) const;
+    void navigateToFolder(const QString &sourceId, const QString &folder);
+    void rebuildBreadcrumb();
+    void recordNavigation();
+    void navigateHistory(int step);
+    const QList<NavLoc> &history() const { return navHistory; }
+    int historyIndex() const { return navIndex; }
+    // Opens the item's folder and selects its tile; false when no tile
+    // shows it (a search or a pill may hide it).
+    bool revealItem(const QString &sourceId, const QString &itemId);
+    static QStringList immediateSubfolders(const LibrarySource *source, const QString &folder);
+
+    // Grid (LibraryPanelGrid.cpp).
+    void populateGrid();
+    QList<LibraryItem> filteredItems() const;
+    QList<LibraryItem> allItemsOf(const LibrarySource *source) const;
+    bool passesPills(const LibraryItem &item) const;
+    void rebuildTypePills();
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source);
+    void updateCountLabel();
+    QSet<QString> documentItemIds() const;
+    // Stable sort of the grid's orders: 0 name, 1 last modified, 2 quantity.
+    static void sortItems(QList<LibraryItem> &items, int mode);
+    QPixmap resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId, int size) const;
+    void resolveNextThumbnailBatch();
+    void scheduleThumbnailResolve();
+    qint64 structureGeneration() const { return generation; }
+    // How many deferred rebuilds have run: what coalescing is judged by.
+    int rebuildCount() const { return rebuildsRun; }
+
+    // Placing and downloads (LibraryPanelPlacement.cpp).
+    void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
+    // Writes the point (and the asset store) into a source that places
+    // rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
+    bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at);
+    QString ensureDraggedFixtureResource(const QString &sourceId, const QString &itemId);
+    QByteArray draggedItemPreview(const QString &sourceId, const QString &itemId) const;
+    bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
+    void prefetchItem(const QString &sourceId, const QString &itemId);
+    // Downloads a catalogue item that is not local yet and waits for it,
+    // never longer than the limit; true when the item is available.
+    bool ensureItemLocalNow(const QString &sourceId, const QString &itemId);
+    int syncDownloadLimitMs = 120000;
+    TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId) const;
+    void setPlacementPointCallback(std::function<QPointF()> callback) { placementPoint = std::move(callback); }
+
+    // Importing (LibraryPanelDefinitions.cpp).
+    struct DocumentImportScope
+    {
+        Document *document = nullptr;
+        QString folder;
+        QSet<QString> knownIds;
+    };
+    enum class NameClashAnswer { Yes, No, Cancel };
+    DocumentObject *importDefinition(const QString &sourceId, const QString &itemId);
+    DocumentObject *importDefinitionNow(LibrarySource *source, const QString &itemId);
+    // Imports the items in order, asking before a name the document holds
+    // already is taken a second time; definitions are imported once, unasked.
+    void importItemsInteractive(LibrarySource *source, const QList<QString> &itemIds);
+    // Asks the name clash question; tests answer it themselves.
+    std::function<NameClashAnswer(const QString &name, const QString &offered)> askNameClash;
+    static QString offeredName(const QString &name, const QSet<QString> &takenLowerCase);
+    void activateItem(QListWidgetItem *tile);
+    Asset *assetForItem(const QString &itemId) const;
+    // Around a file import: assets it adds are filed in the document
+    // folder selected in the tree when it began.
+    DocumentImportScope beginDocumentImport() const;
+    void finishDocumentImport(const DocumentImportScope &scope);
+
+    // The catalogue's downloads (LibraryPanelCatalogue.cpp).
+    QProgressBar *downloadBar() const { return progress; }
+    // Opens a large picture of the current tile, or closes the open one.
+    void togglePreviewPopup();
+    QWidget *previewPopup() const { return popup; }
+    void showDragCard(const QPixmap &image);
+    void positionDragCard();
+    void hideDragCard();
+    QLabel *dragCard() const { return card; }
+
+    // Drag and drop (LibraryPanelDrag.cpp).
+    void beginAssetDragHover(const QString &sourceId);
+    void updateDragHover();
+    void clearDragHover();
+    void finishAssetDrag(const QString &sourceId, const QStringList &itemIds);
+    bool moveLibraryItem(const QString &sourceId, const QStringList &itemIds, const QString &folder);
+
+    // Built with the panel.
+    QLineEdit *searchField() const { return search; }
+    QListWidget *itemList() const;
+    LibraryTypeFilter *typeFilter() const { return types; }
+    QTreeWidget *folderTree() const;
+    QComboBox *scopeBox() const { return scope; }
+    QComboBox *sortBox() const { return sort; }
+    QComboBox *viewModeBox() const { return viewMode; }
+    QSlider *thumbSlider() const { return thumbSize; }
+    QToolButton *inUseToggle() const { return inUse; }
+    QToolButton *unusedToggle() const { return unused; }
+    QLabel *countLabel() const { return count; }
+    QToolButton *backButton() const { return back; }
+    QToolButton *forwardButton() const { return forward; }
+    QWidget *breadcrumbBar() const { return breadcrumb; }
+    LibraryItemDelegate *itemDelegate() const { return delegate; }
+
+signals:
+    void titleBlockLayoutActivated(const QString &itemId);
+    void titleBlockLayoutExportRequested(const QString &layoutId);
+    void placementFailed(const QString &message);
+    void actorDoubleClicked(VRO::Asset *asset);
+    void actorEditRequested(VRO::Asset *asset);
+    void actorExportToLibraryRequested(VRO::Asset *asset);
+    void itemDownloadFinished(const QString &sourceId, const QString &itemId, bool ok);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildWidgets();
+    void createSources();
+    void connectSource(LibrarySource *source);
+    void onSourceStructureChanged();
+    void scheduleRebuildIfVisible();
+    void runDeferredRebuild();
+    void applyViewMode(int mode);
+    void applyThumbSize(int px);
+    void applyTheme();
+    // A floated dock gets back the height it had while docked.
+    void onTopLevelChanged(bool topLevel);
+    void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
+                                  const ContentTypeDescriptor *type);
+    void removeSource(LibrarySource *source);
+    void connectCatalogue(CloudCatalogSource *catalogue);
+    void onDownloadProgress(qint64 received, qint64 total);
+    void onBulkProgress(int done, int total);
+    void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
+    void coverBreadcrumb();
+
+    UserLibraryStore *library = nullptr;
+    DocumentAssetStore *assets = nullptr;
+    DocumentAssetCatalog *catalog = nullptr;
+    std::vector<std::shared_ptr<LibrarySource>> sources;
+    DocumentSource *docSource = nullptr;
+    GlobalLibrarySource *globalSource = nullptr;
+    VROFolderSource *workgroup = nullptr;
+    std::function<QPointF()> placementPoint;
+
+    QToolButton *back = nullptr;
+    QToolButton *forward = nullptr;
+    QWidget *breadcrumb = nullptr;
+    QHBoxLayout *breadcrumbLayout = nullptr;
+    QLineEdit *search = nullptr;
+    QComboBox *scope = nullptr;
+    QComboBox *sort = nullptr;
+    QToolButton *inUse = nullptr;
+    QToolButton *unused = nullptr;
+    QLabel *count = nullptr;
+    QComboBox *viewMode = nullptr;
+    QSlider *thumbSize = nullptr;
+    QSplitter *splitter = nullptr;
+    LibraryTreeWidget *tree = nullptr;
+    LibraryTypeFilter *types = nullptr;
+    LibraryGridWidget *grid = nullptr;
+    LibraryItemDelegate *delegate = nullptr;
+    QProgressBar *progress = nullptr;
+    QTimer *dragHoverTimer = nullptr;
+    QTimer *thumbTimer = nullptr;
+    QElapsedTimer lastActivation;
+    QListWidgetItem *lastActivated = nullptr;
+
+    QList<NavLoc> navHistory;
+    int navIndex = -1;
+    bool navigating = false;
+    int sortMode = 0;
+    int lastDockedHeight = 0;
+    qint64 generation = 0;
+    bool rebuildScheduled = false;
+    bool rebuildPending = false;
+    int rebuildsRun = 0;
+    // Asset tiles of this population not yet asked for their picture, with
+    // their place in the grid; a tile whose source gave none is not asked
+    // again until the next population.
+    std::vector<std::pair<QListWidgetItem *, int>> pendingThumbs;
+
+    bool bulkDownloadRunning = false;
+    QPointer<QWidget> popup;
+    QLabel *card = nullptr;
+    // A catalogue item dragged alone: its drag learns the preview once the
+    // item has arrived.
+    QPointer<QObject> catalogueDrag; // the QDrag
+    QString catalogueDragSource;
+    QString catalogueDragItem;
+
+    // A drag over the panel.
+    QString dragSourceId;
+    QTreeWidgetItem *hoverNode = nullptr;
+    QListWidgetItem *hoverTile = nullptr;
+    // What a drop over a tree node or a folder tile does, taken at the last
+    // hover update: the grid and tree may be rebuilt before the drop runs.
+    NavLoc hoverTarget;
+    bool hoverValid = false;
+
+};
+
+} // namespace VRO

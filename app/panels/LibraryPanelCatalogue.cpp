@@ -1,0 +1,172 @@
+// The Library panel's side of the online catalogue: download progress over
+// the breadcrumb, finished downloads that feed a running drag, the floating
+// card of a dragged catalogue item, and the large preview of a tile.
+#include "app/panels/LibraryPanel.h"
+
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/CloudCatalogSource.h"
+#include "library/DocumentSource.h"
+#include "scene/data/document/Document.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/UiTheme.h"
+
+#include <QCursor>
+#include <QDrag>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace VRO {
+
+void LibraryPanel::connectCatalogue(CloudCatalogSource *catalogue)
+{
+    connect(catalogue, &CloudCatalogSource::downloadProgress, this,
+            [this](const QString &, qint64 received, qint64 total) { onDownloadProgress(received, total); });
+    connect(catalogue, &CloudCatalogSource::bulkProgress, this, &LibraryPanel::onBulkProgress);
+    connect(catalogue, &CloudCatalogSource::downloadFinished, this,
+            [this, catalogue](const QString &itemId, bool ok) { onDownloadFinished(catalogue, itemId, ok); });
+}
+
+void LibraryPanel::coverBreadcrumb()
+{
+    progress->setGeometry(breadcrumb->rect());
+    progress->lower();
+    progress->show();
+}
+
+void LibraryPanel::onDownloadProgress(qint64 received, qint64 total)
+{
+    if (!progress || bulkDownloadRunning)
+        return;
+    // Progress is shown in per mille so that sizes beyond 2 GiB fit.
+    if (total > 0) {
+        progress->setRange(0, 1000);
+        progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
+    } else {
+        progress->setRange(0, 0);
+    }
+    coverBreadcrumb();
+}
+
+void LibraryPanel::onBulkProgress(int done, int total)
+{
+    if (!progress)
+        return;
+    if (total > std::max(done, 0)) {
+        bulkDownloadRunning = true;
+        progress->setRange(0, total);
+        progress->setValue(std::max(done, 0));
+        coverBreadcrumb();
+        return;
+    }
+    bulkDownloadRunning = false;
+    progress->hide();
+    progress->setRange(0, 100);
+    progress->setValue(0);
+}
+
+void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok)
+{
+    if (progress) {
+        progress->hide();
+        progress->setRange(0, 100);
+        progress->setValue(0);
+    }
+    if (ok) {
+        // The item dragged alone now has what the canvas draws under the
+        // cursor; the targets read it at the next move.
+        auto *drag = qobject_cast<QDrag *>(catalogueDrag.data());
+        if (drag && drag->mimeData() && itemId == catalogueDragItem) {
+            const QByteArray preview = draggedItemPreview(catalogueDragSource, itemId);
+            if (!preview.isEmpty()) {
+                drag->mimeData()->setData(LibraryMime::Preview, preview);
+                hideDragCard();
+            }
+        }
+        if (docSource)
+            docSource->refresh();
+    }
+    emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
+}
+
+void LibraryPanel::showDragCard(const QPixmap &image)
+{
+    if (image.isNull())
+        return;
+    if (!card) {
+        card = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        card->setAttribute(Qt::WA_ShowWithoutActivating);
+        card->setAttribute(Qt::WA_TranslucentBackground);
+        card->setStyleSheet(QStringLiteral("background: transparent;"));
+        // A window of its own: it goes with the panel all the same.
+        connect(this, &QObject::destroyed, card, &QObject::deleteLater);
+    }
+    card->setPixmap(image);
+    card->resize(image.deviceIndependentSize().toSize());
+    if (card->isVisible())
+        positionDragCard();
+    card->show();
+    card->raise();
+}
+
+void LibraryPanel::positionDragCard()
+{
+    if (card && card->isVisible())
+        card->move(QCursor::pos() - QPoint(card->width() / 2, card->height() / 2));
+}
+
+void LibraryPanel::hideDragCard()
+{
+    if (card)
+        card->hide();
+}
+
+void LibraryPanel::togglePreviewPopup()
+{
+    if (popup) {
+        popup->close();
+        popup = nullptr;
+        return;
+    }
+    QListWidgetItem *tile = grid ? grid->currentItem() : nullptr;
+    if (!tile || tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+        return;
+    LibrarySource *source = sourceById(tile->data(LibraryRoles::SourceId).toString());
+    if (!source)
+        return;
+    QPixmap picture = source->thumbnail(tile->data(LibraryRoles::ItemId).toString(), 384);
+    if (picture.isNull())
+        picture = tile->data(Qt::DecorationRole).value<QPixmap>();
+    auto *window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const UiTheme::Palette &palette = ThemeManager::instance().palette();
+    window->setStyleSheet(QStringLiteral("QWidget { background: %1; border: 1px solid %2; }"
+                                         "QLabel { border: none; color: %3; }")
+                              .arg(UiTheme::rgba(palette.base), UiTheme::rgba(palette.border),
+                                   UiTheme::rgba(palette.foreground)));
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(6);
+    auto *image = new QLabel(window);
+    image->setAlignment(Qt::AlignCenter);
+    if (picture.isNull())
+        image->setText(tr("(no preview)"));
+    else
+        image->setPixmap(picture.scaled(384, 384, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    auto *caption = new QLabel(tile->toolTip(), window);
+    caption->setObjectName(QStringLiteral("vro-small-label"));
+    layout->addWidget(image);
+    layout->addWidget(caption);
+    window->adjustSize();
+    const QPoint middle = grid->viewport()->mapToGlobal(grid->viewport()->rect().center());
+    window->move(middle - QPoint(window->width() / 2, window->height() / 2));
+    window->show();
+    popup = window;
+    connect(this, &QObject::destroyed, window, &QWidget::close);
+}
+
+} // namespace VRO

@@ -1,0 +1,405 @@
+// The Library panel's grid: the current folder's subfolders and items, the
+// search in three scopes, the pills and use toggles, the sort orders and the
+// thumbnails filled in batches.
+#include "app/panels/LibraryPanel.h"
+
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryItemDelegate.h"
+#include "library/LibraryQuery.h"
+#include "library/LibrarySource.h"
+#include "library/LibraryTypeFilter.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "storage/DocumentAssetStore.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmapCache>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace VRO {
+
+namespace {
+
+constexpr int kBatch = 20;
+
+// The few content types of a listing, looked up once each: a registry
+// lookup per item is a noticeable part of a keystroke.
+class TypeMemo
+{
+public:
+    const ContentTypeDescriptor *find(const QString &type)
+    {
+        for (const auto &[id, descriptor] : seen)
+            if (id == type)
+                return descriptor;
+        const ContentTypeDescriptor *descriptor = LibraryContentRegistry::instance().descriptor(type);
+        seen.emplace_back(type, descriptor);
+        return descriptor;
+    }
+
+private:
+    std::vector<std::pair<QString, const ContentTypeDescriptor *>> seen;
+};
+
+QString searchText(const QLineEdit *search)
+{
+    return search ? search->text().trimmed() : QString();
+}
+
+} // namespace
+
+QList<LibraryItem> LibraryPanel::allItemsOf(const LibrarySource *source) const
+{
+    if (!source)
+        return {};
+    QList<LibraryItem> all = source->items(QString());
+    for (const QString &folder : source->folders())
+        if (!folder.isEmpty())
+            all += source->items(folder);
+    return all;
+}
+
+bool LibraryPanel::passesPills(const LibraryItem &item) const
+{
+    if (types && !types->passes(item))
+        return false;
+    if (inUse && inUse->isChecked() && item.quantity == 0)
+        return false;
+    if (unused && unused->isChecked())
+        return item.quantity == 0;
+    return true;
+}
+
+void LibraryPanel::rebuildTypePills()
+{
+    if (!types)
+        return;
+    QStringList present{QStringLiteral("2d-object"), QStringLiteral("texture")};
+    for (const std::shared_ptr<LibrarySource> &source : sources)
+        for (const QString &type : source->contentTypes())
+            if (!present.contains(type))
+                present << type;
+    types->rebuild(present);
+}
+
+QList<LibraryItem> LibraryPanel::filteredItems() const
+{
+    LibrarySource *source = currentSource();
+    if (!source)
+        return {};
+    const QString text = searchText(search);
+    const LibraryQuery query = LibraryQuery::parse(text);
+    QList<LibraryItem> candidates;
+    const int where = scope ? scope->currentData().toInt() : 1;
+    if (text.isEmpty() || where == 0)
+        candidates = source->items(currentFolder());
+    else if (where == 1)
+        candidates = allItemsOf(source);
+    else if (where == 2)
+        for (const std::shared_ptr<LibrarySource> &each : sources)
+            candidates += allItemsOf(each.get());
+    TypeMemo typesSeen;
+    QList<LibraryItem> kept;
+    kept.reserve(candidates.size());
+    for (LibraryItem &item : candidates) {
+        if (!passesPills(item))
+            continue;
+        const ContentTypeDescriptor *type = typesSeen.find(item.contentType);
+        if (query.matches(item, type ? type->label : QString()))
+            kept.append(std::move(item));
+    }
+    return kept;
+}
+
+void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
+{
+    // Case-folded once per item: folding inside every comparison would
+    // dominate a sort of thousands of names.
+    struct Keyed
+    {
+        QString folded;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(std::size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.push_back({items.at(i).name.toCaseFolded(), i});
+    auto byName = [](const Keyed &a, const Keyed &b) { return a.folded < b.folded; };
+    auto byNumber = [&](auto field) {
+        return [&items, field, byName](const Keyed &a, const Keyed &b) {
+            const std::uint32_t x = items.at(a.index).*field;
+            const std::uint32_t y = items.at(b.index).*field;
+            return x != y ? x > y : byName(a, b);
+        };
+    };
+    if (mode == 1)
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::modified));
+    else if (mode == 2)
+        std::stable_sort(keys.begin(), keys.end(), byNumber(&LibraryItem::quantity));
+    else
+        std::stable_sort(keys.begin(), keys.end(), byName);
+    QList<LibraryItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed &key : keys)
+        sorted.append(std::move(items[key.index]));
+    items = std::move(sorted);
+}
+
+void LibraryPanel::populateGrid()
+{
+    if (!grid)
+        return;
+    thumbTimer->stop();
+    grid->forgetTiles();
+    hoverTile = nullptr;
+    lastActivated = nullptr;
+    pendingThumbs.clear();
+    grid->clear();
+    LibrarySource *source = currentSource();
+    if (!source) {
+        updateCountLabel();
+        return;
+    }
+    const QString folder = currentFolder();
+    const QString text = searchText(search);
+    const int thumb = delegate ? delegate->thumbPx() : 76;
+    // Many tiles go in at once: one layout pass at the end, not one each.
+    grid->setUpdatesEnabled(false);
+    if (text.isEmpty())
+        addFolderTiles(source, folder, thumb);
+    QList<LibraryItem> items = filteredItems();
+    sortItems(items, sortMode);
+    const QString currentId = source->sourceId();
+    {
+        // One notice for all rows instead of one per row: the grid was
+        // emptied, so nothing selected or current is there to adjust, and
+        // the view reads the model afresh below.
+        const QSignalBlocker quiet(grid->model());
+        TypeMemo typesSeen;
+        for (const LibraryItem &item : std::as_const(items)) {
+            const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
+            if (owner)
+                addAssetTile(item, owner, typesSeen.find(item.contentType));
+        }
+    }
+    grid->reset();
+    grid->setUpdatesEnabled(true);
+    updateCountLabel();
+    if (!thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, int thumb)
+{
+    for (const QString &path : immediateSubfolders(source, folder)) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString name = slash < 0 ? path : path.mid(slash + 1);
+        auto *tile = new QListWidgetItem(name, grid);
+        const QColor colour = source->folderColour(path);
+        if (colour.isValid())
+            tile->setData(LibraryRoles::FolderColour, colour);
+        QVariantList previews;
+        for (const LibraryItem &item : source->folderPreviewItems(path, 3)) {
+            const QPixmap picture = resolveThumbnail(source, item.sourceId, item.id, thumb);
+            if (!picture.isNull())
+                previews << picture;
+        }
+        if (!previews.isEmpty())
+            tile->setData(LibraryRoles::FolderPreviews, previews);
+        tile->setData(LibraryRoles::IsFolder, true);
+        tile->setData(LibraryRoles::SourceId, source->sourceId());
+        tile->setData(LibraryRoles::FolderPath, path);
+        tile->setToolTip(name);
+    }
+}
+
+namespace {
+
+// An asset tile answers its roles from the item it shows and writes its
+// tooltip when that is first asked for: storing a value per role, and
+// formatting local times, for thousands of tiles per keystroke would cost
+// more than the rest of the population.
+class AssetTile : public QListWidgetItem
+{
+public:
+    AssetTile(const LibraryItem &item, const ContentTypeDescriptor *type, QString sourceName)
+        : QListWidgetItem(item.name), item(item), sourceName(std::move(sourceName))
+    {
+        typeLabel = type ? type->label : item.contentType;
+        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
+        glyph = type ? type->glyph : QIcon();
+    }
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case LibraryRoles::ItemId:
+            return item.id;
+        case LibraryRoles::SourceId:
+            return item.sourceId;
+        case LibraryRoles::ContentType:
+            return item.contentType;
+        case LibraryRoles::FolderPath:
+            return item.folder;
+        case LibraryRoles::TypeColour:
+            return colour;
+        case LibraryRoles::TypeGlyph:
+            return glyph;
+        case LibraryRoles::Tags:
+            return item.tags;
+        case LibraryRoles::Quantity:
+            return item.quantity;
+        case Qt::ToolTipRole:
+            return toolTipText();
+        default:
+            return QListWidgetItem::data(role);
+        }
+    }
+
+private:
+    QString toolTipText() const
+    {
+        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        if (!item.folder.isEmpty())
+            tip += QStringLiteral("\nFolder: %1").arg(item.folder);
+        if (!item.tags.isEmpty())
+            tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
+        tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
+        if (item.modified != 0)
+            tip += QStringLiteral("\nModified: %1")
+                       .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        return tip;
+    }
+
+    LibraryItem item;
+    QString sourceName;
+    QString typeLabel;
+    QColor colour;
+    QIcon glyph;
+};
+
+} // namespace
+
+QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
+{
+    return addAssetTile(item, source, LibraryContentRegistry::instance().descriptor(item.contentType));
+}
+
+QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source,
+                                            const ContentTypeDescriptor *type)
+{
+    auto *tile = new AssetTile(item, type, source ? source->displayName() : QString());
+    pendingThumbs.emplace_back(tile, grid->count());
+    grid->addItem(tile);
+    return tile;
+}
+
+void LibraryPanel::updateCountLabel()
+{
+    if (!count || !grid)
+        return;
+    int items = 0;
+    int selected = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QListWidgetItem *tile = grid->item(i);
+        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+            continue;
+        ++items;
+        selected += tile->isSelected() ? 1 : 0;
+    }
+    count->setText(selected > 0 ? tr("%1 items (%2 selected)").arg(items).arg(selected) : tr("%1 items").arg(items));
+}
+
+QSet<QString> LibraryPanel::documentItemIds() const
+{
+    QSet<QString> ids;
+    if (Document *doc = document())
+        for (const auto &object : doc->objects())
+            if (object->typeName() == QLatin1String("Asset") || qobject_cast<const TitleBlockLayout *>(object.get()))
+                ids.insert(object->id().toString());
+    if (assets)
+        for (const AssetMetadata &metadata : assets->allAssets())
+            ids.insert(metadata.id);
+    return ids;
+}
+
+QPixmap LibraryPanel::resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId,
+                                       int size) const
+{
+    if (!source)
+        return {};
+    const QString key =
+        QStringLiteral("vro-lib:%1:%2:%3:%4").arg(generation).arg(sourceId, itemId).arg(size);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap made = source->thumbnail(itemId, size);
+    if (!made.isNull())
+        QPixmapCache::insert(key, made);
+    return made;
+}
+
+void LibraryPanel::scheduleThumbnailResolve()
+{
+    if (thumbTimer && !thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPanel::resolveNextThumbnailBatch()
+{
+    if (!grid || !delegate)
+        return;
+    const int size = delegate->thumbPx();
+    const int middle = (grid->viewport()->height() - 1) / 2;
+    struct Candidate
+    {
+        QListWidgetItem *tile;
+        int distance;
+    };
+    // The cells are uniform: a tile's row follows from its place, so the
+    // distances need no layout query per tile.
+    if (pendingThumbs.empty() || grid->count() == 0)
+        return;
+    const QRect first = grid->visualItemRect(grid->item(0));
+    const QSize cell = grid->gridSize().isValid() ? grid->gridSize() : first.size();
+    const int columns = grid->viewMode() == QListView::IconMode && grid->isWrapping()
+                            ? std::max(1, grid->viewport()->width() / std::max(1, cell.width()))
+                            : 1;
+    std::vector<Candidate> candidates;
+    candidates.reserve(pendingThumbs.size());
+    for (const auto &[tile, place] : pendingThumbs) {
+        const int top = first.top() + (place / columns) * std::max(1, cell.height());
+        const int bottom = top + first.height() - 1;
+        candidates.push_back({tile, std::abs((top + bottom) / 2 - middle)});
+    }
+    if (candidates.empty())
+        return;
+    const std::size_t take = std::min<std::size_t>(kBatch, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + std::ptrdiff_t(take), candidates.end(),
+                      [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
+    for (std::size_t i = 0; i < take; ++i) {
+        QListWidgetItem *tile = candidates[i].tile;
+        const QString sourceId = tile->data(LibraryRoles::SourceId).toString();
+        const QPixmap picture =
+            resolveThumbnail(sourceById(sourceId), sourceId, tile->data(LibraryRoles::ItemId).toString(), size);
+        // A tile without a picture is asked once per population, so the
+        // batches reach the tiles further out and then stop.
+        if (!picture.isNull())
+            tile->setData(Qt::DecorationRole, picture);
+    }
+    QSet<QListWidgetItem *> asked;
+    for (std::size_t i = 0; i < take; ++i)
+        asked.insert(candidates[i].tile);
+    std::erase_if(pendingThumbs, [&asked](const auto &pending) { return asked.contains(pending.first); });
+    if (candidates.size() > std::size_t(kBatch))
+        thumbTimer->start();
+}
+
+} // namespace VRO

@@ -1,0 +1,231 @@
+// The Library panel's sources: the document, the catalogue, the library
+// folders, the folders the user mounts, the workgroup and the user library.
+#include "app/panels/LibraryPanel.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentObject.h"
+#include "library/CloudCatalogSource.h"
+#include "library/DocumentSource.h"
+#include "library/GlobalLibrarySource.h"
+#include "library/VROFolderSource.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+const QString kMountedKey = QStringLiteral("Library/mountedDirs");
+const QString kMountPrefix = QStringLiteral("mount:");
+
+} // namespace
+
+void LibraryPanel::createSources()
+{
+    documentSource();
+    if (CloudCatalogSource::isKeyConfigured(CloudCatalogSource::configuredAccessKey()))
+        addLibrarySource(std::make_shared<CloudCatalogSource>());
+    addLibrarySource(std::make_shared<VROFolderSource>());
+    for (const QString &entry : QSettings().value(kMountedKey).toStringList())
+        mountLibraryDir(entry.trimmed(), false);
+    const QString folder = QSettings().value(QStringLiteral("Library/workgroupDir")).toString().trimmed();
+    if (!folder.isEmpty()) {
+        auto source = std::make_shared<VROFolderSource>(folder, QStringLiteral("workgroup"), tr("Workgroup Library"));
+        workgroup = source.get();
+        addLibrarySource(std::move(source));
+    }
+}
+
+void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
+{
+    if (!source)
+        return;
+    if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
+        connectCatalogue(catalogue);
+    // Sources added before the widgets exist are connected with the rest.
+    if (grid)
+        connectSource(source.get());
+    // A source id names one source: a later one replaces the earlier.
+    for (std::shared_ptr<LibrarySource> &existing : sources)
+        if (existing->sourceId() == source->sourceId()) {
+            existing->disconnect(this);
+            existing = std::move(source);
+            onSourceStructureChanged();
+            return;
+        }
+    sources.push_back(std::move(source));
+    onSourceStructureChanged();
+}
+
+void LibraryPanel::removeSource(LibrarySource *source)
+{
+    auto it = std::find_if(sources.begin(), sources.end(),
+                           [source](const std::shared_ptr<LibrarySource> &s) { return s.get() == source; });
+    if (it == sources.end())
+        return;
+    source->disconnect(this);
+    // A source may be the sender of what is running now: it goes later.
+    std::shared_ptr<LibrarySource> held = std::move(*it);
+    sources.erase(it);
+    QTimer::singleShot(0, held.get(), [held]() mutable { held.reset(); });
+}
+
+QList<LibrarySource *> LibraryPanel::librarySources() const
+{
+    QList<LibrarySource *> list;
+    for (const std::shared_ptr<LibrarySource> &source : sources)
+        list << source.get();
+    return list;
+}
+
+LibrarySource *LibraryPanel::librarySource(const QString &sourceId) const
+{
+    for (const std::shared_ptr<LibrarySource> &source : sources)
+        if (source->sourceId() == sourceId)
+            return source.get();
+    return nullptr;
+}
+
+CloudCatalogSource *LibraryPanel::catalogueSource() const
+{
+    for (const std::shared_ptr<LibrarySource> &source : sources)
+        if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
+            return catalogue;
+    return nullptr;
+}
+
+DocumentSource *LibraryPanel::documentSource()
+{
+    if (!docSource) {
+        auto source = std::make_shared<DocumentSource>();
+        docSource = source.get();
+        docSource->setAssetStore(assets);
+        docSource->setCatalog(catalog);
+        docSource->setDocument(document());
+        addLibrarySource(std::move(source));
+    }
+    return docSource;
+}
+
+void LibraryPanel::setDocument(Document *document)
+{
+    DocumentPanel::setDocument(document);
+    documentSource()->setDocument(document);
+}
+
+void LibraryPanel::setAssetStore(DocumentAssetStore *store)
+{
+    assets = store;
+    documentSource()->setAssetStore(store);
+    if (globalSource)
+        globalSource->activeAssetStore = store;
+}
+
+void LibraryPanel::setAssetCatalog(DocumentAssetCatalog *catalogue)
+{
+    catalog = catalogue;
+    documentSource()->setCatalog(catalogue);
+}
+
+void LibraryPanel::setUserLibrary(UserLibraryStore *store)
+{
+    library = store;
+    userLibrarySource();
+    rebuildTree();
+}
+
+GlobalLibrarySource *LibraryPanel::userLibrarySource()
+{
+    if (!globalSource) {
+        auto source = std::make_shared<GlobalLibrarySource>();
+        globalSource = source.get();
+        addLibrarySource(std::move(source));
+    }
+    // A new store only: setting one drops the cached previews and parses.
+    if (globalSource->store() != library)
+        globalSource->setStore(library);
+    globalSource->activeAssetStore = assets;
+    return globalSource;
+}
+
+void LibraryPanel::mountLibraryDir(const QString &path, bool connectNow)
+{
+    const QString id = kMountPrefix + path;
+    if (path.isEmpty() || librarySource(id))
+        return;
+    const QString name = QDir(path).dirName();
+    auto source = std::make_shared<VROFolderSource>(path, id, name.isEmpty() ? path : name);
+    LibrarySource *added = source.get();
+    addLibrarySource(std::move(source));
+    // While the panel is built its sources are connected all at once.
+    if (connectNow)
+        connectSource(added);
+}
+
+void LibraryPanel::addLibraryFolderInteractive()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Add Library Folder (.VRO files)"), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    mountLibraryDir(folder, true);
+    QSettings settings;
+    QStringList mounted = settings.value(kMountedKey).toStringList();
+    if (!mounted.contains(folder)) {
+        mounted << folder;
+        settings.setValue(kMountedKey, mounted);
+    }
+    rebuildTree();
+}
+
+void LibraryPanel::removeLibraryMount(const QString &sourceId)
+{
+    LibrarySource *source = librarySource(sourceId);
+    if (!source || !sourceId.startsWith(kMountPrefix))
+        return;
+    removeSource(source);
+    const QString path = sourceId.mid(kMountPrefix.size());
+    QSettings settings;
+    QStringList mounted = settings.value(kMountedKey).toStringList();
+    mounted.removeAll(path);
+    settings.setValue(kMountedKey, mounted);
+    rebuildTree();
+}
+
+void LibraryPanel::setWorkgroupDir(const QString &folder)
+{
+    if (workgroup && workgroup->dir() == folder)
+        return;
+    if (workgroup) {
+        removeSource(workgroup);
+        workgroup = nullptr;
+    }
+    if (!folder.isEmpty()) {
+        auto source = std::make_shared<VROFolderSource>(folder, QStringLiteral("workgroup"), tr("Workgroup Library"));
+        workgroup = source.get();
+        addLibrarySource(std::move(source));
+    }
+    rebuildTree();
+}
+
+void LibraryPanel::refreshAssets()
+{
+    documentSource()->refresh();
+    // Callers expect the listing to follow now, not on a later turn.
+    rebuildTree();
+    rebuildPending = false;
+}
+
+void LibraryPanel::refreshUserLibrary()
+{
+    if (!globalSource)
+        return;
+    globalSource->refresh();
+    rebuildTree();
+    rebuildPending = false;
+}
+
+} // namespace VRO

@@ -1,0 +1,293 @@
+// The Library panel's folder tree, breadcrumb, history and reveal.
+#include "app/panels/LibraryPanel.h"
+
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/LibrarySource.h"
+#include "widgets/theme/ThemeManager.h"
+#include "widgets/theme/ThemedIcon.h"
+#include "widgets/theme/UiTheme.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace VRO {
+
+namespace {
+
+const QString kFolderIcon = QStringLiteral(":/icons/ui/Folder.svg");
+
+QColor placeColour(int place)
+{
+    return ThemeManager::instance().palette().*UiTheme::k_roles[std::size_t(place)];
+}
+
+QString roleText(const QTreeWidgetItem *node, int role)
+{
+    return node ? node->data(0, role).toString() : QString();
+}
+
+} // namespace
+
+void LibraryPanel::rebuildTree()
+{
+    if (!tree)
+        return;
+    QTreeWidgetItem *current = tree->currentItem();
+    const QString rememberedSource = roleText(current, TreeRoles::SourceId);
+    const QString rememberedFolder = roleText(current, TreeRoles::FolderPath);
+    QTreeWidgetItem *select = nullptr;
+    {
+        const QSignalBlocker blocker(tree);
+        hoverNode = nullptr;
+        tree->clear();
+        const QColor muted = placeColour(4);
+        const QBrush sourceBackground(placeColour(10));
+
+        const QStringList favourites = QSettings().value(QStringLiteral("Library/favorites")).toStringList();
+        if (!favourites.isEmpty()) {
+            auto *header = new QTreeWidgetItem(tree, QStringList{tr("\u2605 Favorites")});
+            header->setFlags(Qt::ItemIsEnabled);
+            header->setData(0, TreeRoles::GroupKind, QStringLiteral("favorites"));
+            for (const QString &entry : favourites) {
+                const qsizetype separator = entry.indexOf(QChar(0x1f));
+                if (separator < 0)
+                    continue;
+                const QString sourceId = entry.left(separator);
+                const QString folder = entry.mid(separator + 1);
+                LibrarySource *source = sourceById(sourceId);
+                if (!source)
+                    continue;
+                const QString text = folder.isEmpty() ? source->displayName()
+                                                      : QStringLiteral("%1 / %2").arg(source->displayName(), folder);
+                auto *shortcut = new QTreeWidgetItem(header, QStringList{text});
+                shortcut->setData(0, TreeRoles::SourceId, sourceId);
+                shortcut->setData(0, TreeRoles::FolderPath, folder);
+                shortcut->setData(0, TreeRoles::Favourite, true);
+            }
+            header->setExpanded(true);
+        }
+
+        for (LibrarySource *source : librarySources()) {
+            auto *node = new QTreeWidgetItem(tree, QStringList{source->displayName()});
+            const QString id = source->sourceId();
+            node->setData(0, TreeRoles::SourceId, id);
+            node->setData(0, TreeRoles::FolderPath, QString());
+            QFont bold = node->font(0);
+            bold.setWeight(QFont::Bold);
+            node->setFont(0, bold);
+            node->setBackground(0, sourceBackground);
+            if (id == QLatin1String("vro-library"))
+                node->setIcon(0, QIcon(QStringLiteral(":/brand/VRO-icon-small.svg")));
+            else if (!source->mountIcon().isNull())
+                node->setIcon(0, source->mountIcon());
+            else
+                node->setIcon(0, themedIcon(kFolderIcon, muted, 14));
+            QHash<QString, QTreeWidgetItem *> byPath{{QString(), node}};
+            for (const QString &path : source->folders()) {
+                QTreeWidgetItem *parent = node;
+                QString accumulated;
+                for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                    accumulated = accumulated.isEmpty() ? segment : accumulated + QLatin1Char('/') + segment;
+                    QTreeWidgetItem *&child = byPath[accumulated];
+                    if (!child) {
+                        child = new QTreeWidgetItem(parent, QStringList{segment});
+                        child->setData(0, TreeRoles::SourceId, id);
+                        child->setData(0, TreeRoles::FolderPath, accumulated);
+                        const QColor colour = source->folderColour(accumulated);
+                        child->setIcon(0, themedIcon(kFolderIcon, colour.isValid() ? colour : muted, 14));
+                    }
+                    parent = child;
+                }
+            }
+            node->setExpanded(true);
+            if (!select && id == rememberedSource)
+                select = byPath.value(rememberedFolder);
+        }
+
+        auto *collections = new QTreeWidgetItem(tree, QStringList{tr("Collections")});
+        collections->setFlags(Qt::ItemIsEnabled);
+        collections->setData(0, TreeRoles::GroupKind, QStringLiteral("collections"));
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Library/Collections"));
+        QStringList names = settings.childKeys();
+        names.sort(Qt::CaseInsensitive);
+        for (const QString &name : names) {
+            auto *node = new QTreeWidgetItem(
+                collections, QStringList{QStringLiteral("%1 (%2)").arg(name).arg(settings.value(name).toStringList().size())});
+            node->setData(0, TreeRoles::Collection, name);
+        }
+        collections->setExpanded(true);
+
+        if (!select)
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (roleText(tree->topLevelItem(i), TreeRoles::GroupKind).isEmpty()) {
+                    select = tree->topLevelItem(i);
+                    break;
+                }
+        if (select) {
+            tree->setCurrentItem(select);
+            tree->scrollToItem(select);
+        }
+        populateGrid();
+        rebuildBreadcrumb();
+    }
+}
+
+LibrarySource *LibraryPanel::currentSource() const
+{
+    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    if (LibrarySource *source = node ? sourceById(roleText(node, TreeRoles::SourceId)) : nullptr)
+        return source;
+    return sources.empty() ? nullptr : sources.front().get();
+}
+
+QString LibraryPanel::currentFolder() const
+{
+    return roleText(tree ? tree->currentItem() : nullptr, TreeRoles::FolderPath);
+}
+
+QTreeWidgetItem *LibraryPanel::findTreeFolder(const QString &sourceId, const QString &folder) const
+{
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        if (roleText(node, TreeRoles::SourceId) == sourceId && roleText(node, TreeRoles::FolderPath) == folder &&
+            !node->data(0, TreeRoles::Favourite).toBool() && node->data(0, TreeRoles::GroupKind).toString().isEmpty())
+            return node;
+    }
+    return nullptr;
+}
+
+void LibraryPanel::navigateToFolder(const QString &sourceId, const QString &folder)
+{
+    QTreeWidgetItem *node = findTreeFolder(sourceId, folder);
+    if (!node)
+        return;
+    for (QTreeWidgetItem *up = node->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    node->setExpanded(true);
+    tree->setCurrentItem(node);
+    tree->scrollToItem(node);
+}
+
+void LibraryPanel::rebuildBreadcrumb()
+{
+    if (!breadcrumbLayout)
+        return;
+    while (QLayoutItem *item = breadcrumbLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    LibrarySource *source = node ? sourceById(roleText(node, TreeRoles::SourceId)) : nullptr;
+    if (!source)
+        return;
+    const QString sourceId = source->sourceId();
+    auto addButton = [this, &sourceId](const QString &text, const QString &path) {
+        auto *button = new QToolButton(breadcrumb);
+        button->setText(text);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, this, [this, sourceId, path] { navigateToFolder(sourceId, path); });
+        breadcrumbLayout->addWidget(button);
+    };
+    addButton(source->displayName(), QString());
+    QString path;
+    for (const QString &segment : roleText(node, TreeRoles::FolderPath).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path = path.isEmpty() ? segment : path + QLatin1Char('/') + segment;
+        auto *separator = new QLabel(QStringLiteral("\u203a"), breadcrumb);
+        separator->setObjectName(QStringLiteral("vro-small-label"));
+        breadcrumbLayout->addWidget(separator);
+        addButton(segment, path);
+    }
+    breadcrumbLayout->addStretch(1);
+}
+
+void LibraryPanel::recordNavigation()
+{
+    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    if (navigating || !node)
+        return;
+    const NavLoc here{roleText(node, TreeRoles::SourceId), roleText(node, TreeRoles::FolderPath)};
+    if (navIndex >= 0 && navIndex < navHistory.size() && navHistory.at(navIndex) == here)
+        return;
+    navHistory.erase(navHistory.begin() + (navIndex + 1), navHistory.end());
+    navHistory.append(here);
+    if (navHistory.size() > k_historyLimit)
+        navHistory.removeFirst();
+    navIndex = int(navHistory.size()) - 1;
+    back->setEnabled(navIndex > 0);
+    forward->setEnabled(false);
+}
+
+void LibraryPanel::navigateHistory(int step)
+{
+    const int target = navIndex + step;
+    if (target < 0 || target >= navHistory.size())
+        return;
+    navIndex = target;
+    navigating = true;
+    navigateToFolder(navHistory.at(target).sourceId, navHistory.at(target).folder);
+    navigating = false;
+    back->setEnabled(navIndex > 0);
+    forward->setEnabled(navIndex < navHistory.size() - 1);
+}
+
+QStringList LibraryPanel::immediateSubfolders(const LibrarySource *source, const QString &folder)
+{
+    if (!source)
+        return {};
+    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    QStringList below;
+    for (const QString &path : source->folders()) {
+        if (!path.startsWith(prefix))
+            continue;
+        const QStringView rest = QStringView(path).mid(prefix.size());
+        if (!rest.isEmpty() && !rest.contains(QLatin1Char('/')))
+            below << path;
+    }
+    below.sort(Qt::CaseInsensitive);
+    return below;
+}
+
+bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
+{
+    LibrarySource *source = sourceById(sourceId);
+    if (!source)
+        return false;
+    if (rebuildPending) {
+        rebuildPending = false;
+        rebuildTree();
+    }
+    QString folder;
+    bool found = false;
+    for (const LibraryItem &item : allItemsOf(source))
+        if (item.id == itemId) {
+            folder = item.folder;
+            found = true;
+            break;
+        }
+    if (!found)
+        return false;
+    navigateToFolder(sourceId, folder);
+    for (int i = 0; i < grid->count(); ++i) {
+        QListWidgetItem *tile = grid->item(i);
+        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::ItemId).toString() != itemId)
+            continue;
+        grid->clearSelection();
+        tile->setSelected(true);
+        grid->setCurrentItem(tile);
+        grid->scrollToItem(tile);
+        return true;
+    }
+    return false;
+}
+
+} // namespace VRO

@@ -1,0 +1,444 @@
+// The Library dock as a whole: its starting state and settings, the one
+// rebuild per batch of source changes, the tree with its history, and the
+// grid's folders, search scopes, filters and sort orders.
+#include "app/panels/LibraryPanel.h"
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/DocumentSource.h"
+#include "library/LibraryContentRegistry.h"
+#include "library/LibraryItemDelegate.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "storage/DocumentAssetCatalog.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace VRO;
+
+namespace {
+
+// A source over a fixed listing, in folders of its own.
+class TableSource : public LibrarySource
+{
+public:
+    explicit TableSource(QString id, QList<LibraryItem> listing = {}, QStringList folderList = {})
+        : id(std::move(id)), listing(std::move(listing)), folderList(std::move(folderList))
+    {
+    }
+    QString sourceId() const override { return id; }
+    QString displayName() const override { return QStringLiteral("Table ") + id; }
+    QStringList folders() const override { return folderList; }
+    QList<LibraryItem> items(const QString &folder) const override
+    {
+        QList<LibraryItem> in;
+        for (const LibraryItem &item : listing)
+            if (item.folder == folder)
+                in << item;
+        return in;
+    }
+    bool canEditFolders() const override { return true; }
+    bool moveItem(const QString &itemId, const QString &folder) override
+    {
+        for (LibraryItem &item : listing)
+            if (item.id == itemId)
+                item.folder = folder;
+        moves << itemId + QLatin1Char('>') + folder;
+        emit structureChanged();
+        return true;
+    }
+    void announce() { emit structureChanged(); }
+    void announceItem(const QString &itemId) { emit itemChanged(itemId); }
+
+    QString id;
+    QList<LibraryItem> listing;
+    QStringList folderList;
+    QStringList moves;
+};
+
+LibraryItem item(const char *source, const char *name, const char *folder = "", const char *type = "2d-object",
+                 std::uint32_t modified = 0, std::uint32_t quantity = 0, QStringList tags = {})
+{
+    LibraryItem made;
+    made.id = QString::fromLatin1(name).toLower();
+    made.sourceId = QString::fromLatin1(source);
+    made.name = QString::fromLatin1(name);
+    made.folder = QString::fromLatin1(folder);
+    made.contentType = QString::fromLatin1(type);
+    made.modified = modified;
+    made.quantity = quantity;
+    made.tags = std::move(tags);
+    return made;
+}
+
+QStringList captions(const QListWidget *grid)
+{
+    QStringList names;
+    for (int i = 0; i < grid->count(); ++i)
+        names << (grid->item(i)->data(LibraryRoles::IsFolder).toBool() ? QStringLiteral("[%1]") : QStringLiteral("%1"))
+                     .arg(grid->item(i)->text());
+    return names;
+}
+
+void clearLibrarySettings()
+{
+    QSettings settings;
+    settings.remove(QStringLiteral("Library"));
+    settings.sync();
+}
+
+struct Rig
+{
+    Rig()
+    {
+        clearLibrarySettings();
+        LibraryContentRegistry::instance().ensureBuiltins();
+        source = std::make_shared<TableSource>(
+            QStringLiteral("t"),
+            QList<LibraryItem>{item("t", "beta", "", "2d-object", 20, 1, {QStringLiteral("old")}),
+                               item("t", "Alpha", "", "texture", 0, 3),
+                               item("t", "alpha2", "", "2d-object", 30, 3),
+                               item("t", "Deep", "Rig/Truss", "3d-object", 10, 0, {QStringLiteral("steel")}),
+                               item("t", "Spot", "Rig", "gdtf")},
+            QStringList{QStringLiteral("Rig"), QStringLiteral("Rig/Truss"), QStringLiteral("audio")});
+        other = std::make_shared<TableSource>(QStringLiteral("u"),
+                                              QList<LibraryItem>{item("u", "Alpine", "", "2d-object")});
+        panel.addLibrarySource(source);
+        panel.addLibrarySource(other);
+        panel.rebuildTree();
+        panel.navigateToFolder(QStringLiteral("t"), QString());
+    }
+    LibraryPanel panel;
+    std::shared_ptr<TableSource> source;
+    std::shared_ptr<TableSource> other;
+};
+
+} // namespace
+
+TEST(LibraryPanel, StartsWithTheDefaultsAndWritesNoSetting)
+{
+    clearLibrarySettings();
+    LibraryPanel panel;
+    EXPECT_EQ(panel.objectName(), QStringLiteral("dock-library"));
+    EXPECT_EQ(panel.viewModeBox()->currentIndex(), 0);
+    EXPECT_EQ(panel.thumbSlider()->value(), 76);
+    EXPECT_EQ(panel.itemDelegate()->thumbPx(), 76);
+    EXPECT_EQ(panel.itemList()->gridSize(), QSize(104, 122));
+    EXPECT_EQ(panel.scopeBox()->currentText(), QStringLiteral("This Source"));
+    EXPECT_EQ(panel.sortBox()->currentText(), QStringLiteral("Name (A\u2013Z)"));
+    EXPECT_FALSE(panel.backButton()->isEnabled());
+    EXPECT_FALSE(panel.forwardButton()->isEnabled());
+    EXPECT_TRUE(QSettings().childKeys().isEmpty() && QSettings().childGroups().isEmpty())
+        << QSettings().allKeys().join(QLatin1Char(',')).toStdString();
+
+    struct Case
+    {
+        int storedThumb;
+        int storedMode;
+        int slider;
+        QVariant written;
+        bool listMode;
+    };
+    const Case cases[] = {
+        {200, 0, 160, 160, false},
+        {10, 0, 48, 48, false},
+        {76, 0, 76, QVariant(), false},
+        {76, 1, 76, QVariant(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.storedThumb);
+        clearLibrarySettings();
+        QSettings().setValue(QStringLiteral("Library/thumbPx"), c.storedThumb);
+        if (c.storedMode != 0)
+            QSettings().setValue(QStringLiteral("Library/viewMode"), c.storedMode);
+        if (!c.written.isValid())
+            QSettings().remove(QStringLiteral("Library/thumbPx"));
+        LibraryPanel stored;
+        EXPECT_EQ(stored.thumbSlider()->value(), c.slider);
+        EXPECT_EQ(QSettings().value(QStringLiteral("Library/thumbPx")), c.written);
+        EXPECT_EQ(stored.itemDelegate()->viewMode(), c.listMode ? 1 : 0);
+        EXPECT_EQ(stored.thumbSlider()->isEnabled(), !c.listMode);
+        EXPECT_EQ(stored.itemList()->viewMode(), c.listMode ? QListView::ListMode : QListView::IconMode);
+    }
+    clearLibrarySettings();
+}
+
+TEST(LibraryPanel, SettingsFollowTheViewModeAndThumbnailSize)
+{
+    Rig rig;
+    rig.panel.thumbSlider()->setValue(100);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/thumbPx")).toInt(), 100);
+    EXPECT_EQ(rig.panel.itemList()->gridSize(), QSize(128, 146));
+    rig.panel.viewModeBox()->setCurrentIndex(1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/viewMode")).toInt(), 1);
+    EXPECT_FALSE(rig.panel.itemList()->gridSize().isValid());
+    rig.panel.thumbSlider()->setValue(60); // list rows keep their size
+    EXPECT_FALSE(rig.panel.itemList()->gridSize().isValid());
+    rig.panel.viewModeBox()->setCurrentIndex(0);
+    EXPECT_EQ(rig.panel.itemList()->gridSize(), QSize(88, 106));
+    clearLibrarySettings();
+}
+
+TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
+{
+    Rig rig;
+    rig.panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.isVisible(); }, 2000));
+    // Whatever showing the panel scheduled runs first.
+    QCoreApplication::processEvents();
+    const auto settle = [&] {
+        bool done = false;
+        QTimer::singleShot(0, [&done] { done = true; });
+        return test::waitUntil([&done] { return done; }, 2000);
+    };
+    ASSERT_TRUE(settle());
+    const int before = rig.panel.rebuildCount();
+    const qint64 generation = rig.panel.structureGeneration();
+    for (int i = 0; i < 10; ++i)
+        rig.source->announce();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 1; }, 2000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+    EXPECT_EQ(rig.panel.structureGeneration(), generation + 10);
+
+    // A tag edit arrives as itemChanged alone and still reaches the tiles.
+    rig.source->listing[0].tags = {QStringLiteral("new")};
+    rig.source->announceItem(QStringLiteral("beta"));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 2; }, 2000));
+    bool seen = false;
+    for (int i = 0; i < rig.panel.itemList()->count(); ++i)
+        if (rig.panel.itemList()->item(i)->data(LibraryRoles::ItemId).toString() == QLatin1String("beta"))
+            seen = rig.panel.itemList()->item(i)->data(LibraryRoles::Tags).toStringList() == QStringList{"new"};
+    EXPECT_TRUE(seen);
+
+    rig.panel.hide();
+    rig.source->announce();
+    rig.source->announce();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rig.panel.rebuildCount(), before + 2);
+    rig.panel.show();
+    emit rig.panel.visibilityChanged(true);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 3; }, 2000));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rig.panel.rebuildCount(), before + 3);
+    clearLibrarySettings();
+}
+
+TEST(LibraryPanel, TreeShowsSourcesFoldersAndCollectionsAndKeepsItsPlace)
+{
+    Rig rig;
+    QTreeWidget *tree = rig.panel.folderTree();
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        top << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(top, (QStringList{"This Document", "Files", "Table t", "Table u", "Collections"}))
+        << top.join(QLatin1Char('|')).toStdString();
+    QTreeWidgetItem *truss = rig.panel.findTreeFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
+    ASSERT_TRUE(truss);
+    EXPECT_EQ(truss->text(0), QStringLiteral("Truss"));
+    EXPECT_EQ(rig.panel.findTreeFolder(QStringLiteral("t"), QStringLiteral("Nowhere")), nullptr);
+    EXPECT_EQ(LibraryPanel::immediateSubfolders(rig.source.get(), QString()), (QStringList{"audio", "Rig"}));
+    EXPECT_EQ(LibraryPanel::immediateSubfolders(rig.source.get(), QStringLiteral("Rig")), QStringList{"Rig/Truss"});
+
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
+    QStringList crumbs;
+    for (QToolButton *button : rig.panel.breadcrumbBar()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        crumbs << button->text();
+    // The buttons of the previous place are gone on the next turn.
+    EXPECT_EQ(crumbs.mid(crumbs.size() - 3), (QStringList{"Table t", "Rig", "Truss"}));
+    rig.panel.rebuildTree();
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss")) << "the place survives a rebuild";
+
+    // The current folder disappears: the first source takes its place.
+    rig.source->folderList = {QStringLiteral("audio")};
+    rig.source->listing.removeIf([](const LibraryItem &i) { return !i.folder.isEmpty(); });
+    rig.panel.rebuildTree();
+    EXPECT_EQ(rig.panel.currentSource()->sourceId(), QStringLiteral("document"));
+    EXPECT_TRUE(rig.panel.currentFolder().isEmpty());
+}
+
+TEST(LibraryPanel, HistoryHoldsSixtyFourPlacesAndDropsTheForwardOnes)
+{
+    Rig rig;
+    for (int i = 0; i < 40; ++i) {
+        rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
+        rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
+    }
+    EXPECT_EQ(rig.panel.history().size(), LibraryPanel::k_historyLimit);
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+    EXPECT_EQ(rig.panel.history().last().folder, QStringLiteral("audio"));
+    EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
+    // Opening the place that is current records nothing.
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+
+    rig.panel.navigateHistory(-1);
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig"));
+    EXPECT_TRUE(rig.panel.forwardButton()->isEnabled());
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
+    EXPECT_EQ(rig.panel.history().last().folder, QStringLiteral("Rig/Truss"));
+    EXPECT_EQ(rig.panel.historyIndex(), int(rig.panel.history().size()) - 1);
+    EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
+    rig.panel.navigateHistory(5); // beyond the end: nothing
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
+}
+
+TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
+{
+    Rig rig;
+    QListWidget *grid = rig.panel.itemList();
+    EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
+    EXPECT_EQ(rig.panel.countLabel()->text(), QStringLiteral("3 items"));
+    grid->item(2)->setSelected(true);
+    EXPECT_EQ(rig.panel.countLabel()->text(), QStringLiteral("3 items (1 selected)"));
+
+    struct Case
+    {
+        const char *text;
+        int scope;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"   ", 1, {"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}},
+        {"al", 0, {"Alpha", "alpha2"}},
+        {"al", 1, {"Alpha", "alpha2"}},
+        {"al", 2, {"Alpha", "alpha2", "Alpine"}},
+        {"e", 1, {"beta", "Deep"}},
+        {"tag:steel", 1, {"Deep"}},
+        {"-tag:old", 0, {"Alpha", "alpha2"}},
+        {"type:2d", 1, {"alpha2", "beta"}},
+        {"folder:rig", 1, {"Deep", "Spot"}},
+        {"-", 1, {"Alpha", "alpha2", "beta", "Deep", "Spot"}},
+        {"\"alp", 2, {"Alpha", "alpha2", "Alpine"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " scope " + std::to_string(c.scope));
+        rig.panel.scopeBox()->setCurrentIndex(c.scope);
+        rig.panel.searchField()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(captions(grid), c.shown);
+    }
+    rig.panel.searchField()->clear();
+    rig.panel.scopeBox()->setCurrentIndex(1);
+
+    // The use toggles: placed only, unplaced only, both leave nothing.
+    rig.panel.inUseToggle()->setChecked(true);
+    EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
+    rig.panel.unusedToggle()->setChecked(true);
+    EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]"}));
+    rig.panel.inUseToggle()->setChecked(false);
+    rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
+    EXPECT_EQ(captions(grid), (QStringList{"[Truss]", "Spot"}));
+    rig.panel.unusedToggle()->setChecked(false);
+}
+
+TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)
+{
+    QList<LibraryItem> items = {item("t", "b", "", "2d-object", 5, 1), item("t", "A", "", "2d-object", 0, 2),
+                                item("t", "a", "", "2d-object", 0, 2), item("t", "c", "", "2d-object", 9, 0),
+                                item("t", "B", "", "2d-object", 5, 1)};
+    items[1].id = QStringLiteral("first-A");
+    items[2].id = QStringLiteral("second-a");
+    const auto ids = [](QList<LibraryItem> list, int mode) {
+        LibraryPanel::sortItems(list, mode);
+        QStringList out;
+        for (const LibraryItem &i : list)
+            out << i.id;
+        return out;
+    };
+    EXPECT_EQ(ids(items, 0), (QStringList{"first-A", "second-a", "b", "b", "c"}));
+    EXPECT_EQ(ids(items, 1), (QStringList{"c", "b", "b", "first-A", "second-a"})) << "no time comes last";
+    EXPECT_EQ(ids(items, 2), (QStringList{"first-A", "second-a", "b", "b", "c"}));
+    EXPECT_EQ(ids(items, 7), ids(items, 0));
+}
+
+TEST(LibraryPanel, TilesCarryTheirRolesAndTooltip)
+{
+    Rig rig;
+    rig.panel.searchField()->setText(QStringLiteral("beta"));
+    QListWidget *grid = rig.panel.itemList();
+    ASSERT_EQ(grid->count(), 1);
+    QListWidgetItem *tile = grid->item(0);
+    EXPECT_EQ(tile->data(LibraryRoles::ItemId).toString(), QStringLiteral("beta"));
+    EXPECT_EQ(tile->data(LibraryRoles::SourceId).toString(), QStringLiteral("t"));
+    EXPECT_EQ(tile->data(LibraryRoles::ContentType).toString(), QStringLiteral("2d-object"));
+    EXPECT_EQ(tile->data(LibraryRoles::Quantity).toUInt(), 1u);
+    EXPECT_EQ(tile->data(LibraryRoles::TypeColour).value<QColor>(),
+              LibraryContentRegistry::instance().defaultColour(QStringLiteral("2d-object")));
+    const QString tip = tile->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("beta\nType: "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("    Source: Table t"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nTags: old"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nIn document: 1"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nModified: "))) << tip.toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("Folder:"))) << tip.toStdString();
+}
+
+TEST(LibraryPanel, RevealOpensTheItemsFolderAndSelectsItsTile)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.panel.revealItem(QStringLiteral("t"), QStringLiteral("deep")));
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
+    ASSERT_TRUE(rig.panel.itemList()->currentItem());
+    EXPECT_EQ(rig.panel.itemList()->currentItem()->text(), QStringLiteral("Deep"));
+    EXPECT_FALSE(rig.panel.revealItem(QStringLiteral("t"), QStringLiteral("nothing")));
+    EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss")) << "the tree stays";
+    EXPECT_FALSE(rig.panel.revealItem(QStringLiteral("nowhere"), QStringLiteral("deep")));
+}
+
+TEST(LibraryPanel, ThumbnailsAreFilledNearestTheMiddleInBatchesOfTwenty)
+{
+    clearLibrarySettings();
+    // A source that paints every thumbnail and counts the requests.
+    class Pictures : public TableSource
+    {
+    public:
+        using TableSource::TableSource;
+        QPixmap thumbnail(const QString &itemId, int size) const override
+        {
+            asked << itemId;
+            if (itemId.startsWith(QLatin1String("none")))
+                return {};
+            QPixmap picture(size, size);
+            picture.fill(Qt::red);
+            return picture;
+        }
+        mutable QStringList asked;
+    };
+    QList<LibraryItem> listing;
+    for (int i = 0; i < 50; ++i)
+        listing << item("p", qPrintable(QStringLiteral("item%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 30; ++i)
+        listing << item("p", qPrintable(QStringLiteral("none%1").arg(i, 2, 10, QLatin1Char('0'))));
+    auto source = std::make_shared<Pictures>(QStringLiteral("p"), listing);
+    LibraryPanel panel;
+    panel.resize(600, 500);
+    panel.addLibrarySource(source);
+    panel.rebuildTree();
+    source->asked.clear();
+    panel.navigateToFolder(QStringLiteral("p"), QString());
+    ASSERT_TRUE(source->asked.isEmpty()) << "population makes no asset thumbnails";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return source->asked.size() >= 80; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (int i = 0; i < panel.itemList()->count(); ++i) {
+            QListWidgetItem *tile = panel.itemList()->item(i);
+            const bool expected = !tile->text().startsWith(QLatin1String("none"));
+            if (expected == tile->data(Qt::DecorationRole).value<QPixmap>().isNull())
+                return false;
+        }
+        return true;
+    }, 5000));
+    // Tiles without a picture are asked once, so the batches end.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source->asked.size(), 80);
+}

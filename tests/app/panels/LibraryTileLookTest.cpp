@@ -1,0 +1,129 @@
+// The Library grid's tiles and list rows as the user sees them, in both
+// themes: band colours and caption contrast, the count badge, folders with
+// previews and the request tile, compared with reference grabs.
+#include "app/panels/LibraryPanelWidgets.h"
+#include "library/LibraryItemDelegate.h"
+#include "tests/ui/UiTestSupport.h"
+#include "widgets/theme/ThemeManager.h"
+
+#include <QPainter>
+
+using namespace VRO;
+
+namespace {
+
+QPixmap swatch(const QColor &colour)
+{
+    QPixmap picture(64, 48);
+    picture.fill(colour);
+    QPainter painter(&picture);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawLine(0, 0, 63, 47);
+    return picture;
+}
+
+void fill(QListWidget &grid)
+{
+    struct Tile
+    {
+        const char *caption;
+        QColor band;
+        quint32 quantity;
+        bool picture;
+        bool selected;
+    };
+    const Tile tiles[] = {
+        {"Dark band", QColor(0x75, 0x75, 0x75), 0, true, false},
+        {"Light band", QColor(0x76, 0x76, 0x76), 999, false, false},
+        {"Badge 1000", QColor(0x2a, 0x6f, 0xb0), 1000, true, true},
+        {"A caption long enough to need more than three lines of text", QColor(0xe0, 0xc0, 0x40), 3, false, false},
+        {"No colour", QColor(), 0, false, false},
+    };
+    for (const Tile &t : tiles) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(t.caption), &grid);
+        if (t.band.isValid())
+            item->setData(LibraryRoles::TypeColour, t.band);
+        item->setData(LibraryRoles::Quantity, t.quantity);
+        item->setData(LibraryRoles::ItemId, QString::fromLatin1(t.caption));
+        if (t.picture)
+            item->setData(Qt::DecorationRole, swatch(QColor(0x40, 0xa0, 0x60)));
+        item->setSelected(t.selected);
+    }
+    auto *folder = new QListWidgetItem(QStringLiteral("Folder with a long name"), &grid);
+    folder->setData(LibraryRoles::IsFolder, true);
+    folder->setData(LibraryRoles::FolderColour, QColor(0xd0, 0x80, 0x30));
+    folder->setData(LibraryRoles::FolderPreviews,
+                    QVariantList{swatch(Qt::red), swatch(Qt::green), swatch(Qt::blue), swatch(Qt::yellow)});
+    auto *empty = new QListWidgetItem(QStringLiteral("Empty"), &grid);
+    empty->setData(LibraryRoles::IsFolder, true);
+    auto *request = new QListWidgetItem(QStringLiteral("Request an asset"), &grid);
+    request->setData(LibraryRoles::RequestTile, true);
+    request->setFlags(Qt::ItemIsEnabled);
+}
+
+} // namespace
+
+TEST(LibraryTileLook, TilesAndRowsMatchTheirReferencesInBothThemes)
+{
+    for (const char *theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        for (int mode : {0, 1}) {
+            QListWidget grid;
+            grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            auto *delegate = new LibraryItemDelegate(&grid);
+            delegate->setViewMode(mode);
+            grid.setItemDelegate(delegate);
+            grid.setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; }")
+                                   .arg(ThemeManager::instance().palette().background.name()));
+            if (mode == 0) {
+                grid.setViewMode(QListView::IconMode);
+                grid.setGridSize(QSize(104, 122));
+                grid.setWrapping(true);
+                grid.resize(4 * 104 + 8, 2 * 122 + 8);
+            } else {
+                grid.setViewMode(QListView::ListMode);
+                grid.resize(360, 8 * 28 + 8);
+            }
+            grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            fill(grid);
+            const QString name = QStringLiteral("library-%1-%2")
+                                     .arg(mode == 0 ? QStringLiteral("tiles") : QStringLiteral("rows"),
+                                          QString::fromLatin1(theme).toLower());
+            EXPECT_TRUE(matchesReference(&grid, name));
+        }
+    }
+    ThemeManager::instance().setTheme("Dark");
+}
+
+TEST(LibraryTileLook, CaptionContrastAndSizesFollowTheirRules)
+{
+    struct Case
+    {
+        QColor band;
+        QColor caption;
+    };
+    const Case cases[] = {
+        {QColor(0x75, 0x75, 0x75), Qt::white},
+        {QColor(0x76, 0x76, 0x76), QColor(0x1a, 0x1a, 0x1a)},
+        {QColor(0x78, 0x78, 0x78), QColor(0x1a, 0x1a, 0x1a)},
+        {Qt::black, Qt::white},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LibraryItemDelegate::captionColourOn(c.band), c.caption) << c.band.name().toStdString();
+
+    LibraryItemDelegate delegate;
+    EXPECT_EQ(delegate.sizeHint({}, {}), QSize(104, 122));
+    delegate.setThumbPx(10);
+    EXPECT_EQ(delegate.thumbPx(), 32);
+    delegate.setThumbPx(300);
+    EXPECT_EQ(delegate.thumbPx(), 256);
+    delegate.setViewMode(1);
+    EXPECT_EQ(delegate.sizeHint({}, {}), QSize(200, 28));
+    QListWidget wide;
+    wide.resize(504, 300);
+    QStyleOptionViewItem option;
+    option.widget = &wide;
+    EXPECT_EQ(delegate.sizeHint(option, {}).width(), std::max(wide.viewport()->width() - 4, 200));
+}
