@@ -94,6 +94,10 @@ TEST_F(PerfCommands, FrameBenchMeasuresPaintedFramesIntoOneRowPerRun)
     EXPECT_EQ(row[1], QStringLiteral("baseline"));
     EXPECT_EQ(row[5], QStringLiteral("12"));
     EXPECT_EQ(row[23], QStringLiteral("-1")); // no GPU timestamps on this Qt
+    // The framed document is drawn from its tiles: drawn counts those records
+    // too, never more than the renderer holds.
+    EXPECT_GT(row[11].toDouble(), 0.0);
+    EXPECT_LE(row[11].toDouble(), row[10].toDouble());
     EXPECT_EQ(lines[2].split(QLatin1Char(','))[1], QStringLiteral("named"));
 }
 
