@@ -171,6 +171,8 @@ struct Renderable2D
     qint32 strokeStart = -1;
     qint32 strokeCount = 0;
     bool strokeInTile = false;
+    // Drawn through its tile's batches (opaque or translucent), not one by one.
+    bool inTileStream = false;
     quint64 fillIndexHash = 0;
     qint32 transFillStart = -1;
     qint32 transFillCount = 0;

@@ -66,7 +66,8 @@ public:
     {
         qint32 renderables = 0;
         qint32 visibleTileCount = 0;
-        qint32 visibleRecordCount = 0;
+        qint32 visibleRecordCount = 0; // drawn one by one (textured)
+        qint32 drawnRecords = 0;       // all drawn: those of the visible tiles' batches too
         qint32 subPixelCulled = 0;
         qint32 drawCalls = 0;
         qint32 uniformSlots = 0;
@@ -333,6 +334,7 @@ public:
     void compactTransPool();
     void flushTransPool(QRhiResourceUpdateBatch *batch);
     void rebuildTransStream(QRhiResourceUpdateBatch *batch, const QList<const Tile *> &visibleTileList);
+    qint32 streamRecordsDrawn(const QList<const Tile *> &visibleTileList, bool oversizedDrawn) const;
     void releaseTransPoolGpu();
 
     // Selection highlight.

@@ -3,6 +3,7 @@
 #include "platform/rhi/Rhi.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -257,6 +258,32 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
 
 // ---- Frame rendering ----
 
+// Counted per tile when it is baked, so a frame adds up tiles, not records.
+// A live drag draws its records from the lift tile while their own tiles
+// keep them blanked out until the drag ends.
+qint32 Scene2DRenderer::streamRecordsDrawn(const QList<const Tile *> &visibleTileList, bool oversizedDrawn) const
+{
+    qint32 count = oversizedDrawn ? oversizedTile.streamRecords : 0;
+    for (const Tile *t : visibleTileList)
+        count += t->streamRecords;
+    if (!liftActive)
+        return count;
+    count += liftTile.streamRecords;
+    const QSet<const Tile *> shown(visibleTileList.cbegin(), visibleTileList.cend());
+    for (const Renderable2D *r : liftedRecords) {
+        if (!r->inTileStream)
+            continue;
+        if (r->tileKey == TileKeys::kOversized) {
+            count -= oversizedDrawn ? 1 : 0;
+        } else {
+            const auto home = tiles.constFind(r->tileKey);
+            if (home != tiles.constEnd() && shown.contains(&home.value()))
+                --count;
+        }
+    }
+    return count;
+}
+
 void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const CanvasCamera &camera,
                              const QColor &clearColor, const QSize &pixelSize, double devicePixelRatio,
                              const QList<OverlayItem> &overlays, const QList<OverlayItem> &underlays)
@@ -433,6 +460,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         }
     }
     frameStats.visibleRecordCount = qint32(visibleRecords.size());
+    frameStats.drawnRecords = frameStats.visibleRecordCount + streamRecordsDrawn(visibleTileList, oversizedPresent);
 
     if (!knobNoSort) {
         sortScratch.clear();

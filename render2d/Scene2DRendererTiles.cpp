@@ -46,6 +46,7 @@ void resetBakeState(Renderable2D &r)
     r.fillCount = 0;
     r.strokeStart = -1;
     r.strokeCount = 0;
+    r.inTileStream = false;
 }
 
 float slotDepth(const Renderable2D &r)
@@ -176,8 +177,12 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
     }
     if (translucent || holdsSlot)
         build.transRecords.append(&r);
-    if (r.fillKind == Renderable2D::FillTexture)
+    if (r.fillKind == Renderable2D::FillTexture) {
         build.texturedRecords.append(&r);
+    } else if (fillOk || strokeOk) {
+        r.inTileStream = true;
+        ++build.streamRecords;
+    }
 }
 
 void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr)
@@ -186,6 +191,7 @@ void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &buil
     tile.bounds = build.bounds;
     tile.transRecords = build.transRecords;
     tile.texturedRecords = build.texturedRecords;
+    tile.streamRecords = build.streamRecords;
     if (!rhi || !batch)
         return;
     if (!build.fillIdx.isEmpty()) {
@@ -219,6 +225,7 @@ void Scene2DRenderer::releaseTileBuffers(Tile &tile)
     tile.strokeIndexCount = 0;
     tile.transRecords.clear();
     tile.texturedRecords.clear();
+    tile.streamRecords = 0;
     tile.bounds = QRectF(0, 0, 0, 0);
 }
 

@@ -48,6 +48,7 @@ struct Tile
     qint32 strokeIndexCount = 0;
     QList<Renderable2D *> transRecords;
     QList<Renderable2D *> texturedRecords;
+    qint32 streamRecords = 0; // records drawn through the batches
     QRectF bounds{0.0, 0.0, 0.0, 0.0};
 
     bool hasContent() const
@@ -74,6 +75,7 @@ struct TileBuild
     QList<quint32> strokeIdx;
     QList<Renderable2D *> transRecords;
     QList<Renderable2D *> texturedRecords;
+    qint32 streamRecords = 0;
     QRectF bounds{0.0, 0.0, 0.0, 0.0};
 };
 

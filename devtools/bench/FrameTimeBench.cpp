@@ -185,7 +185,7 @@ private:
         m_sum[6] += double(s.overlayNs) / 1e6;
         m_sum[7] += double(s.recordNs) / 1e6;
         m_sum[8] += double(s.cpuTotalNs) / 1e6;
-        m_drawn += s.visibleRecordCount;
+        m_drawn += s.drawnRecords;
         m_drawCalls += s.drawCalls;
         m_uniformBlocks += s.uniformSlots;
         m_renderables += s.renderables;

@@ -204,7 +204,7 @@ void GpuDrawCallPanel::refresh()
                        "culled\nCPU %7 ms   GPU %8   |   rebuild: %9\ntessellated %10 \u00B7 builds deferred %11 "
                        "\u00B7 uploads deferred %12")
             .arg(showPeak ? QStringLiteral("[PEAK] ") : QString(), locale.toString(s.drawCalls),
-                 locale.toString(triangles), ms(recordTotal, 2), locale.toString(s.visibleRecordCount),
+                 locale.toString(triangles), ms(recordTotal, 2), locale.toString(s.drawnRecords),
                  locale.toString(s.renderables), ms(s.cpuTotalNs, 2), gpu, rebuild)
             .arg(locale.toString(s.tessellated), locale.toString(s.buildsDeferred), locale.toString(s.uploadsDeferred),
                  locale.toString(s.subPixelCulled)));

@@ -110,6 +110,9 @@ TEST_F(Inspectors, DrawCallInspectorShowsTheBoundCanvasFrames)
     s.gpuNs = 1234567;
     s.cullNs = 1500000;
     s.recordNs = 1500000;
+    s.renderables = 20;
+    s.drawnRecords = 9;       // the tiles' records and the textured ones
+    s.visibleRecordCount = 2; // the textured ones alone
     paint(s);
     const QTableWidget *cats = panel->categoryTableWidget();
     EXPECT_EQ(column(cats, 0).mid(0, 4),
@@ -131,6 +134,7 @@ TEST_F(Inspectors, DrawCallInspectorShowsTheBoundCanvasFrames)
     EXPECT_TRUE(stages->item(7, 0)->font().bold());
     EXPECT_FALSE(stages->item(1, 0)->font().bold());
     EXPECT_TRUE(panel->summary()->text().contains(QStringLiteral("GPU 1.23 ms")));
+    EXPECT_TRUE(panel->summary()->text().contains(QStringLiteral("drawn 9/20")));
     s.gpuNs = -1;
     paint(s);
     EXPECT_TRUE(panel->summary()->text().contains(QStringLiteral("GPU n/a")));

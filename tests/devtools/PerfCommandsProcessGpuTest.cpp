@@ -94,7 +94,57 @@ TEST_F(PerfCommands, FrameBenchMeasuresPaintedFramesIntoOneRowPerRun)
     EXPECT_EQ(row[1], QStringLiteral("baseline"));
     EXPECT_EQ(row[5], QStringLiteral("12"));
     EXPECT_EQ(row[23], QStringLiteral("-1")); // no GPU timestamps on this Qt
+    // The framed document is drawn from its tiles: drawn counts those records
+    // too, never more than the renderer holds.
+    EXPECT_GT(row[11].toDouble(), 0.0);
+    EXPECT_LE(row[11].toDouble(), row[10].toDouble());
     EXPECT_EQ(lines[2].split(QLatin1Char(','))[1], QStringLiteral("named"));
+}
+
+TEST_F(PerfCommands, ThreeDBenchTimesTheViewportsFramesIntoItsOwnRow)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList extra;
+        const char *config;
+    };
+    const std::vector<Case> cases = {
+        {"shaded", {}, "view3d"},
+        {"hidden lines", {"--hidden-line"}, "view3d"},
+        {"named", {"--hidden-line", "--config", "hl"}, "hl"},
+    };
+    const QString csv = path("view3d.csv");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = tarnwick(QStringList{"--perf-bench", csv, "--doc", doc, "--view3d", "--warmup", "0",
+                                                   "--max-frames", "12", "--seconds", "60"}
+                                       + c.extra);
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QRegularExpression summary(
+            QStringLiteral("perf-bench \\[tiny\\] %1 \\(3D viewport\\): median [0-9.]+ ms, p95 [0-9.]+ ms, max "
+                           "[0-9.]+ ms, 12 frames \\(doc load [0-9]+ ms; 3D bake [0-9]+ ms; first_frame [0-9]+ ms; "
+                           "([0-9]+) renderables\\)\n")
+                .arg(QLatin1String(c.config)));
+        const QRegularExpressionMatch line = summary.match(run.out);
+        ASSERT_TRUE(line.hasMatch()) << run.out.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("stalled"))) << run.err.toStdString();
+
+        const QStringList row = csvLines(csv).last().split(QLatin1Char(','));
+        ASSERT_EQ(row.size(), 55);
+        EXPECT_EQ(row[0], QStringLiteral("tiny"));
+        EXPECT_EQ(row[1], QLatin1String(c.config));
+        EXPECT_EQ(row[5], QStringLiteral("12"));
+        // The 2D renderer's records at start, as the summary names them.
+        EXPECT_EQ(row[10], line.captured(1));
+        EXPECT_GT(row[10].toInt(), 0);
+        // The 2D-only columns are zero, the GPU time unknown.
+        for (int column = 11; column < row.size(); ++column)
+            EXPECT_EQ(row[column], column == 23 ? QStringLiteral("-1") : QStringLiteral("0")) << column;
+    }
+    const QStringList lines = csvLines(csv);
+    ASSERT_EQ(lines.size(), 1 + int(cases.size()));
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("test,config,median_ms,")));
 }
 
 TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)

@@ -315,3 +315,43 @@ TEST_F(TileRebuild, TransPoolBuffersGrowByHalvesAndCompactWhenMostlyDead)
     EXPECT_EQ(s.frameStats.uploadBytes, 10 * 52);
     b->release();
 }
+
+// Drawn records are those the frame draws: the batches of every visible tile
+// and of the oversized bucket, and the textured records drawn one by one;
+// not the records of tiles out of view, nor hidden ones.
+TEST_F(TileRebuild, DrawnRecordsCountTheVisibleTilesBatchesAndTheTexturedOnes)
+{
+    Renderable2D *opaque = add({100, 100, 50, 50});
+    add({300, 300, 50, 50});
+    add({500, 500, 50, 50});
+    add({700, 700, 50, 50})->fillColor = QColor(255, 0, 0, 100); // translucent
+    Renderable2D *textured = add({900, 900, 500, 500}, Renderable2D::FillTexture);
+    QImage img(2, 2, QImage::Format_RGBA8888);
+    img.fill(Qt::green);
+    textured->setTextureImage(img);
+    add({1500, 1500, 50, 50})->visible = false;
+    add({-5 * 4096 + 100, 100, 50, 50}); // far out of view
+    add({-100000, 0, 9000, 10});          // oversized: its bucket is always drawn
+    const qint32 recordsInView = 6;
+
+    frame();
+    EXPECT_EQ(s.frameStats.visibleRecordCount, 1);
+    EXPECT_EQ(s.frameStats.drawnRecords, recordsInView);
+    frame(); // bakes the deferred far tile, still out of view
+    EXPECT_EQ(s.frameStats.partialRebuild, 1);
+    EXPECT_EQ(s.frameStats.drawnRecords, recordsInView);
+
+    // A live drag draws its record from the lift tile instead of its own.
+    ASSERT_TRUE(s.liftSelection({opaque->id}));
+    frame();
+    ASSERT_TRUE(s.liftActive);
+    EXPECT_EQ(s.frameStats.drawnRecords, recordsInView);
+    s.dropSelection();
+    frame();
+    EXPECT_EQ(s.frameStats.drawnRecords, recordsInView);
+
+    m_camera = m_target.camera(QPointF(-5 * 4096 + 2048, 2048), 200.0 / 4096.0);
+    frame();
+    EXPECT_EQ(s.frameStats.visibleRecordCount, 0);
+    EXPECT_EQ(s.frameStats.drawnRecords, 2); // the far record and the bucket's
+}
