@@ -113,6 +113,8 @@ LineTally tally(const QList<MeshLineArt::Segment> &segments)
             ++t.silhouetteCount;
         else
             ++t.creaseCount;
+        if (s.kind == MeshLineArt::EdgeClass::Contour)
+            ++t.contourCount;
         t.inkLength += length;
         for (const glm::dvec3 &p : {s.a, s.b}) {
             t.minX = std::min(t.minX, p.x);
@@ -167,8 +169,8 @@ bool runSelfCheck(const Document &document, const QString &scene, QTextStream &o
         results.insert(subject->label(), r);
         if (r.occluded.silhouetteCount + r.occluded.creaseCount == 0)
             fail(QStringLiteral("subject '%1' emitted no visible segments").arg(subject->label()));
-        else if (r.occluded.silhouetteCount == 0)
-            fail(QStringLiteral("subject '%1' emitted no silhouette segments").arg(subject->label()));
+        else if (r.occluded.outlineCount() == 0)
+            fail(QStringLiteral("subject '%1' emitted no silhouette or contour segments").arg(subject->label()));
         selfOcclusion += r.occlusionDrop();
         merged.insert(merged.end(), world.begin(), world.end());
     }
@@ -194,10 +196,10 @@ bool runSelfCheck(const Document &document, const QString &scene, QTextStream &o
                          .arg(fixed(cross), fixed(threshold)));
                 out.flush();
             }
-            if (m.occluded.silhouetteCount < 100)
-                fail(QString::fromUtf8("crossing scene — only %1 merged silhouette segments (need >= %2); the "
-                                       "occlusion sampling pitch is stepping over the 483 su pipe")
-                         .arg(m.occluded.silhouetteCount)
+            if (m.occluded.outlineCount() < 100)
+                fail(QString::fromUtf8("crossing scene — only %1 merged silhouette and contour segments (need >= %2); "
+                                       "the occlusion sampling pitch is stepping over the 483 su pipe")
+                         .arg(m.occluded.outlineCount())
                          .arg(100));
         }
     }

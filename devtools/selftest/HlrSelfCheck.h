@@ -23,6 +23,7 @@ struct LineTally
 {
     int silhouetteCount = 0;
     int creaseCount = 0; // contour and crease
+    int contourCount = 0; // of those, contours: outline like the silhouettes
     int hiddenCount = 0;
     double inkLength = 0.0;
     double hiddenInkLength = 0.0;
@@ -31,6 +32,9 @@ struct LineTally
     double minY = 1e300;
     double maxY = -1e300;
 
+    // A closed hard-edged solid draws its outline as contours, a faceted
+    // smooth one as silhouettes: both are the outline of plan ink.
+    int outlineCount() const { return silhouetteCount + contourCount; }
     double footprintWidth() const { return maxX > minX ? maxX - minX : 0.0; }
     double footprintHeight() const { return maxY > minY ? maxY - minY : 0.0; }
 };
