@@ -196,6 +196,24 @@ void normalizeParts(QList<MeshPart> &parts, double targetExtent, QTextStream &ou
             p = (p - centre) * scale;
 }
 
+int buildScene(Document &document, const QString &scene, const QString &meshesDir, QTextStream &out)
+{
+    auto owned = std::make_unique<GeneralSceneDescription>();
+    owned->setLabel(QStringLiteral("Model"));
+    document.setActiveContainer(document.addObject(std::move(owned)));
+    document.setActiveDesignLayer(document.addDesignLayer(QStringLiteral("Layer 1")));
+    document.openTransaction(QStringLiteral("Build HLR Fixture"));
+    int subjects = 0;
+    if (scene == QLatin1String("grid"))
+        subjects = buildGrid(document, meshesDir, out);
+    else if (scene == QLatin1String("crossing"))
+        subjects = buildCrossing(document);
+    else if (scene == QLatin1String("assembly"))
+        subjects = buildAssembly(document, meshesDir, out);
+    document.commitTransaction();
+    return subjects;
+}
+
 } // namespace hlr
 
 int runHlrFixtureBuild(const QString &output, const QString &meshesDir, const QString &scene, QTextStream &out,
@@ -215,20 +233,7 @@ int runHlrFixtureBuild(const QString &output, const QString &meshesDir, const QS
         out << "FAIL: open " << output << ": " << store.lastError() << '\n';
         return finish(1);
     }
-    auto owned = std::make_unique<GeneralSceneDescription>();
-    owned->setLabel(QStringLiteral("Model"));
-    document.setActiveContainer(document.addObject(std::move(owned)));
-    document.setActiveDesignLayer(document.addDesignLayer(QStringLiteral("Layer 1")));
-
-    document.openTransaction(QStringLiteral("Build HLR Fixture"));
-    int subjects = 0;
-    if (scene == QLatin1String("grid"))
-        subjects = hlr::buildGrid(document, meshesDir, out);
-    else if (scene == QLatin1String("crossing"))
-        subjects = hlr::buildCrossing(document);
-    else
-        subjects = hlr::buildAssembly(document, meshesDir, out);
-    document.commitTransaction();
+    const int subjects = hlr::buildScene(document, scene, meshesDir, out);
 
     if (subjects == 0) {
         out << "FAIL: scene '" << scene << "' produced no subjects\n";

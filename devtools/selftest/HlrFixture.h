@@ -31,6 +31,9 @@ SceneObject3D *placeAt(Document &document, const QString &name, const std::vecto
                        const glm::dvec3 &rotationRad, double creaseDeg);
 QList<MeshPart> readMeshParts(const QString &folder, QTextStream &out);
 void normalizeParts(QList<MeshPart> &parts, double targetExtent, QTextStream &out);
+// The model space, "Layer 1" and the subjects of a scene, in one undo step;
+// the number of subjects (0 for a name that is no scene).
+int buildScene(Document &document, const QString &scene, const QString &meshesDir, QTextStream &out);
 
 } // namespace hlr
 

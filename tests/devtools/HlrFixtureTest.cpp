@@ -268,3 +268,24 @@ TEST(HlrFixture, ADocumentWithoutMeshesEndsAtTheHeader)
                                                  "view along -Z, sample pitch default)"),
                                   QStringLiteral("FAIL: no mesh-bearing subjects to classify")}));
 }
+
+TEST(HlrFixture, AnOutputThatCannotBeOpenedIsReportedAndLeftAlone)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString text = tmp.filePath(QStringLiteral("notes.VRO"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a designer's notes, not a document\n");
+    file.close();
+    for (const QString &path : {text, tmp.filePath(QStringLiteral("missing/folder/out.VRO")), tmp.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const Outcome o = build(path, {}, QStringLiteral("grid"));
+        EXPECT_EQ(o.code, 1);
+        ASSERT_EQ(o.lines.size(), 1) << o.text.toStdString();
+        EXPECT_TRUE(o.lines.first().startsWith(QStringLiteral("FAIL: open %1: ").arg(path)));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("a designer's notes, not a document\n"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("missing"))));
+}
