@@ -19,6 +19,8 @@
 #include "devtools/fixtures/PerfFixtureGen.h"
 #include "devtools/fixtures/RigFixtureGen.h"
 #include "view3d/Viewport3D.h"
+#include "devtools/selftest/HlrFixture.h"
+#include "devtools/selftest/ZOrderTest.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/LibraryPublisher.h"
 
@@ -195,6 +197,13 @@ void registerBuiltInCommands()
     registerExports();
     registerGenerators();
     registerBenches();
+    registerBuiltIn(QStringLiteral("--zorder-test"), [](const cli::Call &call) {
+        return runZOrderTest(text(call, "outDir"), text(call, "scene"), text(call, "baseline"),
+                             call.values.value(QStringLiteral("size")).toSize());
+    });
+    registerBuiltIn(QStringLiteral("--hlr-fixture"), [](const cli::Call &call) {
+        return runHlrFixtureBuild(text(call, "output"), text(call, "meshesDir"), text(call, "scene"));
+    });
     registerBuiltIn(QStringLiteral("--gdtf-to-library"), [](const cli::Call &call) {
         return GdtfLibraryImporter::runBatch(call.values.value(QStringLiteral("source")).toString(),
                                              call.values.value(QStringLiteral("outDb")).toString(),

@@ -372,7 +372,7 @@ Refusal readGdtfLive2D(const Args &args, qsizetype i, QVariantMap &values)
 
 Refusal readZOrderTest(const Args &args, qsizetype i, QVariantMap &values)
 {
-    if (i + 1 >= args.size() || args.at(i + 1).startsWith(QLatin1String("--")))
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty() || args.at(i + 1).startsWith(QLatin1String("--")))
         return usage(stderr, {"Usage: Tarnwick --zorder-test <outDir> [--scene overlap|dense] [--baseline <dir>] "
                               "[--size WxH]"});
     values[QStringLiteral("outDir")] = args.at(i + 1);

@@ -1,9 +1,13 @@
 // Hidden-line line art of large meshes: a field of overlapping boxes of mixed
 // heights (stage decks, risers, cases) and a field of faceted spheres (lamps,
 // props). Sizes 10k, 30k, 100k and 300k triangles show how cost grows.
+#include "devtools/selftest/HlrFixture.h"
+#include "scene/data/document/Document.h"
 #include "scene/data/geometry/MeshLineArt.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QTextStream>
 
 #include <glm/vec3.hpp>
 
@@ -142,8 +146,28 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 }
 
+// The hidden-line fixture's grid scene as its self-check classifies it: every
+// subject with and without removal, then the merged soup.
+void fixtureGrid(benchmark::State& state)
+{
+    VRO::Document document(nullptr);
+    QString discard;
+    QTextStream out(&discard);
+    const int subjects = VRO::hlr::buildScene(document, QStringLiteral("grid"), {}, out);
+    bool passed = false;
+    for (auto _ : state) {
+        discard.clear();
+        passed = VRO::hlr::runSelfCheck(document, QStringLiteral("grid"), out);
+        out.flush();
+    }
+    if (!passed)
+        state.SkipWithError("the grid scene fails its self-check");
+    state.counters["subjects"] = double(subjects);
+}
+
 } // namespace
 
+BENCHMARK(fixtureGrid)->Name("HiddenLine/fixtureGridSelfCheck")->Unit(benchmark::kMillisecond);
 BENCHMARK(lineArt<boxField, hiddenLine>)->Name("HiddenLine/boxes")->Apply(sizes);
 BENCHMARK(lineArt<sphereField, hiddenLine>)->Name("HiddenLine/spheres")->Apply(sizes);
 BENCHMARK(lineArt<boxField, planView>)->Name("PlanViewLineArt/boxes")->Apply(sizes);

@@ -231,6 +231,8 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
          {{"meshesDir", ""}, {"scene", "crossing"}}},
         {"zorder folder led by two hyphens", {"--zorder-test", "--out"}, 64, nullptr, {},
          "Usage: Tarnwick --zorder-test <outDir>"},
+        {"zorder folder empty", {"--zorder-test", "", "--scene", "dense"}, 64, nullptr, {},
+         "Usage: Tarnwick --zorder-test <outDir>"},
         {"zorder folder led by one hyphen", {"--zorder-test", "-out", "--size", "10x"}, 0, "--zorder-test",
          {{"outDir", "-out"}, {"size", QSize(1600, 1000)}, {"scene", "overlap"}}},
         {"live 2d width past 32 bits", {"--gdtf-live-2d-test", "a", "b", "--size", "99999999999x5"}, 0,

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QImage;
+class QSize;
+class QString;
+
+namespace VRO {
+
+struct ImageDiff
+{
+    qint64 differingPixels = 0;   // largest channel difference above 0
+    qint64 significantPixels = 0; // largest channel difference above 32
+    int maxChannelDelta = 0;
+    bool comparable = false;      // both non-null and of one size
+};
+
+ImageDiff zoDiffImages(const QImage &a, const QImage &b);
+
+// Builds the z-order scene, renders its 25 steps in two views into images and
+// a stats CSV under `outDir`, compares them with `baselineDir` when given and
+// checks the incremental tiles against a full rebuild. 0 pass, 1 fail.
+int runZOrderTest(const QString &outDir, const QString &sceneName, const QString &baselineDir, const QSize &size);
+
+} // namespace VRO

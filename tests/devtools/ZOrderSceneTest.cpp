@@ -1,0 +1,213 @@
+// The z-order scene and its steps on the document model alone.
+#include "devtools/selftest/ZOrderScene.h"
+#include "devtools/selftest/ZOrderTest.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/CircleObject.h"
+#include "scene/data/drawing/LineObject.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+struct Built
+{
+    std::unique_ptr<Document> document = std::make_unique<Document>(nullptr);
+    zorder::ZOrderScene scene;
+
+    explicit Built(const QString &name)
+    {
+        registerDocumentTypes();
+        GeneralSceneDescription *space = zorder::buildSpace(*document);
+        zorder::buildContent(scene, *document, space, name);
+    }
+};
+
+QString nameOf(const DocumentObject *object)
+{
+    const Attribute *name = object ? object->attributeByName(QStringLiteral("Name")) : nullptr;
+    return name ? name->toVariant().toString() : QString();
+}
+
+QString vec(const glm::dvec3 &v)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(v.x, 0, 'g', 17).arg(v.y, 0, 'g', 17).arg(v.z, 0, 'g', 17);
+}
+
+// Everything that is drawn, in document order, with the ids replaced by
+// positions so that two builds compare equal exactly when they draw the same.
+QStringList fingerprint(const Built &built)
+{
+    QStringList out;
+    QHash<UniqueId, int> position;
+    for (const auto &owned : built.document->objects()) {
+        const auto *object = dynamic_cast<const SceneObject2D *>(owned.get());
+        if (!object)
+            continue;
+        position.insert(object->id(), int(position.size()));
+        const Appearance2D &a = object->appearance();
+        QString line = QStringLiteral("%1 %2 %3 %4 sw=%5 sc=%6 fc=%7 fo=%8")
+                           .arg(object->typeName(), nameOf(object->designLayerLink().linkedObject()),
+                                nameOf(object->objectTypeLink().linkedObject()), vec(object->location()))
+                           .arg(a.strokeWidth.value(), 0, 'g', 17)
+                           .arg(a.strokeColor.value())
+                           .arg(a.fillColor.value())
+                           .arg(a.fillOpacity.value());
+        if (const auto *r = dynamic_cast<const RectangleObject *>(object))
+            line += vec(r->corner1()) + vec(r->corner2());
+        if (const auto *c = dynamic_cast<const CircleObject *>(object))
+            line += QString::number(c->radius(), 'g', 17);
+        if (const auto *l = dynamic_cast<const LineObject *>(object))
+            line += vec(l->startPoint()) + vec(l->endPoint());
+        if (const auto *t = dynamic_cast<const TextObject *>(object))
+            line += t->richText();
+        out << line;
+    }
+    for (const QList<UniqueId> *ids : {&built.scene.opaqueIds, &built.scene.translucentIds}) {
+        QStringList order;
+        for (const UniqueId &id : *ids)
+            order << QString::number(position.value(id, -1));
+        out << order.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+int countOf(const Document &document, const QString &typeName)
+{
+    int n = 0;
+    for (const auto &owned : document.objects())
+        if (dynamic_cast<const SceneObject2D *>(owned.get()) && owned->typeName() == typeName)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ZOrderScene, VariantsAreReproducibleAndOnlyDenseBuildsTheDenseScene)
+{
+    const QStringList overlap = fingerprint(Built(QStringLiteral("overlap")));
+    struct Case
+    {
+        const char *name;
+        bool dense;
+    };
+    for (const Case &c : {Case{"overlap", false}, Case{"", false}, Case{"foo", false}, Case{"Dense", false},
+                          Case{"dense", true}}) {
+        SCOPED_TRACE(c.name);
+        const Built built{QString::fromLatin1(c.name)};
+        const Document &doc = *built.document;
+        const int rectangles = countOf(doc, RectangleObject().typeName());
+        const int circles = countOf(doc, CircleObject().typeName());
+        EXPECT_EQ(rectangles + circles, c.dense ? 20000 : 900);
+        EXPECT_EQ(built.scene.opaqueIds.size() + built.scene.translucentIds.size(), c.dense ? 20000 : 900);
+        EXPECT_GT(built.scene.translucentIds.size(), (c.dense ? 20000 : 900) / 4);
+        EXPECT_EQ(countOf(doc, LineObject().typeName()), c.dense ? 40 : 12);
+        EXPECT_EQ(countOf(doc, TextObject().typeName()), c.dense ? 0 : 8);
+        EXPECT_EQ(built.scene.layers.size(), c.dense ? 4u : 3u);
+        EXPECT_EQ(nameOf(built.scene.layers.back()), QLatin1String(c.dense ? "Top" : "Front"));
+        DocumentObject *top = doc.findObjectTypeChild(nullptr, QStringLiteral("ZORDER"));
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(doc.findObjectTypeChild(top, QStringLiteral("TEST")), built.scene.type);
+        EXPECT_FALSE(doc.canUndo());
+        if (c.dense)
+            EXPECT_NE(fingerprint(built), overlap);
+        else
+            EXPECT_EQ(fingerprint(built), overlap);
+    }
+    EXPECT_EQ(fingerprint(Built(QStringLiteral("dense"))), fingerprint(Built(QStringLiteral("dense"))));
+}
+
+TEST(ZOrderScene, StepsRunInOrderAndEachChangeIsOneUndoEntry)
+{
+    Built built(QStringLiteral("overlap"));
+    Document &doc = *built.document;
+    const std::vector<zorder::Step> steps = zorder::steps(built.scene);
+    ASSERT_EQ(steps.size(), 25u);
+    EXPECT_EQ(steps.front().name, QLatin1String("initial"));
+    EXPECT_EQ(steps[12].name, QLatin1String("delete-5"));
+    EXPECT_EQ(steps.back().name, QLatin1String("redo-resize"));
+    const size_t before = doc.objects().size();
+    for (size_t k = 1; k <= 12; ++k) {
+        doc.openTransaction(steps[k].name);
+        steps[k].apply();
+        doc.commitTransaction();
+    }
+    EXPECT_EQ(doc.undoStackNames().size(), 12);
+    EXPECT_EQ(doc.objects().size(), before + 4 - 5);
+    steps[13].apply();
+    EXPECT_EQ(doc.objects().size(), before + 4);
+    EXPECT_EQ(doc.redoStackNames(), QStringList{QStringLiteral("delete-5")});
+}
+
+// Picks by position that find too few objects leave the document as it was
+// and leave no undo entry.
+TEST(ZOrderScene, AStepWhosePickFindsTooFewObjectsChangesNothing)
+{
+    Built built(QStringLiteral("overlap"));
+    Document &doc = *built.document;
+    // Only Back keeps its shapes: every pick on Mid or the last layer is short.
+    QList<UniqueId> gone;
+    for (const QList<UniqueId> *ids : {&built.scene.opaqueIds, &built.scene.translucentIds})
+        for (const UniqueId &id : *ids)
+            if (auto *o = dynamic_cast<SceneObject *>(doc.objectById(id));
+                o && o->designLayerLink().linkedObject() != built.scene.layers.front())
+                gone << id;
+    doc.removeObjects(gone);
+    doc.clearUndos();
+    const QStringList before = fingerprint(built);
+    const std::vector<zorder::Step> steps = zorder::steps(built.scene);
+    for (int k : {5, 6, 7, 8, 11, 15, 20, 21, 22}) {
+        SCOPED_TRACE(steps[size_t(k)].name.toStdString());
+        doc.openTransaction(steps[size_t(k)].name);
+        steps[size_t(k)].apply();
+        doc.commitTransaction();
+        EXPECT_FALSE(doc.canUndo());
+        EXPECT_EQ(fingerprint(built), before);
+    }
+}
+
+TEST(ZOrderDiff, ChannelDifferencesAbove32AreSignificant)
+{
+    QImage base(4, 3, QImage::Format_ARGB32);
+    base.fill(QColor(100, 100, 100, 200));
+    struct Case
+    {
+        const char *name;
+        QColor changed;
+        qint64 differing;
+        qint64 significant;
+        int max;
+    };
+    for (const Case &c : {Case{"same", QColor(100, 100, 100, 200), 0, 0, 0},
+                          Case{"red +32", QColor(132, 100, 100, 200), 1, 0, 32},
+                          Case{"blue -33", QColor(100, 100, 67, 200), 1, 1, 33},
+                          Case{"alpha +55", QColor(100, 100, 100, 255), 1, 1, 55},
+                          Case{"green +1", QColor(100, 101, 100, 200), 1, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        QImage other = base.copy();
+        other.setPixelColor(2, 1, c.changed);
+        const ImageDiff d = zoDiffImages(base, other);
+        EXPECT_TRUE(d.comparable);
+        EXPECT_EQ(d.differingPixels, c.differing);
+        EXPECT_EQ(d.significantPixels, c.significant);
+        EXPECT_EQ(d.maxChannelDelta, c.max);
+    }
+    // Another format of the same pixels is no difference.
+    EXPECT_EQ(zoDiffImages(base, base.convertToFormat(QImage::Format_RGBA8888)).differingPixels, 0);
+    for (const QImage &other : {QImage(), QImage(4, 4, QImage::Format_ARGB32), QImage(3, 3, QImage::Format_ARGB32)}) {
+        const ImageDiff d = zoDiffImages(base, other);
+        EXPECT_FALSE(d.comparable);
+        EXPECT_EQ(d.differingPixels + d.significantPixels + d.maxChannelDelta, 0);
+    }
+    EXPECT_FALSE(zoDiffImages(QImage(), QImage()).comparable);
+}

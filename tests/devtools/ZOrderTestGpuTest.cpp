@@ -1,0 +1,174 @@
+// The z-order regression test in the built Tarnwick: its images, CSV,
+// self-check and baseline comparison.
+#include "HeadlessRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <future>
+
+using namespace headlesstest;
+
+namespace {
+
+const QString kSize = QStringLiteral("400x250");
+
+// Renders 50 frames and more under the sanitizers: several runs side by side
+// on a loaded machine need far longer than the usual bound.
+RunResult zorder(const QString &outDir, const QStringList &more = {})
+{
+    const QStringList args = QStringList{QStringLiteral("--zorder-test"), outDir, QStringLiteral("--size"), kSize} + more;
+    const ChildResult r = runChild(QStringLiteral(VRO_TARNWICK), args, {}, 540000);
+    EXPECT_TRUE(r.finished);
+    EXPECT_FALSE(r.crashed) << r.err.toStdString();
+    return RunResult{r.exitCode, outputLines(r.out).join(QLatin1Char('\n')) + QLatin1Char('\n'), QString::fromUtf8(r.err)};
+}
+
+QStringList stepLines(const RunResult &run, const QString &scene)
+{
+    return run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .filter(QRegularExpression(QStringLiteral("^zorder %1 \\d\\d ").arg(scene)));
+}
+
+QString resultLine(const RunResult &run)
+{
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral(" RESULT: "));
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+// One pixel of a copied baseline image moved by `delta` in its red channel.
+void nudgePixel(const QString &path, int delta)
+{
+    QImage image(path);
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    QColor c = image.pixelColor(10, 10);
+    c.setRed(c.red() + delta <= 255 ? c.red() + delta : c.red() - delta);
+    image.setPixelColor(10, 10, c);
+    ASSERT_TRUE(image.save(path));
+}
+
+QString copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        EXPECT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
+    return to;
+}
+
+} // namespace
+
+TEST(ZOrderTestRun, RendersEveryStepPassesItsSelfCheckAndComparesWithABaseline)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString first = tmp.filePath(QStringLiteral("first/nested"));
+    const RunResult run = zorder(first);
+    ASSERT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+
+    const QStringList images = QDir(first).entryList({QStringLiteral("*.png")}, QDir::Files);
+    EXPECT_EQ(images.size(), 52);
+    EXPECT_TRUE(images.contains(QStringLiteral("overlap_00_initial_fit.png")));
+    EXPECT_TRUE(images.contains(QStringLiteral("overlap_24_redo-resize_zoom.png")));
+    EXPECT_TRUE(images.contains(QStringLiteral("overlap_final_fullrebuild_zoom.png")));
+    EXPECT_EQ(QImage(QDir(first).filePath(QStringLiteral("overlap_12_delete-5_fit.png"))).size(), QSize(400, 250));
+
+    QFile csv(QDir(first).filePath(QStringLiteral("overlap_stats.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 51);
+    EXPECT_EQ(rows.first(), QStringLiteral("step,name,view,full_rebuilds,partial_rebuilds,objects_rebaked,"
+                                           "partial_scanned,tile_rebuild_ms,baseline_diff_px,baseline_max_ch"));
+    const QRegularExpression row(QStringLiteral("^\\d+,[a-z0-9-]+,(fit|zoom),\\d+,\\d+,\\d+,\\d+,\\d+\\.\\d\\d,NA,NA$"));
+    for (const QString &line : rows.mid(1))
+        EXPECT_TRUE(row.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("0,initial,fit,")));
+
+    const QStringList steps = stepLines(run, QStringLiteral("overlap"));
+    EXPECT_EQ(steps.size(), 50);
+    // Adding a shape on top rebuilds tiles: the counters report real work.
+    EXPECT_TRUE(steps.at(2).contains(QRegularExpression(QStringLiteral("rebaked=[1-9]")))) << steps.at(2).toStdString();
+    EXPECT_EQ(run.out.count(QRegularExpression(
+                  QStringLiteral("SELFCHECK (fit|zoom) control \\d+ px \\(max \\d+\\); incremental vs full rebuild: \\d+ "
+                                 "px, 0 significant"))),
+              2)
+        << run.out.toStdString();
+    EXPECT_EQ(resultLine(run), QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px"));
+
+    // Against the first run: an identical baseline, and a copy with one
+    // pixel moved by 32 (noise), one by 33 (a difference) and one image gone.
+    const QString damaged = copyFolder(first, tmp.filePath(QStringLiteral("damaged")));
+    nudgePixel(QDir(damaged).filePath(QStringLiteral("overlap_03_add-opaque-into-back_fit.png")), 32);
+    nudgePixel(QDir(damaged).filePath(QStringLiteral("overlap_05_front-opaque_zoom.png")), 33);
+    ASSERT_TRUE(QFile::remove(QDir(damaged).filePath(QStringLiteral("overlap_09_forward-3_fit.png"))));
+
+    auto same = std::async(std::launch::async, [&] {
+        return zorder(tmp.filePath(QStringLiteral("second")), {QStringLiteral("--baseline"), first});
+    });
+    const RunResult against = zorder(tmp.filePath(QStringLiteral("fourth")), {QStringLiteral("--baseline"), damaged});
+
+    const RunResult second = same.get();
+    EXPECT_EQ(second.code, 0) << second.out.toStdString() << second.err.toStdString();
+    const QStringList ok = stepLines(second, QStringLiteral("overlap"));
+    EXPECT_EQ(ok.size(), 50);
+    for (const QString &line : ok)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("  baseline=OK (0px noise, max 0)"))) << line.toStdString();
+    EXPECT_EQ(resultLine(second),
+              QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px, baseline 0 significant px, missing 0"));
+    QFile secondCsv(tmp.filePath(QStringLiteral("second/overlap_stats.csv")));
+    ASSERT_TRUE(secondCsv.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(secondCsv.readAll().contains("NA"));
+
+    EXPECT_EQ(against.code, 1);
+    const QStringList lines = stepLines(against, QStringLiteral("overlap"));
+    EXPECT_EQ(lines.filter(QStringLiteral(" 03 add-opaque-into-back")).filter(QStringLiteral(" fit ")).value(0).section(
+                  QStringLiteral("  baseline="), 1),
+              QStringLiteral("OK (1px noise, max 32)"));
+    EXPECT_TRUE(lines.filter(QStringLiteral(" 05 front-opaque")).value(1).endsWith(
+        QStringLiteral("  baseline=DIFF 1 significant px (1 total, max 33)")))
+        << lines.filter(QStringLiteral(" 05 front-opaque")).join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral(" 09 forward-3")).value(0).endsWith(QStringLiteral("  baseline=MISSING")));
+    EXPECT_EQ(lines.filter(QStringLiteral("baseline=MISSING")).size(), 1);
+    EXPECT_EQ(resultLine(against),
+              QStringLiteral("zorder overlap RESULT: selfcheck 0 significant px, baseline 1 significant px, missing 1"));
+}
+
+// A run whose images cannot be written must not pass: its folder would be an
+// empty baseline for every later run.
+TEST(ZOrderTestRun, AnUnwritableOutputFolderFailsTheRun)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString blocker = tmp.filePath(QStringLiteral("a-file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const RunResult run = zorder(blocker + QStringLiteral("/out"), {QStringLiteral("--scene"), QStringLiteral("foo")});
+    EXPECT_EQ(run.code, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("zorder: cannot write stats csv\n")));
+    EXPECT_EQ(run.err.count(QRegularExpression(QStringLiteral("zorder: cannot write .*foo_\\d\\d_[a-z0-9-]+_(fit|zoom)\\.png"))),
+              50)
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QStringLiteral("foo_final_fullrebuild_")), 2);
+    // Any name but "dense" is the overlap scene, named as given.
+    EXPECT_EQ(stepLines(run, QStringLiteral("foo")).size(), 50);
+    EXPECT_EQ(resultLine(run), QStringLiteral("zorder foo RESULT: selfcheck 0 significant px"));
+}
+
+TEST(ZOrderTestRun, AMissingOutputFolderIsAUsageError)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    for (const QStringList &args : {QStringList{QStringLiteral("--zorder-test")},
+                                    QStringList{QStringLiteral("--zorder-test"), QStringLiteral("--scene"), QStringLiteral("x")}}) {
+        const RunResult run = tarnwick(args, {{QStringLiteral("TMPDIR"), tmp.path()}});
+        EXPECT_EQ(run.code, 64);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: Tarnwick --zorder-test <outDir>")));
+        EXPECT_FALSE(run.out.contains(QStringLiteral("zorder ")));
+    }
+}
