@@ -341,10 +341,8 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
                 event->accept();
                 return true;
             }
-            // A fly key typed into another window keeps its shortcut away
-            // but does not move the camera.
-            if (!onView)
-                return false;
+            // Each key reaches the application filter once per window it
+            // passes; count it once.
             if (type == QEvent::KeyPress)
                 m_heldFlyKeys.insert(key->key());
             else if (!key->isAutoRepeat())

@@ -196,14 +196,11 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     view.setFlyActive(false, 0);
 }
 
-TEST_F(Viewport3DInputGpuTest, FlyKeysTypedIntoAnotherWindowDoNotMoveTheCamera)
+TEST_F(Viewport3DInputGpuTest, ARealReleaseInTheViewStopsFlying)
 {
     view.setFlyActive(true, 1000);
-    QObject elsewhere;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
-    QCoreApplication::sendEvent(&elsewhere, &press);
-    EXPECT_TRUE(view.heldFlyKeys().isEmpty());
-    this->press(Qt::Key_D, {}, QStringLiteral("d"));
+    press(Qt::Key_D, {}, QStringLiteral("d"));
+    ASSERT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_D});
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
     QCoreApplication::sendEvent(view.quickWindow(), &release);
     EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "the real release stops it";
