@@ -8,6 +8,8 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "settings/GridSettings.h"
+#include "tools/InputHintHub.h"
+#include "tools/Tool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/Environment3D.h"
 #include "view3d/Grid3D.h"
@@ -141,6 +143,7 @@ Viewport3D::~Viewport3D()
 {
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
+    InputHintHub::instance().withdraw(this);
     if ((m_flyActive || m_dragFilterInstalled) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
@@ -238,9 +241,13 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
+    disconnect(m_toolHintsConnection);
+    if (tool)
+        m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
     m_gizmoActiveHandle.clear();
     updateGizmo();
     updateReshapeHandles();
+    publishInputHints();
 }
 
 void Viewport3D::setRenderMode3D(int mode)

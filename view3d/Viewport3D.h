@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <unordered_set>
@@ -166,6 +167,24 @@ public:
                     source->setSelectedObjects(objects);
                 };
         }
+        m_sourceEdit = {};
+        // Keys the view does not take go to the canvas's selection and its
+        // entered groups, as they would on the plan.
+        constexpr bool editsOnSource = requires {
+            source->selectedObjects();
+            source->popEditContext();
+            source->exitContainerEdit();
+            source->deleteSelection();
+            source->editStack.isEmpty();
+        };
+        static_assert(editsOnSource || !std::is_same_v<View, Canvas2DView>);
+        if constexpr (editsOnSource) {
+            if (source)
+                m_sourceEdit = {[source] { return QList<DocumentObject *>(source->selectedObjects()); },
+                                [source] { return !source->editStack.isEmpty(); },
+                                [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
+                                [source] { return bool(source->deleteSelection()); }};
+        }
         // The 3D snapping has no settings of its own: the canvas's engine's.
         if constexpr (requires { source->snapEngine; })
             m_snapEngine = source ? &source->snapEngine : nullptr;
@@ -175,6 +194,14 @@ public:
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
+    bool drawToolActive() const;
+    // Push/pull and mirror act on faces picked in the view.
+    bool faceToolActive() const;
+    void faceCancel();
+    // Leaves every entered group of the source canvas.
+    void exitContainerEdit();
+    // The tool's hints and the view's own, while the view is shown.
+    void publishInputHints();
     // 0 shaded, 1 hidden line; other values are ignored.
     void setRenderMode3D(int mode);
     int renderMode3D() const { return m_renderMode; }
@@ -573,6 +600,17 @@ private:
     DocumentAssetStore *m_assetStore = nullptr;
     Canvas2DView *m_sceneSource = nullptr;
     std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
+    struct SourceEditHooks
+    {
+        std::function<QList<DocumentObject *>()> selectedObjects;
+        std::function<bool()> editContextOpen;
+        std::function<void()> popEditContext;
+        std::function<void()> exitContainerEdit;
+        std::function<bool()> deleteSelection;
+    };
+    SourceEditHooks m_sourceEdit;
+    QMetaObject::Connection m_toolHintsConnection;
+    bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;

@@ -273,6 +273,7 @@ void Viewport3D::installGizmoDragFilter()
         return;
     qApp->installEventFilter(this);
     m_dragFilterInstalled = true;
+    publishInputHints();
 }
 
 void Viewport3D::removeGizmoDragFilter()

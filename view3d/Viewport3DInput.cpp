@@ -1,11 +1,18 @@
 // Every keyboard decision of the 3D view, and the mouse chords that end a
 // live gizmo gesture, in one event filter.
+#include "scene/data/drawing/PolylineObject.h"
+#include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
+#include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
 #include "tools/InputMap.h"
+#include "tools/MirrorTool.h"
+#include "tools/PushPullTool.h"
 #include "tools/TransformTool.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -71,6 +78,60 @@ const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
 
+bool Viewport3D::drawToolActive() const
+{
+    return qobject_cast<DrawingTool *>(m_activeTool) != nullptr;
+}
+
+bool Viewport3D::faceToolActive() const
+{
+    return qobject_cast<PushPullTool *>(m_activeTool) || qobject_cast<MirrorTool *>(m_activeTool);
+}
+
+void Viewport3D::faceCancel()
+{
+    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
+    if (pushPull && pushPull->dragging())
+        pushPull->cancelFaceDrag(m_document);
+    hideReadout();
+}
+
+void Viewport3D::exitContainerEdit()
+{
+    if (m_sourceObject && m_sourceEdit.exitContainerEdit)
+        m_sourceEdit.exitContainerEdit();
+}
+
+void Viewport3D::publishInputHints()
+{
+    m_hintsQueued = false;
+    // A view that is not shown (the other frame, a capture) must not take the
+    // hint strip from the one the user works in.
+    if (!isVisible())
+        return;
+    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    QList<InputHint> hints = m_activeTool ? m_activeTool->inputHints(held) : QList<InputHint>();
+    const InputMap &inputs = viewInputs();
+    QList<InputHint> own;
+    if (m_gizmo.live() || m_reshape.kind != ReshapeKind::None) {
+        inputs.append(own, CancelAction, false);
+    } else if (m_gizmoVisible || drawToolActive() || faceToolActive()) {
+        for (int id : {LockXAction, LockYAction, LockZAction, FreeAction})
+            inputs.append(own, id, false);
+    }
+    if (qobject_cast<TransformTool *>(m_activeTool))
+        inputs.append(own, CopyAction, inputs.held(CopyAction, held));
+    if (m_flyActive) {
+        inputs.append(own, MoveAction, false);
+        inputs.append(own, UpDownAction, false);
+    }
+    for (const InputHint &hint : std::as_const(own)) {
+        if (!hints.contains(hint))
+            hints.append(hint);
+    }
+    InputHintHub::instance().publish(this, hints);
+}
+
 void Viewport3D::cancelFromInput()
 {
     if (m_axisLock >= 0) {
@@ -131,7 +192,8 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         }
         return true;
     }
-    if (event->modifiers().testFlag(Qt::KeypadModifier)) {
+    const auto *drawing = qobject_cast<DrawingTool *>(m_activeTool);
+    if (event->modifiers().testFlag(Qt::KeypadModifier) && (!drawing || drawing->state == DrawingTool::Idle)) {
         const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
         QQuickItem *root = m_quickView ? m_quickView->rootObject() : nullptr;
         const auto setView = [root](double pitch, double yaw) {
@@ -156,7 +218,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             break;
         }
     }
-    if (m_gizmoVisible) {
+    if (m_gizmoVisible || drawing || faceToolActive()) {
         int lock = -2;
         if (inputs.matches(LockXAction, event))
             lock = 0;
@@ -174,9 +236,11 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
                 m_axisLock = lock;
                 showReadout(tr("Axis lock: %1").arg(QLatin1String(kAxisNames[lock])), m_lastGestureScreenPos);
             }
+            updateDrawPreview();
             return true;
         }
     }
+    const bool editContextOpen = m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
     if (matchesCancel(event)) {
         if (m_axisLock >= 0) {
             m_axisLock = -1;
@@ -187,16 +251,49 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             gizmoCancel();
             return true;
         }
+        if (faceToolActive()) {
+            faceCancel();
+            return true;
+        }
+        if (editContextOpen) {
+            m_sourceEdit.popEditContext();
+            return true;
+        }
     }
-    if (inputs.matches(ApplyAction, event) && m_document && m_sourceObject
-        && qobject_cast<Boolean3DTool *>(m_activeTool)) {
-        applyBoolean3D();
+    if (inputs.matches(ApplyAction, event) && m_document && m_sourceObject && m_activeTool) {
+        if (qobject_cast<Boolean3DTool *>(m_activeTool)) {
+            applyBoolean3D();
+            return true;
+        }
+        if (auto *boolean2D = qobject_cast<Boolean2DTool *>(m_activeTool)) {
+            if (m_sourceEdit.selectedObjects)
+                boolean2D->setSelection(m_sourceEdit.selectedObjects());
+            if (DocumentObject *result = boolean2D->commit(m_document)) {
+                if (m_selectOnSource)
+                    m_selectOnSource({result});
+                hideReadout();
+            }
+            return true;
+        }
+    }
+    if (drawToolActive() && m_document && m_activeTool->keyPressEvent(event, m_document)) {
+        if (matchesCancel(event))
+            updateDrawPreview();
         return true;
     }
-    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None;
-    if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive && m_reshapeActive
-        && reshapeRemoveHovered())
+    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
+    const bool nothingLive = !m_gizmo.live() && m_reshape.kind == ReshapeKind::None && !m_textEditActive
+                             && !(pushPull && pushPull->dragging());
+    if (inputs.matches(ApplyAction, event) && editContextOpen && nothingLive) {
+        exitContainerEdit();
         return true;
+    }
+    if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive) {
+        if (m_reshapeActive && reshapeRemoveHovered())
+            return true;
+        if (m_sourceEdit.deleteSelection && m_sourceEdit.deleteSelection())
+            return true;
+    }
     return false;
 }
 
@@ -205,6 +302,12 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     const bool onView = m_quickView && watched == m_quickView;
     const bool onScene = onView || (m_container && watched == m_container);
+    const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    // Queued so that the modifier glyphs follow the key once it is delivered.
+    if (keyEvent && !m_hintsQueued) {
+        m_hintsQueued = true;
+        QMetaObject::invokeMethod(this, &Viewport3D::publishInputHints, Qt::QueuedConnection);
+    }
     if (m_cameraEditMode && onScene && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         event->accept();

@@ -1,8 +1,13 @@
 // The 3D view's key filter on its hosted scene window: keypad views, axis
 // locks with the gizmo shown, Escape during a gizmo drag, and the fly keys'
-// shortcut overrides.
+// shortcut overrides; the keys it hands to the source canvas, the Boolean
+// 2D tool and a drawing tool; the hints it publishes.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/drawing/PolylineObject.h"
+#include "tools/Boolean2DTool.h"
+#include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"
 #include "view3d/Viewport3D.h"
 
@@ -22,6 +27,33 @@ namespace {
 struct Source : QObject
 {
     Scene2DRenderer renderer;
+};
+
+// What the view asks of the design canvas, recorded.
+struct CanvasSource : Source
+{
+    QList<DocumentObject *> selectedObjects() const { return selection; }
+    void setSelectedObjects(const QList<DocumentObject *> &objects) { selection = objects; }
+    void popEditContext()
+    {
+        ++pops;
+        editStack.removeLast();
+    }
+    void exitContainerEdit()
+    {
+        ++exits;
+        editStack.clear();
+    }
+    bool deleteSelection()
+    {
+        ++deletes;
+        return !selection.isEmpty();
+    }
+    QList<DocumentObject *> selection;
+    QList<int> editStack;
+    int pops = 0;
+    int exits = 0;
+    int deletes = 0;
 };
 
 class Viewport3DInputGpuTest : public ToolTestBase
@@ -49,6 +81,12 @@ protected:
         event.setAccepted(false);
         QCoreApplication::sendEvent(view.quickWindow(), &event);
         return event.isAccepted();
+    }
+    // The filter's own answer: whether the key stops at the view.
+    bool consumed(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        return static_cast<QObject &>(view).eventFilter(view.quickWindow(), &event);
     }
     QQuickItem *root() { return view.quickWindow()->rootObject(); }
 
@@ -156,4 +194,131 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     QCoreApplication::sendEvent(view.quickWindow(), &repeat);
     EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
     view.setFlyActive(false, 0);
+}
+
+TEST_F(Viewport3DInputGpuTest, ARealReleaseInTheViewStopsFlying)
+{
+    view.setFlyActive(true, 1000);
+    press(Qt::Key_D, {}, QStringLiteral("d"));
+    ASSERT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_D});
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
+    QCoreApplication::sendEvent(view.quickWindow(), &release);
+    EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "the real release stops it";
+    view.setFlyActive(false, 0);
+}
+
+TEST_F(Viewport3DInputGpuTest, EscapeEnterAndDeleteGoToTheCanvasWhenNothingInTheViewTakesThem)
+{
+    CanvasSource canvas;
+    view.setSceneSource(&canvas);
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+
+    EXPECT_FALSE(consumed(Qt::Key_Escape)) << "no entered group: Escape passes";
+    EXPECT_FALSE(consumed(Qt::Key_Return)) << "no entered group: Enter passes";
+    EXPECT_EQ(canvas.pops + canvas.exits, 0);
+
+    canvas.editStack = {1, 2};
+    EXPECT_TRUE(consumed(Qt::Key_Escape));
+    EXPECT_EQ(canvas.pops, 1) << "Escape leaves one level";
+    EXPECT_EQ(canvas.editStack.size(), 1);
+    EXPECT_TRUE(consumed(Qt::Key_Enter));
+    EXPECT_EQ(canvas.exits, 1) << "Enter leaves them all";
+    EXPECT_TRUE(canvas.editStack.isEmpty());
+
+    EXPECT_FALSE(consumed(Qt::Key_Delete)) << "nothing selected: the canvas refuses";
+    canvas.selection = {r};
+    EXPECT_TRUE(consumed(Qt::Key_Delete));
+    EXPECT_TRUE(consumed(Qt::Key_Backspace));
+    EXPECT_EQ(canvas.deletes, 3);
+
+    // A live gizmo drag owns Delete and Escape: the canvas hears of neither.
+    move.setSelection({r});
+    view.setActiveTool(&move);
+    view.onSourceSelectionChanged({r});
+    ASSERT_TRUE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {0, -1000, 0}, {0, 1, 0}, {}));
+    canvas.editStack = {1};
+    press(Qt::Key_Delete);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(canvas.deletes, 3);
+    EXPECT_EQ(canvas.pops, 1);
+    EXPECT_FALSE(view.gizmoController().live());
+    view.setSceneSource(&source);
+}
+
+TEST_F(Viewport3DInputGpuTest, EnterWithTheBoolean2DToolCommitsTheCanvasSelectionAndSelectsTheResult)
+{
+    CanvasSource canvas;
+    view.setSceneSource(&canvas);
+    RectangleObject *a = nullptr;
+    RectangleObject *b = nullptr;
+    setUpStep([&] {
+        a = rect({0, 0, 0});
+        b = rect({50, 0, 0});
+    });
+    Boolean2DTool boolean;
+    boolean.activate(&doc);
+    view.setActiveTool(&boolean);
+    canvas.selection = {a, b};
+    const QStringList before = doc.undoStackNames();
+    EXPECT_TRUE(consumed(Qt::Key_Return));
+    ASSERT_EQ(doc.undoStackNames().size(), before.size() + 1) << "one step";
+    ASSERT_EQ(canvas.selection.size(), 1);
+    EXPECT_TRUE(qobject_cast<PolylineObject *>(canvas.selection.first())) << "the result is selected";
+
+    canvas.selection = {};
+    EXPECT_TRUE(consumed(Qt::Key_Enter)) << "consumed even when nothing comes of it";
+    EXPECT_EQ(doc.undoStackNames().size(), before.size() + 1);
+    view.setActiveTool(nullptr);
+    view.setSceneSource(&source);
+}
+
+TEST_F(Viewport3DInputGpuTest, ADrawingToolGetsItsKeysAndKeepsTheKeypadWhileDrawing)
+{
+    DrawingTool drawing;
+    drawing.activate(&doc);
+    view.setActiveTool(&drawing);
+    drawing.state = DrawingTool::Placing;
+    root()->setProperty("pitch", -30.0);
+    press(Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_NEAR(root()->property("pitch").toDouble(), -30.0, 1e-9) << "no view change mid-drawing";
+    EXPECT_TRUE(consumed(Qt::Key_Right)) << "the axis lock works for drawing";
+    EXPECT_EQ(view.axisLock(), 0);
+    EXPECT_TRUE(consumed(Qt::Key_Escape));
+    EXPECT_EQ(view.axisLock(), -1) << "Escape clears the lock";
+    EXPECT_EQ(drawing.state, int(DrawingTool::Idle)) << "and reaches the tool, which stops drawing";
+    press(Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_NEAR(root()->property("pitch").toDouble(), -89.99, 1e-9) << "idle again: the keypad turns the view";
+    view.setActiveTool(nullptr);
+}
+
+TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown)
+{
+    InputHintHub &hub = InputHintHub::instance();
+    QObject other;
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    move.setSelection({r});
+    view.setActiveTool(&move);
+    view.onSourceSelectionChanged({r});
+    hub.publish(&other, {});
+    press(Qt::Key_Shift, Qt::ShiftModifier, {}, QEvent::KeyRelease);
+    ASSERT_TRUE(test::waitUntil([&] { return hub.currentOwner() == &view; }));
+    const QList<InputHint> hints = hub.hintsOf(&view);
+    const auto named = [&](const char *label) {
+        return std::any_of(hints.begin(), hints.end(),
+                           [&](const InputHint &h) { return h.label == QLatin1String(label); });
+    };
+    EXPECT_TRUE(named("Lock X")) << "the gizmo shows: its axis locks";
+    EXPECT_TRUE(named("Copy")) << "a transform tool: the duplicate toggle";
+
+    hub.publish(&other, {});
+    view.hide();
+    view.publishInputHints();
+    EXPECT_EQ(hub.currentOwner(), &other) << "a hidden view keeps out of the strip";
+    view.show();
+    view.publishInputHints();
+    EXPECT_EQ(hub.currentOwner(), &view);
+    hub.withdraw(&view);
+    hub.withdraw(&other);
 }

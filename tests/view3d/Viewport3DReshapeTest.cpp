@@ -6,9 +6,13 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/drawing/PolylineObject.h"
+#include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 #include "view3d/Viewport3D.h"
 
+#include "tests/scene/data/RigTestFixtures.h"
 #include "tests/tools/ToolTestSupport.h"
 
 #include <QVariantMap>
@@ -200,4 +204,108 @@ TEST_F(Viewport3DReshapeTest, InsertsAndRemovalsThatTheObjectRefusesLeaveNoStep)
     const UniqueId id = line->id();
     expectStep("Insert Vertex", [&] { view.reshapeInsert(QStringLiteral("reshape:e:0"), 500, 10000, 0, 0, -1, 0); });
     EXPECT_EQ(byId<PolylineObject>(id)->editHandles().size(), 4);
+}
+
+// A drape run from (0, 0) to (10000, 0) and a pipe centred on (0, 20000),
+// 3000 up, along x: a dragged end lands on the pipe's chord below the pointer.
+TEST_F(Viewport3DReshapeTest, ASoftGoodsEndDragsOntoAPipeInOneStep)
+{
+    SoftGoodsObject *run = nullptr;
+    RigMemberObject *pipe = nullptr;
+    setUpStep([&] {
+        run = doc.addObject<SoftGoodsObject>();
+        run->buildChildren(&doc);
+        run->setRunEnds({0, 0}, {10000, 0});
+        pipe = makePipe(&doc, 10000, 500, {0, 20000, 3000});
+    });
+    const UniqueId runId = run->id();
+    const UniqueId pipeId = pipe->id();
+    select({run});
+    ASSERT_EQ(gripTypes(view.reshapeHandles()), (QStringList{QStringLiteral("sg"), QStringLiteral("sg")}));
+    const QList<QPointF> ends = run->planEndpointsWorld();
+    ASSERT_EQ(ends.size(), 2);
+
+    expectStep(nullptr, [&] {
+        press(QStringLiteral("reshape:sg:1"), 10000, 0);
+        EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::SoftGoodsEnd);
+        view.reshapeRelease();
+    });
+    expectStep(nullptr, [&] {
+        press(QStringLiteral("reshape:sg:0"), 0, 0);
+        drag(3000, 19700);
+        view.reshapeCancel();
+    });
+    EXPECT_EQ(byId<SoftGoodsObject>(runId)->planEndpointsWorld(), ends) << "a cancelled drag leaves the run";
+    expectStep(nullptr, [&] { press(QStringLiteral("reshape:sg:2"), 0, 0); });
+    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "a run has two ends";
+
+    select({byId<SoftGoodsObject>(runId)});
+    expectStep("Resize Soft Goods", [&] {
+        press(QStringLiteral("reshape:sg:1"), 10000, 0);
+        drag(9000, 10000);
+        drag(3000, 20200);
+        view.reshapeRelease();
+    });
+    auto *edited = byId<SoftGoodsObject>(runId);
+    ASSERT_NE(edited, nullptr);
+    const QList<QPointF> moved = edited->planEndpointsWorld();
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_NEAR(moved[0].x(), 0, 1e-6) << "the other end stays";
+    EXPECT_NEAR(moved[0].y(), 0, 1e-6);
+    EXPECT_NEAR(moved[1].x(), 3000, 1e-6);
+    EXPECT_NEAR(moved[1].y(), 20000, 1e-6) << "on the chord, not at the pointer";
+    ASSERT_NE(edited->endHost(1), nullptr);
+    EXPECT_EQ(edited->endHost(1)->id(), pipeId);
+    EXPECT_EQ(edited->endHost(0), nullptr);
+}
+
+TEST_F(Viewport3DReshapeTest, ARigPointDragHangsAHoistOnAPipeInOneStep)
+{
+    HoistObject *hoist = nullptr;
+    RigMemberObject *pipe = nullptr;
+    setUpStep([&] {
+        pipe = makePipe(&doc, 10000, 500, {0, 0, 3000});
+        hoist = doc.addObject<HoistObject>();
+        hoist->setLocation({5000, 8000, 4000});
+    });
+    const UniqueId hoistId = hoist->id();
+    const UniqueId pipeId = pipe->id();
+    select({hoist});
+    ASSERT_EQ(gripTypes(view.reshapeHandles()), QStringList{QStringLiteral("rc")});
+    const glm::dvec3 chainEnd = hoist->chainEnd();
+    ASSERT_EQ(hoist->hangingConnection(), nullptr);
+
+    expectStep(nullptr, [&] {
+        press(QStringLiteral("reshape:rc:0"), 5000, 8000);
+        EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::RigPoint);
+        view.reshapeRelease();
+    });
+    expectStep(nullptr, [&] {
+        press(QStringLiteral("reshape:rc:0"), 5000, 8000);
+        drag(5000, 200);
+        view.reshapeCancel();
+    });
+    EXPECT_EQ(byId<HoistObject>(hoistId)->chainEnd(), chainEnd) << "a cancelled drag leaves the chain";
+    EXPECT_EQ(byId<HoistObject>(hoistId)->hangingConnection(), nullptr);
+    expectStep(nullptr, [&] { press(QStringLiteral("reshape:rc:1"), 5000, 8000); });
+    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "one point only";
+
+    select({byId<HoistObject>(hoistId)});
+    expectStep("Move Connection Point", [&] {
+        press(QStringLiteral("reshape:rc:0"), 5000, 8000);
+        drag(5000, 4000);
+        drag(4000, 200);
+        view.reshapeRelease();
+    });
+    auto *hung = byId<HoistObject>(hoistId);
+    ASSERT_NE(hung, nullptr);
+    const Connection *connection = hung->hangingConnection();
+    ASSERT_NE(connection, nullptr) << "the chain end took the pipe";
+    const DocumentObject *from = connection->fromObject().linkedObject();
+    const DocumentObject *to = connection->toObject().linkedObject();
+    EXPECT_TRUE((from && from->id() == pipeId) || (to && to->id() == pipeId));
+    const std::vector<RigConnectionPoint> points = hung->rigConnectionPoints();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points.front().position.x, 4000, 1e-6);
+    EXPECT_NEAR(points.front().position.y, 0, 1e-6) << "on the chord, not at the pointer";
 }
