@@ -97,6 +97,10 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
     }
     SelfTestScene scene;
     DocumentAssetStore assets;
+    // The plan reads the placed fixture's models from this store; without it
+    // only primitive parts project, and a fixture drawn by its models alone
+    // would show no symbol.
+    scene.canvas().setAssetStore(&assets);
     GlobalLibrarySource source(nullptr);
     source.setStore(&library);
     source.activeAssetStore = &assets;

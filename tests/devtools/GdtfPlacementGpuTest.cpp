@@ -1,10 +1,13 @@
 // The GDTF placement self-tests: the projection summary and its threshold,
-// and the built Tarnwick on a generated fixture type, on files that are no
-// GDTF and on libraries that cannot be used.
+// and the built Tarnwick on generated fixture types (one of primitives, one
+// drawn by glb models alone, placed from a user library the program filled),
+// on files that are no GDTF and on libraries that cannot be used.
 #include "HeadlessRun.h"
+#include "../exchange/ExchangeTestSupport.h"
 
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/MvrSyntheticScene.h"
+#include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,49 @@ using gdtfplacement::Point3;
 
 namespace {
 
-QString writeGeneratedGdtf(const QString &path)
+QString writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(mvrsynthetic::makeGdtf());
+    EXPECT_EQ(f.write(bytes), bytes.size());
     return path;
+}
+
+// A fixture type whose every part is the glb box model of its archive (no
+// primitive to fall back on): the plan can only show it once the model is
+// converted. The box is 0.2 x 0.1 x 0.3 m, scaled to the model's 0.4 x 0.2 x
+// 0.3 m; the head hangs below the body, so both share one plan outline.
+QByteArray modelOnlyGdtf()
+{
+    const QByteArray description = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+<GDTF DataVersion="1.1">
+  <FixtureType Name="Box Wash" ShortName="BWash" LongName="Model Box Wash" Manufacturer="VRO Tests"
+      Description="Drawn by its glb model alone" FixtureTypeID="5B0C2E14-7A3D-4F61-9C88-1D2E3F405162" Thumbnail="">
+    <Models>
+      <Model Name="Body" Length="0.4" Width="0.2" Height="0.3" PrimitiveType="Undefined" File="body"/>
+    </Models>
+    <Geometries>
+      <Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}">
+        <Axis Name="Head" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,-0.3}{0,0,0,1}"/>
+      </Geometry>
+    </Geometries>
+    <DMXModes>
+      <DMXMode Name="Basic" Geometry="Body"><DMXChannels/><Relations/><FTMacros/></DMXMode>
+    </DMXModes>
+  </FixtureType>
+</GDTF>
+)";
+    const QByteArray box = vro_test::gdtfFixture("box.glb");
+    EXPECT_FALSE(box.isEmpty());
+    return vro_test::makeZip({{"description.xml", description, false}, {"models/gltf/body.glb", box, false}});
+}
+
+double number(const QRegularExpressionMatch &m, const char *name)
+{
+    bool ok = false;
+    const double v = m.captured(QLatin1String(name)).toDouble(&ok);
+    EXPECT_TRUE(ok) << name << " = " << m.captured(QLatin1String(name)).toStdString();
+    return v;
 }
 
 } // namespace
@@ -76,7 +116,7 @@ TEST(GdtfLive2DTest, AGeneratedFixtureDrawsAsOneProjection)
     ASSERT_TRUE(dir.isValid());
     const QByteArray gdtf = mvrsynthetic::makeGdtf();
     ASSERT_FALSE(gdtf.isEmpty());
-    const QString fixture = writeGeneratedGdtf(dir.filePath(QStringLiteral("fixture.gdtf")));
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("fixture.gdtf")), gdtf);
     const QString png = dir.filePath(QStringLiteral("live.png"));
     const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
                                     QStringLiteral("400x300")});
@@ -142,4 +182,77 @@ TEST(GdtfPlaceTransformTest, UnusableLibrariesAndItemsFail)
         EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.out.startsWith(c.start)) << run.out.toStdString();
     }
+}
+
+TEST(GdtfLive2DTest, AFixtureDrawnByItsModelPasses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("box-wash.gdtf")), modelOnlyGdtf());
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white" : "theme");
+        const QString png = dir.filePath(white ? QStringLiteral("white.png") : QStringLiteral("theme.png"));
+        QStringList args{QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
+                         QStringLiteral("400x300")};
+        if (white)
+            args << QStringLiteral("--white");
+        const RunResult run = tarnwick(args);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith(
+            QStringLiteral("\nLIVE-2D  fixture='Model Box Wash'  projectionVPs=0  compositeProj=yes  render=ok\n")))
+            << run.out.toStdString();
+        const QImage image(png);
+        ASSERT_EQ(image.size(), QSize(400, 300));
+        const QRgb corner = image.pixel(0, 0);
+        if (white) {
+            EXPECT_EQ(corner & 0xFFFFFF, 0xFFFFFFu);
+        }
+        // The model's outline is drawn, not only the background.
+        EXPECT_FALSE(inkBounds(image, corner).isEmpty());
+    }
+}
+
+// The Library panel's road: the program itself imports the archive into a
+// user library (converting its model), then places the library item.
+TEST(GdtfPlaceTransformTest, ALibraryFixtureDrawnByItsModelLandsOnThePlacementPoint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
+    writeFile(dir.filePath(QStringLiteral("in/box-wash.gdtf")), modelOnlyGdtf());
+    const QString db = dir.filePath(QStringLiteral("lib/user_assets.db"));
+    const RunResult imported = tarnwick({QStringLiteral("--gdtf-to-library"), dir.filePath(QStringLiteral("in")),
+                                         QStringLiteral("--out-db"), db, QStringLiteral("--jobs"), QStringLiteral("1")});
+    ASSERT_EQ(imported.code, 0) << imported.out.toStdString() << imported.err.toStdString();
+    QString itemId;
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(db)) << store.lastError().toStdString();
+        const QList<UserLibraryEntry> entries = store.entries();
+        ASSERT_EQ(entries.size(), 1);
+        itemId = entries.first().id;
+        EXPECT_EQ(store.modelFormat(itemId), QStringLiteral("gdtf"));
+        EXPECT_FALSE(store.allBalsamOutput(itemId).isEmpty()) << "the import converted the model";
+    }
+
+    const RunResult run =
+        tarnwick({QStringLiteral("--gdtf-place-transform-test"), itemId, QStringLiteral("--out-db"), db});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QRegularExpression line(QStringLiteral(
+        "\nGDTF-PLACE-XFORM  fixture='Model Box Wash'  placeAt=\\(37000,-21000\\)  "
+        "projCentroid=\\((?<cx>[^,]+),(?<cy>[^)]+)\\)  dist=(?<dist>\\S+)  "
+        "bbox=\\((?<ex>\\S+) x (?<ey>\\S+) x (?<ez>\\S+)\\)  PASS\\n$"));
+    const QRegularExpressionMatch m = line.match(QLatin1Char('\n') + run.out);
+    ASSERT_TRUE(m.hasMatch()) << run.out.toStdString();
+    const double cx = number(m, "cx"), cy = number(m, "cy");
+    EXPECT_NEAR(number(m, "dist"), std::hypot(cx - 37000, cy + 21000), 1e-6);
+    // Both parts share the body's plan outline, centred on the point; the
+    // outline is the scaled model's (4000 x 2000 su, either way round), not
+    // the 1000 su fallback square of a symbol whose model was never read.
+    EXPECT_LT(number(m, "dist"), 1.0);
+    const double ex = number(m, "ex"), ey = number(m, "ey");
+    EXPECT_NEAR(std::max(ex, ey), 4000, 1.0);
+    EXPECT_NEAR(std::min(ex, ey), 2000, 1.0);
+    // The segments carry the model's heights, not a flat outline.
+    EXPECT_GT(number(m, "ez"), 0.0);
 }
