@@ -32,18 +32,16 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-// A fixture type whose every part is the glb box model of its archive (no
-// primitive to fall back on): the plan can only show it once the model is
-// converted. The box is 0.2 x 0.1 x 0.3 m, scaled to the model's 0.4 x 0.2 x
-// 0.3 m; the head hangs below the body, so both share one plan outline.
-QByteArray modelOnlyGdtf()
-{
-    const QByteArray description = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+// A fixture type whose every part is the glb box model of its archive: no
+// primitive and no model dimensions to fall back on, so the plan can only
+// show it once the model is read. The box is 0.2 x 0.1 x 0.3 m; the head
+// hangs below the body, so both share one plan outline.
+const char *const kModelOnlyDescription = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
 <GDTF DataVersion="1.1">
   <FixtureType Name="Box Wash" ShortName="BWash" LongName="Model Box Wash" Manufacturer="VRO Tests"
       Description="Drawn by its glb model alone" FixtureTypeID="5B0C2E14-7A3D-4F61-9C88-1D2E3F405162" Thumbnail="">
     <Models>
-      <Model Name="Body" Length="0.4" Width="0.2" Height="0.3" PrimitiveType="Undefined" File="body"/>
+      <Model Name="Body" PrimitiveType="Undefined" File="body"/>
     </Models>
     <Geometries>
       <Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}">
@@ -56,9 +54,12 @@ QByteArray modelOnlyGdtf()
   </FixtureType>
 </GDTF>
 )";
+
+QByteArray modelOnlyGdtf()
+{
     const QByteArray box = vro_test::gdtfFixture("box.glb");
     EXPECT_FALSE(box.isEmpty());
-    return vro_test::makeZip({{"description.xml", description, false}, {"models/gltf/body.glb", box, false}});
+    return vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}, {"models/gltf/body.glb", box, false}});
 }
 
 double number(const QRegularExpressionMatch &m, const char *name)
@@ -247,12 +248,49 @@ TEST(GdtfPlaceTransformTest, ALibraryFixtureDrawnByItsModelLandsOnThePlacementPo
     const double cx = number(m, "cx"), cy = number(m, "cy");
     EXPECT_NEAR(number(m, "dist"), std::hypot(cx - 37000, cy + 21000), 1e-6);
     // Both parts share the body's plan outline, centred on the point; the
-    // outline is the scaled model's (4000 x 2000 su, either way round), not
-    // the 1000 su fallback square of a symbol whose model was never read.
+    // outline is the model's own (0.2 m across, 0.3 m deep in glTF's Y-up
+    // frame), not a square of a symbol whose model was never read.
     EXPECT_LT(number(m, "dist"), 1.0);
-    const double ex = number(m, "ex"), ey = number(m, "ey");
-    EXPECT_NEAR(std::max(ex, ey), 4000, 1.0);
-    EXPECT_NEAR(std::min(ex, ey), 2000, 1.0);
+    EXPECT_NEAR(number(m, "ex"), 2000, 1.0) << run.out.toStdString();
+    EXPECT_NEAR(number(m, "ey"), 3000, 1.0) << run.out.toStdString();
     // The segments carry the model's heights, not a flat outline.
-    EXPECT_GT(number(m, "ez"), 0.0);
+    EXPECT_GT(number(m, "ez"), 0.0) << run.out.toStdString();
+}
+
+// Library rows the program did not write itself: what they hold is read as
+// outside data, and none may count as placed.
+TEST(GdtfPlaceTransformTest, DamagedFixtureRowsFail)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = modelOnlyGdtf();
+    const struct
+    {
+        const char *id;
+        QByteArray archive;
+        QString out;
+    } cases[] = {
+        {"not-an-archive", "no archive here", QStringLiteral("importItem failed for not-an-archive")},
+        {"truncated", whole.left(whole.size() / 2), QStringLiteral("importItem failed for truncated")},
+        {"empty", QByteArray(), QStringLiteral("importItem failed for empty")},
+        // Readable, but the model its parts name is not in the archive.
+        {"no-model", vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}}),
+         QStringLiteral("symbol 'Model Box Wash' has no projected geometry")},
+    };
+    const QString db = dir.filePath(QStringLiteral("user_assets.db"));
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(db));
+        for (const auto &c : cases)
+            ASSERT_TRUE(store.exportAsset(QString::fromLatin1(c.id), QString::fromLatin1(c.id), QString(), QByteArray(),
+                                          QStringLiteral("LightingDevice"), QString(), c.archive, QStringLiteral("gdtf")))
+                << c.id << store.lastError().toStdString();
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run = tarnwick({QStringLiteral("--gdtf-place-transform-test"), QString::fromLatin1(c.id),
+                                        QStringLiteral("--out-db"), db});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, QStringLiteral("gdtf-place-transform-test: ") + c.out + QLatin1Char('\n'));
+    }
 }
