@@ -294,3 +294,18 @@ TEST(GdtfPlaceTransformTest, DamagedFixtureRowsFail)
         EXPECT_EQ(run.out, QStringLiteral("gdtf-place-transform-test: ") + c.out + QLatin1Char('\n'));
     }
 }
+
+TEST(GdtfLive2DTest, AFixtureWithoutUsableGeometryFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The parts name a model the archive does not hold.
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("no-model.gdtf")),
+                                      vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}}));
+    const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture,
+                                    dir.filePath(QStringLiteral("out.png"))});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        QStringLiteral("\nLIVE-2D  fixture='Model Box Wash'  projectionVPs=0  compositeProj=no  render=\\w+\n$"))))
+        << run.out.toStdString();
+}
