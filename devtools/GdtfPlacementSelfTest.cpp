@@ -95,8 +95,13 @@ int runGdtfPlaceTransformTest(const QString &itemId, const QString &libraryPath)
         emitLine(prefix + QStringLiteral("cannot open user library: %1").arg(library.lastError()));
         return 1;
     }
-    SelfTestScene scene;
+    // Declared first so the canvas that reads it goes before it.
     DocumentAssetStore assets;
+    SelfTestScene scene;
+    // The plan reads the placed fixture's models from this store; without it
+    // only primitive parts project, and a fixture drawn by its models alone
+    // would show no symbol.
+    scene.canvas().setAssetStore(&assets);
     GlobalLibrarySource source(nullptr);
     source.setStore(&library);
     source.activeAssetStore = &assets;
@@ -143,8 +148,8 @@ int runHeadlessGdtfLive2DTest(const QString &gdtfPath, const QString &pngPath, c
         emitLine(prefix + QStringLiteral("parse failed: %1").arg(fixture.error));
         return 1;
     }
-    SelfTestScene scene;
     DocumentAssetStore assets;
+    SelfTestScene scene;
     scene.canvas().setAssetStore(&assets);
     BalsamCache::instance().setSynchronous(true);
     Document &document = scene.document();

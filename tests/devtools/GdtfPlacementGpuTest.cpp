@@ -1,10 +1,13 @@
 // The GDTF placement self-tests: the projection summary and its threshold,
-// and the built Tarnwick on a generated fixture type, on files that are no
-// GDTF and on libraries that cannot be used.
+// and the built Tarnwick on generated fixture types (one of primitives, one
+// drawn by glb models alone, placed from a user library the program filled),
+// on files that are no GDTF and on libraries that cannot be used.
 #include "HeadlessRun.h"
+#include "../exchange/ExchangeTestSupport.h"
 
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/MvrSyntheticScene.h"
+#include "storage/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +24,50 @@ using gdtfplacement::Point3;
 
 namespace {
 
-QString writeGeneratedGdtf(const QString &path)
+QString writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(mvrsynthetic::makeGdtf());
+    EXPECT_EQ(f.write(bytes), bytes.size());
     return path;
+}
+
+// A fixture type whose every part is the glb box model of its archive: no
+// primitive and no model dimensions to fall back on, so the plan can only
+// show it once the model is read. The box is 0.2 x 0.1 x 0.3 m; the head
+// hangs below the body, so both share one plan outline.
+const char *const kModelOnlyDescription = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>
+<GDTF DataVersion="1.1">
+  <FixtureType Name="Box Wash" ShortName="BWash" LongName="Model Box Wash" Manufacturer="VRO Tests"
+      Description="Drawn by its glb model alone" FixtureTypeID="5B0C2E14-7A3D-4F61-9C88-1D2E3F405162" Thumbnail="">
+    <Models>
+      <Model Name="Body" PrimitiveType="Undefined" File="body"/>
+    </Models>
+    <Geometries>
+      <Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}">
+        <Axis Name="Head" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,-0.3}{0,0,0,1}"/>
+      </Geometry>
+    </Geometries>
+    <DMXModes>
+      <DMXMode Name="Basic" Geometry="Body"><DMXChannels/><Relations/><FTMacros/></DMXMode>
+    </DMXModes>
+  </FixtureType>
+</GDTF>
+)";
+
+QByteArray modelOnlyGdtf()
+{
+    const QByteArray box = vro_test::gdtfFixture("box.glb");
+    EXPECT_FALSE(box.isEmpty());
+    return vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}, {"models/gltf/body.glb", box, false}});
+}
+
+double number(const QRegularExpressionMatch &m, const char *name)
+{
+    bool ok = false;
+    const double v = m.captured(QLatin1String(name)).toDouble(&ok);
+    EXPECT_TRUE(ok) << name << " = " << m.captured(QLatin1String(name)).toStdString();
+    return v;
 }
 
 } // namespace
@@ -76,7 +117,7 @@ TEST(GdtfLive2DTest, AGeneratedFixtureDrawsAsOneProjection)
     ASSERT_TRUE(dir.isValid());
     const QByteArray gdtf = mvrsynthetic::makeGdtf();
     ASSERT_FALSE(gdtf.isEmpty());
-    const QString fixture = writeGeneratedGdtf(dir.filePath(QStringLiteral("fixture.gdtf")));
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("fixture.gdtf")), gdtf);
     const QString png = dir.filePath(QStringLiteral("live.png"));
     const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
                                     QStringLiteral("400x300")});
@@ -142,4 +183,129 @@ TEST(GdtfPlaceTransformTest, UnusableLibrariesAndItemsFail)
         EXPECT_EQ(run.code, 1);
         EXPECT_TRUE(run.out.startsWith(c.start)) << run.out.toStdString();
     }
+}
+
+TEST(GdtfLive2DTest, AFixtureDrawnByItsModelPasses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("box-wash.gdtf")), modelOnlyGdtf());
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white ? "white" : "theme");
+        const QString png = dir.filePath(white ? QStringLiteral("white.png") : QStringLiteral("theme.png"));
+        QStringList args{QStringLiteral("--gdtf-live-2d-test"), fixture, png, QStringLiteral("--size"),
+                         QStringLiteral("400x300")};
+        if (white)
+            args << QStringLiteral("--white");
+        const RunResult run = tarnwick(args);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith(
+            QStringLiteral("\nLIVE-2D  fixture='Model Box Wash'  projectionVPs=0  compositeProj=yes  render=ok\n")))
+            << run.out.toStdString();
+        const QImage image(png);
+        ASSERT_EQ(image.size(), QSize(400, 300));
+        const QRgb corner = image.pixel(0, 0);
+        if (white) {
+            EXPECT_EQ(corner & 0xFFFFFF, 0xFFFFFFu);
+        }
+        // The model's outline is drawn, not only the background.
+        EXPECT_FALSE(inkBounds(image, corner).isEmpty());
+    }
+}
+
+// The Library panel's road: the program itself imports the archive into a
+// user library (converting its model), then places the library item.
+TEST(GdtfPlaceTransformTest, ALibraryFixtureDrawnByItsModelLandsOnThePlacementPoint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
+    writeFile(dir.filePath(QStringLiteral("in/box-wash.gdtf")), modelOnlyGdtf());
+    const QString db = dir.filePath(QStringLiteral("lib/user_assets.db"));
+    const RunResult imported = tarnwick({QStringLiteral("--gdtf-to-library"), dir.filePath(QStringLiteral("in")),
+                                         QStringLiteral("--out-db"), db, QStringLiteral("--jobs"), QStringLiteral("1")});
+    ASSERT_EQ(imported.code, 0) << imported.out.toStdString() << imported.err.toStdString();
+    QString itemId;
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(db)) << store.lastError().toStdString();
+        const QList<UserLibraryEntry> entries = store.entries();
+        ASSERT_EQ(entries.size(), 1);
+        itemId = entries.first().id;
+        EXPECT_EQ(store.modelFormat(itemId), QStringLiteral("gdtf"));
+        EXPECT_FALSE(store.allBalsamOutput(itemId).isEmpty()) << "the import converted the model";
+    }
+
+    const RunResult run =
+        tarnwick({QStringLiteral("--gdtf-place-transform-test"), itemId, QStringLiteral("--out-db"), db});
+    EXPECT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    const QRegularExpression line(QStringLiteral(
+        "\nGDTF-PLACE-XFORM  fixture='Model Box Wash'  placeAt=\\(37000,-21000\\)  "
+        "projCentroid=\\((?<cx>[^,]+),(?<cy>[^)]+)\\)  dist=(?<dist>\\S+)  "
+        "bbox=\\((?<ex>\\S+) x (?<ey>\\S+) x (?<ez>\\S+)\\)  PASS\\n$"));
+    const QRegularExpressionMatch m = line.match(QLatin1Char('\n') + run.out);
+    ASSERT_TRUE(m.hasMatch()) << run.out.toStdString();
+    const double cx = number(m, "cx"), cy = number(m, "cy");
+    EXPECT_NEAR(number(m, "dist"), std::hypot(cx - 37000, cy + 21000), 1e-6);
+    // Both parts share the body's plan outline, centred on the point; the
+    // outline is the model's own (0.2 m across, 0.3 m deep in glTF's Y-up
+    // frame), not a square of a symbol whose model was never read.
+    EXPECT_LT(number(m, "dist"), 1.0);
+    EXPECT_NEAR(number(m, "ex"), 2000, 1.0) << run.out.toStdString();
+    EXPECT_NEAR(number(m, "ey"), 3000, 1.0) << run.out.toStdString();
+    // The segments carry the model's heights, not a flat outline.
+    EXPECT_GT(number(m, "ez"), 0.0) << run.out.toStdString();
+}
+
+// Library rows the program did not write itself: what they hold is read as
+// outside data, and none may count as placed.
+TEST(GdtfPlaceTransformTest, DamagedFixtureRowsFail)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray whole = modelOnlyGdtf();
+    const struct
+    {
+        const char *id;
+        QByteArray archive;
+        QString out;
+    } cases[] = {
+        {"not-an-archive", "no archive here", QStringLiteral("importItem failed for not-an-archive")},
+        {"truncated", whole.left(whole.size() / 2), QStringLiteral("importItem failed for truncated")},
+        {"empty", QByteArray(), QStringLiteral("importItem failed for empty")},
+        // Readable, but the model its parts name is not in the archive.
+        {"no-model", vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}}),
+         QStringLiteral("symbol 'Model Box Wash' has no projected geometry")},
+    };
+    const QString db = dir.filePath(QStringLiteral("user_assets.db"));
+    {
+        UserLibraryStore store;
+        ASSERT_TRUE(store.open(db));
+        for (const auto &c : cases)
+            ASSERT_TRUE(store.exportAsset(QString::fromLatin1(c.id), QString::fromLatin1(c.id), QString(), QByteArray(),
+                                          QStringLiteral("LightingDevice"), QString(), c.archive, QStringLiteral("gdtf")))
+                << c.id << store.lastError().toStdString();
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const RunResult run = tarnwick({QStringLiteral("--gdtf-place-transform-test"), QString::fromLatin1(c.id),
+                                        QStringLiteral("--out-db"), db});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, QStringLiteral("gdtf-place-transform-test: ") + c.out + QLatin1Char('\n'));
+    }
+}
+
+TEST(GdtfLive2DTest, AFixtureWithoutUsableGeometryFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The parts name a model the archive does not hold.
+    const QString fixture = writeFile(dir.filePath(QStringLiteral("no-model.gdtf")),
+                                      vro_test::makeZip({{"description.xml", kModelOnlyDescription, false}}));
+    const RunResult run = tarnwick({QStringLiteral("--gdtf-live-2d-test"), fixture,
+                                    dir.filePath(QStringLiteral("out.png"))});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        QStringLiteral("\nLIVE-2D  fixture='Model Box Wash'  projectionVPs=0  compositeProj=no  render=\\w+\n$"))))
+        << run.out.toStdString();
 }
