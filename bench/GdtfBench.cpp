@@ -1,5 +1,6 @@
 // Inflate throughput against zlib, reading a large fixture file, and the
 // batch import of a folder of fixtures.
+#include "BenchApplication.h"
 #include "BenchGlb.h"
 
 #include "exchange/gdtf/GdtfImporter.h"
@@ -9,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -188,11 +188,8 @@ BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
 
 void BM_GdtfBatchImport(benchmark::State &state)
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    // The thumbnails are drawn through Qt GUI.
+    ensureBenchApplication();
     const int files = int(state.range(0));
     QTemporaryDir dir;
     for (int i = 0; i < files; ++i) {
