@@ -412,18 +412,19 @@ TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
     EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-id-49"), QStringLiteral("body")), first);
 }
 
+namespace {
+
+Renderable2D::ProjectedGeometry::Segment seg(float x0, float y0, float x1, float y1, float width = 0.5f,
+                                             QColor colour = QColor())
+{
+    return {x0, y0, 0.0f, x1, y1, 0.0f, width, colour};
+}
+
+} // namespace
+
 TEST(GdtfThumbnailCardTest, ProjectionFillsEightyPercentCentred)
 {
     Renderable2D::ProjectedGeometry g;
-    auto seg = [](float x0, float y0, float x1, float y1) {
-        Renderable2D::ProjectedGeometry::Segment s;
-        s.x0 = x0;
-        s.y0 = y0;
-        s.x1 = x1;
-        s.y1 = y1;
-        s.width = 0.5f;
-        return s;
-    };
     // A rectangle twice as wide as high.
     g.segments = {seg(0, 0, 200, 0), seg(200, 0, 200, 100), seg(200, 100, 0, 100), seg(0, 100, 0, 0)};
     const QByteArray png = paintProjectionCard(g, QPainterPath(), 256);
@@ -556,16 +557,6 @@ TEST(GdtfThumbnailCardTest, BatchedStrokesMatchStrokesDrawnOneByOne)
 {
     Renderable2D::ProjectedGeometry g;
     const QColor red(200, 30, 30);
-    auto seg = [](float x0, float y0, float x1, float y1, float width, QColor colour) {
-        Renderable2D::ProjectedGeometry::Segment s;
-        s.x0 = x0;
-        s.y0 = y0;
-        s.x1 = x1;
-        s.y1 = y1;
-        s.width = width;
-        s.color = colour;
-        return s;
-    };
     for (int i = 0; i < 40; ++i) {
         const float t = float(i) * 5.0f;
         // Default, coloured and wide pens interleaved, crossing each other.
