@@ -38,9 +38,9 @@ public:
     // Direct children, in the dependency graph's (undefined) order.
     std::vector<ObjectType *> childTypes() const;
 
-    // Parsed once per schema text: placing a thousand fixtures of one type
-    // would otherwise parse the same JSON a thousand times. The reference
-    // holds until the schema changes.
+    // Parsed once per schema text, as a thousand fixtures of one type would
+    // parse the same JSON a thousand times. The reference holds until the
+    // schema changes; like the whole object, for its document's thread only.
     const std::vector<AttributeDefinition> &attributeDefinitions() const;
     // Recorded and signalled like any attribute write.
     void setAttributeDefinitions(const std::vector<AttributeDefinition> &definitions);
