@@ -28,16 +28,6 @@ constexpr int kObjects = 50000;
 constexpr int kColumns = 250;
 constexpr double kPitch = 1000.0;
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "bench_canvas";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
-}
 
 // Lines, rectangles, circles and polylines on a grid, all in model space.
 struct Plot
@@ -48,7 +38,6 @@ struct Plot
 
     Plot()
     {
-        ensureApplication();
         registerDocumentTypes();
         space = static_cast<GeneralSceneDescription *>(doc.addObject(std::make_unique<GeneralSceneDescription>()));
         doc.beginBulkAdd();
@@ -99,12 +88,21 @@ struct Plot
     ~Plot() { view.reset(); }
 };
 
+// Dropped by main() while the application still lives.
+std::unique_ptr<Plot> &plotHolder()
+{
+    static std::unique_ptr<Plot> p;
+    return p;
+}
+
 Plot &plot()
 {
-    static Plot p;
-    if (!p.view->contentContainer)
-        p.view->setContentContainer(p.space);
-    return p;
+    std::unique_ptr<Plot> &p = plotHolder();
+    if (!p)
+        p = std::make_unique<Plot>();
+    if (!p->view->contentContainer)
+        p->view->setContentContainer(p->space);
+    return *p;
 }
 
 void BM_BulkProviderRebuild(benchmark::State &state)
@@ -268,3 +266,19 @@ void BM_SnapThroughViewport(benchmark::State &state)
 BENCHMARK(BM_SnapThroughViewport)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The application lives on main's stack: the pointing device the first
+// mouse event creates is its child, and destroying it from an exit handler,
+// after Qt's own device list is gone, crashed.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    plotHolder().reset();
+    return 0;
+}

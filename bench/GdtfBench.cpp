@@ -1,5 +1,6 @@
 // Inflate throughput against zlib, reading a large fixture file, and the
 // batch import of a folder of fixtures.
+#include "BenchApplication.h"
 #include "BenchGlb.h"
 
 #include "exchange/gdtf/GdtfImporter.h"
@@ -9,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -186,34 +187,86 @@ void BM_ZlibPlusBareXml(benchmark::State &state)
 }
 BENCHMARK(BM_ZlibPlusBareXml)->Unit(benchmark::kMillisecond);
 
-void BM_GdtfBatchImport(benchmark::State &state)
+// A folder of `files` fixture files, each with a body mesh of its own size,
+// written once per process.
+const QString &batchFolder(int files)
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-    const int files = int(state.range(0));
-    QTemporaryDir dir;
+    static QTemporaryDir dir;
+    static QHash<int, QString> made;
+    if (const auto it = made.constFind(files); it != made.constEnd())
+        return *it;
+    const QString src = dir.path() + QStringLiteral("/src%1").arg(files);
+    QDir().mkpath(src);
     for (int i = 0; i < files; ++i) {
         const QByteArray desc = "<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"F"
                                 + QByteArray::number(i) + "\" Manufacturer=\"Bench\" FixtureTypeID=\"bench-"
                                 + QByteArray::number(i) + "\"><Models><Model Name=\"Body\" File=\"body\" "
                                 "Length=\"0.2\" Width=\"0.2\" Height=\"0.2\"/></Models><Geometries>"
                                 "<Geometry Name=\"Body\" Model=\"Body\"/></Geometries></FixtureType></GDTF>";
-        const QByteArray archive = gdtfArchive(desc, glbBox(0.1f + float(i) * 0.001f));
-        QFile f(dir.path() + QStringLiteral("/src/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
-        QDir().mkpath(dir.path() + QStringLiteral("/src"));
+        QFile f(src + QStringLiteral("/f%1.gdtf").arg(i, 4, 10, QLatin1Char('0')));
         f.open(QIODevice::WriteOnly);
-        f.write(archive);
+        f.write(gdtfArchive(desc, glbBox(0.1f + float(i) * 0.001f)));
     }
+    return *made.insert(files, src);
+}
+
+// The floor the batch import is measured against: read each file of the
+// same folder, unpack every entry and pass the stream reader over the
+// description.
+void BM_GdtfBareUnzipXml(benchmark::State &state)
+{
+    const QDir src(batchFolder(int(state.range(0))));
+    const QStringList names = src.entryList({QStringLiteral("*.gdtf")}, QDir::Files, QDir::Name);
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        int elements = 0;
+        for (const QString &name : names) {
+            QFile f(src.filePath(name));
+            if (!f.open(QIODevice::ReadOnly)) {
+                state.SkipWithError("unreadable file");
+                return;
+            }
+            const QByteArray bytes = f.readAll();
+            vro_zip::Reader zip;
+            if (!zip.open(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::uint64_t(bytes.size()))) {
+                state.SkipWithError("not a zip");
+                return;
+            }
+            for (const vro_zip::Entry &e : zip.entries) {
+                if (!zip.extract(e, out)) {
+                    state.SkipWithError("entry unreadable");
+                    return;
+                }
+                if (e.name != "description.xml")
+                    continue;
+                QXmlStreamReader xml(QByteArray::fromRawData(reinterpret_cast<const char *>(out.data()),
+                                                             qsizetype(out.size())));
+                while (!xml.atEnd())
+                    if (xml.readNext() == QXmlStreamReader::StartElement)
+                        ++elements;
+            }
+        }
+        benchmark::DoNotOptimize(elements);
+    }
+    state.counters["files/s"] = benchmark::Counter(double(names.size()) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GdtfBareUnzipXml)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GdtfBatchImport(benchmark::State &state)
+{
+    // The thumbnails are drawn through Qt GUI.
+    ensureBenchApplication();
+    const int files = int(state.range(0));
+    const QString src = batchFolder(files);
+    QTemporaryDir dir;
     int run = 0;
     for (auto _ : state) {
         QString sink;
         QTextStream out(&sink);
         QTextStream err(&sink);
         const int code = VRO::GdtfLibraryImporter::runBatch(
-            dir.path() + QStringLiteral("/src"), dir.path() + QStringLiteral("/db%1/lib.db").arg(run++), 16, &out,
+            src, dir.path() + QStringLiteral("/db%1/lib.db").arg(run++), 16, &out,
             &err);
         if (code != 0)
             state.SkipWithError("batch import failed");

@@ -248,7 +248,8 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             out << "  SKIP " << name << ": not a .gdtf file\n";
             continue;
         }
-        const UserLibraryStore::SourceRecord record = store.sourceRecord(sourceSignature(bytes));
+        const QString signature = sourceSignature(bytes);
+        const UserLibraryStore::SourceRecord record = store.sourceRecord(signature);
         if (record.found && record.importVersion == kImportPipelineVersion && store.hasAsset(record.assetId)) {
             ++unchanged;
             if (record.thumbnailVersion != kThumbnailPipelineVersion)
@@ -259,7 +260,7 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         QList<PartJob> jobList;
         Result result;
         try {
-            result = importToLibrary(bytes, &store, &jobList);
+            result = importToLibrary(bytes, &store, &jobList, signature);
         } catch (const std::exception &e) {
             result = Result();
             result.error = QStringLiteral("exception: %1").arg(QString::fromLocal8Bit(e.what()));

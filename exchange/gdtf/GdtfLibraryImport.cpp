@@ -3,6 +3,7 @@
 
 #include "mesh/model/BalsamConverter.h"
 #include "mesh/model/GltfCompliance.h"
+#include "mesh/model/InProcessConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
@@ -67,7 +68,9 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
     if (!dir.isValid())
         return files;
     const QString root = dir.path();
-    const BalsamConverter::Result r = BalsamConverter::convert(bytes, format, root);
+    // The same asset import the converter program runs, without starting a
+    // process per mesh: that start cost more than most conversions.
+    const InProcessConverter::Result r = InProcessConverter::convert(bytes, format, root);
     if (!r.ok)
         return files;
     const QString input = QStringLiteral("source.") + meshconversion::cleanedFormat(format);
@@ -86,7 +89,7 @@ QHash<QString, QByteArray> convertPartFiles(const QByteArray &bytes, const QStri
 }
 
 GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArray &gdtf, UserLibraryStore *store,
-                                                                QList<PartJob> *jobs)
+                                                                QList<PartJob> *jobs, const QString &signature)
 {
     Result result;
     if (!store) {
@@ -151,7 +154,7 @@ GdtfLibraryImporter::Result GdtfLibraryImporter::importToLibrary(const QByteArra
         result.error = store->lastError();
         return result;
     }
-    store->recordSource(sourceSignature(gdtf), id, kImportPipelineVersion, kThumbnailPipelineVersion);
+    store->recordSource(signature.isEmpty() ? sourceSignature(gdtf) : signature, id, kImportPipelineVersion, kThumbnailPipelineVersion);
     store->clearBalsamOutputExcept(id, kGlbSourcePrefix);
 
     QSet<QString> checked;

@@ -98,7 +98,10 @@ public:
         QByteArray bytes;
     };
 
-    static Result importToLibrary(const QByteArray &gdtf, UserLibraryStore *store, QList<PartJob> *jobs);
+    // signature: sourceSignature(gdtf) when the caller has it already, so
+    // a large archive is hashed once; empty to have it computed here.
+    static Result importToLibrary(const QByteArray &gdtf, UserLibraryStore *store, QList<PartJob> *jobs,
+                                  const QString &signature = QString());
     static QString sourceSignature(const QByteArray &bytes);
     // The user library's id of a fixture type, also the key its document
     // resource is placed under: "gdtf-" and the type id, else a digest of

@@ -46,15 +46,36 @@ QByteArray paintProjectionCard(const Renderable2D::ProjectedGeometry &geometry, 
     painter.scale(s, s);
     painter.translate(-bounds.center());
     painter.fillPath(fill, QBrush(kCardFill));
-    for (const auto &seg : geometry.segments) {
-        QPen pen(seg.color.isValid() ? seg.color : kCardOutline);
+    // A card has thousands of segments in a handful of pens: one pen and one
+    // drawLines call per run of equal pens, in the segments' order, so the
+    // strokes overlap as they did drawn one by one.
+    QList<QLineF> run;
+    run.reserve(geometry.segments.size());
+    QColor runColour;
+    double runWidth = -1.0;
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        QPen pen(runColour);
         pen.setCosmetic(true);
-        pen.setWidthF(std::max(2.0 * seg.width, 0.5));
+        pen.setWidthF(runWidth);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
-        painter.drawLine(QPointF(seg.x0, seg.y0), QPointF(seg.x1, seg.y1));
+        painter.drawLines(run.constData(), int(run.size()));
+        run.clear();
+    };
+    for (const auto &seg : geometry.segments) {
+        const QColor colour = seg.color.isValid() ? seg.color : kCardOutline;
+        const double width = std::max(2.0 * seg.width, 0.5);
+        if (colour != runColour || width != runWidth) {
+            flush();
+            runColour = colour;
+            runWidth = width;
+        }
+        run.append(QLineF(seg.x0, seg.y0, seg.x1, seg.y1));
     }
+    flush();
     painter.end();
     return gdtf_detail::pngBytes(pixmap);
 }

@@ -13,10 +13,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextStream>
 
 using namespace vro_test;
@@ -409,18 +412,19 @@ TEST_F(GdtfLibraryTest, FiftyFilesShareOneConversion)
     EXPECT_EQ(store.balsamOutput(QStringLiteral("gdtf-id-49"), QStringLiteral("body")), first);
 }
 
+namespace {
+
+Renderable2D::ProjectedGeometry::Segment seg(float x0, float y0, float x1, float y1, float width = 0.5f,
+                                             QColor colour = QColor())
+{
+    return {x0, y0, 0.0f, x1, y1, 0.0f, width, colour};
+}
+
+} // namespace
+
 TEST(GdtfThumbnailCardTest, ProjectionFillsEightyPercentCentred)
 {
     Renderable2D::ProjectedGeometry g;
-    auto seg = [](float x0, float y0, float x1, float y1) {
-        Renderable2D::ProjectedGeometry::Segment s;
-        s.x0 = x0;
-        s.y0 = y0;
-        s.x1 = x1;
-        s.y1 = y1;
-        s.width = 0.5f;
-        return s;
-    };
     // A rectangle twice as wide as high.
     g.segments = {seg(0, 0, 200, 0), seg(200, 0, 200, 100), seg(200, 100, 0, 100), seg(0, 100, 0, 0)};
     const QByteArray png = paintProjectionCard(g, QPainterPath(), 256);
@@ -545,4 +549,75 @@ TEST_F(GdtfLibraryTest, RefreshKeepsNoMeshesBetweenRows)
         expectProjectedBoxCard(store.thumbnail(QStringLiteral("c%1").arg(i)), "refresh");
     EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
     EXPECT_EQ(ProjectedLineArtCache::instance().size(), 0);
+}
+
+// The card is drawn a run of equal pens at a time; overlapping strokes of
+// different pens, in any order, must come out as drawn one by one.
+TEST(GdtfThumbnailCardTest, BatchedStrokesMatchStrokesDrawnOneByOne)
+{
+    Renderable2D::ProjectedGeometry g;
+    const QColor red(200, 30, 30);
+    for (int i = 0; i < 40; ++i) {
+        const float t = float(i) * 5.0f;
+        // Default, coloured and wide pens interleaved, crossing each other.
+        g.segments.append(seg(t, 0, 200 - t, 100, 0.5f, QColor()));
+        g.segments.append(seg(0, t / 2, 200, 100 - t / 2, i % 3 ? 0.5f : 2.0f, i % 2 ? red : QColor()));
+        g.segments.append(seg(t, 50, t, 50, 1.0f, red)); // a dot
+    }
+    QPainterPath fill;
+    fill.addEllipse(QRectF(50, 20, 100, 60));
+
+    const int size = 256;
+    QPixmap expected(size, size);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(0, 0, 200, 100);
+        const double s = std::min(size * 0.8 / bounds.width(), size * 0.8 / bounds.height());
+        painter.translate(size / 2.0, size / 2.0);
+        painter.scale(s, s);
+        painter.translate(-bounds.center());
+        painter.fillPath(fill, QBrush(kCardFill));
+        for (const auto &one : g.segments) {
+            QPen pen(one.color.isValid() ? one.color : kCardOutline);
+            pen.setCosmetic(true);
+            pen.setWidthF(std::max(2.0 * one.width, 0.5));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(one.x0, one.y0), QPointF(one.x1, one.y1));
+        }
+    }
+    const QImage got = QImage::fromData(paintProjectionCard(g, fill, size), "PNG")
+                           .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(got.size(), QSize(size, size));
+    const QImage want = expected.toImage().convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            differing += got.pixel(x, y) != want.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// The batch converts meshes inside the process; the library must hold the
+// very files the converter program writes for the same mesh.
+TEST_F(GdtfLibraryTest, InProcessConversionStoresWhatTheConverterProgramWrites)
+{
+    const auto rev2 = GdtfImporter::parse(gdtfFixture("head_rev2.gdtf"), nullptr, true);
+    ASSERT_FALSE(rev2.parts.isEmpty());
+    for (const QByteArray &mesh : {gdtfFixture("box.glb"), rev2.parts[0].meshBytes}) {
+        QTemporaryDir out;
+        ASSERT_TRUE(BalsamConverter::convert(mesh, QStringLiteral("glb"), out.path()).ok);
+        QHash<QString, QByteArray> program;
+        const QDir base(out.path());
+        QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = base.relativeFilePath(it.next());
+            if (rel != QLatin1String("source.glb"))
+                program.insert(rel, readFile(base.filePath(rel)));
+        }
+        ASSERT_FALSE(program.isEmpty());
+        EXPECT_EQ(convertPartFiles(mesh, QStringLiteral("glb")), program);
+    }
 }

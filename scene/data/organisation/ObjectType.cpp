@@ -108,9 +108,17 @@ std::vector<ObjectType *> ObjectType::childTypes() const
     return children;
 }
 
-std::vector<AttributeDefinition> ObjectType::attributeDefinitions() const
+const std::vector<AttributeDefinition> &ObjectType::attributeDefinitions() const
 {
-    return AttributeDefinition::fromJson(m_attributeSchema.value());
+    // Compared by text, so a write through undo or a load that bypasses
+    // setAttributeDefinitions is seen as well.
+    const QString &schema = m_attributeSchema.value();
+    if (!m_parsed || (!schema.isSharedWith(m_parsedSchema) && schema != m_parsedSchema)) {
+        m_parsedDefinitions = AttributeDefinition::fromJson(schema);
+        m_parsedSchema = schema;
+        m_parsed = true;
+    }
+    return m_parsedDefinitions;
 }
 
 void ObjectType::setAttributeDefinitions(const std::vector<AttributeDefinition> &definitions)

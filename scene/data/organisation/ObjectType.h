@@ -38,7 +38,10 @@ public:
     // Direct children, in the dependency graph's (undefined) order.
     std::vector<ObjectType *> childTypes() const;
 
-    std::vector<AttributeDefinition> attributeDefinitions() const;
+    // Parsed once per schema text, as a thousand fixtures of one type would
+    // parse the same JSON a thousand times. The reference holds until the
+    // schema changes; like the whole object, for its document's thread only.
+    const std::vector<AttributeDefinition> &attributeDefinitions() const;
     // Recorded and signalled like any attribute write.
     void setAttributeDefinitions(const std::vector<AttributeDefinition> &definitions);
 
@@ -76,6 +79,11 @@ protected:
     AttributeInt m_strokeColour;
     AttributeInt m_fillColour;
     AttributeString m_attributeSchema;
+
+private:
+    mutable QString m_parsedSchema;
+    mutable std::vector<AttributeDefinition> m_parsedDefinitions;
+    mutable bool m_parsed = false;
 };
 
 } // namespace VRO

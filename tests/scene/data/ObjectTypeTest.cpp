@@ -204,10 +204,17 @@ TEST_F(ObjectTypeTest, SchemaIsStoredAsJsonAndUndoesWithTheStep)
     EXPECT_EQ(read[1].children[1].key, "chain");
     EXPECT_EQ(read[1].children[1].type, AttributeType::Int);
 
+    // The parsed schema is kept between calls: undo, redo and a write that
+    // passes by setAttributeDefinitions must each be seen.
     doc->undo();
     EXPECT_TRUE(t->attributeSchema().isEmpty());
+    EXPECT_TRUE(t->attributeDefinitions().empty());
     doc->redo();
     EXPECT_EQ(t->attributeDefinitions().size(), 2u);
+    const QString oneKey = AttributeDefinition::toJson({definition(QStringLiteral("weight"), AttributeType::Float)});
+    t->attributeByName("AttributeSchema")->fromVariant(oneKey);
+    ASSERT_EQ(t->attributeDefinitions().size(), 1u);
+    EXPECT_EQ(t->attributeDefinitions()[0].key, "weight");
 
     t->setAttributeDefinitions({});
     EXPECT_EQ(t->attributeSchema(), QString());

@@ -1,0 +1,25 @@
+#!/bin/sh
+# The GDTF batch import against a bare unpack and XML pass over the same
+# files, alternated in one run: prints the load, each pair and the medians.
+# Usage: bench/gdtf_batch_vs_bare.sh <build>/bench/bench_GdtfBench [pairs]
+set -eu
+bench=${1:?usage: $0 path/to/bench_GdtfBench [pairs]}
+pairs=${2:-3}
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+for i in $(seq "$pairs"); do
+    for which in BM_GdtfBatchImport BM_GdtfBareUnzipXml; do
+        "$bench" --benchmark_filter="^$which/" --benchmark_format=csv 2>/dev/null \
+            | awk -F, -v w="$which" '$1 ~ "^\"" w { print w, $3 }'
+    done
+done | python3 -c '
+import statistics, sys
+runs = {}
+for line in sys.stdin:
+    name, ms = line.split()
+    runs.setdefault(name, []).append(float(ms))
+    print(line.strip(), "ms")
+batch = statistics.median(runs["BM_GdtfBatchImport"])
+bare = statistics.median(runs["BM_GdtfBareUnzipXml"])
+print(f"median batch {batch:.1f} ms, bare {bare:.1f} ms, ratio {batch / bare:.2f}")
+'
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
