@@ -11,6 +11,7 @@
 #include "devtools/HeadlessExports.h"
 #include "devtools/InteractionPerf.h"
 #include "devtools/MvrCommands.h"
+#include "devtools/PythonRun.h"
 #include "devtools/StageDeckSelfTest.h"
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
@@ -206,6 +207,9 @@ void registerBuiltInCommands()
     });
     registerBuiltIn(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
         return GdtfLibraryImporter::refreshThumbnails(call.values.value(QStringLiteral("database")).toString());
+    });
+    registerBuiltIn(QStringLiteral("--python-run"), [](const cli::Call &call) {
+        return devtools::runPythonScript(call.values.value(QStringLiteral("scriptArguments")).toStringList());
     });
     registerBuiltIn(QStringLiteral("--usage-selftest"),
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
