@@ -12,6 +12,7 @@
 #include "devtools/InteractionPerf.h"
 #include "devtools/MvrCommands.h"
 #include "devtools/PythonRun.h"
+#include "devtools/PythonSelfTest.h"
 #include "devtools/StageDeckSelfTest.h"
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
@@ -211,6 +212,7 @@ void registerBuiltInCommands()
     registerBuiltIn(QStringLiteral("--python-run"), [](const cli::Call &call) {
         return devtools::runPythonScript(call.values.value(QStringLiteral("scriptArguments")).toStringList());
     });
+    registerBuiltIn(QStringLiteral("--python-selftest"), [](const cli::Call &) { return devtools::runPythonSelfTest(); });
     registerBuiltIn(QStringLiteral("--usage-selftest"),
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
     registerBuiltIn(QStringLiteral("--dmx-patch-test"),
