@@ -14,6 +14,7 @@
 #include "devtools/PythonRun.h"
 #include "devtools/PythonSelfTest.h"
 #include "devtools/StageDeckSelfTest.h"
+#include "devtools/TitleBlockSelfTests.h"
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
 #include "devtools/bench/FrameTimeBench.h"
@@ -213,6 +214,10 @@ void registerBuiltInCommands()
         return devtools::runPythonScript(call.values.value(QStringLiteral("scriptArguments")).toStringList());
     });
     registerBuiltIn(QStringLiteral("--python-selftest"), [](const cli::Call &) { return devtools::runPythonSelfTest(); });
+    registerBuiltIn(QStringLiteral("--title-block-layout-test"),
+                    [](const cli::Call &) { return devtools::runTitleBlockLayoutTest(); });
+    registerBuiltIn(QStringLiteral("--title-block-sheet-test"),
+                    [](const cli::Call &) { return devtools::runTitleBlockSheetTest(); });
     registerBuiltIn(QStringLiteral("--usage-selftest"),
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
     registerBuiltIn(QStringLiteral("--dmx-patch-test"),

@@ -50,6 +50,27 @@ TEST(TarnwickSelfTests, ScriptingSelfTestPasses)
         EXPECT_TRUE(lines.contains(QByteArray(label))) << label << "\n" << r.out.toStdString();
 }
 
+TEST(TarnwickSelfTests, TitleBlockSelfTestsPrintEveryCheck)
+{
+    const struct
+    {
+        const char *option;
+        int checks;
+    } cases[] = {{"--title-block-layout-test", 22}, {"--title-block-sheet-test", 11}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        const ChildResult r = runChild(kTarnwick, {QString::fromLatin1(c.option)}, {}, 60000);
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        const QList<QByteArray> lines = reportLines(r.out);
+        ASSERT_EQ(lines.size(), c.checks + 1) << r.out.toStdString();
+        for (qsizetype i = 0; i < c.checks; ++i)
+            EXPECT_TRUE(lines[i].startsWith("ok   ")) << lines[i].toStdString();
+        EXPECT_EQ(lines.last(), "PASS");
+    }
+}
+
 // A "python" folder beside the program replaces the development Python; a
 // broken one keeps the interpreter from starting.
 TEST(TarnwickSelfTests, AnInterpreterThatCannotStart)
