@@ -1,5 +1,6 @@
 #include "app/BuiltInCommands.h"
 
+#include "app/LibraryCommands.h"
 #include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
@@ -31,11 +32,11 @@ namespace VRO {
 
 namespace {
 
-// A routine registered before the built-ins, a test's stand-in, keeps its
-// place.
+// A routine registered before the built-ins, a test's stand-in or an empty
+// one that leaves the job out, keeps its place.
 void registerBuiltIn(const QString &option, cli::Routine routine)
 {
-    if (!cli::findCommand(option))
+    if (!cli::isRegistered(option))
         cli::registerCommand(option, std::move(routine));
 }
 
@@ -207,6 +208,14 @@ void registerBuiltInCommands()
         return publishLibrary(text(call, "catalog"), text(call, "out"),
                               call.values.value(QStringLiteral("catalogVersion")).toLongLong());
     });
+    registerBuiltIn(QStringLiteral("--export-starter-styles"),
+                    [](const cli::Call &call) { return exportStarterStyles(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--export-generic-truss"),
+                    [](const cli::Call &call) { return exportGenericTruss(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--nest-lighting-folders"),
+                    [](const cli::Call &call) { return nestLightingFolders(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--generate-templates"),
+                    [](const cli::Call &call) { return generateTemplates(text(call, "outDir")); });
     registerBuiltIn(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
         return GdtfLibraryImporter::refreshThumbnails(call.values.value(QStringLiteral("database")).toString());
     });

@@ -57,7 +57,7 @@ TEST(Tarnwick, CommandLineRuns)
         {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
                                                               "from centroid\nPASS\n", nullptr, "FAIL"},
         {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
-        {"not in this build", kTarnwick, {"--export-starter-styles", "cat.db"}, 1, nullptr,
+        {"not in this build", kProbe, {"--export-starter-styles", "cat.db"}, 1, nullptr,
          "--export-starter-styles: not available in this build\n"},
         {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 2,
          nullptr, "cannot read "},
