@@ -274,6 +274,9 @@ void SelfTest::apiScripts()
     check(circle && nearlyEqual(circle->location().x, 5100) && nearlyEqual(circle->location().y, -2500),
           QStringLiteral("public mm / Y-up converted to su / Y-down at the binding"));
 
+    const ScriptResult docs = Scripting::runScript(&m_document, script("docs"), QStringLiteral("Python: docs"));
+    check(docs.ok, QStringLiteral("every public vro symbol has a docstring: ") + docs.output.trimmed());
+
     // A failed run gives back the layer it moved an object off and drops
     // the layer and the objects it made.
     const QString t2 = QStringLiteral("t2-rollback");
@@ -292,9 +295,17 @@ void SelfTest::apiScripts()
     hardening("t2_verify", QStringLiteral("T2 verify"), t2, QStringLiteral("T2 rollback ok"),
               QStringLiteral("T2 objects keep a valid layer after rollback: "));
 
+    hardening("t2_canvas", QStringLiteral("T2 canvas"), {}, QStringLiteral("T2 canvas ok"),
+              QStringLiteral("T2 canvas= routes for one call and restores: "));
+    hardening("t3_consistency", QStringLiteral("T3 consistency"), QStringLiteral("t3-consistency"),
+              QStringLiteral("T3 consistency ok"), QStringLiteral("T3 move/move_to + objects(canvas=): "));
     hardening("t4_txn_rollback", QStringLiteral("T4 txn rollback"), QStringLiteral("t4-txn-rollback"),
               QStringLiteral("T4 txn rollback ok"),
               QStringLiteral("T4 layer reassign rolled back inside transaction() keeps prior layer: "));
+    hardening("t6_query_text", QStringLiteral("T6 query/text"), QStringLiteral("t6-query-text"), QStringLiteral("T6 ok"),
+              QStringLiteral("T6 name= glob / size_mm / vro pre-import: "));
+    hardening("t10_import", QStringLiteral("T10 import"), QStringLiteral("t10-import"), QStringLiteral("T10 ok"),
+              QStringLiteral("T10 import_file / source_file: "));
 }
 
 } // namespace
