@@ -277,6 +277,10 @@ void SelfTest::apiScripts()
     const ScriptResult docs = Scripting::runScript(&m_document, script("docs"), QStringLiteral("Python: docs"));
     check(docs.ok, QStringLiteral("every public vro symbol has a docstring: ") + docs.output.trimmed());
 
+    const ScriptResult help = Scripting::runScript(&m_document, script("t3_help"), QStringLiteral("Python: t3 help"));
+    echo("t3 help", help);
+    check(help.ok, QStringLiteral("vro.help live API reference: ") + help.error);
+
     // A failed run gives back the layer it moved an object off and drops
     // the layer and the objects it made.
     const QString t2 = QStringLiteral("t2-rollback");
@@ -304,6 +308,8 @@ void SelfTest::apiScripts()
               QStringLiteral("T4 layer reassign rolled back inside transaction() keeps prior layer: "));
     hardening("t6_query_text", QStringLiteral("T6 query/text"), QStringLiteral("t6-query-text"), QStringLiteral("T6 ok"),
               QStringLiteral("T6 name= glob / size_mm / vro pre-import: "));
+    hardening("t7_3d_geometry", QStringLiteral("T7 3D geometry"), QStringLiteral("t7-3d-geometry"),
+              QStringLiteral("T7 ok"), QStringLiteral("T7 group / rotate3d / bounds3d: "));
     hardening("t10_import", QStringLiteral("T10 import"), QStringLiteral("t10-import"), QStringLiteral("T10 ok"),
               QStringLiteral("T10 import_file / source_file: "));
 }
