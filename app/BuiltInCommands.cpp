@@ -1,5 +1,6 @@
 #include "app/BuiltInCommands.h"
 
+#include "app/LibraryCommands.h"
 #include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
@@ -11,7 +12,10 @@
 #include "devtools/HeadlessExports.h"
 #include "devtools/InteractionPerf.h"
 #include "devtools/MvrCommands.h"
+#include "devtools/PythonRun.h"
+#include "devtools/PythonSelfTest.h"
 #include "devtools/StageDeckSelfTest.h"
+#include "devtools/TitleBlockSelfTests.h"
 #include "devtools/StoreRoundtrip.h"
 #include "devtools/TiltedPairSelfTest.h"
 #include "devtools/bench/FrameTimeBench.h"
@@ -30,11 +34,11 @@ namespace VRO {
 
 namespace {
 
-// A routine registered before the built-ins, a test's stand-in, keeps its
-// place.
+// A routine registered before the built-ins, a test's stand-in or an empty
+// one that leaves the job out, keeps its place.
 void registerBuiltIn(const QString &option, cli::Routine routine)
 {
-    if (!cli::findCommand(option))
+    if (!cli::isRegistered(option))
         cli::registerCommand(option, std::move(routine));
 }
 
@@ -213,9 +217,25 @@ void registerBuiltInCommands()
         return publishLibrary(text(call, "catalog"), text(call, "out"),
                               call.values.value(QStringLiteral("catalogVersion")).toLongLong());
     });
+    registerBuiltIn(QStringLiteral("--export-starter-styles"),
+                    [](const cli::Call &call) { return exportStarterStyles(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--export-generic-truss"),
+                    [](const cli::Call &call) { return exportGenericTruss(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--nest-lighting-folders"),
+                    [](const cli::Call &call) { return nestLightingFolders(text(call, "catalog")); });
+    registerBuiltIn(QStringLiteral("--generate-templates"),
+                    [](const cli::Call &call) { return generateTemplates(text(call, "outDir")); });
     registerBuiltIn(QStringLiteral("--refresh-thumbnails"), [](const cli::Call &call) {
         return GdtfLibraryImporter::refreshThumbnails(call.values.value(QStringLiteral("database")).toString());
     });
+    registerBuiltIn(QStringLiteral("--python-run"), [](const cli::Call &call) {
+        return devtools::runPythonScript(call.values.value(QStringLiteral("scriptArguments")).toStringList());
+    });
+    registerBuiltIn(QStringLiteral("--python-selftest"), [](const cli::Call &) { return devtools::runPythonSelfTest(); });
+    registerBuiltIn(QStringLiteral("--title-block-layout-test"),
+                    [](const cli::Call &) { return devtools::runTitleBlockLayoutTest(); });
+    registerBuiltIn(QStringLiteral("--title-block-sheet-test"),
+                    [](const cli::Call &) { return devtools::runTitleBlockSheetTest(); });
     registerBuiltIn(QStringLiteral("--usage-selftest"),
                          [](const cli::Call &) { return telemetry::runUsageSelfTest(); });
     registerBuiltIn(QStringLiteral("--dmx-patch-test"),

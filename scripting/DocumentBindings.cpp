@@ -783,8 +783,11 @@ void bindObjects(py::module_ &m)
     // registration keeps the first interpreter's classes for good.
     static PyObject *objectGone = nullptr;
     static PyObject *readOnly = nullptr;
-    objectGone = PyErr_NewException("vro.ObjectGone", PyExc_LookupError, nullptr);
-    readOnly = PyErr_NewException("vro.ReadOnlyError", PyExc_AttributeError, nullptr);
+    objectGone = PyErr_NewExceptionWithDoc("vro.ObjectGone",
+                                           "The object (or its document) no longer exists: deleted, undone or closed.",
+                                           PyExc_LookupError, nullptr);
+    readOnly = PyErr_NewExceptionWithDoc("vro.ReadOnlyError", "The attribute or object cannot be written.",
+                                         PyExc_AttributeError, nullptr);
     m.add_object("ObjectGone", py::reinterpret_borrow<py::object>(objectGone));
     m.add_object("ReadOnlyError", py::reinterpret_borrow<py::object>(readOnly));
     py::register_exception_translator([](std::exception_ptr thrown) {

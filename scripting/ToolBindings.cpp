@@ -165,35 +165,42 @@ class Tool:
         return getattr(self, name, None)
 
     def refresh(self):
+        """Redraw the preview now, outside any event."""
         hook = self._hook("_vro_refresh")
         if hook is not None:
             hook()
 
     @property
     def mode(self):
+        """The index of the tool's current mode (0 when it has none)."""
         hook = self._hook("_vro_mode")
         return hook() if hook is not None else 0
 
     @property
     def typed_active(self):
+        """True while the user types exact values into the tool's fields."""
         hook = self._hook("_vro_typed_active")
         return bool(hook()) if hook is not None else False
 
     @property
     def typed_text(self):
+        """The text typed so far into the active field ("" when none)."""
         hook = self._hook("_vro_typed_text")
         return hook() if hook is not None else ""
 
     @property
     def mode_name(self):
+        """The name of the current mode, or None when the tool has no modes."""
         hook = self._hook("_vro_mode_name")
         return hook() if hook is not None else None
 
     def option(self, key):
+        """The current value of the tool option `key`, or None."""
         hook = self._hook("_vro_option")
         return hook(key) if hook is not None else None
 
     def fail(self, message):
+        """Refuse the gesture: the message shows in the status bar and nothing is committed."""
         raise _ToolRefused(str(message))
 )PY";
 

@@ -38,4 +38,11 @@ Routine findCommand(const QString &option)
     return r.routines.value(option);
 }
 
+bool isRegistered(const QString &option)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.routines.contains(option);
+}
+
 } // namespace VRO::cli

@@ -40,4 +40,8 @@ void registerCommand(const QString &option, Routine routine);
 // The registered routine, or an empty one.
 Routine findCommand(const QString &option);
 
+// True once registerCommand ran for the option, even with an empty routine:
+// that is how a build without the option's job says so.
+bool isRegistered(const QString &option);
+
 } // namespace VRO::cli

@@ -1,3 +1,4 @@
+#include "app/BuiltInCommands.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/cli/CommandRegistry.h"
@@ -429,4 +430,27 @@ TEST_F(CommandLine, ClosingABenchWindowWritesNothing)
     EXPECT_TRUE(QFileInfo::exists(configFilePath()));
     EXPECT_EQ(AppConfig::load().lastFilePath, document);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("mainWindow/geometry")));
+}
+
+// The built-ins fill only options nobody registered first: a stand-in and an
+// empty routine (a build without the job) keep their place.
+TEST(CommandRegistry, BuiltInsLeaveEarlierRegistrationsAlone)
+{
+    int standInRuns = 0;
+    cli::registerCommand(QStringLiteral("--title-block-sheet-test"), [&standInRuns](const cli::Call &) {
+        ++standInRuns;
+        return 42;
+    });
+    cli::registerCommand(QStringLiteral("--nest-lighting-folders"), cli::Routine());
+    registerBuiltInCommands();
+    const cli::Routine standIn = cli::findCommand(QStringLiteral("--title-block-sheet-test"));
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn(cli::Call{}), 42);
+    EXPECT_EQ(standInRuns, 1);
+    EXPECT_TRUE(cli::isRegistered(QStringLiteral("--nest-lighting-folders")));
+    EXPECT_FALSE(cli::findCommand(QStringLiteral("--nest-lighting-folders")));
+    for (const char *option : {"--python-run", "--python-selftest", "--title-block-layout-test", "--export-starter-styles",
+                               "--export-generic-truss", "--generate-templates"})
+        EXPECT_TRUE(cli::findCommand(QString::fromLatin1(option))) << option;
+    EXPECT_FALSE(cli::isRegistered(QStringLiteral("--no-such-option")));
 }

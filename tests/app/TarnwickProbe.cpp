@@ -43,6 +43,8 @@ const bool g_registered = [] {
         return 73;
     };
     VRO::cli::registerCommand(QStringLiteral("--export-png-3d"), graphicsSetUp);
+    // A build without this job: dispatch says so.
+    VRO::cli::registerCommand(QStringLiteral("--export-starter-styles"), VRO::cli::Routine());
     VRO::cli::registerCommand(QStringLiteral("--perf-bench"), graphicsSetUp);
     return true;
 }();

@@ -57,10 +57,10 @@ TEST(Tarnwick, CommandLineRuns)
         {"DMX self-test", kTarnwick, {"--dmx-patch-test"}, 0, "ok   Circle sort: N, E, S, W in CCW angular order "
                                                               "from centroid\nPASS\n", nullptr, "FAIL"},
         {"usage self-test", kTarnwick, {"--usage-selftest"}, 0, "PASS\n", nullptr},
-        {"not in this build", kTarnwick, {"--export-starter-styles", "cat.db"}, 1, nullptr,
+        {"not in this build", kProbe, {"--export-starter-styles", "cat.db"}, 1, nullptr,
          "--export-starter-styles: not available in this build\n"},
-        {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 1,
-         nullptr, "--python-run: not available in this build\n"},
+        {"script arguments stay the script's", kTarnwick, {"--python-run", "s.py", "--gdtf-to-library", "dir"}, 2,
+         nullptr, "cannot read "},
         {"earlier row, refused values", kTarnwick, {"--perf-bench", "o.csv", "--export-png", "only.VRO"}, 64, nullptr,
          "Usage: Tarnwick --export-png <dwg> <png> [--size WxH] [--scale N] [--quick]\n"},
         {"size pattern", kTarnwick, {"--export-png", "a.VRO", "b.png", "--size", "12X5"}, 64, nullptr,

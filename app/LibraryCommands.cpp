@@ -1,0 +1,173 @@
+#include "app/LibraryCommands.h"
+
+#include "library/GenericTrussLibrary.h"
+#include "library/codec/LibraryAssetCodec.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStarter.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace VRO {
+
+namespace {
+
+int result(int code, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return code;
+}
+
+bool openCatalog(UserLibraryStore &store, const QString &path)
+{
+    if (store.open(path))
+        return true;
+    result(1, QStringLiteral("FAIL: open ") + path + QStringLiteral(": ") + store.lastError());
+    return false;
+}
+
+void setInt(DocumentObject *object, const char *name, int value)
+{
+    if (auto *attribute = dynamic_cast<AttributeInt *>(object->attributeByName(QLatin1String(name))))
+        attribute->setValue(value);
+}
+
+struct Template
+{
+    const char *fileName;
+    int displayUnit;
+    int paperSize;
+};
+
+// Saves into a file of its own beside the target and renames it onto the
+// target only once complete, so a failed save keeps the older template.
+bool saveTemplate(const Document &document, const QString &path, QString *error)
+{
+    const QString temporary = path + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128));
+    bool saved = false;
+    {
+        DocumentStore store;
+        saved = store.create(temporary) && store.save(&document);
+        if (!saved)
+            *error = store.lastError();
+        store.close();
+    }
+    if (saved) {
+        QFile::remove(path);
+        saved = QFile::rename(temporary, path);
+        if (!saved)
+            *error = QStringLiteral("cannot replace the file");
+    }
+    if (!saved)
+        QFile::remove(temporary);
+    return saved;
+}
+
+} // namespace
+
+int exportStarterStyles(const QString &catalogPath)
+{
+    UserLibraryStore store;
+    if (!openCatalog(store, catalogPath))
+        return 1;
+    Document document;
+    int written = 0;
+    for (const Asset *style : DataTagStarter::build(&document)) {
+        if (!style)
+            continue;
+        if (!store.exportAsset(style->id().toString(), style->name(), LibraryAssetCodec::encodeAsset(style), {},
+                               QStringLiteral("data-tag-style"), {}, {}, {}))
+            return result(1, QStringLiteral("FAIL: write ") + style->name() + QStringLiteral(": ") + store.lastError());
+        ++written;
+    }
+    return result(0, QStringLiteral("OK: wrote %1 data-tag styles to ").arg(written) + catalogPath);
+}
+
+int exportGenericTruss(const QString &catalogPath)
+{
+    UserLibraryStore store;
+    if (!openCatalog(store, catalogPath))
+        return 1;
+    const int rows = seedGenericTrussLibrary(&store);
+    if (rows < 0)
+        return result(1, QStringLiteral("FAIL: write: ") + store.lastError());
+    const int thumbnails = generateGenericTrussThumbnails(&store, 256);
+    return result(0, QStringLiteral("OK: wrote %1 generic truss rows (%2 thumbnails) to ").arg(rows).arg(thumbnails)
+                         + catalogPath);
+}
+
+int nestLightingFolders(const QString &catalogPath)
+{
+    const QString lighting = QStringLiteral("Lighting");
+    UserLibraryStore store;
+    if (!openCatalog(store, catalogPath))
+        return 1;
+    QStringList topFolders;
+    int moved = 0;
+    for (const UserLibraryEntry &entry : store.entries()) {
+        const bool isLighting = entry.type == QLatin1String("Lighting Device")
+            || store.modelFormat(entry.id) == QLatin1String("gdtf");
+        if (!isLighting)
+            continue;
+        if (entry.folderPath.isEmpty()) {
+            if (!store.setFolder(entry.id, lighting))
+                return result(1, QStringLiteral("FAIL: move ") + entry.id + QStringLiteral(": ") + store.lastError());
+            ++moved;
+            continue;
+        }
+        const QString top = entry.folderPath.section(QLatin1Char('/'), 0, 0);
+        if (top != lighting && !topFolders.contains(top))
+            topFolders << top;
+    }
+    store.createFolder(lighting);
+    for (const QString &top : topFolders)
+        if (!store.renameFolder(top, lighting + QLatin1Char('/') + top))
+            return result(1, QStringLiteral("FAIL: rename ") + top + QStringLiteral(": ") + store.lastError());
+    return result(0, QStringLiteral("OK: nested %1 folder(s) and %2 root fixture(s) under \"Lighting\" in ")
+                         .arg(topFolders.size())
+                         .arg(moved)
+                     + catalogPath);
+}
+
+int generateTemplates(const QString &outDir)
+{
+    if (!QDir().mkpath(outDir))
+        return result(64, QStringLiteral("Usage: Tarnwick --generate-templates <out-dir>"));
+    static const Template templates[] = {{"Metric.VRO", 0, PaperProperties::A3},
+                                         {"Imperial.VRO", 5, PaperProperties::Tabloid}};
+    for (const Template &row : templates) {
+        const QString path = QDir(outDir).filePath(QString::fromLatin1(row.fileName));
+        Document document;
+        document.addDesignLayer(QStringLiteral("None"));
+        document.addObjectType(QStringLiteral("None"));
+        document.addDepartment(QStringLiteral("None"));
+        setInt(ProjectInfo::findOrCreate(&document), "DisplayUnit", row.displayUnit);
+        TitleBlockLayout *layout = TitleBlockStarter::build(&document);
+        DataTagStarter::build(&document);
+        auto *paper = document.addObject<PaperProperties>();
+        paper->setPaperSize(row.paperSize);
+        paper->setOrientation(PaperProperties::Landscape);
+        paper->setLabel(QStringLiteral("Sheet 1"));
+        paper->titleBlockLayout().setLink(layout);
+        QString error;
+        if (!saveTemplate(document, path, &error))
+            return result(1, QStringLiteral("FAIL: ") + path + QStringLiteral(": ") + error);
+        result(0, QStringLiteral("OK: wrote ") + path);
+    }
+    return 0;
+}
+
+} // namespace VRO
