@@ -106,6 +106,7 @@ void LibraryPanel::buildWidgets()
 {
     QWidget *host = bodyWidget();
     auto *top = new QHBoxLayout;
+    topRow = top;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(4);
     back = toolButton(QStringLiteral("\u2039"), tr("Back (mouse back button)"), host);
@@ -282,6 +283,7 @@ void LibraryPanel::buildWidgets()
     });
     for (const std::shared_ptr<LibrarySource> &source : sources)
         connectSource(source.get());
+    buildDeveloperButton();
 
     const QStringList recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
     if (!recent.isEmpty())

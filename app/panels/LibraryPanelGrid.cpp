@@ -31,22 +31,33 @@ namespace {
 constexpr int kBatch = 20;
 
 // The few content types of a listing, looked up once each: a registry
-// lookup per item is a noticeable part of a keystroke.
+// lookup, or asking the pills, per item is a noticeable part of a keystroke.
 class TypeMemo
 {
 public:
-    const ContentTypeDescriptor *find(const QString &type)
+    struct Seen
     {
-        for (const auto &[id, descriptor] : seen)
-            if (id == type)
-                return descriptor;
-        const ContentTypeDescriptor *descriptor = LibraryContentRegistry::instance().descriptor(type);
-        seen.emplace_back(type, descriptor);
-        return descriptor;
+        QString type;
+        const ContentTypeDescriptor *descriptor;
+        bool passesTypes;
+    };
+    explicit TypeMemo(const LibraryTypeFilter *pills = nullptr)
+        : pills(pills)
+    {
+    }
+    const Seen &find(const LibraryItem &item)
+    {
+        for (const Seen &each : seen)
+            if (each.type == item.contentType)
+                return each;
+        seen.push_back({item.contentType, LibraryContentRegistry::instance().descriptor(item.contentType),
+                        !pills || pills->passes(item)});
+        return seen.back();
     }
 
 private:
-    std::vector<std::pair<QString, const ContentTypeDescriptor *>> seen;
+    const LibraryTypeFilter *pills;
+    std::vector<Seen> seen;
 };
 
 QString searchText(const QLineEdit *search)
@@ -106,14 +117,17 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
     else if (where == 2)
         for (const std::shared_ptr<LibrarySource> &each : sources)
             candidates += allItemsOf(each.get());
-    TypeMemo typesSeen;
+    // The type pills judge an item by its content type alone.
+    TypeMemo typesSeen(types);
+    const bool onlyInUse = inUse && inUse->isChecked();
+    const bool onlyUnused = unused && unused->isChecked();
     QList<LibraryItem> kept;
     kept.reserve(candidates.size());
     for (LibraryItem &item : candidates) {
-        if (!passesPills(item))
+        const TypeMemo::Seen &type = typesSeen.find(item);
+        if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
             continue;
-        const ContentTypeDescriptor *type = typesSeen.find(item.contentType);
-        if (query.matches(item, type ? type->label : QString()))
+        if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
             kept.append(std::move(item));
     }
     return kept;
@@ -153,74 +167,6 @@ void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
     items = std::move(sorted);
 }
 
-void LibraryPanel::populateGrid()
-{
-    if (!grid)
-        return;
-    thumbTimer->stop();
-    grid->forgetTiles();
-    hoverTile = nullptr;
-    lastActivated = nullptr;
-    pendingThumbs.clear();
-    grid->clear();
-    LibrarySource *source = currentSource();
-    if (!source) {
-        updateCountLabel();
-        return;
-    }
-    const QString folder = currentFolder();
-    const QString text = searchText(search);
-    const int thumb = delegate ? delegate->thumbPx() : 76;
-    // Many tiles go in at once: one layout pass at the end, not one each.
-    grid->setUpdatesEnabled(false);
-    if (text.isEmpty())
-        addFolderTiles(source, folder, thumb);
-    QList<LibraryItem> items = filteredItems();
-    sortItems(items, sortMode);
-    const QString currentId = source->sourceId();
-    {
-        // One notice for all rows instead of one per row: the grid was
-        // emptied, so nothing selected or current is there to adjust, and
-        // the view reads the model afresh below.
-        const QSignalBlocker quiet(grid->model());
-        TypeMemo typesSeen;
-        for (const LibraryItem &item : std::as_const(items)) {
-            const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
-            if (owner)
-                addAssetTile(item, owner, typesSeen.find(item.contentType));
-        }
-    }
-    grid->reset();
-    grid->setUpdatesEnabled(true);
-    updateCountLabel();
-    if (!thumbTimer->isActive())
-        thumbTimer->start();
-}
-
-void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, int thumb)
-{
-    for (const QString &path : immediateSubfolders(source, folder)) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString name = slash < 0 ? path : path.mid(slash + 1);
-        auto *tile = new QListWidgetItem(name, grid);
-        const QColor colour = source->folderColour(path);
-        if (colour.isValid())
-            tile->setData(LibraryRoles::FolderColour, colour);
-        QVariantList previews;
-        for (const LibraryItem &item : source->folderPreviewItems(path, 3)) {
-            const QPixmap picture = resolveThumbnail(source, item.sourceId, item.id, thumb);
-            if (!picture.isNull())
-                previews << picture;
-        }
-        if (!previews.isEmpty())
-            tile->setData(LibraryRoles::FolderPreviews, previews);
-        tile->setData(LibraryRoles::IsFolder, true);
-        tile->setData(LibraryRoles::SourceId, source->sourceId());
-        tile->setData(LibraryRoles::FolderPath, path);
-        tile->setToolTip(name);
-    }
-}
-
 namespace {
 
 // An asset tile answers its roles from the item it shows and writes its
@@ -230,8 +176,11 @@ namespace {
 class AssetTile : public QListWidgetItem
 {
 public:
-    AssetTile(const LibraryItem &item, const ContentTypeDescriptor *type, QString sourceName)
-        : QListWidgetItem(item.name), item(item), sourceName(std::move(sourceName))
+    // Told apart from folder and request tiles without asking for roles.
+    static constexpr int k_type = QListWidgetItem::UserType + 1;
+
+    AssetTile(LibraryItem shown, const ContentTypeDescriptor *type, QString sourceName)
+        : QListWidgetItem(shown.name, nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
     {
         typeLabel = type ? type->label : item.contentType;
         colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
@@ -287,6 +236,85 @@ private:
 
 } // namespace
 
+void LibraryPanel::populateGrid()
+{
+    if (!grid)
+        return;
+    thumbTimer->stop();
+    grid->forgetTiles();
+    hoverTile = nullptr;
+    lastActivated = nullptr;
+    pendingThumbs.clear();
+    grid->clear();
+    LibrarySource *source = currentSource();
+    if (!source) {
+        updateCountLabel();
+        return;
+    }
+    const QString folder = currentFolder();
+    const QString text = searchText(search);
+    const int thumb = delegate ? delegate->thumbPx() : 76;
+    // Many tiles go in at once: one layout pass at the end, not one each.
+    grid->setUpdatesEnabled(false);
+    if (text.isEmpty())
+        addFolderTiles(source, folder, thumb);
+    QList<LibraryItem> items = filteredItems();
+    sortItems(items, sortMode);
+    const QString currentId = source->sourceId();
+    {
+        // One notice for all rows instead of one per row: the grid was
+        // emptied, so nothing selected or current is there to adjust, and
+        // the view reads the model afresh below.
+        const QSignalBlocker quiet(grid->model());
+        TypeMemo typesSeen;
+        const LibrarySource *owner = nullptr;
+        QString ownerName;
+        for (LibraryItem &item : items) {
+            // Items come in runs of one source: its name is asked once a run.
+            if (!owner || item.sourceId != owner->sourceId()) {
+                owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
+                if (!owner)
+                    continue;
+                ownerName = owner->displayName();
+            }
+            const ContentTypeDescriptor *type = typesSeen.find(item).descriptor;
+            auto *tile = new AssetTile(std::move(item), type, ownerName);
+            pendingThumbs.emplace_back(tile, grid->count());
+            grid->addItem(tile);
+        }
+    }
+    grid->reset();
+    grid->setUpdatesEnabled(true);
+    updateCountLabel();
+    if (!thumbTimer->isActive())
+        thumbTimer->start();
+}
+
+void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, int thumb)
+{
+    for (const QString &path : immediateSubfolders(source, folder)) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString name = slash < 0 ? path : path.mid(slash + 1);
+        auto *tile = new QListWidgetItem(name, grid);
+        const QColor colour = source->folderColour(path);
+        if (colour.isValid())
+            tile->setData(LibraryRoles::FolderColour, colour);
+        QVariantList previews;
+        for (const LibraryItem &item : source->folderPreviewItems(path, 3)) {
+            const QPixmap picture = resolveThumbnail(source, item.sourceId, item.id, thumb);
+            if (!picture.isNull())
+                previews << picture;
+        }
+        if (!previews.isEmpty())
+            tile->setData(LibraryRoles::FolderPreviews, previews);
+        tile->setData(LibraryRoles::IsFolder, true);
+        tile->setData(LibraryRoles::SourceId, source->sourceId());
+        tile->setData(LibraryRoles::FolderPath, path);
+        tile->setToolTip(name);
+    }
+}
+
+
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
 {
     return addAssetTile(item, source, LibraryContentRegistry::instance().descriptor(item.contentType));
@@ -309,7 +337,7 @@ void LibraryPanel::updateCountLabel()
     int selected = 0;
     for (int i = 0; i < grid->count(); ++i) {
         const QListWidgetItem *tile = grid->item(i);
-        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+        if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool()))
             continue;
         ++items;
         selected += tile->isSelected() ? 1 : 0;
