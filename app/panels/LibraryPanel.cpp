@@ -51,6 +51,20 @@ QToolButton *toolButton(const QString &text, const QString &tip, QWidget *parent
     return button;
 }
 
+// The search field asks for its whole width, so that the breadcrumb beside
+// it, which takes what is left over, does not squeeze it to a few letters
+// of the hint at the dock's usual width; short of room both shrink.
+class SearchField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override
+    {
+        const QSize own = QLineEdit::sizeHint();
+        return {std::max(own.width(), maximumWidth()), own.height()};
+    }
+};
+
 QColor paletteColour(int place)
 {
     return ThemeManager::instance().palette().*UiTheme::k_roles[std::size_t(place)];
@@ -119,7 +133,7 @@ void LibraryPanel::buildWidgets()
     breadcrumbLayout = new QHBoxLayout(breadcrumb);
     breadcrumbLayout->setContentsMargins(0, 0, 0, 0);
     breadcrumbLayout->setSpacing(0);
-    search = new QLineEdit(host);
+    search = new SearchField(host);
     search->setPlaceholderText(tr("Search\u2026  (type: tag: folder: -not \"phrase\")"));
     search->setClearButtonEnabled(true);
     search->setMaximumWidth(280);

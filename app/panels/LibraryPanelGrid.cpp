@@ -30,6 +30,13 @@ namespace {
 
 constexpr int kBatch = 20;
 
+// Equal texts, told cheaply: the items of one source share their source id,
+// and comparing views skips the ordering work of QString's own equality.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
+}
+
 // The few content types of a listing, looked up once each: a registry
 // lookup, or asking the pills, per item is a noticeable part of a keystroke.
 class TypeMemo
@@ -48,7 +55,7 @@ public:
     const Seen &find(const LibraryItem &item)
     {
         for (const Seen &each : seen)
-            if (each.type == item.contentType)
+            if (sameText(each.type, item.contentType))
                 return each;
         seen.push_back({item.contentType, LibraryContentRegistry::instance().descriptor(item.contentType),
                         !pills || pills->passes(item)});
@@ -136,17 +143,35 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
     // Case-folded once per item: folding inside every comparison would
-    // dominate a sort of thousands of names.
+    // dominate a sort of thousands of names. The first eight code units,
+    // packed in order, settle most comparisons without a string compare; a
+    // shorter name pads with zeros and so still comes before its extensions.
     struct Keyed
     {
+        quint64 head;
+        quint64 next;
         QString folded;
         qsizetype index;
     };
     std::vector<Keyed> keys;
     keys.reserve(std::size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keys.push_back({items.at(i).name.toCaseFolded(), i});
-    auto byName = [](const Keyed &a, const Keyed &b) { return a.folded < b.folded; };
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Keyed key{0, 0, items.at(i).name.toCaseFolded(), i};
+        const qsizetype length = key.folded.size();
+        for (qsizetype c = 0; c < 8; ++c) {
+            const quint64 unit = c < length ? key.folded.at(c).unicode() : 0;
+            quint64 &word = c < 4 ? key.head : key.next;
+            word = (word << 16) | unit;
+        }
+        keys.push_back(std::move(key));
+    }
+    auto byName = [](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return a.folded < b.folded;
+    };
     auto byNumber = [&](auto field) {
         return [&items, field, byName](const Keyed &a, const Keyed &b) {
             const std::uint32_t x = items.at(a.index).*field;
@@ -268,13 +293,16 @@ void LibraryPanel::populateGrid()
         const QSignalBlocker quiet(grid->model());
         TypeMemo typesSeen;
         const LibrarySource *owner = nullptr;
+        QString ownerId;
         QString ownerName;
         for (LibraryItem &item : items) {
-            // Items come in runs of one source: its name is asked once a run.
-            if (!owner || item.sourceId != owner->sourceId()) {
-                owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
+            // A source is looked up, and its name asked, once per run of
+            // its items.
+            if (!owner || !sameText(item.sourceId, ownerId)) {
+                owner = sameText(item.sourceId, currentId) ? source : sourceById(item.sourceId);
                 if (!owner)
                     continue;
+                ownerId = item.sourceId;
                 ownerName = owner->displayName();
             }
             const ContentTypeDescriptor *type = typesSeen.find(item).descriptor;
