@@ -205,7 +205,7 @@ public:
     static constexpr int k_type = QListWidgetItem::UserType + 1;
 
     AssetTile(LibraryItem shown, const ContentTypeDescriptor *type, QString sourceName)
-        : QListWidgetItem(shown.name, nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
+        : QListWidgetItem(nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
     {
         typeLabel = type ? type->label : item.contentType;
         colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
@@ -232,6 +232,13 @@ public:
             return item.quantity;
         case Qt::ToolTipRole:
             return toolTipText();
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            // The caption is the item's name until someone sets a text: a
+            // stored role per tile would cost an allocation each.
+            const QVariant own = QListWidgetItem::data(role);
+            return own.isValid() ? own : QVariant(item.name);
+        }
         default:
             return QListWidgetItem::data(role);
         }
