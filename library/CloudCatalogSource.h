@@ -92,7 +92,7 @@ public:
 
     // True when the item needs no download.
     virtual bool isItemLocal(const QString &itemId) const;
-    bool localCopyComplete() const;
+    virtual bool localCopyComplete() const;
     // Downloads the item when it is not local and waits, within a bound;
     // true when it is usable afterwards.
     virtual bool ensureLocalNow(const QString &itemId);

@@ -51,6 +51,20 @@ QToolButton *toolButton(const QString &text, const QString &tip, QWidget *parent
     return button;
 }
 
+// The search field asks for its whole width, so that the breadcrumb beside
+// it, which takes what is left over, does not squeeze it to a few letters
+// of the hint at the dock's usual width; short of room both shrink.
+class SearchField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override
+    {
+        const QSize own = QLineEdit::sizeHint();
+        return {std::max(own.width(), maximumWidth()), own.height()};
+    }
+};
+
 QColor paletteColour(int place)
 {
     return ThemeManager::instance().palette().*UiTheme::k_roles[std::size_t(place)];
@@ -106,6 +120,7 @@ void LibraryPanel::buildWidgets()
 {
     QWidget *host = bodyWidget();
     auto *top = new QHBoxLayout;
+    topRow = top;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(4);
     back = toolButton(QStringLiteral("\u2039"), tr("Back (mouse back button)"), host);
@@ -118,7 +133,7 @@ void LibraryPanel::buildWidgets()
     breadcrumbLayout = new QHBoxLayout(breadcrumb);
     breadcrumbLayout->setContentsMargins(0, 0, 0, 0);
     breadcrumbLayout->setSpacing(0);
-    search = new QLineEdit(host);
+    search = new SearchField(host);
     search->setPlaceholderText(tr("Search\u2026  (type: tag: folder: -not \"phrase\")"));
     search->setClearButtonEnabled(true);
     search->setMaximumWidth(280);
@@ -282,6 +297,7 @@ void LibraryPanel::buildWidgets()
     });
     for (const std::shared_ptr<LibrarySource> &source : sources)
         connectSource(source.get());
+    buildDeveloperButton();
 
     const QStringList recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
     if (!recent.isEmpty())

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QDrag;
 class QHBoxLayout;
@@ -176,6 +177,9 @@ public:
 
     // The catalogue's downloads (LibraryPanelCatalogue.cpp).
     QProgressBar *downloadBar() const { return progress; }
+    // The catalogue's developer menu at the end of the top row; null
+    // without a catalogue.
+    QToolButton *developerButton() const { return devButton; }
     // Opens a large picture of the current tile, or closes the open one.
     void togglePreviewPopup();
     QWidget *previewPopup() const { return popup; }
@@ -238,6 +242,9 @@ private:
                                   const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
     void connectCatalogue(CloudCatalogSource *catalogue);
+    void buildDeveloperButton();
+    void onDevEditingToggled(bool on);
+    void askDeleteLocalCopy();
     void onDownloadProgress(qint64 received, qint64 total);
     void onBulkProgress(int done, int total);
     void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
@@ -256,6 +263,9 @@ private:
     QToolButton *forward = nullptr;
     QWidget *breadcrumb = nullptr;
     QHBoxLayout *breadcrumbLayout = nullptr;
+    QHBoxLayout *topRow = nullptr;
+    QToolButton *devButton = nullptr;
+    QAction *devEditAction = nullptr;
     QLineEdit *search = nullptr;
     QComboBox *scope = nullptr;
     QComboBox *sort = nullptr;

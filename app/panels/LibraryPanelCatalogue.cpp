@@ -12,10 +12,14 @@
 
 #include <QCursor>
 #include <QDrag>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace VRO {
@@ -27,6 +31,61 @@ void LibraryPanel::connectCatalogue(CloudCatalogSource *catalogue)
     connect(catalogue, &CloudCatalogSource::bulkProgress, this, &LibraryPanel::onBulkProgress);
     connect(catalogue, &CloudCatalogSource::downloadFinished, this,
             [this, catalogue](const QString &itemId, bool ok) { onDownloadFinished(catalogue, itemId, ok); });
+}
+
+void LibraryPanel::buildDeveloperButton()
+{
+    if (devButton || !topRow || !catalogueSource())
+        return;
+    devButton = new QToolButton(bodyWidget());
+    devButton->setText(QStringLiteral("VRO\u2699"));
+    devButton->setToolTip(tr("VRO Library (developer)"));
+    devButton->setAutoRaise(true);
+    devButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(devButton);
+    connect(menu->addAction(tr("Download whole library")), &QAction::triggered, this, [this] {
+        if (CloudCatalogSource *catalogue = catalogueSource())
+            catalogue->downloadAll();
+    });
+    devEditAction = menu->addAction(tr("Edit VRO Library (local)"));
+    devEditAction->setCheckable(true);
+    connect(devEditAction, &QAction::toggled, this, &LibraryPanel::onDevEditingToggled);
+    menu->addSeparator();
+    connect(menu->addAction(tr("Delete local copy\u2026")), &QAction::triggered, this,
+            &LibraryPanel::askDeleteLocalCopy);
+    devButton->setMenu(menu);
+    topRow->addWidget(devButton);
+}
+
+void LibraryPanel::onDevEditingToggled(bool on)
+{
+    CloudCatalogSource *catalogue = catalogueSource();
+    if (!catalogue)
+        return;
+    // Editing a partial copy would publish a library without the bundles
+    // that never came down.
+    if (on && !catalogue->localCopyComplete()) {
+        QMessageBox::information(this, tr("Download first"),
+                                 tr("Download the whole library before editing, so edits don't drop assets you "
+                                    "haven't downloaded yet."),
+                                 QMessageBox::Ok);
+        devEditAction->setChecked(false);
+        return;
+    }
+    catalogue->setDevEditing(on);
+}
+
+void LibraryPanel::askDeleteLocalCopy()
+{
+    const auto answer = QMessageBox::question(
+        this, tr("Delete local VRO Library copy"),
+        tr("Remove all downloaded VRO Library bundles and thumbnails from this machine?\nThey will re-download on "
+           "demand."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (CloudCatalogSource *catalogue = catalogueSource())
+        catalogue->deleteLocalCopy();
 }
 
 void LibraryPanel::coverBreadcrumb()

@@ -30,23 +30,41 @@ namespace {
 
 constexpr int kBatch = 20;
 
+// Equal texts, told cheaply: the items of one source share their source id,
+// and comparing views skips the ordering work of QString's own equality.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
+}
+
 // The few content types of a listing, looked up once each: a registry
-// lookup per item is a noticeable part of a keystroke.
+// lookup, or asking the pills, per item is a noticeable part of a keystroke.
 class TypeMemo
 {
 public:
-    const ContentTypeDescriptor *find(const QString &type)
+    struct Seen
     {
-        for (const auto &[id, descriptor] : seen)
-            if (id == type)
-                return descriptor;
-        const ContentTypeDescriptor *descriptor = LibraryContentRegistry::instance().descriptor(type);
-        seen.emplace_back(type, descriptor);
-        return descriptor;
+        QString type;
+        const ContentTypeDescriptor *descriptor;
+        bool passesTypes;
+    };
+    explicit TypeMemo(const LibraryTypeFilter *pills = nullptr)
+        : pills(pills)
+    {
+    }
+    const Seen &find(const LibraryItem &item)
+    {
+        for (const Seen &each : seen)
+            if (sameText(each.type, item.contentType))
+                return each;
+        seen.push_back({item.contentType, LibraryContentRegistry::instance().descriptor(item.contentType),
+                        !pills || pills->passes(item)});
+        return seen.back();
     }
 
 private:
-    std::vector<std::pair<QString, const ContentTypeDescriptor *>> seen;
+    const LibraryTypeFilter *pills;
+    std::vector<Seen> seen;
 };
 
 QString searchText(const QLineEdit *search)
@@ -106,14 +124,17 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
     else if (where == 2)
         for (const std::shared_ptr<LibrarySource> &each : sources)
             candidates += allItemsOf(each.get());
-    TypeMemo typesSeen;
+    // The type pills judge an item by its content type alone.
+    TypeMemo typesSeen(types);
+    const bool onlyInUse = inUse && inUse->isChecked();
+    const bool onlyUnused = unused && unused->isChecked();
     QList<LibraryItem> kept;
     kept.reserve(candidates.size());
     for (LibraryItem &item : candidates) {
-        if (!passesPills(item))
+        const TypeMemo::Seen &type = typesSeen.find(item);
+        if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
             continue;
-        const ContentTypeDescriptor *type = typesSeen.find(item.contentType);
-        if (query.matches(item, type ? type->label : QString()))
+        if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
             kept.append(std::move(item));
     }
     return kept;
@@ -122,17 +143,35 @@ QList<LibraryItem> LibraryPanel::filteredItems() const
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
     // Case-folded once per item: folding inside every comparison would
-    // dominate a sort of thousands of names.
+    // dominate a sort of thousands of names. The first eight code units,
+    // packed in order, settle most comparisons without a string compare; a
+    // shorter name pads with zeros and so still comes before its extensions.
     struct Keyed
     {
+        quint64 head;
+        quint64 next;
         QString folded;
         qsizetype index;
     };
     std::vector<Keyed> keys;
     keys.reserve(std::size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keys.push_back({items.at(i).name.toCaseFolded(), i});
-    auto byName = [](const Keyed &a, const Keyed &b) { return a.folded < b.folded; };
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Keyed key{0, 0, items.at(i).name.toCaseFolded(), i};
+        const qsizetype length = key.folded.size();
+        for (qsizetype c = 0; c < 8; ++c) {
+            const quint64 unit = c < length ? key.folded.at(c).unicode() : 0;
+            quint64 &word = c < 4 ? key.head : key.next;
+            word = (word << 16) | unit;
+        }
+        keys.push_back(std::move(key));
+    }
+    auto byName = [](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return a.folded < b.folded;
+    };
     auto byNumber = [&](auto field) {
         return [&items, field, byName](const Keyed &a, const Keyed &b) {
             const std::uint32_t x = items.at(a.index).*field;
@@ -152,6 +191,82 @@ void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
         sorted.append(std::move(items[key.index]));
     items = std::move(sorted);
 }
+
+namespace {
+
+// An asset tile answers its roles from the item it shows and writes its
+// tooltip when that is first asked for: storing a value per role, and
+// formatting local times, for thousands of tiles per keystroke would cost
+// more than the rest of the population.
+class AssetTile : public QListWidgetItem
+{
+public:
+    // Told apart from folder and request tiles without asking for roles.
+    static constexpr int k_type = QListWidgetItem::UserType + 1;
+
+    AssetTile(LibraryItem shown, const ContentTypeDescriptor *type, QString sourceName)
+        : QListWidgetItem(nullptr, k_type), item(std::move(shown)), sourceName(std::move(sourceName))
+    {
+        typeLabel = type ? type->label : item.contentType;
+        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
+        glyph = type ? type->glyph : QIcon();
+    }
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case LibraryRoles::ItemId:
+            return item.id;
+        case LibraryRoles::SourceId:
+            return item.sourceId;
+        case LibraryRoles::ContentType:
+            return item.contentType;
+        case LibraryRoles::FolderPath:
+            return item.folder;
+        case LibraryRoles::TypeColour:
+            return colour;
+        case LibraryRoles::TypeGlyph:
+            return glyph;
+        case LibraryRoles::Tags:
+            return item.tags;
+        case LibraryRoles::Quantity:
+            return item.quantity;
+        case Qt::ToolTipRole:
+            return toolTipText();
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            // The caption is the item's name until someone sets a text: a
+            // stored role per tile would cost an allocation each.
+            const QVariant own = QListWidgetItem::data(role);
+            return own.isValid() ? own : QVariant(item.name);
+        }
+        default:
+            return QListWidgetItem::data(role);
+        }
+    }
+
+private:
+    QString toolTipText() const
+    {
+        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
+        if (!item.folder.isEmpty())
+            tip += QStringLiteral("\nFolder: %1").arg(item.folder);
+        if (!item.tags.isEmpty())
+            tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
+        tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
+        if (item.modified != 0)
+            tip += QStringLiteral("\nModified: %1")
+                       .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        return tip;
+    }
+
+    LibraryItem item;
+    QString sourceName;
+    QString typeLabel;
+    QColor colour;
+    QIcon glyph;
+};
+
+} // namespace
 
 void LibraryPanel::populateGrid()
 {
@@ -184,10 +299,23 @@ void LibraryPanel::populateGrid()
         // the view reads the model afresh below.
         const QSignalBlocker quiet(grid->model());
         TypeMemo typesSeen;
-        for (const LibraryItem &item : std::as_const(items)) {
-            const LibrarySource *owner = item.sourceId == currentId ? source : sourceById(item.sourceId);
-            if (owner)
-                addAssetTile(item, owner, typesSeen.find(item.contentType));
+        const LibrarySource *owner = nullptr;
+        QString ownerId;
+        QString ownerName;
+        for (LibraryItem &item : items) {
+            // A source is looked up, and its name asked, once per run of
+            // its items.
+            if (!owner || !sameText(item.sourceId, ownerId)) {
+                owner = sameText(item.sourceId, currentId) ? source : sourceById(item.sourceId);
+                if (!owner)
+                    continue;
+                ownerId = item.sourceId;
+                ownerName = owner->displayName();
+            }
+            const ContentTypeDescriptor *type = typesSeen.find(item).descriptor;
+            auto *tile = new AssetTile(std::move(item), type, ownerName);
+            pendingThumbs.emplace_back(tile, grid->count());
+            grid->addItem(tile);
         }
     }
     grid->reset();
@@ -221,71 +349,6 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
     }
 }
 
-namespace {
-
-// An asset tile answers its roles from the item it shows and writes its
-// tooltip when that is first asked for: storing a value per role, and
-// formatting local times, for thousands of tiles per keystroke would cost
-// more than the rest of the population.
-class AssetTile : public QListWidgetItem
-{
-public:
-    AssetTile(const LibraryItem &item, const ContentTypeDescriptor *type, QString sourceName)
-        : QListWidgetItem(item.name), item(item), sourceName(std::move(sourceName))
-    {
-        typeLabel = type ? type->label : item.contentType;
-        colour = item.colour.isValid() ? item.colour : (type ? type->defaultColour : QColor());
-        glyph = type ? type->glyph : QIcon();
-    }
-    QVariant data(int role) const override
-    {
-        switch (role) {
-        case LibraryRoles::ItemId:
-            return item.id;
-        case LibraryRoles::SourceId:
-            return item.sourceId;
-        case LibraryRoles::ContentType:
-            return item.contentType;
-        case LibraryRoles::FolderPath:
-            return item.folder;
-        case LibraryRoles::TypeColour:
-            return colour;
-        case LibraryRoles::TypeGlyph:
-            return glyph;
-        case LibraryRoles::Tags:
-            return item.tags;
-        case LibraryRoles::Quantity:
-            return item.quantity;
-        case Qt::ToolTipRole:
-            return toolTipText();
-        default:
-            return QListWidgetItem::data(role);
-        }
-    }
-
-private:
-    QString toolTipText() const
-    {
-        QString tip = item.name + QStringLiteral("\nType: %1    Source: %2").arg(typeLabel, sourceName);
-        if (!item.folder.isEmpty())
-            tip += QStringLiteral("\nFolder: %1").arg(item.folder);
-        if (!item.tags.isEmpty())
-            tip += QStringLiteral("\nTags: ") + item.tags.join(QStringLiteral(", "));
-        tip += QStringLiteral("\nIn document: %1").arg(item.quantity);
-        if (item.modified != 0)
-            tip += QStringLiteral("\nModified: %1")
-                       .arg(QDateTime::fromSecsSinceEpoch(item.modified).toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-        return tip;
-    }
-
-    LibraryItem item;
-    QString sourceName;
-    QString typeLabel;
-    QColor colour;
-    QIcon glyph;
-};
-
-} // namespace
 
 QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const LibrarySource *source)
 {
@@ -309,7 +372,7 @@ void LibraryPanel::updateCountLabel()
     int selected = 0;
     for (int i = 0; i < grid->count(); ++i) {
         const QListWidgetItem *tile = grid->item(i);
-        if (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool())
+        if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolder).toBool() || tile->data(LibraryRoles::RequestTile).toBool()))
             continue;
         ++items;
         selected += tile->isSelected() ? 1 : 0;

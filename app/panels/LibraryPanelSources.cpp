@@ -49,14 +49,17 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
     if (grid)
         connectSource(source.get());
     // A source id names one source: a later one replaces the earlier.
-    for (std::shared_ptr<LibrarySource> &existing : sources)
-        if (existing->sourceId() == source->sourceId()) {
-            existing->disconnect(this);
-            existing = std::move(source);
-            onSourceStructureChanged();
-            return;
-        }
-    sources.push_back(std::move(source));
+    auto existing = std::find_if(sources.begin(), sources.end(), [&source](const std::shared_ptr<LibrarySource> &s) {
+        return s->sourceId() == source->sourceId();
+    });
+    if (existing != sources.end()) {
+        (*existing)->disconnect(this);
+        *existing = std::move(source);
+    } else {
+        sources.push_back(std::move(source));
+    }
+    if (grid)
+        buildDeveloperButton();
     onSourceStructureChanged();
 }
 

@@ -4,18 +4,24 @@
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "library/CloudCatalogSource.h"
+#include "tests/support/ModalAnswer.h"
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace VRO;
 
@@ -40,6 +46,7 @@ public:
         return {item};
     }
     bool isItemLocal(const QString &itemId) const override { return arrived.contains(itemId); }
+    bool localCopyComplete() const override { return complete; }
     void prefetch(const QString &itemId) override { prefetched << itemId; }
     QList<AssetPreviewEntry> previewEntries(const QString &itemId) const override
     {
@@ -68,6 +75,7 @@ public:
 
     QStringList arrived;
     QStringList prefetched;
+    bool complete = false;
 };
 
 // A shown panel with the catalogue's root open.
@@ -169,4 +177,94 @@ TEST_F(LibraryPanelCatalogue, SpaceOpensTheLargePreviewAndEscapeClosesIt)
     EXPECT_TRUE(labels[1]->text().startsWith(QStringLiteral("Spot\nType: ")));
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(panel.previewPopup());
+}
+
+TEST_F(LibraryPanelCatalogue, TheDeveloperMenuDownloadsEditsOnlyAWholeCopyAndDeletesOnlyWhenConfirmed)
+{
+    QToolButton *button = panel.developerButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("VRO\u2699"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("VRO Library (developer)"));
+    EXPECT_TRUE(button->autoRaise());
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+    EXPECT_GT(button->mapTo(&panel, QPoint()).x(), panel.sortBox()->mapTo(&panel, QPoint()).x());
+    ASSERT_NE(button->menu(), nullptr);
+    const QList<QAction *> actions = button->menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Download whole library"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Edit VRO Library (local)"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Delete local copy\u2026"));
+    QAction *edit = actions[1];
+    ASSERT_TRUE(edit->isCheckable());
+    EXPECT_FALSE(edit->isChecked());
+
+    // An empty manifest: the whole library is nothing to fetch, said at once.
+    QSignalSpy bulk(catalogue.get(), &CloudCatalogSource::bulkProgress);
+    actions[0]->trigger();
+    ASSERT_EQ(bulk.count(), 1);
+    EXPECT_EQ(bulk.at(0).at(1).toInt(), 0);
+
+    QSignalSpy structure(catalogue.get(), &LibrarySource::structureChanged);
+    QString title;
+    QString text;
+    EXPECT_TRUE(test::answerModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        },
+        [&] { edit->setChecked(true); }));
+    EXPECT_EQ(title, QStringLiteral("Download first"));
+    EXPECT_EQ(text, QStringLiteral("Download the whole library before editing, so edits don't drop assets you "
+                                   "haven't downloaded yet."));
+    EXPECT_FALSE(edit->isChecked());
+    EXPECT_FALSE(catalogue->isDevEditing());
+    EXPECT_EQ(structure.count(), 0);
+
+    catalogue->complete = true;
+    edit->setChecked(true);
+    EXPECT_TRUE(catalogue->isDevEditing());
+    EXPECT_EQ(structure.count(), 1);
+    edit->setChecked(false);
+    EXPECT_FALSE(catalogue->isDevEditing());
+    EXPECT_EQ(structure.count(), 2);
+
+    struct Answer
+    {
+        QMessageBox::StandardButton button;
+        int deletions;
+    };
+    for (const Answer &a : {Answer{QMessageBox::No, 0}, Answer{QMessageBox::Yes, 1}}) {
+        SCOPED_TRACE(a.button == QMessageBox::Yes ? "Yes" : "No");
+        structure.clear();
+        QMessageBox::StandardButton defaultButton = QMessageBox::Yes;
+        EXPECT_TRUE(test::answerModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                title = box->windowTitle();
+                text = box->text();
+                defaultButton = box->standardButton(box->defaultButton());
+                box->button(a.button)->click();
+            },
+            [&] { actions[3]->trigger(); }));
+        EXPECT_EQ(title, QStringLiteral("Delete local VRO Library copy"));
+        EXPECT_EQ(text, QStringLiteral("Remove all downloaded VRO Library bundles and thumbnails from this "
+                                       "machine?\nThey will re-download on demand."));
+        EXPECT_EQ(defaultButton, QMessageBox::NoButton);
+        EXPECT_EQ(structure.count(), a.deletions);
+    }
+
+    // The catalogue handed over again keeps one button.
+    panel.addLibrarySource(std::make_shared<Catalogue>());
+    const QList<QToolButton *> buttons = panel.findChildren<QToolButton *>();
+    EXPECT_EQ(std::count_if(buttons.cbegin(), buttons.cend(),
+                            [](QToolButton *b) { return b->toolTip() == QStringLiteral("VRO Library (developer)"); }),
+              1);
+}
+
+TEST(LibraryPanelWithoutCatalogue, HasNoDeveloperButton)
+{
+    LibraryPanel panel;
+    ASSERT_EQ(panel.catalogueSource(), nullptr);
+    EXPECT_EQ(panel.developerButton(), nullptr);
 }

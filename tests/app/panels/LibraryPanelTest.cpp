@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -359,6 +360,32 @@ TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)
     EXPECT_EQ(ids(items, 1), (QStringList{"c", "b", "b", "first-A", "second-a"})) << "no time comes last";
     EXPECT_EQ(ids(items, 2), (QStringList{"first-A", "second-a", "b", "b", "c"}));
     EXPECT_EQ(ids(items, 7), ids(items, 0));
+
+    // Names alike in their first eight letters, prefixes of each other,
+    // empty, beyond Latin and with a NUL sort as their folded texts do.
+    QStringList names = {"Truss 2m box", "truss 2m box B", "Truss 2m", "TRUSS 2M BOX a", "Truss 2m box",
+                               "", "Ä light", "a light", "\u00e4 Light", "Zed", "truss", "\U0001F4A1 bulb",
+                               "Truss 2m boy", "Truss 10m"};
+    names << QStringLiteral("Truss 2m") + QChar(0) + QStringLiteral("x");
+    QList<LibraryItem> many;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        many << item("t", "x", "", "2d-object", std::uint32_t(i % 3), std::uint32_t(i % 2));
+        many.back().name = names.at(i);
+        many.back().id = QString::number(i);
+    }
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        QList<LibraryItem> expected = many;
+        std::stable_sort(expected.begin(), expected.end(), [mode](const LibraryItem &a, const LibraryItem &b) {
+            const std::uint32_t x = mode == 1 ? a.modified : mode == 2 ? a.quantity : 0;
+            const std::uint32_t y = mode == 1 ? b.modified : mode == 2 ? b.quantity : 0;
+            return x != y ? x > y : a.name.toCaseFolded() < b.name.toCaseFolded();
+        });
+        QStringList want;
+        for (const LibraryItem &i : expected)
+            want << i.id;
+        EXPECT_EQ(ids(many, mode), want);
+    }
 }
 
 TEST(LibraryPanel, TilesCarryTheirRolesAndTooltip)
@@ -441,4 +468,30 @@ TEST(LibraryPanel, ThumbnailsAreFilledNearestTheMiddleInBatchesOfTwenty)
     // Tiles without a picture are asked once, so the batches end.
     QCoreApplication::processEvents();
     EXPECT_EQ(source->asked.size(), 80);
+}
+
+TEST(LibraryPanel, TheSearchFieldKeepsItsWidthBesideTheBreadcrumb)
+{
+    Rig rig;
+    rig.panel.resize(1200, 400);
+    rig.panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.panel));
+    QWidget *crumb = rig.panel.breadcrumbBar();
+    struct Case
+    {
+        int panelWidth;
+        int leastSearchWidth;
+    };
+    // 630 is about what the bottom dock area gives the Library beside the
+    // organisation panels of a new window.
+    for (const Case &c : {Case{1200, 280}, Case{800, 280}, Case{630, 220}}) {
+        SCOPED_TRACE(c.panelWidth);
+        rig.panel.resize(c.panelWidth, 400);
+        ASSERT_TRUE(test::waitUntil([&] { return rig.panel.width() == c.panelWidth; }, 5000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GE(rig.panel.searchField()->width(), c.leastSearchWidth);
+        EXPECT_LE(rig.panel.searchField()->width(), 280);
+        // The breadcrumb still shows the whole source name.
+        EXPECT_GE(crumb->width(), crumb->minimumSizeHint().width());
+    }
 }
