@@ -11,8 +11,10 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -35,7 +37,10 @@ void processEvents()
 class AltDupRun
 {
 public:
-    explicit AltDupRun(const std::function<void(Document &)> &afterCommit) : m_afterCommit(afterCommit) {}
+    AltDupRun(const std::function<void(Document &)> &afterCommit, const std::function<void(Viewport3D &)> &beforeEscape)
+        : m_afterCommit(afterCommit), m_beforeEscape(beforeEscape)
+    {
+    }
 
     int run()
     {
@@ -55,6 +60,7 @@ public:
         altCopyCommit();
         altCopyCancel();
         midDragToggle();
+        realEscapeRoute();
         noDanglingProvider();
         m_tool.setSelection({m_pair});
         m_scene.detach();
@@ -182,6 +188,60 @@ private:
               QStringLiteral("persistent duplicate mode not latched by the mid-drag taps"));
     }
 
+    void realEscapeRoute()
+    {
+        emitLine(QStringLiteral("Scenario D: real Escape event route (869e8kpbz)"));
+        Document &doc = m_scene.document();
+        Canvas2DView &canvas = m_scene.canvas();
+        auto tool = std::make_unique<MoveNudgeTool>(nullptr);
+        tool->setSelection({m_pair});
+        auto viewport = std::make_unique<Viewport3D>(nullptr);
+        viewport->setAttribute(Qt::WA_DontShowOnScreen);
+        viewport->resize(640, 480);
+        viewport->setGridEnabled(false);
+        viewport->setEffectsEnabled(false);
+        viewport->setSceneSource(&canvas);
+        viewport->setDocument(&doc);
+        viewport->setActiveTool(tool.get());
+        viewport->show();
+        processEvents();
+        viewport->forceRebuildNow();
+        processEvents();
+        canvas.setSelectedObjects({m_pair});
+        processEvents();
+
+        const int n3 = count();
+        const glm::dvec3 b3 = m_pair->location();
+        const bool latched = viewport->beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), b3 + glm::dvec3(0, 0, 10000),
+                                                             {0, 0, -1}, Qt::AltModifier);
+        check(latched, QStringLiteral("real gizmo drag latched (Alt held)"));
+        check(count() == n3 + 3, QStringLiteral("Alt-held press spawned the clone (count %1 -> %2)").arg(n3).arg(count()));
+        const QList<DocumentObject *> selected = canvas.selectedObjects();
+        if (m_beforeEscape)
+            m_beforeEscape(*viewport);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&canvas, &escape);
+        processEvents();
+        check(count() == n3, QStringLiteral("Escape removed the clone via the real route (count now %1, expected %2)")
+                                 .arg(count())
+                                 .arg(n3));
+        check(sameLocation(m_pair->location(), b3),
+              QStringLiteral("original restored to baseline on the real Escape route"));
+        check(canvas.selectedObjects() == selected, QStringLiteral("selection preserved across the Escape cancel"));
+        const Gizmo3DController &gizmo = viewport->gizmoController();
+        check(!gizmo.live() && gizmo.kind() == Gizmo3DController::None,
+              QStringLiteral("gizmo drag ended (no dangling active gizmo)"));
+
+        // A drag the Escape missed must not outlive its viewport and tool:
+        // Scenario E starts from a closed transform either way.
+        if (gizmo.live())
+            viewport->gizmoCancel();
+        viewport->setDocument(nullptr);
+        viewport->setActiveTool(nullptr);
+        viewport.reset();
+        tool.reset();
+    }
+
     void noDanglingProvider()
     {
         emitLine(QStringLiteral("Scenario E: duplicate does not dangle an adopted child VP (869e8kpbz)"));
@@ -216,6 +276,7 @@ private:
     }
 
     std::function<void(Document &)> m_afterCommit;
+    std::function<void(Viewport3D &)> m_beforeEscape;
     SelfTestScene m_scene;
     // Made after the scene, so it goes before it.
     MoveNudgeTool m_tool{nullptr};
@@ -225,9 +286,10 @@ private:
 
 } // namespace
 
-int runAltDup3DTest(const std::function<void(Document &)> &afterCommit)
+int runAltDup3DTest(const std::function<void(Document &)> &afterCommit,
+                    const std::function<void(Viewport3D &)> &beforeEscape)
 {
-    AltDupRun run(afterCommit);
+    AltDupRun run(afterCommit, beforeEscape);
     return run.run();
 }
 
