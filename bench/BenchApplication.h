@@ -18,5 +18,7 @@ inline void ensureBenchApplication(const char *platform = "offscreen")
         return;
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    static QApplication app(argc, argv);
+    // Never destroyed: as a static it went after Qt's own globals and crashed
+    // the bench at exit, once its results were printed.
+    new QApplication(argc, argv);
 }

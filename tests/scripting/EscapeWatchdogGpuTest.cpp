@@ -213,8 +213,17 @@ TEST(EscapeWatchdog, EscapeStopsARunawayToolHandler)
         if (!own)
             return;
         if (waitForFile(spinning, std::chrono::seconds(30))) {
-            setEscape(own, true);
-            test::waitUntil([&] { return handlerEnded.load(); }, 30000);
+            // Pressed again until the handler ends: on a loaded machine the
+            // watchdog may first look while the key is already down, and a
+            // key held from before the run never counts.
+            QElapsedTimer pressing;
+            pressing.start();
+            while (!handlerEnded.load() && pressing.elapsed() < 30000) {
+                setEscape(own, true);
+                test::waitUntil([&] { return handlerEnded.load(); }, 1000);
+                setEscape(own, false);
+                test::waitUntil([&] { return handlerEnded.load(); }, 200);
+            }
         }
         setEscape(own, false);
         XCloseDisplay(own);
