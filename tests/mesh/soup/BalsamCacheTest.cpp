@@ -3,6 +3,8 @@
 #include "mesh/model/BalsamCache.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -137,7 +139,10 @@ TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
             std::lock_guard<std::mutex> guard(folderLock);
             folder = out;
         }
-        while (!open.load())
+        // Bounded, so a test that fails before opening the gate cannot hang.
+        QElapsedTimer gate;
+        gate.start();
+        while (!open.load() && gate.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         MeshConversionResult r;
         QString source;
