@@ -334,13 +334,20 @@ GlbMeshData GlbMesh::parse(const QByteArray &bytes)
 
     if (data.positions.empty() || data.indices.empty())
         return failed(data, "GLB contains no readable triangle mesh.");
-    float lo[3] = {data.positions[0], data.positions[1], data.positions[2]};
-    float hi[3] = {lo[0], lo[1], lo[2]};
-    for (size_t i = 0; i < data.positions.size(); i += 3)
+    // Only finite vertices count: one NaN would make the whole box NaN.
+    float lo[3] = {0, 0, 0};
+    float hi[3] = {0, 0, 0};
+    bool any = false;
+    for (size_t i = 0; i + 2 < data.positions.size(); i += 3) {
+        const float *p = &data.positions[i];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            continue;
         for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], data.positions[i + size_t(k)]);
-            hi[k] = std::max(hi[k], data.positions[i + size_t(k)]);
+            lo[k] = any ? std::min(lo[k], p[k]) : p[k];
+            hi[k] = any ? std::max(hi[k], p[k]) : p[k];
         }
+        any = true;
+    }
     data.boundsMin = QVector3D(lo[0], lo[1], lo[2]);
     data.boundsMax = QVector3D(hi[0], hi[1], hi[2]);
     data.ok = true;

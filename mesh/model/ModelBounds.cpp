@@ -287,11 +287,10 @@ ModelAabb ModelBounds::compute(const QByteArray &bytes, const QString &format)
         const GlbMeshData mesh = GlbMesh::parse(bytes);
         if (!mesh.ok)
             return {};
-        ModelAabb box;
-        box.valid = true;
-        box.min = {mesh.boundsMin.x(), mesh.boundsMin.y(), mesh.boundsMin.z()};
-        box.max = {mesh.boundsMax.x(), mesh.boundsMax.y(), mesh.boundsMax.z()};
-        return box;
+        Accum acc;
+        acc.add(mesh.boundsMin.x(), mesh.boundsMin.y(), mesh.boundsMin.z());
+        acc.add(mesh.boundsMax.x(), mesh.boundsMax.y(), mesh.boundsMax.z());
+        return acc.box();
     }
     if (f == QLatin1String("obj"))
         return objBounds(bytes);
