@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -172,8 +173,17 @@ TEST(ScriptingPickEscape, EscapeOnAMenuScriptIsReportedAndOpensTheConsole)
         if (!own)
             return;
         if (test::waitUntil([&] { return QFileInfo::exists(spinning); }, 30000)) {
-            setEscape(own, true);
-            test::waitUntil([&] { return runEnded.load(); }, 30000);
+            // Pressed again until the run ends: on a loaded machine the
+            // watchdog may first look while the key is already down, and a
+            // key held from before the run never counts.
+            QElapsedTimer pressing;
+            pressing.start();
+            while (!runEnded.load() && pressing.elapsed() < 30000) {
+                setEscape(own, true);
+                test::waitUntil([&] { return runEnded.load(); }, 1000);
+                setEscape(own, false);
+                test::waitUntil([&] { return runEnded.load(); }, 200);
+            }
         }
         setEscape(own, false);
         XCloseDisplay(own);
