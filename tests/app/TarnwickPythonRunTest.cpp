@@ -114,11 +114,9 @@ TEST(TarnwickPythonRun, UnreadableScriptNamesItsAbsolutePath)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
+    // A folder under the script's name: no user, root included, reads it.
     const QString path = work.filePath(QStringLiteral("locked.py"));
-    writeFile(path, "print('never')\n");
-    QFile::setPermissions(path, QFileDevice::WriteOwner);
-    if (QFile(path).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "this user reads files without read permission";
+    ASSERT_TRUE(QDir(work.path()).mkdir(QStringLiteral("locked.py")));
     const ChildResult r = runIn(work.path(), {QStringLiteral("--python-run"), QStringLiteral("locked.py")});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2);

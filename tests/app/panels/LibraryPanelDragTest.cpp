@@ -297,8 +297,7 @@ TEST(LibraryPanelDrag, ADropOnAFolderTileMovesTheItemsAfterTheDragReturned)
     ASSERT_TRUE(grid->item(0)->data(LibraryRoles::IsFolder).toBool());
     const QPoint folderAt = grid->viewport()->mapToGlobal(grid->visualItemRect(grid->item(0)).center());
     QCursor::setPos(folderAt);
-    if (QCursor::pos() != folderAt)
-        GTEST_SKIP() << "this platform cannot place the pointer";
+    ASSERT_EQ(QCursor::pos(), folderAt) << "the drop target is found under the pointer";
 
     panel.beginAssetDragHover(QStringLiteral("lib"));
     EXPECT_TRUE(grid->item(0)->data(LibraryRoles::DropTarget).toBool());

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -134,16 +135,18 @@ TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
     std::atomic<bool> open{false}, returned{false};
     QString folder;
     std::mutex folderLock;
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
     cache.setConverter([&](const QByteArray &bytes, const QString &format, const QString &out) {
         {
             std::lock_guard<std::mutex> guard(folderLock);
             folder = out;
         }
-        // Bounded, so a test that fails before opening the gate cannot hang.
-        QElapsedTimer gate;
-        gate.start();
-        while (!open.load() && gate.elapsed() < 30000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            // Bounded, so a test that fails before opening the gate cannot hang.
+            std::unique_lock<std::mutex> lock(gateLock);
+            gateOpened.wait_for(lock, std::chrono::seconds(30), [&] { return open.load(); });
+        }
         MeshConversionResult r;
         QString source;
         r.error = meshconversion::writeSource(bytes, format, out, source);
@@ -160,7 +163,11 @@ TEST_F(BalsamCacheTest, AResultThatArrivesAfterClearIsDropped)
     }));
     cache.clear();
     EXPECT_FALSE(cache.isPending(QStringLiteral("late")));
-    open = true;
+    {
+        std::lock_guard<std::mutex> guard(gateLock);
+        open = true;
+    }
+    gateOpened.notify_all();
     // The late job's files go with the folder it wrote into.
     const QString root = QFileInfo(folder).absolutePath();
     EXPECT_TRUE(test::waitUntil([&] { return returned.load() && !QFileInfo::exists(root); }));
