@@ -280,9 +280,8 @@ void LibraryPanel::pushRecentSearch()
     while (recent.size() > kRecentLimit)
         recent.removeLast();
     QSettings().setValue(kRecent, recent);
-    QCompleter *old = search->completer();
+    // The line edit deletes the completer it owned.
     search->setCompleter(new QCompleter(recent, search));
-    delete old;
     rebuildSavedFilterMenu();
 }
 

@@ -162,8 +162,10 @@ void LibraryPanel::editTagsInteractive(LibrarySource *source, const QStringList 
     if (!prompts.text(tr("Edit Tags"), tr("Comma-separated tags:"), text))
         return;
     QStringList tags;
+    // A part of blanks alone is no tag either.
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        tags << part.trimmed();
+        if (const QString tag = part.trimmed(); !tag.isEmpty())
+            tags << tag;
     for (const QString &id : itemIds)
         source->setItemTags(id, tags);
 }

@@ -3,36 +3,21 @@
 #include "library/TexturePickerDialog.h"
 
 #include "storage/DocumentAssetStore.h"
+#include "support/PngBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QImage>
 #include <QListWidget>
 
 using namespace VRO;
 
-namespace {
-
-QByteArray png(QColor colour)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 TEST(TexturePickerDialog, OffersImagesAndReturnsTheChoiceOnlyWhenAccepted)
 {
     DocumentAssetStore store;
-    const QString red = store.importImageData(png(Qt::red), QStringLiteral("Red"));
-    const QString blue = store.importImageData(png(Qt::blue), QStringLiteral("Blue"));
+    const QString red = store.importImageData(VRO::test::pngBytes(Qt::red), QStringLiteral("Red"));
+    const QString blue = store.importImageData(VRO::test::pngBytes(Qt::blue), QStringLiteral("Blue"));
     store.importRawData(QByteArray("not an image"), QStringLiteral("application/octet-stream"),
                         QStringLiteral("Blob"));
     ASSERT_FALSE(red.isEmpty());
