@@ -510,6 +510,12 @@ TEST_F(Commands, DeletingAsksOnceAndCountsOnlyWhatGoesWithIt)
     EXPECT_NE(panel->documentSource()->assetById(d), nullptr) << "No deletes nothing";
 
     yes = true;
+    doc.setModified(false);
+    select({spare});
+    panel->deleteSelected();
+    EXPECT_FALSE(assets.hasAsset(spare));
+    EXPECT_TRUE(doc.isModified()) << "a removed file is a change to save";
+    list();
     select({c, d});
     panel->deleteSelected();
     EXPECT_EQ(panel->documentSource()->assetById(c), nullptr);
