@@ -656,6 +656,19 @@ TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)
     EXPECT_EQ(panel->collectionNames(), QStringList{QStringLiteral("Movers")});
     EXPECT_TRUE(panel->collectionMembers(QStringLiteral("Movers")).isEmpty());
 
+    // Damaged members count in the tree but show no tile.
+    const QChar unit(0x1f);
+    const QStringList members{QStringLiteral("document") + unit + c, QStringLiteral("no separator"), QString(unit),
+                              QStringLiteral("gone") + unit + c, QStringLiteral("document") + unit + "not an id",
+                              QStringLiteral("document") + unit + c + unit + "x", QString()};
+    panel->setCollectionMembers(QStringLiteral("Movers"), members);
+    panel->rebuildTree();
+    QTreeWidgetItem *movers = treeNode(TreeRoles::Collection, QStringLiteral("Movers"));
+    ASSERT_TRUE(movers);
+    EXPECT_EQ(movers->text(0), QStringLiteral("Movers (%1)").arg(members.size()));
+    panel->folderTree()->setCurrentItem(movers);
+    EXPECT_EQ(panel->itemList()->count(), 1);
+
     // A new panel reads what the last one wrote.
     panel->setFavoriteEntries({QStringLiteral("document") + QChar(0x1f)});
     LibraryPanel again;
