@@ -434,6 +434,38 @@ TEST_F(Commands, MenuCommandsOutliveTheRebuildTheirDialogCauses)
     answers = {QStringLiteral("Bench")};
     QTest::keyClick(panel->itemList(), Qt::Key_F2);
     EXPECT_EQ(desk->name(), QStringLiteral("Bench"));
+
+    // The grid's keys: F2 only for one item; Control+D with any other
+    // modifier duplicates; Delete asks first.
+    duringDialog = nullptr;
+    struct Key
+    {
+        const char *label;
+        QStringList selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString step;
+        bool asks;
+    };
+    const Key keys[] = {
+        {"F2 on two", {c, d}, Qt::Key_F2, Qt::NoModifier, QString(), false},
+        {"Ctrl+D", {c}, Qt::Key_D, Qt::ControlModifier, QStringLiteral("Duplicate Asset"), false},
+        {"Ctrl+Shift+D", {c}, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Duplicate Asset"), false},
+        {"Delete, answered No", {c}, Qt::Key_Delete, Qt::NoModifier, QString(), true},
+    };
+    yes = false;
+    for (const Key &each : keys) {
+        list();
+        select(each.selected);
+        asked.clear();
+        answers = {QStringLiteral("Renamed")};
+        const qsizetype steps = doc.undoStackNames().size();
+        QTest::keyClick(panel->itemList(), each.key, each.modifiers);
+        EXPECT_EQ(doc.undoStackNames().size(), steps + (each.step.isEmpty() ? 0 : 1)) << each.label;
+        if (!each.step.isEmpty())
+            EXPECT_EQ(doc.undoText(), each.step) << each.label;
+        EXPECT_EQ(asked.size(), each.asks ? 1 : 0) << each.label;
+    }
 }
 
 TEST_F(Commands, FolderNamesWithASlashAreRefused)
