@@ -341,8 +341,11 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
                 event->accept();
                 return true;
             }
-            // Each key reaches the application filter once per window it
-            // passes; count it once.
+            // A fly key typed into another window keeps its shortcut away
+            // but does not move the camera; counting only the scene window
+            // also counts a key once, however many windows it passes.
+            if (!onView)
+                return false;
             if (type == QEvent::KeyPress)
                 m_heldFlyKeys.insert(key->key());
             else if (!key->isAutoRepeat())

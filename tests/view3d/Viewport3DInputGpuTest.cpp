@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QWindow>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -193,6 +194,21 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
     QCoreApplication::sendEvent(view.quickWindow(), &repeat);
     EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
+    view.setFlyActive(false, 0);
+}
+
+TEST_F(Viewport3DInputGpuTest, FlyKeysTypedIntoAnotherWindowDoNotMoveTheCamera)
+{
+    view.setFlyActive(true, 1000);
+    QWindow elsewhere;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+        key.setAccepted(false);
+        QCoreApplication::sendEvent(&elsewhere, &key);
+        EXPECT_TRUE(view.heldFlyKeys().isEmpty());
+    }
+    press(Qt::Key_W, {}, QStringLiteral("w"));
+    EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
     view.setFlyActive(false, 0);
 }
 
