@@ -544,7 +544,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     m_selection.clear();
     const auto update = qScopeGuard([this] {
         updateGizmo();
-        updateReshapeHandles();
+        rebuildSelection();
     });
     for (DocumentObject *object : objects) {
         if (!object)
@@ -826,7 +826,7 @@ void Viewport3D::rebuildNow()
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         updateGizmo();
-        updateReshapeHandles();
+        rebuildSelection();
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);

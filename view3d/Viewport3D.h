@@ -321,6 +321,9 @@ public:
     SceneObject2D *reshapeTargetObject() const;
     SoftGoodsObject *reshapeSoftGoodsTarget() const;
     void updateReshapeHandles();
+    // The selection's chrome after the selection or the scene changed: the
+    // converted model rows it highlights, then the reshape grips.
+    void rebuildSelection();
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);

@@ -187,8 +187,12 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (inputs.matches(CopyAction, event) && tool) {
         if (tool->handleDuplicateToggleKey(event, m_document)) {
             updateGizmo();
-            if (m_gizmo.live())
+            // The toggle made or removed the copies: the chrome follows
+            // what now moves.
+            if (m_gizmo.live()) {
                 rebuildNow();
+                rebuildSelection();
+            }
         }
         return true;
     }

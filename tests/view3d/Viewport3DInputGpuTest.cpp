@@ -338,3 +338,34 @@ TEST_F(Viewport3DInputGpuTest, HintsArePublishedAfterKeysOnlyWhileTheViewIsShown
     hub.withdraw(&view);
     hub.withdraw(&other);
 }
+
+TEST_F(Viewport3DInputGpuTest, ADuplicateToggleMidDragLeavesACopyAndTheChromeFollowsTheMovingObjects)
+{
+    CanvasSource canvas;
+    view.setSceneSource(&canvas);
+    RectangleObject *r = nullptr;
+    setUpStep([&] { r = rect({0, 0, 0}); });
+    canvas.selection = {r};
+    move.setSelection({r});
+    view.setActiveTool(&move);
+    view.onSourceSelectionChanged({r});
+    ASSERT_TRUE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {0, -1000, 0}, {0, 1, 0}, {}));
+    view.gizmoDrag(300, 0, -1000, 0, 0, 1, 1.0, 5, 5);
+    ASSERT_EQ(r->location().x, 300);
+    const qsizetype before = doc.objects().size();
+
+    press(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(doc.objects().size(), before + 1) << "the toggle leaves a copy behind";
+    EXPECT_EQ(r->location().x, 300) << "the original keeps moving";
+    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_TRUE(view.gizmoDuplicate());
+    press(Qt::Key_Alt, {}, {}, QEvent::KeyRelease);
+
+    press(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(doc.objects().size(), before) << "toggled back, the copy goes";
+    EXPECT_EQ(r->location().x, 300);
+    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_FALSE(view.gizmoDuplicate());
+    view.gizmoRelease();
+    EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));
+}
