@@ -244,6 +244,18 @@ public:
     };
     Boolean3DPlan computeBoolean3DPlan();
     void applyBoolean3D();
+    // The plan drawn through the face chrome, its message as the readout;
+    // recomputed while the Boolean 3D tool is active whenever its operation
+    // or the selection changes.
+    void bakeBoolean3DPreview();
+    // Forgets the face under the pointer and empties the face chrome.
+    void clearFaceChrome();
+    SceneGeometry3D *faceHighlight = nullptr;
+    SceneGeometry3D *faceOutline = nullptr;
+    UniqueId faceHoverId;
+    int faceHoverKind = 0;
+    int faceHoverRunKey = -1;
+    bool mirrorKeyValid = false;
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -661,6 +673,9 @@ private:
     void liveRebuild();
     void cancelFromInput();
     void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
+    void followBoolean3DTool(Tool *tool);
+    QMetaObject::Connection m_booleanModeConnection;
+    bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     QList<QPointer<DocumentObject>> m_selection;

@@ -207,6 +207,21 @@ Item {
             }
         }
 
+        // Face chrome: the face under the pointer, or the Boolean 3D tool's
+        // planned result.
+        Model {
+            geometry: SceneGeometry3D { id: faceHighlightGeom; objectName: "geomFaceHighlight" }
+            visible: faceHighlightGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [gridMaterial]
+        }
+        Model {
+            geometry: SceneGeometry3D { id: faceOutlineGeom; objectName: "geomFaceOutline" }
+            visible: faceOutlineGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+            pickable: false
+            materials: [gridMaterial]
+        }
+
         Model {
             geometry: SceneGeometry3D { id: gridGeom; objectName: "geomGrid" }
             visible: gridGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
