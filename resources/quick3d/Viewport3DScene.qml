@@ -194,19 +194,6 @@ Item {
             diffuseColor: "#b4b4b4"
         }
 
-        // Snap guides.
-        Model {
-            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
-            visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
-            pickable: false
-            materials: DefaultMaterial {
-                lighting: DefaultMaterial.NoLighting
-                vertexColorsEnabled: true
-                cullMode: Material.NoCulling
-                blendMode: DefaultMaterial.SourceOver
-            }
-        }
-
         // Face chrome: the face under the pointer, or the Boolean 3D tool's
         // planned result.
         Model {
@@ -428,6 +415,51 @@ Item {
         }
     }
 
+
+    // Snap guides in a view of their own, drawn over the scene with the main
+    // camera: geometry in front of a guide never hides it. It renders only
+    // while a guide shows.
+    View3D {
+        id: snapChromeView
+        objectName: "snapChromeView"
+        anchors.fill: parent
+        visible: previewGeom.hasData && !root.captureMode && !(viewport && viewport.cameraEditMode)
+        camera: root.ortho ? chromeOrtho : chromePerspective
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Transparent
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        Node {
+            position: root.target
+            eulerRotation: Qt.vector3d(root.pitch, root.yaw, 0)
+            PerspectiveCamera {
+                id: chromePerspective
+                z: perspectiveCamera.z
+                fieldOfView: perspectiveCamera.fieldOfView
+                clipNear: perspectiveCamera.clipNear
+                clipFar: perspectiveCamera.clipFar
+            }
+            OrthographicCamera {
+                id: chromeOrtho
+                z: orthoCamera.z
+                horizontalMagnification: orthoCamera.horizontalMagnification
+                verticalMagnification: orthoCamera.verticalMagnification
+                clipNear: orthoCamera.clipNear
+                clipFar: orthoCamera.clipFar
+            }
+        }
+        Model {
+            geometry: SceneGeometry3D { id: previewGeom; objectName: "geomPreview" }
+            pickable: false
+            materials: DefaultMaterial {
+                lighting: DefaultMaterial.NoLighting
+                vertexColorsEnabled: true
+                cullMode: Material.NoCulling
+                blendMode: DefaultMaterial.SourceOver
+            }
+        }
+    }
 
     // The gizmo in a view of its own, drawn over the scene: its camera has
     // the main one's heading but orbits the origin at a fixed distance, so
