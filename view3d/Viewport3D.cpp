@@ -482,6 +482,7 @@ void Viewport3D::setFlyActive(bool on, double dist)
         }
     }
     Q_EMIT flyActiveChanged();
+    publishInputHints();
 }
 
 void Viewport3D::adjustFlySpeed(double steps)

@@ -225,6 +225,7 @@ void Viewport3D::resetAfterGizmo(bool keepAxisLock)
     hideReadout();
     updateGizmo();
     rebuildNow();
+    publishInputHints();
 }
 
 void Viewport3D::gizmoRelease()

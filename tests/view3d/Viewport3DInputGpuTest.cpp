@@ -90,6 +90,14 @@ protected:
         return static_cast<QObject &>(view).eventFilter(view.quickWindow(), &event);
     }
     QQuickItem *root() { return view.quickWindow()->rootObject(); }
+    // Pointer tests need the scene laid out over the whole view first.
+    bool laidOut()
+    {
+        return test::waitUntil([&] {
+            return root()->width() == view.quickWindow()->width() && root()->height() == view.quickWindow()->height()
+                   && root()->height() >= 150;
+        });
+    }
 
     Source source;
     Viewport3D view;
@@ -403,6 +411,7 @@ TEST_F(Viewport3DInputGpuTest, TheInputMapTellsPansFromOrbitsAndFlightsAndHeldSe
 TEST_F(Viewport3DInputGpuTest, ShiftMiddleDragPansAndAPlainMiddleDragOrbits)
 {
     QQuickView *window = view.quickWindow();
+    ASSERT_TRUE(laidOut());
     root()->setProperty("yaw", 0.0);
     root()->setProperty("pitch", 0.0);
     root()->setProperty("target", QVector3D(0, 0, 0));
@@ -444,6 +453,7 @@ TEST_F(Viewport3DInputGpuTest, AQuickRightClickOpensTheSelectionMenuAndAHeldOneO
     auto canvas = std::make_unique<MenuCanvas>();
     view.setSceneSource(canvas.get());
     QQuickView *window = view.quickWindow();
+    ASSERT_TRUE(laidOut());
     const QPoint at(120, 90);
 
     QTest::mousePress(window, Qt::RightButton, {}, at);
@@ -500,12 +510,19 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
     ASSERT_GE(live.size(), 6);
     EXPECT_EQ(live.mid(live.size() - 6), QStringList{"Axis lock"} + navSelected) << live.join(", ").toStdString();
     EXPECT_FALSE(live.contains("Select")) << "a drag shows no picking";
+    const auto shown = [&](const char *label) {
+        const QList<InputHint> now = hub.hintsOf(&view);
+        return std::any_of(now.begin(), now.end(), [&](const InputHint &h) { return h.label == QLatin1String(label); });
+    };
     view.gizmoCancel();
+    EXPECT_TRUE(shown("Select")) << "a cancelled drag republishes by itself";
 
     view.setFlyActive(true, 1000);
+    EXPECT_TRUE(shown("Release to stop")) << "so does a flight that starts";
     EXPECT_EQ(labels(), (QStringList{"Move", "Up/Down", "Faster", "Look", "Speed", "Release to stop"}))
         << "flying: its six alone";
     view.setFlyActive(false, 0);
+    EXPECT_FALSE(shown("Release to stop")) << "and one that ends";
 
     DrawingTool drawing;
     drawing.activate(&doc);
