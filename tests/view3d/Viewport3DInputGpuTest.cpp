@@ -472,10 +472,16 @@ TEST_F(Viewport3DInputGpuTest, AQuickRightClickOpensTheSelectionMenuAndAHeldOneO
     EXPECT_EQ(canvas->menus.size(), 1) << "held or moved, the right button only flew";
     EXPECT_TRUE(canvas->filteredIds.value(0).isNull()) << "the menu of the whole selection";
 
-    // A canvas gone before the posted call opens nothing and breaks nothing.
+    // A canvas gone before the posted call opens nothing, not even on the
+    // canvas that takes its place.
     QTest::mouseClick(window, Qt::RightButton, {}, at);
     canvas.reset();
+    MenuCanvas next;
+    view.setSceneSource(&next);
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return !next.menus.isEmpty(); }));
     QCoreApplication::processEvents();
+    EXPECT_EQ(next.menus.size(), 1);
     view.setSceneSource(&source);
 }
 
