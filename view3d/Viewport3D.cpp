@@ -172,6 +172,7 @@ void Viewport3D::setDocument(Document *document)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     clearAcquired3D();
+    clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
         disconnect(c);
     m_documentConnections.clear();
@@ -238,6 +239,7 @@ void Viewport3D::setActiveTool(Tool *tool)
         gizmoCancel();
         clearAcquired3D();
     }
+    clearFaceChrome();
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
@@ -245,6 +247,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
     m_gizmoActiveHandle.clear();
+    followBoolean3DTool(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
@@ -479,6 +482,7 @@ void Viewport3D::setFlyActive(bool on, double dist)
         }
     }
     Q_EMIT flyActiveChanged();
+    publishInputHints();
 }
 
 void Viewport3D::adjustFlySpeed(double steps)
@@ -544,7 +548,9 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     m_selection.clear();
     const auto update = qScopeGuard([this] {
         updateGizmo();
-        updateReshapeHandles();
+        rebuildSelection();
+        if (m_booleanPreviewLive)
+            bakeBoolean3DPreview();
     });
     for (DocumentObject *object : objects) {
         if (!object)
@@ -659,6 +665,8 @@ void Viewport3D::bindSceneExtras(QQuickItem *root)
 {
     m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
     m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
+    faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
+    faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
     rebuildGrid();
 }
@@ -826,7 +834,7 @@ void Viewport3D::rebuildNow()
         m_rebuildInProgress = false;
         m_lastRebuildMs = took.elapsed();
         updateGizmo();
-        updateReshapeHandles();
+        rebuildSelection();
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);

@@ -185,6 +185,16 @@ public:
                                 [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
                                 [source] { return bool(source->deleteSelection()); }};
         }
+        // A quick right click opens the canvas's selection menu; the canvas
+        // may be gone by the time the posted call runs.
+        m_sourceContextMenu = nullptr;
+        if constexpr (requires { source->showSelectionContextMenu(QPoint(), UniqueId()); }) {
+            if (source)
+                m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
+                    if (guard)
+                        guard->showSelectionContextMenu(at, UniqueId::createNull());
+                };
+        }
         // The 3D snapping has no settings of its own: the canvas's engine's.
         if constexpr (requires { source->snapEngine; })
             m_snapEngine = source ? &source->snapEngine : nullptr;
@@ -201,7 +211,18 @@ public:
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();
     // The tool's hints and the view's own, while the view is shown.
-    void publishInputHints();
+    Q_INVOKABLE void publishInputHints();
+    // What the scene asks of the view's input map: whether a press with
+    // this button and these modifiers pans, orbits or flies, and whether
+    // a selection modifier is held.
+    Q_INVOKABLE bool mouseMatches(int action, int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesOrbit(int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
+    Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
+    Q_INVOKABLE bool selectHasModifier(int modifiers) const;
+    // The canvas's selection menu at the cursor, posted so the scene ends
+    // its release first.
+    Q_INVOKABLE void showContextMenu();
     // 0 shaded, 1 hidden line; other values are ignored.
     void setRenderMode3D(int mode);
     int renderMode3D() const { return m_renderMode; }
@@ -244,6 +265,18 @@ public:
     };
     Boolean3DPlan computeBoolean3DPlan();
     void applyBoolean3D();
+    // The plan drawn through the face chrome, its message as the readout;
+    // recomputed while the Boolean 3D tool is active whenever its operation
+    // or the selection changes.
+    void bakeBoolean3DPreview();
+    // Forgets the face under the pointer and empties the face chrome.
+    void clearFaceChrome();
+    SceneGeometry3D *faceHighlight = nullptr;
+    SceneGeometry3D *faceOutline = nullptr;
+    UniqueId faceHoverId;
+    int faceHoverKind = 0;
+    int faceHoverRunKey = -1;
+    bool mirrorKeyValid = false;
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -321,6 +354,9 @@ public:
     SceneObject2D *reshapeTargetObject() const;
     SoftGoodsObject *reshapeSoftGoodsTarget() const;
     void updateReshapeHandles();
+    // The selection's chrome after the selection or the scene changed: the
+    // converted model rows it highlights, then the reshape grips.
+    void rebuildSelection();
     Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy);
@@ -658,6 +694,10 @@ private:
     void liveRebuild();
     void cancelFromInput();
     void gatherBooleanSoup(const SceneObject *object, std::vector<glm::dvec3> &out, int depth);
+    void followBoolean3DTool(Tool *tool);
+    std::function<void(const QPoint &)> m_sourceContextMenu;
+    QMetaObject::Connection m_booleanModeConnection;
+    bool m_booleanPreviewLive = false;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     QList<QPointer<DocumentObject>> m_selection;

@@ -3,6 +3,7 @@
 #include "render2d/PathTessellator.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/Transform3D.h"
+#include "view3d/SceneGeometry3D.h"
 
 #include <glm/geometric.hpp>
 
@@ -43,6 +44,20 @@ uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const g
     const QVector3D bp = bakedPoint(p, origin);
     const QVector3D bn = bakedDir(n);
     return acc.addV(bp.x(), bp.y(), bp.z(), bn.x(), bn.y(), bn.z(), r, g, b, a);
+}
+
+void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines)
+{
+    if (!geometry)
+        return;
+    if (acc.empty()) {
+        geometry->clearMeshData();
+        return;
+    }
+    geometry->setMeshData(
+        QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
+        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
+        lines, acc.bounds.minimum(), acc.bounds.maximum());
 }
 
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,

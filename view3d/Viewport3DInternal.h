@@ -20,6 +20,7 @@
 
 namespace VRO {
 
+class SceneGeometry3D;
 class SceneObject;
 struct SolidFillMesh;
 
@@ -95,6 +96,9 @@ bool isClosedPolygon(const QPolygonF &polygon);
 
 uint32_t addDocV(Accum &acc, const glm::dvec3 &p, const QPointF &origin, const glm::dvec3 &n, float r, float g,
                  float b, float a);
+// Hands the accumulation to a scene geometry, or empties the geometry when
+// it holds no index; nothing without a geometry.
+void loadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines);
 void addRing(Accum &acc, const QPolygonF &poly, const QPointF &origin, double height, float r, float g, float b,
              float a);
 void addSharpVerticals(Accum &acc, const QPolygonF &poly, const QPointF &origin, double heightA, double heightB,

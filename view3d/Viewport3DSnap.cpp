@@ -373,16 +373,7 @@ void Viewport3D::renderGestureSnapChrome(bool show)
 
 void Viewport3D::uploadPreview(const v3d_detail::Accum &acc)
 {
-    if (!m_previewGeometry)
-        return;
-    if (acc.empty()) {
-        m_previewGeometry->clearMeshData();
-        return;
-    }
-    m_previewGeometry->setMeshData(
-        QByteArray(reinterpret_cast<const char *>(acc.v.data()), qsizetype(acc.v.size() * sizeof(float))),
-        QByteArray(reinterpret_cast<const char *>(acc.idx.data()), qsizetype(acc.idx.size() * sizeof(uint32_t))),
-        true, acc.bounds.minimum(), acc.bounds.maximum());
+    v3d_detail::loadAccum(m_previewGeometry, acc, true);
 }
 
 glm::dvec3 Viewport3D::snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin,
