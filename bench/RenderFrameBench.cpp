@@ -9,11 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QTextStream>
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -292,7 +295,53 @@ void BM_SpatialIndexPointQuery(benchmark::State &state)
 }
 BENCHMARK(BM_SpatialIndexPointQuery)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// An export image of the whole plot.
+// The records as an SVG document of the same size, for the comparison with
+// librsvg (bench/raster_vs_librsvg.sh).
+void writeSvg(const Scene2DRenderer &s, const QRectF &world, const QSize &size, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    const double scale = size.height() / world.height();
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size.width() << "\" height=\"" << size.height()
+        << "\" viewBox=\"" << world.x() << ' ' << world.y() << ' ' << world.width() << ' ' << world.height()
+        << "\">\n<rect x=\"" << world.x() << "\" y=\"" << world.y() << "\" width=\"" << world.width()
+        << "\" height=\"" << world.height() << "\" fill=\"white\"/>\n";
+    std::vector<const Renderable2D *> ordered(s.records.cbegin(), s.records.cend());
+    std::sort(ordered.begin(), ordered.end(), [](const Renderable2D *a, const Renderable2D *b) {
+        return a->z != b->z ? a->z < b->z : a->sequence < b->sequence;
+    });
+    for (const Renderable2D *r : ordered) {
+        out << "<path d=\"";
+        const QPainterPath &p = r->worldPath;
+        for (int i = 0; i < p.elementCount(); ++i) {
+            const QPainterPath::Element e = p.elementAt(i);
+            if (e.type == QPainterPath::MoveToElement)
+                out << 'M' << e.x << ' ' << e.y;
+            else if (e.type == QPainterPath::LineToElement)
+                out << 'L' << e.x << ' ' << e.y;
+            else if (e.type == QPainterPath::CurveToElement)
+                out << 'C' << e.x << ' ' << e.y;
+            else
+                out << ' ' << e.x << ' ' << e.y;
+        }
+        out << "\" fill=\"";
+        if (r->fillKind == Renderable2D::FillSolid)
+            out << r->fillColor.name() << "\" fill-opacity=\"" << r->fillColor.alphaF() << "\"";
+        else
+            out << "none\"";
+        if (r->hasStroke)
+            out << " stroke=\"" << r->strokeColor.name() << "\" stroke-width=\"" << r->strokeWidthPx / scale
+                << "\" stroke-linejoin=\"round\"";
+        out << "/>\n";
+    }
+    out << "</svg>\n";
+}
+
+// An export image of the whole plot with range(1) threads in the global
+// pool (1 paints in one pass). With VRO_BENCH_SVG set, the scene is written
+// there as SVG first.
 void BM_CpuRasterize2000x1500(benchmark::State &state)
 {
     ensureApplication();
@@ -300,12 +349,25 @@ void BM_CpuRasterize2000x1500(benchmark::State &state)
     const int count = int(state.range(0));
     addMixedRecords(s, count, nullptr);
     const QRectF all = sceneRect(count);
+    const QSize size(2000, 1500);
+    const QString svg = qEnvironmentVariable("VRO_BENCH_SVG");
+    if (!svg.isEmpty())
+        writeSvg(s, all, size, svg);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threadsBefore = pool->maxThreadCount();
+    pool->setMaxThreadCount(int(state.range(1)));
     for (auto _ : state) {
-        const QImage image = s.rasterize(all, QSize(2000, 1500), Qt::white, nullptr);
+        const QImage image = s.rasterize(all, size, Qt::white, nullptr);
         benchmark::DoNotOptimize(image.constBits());
     }
+    pool->setMaxThreadCount(threadsBefore);
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["threads"] = double(state.range(1));
 }
-BENCHMARK(BM_CpuRasterize2000x1500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuRasterize2000x1500)
+    ->Args({10000, 1})
+    ->Args({10000, QThread::idealThreadCount()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
