@@ -20,15 +20,5 @@ for i in $(seq "$pairs"); do
     start=$(date +%s%N)
     rsvg-convert -w 2000 -h 1500 -o "$work/rsvg.png" "$work/scene.svg"
     echo "librsvg $(( ($(date +%s%N) - start) / 1000000 ))"
-done | python3 -c '
-import statistics, sys
-runs = {}
-for line in sys.stdin:
-    name, ms = line.split()
-    runs.setdefault(name, []).append(float(ms))
-    print(line.strip(), "ms")
-raster = statistics.median(runs["raster"])
-rsvg = statistics.median(runs["librsvg"])
-print(f"median raster {raster:.1f} ms, librsvg {rsvg:.1f} ms, raster {rsvg / raster:.2f}x faster")
-'
+done | python3 "$(dirname "$0")/pair_medians.py" raster raster librsvg librsvg
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
