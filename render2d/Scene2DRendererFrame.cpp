@@ -688,7 +688,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
 
     // The kept image holds the records as last drawn; a frame draws into it
     // only the region its changes reach and copies it to the target.
-    bool kept = clearColor.alpha() == 255 && ensureKeptImage(pixelSize, batch);
+    // A live drag moves its records every frame: those frames draw directly.
+    bool kept = !liftActive && clearColor.alpha() == 255 && ensureKeptImage(pixelSize, batch);
     QRhiScissor keptScissor(0, 0, int(w), int(h));
     QRectF keptRegion; // world rect a partial redraw covers; empty: all
     bool keptRedraw = false;
