@@ -171,7 +171,12 @@ BenchWindow benchWindow(MainWindow *window)
         return guarded ? guarded->lastOpenTimings : std::array<qint64, 5>{-1, -1, -1, -1, -1};
     };
     bench.armLightingPlacement = [guarded](const QString &source, const QString &item, const QString &name) {
-        return guarded && guarded->perfInteractArmLightingPlacement(source, item, name);
+        if (!guarded)
+            return false;
+        // A bench window opens the user library only when used: placing
+        // one of its fixtures is such a use.
+        guarded->userLibraryStore();
+        return guarded->perfInteractArmLightingPlacement(source, item, name);
     };
     return bench;
 }
