@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <future>
 #include <memory>
 
 using namespace headlesstest;
@@ -246,6 +247,56 @@ TEST_F(PerfInteract, AScenarioThatCannotBePreparedSaysWhyAndStillEndsWithZero)
         EXPECT_TRUE(run.out.endsWith(QStringLiteral("perf-interact: hold expired, exiting\n"))) << run.out.toStdString();
     }
     EXPECT_EQ(filesInDir(), before) << "the bench writes no file";
+}
+
+TEST_F(PerfInteract, EachScenarioSelectsItsKindOfObjectsAndSaysHowMany)
+{
+    const QString rig = dir.filePath(QStringLiteral("rig.VRO"));
+    const RunResult made = tarnwick({QStringLiteral("--perf-gen-rig"), rig, QStringLiteral("--count"),
+                                     QStringLiteral("30"), QStringLiteral("--fixtures"), QStringLiteral("3"),
+                                     QStringLiteral("--gdtf-dir"), vro_test::gdtfFixtures()},
+                                    {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString empty = dir.filePath(QStringLiteral("empty.VRO"));
+    {
+        Document document(nullptr);
+        DocumentStore store;
+        ASSERT_TRUE(store.create(empty) && store.save(&document));
+    }
+    const auto run = [](const QString &docPath, const char *scenario) {
+        return std::async(std::launch::async, [docPath, scenario] {
+            return tarnwick({QStringLiteral("--perf-interact"), QStringLiteral("--doc"), docPath,
+                             QStringLiteral("--scenario"), QString::fromLatin1(scenario),
+                             QStringLiteral("--hold-seconds"), QStringLiteral("5")});
+        });
+    };
+    auto truss = run(rig, "truss-drag");
+    auto composite = run(rig, "move-composite");
+    auto leaves = run(rig, "drag-leaves");
+    auto mixed = run(rig, "drag-mixed");
+    auto nothing = run(empty, "drag-mixed");
+    const auto status = [](const RunResult &r) {
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList lines = statusLines(r.out);
+        EXPECT_EQ(lines.size(), 1) << r.out.toStdString();
+        return lines.isEmpty() ? std::nullopt : parseReady(lines[0]);
+    };
+    for (auto *one : {&truss, &composite}) {
+        const std::optional<Status> s = status(one->get());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->kind, QStringLiteral("drag"));
+        EXPECT_EQ(s->selCount, 1);
+        EXPECT_EQ(s->drop - s->grab, QPoint(180, 110));
+    }
+    const std::optional<Status> leafOnly = status(leaves.get());
+    const std::optional<Status> withComposite = status(mixed.get());
+    ASSERT_TRUE(leafOnly && withComposite);
+    EXPECT_GT(leafOnly->selCount, 1);
+    EXPECT_LE(leafOnly->selCount, 40);
+    EXPECT_EQ(withComposite->selCount, leafOnly->selCount + 1) << "the first composite joins the leaves";
+    const RunResult none = nothing.get();
+    EXPECT_EQ(statusLines(none.out),
+              QStringList{QStringLiteral("PERF_INTERACT_READY status=NOTREADY scenario=drag-mixed reason=no-leaf-objects")});
 }
 
 TEST_F(PerfInteract, TheDriversDragMovesTheSelectedLeavesByTheLinesDistance)
