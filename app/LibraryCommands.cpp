@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QUuid>
 
 #include <cstdio>
@@ -83,13 +84,20 @@ int exportStarterStyles(const QString &catalogPath)
     UserLibraryStore store;
     if (!openCatalog(store, catalogPath))
         return 1;
+    // A style already in the catalogue keeps its row: the build makes fresh
+    // ids, and writing under them would add a second set on every run.
+    const QString type = QStringLiteral("data-tag-style");
+    QHash<QString, QString> rowByName;
+    for (const UserLibraryEntry &entry : store.entries())
+        if (entry.type == type && !rowByName.contains(entry.name))
+            rowByName.insert(entry.name, entry.id);
     Document document;
     int written = 0;
     for (const Asset *style : DataTagStarter::build(&document)) {
         if (!style)
             continue;
-        if (!store.exportAsset(style->id().toString(), style->name(), LibraryAssetCodec::encodeAsset(style), {},
-                               QStringLiteral("data-tag-style"), {}, {}, {}))
+        const QString id = rowByName.value(style->name(), style->id().toString());
+        if (!store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style), {}, type, {}, {}, {}))
             return result(1, QStringLiteral("FAIL: write ") + style->name() + QStringLiteral(": ") + store.lastError());
         ++written;
     }
