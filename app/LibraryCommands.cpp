@@ -124,22 +124,23 @@ int nestLightingFolders(const QString &catalogPath)
     if (!openCatalog(store, catalogPath))
         return 1;
     QStringList topFolders;
-    int moved = 0;
+    QStringList rootRows;
     for (const UserLibraryEntry &entry : store.entries()) {
         const bool isLighting = entry.type == QLatin1String("Lighting Device")
             || store.modelFormat(entry.id) == QLatin1String("gdtf");
         if (!isLighting)
             continue;
         if (entry.folderPath.isEmpty()) {
-            if (!store.setFolder(entry.id, lighting))
-                return result(1, QStringLiteral("FAIL: move ") + entry.id + QStringLiteral(": ") + store.lastError());
-            ++moved;
+            rootRows << entry.id;
             continue;
         }
         const QString top = entry.folderPath.section(QLatin1Char('/'), 0, 0);
         if (top != lighting && !topFolders.contains(top))
             topFolders << top;
     }
+    const int moved = store.setFolderOfRows(rootRows, lighting);
+    if (moved < rootRows.size())
+        return result(1, QStringLiteral("FAIL: move ") + rootRows.at(moved) + QStringLiteral(": ") + store.lastError());
     store.createFolder(lighting);
     for (const QString &top : topFolders)
         if (!store.renameFolder(top, lighting + QLatin1Char('/') + top))
