@@ -5,12 +5,14 @@
 #include "app/UsageSelfTest.h"
 #include "app/cli/CommandRegistry.h"
 #include "devtools/AltDup3DSelfTest.h"
+#include "devtools/BuildDiagnostics.h"
 #include "devtools/DmxPatchSelfTest.h"
 #include "devtools/GdtfPlacementSelfTest.h"
 #include "devtools/Group3DSelfTest.h"
 #include "devtools/Headless3DExport.h"
 #include "devtools/HeadlessExports.h"
 #include "devtools/InteractionPerf.h"
+#include "devtools/MeshTopoDiag.h"
 #include "devtools/MvrCommands.h"
 #include "devtools/PythonRun.h"
 #include "devtools/PythonSelfTest.h"
@@ -49,10 +51,15 @@ QString text(const cli::Call &call, const char *name)
     return call.values.value(QLatin1String(name)).toString();
 }
 
+std::optional<double> optionalNumber(const cli::Call &call, const char *name)
+{
+    const QVariant number = call.values.value(QLatin1String(name));
+    return number.isValid() ? std::optional<double>(number.toDouble()) : std::nullopt;
+}
+
 std::optional<double> optionalScale(const cli::Call &call)
 {
-    const QVariant scale = call.values.value(QStringLiteral("scale"));
-    return scale.isValid() ? std::optional<double>(scale.toDouble()) : std::nullopt;
+    return optionalNumber(call, "scale");
 }
 
 void registerExports()
@@ -250,6 +257,24 @@ void registerBenches()
     });
 }
 
+void registerDiagnostics()
+{
+    registerBuiltIn(QStringLiteral("--svg-build-vro"),
+                    [](const cli::Call &call) { return runSvgBuildVro(text(call, "input"), text(call, "output")); });
+    registerBuiltIn(QStringLiteral("--gdtf-build-vro"), [](const cli::Call &call) {
+        GdtfBuildOptions options;
+        options.meshDeleteTest = call.values.value(QStringLiteral("meshDeleteTest")).toBool();
+        options.panDegrees = optionalNumber(call, "pan");
+        options.tiltDegrees = optionalNumber(call, "tilt");
+        return runGdtfBuildVro(text(call, "input"), text(call, "output"), options);
+    });
+    registerBuiltIn(QStringLiteral("--gdtf-place-test"),
+                    [](const cli::Call &call) { return runGdtfPlaceTest(text(call, "rowId"), text(call, "outDb")); });
+    registerBuiltIn(QStringLiteral("--mesh-topo-diag"), [](const cli::Call &call) {
+        return runMeshTopoDiag(text(call, "fixture"), text(call, "dumpDir"));
+    });
+}
+
 } // namespace
 
 void registerBuiltInCommands()
@@ -312,6 +337,7 @@ void registerBuiltInCommands()
     });
     registerBuiltIn(QStringLiteral("--equipment-interaction-perf"),
                     [](const cli::Call &) { return runEquipmentInteractionPerf(); });
+    registerDiagnostics();
     registerBuiltIn(QStringLiteral("--tilted-pair-test"),
                     [](const cli::Call &call) { return runTiltedPairTest(text(call, "path")); });
 }

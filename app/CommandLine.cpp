@@ -332,6 +332,22 @@ Refusal readBuildPair(const Args &args, qsizetype i, QVariantMap &values)
     return std::nullopt;
 }
 
+// An angle in degrees when a value follows its flag; a leading minus is a sign.
+void angleAfter(const Args &args, const char *name, const QString &key, QVariantMap &values)
+{
+    if (const auto text = args.after(name))
+        values[key] = numberOrZero(*text);
+}
+
+Refusal readGdtfBuildVro(const Args &args, qsizetype i, QVariantMap &values)
+{
+    readBuildPair(args, i, values);
+    values[QStringLiteral("meshDeleteTest")] = args.flag("--gdtf-mesh-delete-test");
+    angleAfter(args, "--pan", QStringLiteral("pan"), values);
+    angleAfter(args, "--tilt", QStringLiteral("tilt"), values);
+    return std::nullopt;
+}
+
 // --- forwarded tests and benches
 
 Refusal readPlaceTransformTest(const Args &args, qsizetype i, QVariantMap &values)
@@ -643,7 +659,7 @@ const std::vector<Row> &rows()
         Row("--hlr-fixture", Test::Position, readHlrFixture),
         Row("--mesh-topo-diag", Test::Position, readMeshTopoDiag),
         Row("--svg-build-vro", Test::Position, readBuildPair),
-        Row("--gdtf-build-vro", Test::Position, readBuildPair),
+        Row("--gdtf-build-vro", Test::Position, readGdtfBuildVro),
         Row("--gdtf-live-2d-test", Test::Position, readGdtfLive2D),
         Row("--zorder-test", Test::Position, readZOrderTest).endingProcess(),
         Row("--alt-dup-3d-test", Test::Presence),
@@ -757,7 +773,16 @@ const QStringList &commandLineOptions()
     return options;
 }
 
-std::optional<int> dispatchCommandLine(const QStringList &arguments, const DispatchHooks &hooks)
+namespace {
+
+struct Found
+{
+    const Row *row = nullptr;
+    QStringList list;
+    qsizetype index = -1;
+};
+
+Found findRow(const QStringList &arguments)
 {
     const qsizetype scriptIndex = arguments.indexOf(QStringLiteral("--python-run"));
     const QStringList beforeScript = scriptIndex >= 0 ? arguments.mid(0, scriptIndex) : arguments;
@@ -768,9 +793,25 @@ std::optional<int> dispatchCommandLine(const QStringList &arguments, const Dispa
         const qsizetype index = list.indexOf(QString::fromLatin1(row.option));
         const bool present = row.test == Test::Position ? index > 0 : index >= 0;
         if (present)
-            return runRow(row, list, index, hooks);
+            return {&row, list, index};
     }
-    return std::nullopt;
+    return {};
+}
+
+} // namespace
+
+std::optional<int> dispatchCommandLine(const QStringList &arguments, const DispatchHooks &hooks)
+{
+    const Found found = findRow(arguments);
+    if (!found.row)
+        return std::nullopt;
+    return runRow(*found.row, found.list, found.index, hooks);
+}
+
+bool namesWindowlessJob(const QStringList &arguments)
+{
+    const Found found = findRow(arguments);
+    return found.row && found.row->window == WindowUse::None;
 }
 
 } // namespace VRO

@@ -23,7 +23,9 @@ namespace VRO {
 //  "--gdtf-place-transform-test" rowId, outDb
 //  "--hlr-fixture"          output, meshesDir, scene
 //  "--mesh-topo-diag"       fixture, dumpDir
-//  "--svg-build-vro", "--gdtf-build-vro" input, output
+//  "--svg-build-vro"        input, output
+//  "--gdtf-build-vro"       input, output, meshDeleteTest (bool), pan, tilt (double degrees;
+//                           absent unless a value follows the flag)
 //  "--gdtf-live-2d-test"    input, output, size (QSize), white (bool)
 //  "--zorder-test"          outDir, scene, baseline, size (QSize)
 //  "--tilted-pair-test"     path
@@ -75,5 +77,9 @@ struct DispatchHooks
 // Runs the first option present; nothing when none is (the graphical start
 // follows). Needs the application object and the registered object types.
 std::optional<int> dispatchCommandLine(const QStringList &arguments, const DispatchHooks &hooks = {});
+
+// True when the arguments name an option that runs without a window, the
+// one dispatch would pick; safe before the application object exists.
+bool namesWindowlessJob(const QStringList &arguments);
 
 } // namespace VRO

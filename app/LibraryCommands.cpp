@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QUuid>
 
 #include <cstdio>
@@ -83,13 +84,20 @@ int exportStarterStyles(const QString &catalogPath)
     UserLibraryStore store;
     if (!openCatalog(store, catalogPath))
         return 1;
+    // A style already in the catalogue keeps its row: the build makes fresh
+    // ids, and writing under them would add a second set on every run.
+    const QString type = QStringLiteral("data-tag-style");
+    QHash<QString, QString> rowByName;
+    for (const UserLibraryEntry &entry : store.entries())
+        if (entry.type == type && !rowByName.contains(entry.name))
+            rowByName.insert(entry.name, entry.id);
     Document document;
     int written = 0;
     for (const Asset *style : DataTagStarter::build(&document)) {
         if (!style)
             continue;
-        if (!store.exportAsset(style->id().toString(), style->name(), LibraryAssetCodec::encodeAsset(style), {},
-                               QStringLiteral("data-tag-style"), {}, {}, {}))
+        const QString id = rowByName.value(style->name(), style->id().toString());
+        if (!store.exportAsset(id, style->name(), LibraryAssetCodec::encodeAsset(style), {}, type, {}, {}, {}))
             return result(1, QStringLiteral("FAIL: write ") + style->name() + QStringLiteral(": ") + store.lastError());
         ++written;
     }
@@ -116,22 +124,23 @@ int nestLightingFolders(const QString &catalogPath)
     if (!openCatalog(store, catalogPath))
         return 1;
     QStringList topFolders;
-    int moved = 0;
+    QStringList rootRows;
     for (const UserLibraryEntry &entry : store.entries()) {
         const bool isLighting = entry.type == QLatin1String("Lighting Device")
             || store.modelFormat(entry.id) == QLatin1String("gdtf");
         if (!isLighting)
             continue;
         if (entry.folderPath.isEmpty()) {
-            if (!store.setFolder(entry.id, lighting))
-                return result(1, QStringLiteral("FAIL: move ") + entry.id + QStringLiteral(": ") + store.lastError());
-            ++moved;
+            rootRows << entry.id;
             continue;
         }
         const QString top = entry.folderPath.section(QLatin1Char('/'), 0, 0);
         if (top != lighting && !topFolders.contains(top))
             topFolders << top;
     }
+    const int moved = store.setFolderOfRows(rootRows, lighting);
+    if (moved < rootRows.size())
+        return result(1, QStringLiteral("FAIL: move ") + rootRows.at(moved) + QStringLiteral(": ") + store.lastError());
     store.createFolder(lighting);
     for (const QString &top : topFolders)
         if (!store.renameFolder(top, lighting + QLatin1Char('/') + top))

@@ -37,6 +37,14 @@ void scanRawArguments(int argc, char **argv)
 int main(int argc, char **argv)
 {
     VRO::lifecycle::initClock();
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
+        // A job's standard output is its report alone ("--python-run" prints
+        // nothing on success); windowed benches keep the log.
+        VRO::lifecycle::setSilenced(VRO::namesWindowlessJob(raw));
+    }
     VRO::lifecycle::mark(QStringLiteral("startup  begin"));
     VRO::platform::installDefaultSurfaceFormat();
     scanRawArguments(argc, argv);

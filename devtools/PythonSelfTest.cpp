@@ -2,7 +2,15 @@
 
 #include "devtools/CheckReport.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/DataTagFields.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptRunner.h"
@@ -55,6 +63,12 @@ QString number(double value)
     return QString::number(value, 'g', 15);
 }
 
+void setNumber(DocumentObject *object, const char *name, double value)
+{
+    if (Attribute *attribute = object->attributeByName(QLatin1String(name)))
+        attribute->fromVariant(value);
+}
+
 void echo(const char *name, const ScriptResult &result)
 {
     std::printf("  %s output: %s\n", name, result.output.trimmed().toUtf8().constData());
@@ -99,6 +113,16 @@ private:
     int undoCount() const { return int(m_document.undoStackNames().size()); }
     ScriptResult hardening(const char *name, const QString &label, const QString &session, const QString &marker,
                            const QString &checkLabel);
+    // A plain run with its echo line and check line; on the self-test
+    // document unless another is given.
+    ScriptResult operations(const char *name, const char *label, const char *echoName, const QString &checkLabel,
+                            Document *document = nullptr);
+    void viewportCamera();
+    void dataTagFieldKeys();
+    // Lighting devices of the type "Lighting Device" with its schema; without
+    // the type only when evenWithoutType.
+    void addFixtures(const QString &labelPattern, int count, const char *attribute, const QList<int> &values,
+                     bool evenWithoutType);
 
     CheckReport &m_report;
     Document m_document;
@@ -260,9 +284,7 @@ void SelfTest::apiScripts()
 {
     // The object API, with the undo steps a named block inside a run makes.
     const int u = undoCount();
-    const ScriptResult api = Scripting::runScript(&m_document, script("api"), QStringLiteral("Python: api"));
-    echo("api", api);
-    check(api.ok, QStringLiteral("vro object API script ") + api.error);
+    operations("api", "Python: api", "api", QStringLiteral("vro object API script "));
     const QStringList added = m_document.undoStackNames().mid(u);
     check(added == QStringList{QStringLiteral("Python: api"), QStringLiteral("Named step"), QStringLiteral("Python: api")},
           QStringLiteral("doc.transaction() makes its own named undo step; a raising block leaves none: ")
@@ -274,12 +296,58 @@ void SelfTest::apiScripts()
     check(circle && nearlyEqual(circle->location().x, 5100) && nearlyEqual(circle->location().y, -2500),
           QStringLiteral("public mm / Y-up converted to su / Y-down at the binding"));
 
+    viewportCamera();
+
     const ScriptResult docs = Scripting::runScript(&m_document, script("docs"), QStringLiteral("Python: docs"));
     check(docs.ok, QStringLiteral("every public vro symbol has a docstring: ") + docs.output.trimmed());
 
-    const ScriptResult help = Scripting::runScript(&m_document, script("t3_help"), QStringLiteral("Python: t3 help"));
-    echo("t3 help", help);
-    check(help.ok, QStringLiteral("vro.help live API reference: ") + help.error);
+    operations("rigging", "Python: rigging", "rigging", QStringLiteral("rigging ops layer script "));
+    {
+        Document fresh;
+        operations("transform_align", "Python: transform/align", "transform/align",
+                   QStringLiteral("transform + align/distribute ops layer script "), &fresh);
+    }
+    operations("solid_ops", "Python: solid ops", "solid ops", QStringLiteral("boolean + push/pull ops layer script "));
+    operations("sheets", "Python: sheets", "sheets", QStringLiteral("sheet + viewport ops script "));
+    operations("tool_api", "Python: tool api", "tool api",
+               QStringLiteral("vro.Tool register/unregister + events + preview + fail: "));
+    addFixtures(QStringLiteral("SelftestFixture%1"), 3, "footprint", {8, 8, 8}, false);
+    operations("lighting_ops", "Python: lighting ops", "lighting", QStringLiteral("lighting + DMX + staging ops script "));
+    dataTagFieldKeys();
+    operations("data_tags", "Python: data tags", "data tags", QStringLiteral("data tag ops script "));
+    operations("proof_tools", "Python: proof tools", "proof tools", QStringLiteral("Line/Circle scripted-tool parity: "));
+    operations("proof_truss", "Python: proof tools", "proof tool",
+               QStringLiteral("truss/hoist proof-tool support (option/mode/ui): "));
+    operations("dimension", "Python: dimension", "dimension", QStringLiteral("dimension ops layer script "));
+    operations("inspect", "Python: inspect", "inspect", QStringLiteral("vro.inspect read-only views "));
+    operations("text_proof", "Python: text proof tool", "text proof",
+               QStringLiteral("Text scripted-tool parity + vro.ui.edit_text: "));
+    {
+        Document fresh;
+        auto *group = fresh.addObject<SceneGroup>();
+        group->setLabel(QStringLiteral("T7 Group"));
+        for (int i = 0; i < 2; ++i) {
+            auto *line = fresh.addObject<LineObject>();
+            group->childrenLink().addLink(line);
+            line->parentGroupLink().setLink(group);
+        }
+        operations("t7_cascade", "Python: T7 cascade", "t7",
+                   QStringLiteral("composite layer/class cascade (set_layer/set_class children=): "), &fresh);
+    }
+    operations("t1_hardening", "Python: T1 hardening", "T1",
+               QStringLiteral("T1 arg type-check / colour opacity / get-or-create: "));
+    operations("t3_help", "Python: t3 help", "t3 help", QStringLiteral("vro.help live API reference: "));
+    operations("t4", "Python: t4", "t4", QStringLiteral("create_viewport box + schedule_table + library resolver: "));
+    {
+        Document fresh;
+        operations("t4_sched", "Python: t4-sched", "t4-sched",
+                   QStringLiteral("ScheduleTable wrapper (rows/totals/update/size/csv): "), &fresh);
+    }
+    {
+        Document fresh;
+        operations("t5_runs", "Python: T5 runs/text_extents/check", "t5",
+                   QStringLiteral("T5 runs() + text_extents() + check(): "), &fresh);
+    }
 
     // A failed run gives back the layer it moved an object off and drops
     // the layer and the objects it made.
@@ -306,12 +374,76 @@ void SelfTest::apiScripts()
     hardening("t4_txn_rollback", QStringLiteral("T4 txn rollback"), QStringLiteral("t4-txn-rollback"),
               QStringLiteral("T4 txn rollback ok"),
               QStringLiteral("T4 layer reassign rolled back inside transaction() keeps prior layer: "));
+    addFixtures(QStringLiteral("T5 Fixture"), 1, nullptr, {}, false);
+    hardening("t5_additions", QStringLiteral("T5 additions"), {}, QStringLiteral("T5 additions ok"),
+              QStringLiteral("T5 material_color / emitted_color / export_pdf: "));
     hardening("t6_query_text", QStringLiteral("T6 query/text"), QStringLiteral("t6-query-text"), QStringLiteral("T6 ok"),
               QStringLiteral("T6 name= glob / size_mm / vro pre-import: "));
     hardening("t7_3d_geometry", QStringLiteral("T7 3D geometry"), QStringLiteral("t7-3d-geometry"),
               QStringLiteral("T7 ok"), QStringLiteral("T7 group / rotate3d / bounds3d: "));
+    hardening("t8_viewports", QStringLiteral("T8 viewports"), QStringLiteral("t8-viewports"), QStringLiteral("T8 ok"),
+              QStringLiteral("T8 3D create_viewport / frame_size / visibility: "));
+    TitleBlockStarter::build(&m_document);
+    hardening("t9_sheets_tb", QStringLiteral("T9 sheets/title blocks"), QStringLiteral("t9-sheets-tb"),
+              QStringLiteral("T9 ok"), QStringLiteral("T9 sheet.duplicate / title block refresh / layout.part: "));
     hardening("t10_import", QStringLiteral("T10 import"), QStringLiteral("t10-import"), QStringLiteral("T10 ok"),
               QStringLiteral("T10 import_file / source_file: "));
+    hardening("t11_render", QStringLiteral("T11 render"), QStringLiteral("t11-render"), QStringLiteral("T11 ok"),
+              QStringLiteral("T11 wait_idle / render: "));
+}
+
+ScriptResult SelfTest::operations(const char *name, const char *label, const char *echoName, const QString &checkLabel,
+                                  Document *document)
+{
+    const ScriptResult result =
+        Scripting::runScript(document ? document : &m_document, script(name), QString::fromUtf8(label));
+    echo(echoName, result);
+    check(result.ok, checkLabel + result.error);
+    return result;
+}
+
+void SelfTest::viewportCamera()
+{
+    auto *viewport = m_document.addObject<Viewport>();
+    setNumber(viewport, "CameraYaw", -90.0);
+    setNumber(viewport, "CameraPitch", -35.26);
+    const ScriptResult run =
+        Scripting::runScript(&m_document, script("viewport_camera"), QStringLiteral("Python: viewport camera"));
+    const double yaw = viewport->attributeByName(QStringLiteral("CameraYaw"))->toVariant().toDouble();
+    check(run.ok && std::abs(yaw - 45.0) <= 1e-9 * 45.0,
+          QStringLiteral("Viewport CameraYaw/CameraPitch round-trip in degrees (got %1) ")
+                  .arg(QString::number(yaw, 'g'))
+              + run.error);
+}
+
+void SelfTest::addFixtures(const QString &labelPattern, int count, const char *attribute, const QList<int> &values,
+                           bool evenWithoutType)
+{
+    ObjectType *type = ensureEquipmentObjectType(&m_document, QStringLiteral("Lighting Device"));
+    if (!type && !evenWithoutType)
+        return;
+    for (int i = 0; i < count; ++i) {
+        auto *fixture = m_document.addObject<LightingDevice>();
+        fixture->setLabel(labelPattern.contains(QLatin1String("%1")) ? labelPattern.arg(i) : labelPattern);
+        if (type)
+            fixture->applySchemaFromType(type);
+        if (attribute && i < values.size())
+            if (Attribute *a = fixture->attributeByName(QLatin1String(attribute)))
+                a->fromVariant(values[i]);
+    }
+}
+
+void SelfTest::dataTagFieldKeys()
+{
+    addFixtures(QStringLiteral("TagFixture%1"), 2, "channel", {101, 102}, true);
+    const DocumentObject *first = nullptr;
+    for (const auto &object : m_document.objects())
+        if (object->label() == QLatin1String("TagFixture0"))
+            first = object.get();
+    check(first && DataTagFields::rawValue(first, QStringLiteral("Channel")) == QLatin1String("101"),
+          QStringLiteral("data tag field resolves case-insensitively (Channel->channel)"));
+    check(first && DataTagFields::rawValue(first, QStringLiteral("channel")) == QLatin1String("101"),
+          QStringLiteral("data tag field resolves the exact key too"));
 }
 
 } // namespace

@@ -773,6 +773,15 @@ void bindDocument(py::module_ &m)
             }
         },
         "The active document, or None when none is open.");
+    app.def(
+        "wait_idle",
+        [] {
+            // Headless there is nothing in flight to wait for.
+            if (host().waitIdle)
+                host().waitIdle();
+        },
+        "Block until pending viewport and sheet renders are done; returns at once\n"
+        "when there is no window (a headless run). Example: vro.app.wait_idle()");
 }
 
 } // namespace

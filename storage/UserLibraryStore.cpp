@@ -389,6 +389,34 @@ bool UserLibraryStore::setFolder(const QString &id, const QString &folderPath)
     return stmt.bind(1, folderPath) && stmt.bind(2, id) && stmt.exec();
 }
 
+int UserLibraryStore::setFolderOfRows(const QStringList &ids, const QString &folderPath)
+{
+    if (!m_db.isOpen() || ids.isEmpty())
+        return 0;
+    // One commit for all: a commit per row costs a disk sync each.
+    if (!m_db.beginTransaction()) {
+        m_lastError = m_db.lastError();
+        return 0;
+    }
+    int moved = 0;
+    {
+        Stmt stmt(m_db, QStringLiteral("UPDATE assets SET folder_path = ? WHERE id = ?"));
+        for (const QString &id : ids) {
+            if (!stmt.isPrepared() || !stmt.bind(1, folderPath) || !stmt.bind(2, id) || !stmt.exec()) {
+                m_lastError = stmt.lastError();
+                break;
+            }
+            ++moved;
+        }
+    }
+    if (!m_db.commit()) {
+        m_lastError = m_db.lastError();
+        m_db.rollback();
+        return 0;
+    }
+    return moved;
+}
+
 bool UserLibraryStore::setColour(const QString &id, int colour)
 {
     if (!m_db.isOpen())

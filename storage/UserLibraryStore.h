@@ -72,6 +72,10 @@ public:
 
     bool setThumbnail(const QString &id, const QByteArray &png);
     bool setFolder(const QString &id, const QString &folderPath);
+    // Many rows into one folder in one transaction; returns how many moved.
+    // A failure stops there with lastError() set, and the rows moved before
+    // it stay moved.
+    int setFolderOfRows(const QStringList &ids, const QString &folderPath);
     bool setColour(const QString &id, int colour);
     bool setTags(const QString &id, const QStringList &tags);
     bool setName(const QString &id, const QString &name);

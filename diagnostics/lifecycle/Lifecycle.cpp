@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstdio>
 
 namespace VRO::lifecycle {
@@ -26,6 +27,8 @@ struct CounterTable
     QMutex mutex;
     QHash<QByteArray, CounterValue> values;
 };
+
+std::atomic<bool> g_silenced{false};
 
 CounterTable &counters()
 {
@@ -56,10 +59,15 @@ long long sinceStartMs()
     return clock().elapsed();
 }
 
+void setSilenced(bool silenced)
+{
+    g_silenced.store(silenced, std::memory_order_relaxed);
+}
+
 void mark(const QString &what, const QString &detail)
 {
     QElapsedTimer &timer = clock();
-    if (!lcLifecycle().isInfoEnabled())
+    if (g_silenced.load(std::memory_order_relaxed) || !lcLifecycle().isInfoEnabled())
         return;
     const QString stamp = QStringLiteral("T+%1ms").arg(timer.elapsed(), 6);
     // One multi-arg pass, so a '%' inside what/detail is never expanded again.

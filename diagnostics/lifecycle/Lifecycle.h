@@ -21,7 +21,8 @@ void initClock();
 // Milliseconds since the clock started; starts it (returning 0) when needed.
 long long sinceStartMs();
 
-// Prints "[lifecycle] T+<ms>ms  <what>[  <detail>]" when the category is on.
+// Prints "[lifecycle] T+<ms>ms  <what>[  <detail>]" when the category is on
+// and the log is not silenced.
 void mark(const QString &what, const QString &detail = QString());
 
 // A named timing span: a begin line now, an end line with the duration at
@@ -41,6 +42,10 @@ private:
     long long m_start = 0;
     bool m_ended = false;
 };
+
+// A command-line job owns standard output: its log stays silent, counters
+// still count.
+void setSilenced(bool silenced);
 
 void count(const char *name, long long n = 1);
 void countTime(const char *name, long long ns, long long n = 1);

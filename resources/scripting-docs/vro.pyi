@@ -295,6 +295,9 @@ class app:  # submodule
     @staticmethod
     def active_document() -> object:
         'The active document, or None when none is open.'
+    @staticmethod
+    def wait_idle() -> None:
+        'Block until pending viewport and sheet renders are done; returns at once'
 
 def check(checks: object = None, scope: object = None) -> list:
     'Lint the drawing and return a list of findings so an agent can verify its'

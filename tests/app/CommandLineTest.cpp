@@ -243,6 +243,11 @@ TEST_F(CommandLine, ValuesFollowEachOptionsRules)
         {"dup perf hyphen-led id", {"--alt-dup-3d-perf", "-x"}, 0, "--alt-dup-3d-perf", {{"rowId", "-x"}, {"count", 1}}},
         {"transform test takes the option as id", {"--gdtf-place-transform-test", "--out-db", "p.db"}, 0,
          "--gdtf-place-transform-test", {{"rowId", "--out-db"}, {"outDb", "p.db"}}},
+        {"build angles: a minus is a sign, a flag at the end sets nothing",
+         {"--gdtf-build-vro", "in.gdtf", "out.vro", "--pan", "-45", "--tilt"}, 0, "--gdtf-build-vro",
+         {{"pan", -45.0}, {"tilt", QVariant()}, {"meshDeleteTest", false}, {"input", "in.gdtf"}}},
+        {"build flag before the option, hyphen-led input", {"--gdtf-mesh-delete-test", "--gdtf-build-vro", "-in.gdtf",
+         "o.vro"}, 0, "--gdtf-build-vro", {{"meshDeleteTest", true}, {"input", "-in.gdtf"}, {"pan", QVariant()}}},
         {"transform test without id", {"--gdtf-place-transform-test"}, 64, nullptr, {}, nullptr,
          "Usage: Tarnwick --gdtf-place-transform-test <rowId> [--out-db <db>]\n"},
         // library commands and scripts

@@ -80,7 +80,8 @@ TEST(TarnwickLibraryCommands, CatalogueRows)
     int styleRows = 0;
     for (const UserLibraryEntry &entry : store.entries())
         styleRows += entry.type == QLatin1String("data-tag-style") ? 1 : 0;
-    EXPECT_GE(styleRows, styles.toInt());
+    // The second run wrote the same rows again rather than a second set.
+    EXPECT_EQ(styleRows, styles.toInt());
 }
 
 // A catalogue that refuses every new row: the truss job says so and the rows

@@ -31,18 +31,6 @@ void writeFile(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
-// The start-up timing log shares standard output; the script's output is
-// the rest.
-QByteArray scriptOutput(const QByteArray &out)
-{
-    QByteArray kept;
-    for (const QByteArray &line : out.split('\n'))
-        if (!line.startsWith("[lifecycle] "))
-            kept += line + '\n';
-    kept.chop(1);
-    return kept;
-}
-
 ChildResult runIn(const QString &folder, const QStringList &args)
 {
     // A relative script path is read from the working folder.
@@ -97,7 +85,8 @@ TEST(TarnwickPythonRun, ArgumentsCodesAndStreams)
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed);
         EXPECT_EQ(r.exitCode, c.code) << r.err.toStdString();
-        EXPECT_EQ(scriptOutput(r.out), c.out) << r.err.toStdString();
+        // Standard output is the script's alone: no start-up log.
+        EXPECT_EQ(r.out, c.out) << r.err.toStdString();
         if (!c.errHas.isEmpty()) {
             EXPECT_TRUE(r.err.contains(c.errHas)) << r.err.toStdString();
         }
@@ -120,6 +109,6 @@ TEST(TarnwickPythonRun, UnreadableScriptNamesItsAbsolutePath)
     const ChildResult r = runIn(work.path(), {QStringLiteral("--python-run"), QStringLiteral("locked.py")});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(scriptOutput(r.out), QByteArray());
+    EXPECT_EQ(r.out, QByteArray());
     EXPECT_EQ(r.err, "cannot read " + path.toUtf8() + "\n");
 }

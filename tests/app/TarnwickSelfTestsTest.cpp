@@ -40,8 +40,15 @@ TEST(TarnwickSelfTests, ScriptingSelfTestPasses)
         EXPECT_FALSE(line.startsWith("FAIL ")) << line.toStdString();
         checks += line.startsWith("ok   ") ? 1 : 0;
     }
-    EXPECT_GE(checks, 36) << r.out.toStdString();
+    // Every row of the API scripts reports, none left out.
+    EXPECT_EQ(checks, 67) << r.out.toStdString();
     for (const char *label : {"ok   exactly one undo step, named", "ok   timed-out script rolled back",
+                              "ok   Viewport CameraYaw/CameraPitch round-trip in degrees (got 45) ",
+                              "ok   data tag field resolves case-insensitively (Channel->channel)",
+                              "ok   data tag field resolves the exact key too",
+                              "  lighting output: lighting/staging ok [1, 9, 17]",
+                              "ok   every public vro symbol has a docstring: undocumented: none",
+                              "ok   T11 wait_idle / render: ",
                               "ok   a plugin needing a newer vro API is refused",
                               "ok   doc.transaction() makes its own named undo step; a raising block leaves none: "
                               "Python: api, Named step, Python: api",

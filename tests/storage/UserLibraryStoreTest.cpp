@@ -579,6 +579,22 @@ TEST_F(UserLibraryStoreTest, FailedWriteLeavesEarlierConversionWhole)
     EXPECT_TRUE(store.storeBalsamOutput("a", "k", {{"good.mesh", "G"}}));
 }
 
+TEST_F(UserLibraryStoreTest, ManyRowsMoveAtOnceAndAFailureKeepsTheEarlierMoves)
+{
+    for (const char *id : {"a", "b", "c", "d"})
+        ASSERT_TRUE(addAsset(id, id));
+    EXPECT_EQ(store.setFolderOfRows({"a", "ghost", "b"}, "Lighting"), 3);
+    EXPECT_EQ(value("SELECT group_concat(id) FROM assets WHERE folder_path = 'Lighting' ORDER BY id"), "a,b");
+    ASSERT_TRUE(exec("CREATE TRIGGER refuse BEFORE UPDATE OF folder_path ON assets WHEN OLD.id = 'd' "
+                     "BEGIN SELECT RAISE(ABORT, 'folder refused'); END"));
+    EXPECT_EQ(store.setFolderOfRows({"c", "d", "a"}, "Rigging"), 1);
+    EXPECT_EQ(store.lastError(), "folder refused");
+    EXPECT_EQ(value("SELECT folder_path FROM assets WHERE id = 'c'"), "Rigging");
+    EXPECT_EQ(value("SELECT folder_path FROM assets WHERE id = 'd'"), "");
+    EXPECT_EQ(value("SELECT folder_path FROM assets WHERE id = 'a'"), "Lighting");
+    EXPECT_EQ(store.setFolderOfRows({}, "X"), 0);
+}
+
 TEST_F(UserLibraryStoreTest, StatementFailuresSetLastError)
 {
     ASSERT_TRUE(addAsset("a", "A"));

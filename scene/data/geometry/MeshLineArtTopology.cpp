@@ -1,4 +1,5 @@
 #include "scene/data/geometry/MeshLineArt.h"
+#include "scene/data/geometry/WeldGrid.h"
 
 #include <glm/geometric.hpp>
 
@@ -24,38 +25,6 @@ constexpr double kMaxBendLevelsPerFace = 1024.0;
 // values still mix in the walk values of faces across sharp edges, which
 // would draw bend lines over the flat faces of any subdivided box.
 constexpr double kFlatFaceBendDeg = 1e-3;
-constexpr std::uint32_t kEmptySlot = 0xffffffffu;
-
-inline std::uint64_t mix64(std::uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
-}
-
-struct QuantKey
-{
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    std::int64_t z = 0;
-    bool operator==(const QuantKey&) const = default;
-};
-
-// The final mix spreads the low bits, which the open-addressing table uses.
-struct QuantHash
-{
-    std::uint64_t operator()(const QuantKey& k) const
-    {
-        std::uint64_t h = std::uint64_t(k.x) * 0x9e3779b97f4a7c15ull;
-        h ^= (h << 6) + (h >> 2) + std::uint64_t(k.y) * 0xc2b2ae3d27d4eb4full;
-        h ^= (h << 6) + (h >> 2) + std::uint64_t(k.z) * 0x165667b19e3779f9ull;
-        return mix64(h);
-    }
-};
-
 struct EdgeKey
 {
     std::uint32_t lo = 0;
@@ -66,7 +35,7 @@ struct EdgeKey
 
 struct EdgeHash
 {
-    std::uint64_t operator()(const EdgeKey& k) const { return mix64(k.value()); }
+    std::uint64_t operator()(const EdgeKey& k) const { return weld::mix64(k.value()); }
 };
 
 struct EdgeFaces
@@ -92,59 +61,9 @@ struct CrossHash
     }
 };
 
-// Open-addressing map from keys to dense indices 0, 1, 2, … in order of first
-// insertion. Sized once for the most keys it can receive, so it never rehashes
-// and iterating the dense keys gives a stable, insertion-ordered walk.
-template <class Key, class Hash>
-class DenseIndex
-{
-public:
-    explicit DenseIndex(std::size_t maxKeys)
-    {
-        std::size_t capacity = 16;
-        while (capacity < maxKeys * 2)
-            capacity <<= 1;
-        m_slots.assign(capacity, kEmptySlot);
-        m_mask = capacity - 1;
-    }
-
-    std::pair<std::uint32_t, bool> findOrInsert(const Key& key)
-    {
-        std::size_t i = std::size_t(Hash{}(key)) & m_mask;
-        for (;;) {
-            const std::uint32_t slot = m_slots[i];
-            if (slot == kEmptySlot) {
-                const auto index = std::uint32_t(m_keys.size());
-                m_slots[i] = index;
-                m_keys.push_back(key);
-                return {index, true};
-            }
-            if (m_keys[slot] == key)
-                return {slot, false};
-            i = (i + 1) & m_mask;
-        }
-    }
-
-    const std::vector<Key>& keys() const { return m_keys; }
-
-private:
-    std::vector<std::uint32_t> m_slots;
-    std::vector<Key> m_keys;
-    std::size_t m_mask = 0;
-};
-
 inline bool finitePoint(const glm::dvec3& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-inline std::int64_t quantise(double c, double step)
-{
-    if (!std::isfinite(c))
-        return 0;
-    // Clamped so that far-out coordinates stay within llround's range.
-    const double q = std::clamp(c / step, -9.0e18, 9.0e18);
-    return std::llround(q);
 }
 
 // Median edge length of (a sample of) the soup, scaled to a weld grid step.
@@ -211,11 +130,11 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
     topo.faceValid.assign(triCount, 0);
     topo.vertices.reserve(soup.size());
     {
-        DenseIndex<QuantKey, QuantHash> weld(soup.size());
+        weld::DenseIndex<weld::Key, weld::KeyHash> grid(soup.size());
         for (std::size_t i = 0; i < soup.size(); ++i) {
             const glm::dvec3& p = soup[i];
-            const QuantKey key{quantise(p.x, eps), quantise(p.y, eps), quantise(p.z, eps)};
-            const auto [index, inserted] = weld.findOrInsert(key);
+            const weld::Key key = weld::keyOf(p, eps);
+            const auto [index, inserted] = grid.findOrInsert(key);
             if (inserted)
                 topo.vertices.push_back(p);
             else if (!finitePoint(topo.vertices[index]) && finitePoint(p))
@@ -226,7 +145,7 @@ Topology buildTopology(const std::vector<glm::dvec3>& soup, const Options& optio
 
     // Faces and the edges they use. Only valid faces take part, so a sliver
     // next to a good face never hides that face's edge.
-    DenseIndex<EdgeKey, EdgeHash> edgeIndex(3 * triCount);
+    weld::DenseIndex<EdgeKey, EdgeHash> edgeIndex(3 * triCount);
     std::vector<EdgeFaces> edgeFaces;
     edgeFaces.reserve(3 * triCount / 2 + 16);
     auto addEdge = [&](std::uint32_t a, std::uint32_t b, std::int32_t face) {

@@ -128,6 +128,23 @@ TEST(Lifecycle, CategoryRuleSilencesLinesButNotCounters)
     EXPECT_EQ(lifecycle::counterSnapshot().value(QStringLiteral("test.silent")).count, 3);
 }
 
+TEST(Lifecycle, SilencedLogPrintsNothingUntilLifted)
+{
+    StdoutCapture capture;
+    lifecycle::setSilenced(true);
+    lifecycle::mark(QStringLiteral("job output only"));
+    {
+        lifecycle::Span span(QStringLiteral("silent span"));
+    }
+    lifecycle::count("test.silenced", 2);
+    lifecycle::setSilenced(false);
+    lifecycle::mark(QStringLiteral("heard"));
+    const QStringList lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(body(lines[0]), QStringLiteral("  heard"));
+    EXPECT_EQ(lifecycle::counterSnapshot().value(QStringLiteral("test.silenced")).count, 2);
+}
+
 TEST(Lifecycle, CountersAccumulateAndSortByName)
 {
     lifecycle::countTime("test.ctr.timed", 1500, 1);

@@ -1,0 +1,108 @@
+#pragma once
+
+// Welding points on a grid: coordinates divided by a step and rounded half
+// away from zero give a key; keys number in order of first appearance. Line
+// art and the mesh diagnostics weld alike through it.
+
+#include <glm/vec3.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace VRO::weld {
+
+inline std::uint64_t mix64(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+struct Key
+{
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t z = 0;
+    bool operator==(const Key &) const = default;
+};
+
+// The key's hash as reports quote it.
+inline std::uint64_t keyHash(const Key &k)
+{
+    std::uint64_t h = std::uint64_t(k.x) * 0x9e3779b97f4a7c15ull;
+    h ^= (h >> 2) + (h << 6) + std::uint64_t(k.y) * 0xc2b2ae3d27d4eb4full;
+    h ^= (h >> 2) + (h << 6) + std::uint64_t(k.z) * 0x165667b19e3779f9ull;
+    return h;
+}
+
+// The final mix spreads the low bits, which the open-addressing table uses.
+struct KeyHash
+{
+    std::uint64_t operator()(const Key &k) const { return mix64(keyHash(k)); }
+};
+
+// A non-finite coordinate gives 0 on its axis.
+inline std::int64_t quantise(double c, double step)
+{
+    if (!std::isfinite(c))
+        return 0;
+    // Clamped so that far-out coordinates stay within llround's range.
+    const double q = std::clamp(c / step, -9.0e18, 9.0e18);
+    return std::llround(q);
+}
+
+inline Key keyOf(const glm::dvec3 &p, double step)
+{
+    return {quantise(p.x, step), quantise(p.y, step), quantise(p.z, step)};
+}
+
+// Open-addressing map from keys to dense indices 0, 1, 2, … in order of first
+// insertion. Sized once for the most keys it can receive, so it never rehashes
+// and iterating the dense keys gives a stable, insertion-ordered walk.
+template <class K, class Hash>
+class DenseIndex
+{
+public:
+    explicit DenseIndex(std::size_t maxKeys)
+    {
+        std::size_t capacity = 16;
+        while (capacity < maxKeys * 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, kEmptySlot);
+        m_mask = capacity - 1;
+    }
+
+    std::pair<std::uint32_t, bool> findOrInsert(const K &key)
+    {
+        std::size_t i = std::size_t(Hash{}(key)) & m_mask;
+        for (;;) {
+            const std::uint32_t slot = m_slots[i];
+            if (slot == kEmptySlot) {
+                const auto index = std::uint32_t(m_keys.size());
+                m_slots[i] = index;
+                m_keys.push_back(key);
+                return {index, true};
+            }
+            if (m_keys[slot] == key)
+                return {slot, false};
+            i = (i + 1) & m_mask;
+        }
+    }
+
+    const std::vector<K> &keys() const { return m_keys; }
+
+private:
+    static constexpr std::uint32_t kEmptySlot = 0xffffffffu;
+    std::vector<std::uint32_t> m_slots;
+    std::vector<K> m_keys;
+    std::size_t m_mask = 0;
+};
+
+} // namespace VRO::weld
