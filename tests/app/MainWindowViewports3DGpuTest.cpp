@@ -508,8 +508,7 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     QObject::connect(&window, &MainWindow::ready, [&] { ready = true; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Until then the 3D view's warm-up shows in place of the plan, and the
-    // plan frames its content on the turn after it is shown again.
+    // Until then the 3D view's warm-up shows in place of the plan.
     ASSERT_TRUE(VRO::test::waitUntil([&] { return ready; }));
     ASSERT_TRUE(VRO::test::waitPast(1));
     ContextStrokeFillBar *bar = window.contextStrokeFillBar();
