@@ -252,6 +252,9 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         return;
     if (canvasOf(panel))
         loadCameraFromCanvas();
+    // Shown before the rebuild: a 3D view makes its scene when first shown,
+    // and a rebuild without one bakes nothing.
+    stack->setCurrentWidget(view3D);
     if (deferRebuild) {
         QPointer<Viewport3D> view(view3D);
         QTimer::singleShot(0, view3D, [view] {
@@ -262,7 +265,6 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         view3D->forceRebuildNow();
     }
     applyTopDownTo3D();
-    stack->setCurrentWidget(view3D);
     to3DButton->hide();
     currentMode = Mode3D;
     positionOverlay();

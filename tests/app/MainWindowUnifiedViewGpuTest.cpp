@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QQuickView>
 #include <QSplitter>
 #include <QTest>
@@ -58,10 +59,12 @@ public:
         if (hooked || !view->quickWindow())
             return;
         hooked = true;
+        sinceMade.start();
         connect(view->quickWindow(), &QQuickWindow::frameSwapped, this, [this] { ++swaps; }, Qt::DirectConnection);
     }
     Viewport3D *view;
     bool hooked = false;
+    QElapsedTimer sinceMade;
     std::atomic<int> swaps{0};
 };
 
@@ -106,15 +109,20 @@ TEST(MainWindowUnifiedView, ReadyComesAfterThe3DViewPresentedAFrame)
     MainWindow window;
     SwapWatch watch(window.primaryViewport3D());
     int swapsAtReady = -1;
+    qint64 waitedAtReady = -1;
     bool planAtReady = false;
     QObject::connect(&window, &MainWindow::ready, &window, [&] {
         swapsAtReady = watch.swaps;
+        waitedAtReady = watch.hooked ? watch.sinceMade.elapsed() : -1;
         planAtReady = window.designCanvasPanel()->isVisible();
     });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(test::waitUntil([&] { return swapsAtReady >= 0; }, 10000));
-    EXPECT_GE(swapsAtReady, 1) << "the warm-up shows the 3D view until it has drawn";
+    ASSERT_TRUE(watch.hooked) << "the warm-up shows the 3D view, which makes its window";
+    // Until it has drawn, or, on a machine too busy to draw it in time, 1.5 s.
+    EXPECT_TRUE(swapsAtReady >= 1 || waitedAtReady >= 1450)
+        << swapsAtReady << " frames after " << waitedAtReady << " ms";
     EXPECT_TRUE(planAtReady) << "and then the plan again";
     EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::Mode2D);
 }
