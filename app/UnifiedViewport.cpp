@@ -332,11 +332,16 @@ Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView 
     return view;
 }
 
+// The plan's camera is applied whenever the record holds one: files written
+// before frames saved their 3D camera keep the plan in it with `hasCam`
+// unset, and a frame shown in 3D keeps its own plan for later saves.
 void UnifiedViewport::applyFrameView(const Document::FrameView &view)
 {
     if (view.is3D) {
         if (!ensureView3D())
             return;
+        if (panel)
+            panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
         if (currentMode != Mode3D)
             showMode3D(true);
         view3D->applyDocCamera(view.yaw, view.pitch, view.dist, glm::dvec3(view.tx, view.ty, view.tz), view.ortho);
@@ -347,9 +352,7 @@ void UnifiedViewport::applyFrameView(const Document::FrameView &view)
     }
     if (currentMode != Mode2D)
         showMode2D();
-    if (!panel)
-        return;
-    if (view.hasCam)
+    if (panel && view.valid)
         panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
 }
 

@@ -358,20 +358,21 @@ TEST(UnifiedViewportFrame, CaptureAndApplyFrameViews)
     EXPECT_TRUE(live.hasCam);
     EXPECT_NEAR(live.yaw, 60.0, 1e-6);
 
-    // A plan view without a camera switches to the plan and applies nothing.
-    Document::FrameView planOnly;
-    planOnly.valid = true;
-    planOnly.cx = 99999;
-    reopened.frame->applyFrameView(planOnly);
-    EXPECT_EQ(reopened.frame->mode(), UnifiedViewport::Mode2D);
-    EXPECT_NE(reopened.canvas()->camera.center.x(), 99999);
-    // With one, its 2D camera.
-    planOnly.hasCam = true;
-    planOnly.cx = 321;
-    planOnly.cy = -5;
-    planOnly.zoom = 0.2;
-    reopened.frame->applyFrameView(planOnly);
-    EXPECT_NEAR(reopened.canvas()->camera.center.x(), 321, 1e-9);
+    // A plan view switches to the plan and shows its camera, also one saved
+    // without a 3D camera (as files written before frames kept one are).
+    for (bool hasCam : {false, true}) {
+        SCOPED_TRACE(hasCam);
+        reopened.frame->showMode3D();
+        Document::FrameView planOnly;
+        planOnly.valid = true;
+        planOnly.hasCam = hasCam;
+        planOnly.cx = hasCam ? 321 : 654;
+        planOnly.cy = -5;
+        planOnly.zoom = 0.2;
+        reopened.frame->applyFrameView(planOnly);
+        EXPECT_EQ(reopened.frame->mode(), UnifiedViewport::Mode2D);
+        EXPECT_NEAR(reopened.canvas()->camera.center.x(), planOnly.cx, 1e-9);
+    }
     EXPECT_NEAR(reopened.canvas()->camera.zoom, 0.2, 1e-12);
 }
 
