@@ -175,8 +175,6 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         view->forceRebuildNow();
         const QImage image = view->grabHeadless(view->size(), nullptr).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull());
-        image.save(QStringLiteral("/tmp/i47a_shot_3d_%1.png").arg(int(c.degrees)));
-        window.grab().save(QStringLiteral("/tmp/i47a_shot_win_%1.png").arg(int(c.degrees)));
         QPointF in3D;
         ASSERT_TRUE(markedCentroid(image, image.pixel(2, 2), in3D));
         const double cosine = (onPlan.x() * in3D.x() + onPlan.y() * in3D.y())
