@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QVBoxLayout>
 
 namespace VRO {
 
@@ -12,15 +13,20 @@ Canvas2DPanel::Canvas2DPanel(QWidget *parent, const QString &title)
     : QWidget(parent)
 {
     setWindowTitle(title);
-    auto *grid = new QGridLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *container = new QWidget(this);
+    outer->addWidget(container, 1);
+    auto *grid = new QGridLayout(container);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    view = new Canvas2DView(this);
-    topRuler = new RulerWidget(Qt::Horizontal, view, this);
-    sideRuler = new RulerWidget(Qt::Vertical, view, this);
-    auto *corner = new QWidget(this);
+    view = new Canvas2DView(container);
+    topRuler = new RulerWidget(Qt::Horizontal, view, container);
+    sideRuler = new RulerWidget(Qt::Vertical, view, container);
+    auto *corner = new QWidget(container);
     corner->setFixedSize(20, 20);
     grid->addWidget(corner, 0, 0);
     grid->addWidget(topRuler, 0, 1);
@@ -77,6 +83,22 @@ void Canvas2DPanel::repaintViewport()
 {
     if (view)
         view->repaintViewport();
+}
+
+} // namespace VRO
+
+namespace VRO {
+
+void Canvas2DPanel::insertBenchmarkObjects(int count, const QString &kind)
+{
+    if (view)
+        view->insertBenchmarkObjects(count, kind);
+}
+
+void Canvas2DPanel::clearBenchmarkObjects()
+{
+    if (view)
+        view->clearBenchmarkObjects();
 }
 
 } // namespace VRO

@@ -37,6 +37,9 @@ public:
     bool frameSelection();
     bool frameSheet();
     void repaintViewport();
+    // The canvas's benchmark hooks.
+    void insertBenchmarkObjects(int count, const QString &kind);
+    void clearBenchmarkObjects();
 
 signals:
     void framePainted(qint64 nanoseconds);

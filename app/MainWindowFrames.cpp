@@ -329,9 +329,13 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
             if (view3D)
                 view3D->frameSceneNow();
         };
-        QTimer::singleShot(0, this, [panel, frameNow] {
-            if (panel && !panel->isVisible())
-                new FrameOnFirstShow(panel, frameNow);
+        // A plan only covered by its frame's 3D page (the warm-up) has its
+        // size already: it is framed now, not when it shows again.
+        QPointer<UnifiedViewport> shownIn = frame;
+        QTimer::singleShot(0, this, [panel, shownIn, frameNow] {
+            QWidget *watched = shownIn ? static_cast<QWidget *>(shownIn) : panel.data();
+            if (watched && !watched->isVisible())
+                new FrameOnFirstShow(watched, frameNow);
             else
                 frameNow();
         });

@@ -2,29 +2,102 @@
 
 #include "app/Canvas2DPanel.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/ChromeHoverForwarder.h"
+#include "view3d/Environment3D.h"
 #include "view3d/Viewport3D.h"
 
-#include <QEvent>
+#include <QMouseEvent>
+#include <QQuickView>
+#include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace VRO {
 
+namespace {
+
+constexpr int kOverlayMargin = 12;
+constexpr int kWarmupTimeoutMs = 1500;
+
+const char *const kOverlayStyle = "QToolButton {"
+                                  "  background: rgba(30,32,34,0.78);"
+                                  "  color: #c9cdd2;"
+                                  "  border: 1px solid rgba(232,234,237,0.16);"
+                                  "  border-radius: 13px;"
+                                  "  padding: 0px 14px;"
+                                  "  min-height: 26px;"
+                                  "  font-size: 11px;"
+                                  "  font-weight: bold;"
+                                  "}"
+                                  "QToolButton:hover { color: #e8eaed; border-color: #3b82c4; }";
+
+Canvas2DView *canvasOf(const Canvas2DPanel *panel)
+{
+    return panel ? panel->canvasView() : nullptr;
+}
+
+} // namespace
+
+UnifiedViewport::UnifiedViewport(QWidget *parent)
+    : QWidget(parent)
+    , panel(new Canvas2DPanel(this))
+{
+    setUp(nullptr);
+}
+
 UnifiedViewport::UnifiedViewport(Canvas2DPanel *canvasPanel, Viewport3D *view, QWidget *parent)
     : QWidget(parent)
     , panel(canvasPanel)
-    , view3D(view)
 {
+    setUp(view);
+}
+
+void UnifiedViewport::setUp(Viewport3D *view)
+{
+    buildUi();
+    attachView3D(view);
+    if (panel)
+        stack->setCurrentWidget(panel);
+    currentMode = Mode2D;
+    if (canvasOf(panel))
+        loadCameraFromCanvas();
+    positionOverlay();
+}
+
+UnifiedViewport::~UnifiedViewport() = default;
+
+void UnifiedViewport::buildUi()
+{
+    setObjectName(QStringLiteral("unified-viewport"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    stack = new QStackedWidget(this);
+    layout->addWidget(stack);
     if (panel)
-        layout->addWidget(panel);
-    if (view3D) {
-        layout->addWidget(view3D);
-        view3D->hide();
+        stack->addWidget(panel);
+
+    Canvas2DView *canvas = canvasOf(panel);
+    QWidget *buttonParent = this;
+    if (canvas)
+        buttonParent = canvas->overlayHost ? canvas->overlayHost : static_cast<QWidget *>(canvas);
+    to3DButton = new QToolButton(buttonParent);
+    to3DButton->setObjectName(QStringLiteral("unified-view-to3d"));
+    to3DButton->setText(tr("3D"));
+    to3DButton->setToolTip(tr("Switch to 3D view (F4)"));
+    to3DButton->setCursor(Qt::PointingHandCursor);
+    to3DButton->setFocusPolicy(Qt::NoFocus);
+    to3DButton->setStyleSheet(QString::fromLatin1(kOverlayStyle));
+    connect(to3DButton, &QToolButton::clicked, this, [this] { showMode3D(false); });
+    buttonParent->installEventFilter(this);
+    if (canvas) {
+        // The canvas keeps its hover feedback while the pointer crosses the button.
+        auto *forwarder = new ChromeHoverForwarder(canvas, to3DButton);
+        forwarder->watch(to3DButton);
+        canvas->installEventFilter(this);
     }
 }
 
@@ -33,86 +106,143 @@ Viewport3D *UnifiedViewport::viewport3D() const
     return view3D;
 }
 
-bool UnifiedViewport::ensureView3D()
+Canvas2DPanel *UnifiedViewport::paperCanvasPanel() const
 {
-    if (view3D)
-        return true;
-    if (!view3DFactory)
+    return paperPanel;
+}
+
+void UnifiedViewport::attachView3D(Viewport3D *view)
+{
+    if (!view || view3D)
+        return;
+    view3D = view;
+    stack->addWidget(view);
+    connect(view, &Viewport3D::exitTo2DRequested, this, &UnifiedViewport::showMode2D);
+    if (Canvas2DView *canvas = canvasOf(panel)) {
+        QPointer<Viewport3D> guarded(view);
+        canvas->setSnapOverlayHoverRedirect([guarded](const QPoint &global) {
+            if (!guarded || !guarded->isVisible())
+                return false;
+            guarded->forwardHoverFromGlobal(global);
+            return true;
+        });
+    }
+    emit view3DCreated(view);
+}
+
+Viewport3D *UnifiedViewport::ensureView3D()
+{
+    if (!view3D && view3DFactory)
+        attachView3D(view3DFactory(this));
+    return view3D;
+}
+
+Canvas2DPanel *UnifiedViewport::ensurePaperCanvas()
+{
+    if (!paperPanel && paperCanvasFactory) {
+        if (Canvas2DPanel *made = paperCanvasFactory(this)) {
+            paperPanel = made;
+            stack->addWidget(made);
+        }
+    }
+    return paperPanel;
+}
+
+void UnifiedViewport::syncViewportSize()
+{
+    camera.viewportWidth = stack->width();
+    camera.viewportHeight = stack->height();
+}
+
+// The distance is measured against the stack, which the 3D view fills, so
+// that the 3D view opens at the plan's scale and a round trip keeps the zoom.
+ViewCamera UnifiedViewport::planCamera() const
+{
+    CanvasCamera measured = canvasOf(panel)->camera;
+    if (stack->height() > 0 && stack->width() > 0)
+        measured.viewportSize = QSizeF(stack->size());
+    ViewCamera fromPlan = ViewCamera::fromCanvasCamera(measured);
+    fromPlan.viewportWidth = stack->width();
+    fromPlan.viewportHeight = stack->height();
+    return fromPlan;
+}
+
+void UnifiedViewport::loadCameraFromCanvas()
+{
+    if (canvasOf(panel))
+        camera = planCamera();
+}
+
+void UnifiedViewport::reconcileFrom2D()
+{
+    loadCameraFromCanvas();
+}
+
+bool UnifiedViewport::read3DCamera(ViewCamera &out) const
+{
+    double yaw = 0.0;
+    double pitch = 0.0;
+    double distance = 0.0;
+    glm::dvec3 target(0.0);
+    bool ortho = true;
+    if (!view3D || !view3D->cameraState(yaw, pitch, distance, target, ortho))
         return false;
-    Viewport3D *made = view3DFactory(this);
-    if (!made)
-        return false;
-    view3D = made;
-    made->setParent(this);
-    layout()->addWidget(made);
-    made->hide();
+    out.setOrbit(yaw, pitch, distance, target, ortho);
     return true;
 }
 
-void UnifiedViewport::applyFrameView(const Document::FrameView &view)
+void UnifiedViewport::reconcileFrom3D()
 {
-    stored3D = view;
-    if (panel)
-        panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
-    if (!view.is3D) {
-        showMode2D();
-        return;
-    }
-    if (!ensureView3D())
-        return;
-    if (view.hasCam)
-        view3D->applyDocCamera(view.yaw, view.pitch, view.dist, glm::dvec3(view.tx, view.ty, view.tz), view.ortho);
-    showMode3D(true);
+    if (read3DCamera(camera))
+        syncViewportSize();
 }
 
-Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView &start) const
+void UnifiedViewport::applyTopDownTo3D()
 {
-    Document::FrameView view = start;
-    view.valid = true;
-    // What the frame cannot show it hands back as it was given.
-    const Document::FrameView &kept = stored3D.valid ? stored3D : start;
-    view.is3D = view3D ? currentMode == Mode3D : kept.is3D;
-    view.hasCam = kept.hasCam;
-    view.tx = kept.tx;
-    view.ty = kept.ty;
-    view.tz = kept.tz;
-    view.yaw = kept.yaw;
-    view.pitch = kept.pitch;
-    view.dist = kept.dist;
-    view.ortho = kept.ortho;
-    glm::dvec3 target;
-    if (view3D && view3D->cameraState(view.yaw, view.pitch, view.dist, target, view.ortho)) {
-        view.hasCam = true;
-        view.tx = target.x;
-        view.ty = target.y;
-        view.tz = target.z;
-    }
-    if (Canvas2DView *canvas = panel ? panel->canvasView() : nullptr) {
-        view.cx = canvas->camera.center.x();
-        view.cy = canvas->camera.center.y();
-        view.zoom = canvas->camera.zoom;
-        view.rot = canvas->camera.rotation;
-    }
-    return view;
+    double yaw = 0.0;
+    double pitch = -90.0;
+    double distance = 0.0;
+    glm::dvec3 target(0.0);
+    bool ortho = true;
+    camera.toTopDownOrbit(yaw, pitch, distance, target, ortho);
+    view3D->applyDocCamera(yaw, pitch, distance, target, ortho);
 }
 
-void UnifiedViewport::toggleMode()
+void UnifiedViewport::positionOverlay()
 {
-    if (currentMode == Mode3D)
-        showMode2D();
-    else
-        showMode3D(false);
+    if (panel && stack && panel->size() != stack->size())
+        panel->resize(stack->size());
+    if (Canvas2DView *canvas = canvasOf(panel))
+        canvas->positionSnapOverlay();
+    if (!to3DButton)
+        return;
+    to3DButton->adjustSize();
+    const QWidget *host = to3DButton->parentWidget();
+    const int x = std::max(kOverlayMargin, host->width() - to3DButton->width() - kOverlayMargin);
+    to3DButton->move(x, kOverlayMargin);
+    to3DButton->raise();
 }
 
 void UnifiedViewport::showMode2D()
 {
-    if (currentMode == Mode2D)
+    if (currentMode == Mode2D || !panel)
         return;
+    reconcileFrom3D();
+    QPointF centre;
+    double zoom = 1.0;
+    double angle = 0.0;
+    camera.toCanvas2D(centre, zoom, angle);
+    // The plan always comes back unrotated.
+    panel->applyCameraState(centre, zoom, 0.0);
+    if (view3D && canvasOf(panel)) {
+        // The hidden 3D view waits looking straight down at the plan.
+        loadCameraFromCanvas();
+        applyTopDownTo3D();
+    }
+    stack->setCurrentWidget(panel);
+    to3DButton->show();
+    positionOverlay();
     currentMode = Mode2D;
-    if (view3D)
-        view3D->hide();
-    if (panel)
-        panel->show();
     emit modeChanged(currentMode);
 }
 
@@ -120,68 +250,169 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
 {
     if (currentMode == Mode3D || !ensureView3D())
         return;
-    currentMode = Mode3D;
-    if (panel)
-        panel->hide();
-    view3D->show();
-    if (!deferRebuild)
+    if (canvasOf(panel))
+        loadCameraFromCanvas();
+    // Shown before the rebuild: a 3D view makes its scene when first shown,
+    // and a rebuild without one bakes nothing.
+    stack->setCurrentWidget(view3D);
+    if (deferRebuild) {
+        QPointer<Viewport3D> view(view3D);
+        QTimer::singleShot(0, view3D, [view] {
+            if (view)
+                view->forceRebuildNow();
+        });
+    } else {
         view3D->forceRebuildNow();
+    }
+    applyTopDownTo3D();
+    to3DButton->hide();
+    currentMode = Mode3D;
+    positionOverlay();
     emit modeChanged(currentMode);
+}
+
+void UnifiedViewport::showModePaperwork()
+{
+    if (currentMode == ModePaperwork || !ensurePaperCanvas())
+        return;
+    if (currentMode == Mode3D)
+        reconcileFrom3D();
+    stack->setCurrentWidget(paperPanel);
+    to3DButton->hide();
+    currentMode = ModePaperwork;
+    emit modeChanged(currentMode);
+}
+
+void UnifiedViewport::toggleMode()
+{
+    if (currentMode == Mode2D)
+        showMode3D(false);
+    else
+        showMode2D();
 }
 
 void UnifiedViewport::activateWorkPlane()
 {
+    ViewCamera live;
+    if (currentMode == Mode3D && read3DCamera(live)) {
+        view3D->setWorkPlaneForView(live.pitch, live.yaw);
+        return;
+    }
+    Environment3D::instance()->setWorkingPlaneAxis(Environment3D::XY);
 }
 
-namespace {
-
-// Waits for one frame of a 3D view, or for it to go away or hide.
-class FrameWaiter : public QObject
+Document::FrameView UnifiedViewport::captureFrameView(const Document::FrameView &prior) const
 {
-public:
-    FrameWaiter(QWidget *view, std::function<void()> done, QObject *parent)
-        : QObject(parent)
-        , finish(std::move(done))
-    {
-        view->installEventFilter(this);
-        connect(view, &QObject::destroyed, this, [this] { settle(); });
-        view->update();
+    Document::FrameView view = prior;
+    view.valid = true;
+    view.is3D = currentMode == Mode3D;
+    if (Canvas2DView *canvas = canvasOf(panel)) {
+        view.cx = canvas->camera.center.x();
+        view.cy = canvas->camera.center.y();
+        view.zoom = canvas->camera.zoom;
+        view.rot = canvas->camera.rotation;
     }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Paint || type == QEvent::Hide) {
-            watched->removeEventFilter(this);
-            settle();
-        }
-        return false;
+    ViewCamera orbit;
+    if (read3DCamera(orbit)) {
+        view.yaw = orbit.yaw;
+        view.pitch = orbit.pitch;
+        view.dist = orbit.distance;
+        view.ortho = orbit.ortho;
+    } else if (!view3D && canvasOf(panel)) {
+        // A frame that never showed 3D saves the top-down view of its plan:
+        // without it the reopened frame would show another frame's camera.
+        planCamera().toTopDownOrbit(view.yaw, view.pitch, view.dist, orbit.target, view.ortho);
+    } else {
+        return view;
     }
+    view.tx = orbit.target.x;
+    view.ty = orbit.target.y;
+    view.tz = orbit.target.z;
+    view.hasCam = true;
+    return view;
+}
 
-private:
-    // Called back once the frame is out, not while it is being painted.
-    void settle()
-    {
-        if (!finish)
+// The plan's camera is applied whenever the record holds one: files written
+// before frames saved their 3D camera keep the plan in it with `hasCam`
+// unset, and a frame shown in 3D keeps its own plan for later saves.
+void UnifiedViewport::applyFrameView(const Document::FrameView &view)
+{
+    if (view.is3D) {
+        if (!ensureView3D())
             return;
-        QTimer::singleShot(0, parent(), std::exchange(finish, {}));
-        deleteLater();
+        if (panel)
+            panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
+        if (currentMode != Mode3D)
+            showMode3D(true);
+        view3D->applyDocCamera(view.yaw, view.pitch, view.dist, glm::dvec3(view.tx, view.ty, view.tz), view.ortho);
+        if (!view.hasCam)
+            view3D->frameSceneNow();
+        reconcileFrom3D();
+        return;
     }
+    if (currentMode != Mode2D)
+        showMode2D();
+    if (panel && view.valid)
+        panel->applyCameraState(QPointF(view.cx, view.cy), view.zoom, view.rot);
+}
 
-    std::function<void()> finish;
-};
-
-} // namespace
-
-void UnifiedViewport::warmup3D(std::function<void()> callback)
+bool UnifiedViewport::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!callback)
-        return;
-    if (view3D && view3D->isVisible()) {
-        new FrameWaiter(view3D, std::move(callback), this);
+    if (to3DButton && watched == to3DButton->parentWidget() && event->type() == QEvent::Resize)
+        positionOverlay();
+    Canvas2DView *canvas = canvasOf(panel);
+    if (currentMode == Mode2D && canvas && watched == canvas && event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::MiddleButton && (press->modifiers() & Qt::AltModifier)) {
+            showMode3D(false);
+            if (currentMode == Mode3D && view3D) {
+                // The orbit starts under the pointer, not at the canvas's own offset.
+                view3D->beginOrbitHandoff(view3D->mapFromGlobal(press->globalPosition()));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void UnifiedViewport::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    positionOverlay();
+}
+
+void UnifiedViewport::warmup3D(std::function<void()> onDone)
+{
+    if (!view3D || warmupStarted || !stack) {
+        if (onDone)
+            onDone();
         return;
     }
-    QTimer::singleShot(0, this, std::move(callback));
+    warmupStarted = true;
+    QPointer<QWidget> shown = stack->currentWidget();
+    auto finished = std::make_shared<bool>(false);
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    auto complete = [this, shown, finished, swapped, onDone = std::move(onDone)] {
+        if (*finished)
+            return;
+        *finished = true;
+        QObject::disconnect(*swapped);
+        // A switch the user made meanwhile is left alone.
+        if (currentMode == Mode2D && shown)
+            stack->setCurrentWidget(shown);
+        if (onDone)
+            onDone();
+    };
+    // Shown first: the view makes its Qt Quick window when it is first shown.
+    stack->setCurrentWidget(view3D);
+    QQuickView *window = view3D->quickWindow();
+    if (window)
+        *swapped = connect(window, &QQuickWindow::frameSwapped, this, complete, Qt::QueuedConnection);
+    view3D->forceRebuildNow();
+    // A scene with nothing new to draw would otherwise never present a frame.
+    if (window)
+        window->update();
+    QTimer::singleShot(kWarmupTimeoutMs, Qt::PreciseTimer, this, complete);
 }
 
 } // namespace VRO

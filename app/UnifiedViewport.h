@@ -1,62 +1,104 @@
 #pragma once
 
 #include "scene/data/document/Document.h"
+#include "view3d/ViewCamera.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QStackedWidget;
+class QToolButton;
+
 namespace VRO {
 
 class Canvas2DPanel;
 class Viewport3D;
 
-// One design frame: its 2D canvas panel and its 3D view, one of them shown.
-// A frame without a 3D view makes one through its factory the first time it
-// is asked for 3D; without a factory it keeps a stored 3D camera as it was
-// and shows its plan. A paper canvas can be made through the paper factory.
+// One view frame: the same rectangle shows its 2D canvas, its 3D view or a
+// paperwork canvas, one page of a stack. One camera is carried across the
+// switches, so 3D opens looking straight down at what the plan showed and
+// the plan comes back centred where the 3D view looked. The 3D view and the
+// paper canvas are made through the factories the first time they are asked
+// for; an empty factory, or one that makes nothing, leaves the frame as it is.
 class UnifiedViewport : public QWidget
 {
     Q_OBJECT
 
 public:
     enum Mode { Mode2D = 0, Mode3D = 1, ModePaperwork = 2 };
+    Q_ENUM(Mode)
 
+    // A secondary frame: makes its own design canvas panel.
+    explicit UnifiedViewport(QWidget *parent = nullptr);
     UnifiedViewport(Canvas2DPanel *canvasPanel, Viewport3D *view3D, QWidget *parent = nullptr);
+    ~UnifiedViewport() override;
 
     Canvas2DPanel *canvasPanel() const { return panel; }
     Viewport3D *viewport3D() const;
+    Canvas2DPanel *paperCanvasPanel() const;
     Mode mode() const { return currentMode; }
+    const ViewCamera &sharedCamera() const { return camera; }
+    QToolButton *overlayButton() const { return to3DButton; }
 
-    // Shows a stored view: its 2D camera on the canvas, or its 3D camera
-    // in the 3D view when it is a 3D view.
-    void applyFrameView(const Document::FrameView &view);
-    // The frame's current view, starting from `start`.
-    Document::FrameView captureFrameView(const Document::FrameView &start) const;
-    void toggleMode();
-    // Switches to 3D, making the 3D view when there is none yet.
-    void showMode3D(bool deferRebuild);
-    void showMode2D();
+    // Once: later views, and null, are ignored.
+    void attachView3D(Viewport3D *view);
+    // The 3D view, made through the factory when there is none yet.
+    Viewport3D *ensureView3D();
+    // The paper canvas, made through the factory when there is none yet;
+    // a new one is added to the stack but not shown.
+    Canvas2DPanel *ensurePaperCanvas();
+    void reconcileFrom2D();
+    void reconcileFrom3D();
+    void syncViewportSize();
+    void positionOverlay();
+    // The working plane that fits the 3D camera, or the ground plane.
     void activateWorkPlane();
-    // Renders the 3D view once, then calls back: after the shown 3D view's
-    // next frame, else on the next turn of the event loop. Never from within
-    // the call and never twice; dropped when the frame goes first.
-    void warmup3D(std::function<void()> callback);
+
+    // Shows a stored view: its 3D camera in the 3D view, or its plan.
+    void applyFrameView(const Document::FrameView &view);
+    // The frame's current view, starting from `prior`.
+    Document::FrameView captureFrameView(const Document::FrameView &prior) const;
 
     std::function<Canvas2DPanel *(UnifiedViewport *)> paperCanvasFactory;
     std::function<Viewport3D *(UnifiedViewport *)> view3DFactory;
 
+public slots:
+    void showMode2D();
+    void showMode3D(bool deferRebuild = false);
+    void showModePaperwork();
+    void toggleMode();
+    // Shows the 3D page until the 3D view's first swapped frame, at most
+    // 1.5 s, then what was shown before; `onDone` runs once after that.
+    // Only the first warm-up of a frame waits: later ones call back at once.
+    void warmup3D(std::function<void()> onDone = {});
+
 signals:
     void modeChanged(VRO::UnifiedViewport::Mode mode);
+    void view3DCreated(VRO::Viewport3D *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool ensureView3D();
+    void setUp(Viewport3D *view);
+    void buildUi();
+    ViewCamera planCamera() const;
+    void loadCameraFromCanvas();
+    void applyTopDownTo3D();
+    // The 3D view's orbit; false while it has none to report.
+    bool read3DCamera(ViewCamera &out) const;
 
     Canvas2DPanel *panel = nullptr;
     QPointer<Viewport3D> view3D;
+    QPointer<Canvas2DPanel> paperPanel;
+    QStackedWidget *stack = nullptr;
+    QToolButton *to3DButton = nullptr;
+    ViewCamera camera;
     Mode currentMode = Mode2D;
-    Document::FrameView stored3D;
+    bool warmupStarted = false;
 };
 
 } // namespace VRO

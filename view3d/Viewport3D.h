@@ -464,6 +464,13 @@ public:
     int lastBakedEntries() const { return m_lastBakedEntries; }
     int rebuildCount() const { return m_rebuildCount; }
     QQuickView *quickWindow() const { return m_quickView; }
+    // Carries a middle-button press made elsewhere (the plan, before it
+    // switched to this view) into an orbit drag from `viewPos`, after the
+    // next frame; the held button keeps orbiting until it is released.
+    void beginOrbitHandoff(const QPointF &viewPos);
+    bool orbitHandoffActive() const { return bool(m_orbitHandoff); }
+    // A hover over chrome that floats above the view, as if over the scene.
+    void forwardHoverFromGlobal(const QPoint &globalPos);
     // Simulates what the Qt Quick window's scene-graph loss does.
     void noteSceneGraphInvalidated();
 
@@ -583,6 +590,8 @@ public Q_SLOTS:
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
 
 Q_SIGNALS:
+    // The scene asks to go back to the plan.
+    void exitTo2DRequested();
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void cameraEditDoneRequested();
     void cameraEditEscapeRequested();
@@ -791,6 +800,7 @@ private:
     // Scene.
     QQuickView *m_quickView = nullptr;
     QWidget *m_container = nullptr;
+    QPointer<QObject> m_orbitHandoff;
     std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_chunkGeoms{};
     QQuickView *m_captureView = nullptr;
     std::array<std::array<SceneGeometry3D *, kChunks>, 4> m_captureGeoms{};

@@ -157,7 +157,7 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     EXPECT_EQ(second->mode(), UnifiedViewport::Mode3D);
     Viewport3D *made = second->viewport3D();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->parentWidget(), second);
+    EXPECT_TRUE(second->isAncestorOf(made));
     EXPECT_TRUE(made->isVisible());
     EXPECT_FALSE(second->canvasPanel()->isVisible());
     EXPECT_EQ(made->sceneSource(), second->canvasPanel()->canvasView());
@@ -504,8 +504,13 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
 TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
 {
     MainWindow window;
+    bool ready = false;
+    QObject::connect(&window, &MainWindow::ready, [&] { ready = true; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Until then the 3D view's warm-up shows in place of the plan.
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return ready; }));
+    ASSERT_TRUE(VRO::test::waitPast(1));
     ContextStrokeFillBar *bar = window.contextStrokeFillBar();
     LineObject *line = Ops::drawLine(window.document(), QPointF(0, 0), QPointF(300, 0));
     Canvas2DView *canvas = window.designCanvasView();

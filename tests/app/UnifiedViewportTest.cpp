@@ -1,4 +1,6 @@
-// The 2D/3D frame's 3D warm-up: one frame of the 3D view, then one call back.
+// The 2D/3D frame's 3D warm-up: the 3D page until its first presented frame
+// (at most 1.5 s), then one call back.
+#include "app/Canvas2DPanel.h"
 #include "app/UnifiedViewport.h"
 #include "view3d/Viewport3D.h"
 
@@ -9,28 +11,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QQuickView>
 #include <QTest>
 
 #include <memory>
 
+using VRO::Canvas2DPanel;
 using VRO::UnifiedViewport;
 using VRO::Viewport3D;
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 // Lets the event loop turn a few times.
 void settle()
@@ -43,7 +34,19 @@ void settle()
 
 } // namespace
 
-TEST(UnifiedViewportWarmup, CallsBackOnceAndNeverFromWithinTheCall)
+// Counts the frames a 3D view's Qt Quick window presents.
+struct SwapCounter
+{
+    explicit SwapCounter(Viewport3D *view)
+    {
+        if (QQuickView *window = view ? view->quickWindow() : nullptr)
+            QObject::connect(window, &QQuickWindow::frameSwapped, &context, [this] { ++swaps; });
+    }
+    QObject context;
+    int swaps = 0;
+};
+
+TEST(UnifiedViewportWarmup, CallsBackOnceAfterAFrameOrAtOnceWithoutA3DView)
 {
     struct Case
     {
@@ -54,12 +57,13 @@ TEST(UnifiedViewportWarmup, CallsBackOnceAndNeverFromWithinTheCall)
     };
     const Case cases[] = {
         {"frame without a 3D view", false, false, false},
-        {"3D view hidden behind the plan", true, false, false},
+        // The page shown at start: the warm-up shows the 3D view itself.
+        {"3D view hidden behind the plan", true, false, true},
         {"3D view shown", true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        UnifiedViewport frame(nullptr, c.with3DView ? new Viewport3D() : nullptr);
+        UnifiedViewport frame(new Canvas2DPanel(), c.with3DView ? new Viewport3D() : nullptr);
         frame.resize(320, 240);
         if (c.show3D)
             frame.showMode3D(true);
@@ -67,22 +71,33 @@ TEST(UnifiedViewportWarmup, CallsBackOnceAndNeverFromWithinTheCall)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         settle();
         ASSERT_EQ(frame.mode() == UnifiedViewport::Mode3D, c.show3D);
+        if (c.with3DView)
+            ASSERT_EQ(frame.viewport3D()->isVisible(), c.show3D);
 
-        std::unique_ptr<PaintCounter> counter;
-        if (frame.viewport3D())
-            counter = std::make_unique<PaintCounter>(frame.viewport3D());
         int calls = 0;
-        int paintsAtCall = -1;
+        int swapsAtCall = -1;
+        std::unique_ptr<SwapCounter> counter;
+        QElapsedTimer clock;
+        clock.start();
         frame.warmup3D([&] {
             ++calls;
-            paintsAtCall = counter ? counter->paints : 0;
+            swapsAtCall = counter ? counter->swaps : 0;
         });
+        if (!c.waitsForFrame) {
+            EXPECT_EQ(calls, 1) << "nothing to wait for: at once";
+            continue;
+        }
         EXPECT_EQ(calls, 0);
+        // The warm-up shows the 3D page without changing the mode.
+        EXPECT_TRUE(frame.viewport3D()->isVisible());
+        EXPECT_EQ(frame.mode() == UnifiedViewport::Mode3D, c.show3D);
+        counter = std::make_unique<SwapCounter>(frame.viewport3D());
         ASSERT_TRUE(VRO::test::waitUntil([&] { return calls > 0; }));
-        settle();
+        EXPECT_TRUE(VRO::test::waitPast(1600));
         EXPECT_EQ(calls, 1);
-        if (c.waitsForFrame)
-            EXPECT_GE(paintsAtCall, 1);
+        EXPECT_GE(swapsAtCall, 1) << "called back after a presented frame, after " << clock.elapsed() << " ms";
+        // The page shown before comes back.
+        EXPECT_EQ(frame.viewport3D()->isVisible(), c.show3D);
     }
 }
 
@@ -96,10 +111,12 @@ TEST(UnifiedViewportWarmup, EachWarmupCallsBackOnce)
     int first = 0;
     int second = 0;
     frame.warmup3D([&] { ++first; });
+    // Only the first warm-up of a frame waits.
     frame.warmup3D([&] { ++second; });
+    EXPECT_EQ(second, 1);
     frame.warmup3D({});
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return first > 0 && second > 0; }));
-    settle();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return first > 0; }));
+    EXPECT_TRUE(VRO::test::waitPast(1600));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
 }
@@ -126,27 +143,41 @@ TEST(UnifiedViewportWarmup, AViewThatGoesWhileWaitedForStillCallsBack)
         if (c.destroy)
             delete frame.viewport3D();
         else
-            frame.showMode2D();
+            frame.viewport3D()->hide();
         EXPECT_EQ(calls, 0);
         ASSERT_TRUE(VRO::test::waitUntil([&] { return calls > 0; }));
-        settle();
+        EXPECT_TRUE(VRO::test::waitPast(1600));
         EXPECT_EQ(calls, 1);
     }
 }
 
+TEST(UnifiedViewportWarmup, WithoutAFrameTheTimeOutCallsBack)
+{
+    // Never shown: the 3D view presents nothing.
+    UnifiedViewport frame(nullptr, new Viewport3D());
+    int calls = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 at = -1;
+    frame.warmup3D([&] {
+        ++calls;
+        at = clock.elapsed();
+    });
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return calls > 0; }, 10000));
+    EXPECT_GE(at, 1500);
+    EXPECT_TRUE(VRO::test::waitPast(200));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(UnifiedViewportWarmup, AFrameThatGoesFirstDropsTheCallback)
 {
-    for (bool with3D : {false, true}) {
-        SCOPED_TRACE(with3D);
-        int calls = 0;
-        {
-            auto frame = std::make_unique<UnifiedViewport>(nullptr, with3D ? new Viewport3D() : nullptr);
-            if (with3D)
-                frame->showMode3D(true);
-            frame->show();
-            frame->warmup3D([&] { ++calls; });
-        }
-        settle();
-        EXPECT_EQ(calls, 0);
+    int calls = 0;
+    {
+        auto frame = std::make_unique<UnifiedViewport>(nullptr, new Viewport3D());
+        frame->showMode3D(true);
+        frame->show();
+        frame->warmup3D([&] { ++calls; });
     }
+    EXPECT_TRUE(VRO::test::waitPast(1600));
+    EXPECT_EQ(calls, 0);
 }
