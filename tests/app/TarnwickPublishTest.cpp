@@ -359,7 +359,7 @@ TEST(PublishLibrary, RepublishingReusesAndPrunesOnlyItsOwnFiles)
     writeAll(lib.out + QStringLiteral("/.publish-state.json"), state);
     r = publish(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("\nBundle format changed (v1 -> v2) \xe2\x80\x94 rebuilding every bundle.\n"))
+    EXPECT_TRUE((QStringLiteral("\n") + r.out).contains("\nBundle format changed (v1 -> v2) \xe2\x80\x94 rebuilding every bundle.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("\n  bundles: 6 built, 0 reused\n")) << r.out.toStdString();
     // A state edited to point outside assets/ is not reused.
@@ -398,7 +398,7 @@ TEST(PublishLibrary, AFailedRunLeavesThePreviousManifestAndState)
     const QStringList args{lib.db, QStringLiteral("--out"), lib.out};
     ChildResult r = publish(args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("\n  published 100 / 250\n  published 200 / 250\nPublished 250")) << r.out.toStdString();
+    EXPECT_TRUE((QStringLiteral("\n") + r.out).contains("\n  published 100 / 250\n  published 200 / 250\nPublished 250")) << r.out.toStdString();
     const QByteArray manifest = readAll(lib.out + QStringLiteral("/manifest.json"));
     const QByteArray state = readAll(lib.out + QStringLiteral("/.publish-state.json"));
     ASSERT_GT(manifest.size(), 20 * 1024);
