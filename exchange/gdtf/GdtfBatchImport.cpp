@@ -140,6 +140,8 @@ public:
             QMutexLocker lock(&m_mutex);
             finished.swap(m_results);
         }
+        // The results of one drain are stored in one transaction.
+        const bool batched = !finished.isEmpty() && m_store.beginBatch();
         for (const ConvOut &c : finished) {
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
@@ -153,6 +155,8 @@ public:
             if (!consumers.isEmpty())
                 m_done.insert(c.contentKey, consumers.first());
         }
+        if (batched)
+            m_store.endBatch();
     }
 
     int inFlight() const { return int(m_inFlight.size()); }
@@ -259,6 +263,9 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
         QList<PartJob> jobList;
         Result result;
+        // One file's rows reach the disk together: one sync per file instead
+        // of one per write. The batch ends before any wait for a converter.
+        const bool batched = store.beginBatch();
         try {
             result = importToLibrary(bytes, &store, &jobList, signature);
         } catch (const std::exception &e) {
@@ -267,6 +274,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         } catch (...) {
             result = Result();
             result.error = QStringLiteral("unknown exception");
+        }
+        if (batched && !store.endBatch() && result.ok) {
+            result = Result();
+            result.error = QStringLiteral("library writes not kept: %1").arg(store.lastError());
         }
         if (!result.ok) {
             if (result.excluded) {
