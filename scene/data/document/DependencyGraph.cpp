@@ -58,12 +58,14 @@ void DependencyGraph::Neighbours::add(const UniqueId &id)
         return;
     }
     m_entries.emplace_back(id, 1);
-    if (m_entries.size() <= kScanned)
-        return;
-    if (m_slots.empty() || (m_entries.size() + m_gone) * 2 > m_slots.size())
-        rebuildIndex(std::max<size_t>(64, m_slots.size() * 2));
-    else
+    if (m_slots.empty()) {
+        if (m_entries.size() > kScanned)
+            rebuildIndex(64);
+    } else if ((m_entries.size() + m_gone) * 2 > m_slots.size()) {
+        rebuildIndex(m_slots.size() * 2);
+    } else {
         placeInIndex(m_entries.size() - 1);
+    }
 }
 
 void DependencyGraph::Neighbours::take(const UniqueId &id, int count)

@@ -192,3 +192,30 @@ TEST(DependencyGraph, LargeAndSmallSetsAgreeWithPlainCounts)
     }
     EXPECT_EQ(g.referenceCount(numberedId(4000), numberedId(layer)), 0);
 }
+
+// A set that shrank but kept its table, then grows again: the members added
+// then are found like the others.
+TEST(DependencyGraph, SetRegrowingAfterShrinkFindsNewMembers)
+{
+    DependencyGraph g(nullptr);
+    const UniqueId layer = numberedId(0);
+    for (uint32_t i = 1; i <= 40; ++i)
+        g.addDependency(numberedId(i), layer);
+    for (uint32_t i = 11; i <= 40; ++i)
+        g.removeDependency(numberedId(i), layer);
+    for (uint32_t i = 100; i < 104; ++i) {
+        g.addDependency(numberedId(i), layer);
+        g.addDependency(numberedId(i - 99), layer); // an older member, so the new one is not the last
+        g.addDependency(numberedId(i), layer);
+    }
+    EXPECT_EQ(g.dependents(layer).size(), 14u);
+    for (uint32_t i = 100; i < 104; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.referenceCount(numberedId(i), layer), 2);
+        g.removeDependency(numberedId(i), layer);
+        g.removeDependency(numberedId(i), layer);
+        EXPECT_EQ(g.referenceCount(numberedId(i), layer), 0);
+    }
+    EXPECT_EQ(g.dependents(layer).size(), 10u);
+    EXPECT_EQ(g.referenceCount(numberedId(1), layer), 2);
+}
