@@ -19,7 +19,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +272,33 @@ std::vector<RawRow> readRawRows(const QString &file)
     return rows;
 }
 
+sqlite3 *createRawTable(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
+
+// One transaction replacing the table's rows, as a save does.
+void insertRawRows(sqlite3 *db, const std::vector<RawRow> &rows)
+{
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM objects", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)", -1, &stmt, nullptr);
+    for (const RawRow &row : rows) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, row.id.data(), int(row.id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, row.typeName.data(), int(row.typeName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(stmt, 3, row.data.data(), int(row.data.size()), SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void BM_RawSqliteRead(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -293,27 +322,133 @@ void BM_RawSqliteInsert(benchmark::State &state)
     const QString &source = saved.file;
     const std::vector<RawRow> rows = readRawRows(source);
     const QByteArray target = saved.dir.filePath(QStringLiteral("raw.VRO")).toUtf8();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(target.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db, "CREATE TABLE objects (  id        TEXT PRIMARY KEY,  type_name TEXT NOT NULL,  data      TEXT NOT NULL)",
-                 nullptr, nullptr, nullptr);
+    sqlite3 *db = createRawTable(target);
     for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "DELETE FROM objects", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO objects (id, type_name, data) VALUES (?, ?, ?)", -1, &stmt, nullptr);
-        for (const RawRow &row : rows) {
-            sqlite3_reset(stmt);
-            sqlite3_bind_text(stmt, 1, row.id.data(), int(row.id.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, row.typeName.data(), int(row.typeName.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_blob(stmt, 3, row.data.data(), int(row.data.size()), SQLITE_TRANSIENT);
-            sqlite3_step(stmt);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        insertRawRows(db, rows);
     }
     sqlite3_close(db);
     state.counters["objects"] = double(rows.size());
+}
+
+// Side by side, alternating, so both halves of a pair see the same load on
+// a shared machine: the store against the bare SQLite floor.
+constexpr int kPairs = 5;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+double elapsedMs(const std::function<bool()> &run, bool *ok)
+{
+    QElapsedTimer timer;
+    timer.start();
+    *ok = run() && *ok;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Times `bare` and `store` one after the other, kPairs times, and reports
+// the medians and the median of the pairs' ratios.
+void runPairs(benchmark::State &state, const std::function<bool()> &bare, const std::function<bool()> &store,
+              const std::function<void()> &afterStore)
+{
+    std::vector<double> storeMs;
+    std::vector<double> bareMs;
+    std::vector<double> ratios;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs && ok; ++pair) {
+            bareMs.push_back(elapsedMs(bare, &ok));
+            storeMs.push_back(elapsedMs(store, &ok));
+            ratios.push_back(storeMs.back() / bareMs.back());
+            afterStore();
+        }
+    }
+    if (!ok)
+        return;
+    state.counters["store_ms"] = median(storeMs);
+    state.counters["bare_ms"] = median(bareMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["pairs"] = double(ratios.size());
+    state.counters["load1"] = loadAverage();
+}
+
+// Open with links registered, as the window does, against reading the rows.
+void BM_OpenAgainstBareSqlite(benchmark::State &state)
+{
+    const SavedDocument saved(state, int(state.range(0)));
+    if (!saved.ok)
+        return;
+    std::unique_ptr<Document> doc;
+    const auto bare = [&] {
+        const std::vector<RawRow> rows = readRawRows(saved.file);
+        benchmark::DoNotOptimize(rows.data());
+        return !rows.empty();
+    };
+    const auto open = [&] {
+        doc = std::make_unique<Document>();
+        DocumentStore reader;
+        if (!reader.open(saved.file) || !reader.load(doc.get(), false, true)) {
+            state.SkipWithError(qPrintable(reader.lastError()));
+            return false;
+        }
+        const auto &s = reader.loadStats();
+        state.counters["link_ms"] = double(s.linkNs) / 1e6;
+        state.counters["parse_ms"] = double(s.parseNs) / 1e6;
+        state.counters["build_ms"] = double(s.buildNs) / 1e6;
+        return true;
+    };
+    runPairs(state, bare, open, [&] {
+        doc.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    });
+}
+
+// A full save of the document against inserting its rows into a bare table.
+void BM_SaveAgainstBareSqlite(benchmark::State &state)
+{
+    const SavedDocument saved(state, int(state.range(0)));
+    if (!saved.ok)
+        return;
+    const std::vector<RawRow> rows = readRawRows(saved.file);
+    auto doc = std::make_unique<Document>();
+    {
+        DocumentStore reader;
+        if (!reader.open(saved.file) || !reader.load(doc.get(), false, true)) {
+            state.SkipWithError(qPrintable(reader.lastError()));
+            return;
+        }
+    }
+    DocumentStore writer;
+    if (!writer.create(saved.dir.filePath(QStringLiteral("store.VRO")))) {
+        state.SkipWithError("create failed");
+        return;
+    }
+    sqlite3 *db = createRawTable(saved.dir.filePath(QStringLiteral("bare.VRO")).toUtf8());
+    const auto bare = [&] {
+        insertRawRows(db, rows);
+        return true;
+    };
+    const auto save = [&] {
+        if (writer.save(doc.get()))
+            return true;
+        state.SkipWithError(qPrintable(writer.lastError()));
+        return false;
+    };
+    runPairs(state, bare, save, [] {});
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -323,4 +458,6 @@ BENCHMARK(BM_RawSqliteInsert)->Arg(100000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_DocumentSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocumentLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjectCreate)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenAgainstBareSqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveAgainstBareSqlite)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DocumentMemoryPerObject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

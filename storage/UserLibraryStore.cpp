@@ -65,12 +65,42 @@ bool readFirstRow(Sqlite &db, const QString &sql, const QString &key, Read read)
     return true;
 }
 
-// Runs the statements of one folder edit inside an immediate transaction;
-// any failure rolls all of them back.
+// An all-or-nothing group of writes: a transaction of its own, or a
+// savepoint inside a batch's transaction.
+class AtomicWrite
+{
+public:
+    explicit AtomicWrite(Sqlite &db)
+        : m_db(db)
+        , m_nested(db.inTransaction())
+    {
+    }
+
+    bool begin() { return m_nested ? m_db.exec(QStringLiteral("SAVEPOINT library_write")) : m_db.beginTransaction(); }
+    bool commit() { return m_nested ? m_db.exec(QStringLiteral("RELEASE library_write")) : m_db.commit(); }
+    void rollback()
+    {
+        if (!m_nested) {
+            m_db.rollback();
+        } else if (m_db.inTransaction()) {
+            // An I/O error may have ended the whole transaction already.
+            m_db.exec(QStringLiteral("ROLLBACK TO library_write"));
+            m_db.exec(QStringLiteral("RELEASE library_write"));
+        }
+    }
+
+private:
+    Sqlite &m_db;
+    const bool m_nested;
+};
+
+// Runs the statements of one folder edit as one write; any failure rolls
+// all of them back.
 bool runFolderEdit(Sqlite &db, QString &lastError,
                    const QList<std::pair<QString, QStringList>> &statements)
 {
-    if (!db.beginTransaction()) {
+    AtomicWrite write(db);
+    if (!write.begin()) {
         lastError = db.lastError();
         return false;
     }
@@ -79,13 +109,13 @@ bool runFolderEdit(Sqlite &db, QString &lastError,
         if (!stmt.isPrepared() || !bindAll(stmt, params) || !stmt.exec()) {
             lastError = stmt.lastError();
             stmt.reset();
-            db.rollback();
+            write.rollback();
             return false;
         }
     }
-    if (!db.commit()) {
+    if (!write.commit()) {
         lastError = db.lastError();
-        db.rollback();
+        write.rollback();
         return false;
     }
     return true;
@@ -120,6 +150,7 @@ QString encodeTags(const QStringList &tags)
 
 UserLibraryStore::~UserLibraryStore()
 {
+    // A batch left open was not finished; closing the connection rolls it back.
     m_db.close();
 }
 
@@ -626,9 +657,10 @@ bool UserLibraryStore::storeBalsamOutput(const QString &assetId, const QString &
 {
     if (!m_db.isOpen() || assetId.isEmpty() || meshKey.isEmpty() || files.isEmpty())
         return false;
-    // One transaction, so that a failed write leaves the previous conversion
-    // in place instead of a partial one that hasBalsamOutput would report.
-    if (!m_db.beginTransaction()) {
+    // One write, so that a failure leaves the previous conversion in place
+    // instead of a partial one that hasBalsamOutput would report.
+    AtomicWrite write(m_db);
+    if (!write.begin()) {
         m_lastError = m_db.lastError();
         return false;
     }
@@ -646,10 +678,43 @@ bool UserLibraryStore::storeBalsamOutput(const QString &assetId, const QString &
             if (!ok) {
                 m_lastError = insert.lastError();
                 insert.reset();
-                m_db.rollback();
+                write.rollback();
                 return false;
             }
         }
+    }
+    if (!write.commit()) {
+        m_lastError = m_db.lastError();
+        write.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool UserLibraryStore::beginBatch()
+{
+    if (m_batchOpen) {
+        m_lastError = QStringLiteral("A batch of library writes is already open");
+        return false;
+    }
+    if (!m_db.isOpen() || !m_db.beginTransaction()) {
+        m_lastError = m_db.isOpen() ? m_db.lastError() : QStringLiteral("Library database is not open");
+        return false;
+    }
+    m_batchOpen = true;
+    return true;
+}
+
+bool UserLibraryStore::endBatch()
+{
+    if (!m_batchOpen)
+        return false;
+    m_batchOpen = false;
+    // After some I/O errors SQLite ends the transaction itself: what the
+    // batch wrote before is gone, and saying it was kept would be false.
+    if (!m_db.inTransaction()) {
+        m_lastError = QStringLiteral("The library writes of this batch were rolled back by the database");
+        return false;
     }
     if (!m_db.commit()) {
         m_lastError = m_db.lastError();

@@ -96,6 +96,15 @@ public:
     bool deleteFolder(const QString &path);
     bool storeBalsamOutput(const QString &assetId, const QString &meshKey, const BalsamFiles &files);
 
+    // The writes from beginBatch() to endBatch() share one transaction, so
+    // they pay for one sync to disk instead of one each; a write that fails
+    // inside still undoes only itself. Until endBatch() other connections
+    // see none of them and a crash loses them all, so a batch is one
+    // finished piece of work. endBatch() is true once the writes are on disk.
+    bool beginBatch();
+    bool endBatch();
+    bool inBatch() const { return m_batchOpen; }
+
 private:
     bool ensureSchema();
 
@@ -103,6 +112,7 @@ private:
     mutable Sqlite m_db;
     QString m_path;
     QString m_lastError;
+    bool m_batchOpen = false;
 };
 
 } // namespace VRO

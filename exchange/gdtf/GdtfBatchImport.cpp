@@ -106,7 +106,14 @@ public:
         }
         m_inFlight.insert(key);
         m_consumers[key].append(consumer);
-        m_permits.acquire();
+        if (!m_permits.tryAcquire()) {
+            // Waiting for a converter while holding the library's write lock
+            // would stall every other writer: what the batch holds goes first.
+            const bool batched = m_store.inBatch() && m_store.endBatch();
+            m_permits.acquire();
+            if (batched)
+                m_store.beginBatch();
+        }
         const QByteArray bytes = job.bytes;
         const QString format = job.format;
         m_pool.start([this, key, bytes, format] {
@@ -140,6 +147,8 @@ public:
             QMutexLocker lock(&m_mutex);
             finished.swap(m_results);
         }
+        // The results of one drain are stored in one transaction.
+        const bool batched = !finished.isEmpty() && !m_store.inBatch() && m_store.beginBatch();
         for (const ConvOut &c : finished) {
             const QList<Consumer> consumers = m_consumers.take(c.contentKey);
             m_inFlight.remove(c.contentKey);
@@ -153,6 +162,8 @@ public:
             if (!consumers.isEmpty())
                 m_done.insert(c.contentKey, consumers.first());
         }
+        if (batched)
+            m_store.endBatch();
     }
 
     int inFlight() const { return int(m_inFlight.size()); }
@@ -259,6 +270,10 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
         }
         QList<PartJob> jobList;
         Result result;
+        // One file's rows, and the converted meshes stored while its own are
+        // scheduled, reach the disk together: one commit per file instead of
+        // one per write. A wait for a converter commits early.
+        const bool batched = store.beginBatch();
         try {
             result = importToLibrary(bytes, &store, &jobList, signature);
         } catch (const std::exception &e) {
@@ -307,6 +322,11 @@ int GdtfLibraryImporter::runBatch(const QString &source, const QString &outDb, i
             if (converter)
                 for (const PartJob &job : jobList)
                     meshes.schedule(job);
+        }
+        if (batched && store.inBatch() && !store.endBatch()) {
+            // The rows may have gone with it: the file counts as failed too.
+            failures << Note{path, QStringLiteral("library writes not kept: %1").arg(store.lastError())};
+            err << "  FAIL " << name << ": library writes not kept\n";
         }
         if (i % 25 == 0 || i == files.size()) {
             out << "-- progress " << i << "/" << files.size() << "  (ok " << imported << ", unchanged " << unchanged

@@ -629,3 +629,51 @@ TEST_F(UserLibraryStoreTest, StatementFailuresSetLastError)
     EXPECT_TRUE(store.setColour("a", 3));
     EXPECT_EQ(store.lastError(), "no clear");
 }
+
+// A batch's writes, folder edits and converted files included, reach other
+// connections together at its end; a write failing inside undoes only itself.
+TEST_F(UserLibraryStoreTest, BatchedWritesArriveTogether)
+{
+    ASSERT_TRUE(store.storeBalsamOutput("a", "k", {{"one.mesh", "1"}}));
+    ASSERT_TRUE(exec("CREATE TRIGGER refuse BEFORE INSERT ON balsam_cache WHEN NEW.file_path = 'bad.mesh' "
+                     "BEGIN SELECT RAISE(ABORT, 'disk refused'); END"));
+    ASSERT_TRUE(store.beginBatch());
+    EXPECT_TRUE(store.inBatch());
+    EXPECT_FALSE(store.beginBatch());
+    ASSERT_TRUE(addAsset("a", "Fixture", "Old"));
+    ASSERT_TRUE(store.recordSource("sig", "a", 2, 2));
+    ASSERT_TRUE(store.renameFolder("Old", "New"));
+    EXPECT_FALSE(store.storeBalsamOutput("a", "k", {{"good.mesh", "G"}, {"bad.mesh", "B"}}));
+    ASSERT_TRUE(store.storeBalsamOutput("a", "glb:head", {{"head.mesh", "H"}}));
+    // This connection reads its own writes; another sees none yet.
+    EXPECT_EQ(store.entry("a").folderPath, "New");
+    EXPECT_EQ(store.balsamOutput("a", "k"), (UserLibraryStore::BalsamFiles{{"one.mesh", "1"}}));
+    EXPECT_TRUE(column("SELECT id FROM assets").isEmpty());
+    EXPECT_TRUE(column("SELECT source_sig FROM source_index").isEmpty());
+    EXPECT_EQ(column("SELECT file_path FROM balsam_cache"), QStringList{"one.mesh"});
+
+    ASSERT_TRUE(store.endBatch());
+    EXPECT_FALSE(store.inBatch());
+    EXPECT_FALSE(store.endBatch());
+    EXPECT_EQ(column("SELECT folder_path FROM assets WHERE id = 'a'"), QStringList{"New"});
+    EXPECT_EQ(column("SELECT asset_id FROM source_index"), QStringList{"a"});
+    EXPECT_EQ(column("SELECT file_path FROM balsam_cache ORDER BY file_path"),
+              (QStringList{"head.mesh", "one.mesh"}));
+}
+
+// A batch not ended is no finished work: closing the store drops it.
+TEST_F(UserLibraryStoreTest, BatchLeftOpenIsDroppedAtClose)
+{
+    ASSERT_TRUE(addAsset("kept", "Kept"));
+    {
+        UserLibraryStore other;
+        ASSERT_TRUE(other.open(file()));
+        ASSERT_TRUE(other.beginBatch());
+        ASSERT_TRUE(other.exportAsset("lost", "Lost", "{}", {}, {}, {}, {}, {}));
+        ASSERT_TRUE(other.recordSource("sig", "lost", 2, 2));
+    }
+    EXPECT_EQ(column("SELECT id FROM assets"), QStringList{"kept"});
+    EXPECT_TRUE(column("SELECT source_sig FROM source_index").isEmpty());
+    // The library takes writes again.
+    EXPECT_TRUE(addAsset("next", "Next"));
+}

@@ -11,6 +11,7 @@ Attribute::~Attribute() = default;
 void Attribute::resolveLinks(Document *) {}
 void Attribute::resolveLinkPointers(Document *) {}
 void Attribute::registerLinkDependencies(Document *) {}
+void Attribute::registerLinkDependenciesOf(Document *, const UniqueId &) {}
 
 DocumentObject *Attribute::owningObject() const
 {

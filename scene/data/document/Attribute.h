@@ -9,6 +9,7 @@ namespace VRO {
 class AttributeContainer;
 class Document;
 class DocumentObject;
+class UniqueId;
 
 // One named, typed value of a document object. Values change only through the
 // kinds' setters, which compare first and then let the owning document record
@@ -29,6 +30,9 @@ public:
     virtual void resolveLinks(Document *document);
     virtual void resolveLinkPointers(Document *document);
     virtual void registerLinkDependencies(Document *document);
+    // As registerLinkDependencies, for a caller that knows the owner's id:
+    // finding the owner from the container is a cross cast per link.
+    virtual void registerLinkDependenciesOf(Document *document, const UniqueId &owner);
     // True for the kinds that refer to other objects.
     virtual bool isLinkAttribute() const { return false; }
 

@@ -437,7 +437,12 @@ void AttributeLink::registerLinkDependencies(Document *document)
     if (!document || !m_object)
         return;
     if (DocumentObject *owner = owningObject())
-        document->dependencyGraph().addDependency(owner->id(), m_id);
+        registerLinkDependenciesOf(document, owner->id());
+}
+void AttributeLink::registerLinkDependenciesOf(Document *document, const UniqueId &owner)
+{
+    if (document && m_object)
+        document->dependencyGraph().addDependency(owner, m_id);
 }
 void AttributeLink::setLink(DocumentObject *object)
 {
@@ -529,13 +534,17 @@ void AttributeLinkList::resolveLinkPointers(Document *document)
 }
 void AttributeLinkList::registerLinkDependencies(Document *document)
 {
-    DocumentObject *owner = owningObject();
-    if (!document || !owner)
+    if (DocumentObject *owner = owningObject())
+        registerLinkDependenciesOf(document, owner->id());
+}
+void AttributeLinkList::registerLinkDependenciesOf(Document *document, const UniqueId &owner)
+{
+    if (!document)
         return;
     const size_t n = std::min(m_ids.size(), m_objects.size());
     for (size_t i = 0; i < n; ++i)
         if (m_objects[i])
-            document->dependencyGraph().addDependency(owner->id(), m_ids[i]);
+            document->dependencyGraph().addDependency(owner, m_ids[i]);
 }
 void AttributeLinkList::addLink(DocumentObject *object)
 {

@@ -179,6 +179,7 @@ public:
     void resolveLinks(Document *document) override;
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
+    void registerLinkDependenciesOf(Document *document, const UniqueId &owner) override;
     bool isLinkAttribute() const override { return true; }
 
     DocumentObject *linkedObject() const { return m_object; }
@@ -205,6 +206,7 @@ public:
     void resolveLinks(Document *document) override;
     void resolveLinkPointers(Document *document) override;
     void registerLinkDependencies(Document *document) override;
+    void registerLinkDependenciesOf(Document *document, const UniqueId &owner) override;
     bool isLinkAttribute() const override { return true; }
 
     const std::vector<DocumentObject *> &linkedObjects() const { return m_objects; }

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/Document.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace VRO {
@@ -16,11 +17,7 @@ void eraseMember(IdMap &map, const UniqueId &key, const UniqueId &member, int co
     auto it = map.find(key);
     if (it == map.end())
         return;
-    auto entry = it->second.find(member);
-    if (entry == it->second.end())
-        return;
-    if (count < 0 || (entry->second -= count) <= 0)
-        it->second.erase(entry);
+    it->second.take(member, count);
     if (it->second.empty())
         map.erase(it);
 }
@@ -37,7 +34,113 @@ std::vector<UniqueId> toList(const IdMap &map, const UniqueId &id)
     return out;
 }
 
+// Below this many members a scan is faster than the table.
+constexpr size_t kScanned = 16;
+
 } // namespace
+
+int DependencyGraph::Neighbours::count(const UniqueId &id) const
+{
+    const ptrdiff_t at = find(id);
+    return at < 0 ? 0 : m_entries[size_t(at)].second;
+}
+
+void DependencyGraph::Neighbours::add(const UniqueId &id)
+{
+    // An owner's links are registered one after another: most often the
+    // member just added is the one counted again.
+    if (!m_entries.empty() && m_entries.back().first == id) {
+        ++m_entries.back().second;
+        return;
+    }
+    if (const ptrdiff_t at = find(id); at >= 0) {
+        ++m_entries[size_t(at)].second;
+        return;
+    }
+    m_entries.emplace_back(id, 1);
+    if (m_slots.empty()) {
+        if (m_entries.size() > kScanned)
+            rebuildIndex(64);
+    } else if ((m_entries.size() + m_gone) * 2 > m_slots.size()) {
+        rebuildIndex(m_slots.size() * 2);
+    } else {
+        placeInIndex(m_entries.size() - 1);
+    }
+}
+
+void DependencyGraph::Neighbours::take(const UniqueId &id, int count)
+{
+    const ptrdiff_t found = find(id);
+    if (found < 0)
+        return;
+    const size_t at = size_t(found);
+    if (count >= 0 && (m_entries[at].second -= count) > 0)
+        return;
+    const size_t last = m_entries.size() - 1;
+    if (!m_slots.empty()) {
+        m_slots[slotOf(at)] = kGone;
+        ++m_gone;
+        if (at != last)
+            m_slots[slotOf(last)] = uint32_t(at + 1);
+    }
+    if (at != last)
+        m_entries[at] = m_entries[last];
+    m_entries.pop_back();
+    if (m_entries.size() <= kScanned / 2) {
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_gone = 0;
+    } else if (!m_slots.empty() && m_gone * 4 > m_slots.size()) {
+        rebuildIndex(m_slots.size());
+    }
+}
+
+ptrdiff_t DependencyGraph::Neighbours::find(const UniqueId &id) const
+{
+    if (m_slots.empty()) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].first == id)
+                return ptrdiff_t(i);
+        return -1;
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = id.hash32() & mask;; slot = (slot + 1) & mask) {
+        const uint32_t value = m_slots[slot];
+        if (value == kEmpty)
+            return -1;
+        if (value != kGone && m_entries[value - 1].first == id)
+            return ptrdiff_t(value - 1);
+    }
+}
+
+// The slot naming an entry that is in the table.
+size_t DependencyGraph::Neighbours::slotOf(size_t entry) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = m_entries[entry].first.hash32() & mask;
+    while (m_slots[slot] != uint32_t(entry + 1))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void DependencyGraph::Neighbours::placeInIndex(size_t entry)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = m_entries[entry].first.hash32() & mask;
+    while (m_slots[slot] != kEmpty)
+        slot = (slot + 1) & mask;
+    m_slots[slot] = uint32_t(entry + 1);
+}
+
+void DependencyGraph::Neighbours::rebuildIndex(size_t capacity)
+{
+    while (capacity < m_entries.size() * 2)
+        capacity *= 2;
+    m_slots.assign(capacity, kEmpty);
+    m_gone = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        placeInIndex(i);
+}
 
 DependencyGraph::DependencyGraph(Document *document)
     : m_document(document)
@@ -46,18 +149,34 @@ DependencyGraph::DependencyGraph(Document *document)
 
 void DependencyGraph::addDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
-    ++m_dependents[dependency][dependent];
-    ++m_dependencies[dependent][dependency];
+    if (!m_lastDependents || m_lastDependency != dependency) {
+        m_lastDependents = &m_dependents[dependency];
+        m_lastDependency = dependency;
+    }
+    if (!m_lastDependencies || m_lastDependent != dependent) {
+        m_lastDependencies = &m_dependencies[dependent];
+        m_lastDependent = dependent;
+    }
+    m_lastDependents->add(dependent);
+    m_lastDependencies->add(dependency);
+}
+
+void DependencyGraph::forgetLast()
+{
+    m_lastDependents = nullptr;
+    m_lastDependencies = nullptr;
 }
 
 void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId &dependency)
 {
+    forgetLast();
     eraseMember(m_dependents, dependency, dependent, 1);
     eraseMember(m_dependencies, dependent, dependency, 1);
 }
 
 void DependencyGraph::removeAllDependencies(const UniqueId &id)
 {
+    forgetLast();
     if (auto it = m_dependents.find(id); it != m_dependents.end()) {
         const Neighbours dependents = std::move(it->second);
         m_dependents.erase(it);
@@ -87,14 +206,21 @@ int DependencyGraph::referenceCount(const UniqueId &dependent, const UniqueId &d
     auto it = m_dependencies.find(dependent);
     if (it == m_dependencies.end())
         return 0;
-    auto entry = it->second.find(dependency);
-    return entry == it->second.end() ? 0 : entry->second;
+    return it->second.count(dependency);
 }
 
 void DependencyGraph::clear()
 {
+    forgetLast();
     m_dependents.clear();
     m_dependencies.clear();
+}
+
+void DependencyGraph::reserve(size_t ids)
+{
+    forgetLast(); // a rehash keeps the nodes, but say so nowhere else
+    m_dependents.reserve(ids);
+    m_dependencies.reserve(ids);
 }
 
 std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const

@@ -271,8 +271,12 @@ void Document::registerLinkDependencies()
     m_linkDependenciesDeferred = false;
     // Links set while registration was deferred are counted again below.
     m_graph.clear();
+    m_graph.reserve(m_objects.size());
     for (const auto &object : m_objects)
-        object->forEachLinkAttribute([this](Attribute *link) { link->registerLinkDependencies(this); });
+    {
+        const UniqueId owner = object->id();
+        object->forEachLinkAttribute([this, &owner](Attribute *link) { link->registerLinkDependenciesOf(this, owner); });
+    }
 }
 
 void Document::recomputeFrom(DocumentObject *object)

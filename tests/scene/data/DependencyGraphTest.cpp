@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
 #include <algorithm>
+#include <map>
+#include <random>
 
 using VRO::DependencyGraph;
 using VRO::UniqueId;
@@ -122,4 +126,96 @@ TEST(DependencyGraph, RecomputationOrderSkipsIdsWithoutObject)
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], mid);
     EXPECT_EQ(order[1], top);
+}
+
+namespace {
+
+UniqueId numberedId(uint32_t n)
+{
+    return UniqueId(QUuid(n, 0x1234, 0x4567, 0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67));
+}
+
+} // namespace
+
+// One id with thousands of dependents (a layer) and others with a few, edited
+// at random against a plain map of counts: the large sets go through their
+// table, its reuse of freed slots and its drop back to a scan.
+TEST(DependencyGraph, LargeAndSmallSetsAgreeWithPlainCounts)
+{
+    DependencyGraph g(nullptr);
+    std::map<std::pair<uint32_t, uint32_t>, int> expected; // (dependent, dependency) -> references
+    std::mt19937 random(87);
+    const uint32_t layer = 0;
+    auto check = [&](uint32_t dependency) {
+        std::vector<UniqueId> want;
+        for (const auto &[edge, count] : expected)
+            if (edge.second == dependency)
+                want.push_back(numberedId(edge.first));
+        std::vector<UniqueId> got = g.dependents(numberedId(dependency));
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, want) << "dependents of " << dependency;
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Grow the layer's set well past the scanned size, with repeats.
+        for (uint32_t i = 1; i <= 3000; ++i) {
+            const uint32_t dependent = 1 + random() % 2500;
+            const uint32_t dependency = random() % 8 == 0 ? 1 + random() % 5 : layer;
+            g.addDependency(numberedId(dependent), numberedId(dependency));
+            ++expected[{dependent, dependency}];
+        }
+        check(layer);
+        for (const auto &[edge, count] : expected)
+            ASSERT_EQ(g.referenceCount(numberedId(edge.first), numberedId(edge.second)), count);
+        // Shrink it again, mostly to a handful, through single and whole removals.
+        for (int i = 0; i < 4000 && !expected.empty(); ++i) {
+            auto it = expected.begin();
+            std::advance(it, random() % expected.size());
+            const auto [dependent, dependency] = it->first;
+            if (random() % 4 == 0) {
+                g.removeAllDependencies(numberedId(dependent));
+                for (auto e = expected.begin(); e != expected.end();)
+                    e = e->first.first == dependent || e->first.second == dependent ? expected.erase(e) : std::next(e);
+            } else {
+                g.removeDependency(numberedId(dependent), numberedId(dependency));
+                if (--it->second == 0)
+                    expected.erase(it);
+            }
+            if (i % 500 == 0)
+                check(layer);
+        }
+        check(layer);
+        for (uint32_t d = 1; d <= 5; ++d)
+            check(d);
+        for (const auto &[edge, count] : expected)
+            ASSERT_EQ(g.referenceCount(numberedId(edge.first), numberedId(edge.second)), count);
+    }
+    EXPECT_EQ(g.referenceCount(numberedId(4000), numberedId(layer)), 0);
+}
+
+// A set that shrank but kept its table, then grows again: the members added
+// then are found like the others.
+TEST(DependencyGraph, SetRegrowingAfterShrinkFindsNewMembers)
+{
+    DependencyGraph g(nullptr);
+    const UniqueId layer = numberedId(0);
+    for (uint32_t i = 1; i <= 40; ++i)
+        g.addDependency(numberedId(i), layer);
+    for (uint32_t i = 11; i <= 40; ++i)
+        g.removeDependency(numberedId(i), layer);
+    for (uint32_t i = 100; i < 104; ++i) {
+        g.addDependency(numberedId(i), layer);
+        g.addDependency(numberedId(i - 99), layer); // an older member, so the new one is not the last
+        g.addDependency(numberedId(i), layer);
+    }
+    EXPECT_EQ(g.dependents(layer).size(), 14u);
+    for (uint32_t i = 100; i < 104; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.referenceCount(numberedId(i), layer), 2);
+        g.removeDependency(numberedId(i), layer);
+        g.removeDependency(numberedId(i), layer);
+        EXPECT_EQ(g.referenceCount(numberedId(i), layer), 0);
+    }
+    EXPECT_EQ(g.dependents(layer).size(), 10u);
+    EXPECT_EQ(g.referenceCount(numberedId(1), layer), 2);
 }
