@@ -21,10 +21,6 @@ namespace {
 
 const QByteArray kUnavailable = "not available in this build";
 
-// Registered by the benches' own work, which lands beside this one; until
-// then they may still be missing from a build, and only then.
-const QSet<QString> kPendingElsewhere = {QStringLiteral("--perf-interact"), QStringLiteral("--perf-lifecycle")};
-
 bool registeredHere(const QString &option)
 {
     static const bool registered = [] {
@@ -86,7 +82,7 @@ std::vector<OptionRun> runs(const Work &w)
         {G::Diagnostics, {"--svg-build-vro", w.path("absent.svg"), w.path("s.VRO")}},
         {G::Diagnostics, {"--gdtf-build-vro", w.path("absent.gdtf"), w.path("g.VRO")}},
         {G::Diagnostics, {"--gdtf-live-2d-test", w.path("absent.gdtf"), w.path("l.png")}},
-        {G::ZOrder, {"--zorder-test", w.blocked("z")}},
+        {G::ZOrder, {"--zorder-test", w.blocked("z"), "--size", "320x200"}},
         {G::SelfTests, {"--alt-dup-3d-test"}},
         {G::SelfTests, {"--tilted-pair-test"}},
         {G::SelfTests, {"--stage-deck-test"}},
@@ -126,13 +122,6 @@ void runGroup(Group group)
         ASSERT_TRUE(r.finished);
         EXPECT_FALSE(r.crashed) << r.err.toStdString();
         const bool unavailable = r.out.contains(kUnavailable) || r.err.contains(kUnavailable);
-        if (kPendingElsewhere.contains(option) && !registeredHere(option)) {
-            // Known pending in this build: then it must say so, with 1.
-            std::printf("pending: %s\n", qPrintable(option));
-            EXPECT_TRUE(unavailable);
-            EXPECT_EQ(r.exitCode, 1);
-            continue;
-        }
         EXPECT_FALSE(unavailable) << r.out.toStdString() << r.err.toStdString();
     }
 }
@@ -152,8 +141,7 @@ TEST(TarnwickEveryOption, TheTableCoversEveryOptionOnce)
 TEST(TarnwickEveryOption, EveryOptionHasARoutineAfterTheBuiltIns)
 {
     for (const QString &option : commandLineOptions())
-        if (!kPendingElsewhere.contains(option))
-            EXPECT_TRUE(registeredHere(option)) << option.toStdString();
+        EXPECT_TRUE(registeredHere(option)) << option.toStdString();
 }
 
 TEST(TarnwickEveryOption, LibraryJobs)
