@@ -124,15 +124,17 @@ void MainWindow::setupDesignFrames()
     primary3D->setObjectName(QStringLiteral("design-3d-view"));
     primary3D->setSceneSource(designCanvas);
     if (viewportSource) {
-        // Sheet viewports that show 3D capture through a view never shown.
-        auto *captureView = new Viewport3D(this);
-        captureView->setObjectName(QStringLiteral("viewport-capture-3d-view"));
-        captureView->setAttribute(Qt::WA_DontShowOnScreen, true);
-        captureView->hide();
-        captureView->setSceneSource(viewportSource.get());
+        // Sheet viewports that show 3D capture through the source's own
+        // hidden view.
         viewport3DSource = std::make_unique<Viewport3DSource>();
-        viewport3DSource->setView(captureView);
-        connect(this, &MainWindow::documentChanged, captureView, &Viewport3D::setDocument);
+        viewport3DSource->setSceneSource(viewportSource.get());
+        viewport3DSource->setDocument(boundDocument);
+        if (documentStore)
+            viewport3DSource->setAssetStore(&documentStore->assetStore());
+        connect(this, &MainWindow::documentChanged, viewport3DSource.get(), [this](Document *doc) {
+            viewport3DSource->setDocument(doc);
+            viewport3DSource->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+        });
         if (paperCanvas)
             paperCanvas->setViewportSource3D(viewport3DSource.get());
     }

@@ -243,6 +243,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
     m_activeTool = tool;
+    emit originStateChanged();
     disconnect(m_toolHintsConnection);
     if (tool)
         m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);

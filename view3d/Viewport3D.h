@@ -207,6 +207,18 @@ public:
     bool drawToolActive() const;
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
+    // Set Origin: the one selected scene object is the target; the scene's
+    // panel sets the tool's mode and applies the presets (0 centre, 1 base,
+    // 2 top, 3 min, 4 max) to the target's world mesh box.
+    Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
+    Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
+    bool originToolActive() const;
+    int originModeInt() const;
+    Q_INVOKABLE void setOriginMode(int mode);
+    Q_INVOKABLE void applyOriginPreset(int preset);
+    SceneObject *currentOriginTarget() const;
+    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
+    Q_SIGNAL void originStateChanged();
     void faceCancel();
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();

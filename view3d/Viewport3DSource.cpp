@@ -1,15 +1,164 @@
 #include "view3d/Viewport3DSource.h"
 
+#include "render2d/Renderable2D.h"
+#include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/ViewportVisibility.h"
 #include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
 
 namespace VRO {
 
-void Viewport3DSource::setView(Viewport3D *view)
+namespace {
+
+constexpr int kGroupClimbLimit = 64;
+constexpr double kFallbackDistance = 100000.0;
+// The 3D view's orthographic camera shows 0.828 × distance vertically, and
+// its perspective camera a 45° field of view: tan 22.5° × 2 is the same.
+constexpr double kOrthoHeightPerDistance = 0.828;
+constexpr double kTanHalfFov = 0.414213562373095;
+
+QVariant attributeValue(const DocumentObject *object, const char *name)
 {
-    m_view = view;
+    const Attribute *attribute = object ? object->attributeByName(QLatin1String(name)) : nullptr;
+    return attribute ? attribute->toVariant() : QVariant();
+}
+
+bool isPerspective(const Viewport *viewport)
+{
+    return attributeValue(viewport, "Projection").toString() == QLatin1String("perspective");
+}
+
+// Document points to the viewport's local paper frame, through the stored
+// camera; the target lands at the origin of the crop's frame.
+class PaperProjection
+{
+public:
+    explicit PaperProjection(const Viewport *viewport)
+    {
+        const QRectF crop = viewport->cropLocalBoundingRect();
+        m_width = std::max(crop.width(), 1e-9);
+        m_height = std::max(crop.height(), 1e-9);
+        m_aspect = m_width / m_height;
+        const Viewport3DSource::StoredCamera camera = Viewport3DSource::storedCamera(viewport);
+        const double yaw = qDegreesToRadians(camera.yaw);
+        const double pitch = qDegreesToRadians(camera.pitch);
+        // Document (x, y, z) against the scene's (x, vertical, depth).
+        m_right = {std::cos(yaw), -std::sin(yaw), 0.0};
+        m_up = {std::sin(yaw) * std::sin(pitch), std::cos(yaw) * std::sin(pitch), std::cos(pitch)};
+        m_forward = {-std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+        m_target = camera.target;
+        m_distance = camera.distance > 1e-9 ? camera.distance : kFallbackDistance;
+        m_perspective = isPerspective(viewport);
+    }
+
+    void project(const QList<glm::dvec3> &points, QList<QPointF> &out) const
+    {
+        for (const glm::dvec3 &p : points) {
+            const glm::dvec3 d = p - m_target;
+            const double r = glm::dot(m_right, d);
+            const double u = glm::dot(m_up, d);
+            double nx = 0.0;
+            double ny = 0.0;
+            if (m_perspective) {
+                const double depth = m_distance + glm::dot(m_forward, d);
+                if (!(depth > 1e-9))
+                    continue;
+                nx = r / (depth * kTanHalfFov * m_aspect);
+                ny = u / (depth * kTanHalfFov);
+            } else {
+                const double k = kOrthoHeightPerDistance * m_distance;
+                nx = 2.0 * r / (m_aspect * k);
+                ny = 2.0 * u / k;
+            }
+            const QPointF paper(nx * m_width / 2.0, -ny * m_height / 2.0);
+            if (std::isfinite(paper.x()) && std::isfinite(paper.y()) && std::abs(paper.x()) < 1e20
+                && std::abs(paper.y()) < 1e20)
+                out.append(paper);
+        }
+    }
+
+private:
+    double m_width = 1.0;
+    double m_height = 1.0;
+    double m_aspect = 1.0;
+    glm::dvec3 m_right{1.0, 0.0, 0.0};
+    glm::dvec3 m_up{0.0, 0.0, 1.0};
+    glm::dvec3 m_forward{0.0, 1.0, 0.0};
+    glm::dvec3 m_target{0.0};
+    double m_distance = kFallbackDistance;
+    bool m_perspective = false;
+};
+
+SceneObject *topLevelOf(SceneObject *object)
+{
+    for (int step = 0; step < kGroupClimbLimit; ++step) {
+        auto *parent = qobject_cast<SceneObject *>(object->parentGroupLink().linkedObject());
+        if (!parent)
+            break;
+        object = parent;
+    }
+    return object;
+}
+
+struct Contribution
+{
+    UniqueId source;
+    QList<QPointF> points;
+    QJsonObject geometry;
+};
+
+QJsonArray footprintJson(const QList<QPointF> &points)
+{
+    QJsonArray array;
+    for (const QPointF &p : points)
+        array.append(QJsonArray{p.x(), p.y()});
+    return array;
+}
+
+} // namespace
+
+Viewport3DSource::Viewport3DSource(QObject *parent)
+    : QObject(parent)
+    , m_view(std::make_unique<Viewport3D>())
+{
+    m_view->setObjectName(QStringLiteral("viewport-capture-3d-view"));
+    m_view->setAttribute(Qt::WA_DontShowOnScreen, true);
+    m_view->hide();
+}
+
+Viewport3DSource::~Viewport3DSource() = default;
+
+void Viewport3DSource::setSceneSource(std::nullptr_t)
+{
+    m_sourceObject = nullptr;
+    m_sourceRenderer = nullptr;
+    m_sourceContainer = nullptr;
+    m_view->setSceneSource(nullptr);
+}
+
+void Viewport3DSource::setDocument(Document *document)
+{
+    m_view->setDocument(document);
+    if (!document)
+        m_view->setAssetStore(nullptr);
+}
+
+void Viewport3DSource::setAssetStore(DocumentAssetStore *store)
+{
+    m_view->setAssetStore(store);
 }
 
 Viewport3DSource::StoredCamera Viewport3DSource::storedCamera(const Viewport *viewport)
@@ -17,39 +166,179 @@ Viewport3DSource::StoredCamera Viewport3DSource::storedCamera(const Viewport *vi
     StoredCamera camera;
     if (!viewport)
         return camera;
-    const auto number = [viewport](const char *name) {
-        const Attribute *attribute = viewport->attributeByName(QLatin1String(name));
-        return attribute ? attribute->toVariant().toDouble() : 0.0;
-    };
-    camera.yaw = number("CameraYaw");
-    camera.pitch = number("CameraPitch");
-    camera.distance = number("CameraDistance");
+    camera.yaw = attributeValue(viewport, "CameraYaw").toDouble();
+    camera.pitch = attributeValue(viewport, "CameraPitch").toDouble();
+    camera.distance = attributeValue(viewport, "CameraDistance").toDouble();
     if (const auto *target = dynamic_cast<const AttributeVector *>(viewport->attributeByName(QStringLiteral("CameraTarget"))))
         camera.target = target->value();
-    // Anything but a perspective projection is drawn orthographically.
-    const Attribute *projection = viewport->attributeByName(QStringLiteral("Projection"));
-    camera.orthographic = !projection
-        || projection->toVariant().toString().compare(QLatin1String("perspective"), Qt::CaseInsensitive) != 0;
+    // Anything but exactly "perspective" is drawn orthographically.
+    camera.orthographic = !isPerspective(viewport);
     return camera;
+}
+
+QSet<UniqueId> Viewport3DSource::hiddenByVisibilityMaps(const Document *document, const Viewport *viewport)
+{
+    QSet<UniqueId> hidden;
+    if (!document || !viewport)
+        return hidden;
+    const QHash<QString, double> layers = parseViewportVisibilityMap(viewport->designLayerVisibility());
+    const QHash<QString, double> types = parseViewportVisibilityMap(viewport->objectTypeVisibility());
+    const QHash<QString, double> departments = parseViewportVisibilityMap(viewport->departmentVisibility());
+    if (layers.isEmpty() && types.isEmpty() && departments.isEmpty())
+        return hidden;
+    for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
+        const auto *object = qobject_cast<const SceneObject *>(owned.get());
+        if (!object || !isViewportTopLevel(object))
+            continue;
+        // Members of a hidden group go with it: the view hides descendants.
+        const double factor = viewportAxisFactor(object->designLayerLink(), layers)
+            * viewportAxisFactor(object->objectTypeLink(), types)
+            * viewportAxisFactor(object->departmentLink(), departments);
+        if (factor <= 0.0)
+            hidden.insert(object->id());
+    }
+    return hidden;
 }
 
 QImage Viewport3DSource::capture(const Viewport *viewport, const QSize &size)
 {
-    if (!m_view || !viewport || size.width() <= 0 || size.height() <= 0)
+    if (!viewport || size.width() <= 0 || size.height() <= 0)
         return QImage();
     m_view->setCaptureMode(true);
+    m_view->setHiddenForCapture(hiddenByVisibilityMaps(m_view->document(), viewport));
     m_view->forceRebuildNow();
     const StoredCamera camera = storedCamera(viewport);
     m_view->applyDocCamera(camera.yaw, camera.pitch, camera.distance, camera.target, camera.orthographic);
     QImage image = m_view->grabHeadless(size, nullptr);
     m_view->setCaptureMode(false);
     m_view->setHiddenForCapture({});
-    return image;
+    if (image.isNull())
+        return image;
+    // The paper composites straight alpha; a grab may come premultiplied.
+    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied).convertToFormat(QImage::Format_RGBA8888);
 }
 
-Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *)
+Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport)
 {
-    return Viewport::ScopeSnapshot();
+    Viewport::ScopeSnapshot snapshot;
+    snapshot.version = 1;
+    Document *document = m_view->document();
+    GeneralSceneDescription *container = m_sourceObject && m_sourceContainer ? m_sourceContainer() : nullptr;
+    if (!viewport || !document || !container || !m_sourceRenderer)
+        return snapshot;
+
+    const PaperProjection projection(viewport);
+    QHash<UniqueId, SceneObject *> candidates;
+    for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
+        auto *object = qobject_cast<SceneObject *>(owned.get());
+        if (object && !object->parentAssetLink().linkedObject() && !object->parentGroupLink().linkedObject()
+            && container->containsMember(object))
+            candidates.insert(object->id(), object);
+    }
+    QHash<UniqueId, QList<Contribution>> contributions;
+    const auto contribute = [&](SceneObject *top, const UniqueId &source, QList<QPointF> paper, QJsonObject geometry) {
+        if (paper.isEmpty())
+            return;
+        geometry.insert(QStringLiteral("id"), source.toString());
+        geometry.insert(QStringLiteral("pick"), QStringLiteral("camera-ray"));
+        contributions[top->id()].append({source, std::move(paper), std::move(geometry)});
+    };
+    const auto candidateTop = [&](SceneObject *object) -> SceneObject * {
+        SceneObject *top = topLevelOf(object);
+        return candidates.contains(top->id()) ? top : nullptr;
+    };
+
+    QList<glm::dvec3> points;
+    for (auto it = m_sourceRenderer->records.cbegin(); it != m_sourceRenderer->records.cend(); ++it) {
+        const Renderable2D *record = it.value();
+        if (!record || !record->isShown() || record->worldPath.isEmpty())
+            continue;
+        // A record that names no owner (a fresh id by default) stands for its own object.
+        DocumentObject *owner = record->hitOwnerId.isNull() ? nullptr : document->objectById(record->hitOwnerId);
+        auto *object = qobject_cast<SceneObject *>(owner ? owner : document->objectById(record->id));
+        SceneObject *top = object ? candidateTop(object) : nullptr;
+        if (!top)
+            continue;
+        const auto *flat = qobject_cast<const SceneObject2D *>(object);
+        const double z0 = flat ? object->worldTransform().location.z : 0.0;
+        const double extrude = flat ? flat->extrudeHeight() : 0.0;
+        points.clear();
+        for (const QPolygonF &polygon : record->worldPath.toSubpathPolygons()) {
+            for (const QPointF &vertex : polygon) {
+                points.append({vertex.x(), vertex.y(), z0});
+                if (extrude > 0.0)
+                    points.append({vertex.x(), vertex.y(), z0 + extrude});
+            }
+        }
+        QList<QPointF> paper;
+        projection.project(points, paper);
+        contribute(top, record->id, paper, QJsonObject{{QStringLiteral("projectedFootprint"), footprintJson(paper)}});
+    }
+
+    for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
+        DocumentObject *raw = owned.get();
+        if (!qobject_cast<SceneObject3D *>(raw) && !qobject_cast<EquipmentObject *>(raw))
+            continue;
+        auto *object = static_cast<SceneObject *>(raw);
+        SceneObject *top = candidateTop(object);
+        if (!top)
+            continue;
+        const QRectF bounds = object->worldBounds();
+        if (!(bounds.width() > 0.0 && bounds.height() > 0.0))
+            continue;
+        const double z = object->worldTransform().location.z;
+        const double z1 = z + std::max(bounds.height(), 1.0);
+        points.clear();
+        for (const double level : {z, z1})
+            for (const double x : {bounds.x(), bounds.x() + bounds.width()}) {
+                points.append({x, bounds.y(), level});
+                points.append({x, bounds.y() + bounds.height(), level});
+            }
+        QList<QPointF> paper;
+        projection.project(points, paper);
+        contribute(top, object->id(), std::move(paper), QJsonObject{{QStringLiteral("meshInstance"), true}});
+    }
+
+    snapshot.version = 3;
+    snapshot.sourceKind = QStringLiteral("3d");
+    snapshot.projection = attributeValue(viewport, "Projection").toString();
+    snapshot.cameraRevision = attributeValue(viewport, "CameraRevision").toLongLong();
+    snapshot.cropRevision = attributeValue(viewport, "CropRevision").toLongLong();
+    const QRectF crop = viewport->cropLocalBoundingRect();
+    for (auto it = contributions.cbegin(); it != contributions.cend(); ++it) {
+        Viewport::ScopeRecord record;
+        QJsonArray renderables;
+        QJsonArray geometry;
+        for (const Contribution &c : it.value()) {
+            record.footprint.append(c.points);
+            renderables.append(c.source.toString());
+            geometry.append(c.geometry);
+        }
+        // Within a unit of the crop still counts: an outline on its edge.
+        const QRectF reach = QPolygonF(QVector<QPointF>(record.footprint.cbegin(), record.footprint.cend()))
+                                 .boundingRect()
+                                 .normalized()
+                                 .adjusted(-1.0, -1.0, 1.0, 1.0);
+        if (!reach.intersects(crop))
+            continue;
+        SceneObject *top = candidates.value(it.key());
+        record.objectId = it.key();
+        record.sourceContainerId = container->id();
+        record.ownerId = it.key();
+        record.instanceId = it.key();
+        record.featureId = it.value().first().geometry.value(QStringLiteral("meshInstance")).toBool()
+            ? QStringLiteral("SceneObject3D")
+            : top->typeName();
+        const QJsonObject metadata{
+            {QStringLiteral("contributors"),
+             QJsonObject{{QStringLiteral("renderables"), renderables}, {QStringLiteral("geometry"), geometry}}},
+            {QStringLiteral("cameraMapping"), QStringLiteral("paperToCameraRay")}};
+        record.metadata = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+        snapshot.records.append(std::move(record));
+    }
+    std::sort(snapshot.records.begin(), snapshot.records.end(),
+              [](const Viewport::ScopeRecord &a, const Viewport::ScopeRecord &b) { return a.objectId < b.objectId; });
+    return snapshot;
 }
 
 } // namespace VRO

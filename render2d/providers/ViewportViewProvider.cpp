@@ -3,6 +3,7 @@
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
+#include "render2d/providers/ViewportVisibility.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
@@ -49,37 +50,6 @@ QString vectorText(const QVariant &value)
     for (int i = 0; i < 3; ++i)
         parts.append(numberText(i < list.size() ? list.at(i).toDouble() : 0.0));
     return parts.join(QLatin1Char(','));
-}
-
-QHash<QString, double> parseVisibilityMap(const QString &text)
-{
-    QHash<QString, double> map;
-    if (text.isEmpty())
-        return map;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return map;
-    const QJsonObject o = doc.object();
-    for (auto it = o.begin(); it != o.end(); ++it)
-        map.insert(it.key(), it.value().isDouble() ? it.value().toDouble() : 1.0);
-    return map;
-}
-
-double axisFactor(const AttributeLink &link, const QHash<QString, double> &map, bool &found)
-{
-    if (map.isEmpty() || !link.linkedObject())
-        return 1.0;
-    const auto it = map.constFind(link.linkedObject()->id().toString());
-    if (it == map.constEnd())
-        return 1.0;
-    found = true;
-    return *it;
-}
-
-bool isTopLevel(const SceneObject *o)
-{
-    return o->parentAssetLink().linkedId().isNull() && !o->parentAssetLink().linkedObject() &&
-           o->parentGroupLink().linkedId().isNull() && !o->parentGroupLink().linkedObject();
 }
 
 QJsonArray pointJson(const QPointF &p)
@@ -517,9 +487,9 @@ bool ViewportViewProvider::pushOverrides(QList<SceneObject *> &pushed)
     const Viewport *v = viewport();
     if (!v)
         return false;
-    const QHash<QString, double> layers = parseVisibilityMap(v->designLayerVisibility());
-    const QHash<QString, double> types = parseVisibilityMap(v->objectTypeVisibility());
-    const QHash<QString, double> departments = parseVisibilityMap(v->departmentVisibility());
+    const QHash<QString, double> layers = parseViewportVisibilityMap(v->designLayerVisibility());
+    const QHash<QString, double> types = parseViewportVisibilityMap(v->objectTypeVisibility());
+    const QHash<QString, double> departments = parseViewportVisibilityMap(v->departmentVisibility());
     if (layers.isEmpty() && types.isEmpty() && departments.isEmpty())
         return false;
     const Document *document = v->document();
@@ -527,12 +497,12 @@ bool ViewportViewProvider::pushOverrides(QList<SceneObject *> &pushed)
         return false;
     for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
         auto *o = qobject_cast<SceneObject *>(owned.get());
-        if (!o || !isTopLevel(o))
+        if (!o || !isViewportTopLevel(o))
             continue;
         bool found = false;
-        const double f = axisFactor(o->designLayerLink(), layers, found) *
-                         axisFactor(o->objectTypeLink(), types, found) *
-                         axisFactor(o->departmentLink(), departments, found);
+        const double f = viewportAxisFactor(o->designLayerLink(), layers, &found) *
+                         viewportAxisFactor(o->objectTypeLink(), types, &found) *
+                         viewportAxisFactor(o->departmentLink(), departments, &found);
         if (!found)
             continue;
         if (ViewProvider *provider = m_sourceCanvas->viewProviderFor(o)) {
@@ -576,7 +546,7 @@ void ViewportViewProvider::updateVisibleObjectIndex()
     QHash<UniqueId, SceneObject *> candidates;
     for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
         auto *o = qobject_cast<SceneObject *>(owned.get());
-        if (o && isTopLevel(o) && container->containsMember(o))
+        if (o && isViewportTopLevel(o) && container->containsMember(o))
             candidates.insert(o->id(), o);
     }
 

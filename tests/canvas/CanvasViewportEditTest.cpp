@@ -263,7 +263,6 @@ struct CameraSheet : SheetDoc
 {
     CameraSheet()
     {
-        source.setView(&hidden);
         view->setViewportSource3D(&source);
         viewport->setSourceKind(QStringLiteral("3d"));
         viewport->attributeByName(QStringLiteral("CameraYaw"))->fromVariant(30.0);
@@ -279,7 +278,6 @@ struct CameraSheet : SheetDoc
         return viewport->attributeByName(QLatin1String(name))->toVariant().toDouble();
     }
 
-    Viewport3D hidden;
     Viewport3DSource source;
 };
 

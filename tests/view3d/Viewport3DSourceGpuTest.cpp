@@ -1,0 +1,340 @@
+// The source of "3d" sheet viewports: the pixels of its hidden view under the
+// viewport's camera and visibility maps, and the scope snapshot the sheet
+// tools pick through.
+#include "tests/render2d/providers/ProviderTestSupport.h"
+
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/AttributeKinds.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/organisation/Department.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "view3d/Viewport3DSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace VRO;
+using VRO::test::ProviderHarness;
+
+namespace {
+
+struct Source : QObject
+{
+    Source(Scene2DRenderer &r, GeneralSceneDescription *c)
+        : renderer(r)
+        , contentContainer(c)
+    {
+    }
+    Scene2DRenderer &renderer;
+    GeneralSceneDescription *contentContainer;
+};
+
+// Looking straight down, orthographically, with a camera that maps a
+// hundred document units onto one paper unit: the fixture's helpers take
+// paper coordinates, and the crop is x in [-100, 100], y in [-50, 50].
+constexpr double kScale = 100.0;
+struct Sheet
+{
+    Sheet()
+    {
+        space = h.add<GeneralSceneDescription>();
+        source.contentContainer = space;
+        viewport = h.add<Viewport>();
+        viewport->setWidth(200);
+        viewport->setHeight(100);
+        viewport->setSourceKind(QStringLiteral("3d"));
+        set("CameraYaw", 0.0);
+        set("CameraPitch", -90.0);
+        set("CameraDistance", 100.0 * kScale / 0.828);
+        set("Projection", QStringLiteral("orthographic"));
+        src.setDocument(&h.doc);
+        src.setSceneSource(&source);
+    }
+
+    void set(const char *name, const QVariant &value) { viewport->attributeByName(QLatin1String(name))->fromVariant(value); }
+
+    template<typename T>
+    T *inSpace()
+    {
+        T *object = h.add<T>();
+        space->addMember(object);
+        return object;
+    }
+
+    RectangleObject *rect(const QRectF &r, double extrude = 0.0)
+    {
+        auto *o = inSpace<RectangleObject>();
+        o->setCorner1({r.left() * kScale, r.top() * kScale, 0});
+        o->setCorner2({r.right() * kScale, r.bottom() * kScale, 0});
+        o->setExtrudeHeight(extrude);
+        return o;
+    }
+
+    SceneObject3D *box(double x, double y, double w, double h3)
+    {
+        auto *o = inSpace<SceneObject3D>();
+        o->setMesh({{x * kScale, y * kScale, 0}, {(x + w) * kScale, y * kScale, 0}, {(x + w) * kScale, (y + h3) * kScale, 0}},
+                   {});
+        return o;
+    }
+
+    Viewport::ScopeSnapshot snapshot()
+    {
+        ProviderHarness::processEvents();
+        return src.scopeSnapshot(viewport);
+    }
+
+    const Viewport::ScopeRecord *record(const Viewport::ScopeSnapshot &s, const DocumentObject *o) const
+    {
+        for (const Viewport::ScopeRecord &r : s.records)
+            if (r.objectId == o->id())
+                return &r;
+        return nullptr;
+    }
+
+    // Every render record of the object drawn or not.
+    void showRecords(const DocumentObject *o, bool shown)
+    {
+        ProviderHarness::processEvents();
+        for (Renderable2D *r : h.renderer.records)
+            if (r->id == o->id() || r->hitOwnerId == o->id())
+                r->visible = shown;
+    }
+
+    ProviderHarness h;
+    GeneralSceneDescription *space = nullptr;
+    Viewport *viewport = nullptr;
+    Source source{h.renderer, nullptr};
+    Viewport3DSource src;
+};
+
+} // namespace
+
+TEST(Viewport3DSource, VisibilityMapsHideTopLevelObjectsWhoseFactorIsZero)
+{
+    Sheet t;
+    auto *layer = t.h.add<DesignLayer>();
+    auto *type = t.h.add<ObjectType>();
+    auto *department = t.h.add<Department>();
+    auto *onLayer = t.rect({0, 0, 10, 10});
+    onLayer->designLayerLink().setLink(layer);
+    auto *typed = t.rect({20, 0, 10, 10});
+    typed->objectTypeLink().setLink(type);
+    typed->departmentLink().setLink(department);
+    auto *group = t.inSpace<SceneGroup>();
+    group->designLayerLink().setLink(layer);
+    auto *member = t.h.add<RectangleObject>();
+    member->designLayerLink().setLink(layer);
+    group->childrenLink().addLink(member);
+    member->parentGroupLink().setLink(group);
+    auto *free = t.rect({40, 0, 10, 10});
+
+    const QString l = layer->id().toString(), ty = type->id().toString(), d = department->id().toString();
+    const auto obj = [](const QString &key, const QString &value) {
+        return QStringLiteral("{\"%1\": %2}").arg(key, value);
+    };
+    struct Case
+    {
+        const char *name;
+        QString layers, types, departments;
+        QList<DocumentObject *> hidden;
+    };
+    const Case cases[] = {
+        {"all empty", {}, {}, {}, {}},
+        {"layer at 0: its top-level objects, the group for its members", obj(l, "0"), {}, {}, {onLayer, group}},
+        {"layer at 0.5", obj(l, "0.5"), {}, {}, {}},
+        {"a negative factor hides", obj(l, "-1"), {}, {}, {onLayer, group}},
+        {"a string counts 1.0", obj(l, "\"0\""), {}, {}, {}},
+        {"a boolean counts 1.0", obj(l, "false"), {}, {}, {}},
+        {"an array is an empty map", QStringLiteral("[0]"), {}, {}, {}},
+        {"malformed text is an empty map", QStringLiteral("{\"%1\": 0").arg(l), {}, {}, {}},
+        {"type 0", {}, obj(ty, "0"), {}, {typed}},
+        {"department 0", {}, {}, obj(d, "0"), {typed}},
+        {"factors multiply", {}, obj(ty, "0.5"), obj(d, "0.5"), {}},
+        {"an id no object uses", obj(free->id().toString(), "0"), {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.viewport->setDesignLayerVisibility(c.layers);
+        t.viewport->setObjectTypeVisibility(c.types);
+        t.viewport->setDepartmentVisibility(c.departments);
+        QSet<UniqueId> expected;
+        for (DocumentObject *o : c.hidden)
+            expected.insert(o->id());
+        EXPECT_EQ(Viewport3DSource::hiddenByVisibilityMaps(&t.h.doc, t.viewport), expected);
+    }
+}
+
+TEST(Viewport3DSource, ProjectionIsPerspectiveOnlyWhenExactlyNamed)
+{
+    Sheet t;
+    for (const auto &[text, ortho] : {std::pair{"perspective", false}, std::pair{"Perspective", true},
+                                      std::pair{"orthographic", true}, std::pair{"", true}}) {
+        SCOPED_TRACE(text);
+        t.set("Projection", QString::fromLatin1(text));
+        EXPECT_EQ(Viewport3DSource::storedCamera(t.viewport).orthographic, ortho);
+    }
+}
+
+TEST(Viewport3DSource, CaptureDrawsTheCameraWithStraightAlphaAndHidesSwitchedOffLayers)
+{
+    Sheet t;
+    auto *layer = t.h.add<DesignLayer>();
+    auto *shown = t.rect({-80, -30, 40, 60});
+    shown->appearance().fillColor.setValue(int(0xff2080e0u));
+    auto *hidden = t.rect({40, -30, 40, 60});
+    hidden->appearance().fillColor.setValue(int(0xffe08020u));
+    hidden->designLayerLink().setLink(layer);
+    t.viewport->setDesignLayerVisibility(QStringLiteral("{\"%1\": 0}").arg(layer->id().toString()));
+    ProviderHarness::processEvents();
+
+    for (const QSize size : {QSize(0, 100), QSize(100, 0), QSize(-1, 10)})
+        EXPECT_TRUE(t.src.capture(t.viewport, size).isNull()) << size.width() << "x" << size.height();
+    EXPECT_TRUE(t.src.capture(nullptr, QSize(200, 100)).isNull());
+    EXPECT_FALSE(t.src.view()->captureMode()) << "a refused capture touches nothing";
+
+    const QImage image = t.src.capture(t.viewport, QSize(200, 100));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(200, 100));
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
+    EXPECT_FALSE(t.src.view()->captureMode());
+    // Paper x is pixel x + 100; the rectangles span the height's middle.
+    const QColor blue = image.pixelColor(40, 50);
+    EXPECT_EQ(blue.alpha(), 255) << "the shown rectangle";
+    EXPECT_GT(blue.blue(), blue.red());
+    EXPECT_EQ(image.pixelColor(160, 50).alpha(), 0) << "its layer is switched off";
+    EXPECT_EQ(image.pixelColor(100, 10).alpha(), 0) << "nothing drawn: transparent";
+
+    // The hidden set lasts one capture.
+    t.viewport->setDesignLayerVisibility(QString());
+    EXPECT_GT(t.src.capture(t.viewport, QSize(200, 100)).pixelColor(160, 50).alpha(), 200);
+}
+
+TEST(Viewport3DSource, SnapshotWithoutAContainerIsTheEmptyOne)
+{
+    Sheet t;
+    t.rect({0, 0, 10, 10});
+    t.source.contentContainer = nullptr;
+    const Viewport::ScopeSnapshot s = t.snapshot();
+    EXPECT_EQ(s.version, 1);
+    EXPECT_TRUE(s.sourceKind.isEmpty());
+    EXPECT_TRUE(s.records.isEmpty());
+    EXPECT_EQ(t.src.scopeSnapshot(nullptr).version, 1);
+}
+
+TEST(Viewport3DSource, SnapshotRecordsTopLevelObjectsOnTheCropSortedById)
+{
+    Sheet t;
+    t.set("CameraRevision", 7);
+    t.set("CropRevision", 3);
+    auto *flat = t.rect({0, 0, 10, 10});
+    auto *raised = t.rect({20, 0, 10, 10}, 500);
+    auto *nearEdge = t.rect({100.5, 0, 10, 10});
+    auto *beyond = t.rect({101.5, 0, 10, 10});
+    auto *below = t.rect({0, 51.5, 10, 10});
+    auto *group = t.inSpace<SceneGroup>();
+    auto *inGroup = t.h.add<SceneObject3D>();
+    inGroup->setMesh({{-5000, -2000, 0}, {-4000, -2000, 0}, {-4000, -1000, 0}}, {});
+    group->childrenLink().addLink(inGroup);
+    inGroup->parentGroupLink().setLink(group);
+    auto *meshOnly = t.box(-90, 20, 10, 10);
+    auto *flatMesh = t.box(-90, -40, 0, 10);
+    auto *elsewhere = t.h.add<RectangleObject>();
+    elsewhere->setCorner1({0, 0, 0});
+    elsewhere->setCorner2({5, 5, 0});
+    for (int i = 0; i < 20; ++i)
+        t.rect({-60.0 + i, -45, 0.5, 0.5});
+    ProviderHarness::processEvents();
+    t.showRecords(meshOnly, false);
+    t.showRecords(flatMesh, false);
+
+    const Viewport::ScopeSnapshot s = t.snapshot();
+    EXPECT_EQ(s.version, 3);
+    EXPECT_EQ(s.sourceKind, QStringLiteral("3d"));
+    EXPECT_EQ(s.projection, QStringLiteral("orthographic"));
+    EXPECT_EQ(s.cameraRevision, 7);
+    EXPECT_EQ(s.cropRevision, 3);
+    EXPECT_TRUE(std::is_sorted(s.records.begin(), s.records.end(),
+                               [](const auto &a, const auto &b) { return a.objectId < b.objectId; }));
+
+    struct Case
+    {
+        const char *name;
+        const DocumentObject *object;
+        bool recorded;
+    };
+    for (const Case c : {Case{"flat", flat, true}, Case{"within a unit of the edge", nearEdge, true},
+                         Case{"beyond a unit right", beyond, false}, Case{"beyond a unit below", below, false},
+                         Case{"a group member", inGroup, false}, Case{"the group", group, true},
+                         Case{"only a mesh", meshOnly, true}, Case{"a mesh without plan width", flatMesh, false},
+                         Case{"outside the shown container", elsewhere, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(t.record(s, c.object) != nullptr, c.recorded);
+    }
+    EXPECT_EQ(s.records.size(), 5 + 20);
+
+    const Viewport::ScopeRecord *f = t.record(s, flat);
+    const Viewport::ScopeRecord *r = t.record(s, raised);
+    ASSERT_TRUE(f && r);
+    EXPECT_EQ(r->footprint.size(), 2 * f->footprint.size()) << "a raised outline adds its top";
+    EXPECT_EQ(f->featureId, flat->typeName());
+    EXPECT_EQ(f->sourceContainerId, t.space->id());
+    EXPECT_EQ(f->ownerId, flat->id());
+    EXPECT_EQ(f->instanceId, flat->id());
+    for (const QPointF &p : f->footprint) {
+        EXPECT_GE(p.x(), -1e-6);
+        EXPECT_LE(p.x(), 10 + 1e-6);
+        EXPECT_GE(p.y(), -1e-6);
+        EXPECT_LE(p.y(), 10 + 1e-6);
+    }
+    EXPECT_TRUE(f->metadata.startsWith(QStringLiteral("{\"cameraMapping\":\"paperToCameraRay\"")));
+    const QJsonObject contributors =
+        QJsonDocument::fromJson(f->metadata.toUtf8()).object().value(QStringLiteral("contributors")).toObject();
+    const QJsonArray geometry = contributors.value(QStringLiteral("geometry")).toArray();
+    ASSERT_FALSE(geometry.isEmpty());
+    EXPECT_EQ(contributors.value(QStringLiteral("renderables")).toArray().size(), geometry.size());
+    EXPECT_EQ(geometry.first().toObject().value(QStringLiteral("pick")).toString(), QStringLiteral("camera-ray"));
+    EXPECT_TRUE(geometry.first().toObject().contains(QStringLiteral("projectedFootprint")));
+
+    const Viewport::ScopeRecord *m = t.record(s, meshOnly);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->featureId, QStringLiteral("SceneObject3D"));
+    EXPECT_EQ(m->footprint.size(), 8) << "the eight corners of its box";
+    const Viewport::ScopeRecord *g = t.record(s, group);
+    ASSERT_TRUE(g);
+    const QJsonObject groupContributors =
+        QJsonDocument::fromJson(g->metadata.toUtf8()).object().value(QStringLiteral("contributors")).toObject();
+    EXPECT_TRUE(groupContributors.value(QStringLiteral("renderables")).toArray().contains(inGroup->id().toString()))
+        << "the member contributes to its group";
+}
+
+TEST(Viewport3DSource, PerspectiveFootprintsFollowTheFieldOfView)
+{
+    Sheet t;
+    t.set("Projection", QStringLiteral("perspective"));
+    t.set("CameraDistance", 1000.0 * kScale);
+    // At the target's depth the half height of the crop is distance × tan 22.5°.
+    const double half = 1000.0 * 0.414213562373095;
+    auto *atTarget = t.rect({0, 0, half, half});
+    // Above the eye: behind it, dropped.
+    auto *overhead = t.rect({0, 0, 10, 10});
+    overhead->setLocation({0, 0, 2000 * kScale});
+    const Viewport::ScopeSnapshot s = t.snapshot();
+    const Viewport::ScopeRecord *r = t.record(s, atTarget);
+    ASSERT_TRUE(r);
+    double maxY = 0.0;
+    for (const QPointF &p : r->footprint)
+        maxY = std::max(maxY, p.y());
+    EXPECT_NEAR(maxY, 50.0, 1e-6) << "the crop's edge";
+    EXPECT_EQ(t.record(s, overhead), nullptr);
+}
