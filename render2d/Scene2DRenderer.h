@@ -399,6 +399,11 @@ public:
     // Whether a frame can go through the kept image; makes it when needed.
     bool ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch);
     void releaseKeptImage();
+    // Gives the kept image's memory back while its view is not shown; the
+    // next frame makes it again and draws it whole. A device that could not
+    // make it is not asked again.
+    void releaseKeptImageWhileHidden();
+    bool holdsKeptImage() const { return keptImage.texture != nullptr; }
     // Forget what the kept image holds: its next frame draws it whole.
     void invalidateKeptImage() { keptImage.valid = false; }
     void noteTexturedChange(const Renderable2D &r);
