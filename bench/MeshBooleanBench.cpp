@@ -3,6 +3,7 @@
 #include "scene/data/geometry/MeshBoolean.h"
 
 #include <benchmark/benchmark.h>
+#include <glm/geometric.hpp>
 
 #include <cmath>
 #include <vector>
@@ -32,6 +33,15 @@ Soup sphere(glm::dvec3 centre, double r, int slices)
     return s;
 }
 
+// The volume a closed soup encloses (outward faces: positive).
+double volumeOf(const Soup &s)
+{
+    double v = 0.0;
+    for (std::size_t i = 0; i + 2 < s.size(); i += 3)
+        v += glm::dot(s[i], glm::cross(s[i + 1], s[i + 2]));
+    return v / 6.0;
+}
+
 int slicesFor(int triangles)
 {
     return int(std::lround(std::sqrt(double(triangles))));
@@ -44,13 +54,18 @@ void BM_SphereBoolean(benchmark::State &state)
     const Soup a = sphere({0, 0, 0}, 1000, slices);
     const Soup b = sphere({500, 300, 200}, 900, slices);
     std::size_t out = 0;
+    double volume = 0.0;
     for (auto _ : state) {
         const MB::Result r = MB::apply(op, a, b);
         out = r.triangles.size() / 3;
         benchmark::DoNotOptimize(r.triangles.data());
+        state.PauseTiming();
+        volume = volumeOf(r.triangles);
+        state.ResumeTiming();
     }
     state.counters["trianglesA"] = double(a.size() / 3);
     state.counters["trianglesOut"] = double(out);
+    state.counters["volume"] = volume;
     state.SetComplexityN(state.range(0));
 }
 

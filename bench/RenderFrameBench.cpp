@@ -6,6 +6,7 @@
 #include "platform/rhi/Rhi.h"
 #include "platform/rhi/SurfaceFormat.h"
 #include "render2d/Scene2DRenderer.h"
+#include "tests/render2d/ReferenceScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -341,15 +342,22 @@ void writeSvg(const Scene2DRenderer &s, const QRectF &world, const QSize &size, 
 
 // An export image of the whole plot with range(1) threads in the global
 // pool (1 paints in one pass). With VRO_BENCH_SVG set, the scene is written
-// there as SVG first.
+// there as SVG first; with VRO_BENCH_COMPARE naming another drawing of it
+// (librsvg's), the image is compared with that one by the reference scene's
+// measure: pixels whose largest channel differs by more than 24, at most
+// one in 200 of them.
 void BM_CpuRasterize2000x1500(benchmark::State &state)
 {
     ensureApplication();
     Scene2DRenderer s;
     const int count = int(state.range(0));
     addMixedRecords(s, count, nullptr);
-    const QRectF all = sceneRect(count);
     const QSize size(2000, 1500);
+    // The plot is square; the image is not. Widened about its centre to the
+    // image's shape, the view maps as an SVG view box does, at one scale.
+    const QRectF square = sceneRect(count);
+    const double width = square.height() * size.width() / size.height();
+    const QRectF all(square.center().x() - width / 2, square.y(), width, square.height());
     const QString svg = qEnvironmentVariable("VRO_BENCH_SVG");
     if (!svg.isEmpty())
         writeSvg(s, all, size, svg);
@@ -363,6 +371,19 @@ void BM_CpuRasterize2000x1500(benchmark::State &state)
     pool->setMaxThreadCount(threadsBefore);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["threads"] = double(state.range(1));
+    const QString compare = qEnvironmentVariable("VRO_BENCH_COMPARE");
+    if (!compare.isEmpty()) {
+        const QImage other(compare);
+        if (other.isNull()) {
+            state.SkipWithError("the image to compare with cannot be read");
+            return;
+        }
+        const QImage image = s.rasterize(all, size, Qt::white, nullptr);
+        image.save(compare + QStringLiteral(".raster.png"));
+        state.counters["differing_px"] = double(VRO::test::pixelsDifferingBy(image, other, 24));
+        state.counters["differing_px_r1"] = double(VRO::test::pixelsDifferingBy(image, other, 24, 1));
+        state.counters["allowed_px"] = double(size.width() * size.height() / 200);
+    }
 }
 BENCHMARK(BM_CpuRasterize2000x1500)
     ->Args({10000, 1})

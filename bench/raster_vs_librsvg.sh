@@ -3,6 +3,7 @@
 # drawing the same 10 000 records to 2000 x 1500, alternated in one run:
 # prints the load, each pair and the medians. rsvg-convert's time includes
 # its start, reading the SVG and writing the PNG; the rasteriser's the image.
+# First the two images are compared within the reference scene's tolerance.
 # Usage: bench/raster_vs_librsvg.sh <build>/bench/bench_RenderFrameBench [pairs]
 set -eu
 bench=${1:?usage: $0 path/to/bench_RenderFrameBench [pairs]}
@@ -13,6 +14,16 @@ trap 'rm -rf "$work"' EXIT
 threads=$(nproc)
 filter="^BM_CpuRasterize2000x1500/10000/$threads/"
 VRO_BENCH_SVG="$work/scene.svg" "$bench" --benchmark_filter="$filter" --benchmark_min_time=0.01 >/dev/null 2>&1
+# The two images within the reference scene's tolerance (see the bench).
+rsvg-convert -w 2000 -h 1500 -o "$work/rsvg.png" "$work/scene.svg"
+VRO_BENCH_COMPARE="$work/rsvg.png" "$bench" --benchmark_filter="$filter" --benchmark_min_time=0.01 \
+    --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+d, r1, allowed = int(b["differing_px"]), int(b["differing_px_r1"]), int(b["allowed_px"])
+print("images: %d pixels differ by more than 24 (%d with a pixel of slack), %d allowed: %s"
+      % (d, r1, allowed, "equal within tolerance" if d <= allowed else "NOT EQUAL"))
+'
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for i in $(seq "$pairs"); do
     "$bench" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null \

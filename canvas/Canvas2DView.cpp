@@ -484,6 +484,14 @@ void Canvas2DView::showEvent(QShowEvent *event)
     update();
 }
 
+void Canvas2DView::hideEvent(QHideEvent *event)
+{
+    QRhiWidget::hideEvent(event);
+    // A full-view multisampled image per open tab adds up; a hidden view
+    // draws nothing, so it gives the image back until it is shown again.
+    renderer.releaseKeptImageWhileHidden();
+}
+
 bool Canvas2DView::event(QEvent *e)
 {
     const bool result = QRhiWidget::event(e);

@@ -316,7 +316,12 @@ public:
                                 float depth, double dpr);
     static void bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr);
     void finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr);
+    // Finishes the tiles of a full rebuild, packing runs of them into shared
+    // buffers: creating four buffers per tile dominated a large first frame.
+    void finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vector<TileBuild> &builds,
+                           const std::vector<qint64> &keys, double dpr);
     void releaseTileBuffers(Tile &tile);
+    void releaseTileBuffer(QRhiBuffer *&buffer);
     void degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch *batch);
     static quint64 fillIndexHashOf(const QList<quint32> &indices);
 
@@ -399,6 +404,11 @@ public:
     // Whether a frame can go through the kept image; makes it when needed.
     bool ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch);
     void releaseKeptImage();
+    // Gives the kept image's memory back while its view is not shown; the
+    // next frame makes it again and draws it whole. A device that could not
+    // make it is not asked again.
+    void releaseKeptImageWhileHidden();
+    bool holdsKeptImage() const { return keptImage.texture != nullptr; }
     // Forget what the kept image holds: its next frame draws it whole.
     void invalidateKeptImage() { keptImage.valid = false; }
     void noteTexturedChange(const Renderable2D &r);
@@ -439,6 +449,8 @@ public:
     double tileSize = 0.0;
     QHash<qint64, Tile> tiles;
     Tile oversizedTile;
+    // How many tiles use each buffer that tiles share; absent: one owner.
+    QHash<QRhiBuffer *, qint32> sharedTileBufferUsers;
     bool tilesNeedFullRebuild = true;
     bool tileGridStale = true;
     double lastFullDpr = 0.0;

@@ -183,10 +183,10 @@ public:
         m_bindings = srb;
         m_offset = offset;
     }
-    void drawIndexed(QRhiBuffer *vb, QRhiBuffer *ib, quint32 count)
+    void drawIndexed(QRhiBuffer *vb, QRhiBuffer *ib, quint32 count, quint32 vertexOffset = 0, quint32 indexOffset = 0)
     {
-        const QRhiCommandBuffer::VertexInput in(vb, 0);
-        m_cb->setVertexInput(0, 1, &in, ib, 0, QRhiCommandBuffer::IndexUInt32);
+        const QRhiCommandBuffer::VertexInput in(vb, vertexOffset);
+        m_cb->setVertexInput(0, 1, &in, ib, indexOffset, QRhiCommandBuffer::IndexUInt32);
         m_cb->drawIndexed(count, 1, 0, 0, 0);
     }
     void draw(QRhiBuffer *vb, quint32 vertices)
@@ -794,6 +794,24 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.drawIndexed(vb, ib, quint32(n));
         count(c, n / 3);
     };
+    auto drawTileFills = [&](const Tile &t, int slot) {
+        if (!t.fillVertexBuffer || !t.fillIndexBuffer || t.fillIndexCount <= 0 || slot < 0)
+            return;
+        pass.bindPipeline(pipelines.fillOpaque);
+        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+        pass.drawIndexed(t.fillVertexBuffer, t.fillIndexBuffer, quint32(t.fillIndexCount), t.fillVertexOffset,
+                         t.fillIndexOffset);
+        count(OpaqueTileFills, t.fillIndexCount / 3);
+    };
+    auto drawTileStrokes = [&](const Tile &t, int slot) {
+        if (!t.strokeVertexBuffer || !t.strokeIndexBuffer || t.strokeIndexCount <= 0 || slot < 0)
+            return;
+        pass.bindPipeline(pipelines.strokeOpaque);
+        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+        pass.drawIndexed(t.strokeVertexBuffer, t.strokeIndexBuffer, quint32(t.strokeIndexCount),
+                         t.strokeVertexOffset, t.strokeIndexOffset);
+        count(OpaqueTileStrokes, t.strokeIndexCount / 3);
+    };
 
     // The records from the grid up, all of them or those whose ink may reach
     // `region` (a world rect; empty: everything).
@@ -810,27 +828,21 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 continue;
             if (kept && !all)
                 ++frameStats.keptImageTiles;
-            drawBatch(pipelines.fillOpaque, t->fillVertexBuffer, t->fillIndexBuffer, t->fillIndexCount, defaultSlot,
-                      OpaqueTileFills);
+            drawTileFills(*t, defaultSlot);
         }
         if (oversizedPresent)
-            drawBatch(pipelines.fillOpaque, oversizedTile.fillVertexBuffer, oversizedTile.fillIndexBuffer,
-                      oversizedTile.fillIndexCount, defaultSlot, OpaqueTileFills);
+            drawTileFills(oversizedTile, defaultSlot);
         if (liftActive)
-            drawBatch(pipelines.fillOpaque, liftTile.fillVertexBuffer, liftTile.fillIndexBuffer,
-                      liftTile.fillIndexCount, liftSlot, OpaqueTileFills);
+            drawTileFills(liftTile, liftSlot);
         frameStats.categories[OpaqueTileFills].cpuNs += ct.nsecsElapsed();
         ct.restart();
         for (const Tile *t : std::as_const(visibleTileList))
             if (reaches(t->bounds))
-                drawBatch(pipelines.strokeOpaque, t->strokeVertexBuffer, t->strokeIndexBuffer, t->strokeIndexCount,
-                          defaultSlot, OpaqueTileStrokes);
+                drawTileStrokes(*t, defaultSlot);
         if (oversizedPresent)
-            drawBatch(pipelines.strokeOpaque, oversizedTile.strokeVertexBuffer, oversizedTile.strokeIndexBuffer,
-                      oversizedTile.strokeIndexCount, defaultSlot, OpaqueTileStrokes);
+            drawTileStrokes(oversizedTile, defaultSlot);
         if (liftActive)
-            drawBatch(pipelines.strokeOpaque, liftTile.strokeVertexBuffer, liftTile.strokeIndexBuffer,
-                      liftTile.strokeIndexCount, liftSlot, OpaqueTileStrokes);
+            drawTileStrokes(liftTile, liftSlot);
         frameStats.categories[OpaqueTileStrokes].cpuNs += ct.nsecsElapsed();
         ct.restart();
         drawBatch(pipelines.fillBlended, transFillVertexBuffer, transFillIndexBuffer, transFillIndexCount,

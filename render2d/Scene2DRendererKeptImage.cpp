@@ -40,6 +40,13 @@ void Scene2DRenderer::releaseKeptImage()
     k.clearTextureColor = QColor();
 }
 
+void Scene2DRenderer::releaseKeptImageWhileHidden()
+{
+    const bool failed = keptImage.failed;
+    releaseKeptImage();
+    keptImage.failed = failed;
+}
+
 void Scene2DRenderer::noteTexturedChange(const Renderable2D &r)
 {
     // A textured record's old place is in no tile's bounds: draw all again.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace VRO {
@@ -214,13 +215,113 @@ void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &buil
     }
 }
 
+void Scene2DRenderer::finishTilesPacked(QRhiResourceUpdateBatch *batch, std::vector<TileBuild> &builds,
+                                         const std::vector<qint64> &keys, double dpr)
+{
+    // Runs of tiles up to this many bytes of each kind share one buffer.
+    constexpr qint64 kPackBytes = qint64(8) << 20;
+    struct Part
+    {
+        QRhiBuffer *Tile::*buffer;
+        quint32 Tile::*offset;
+        QRhiBuffer::Type type;
+        QRhiBuffer::UsageFlags usage;
+        qint64 (*bytes)(const TileBuild &);
+        const void *(*data)(const TileBuild &);
+    };
+    static const Part parts[4] = {
+        {&Tile::fillVertexBuffer, &Tile::fillVertexOffset, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+         [](const TileBuild &b) { return b.fillIdx.isEmpty() ? 0 : qint64(b.fillVerts.size() * sizeof(BatchedFillVertex)); },
+         [](const TileBuild &b) { return static_cast<const void *>(b.fillVerts.constData()); }},
+        {&Tile::fillIndexBuffer, &Tile::fillIndexOffset, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+         [](const TileBuild &b) { return qint64(b.fillIdx.size() * 4); },
+         [](const TileBuild &b) { return static_cast<const void *>(b.fillIdx.constData()); }},
+        {&Tile::strokeVertexBuffer, &Tile::strokeVertexOffset, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+         [](const TileBuild &b) {
+             return b.strokeIdx.isEmpty() ? 0 : qint64(b.strokeVerts.size() * sizeof(BatchedStrokeVertex));
+         },
+         [](const TileBuild &b) { return static_cast<const void *>(b.strokeVerts.constData()); }},
+        {&Tile::strokeIndexBuffer, &Tile::strokeIndexOffset, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+         [](const TileBuild &b) { return qint64(b.strokeIdx.size() * 4); },
+         [](const TileBuild &b) { return static_cast<const void *>(b.strokeIdx.constData()); }},
+    };
+    std::vector<Tile> made(builds.size());
+    for (size_t i = 0; i < builds.size(); ++i) {
+        commitTransBuild(builds[i], dpr);
+        Tile &tile = made[i];
+        tile.bounds = builds[i].bounds;
+        tile.transRecords = builds[i].transRecords;
+        tile.texturedRecords = builds[i].texturedRecords;
+        tile.streamRecords = builds[i].streamRecords;
+    }
+    if (rhi && batch) {
+        QByteArray staging;
+        for (const Part &part : parts) {
+            size_t begin = 0;
+            while (begin < builds.size()) {
+                qint64 total = 0;
+                size_t end = begin;
+                while (end < builds.size() && (end == begin || total + part.bytes(builds[end]) <= kPackBytes))
+                    total += part.bytes(builds[end++]);
+                if (total > 0) {
+                    staging.resize(qsizetype(total));
+                    qint64 at = 0;
+                    for (size_t i = begin; i < end; ++i) {
+                        const qint64 n = part.bytes(builds[i]);
+                        if (n > 0)
+                            std::memcpy(staging.data() + at, part.data(builds[i]), size_t(n));
+                        made[i].*part.offset = quint32(at);
+                        at += n;
+                    }
+                    QRhiBuffer *shared = createAndUpload(rhi, batch, part.type, part.usage, quint32(total),
+                                                         staging.constData(), frameStats.uploadBytes);
+                    qint32 users = 0;
+                    for (size_t i = begin; i < end; ++i) {
+                        if (shared && part.bytes(builds[i]) > 0) {
+                            made[i].*part.buffer = shared;
+                            ++users;
+                        }
+                    }
+                    if (shared)
+                        sharedTileBufferUsers.insert(shared, users);
+                }
+                begin = end;
+            }
+        }
+        for (size_t i = 0; i < made.size(); ++i) {
+            Tile &tile = made[i];
+            if (tile.fillVertexBuffer && tile.fillIndexBuffer)
+                tile.fillIndexCount = qint32(builds[i].fillIdx.size());
+            if (tile.strokeVertexBuffer && tile.strokeIndexBuffer)
+                tile.strokeIndexCount = qint32(builds[i].strokeIdx.size());
+        }
+    }
+    tiles.reserve(qsizetype(made.size()));
+    for (size_t i = 0; i < made.size(); ++i)
+        tiles.insert(keys[i], made[i]);
+}
+
+void Scene2DRenderer::releaseTileBuffer(QRhiBuffer *&buffer)
+{
+    if (!buffer)
+        return;
+    const auto it = sharedTileBufferUsers.find(buffer);
+    if (it == sharedTileBufferUsers.end()) {
+        delete buffer;
+    } else if (--it.value() <= 0) {
+        sharedTileBufferUsers.erase(it);
+        delete buffer;
+    }
+    buffer = nullptr;
+}
+
 void Scene2DRenderer::releaseTileBuffers(Tile &tile)
 {
-    delete tile.fillVertexBuffer;
-    delete tile.fillIndexBuffer;
-    delete tile.strokeVertexBuffer;
-    delete tile.strokeIndexBuffer;
-    tile.fillVertexBuffer = tile.fillIndexBuffer = tile.strokeVertexBuffer = tile.strokeIndexBuffer = nullptr;
+    releaseTileBuffer(tile.fillVertexBuffer);
+    releaseTileBuffer(tile.fillIndexBuffer);
+    releaseTileBuffer(tile.strokeVertexBuffer);
+    releaseTileBuffer(tile.strokeIndexBuffer);
+    tile.fillVertexOffset = tile.fillIndexOffset = tile.strokeVertexOffset = tile.strokeIndexOffset = 0;
     tile.fillIndexCount = 0;
     tile.strokeIndexCount = 0;
     tile.transRecords.clear();
@@ -243,13 +344,15 @@ void Scene2DRenderer::degenerateInTile(Renderable2D &r, QRhiResourceUpdateBatch 
         return;
     if (r.fillCount > 0 && r.fillInTile && tile->fillVertexBuffer) {
         const QByteArray zeros(int(r.fillCount * sizeof(BatchedFillVertex)), '\0');
-        batch->uploadStaticBuffer(tile->fillVertexBuffer, quint32(r.fillStart * sizeof(BatchedFillVertex)),
+        batch->uploadStaticBuffer(tile->fillVertexBuffer,
+                                  tile->fillVertexOffset + quint32(r.fillStart * sizeof(BatchedFillVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
     }
     if (r.strokeCount > 0 && r.strokeInTile && tile->strokeVertexBuffer) {
         const QByteArray zeros(int(r.strokeCount * sizeof(BatchedStrokeVertex)), '\0');
-        batch->uploadStaticBuffer(tile->strokeVertexBuffer, quint32(r.strokeStart * sizeof(BatchedStrokeVertex)),
+        batch->uploadStaticBuffer(tile->strokeVertexBuffer,
+                                  tile->strokeVertexOffset + quint32(r.strokeStart * sizeof(BatchedStrokeVertex)),
                                   quint32(zeros.size()), zeros.constData());
         frameStats.uploadBytes += zeros.size();
     }
@@ -450,12 +553,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     const qint64 bakeNs = phase.nsecsElapsed();
 
     phase.restart();
-    tiles.reserve(qsizetype(builds.size()));
-    for (size_t i = 0; i < builds.size(); ++i) {
-        Tile tile;
-        finishTile(batch, builds[i], tile, dpr);
-        tiles.insert(groupKeys[i], tile);
-    }
+    finishTilesPacked(batch, builds, groupKeys, dpr);
     finishTile(batch, oversizedBuild, oversizedTile, dpr);
     const qint64 uploadNs = phase.nsecsElapsed();
 
@@ -709,7 +807,7 @@ void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double
                     if (s.fillVerts.size() == r->fillCount) {
                         const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
                         batch->uploadStaticBuffer(tile->fillVertexBuffer,
-                                                  quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
+                                                  tile->fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
                                                   s.fillVerts.constData());
                         frameStats.uploadBytes += bytes;
                     } else {
@@ -731,7 +829,7 @@ void Scene2DRenderer::applyInPlacePatches(QRhiResourceUpdateBatch *batch, double
                     if (s.strokeVerts.size() == r->strokeCount) {
                         const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
                         batch->uploadStaticBuffer(tile->strokeVertexBuffer,
-                                                  quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
+                                                  tile->strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
                                                   s.strokeVerts.constData());
                         frameStats.uploadBytes += bytes;
                     } else {
@@ -783,7 +881,7 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
                     if (s.fillVerts.size() == r->fillCount) {
                         const quint32 bytes = quint32(r->fillCount * sizeof(BatchedFillVertex));
                         batch->uploadStaticBuffer(tile.fillVertexBuffer,
-                                                  quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
+                                                  tile.fillVertexOffset + quint32(r->fillStart * sizeof(BatchedFillVertex)), bytes,
                                                   s.fillVerts.constData());
                         frameStats.uploadBytes += bytes;
                     }
@@ -802,7 +900,7 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
                     if (s.strokeVerts.size() == r->strokeCount) {
                         const quint32 bytes = quint32(r->strokeCount * sizeof(BatchedStrokeVertex));
                         batch->uploadStaticBuffer(tile.strokeVertexBuffer,
-                                                  quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
+                                                  tile.strokeVertexOffset + quint32(r->strokeStart * sizeof(BatchedStrokeVertex)), bytes,
                                                   s.strokeVerts.constData());
                         frameStats.uploadBytes += bytes;
                     }

@@ -44,6 +44,12 @@ struct Tile
     QRhiBuffer *fillIndexBuffer = nullptr;
     QRhiBuffer *strokeVertexBuffer = nullptr;
     QRhiBuffer *strokeIndexBuffer = nullptr;
+    // Where the tile's batches start in its buffers, in bytes: a full
+    // rebuild packs many tiles into shared buffers.
+    quint32 fillVertexOffset = 0;
+    quint32 fillIndexOffset = 0;
+    quint32 strokeVertexOffset = 0;
+    quint32 strokeIndexOffset = 0;
     qint32 fillIndexCount = 0;
     qint32 strokeIndexCount = 0;
     QList<Renderable2D *> transRecords;

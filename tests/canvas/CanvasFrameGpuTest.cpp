@@ -2,8 +2,12 @@
 
 #include "tools/DrawingTool.h"
 
+#include "platform/rhi/Rhi.h"
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +26,52 @@ int pixelsOtherThan(const QImage &img, QColor background)
     return n;
 }
 
+QImage settledFrame(Canvas2DView &view)
+{
+    QImage img = view.grabFramebuffer();
+    for (int i = 0; i < 50 && (view.renderer.moreFramesWanted || view.renderer.deferredTilesPending); ++i)
+        img = view.grabFramebuffer();
+    return img;
+}
+
 } // namespace
+
+// A view in an inactive tab gives up the kept image of its records, and the
+// frame it draws when shown again, the image made anew and drawn whole,
+// equals the one it showed before.
+TEST(CanvasFrame, HiddenTabGivesUpItsKeptImageAndDrawsTheSameFrameAgain)
+{
+    QTabWidget tabs; // before the document: the view goes first and leaves its tab
+    CanvasDoc t;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 3)
+            t.rect(QRectF((i % 20) * 18, (i / 20) * 14, 12, 9));
+        else
+            t.line(QPointF((i % 20) * 18, (i / 20) * 14), QPointF((i % 20) * 18 + 15, (i / 20) * 14 + 11));
+    }
+    t.view->backgroundColor = Qt::white;
+    tabs.resize(480, 360);
+    tabs.addTab(t.view.get(), QStringLiteral("plan"));
+    tabs.addTab(new QWidget, QStringLiteral("other"));
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    const QImage before = settledFrame(*t.view);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_NE(t.view->rhi(), nullptr);
+    const bool keeps = t.view->rhi()->backend() == QRhi::OpenGLES2; // elsewhere every frame draws directly
+    EXPECT_EQ(t.view->renderer.holdsKeptImage(), keeps);
+
+    tabs.setCurrentIndex(1);
+    ASSERT_FALSE(t.view->isVisible());
+    EXPECT_FALSE(t.view->renderer.holdsKeptImage());
+
+    tabs.setCurrentIndex(0);
+    ASSERT_TRUE(t.view->isVisible());
+    const QImage after = t.view->grabFramebuffer();
+    EXPECT_EQ(t.view->renderer.frameStats.keptImageFull, keeps ? 1 : 0);
+    EXPECT_EQ(t.view->renderer.holdsKeptImage(), keeps);
+    EXPECT_TRUE(after == before) << "the frame after showing again differs";
+}
 
 TEST(CanvasFrame, TenThousandObjectsRenderThroughTheCanvas)
 {

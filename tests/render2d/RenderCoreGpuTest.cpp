@@ -178,6 +178,17 @@ TEST_P(RenderCoreGpu, PartialRebuildAndInPlacePatchMatchFullRebuild)
         // Let deferred tiles bake.
         for (int i = 0; i < 3 && incremental.renderer.deferredTilesPending; ++i)
             incremental.frame();
+        // The tiles of the full rebuild share buffers; the patches and
+        // partial rebuilds below reach each tile's part of them.
+        QSet<const void *> fillBuffers;
+        int filledTiles = 0;
+        for (const VRO::Tile &t : std::as_const(incremental.renderer.tiles)) {
+            if (t.fillIndexCount > 0) {
+                ++filledTiles;
+                fillBuffers.insert(t.fillVertexBuffer);
+            }
+        }
+        EXPECT_LT(fillBuffers.size(), filledTiles);
 
         // Edits: restyle one record (partial rebuild), move others inside their
         // tile (in-place patch), move one across tiles, remove one, add one.

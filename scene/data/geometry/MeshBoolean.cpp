@@ -483,13 +483,25 @@ private:
     {
         const int idx[3] = {i, j, k};
         Polygon current = p;
+        PolygonList kept, dropped;
         for (int a = 0; a < 3 && current.vertices.size() >= 3; ++a) {
             const double lo = cellLo(a, idx[a]) - m_margin;
             const double hi = cellLo(a, idx[a] + 1) + m_margin;
             if (bounds.lo[a] >= lo && bounds.hi[a] <= hi)
                 continue;
             for (const Plane &bound : {axisPlane(a, hi, 1.0), axisPlane(a, lo, -1.0)}) {
-                PolygonList kept, dropped;
+                // Most faces lie wholly on one side of a bound (its front is
+                // beyond the reach): those are kept or dropped as the split
+                // would, without moving them through lists.
+                int type = Coplanar;
+                for (const glm::dvec3 &v : current.vertices)
+                    type |= classify(bound, v);
+                if (type == Front)
+                    return {};
+                if (!(type & Front))
+                    continue;
+                kept.clear();
+                dropped.clear();
                 splitPolygon(bound, std::move(current), kept, kept, dropped, kept);
                 if (kept.empty())
                     return {};
