@@ -167,6 +167,7 @@ void Viewport3D::setDocument(Document *document)
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
     gizmoCancel();
+    clearFaceChrome();
     if (m_reshape.kind != ReshapeKind::None)
         reshapeCancel();
     m_dragSnapCandidates.clear();
@@ -221,6 +222,9 @@ void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRender
         if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
             m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
                                            SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
+        if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
+            m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
+                                           SIGNAL(containerEditChanged()));
         // The canvas may go first: its renderer goes with it.
         m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
             m_sourceRenderer = nullptr;
@@ -237,6 +241,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool != m_activeTool) {
         gizmoCancel();
         clearAcquired3D();
+        clearFaceChrome();
     }
     m_dragSnapCandidates.clear();
     m_gestureSnapHit = false;
@@ -545,6 +550,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     const auto update = qScopeGuard([this] {
         updateGizmo();
         updateReshapeHandles();
+        rebuildSelection();
     });
     for (DocumentObject *object : objects) {
         if (!object)
@@ -660,6 +666,10 @@ void Viewport3D::bindSceneExtras(QQuickItem *root)
     m_gridGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid"));
     m_previewGeometry = root->findChild<SceneGeometry3D *>(QStringLiteral("geomPreview"));
     m_rigBraceTable = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
+    m_selMaskFill = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskFill"));
+    m_selMaskLine = root->findChild<SceneGeometry3D *>(QStringLiteral("geomSelMaskLine"));
+    m_faceHighlight = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceHighlight"));
+    m_faceOutline = root->findChild<SceneGeometry3D *>(QStringLiteral("geomFaceOutline"));
     rebuildGrid();
 }
 
@@ -827,6 +837,7 @@ void Viewport3D::rebuildNow()
         m_lastRebuildMs = took.elapsed();
         updateGizmo();
         updateReshapeHandles();
+        rebuildSelection();
         Q_EMIT rebuilt();
     });
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);

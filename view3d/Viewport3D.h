@@ -53,6 +53,7 @@ class SceneObject;
 class SceneObject3D;
 class SnapEngine;
 class SceneObject2D;
+class SceneGroup;
 class SoftGoodsObject;
 class TextObject;
 class RigMemberCache;
@@ -116,6 +117,10 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool workingPlaneVisible READ workingPlaneVisible NOTIFY environmentChanged)
     Q_PROPERTY(double workingPlaneY READ workingPlaneY NOTIFY environmentChanged)
     Q_PROPERTY(int workingPlaneAxis READ workingPlaneAxisInt NOTIFY environmentChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionMaskChanged)
+    Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
+    Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
+    Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
 
 public:
     static constexpr int kChunks = 16;
@@ -185,6 +190,27 @@ public:
                                 [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
                                 [source] { return bool(source->deleteSelection()); }};
         }
+        // Picks and selections in 3D follow the canvas's own rules.
+        m_sourcePick = {};
+        constexpr bool picksOnSource = requires {
+            source->selectionTargetFor(static_cast<DocumentObject *>(nullptr));
+            source->isBandUnselectable(UniqueId());
+            source->editScopeIds.get();
+            source->reportViewModeBlockedClick(UniqueId());
+            source->handleContainerDoubleClick(static_cast<DocumentObject *>(nullptr));
+            source->finishEditSession();
+            source->containerEditBreadcrumb();
+        };
+        if constexpr (picksOnSource) {
+            if (source)
+                m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
+                                [source](const UniqueId &id) { return source->isBandUnselectable(id); },
+                                [source]() -> const QSet<UniqueId> * { return source->editScopeIds.get(); },
+                                [source](const UniqueId &id) { source->reportViewModeBlockedClick(id); },
+                                [source](DocumentObject *o) { return source->handleContainerDoubleClick(o); },
+                                [source] { source->finishEditSession(); },
+                                [source] { return source->containerEditBreadcrumb(); }};
+        }
         // The 3D snapping has no settings of its own: the canvas's engine's.
         if constexpr (requires { source->snapEngine; })
             m_snapEngine = source ? &source->snapEngine : nullptr;
@@ -200,6 +226,64 @@ public:
     void faceCancel();
     // Leaves every entered group of the source canvas.
     void exitContainerEdit();
+    // Picking: the document object under a ray in document space (unit
+    // direction), the leaf that owns the hit geometry or what a click
+    // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
+    DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
+    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
+                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const;
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
+    // The object the last pick refused because its category is greyed out.
+    UniqueId blockedPickId() const { return m_blockedPickId; }
+    // Selection from the scene; rays in baked space, direction not
+    // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
+    // top-left, top-right, bottom-right, bottom-left.
+    Q_INVOKABLE void pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
+                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {});
+    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
+    Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
+                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {});
+    Q_INVOKABLE void popContainerLevel();
+    Q_INVOKABLE void leaveContainerEdit() { exitContainerEdit(); }
+    bool hasSelection() const { return m_hasSelection; }
+    bool containerEditActive() const;
+    QString containerEditBreadcrumb() const;
+    // The selection highlight's mask geometries, from the canvas's selection.
+    void rebuildSelection();
+    SceneGeometry3D *selectionMaskFill() const { return m_selMaskFill; }
+    SceneGeometry3D *selectionMaskLine() const { return m_selMaskLine; }
+
+    // Face picking and the hover chrome of the face tools.
+    struct FaceHit
+    {
+        SceneObject2D *object = nullptr;
+        int kind = 0;
+        int edgeIndex = -1;
+        QPointF edgeLocalA, edgeLocalB;
+        QPointF edgePlanA, edgePlanB;
+        QPointF localStep;
+        QList<int> run;
+        int runFirst = -1;
+        glm::dvec3 normal{0.0, 0.0, 1.0};
+        glm::dvec3 point{0.0};
+    };
+    bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
+                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const;
+    Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
+                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
+    void updateFaceHover(const FaceHit *hit);
+    void clearFaceChrome();
+    // The chrome's distance off its face: never below 2 scene units.
+    double faceChromeLift() const;
+    SceneGeometry3D *faceHighlightGeometry() const { return m_faceHighlight; }
+    SceneGeometry3D *faceOutlineGeometry() const { return m_faceOutline; }
+    const UniqueId &faceHoverId() const { return m_faceHoverId; }
+    int faceHoverKind() const { return m_faceHoverKind; }
+    int faceHoverRunKey() const { return m_faceHoverRunKey; }
+    int faceChromeBakes() const { return m_faceChromeBakes; }
+    bool faceGestureActive = false;
+
     // The tool's hints and the view's own, while the view is shown.
     void publishInputHints();
     // 0 shaded, 1 hidden line; other values are ignored.
@@ -395,6 +479,7 @@ public:
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
+    glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_document; }
     double yaw() const { return m_yaw; }
@@ -568,6 +653,8 @@ Q_SIGNALS:
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void gizmoChanged();
+    void selectionMaskChanged();
+    void containerEditChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -609,6 +696,31 @@ private:
         std::function<bool()> deleteSelection;
     };
     SourceEditHooks m_sourceEdit;
+    struct SourcePickHooks
+    {
+        std::function<DocumentObject *(DocumentObject *)> selectionTarget;
+        std::function<bool(const UniqueId &)> bandUnselectable;
+        std::function<const QSet<UniqueId> *()> editScope;
+        std::function<void(const UniqueId &)> reportBlocked;
+        std::function<bool(DocumentObject *)> containerDoubleClick;
+        std::function<void()> finishEditSession;
+        std::function<QString()> breadcrumb;
+    };
+    SourcePickHooks m_sourcePick;
+    mutable UniqueId m_blockedPickId = UniqueId::createNull();
+    bool m_hasSelection = false;
+    SceneGeometry3D *m_selMaskFill = nullptr;
+    SceneGeometry3D *m_selMaskLine = nullptr;
+    SceneGeometry3D *m_faceHighlight = nullptr;
+    SceneGeometry3D *m_faceOutline = nullptr;
+    UniqueId m_faceHoverId = UniqueId::createNull();
+    int m_faceHoverKind = 0;
+    int m_faceHoverRunKey = -1;
+    int m_faceChromeBakes = 0;
+    bool m_mirrorKeyValid = false;
+    glm::dvec3 m_mirrorKeyNormal{0.0};
+    double m_mirrorKeyOffset = 0.0;
+    int m_mirrorKeyCount = 0;
     QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;

@@ -1,0 +1,44 @@
+#pragma once
+
+// Ray tests of the 3D pick, in document coordinates and doubles: the ray's
+// direction is of unit length, so every distance is in scene units.
+
+#include <QRectF>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <vector>
+
+namespace VRO {
+
+class SceneGeometry3D;
+struct SolidFillMesh;
+
+namespace v3d_detail {
+
+struct Accum;
+
+// Replaces the geometry's buffers with the accumulator's, or empties it.
+void uploadAccum(SceneGeometry3D *geometry, const Accum &acc, bool lines);
+
+// The ray against the box over `plan` between the heights z0 and z1 (in
+// either order); `t` is where it enters, 0 from inside.
+bool rayHitDocBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const QRectF &plan, double z0, double z1,
+                  double &t);
+bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &lo, const glm::dvec3 &hi,
+               double &t);
+// Distance between the ray and the segment a-b at their closest points;
+// `t` is the ray's distance there, not clamped.
+double raySegDistance(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &a, const glm::dvec3 &b,
+                      double &t);
+// Points on an edge count as inside.
+bool meshContains2D(const SolidFillMesh &mesh, double x, double y);
+// The nearest positive distance to a triangle soup of object-local points
+// (three a triangle, moved by minus the pivot, then by the world matrix);
+// both faces count; -1 on a miss.
+double rayHitMeshTriangles(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::vector<glm::dvec3> &vertices,
+                           const glm::dmat4 &world, const glm::dvec3 &pivot);
+
+} // namespace v3d_detail
+} // namespace VRO
