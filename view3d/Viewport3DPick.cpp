@@ -245,7 +245,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
     m_blockedPickId = UniqueId::createNull();
     if (!m_document || !m_sourceObject || !m_sourceRenderer)
         return nullptr;
-    const Scene2DRenderer &renderer = *m_sourceRenderer;
+    Scene2DRenderer &renderer = *m_sourceRenderer;
     const double p = wpp < 1e-9 || !std::isfinite(wpp) ? 1e-9 : wpp;
     const double slack = 2.0 * p;
 
@@ -260,7 +260,7 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
     };
 
-    const auto testRecord = [&](const Renderable2D &rec) {
+    const auto testRecord = [&](Renderable2D &rec) {
         if (!rec.isShown() || rec.snapExcluded || rec.projected)
             return;
         const double tol = (4.0 + (rec.hasStroke ? rec.strokeWidthPx / 2.0 : 0.0)) * p;
@@ -282,6 +282,10 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         const PickFrame frame(object);
         if (!inFoot && !frame.tilted)
             return;
+        // The fill is tessellated when the plan is drawn; a plan never shown
+        // has none yet.
+        if (rec.geometryDirty && rec.fillKind == Renderable2D::FillSolid)
+            renderer.ensureMesh(rec);
         const double zt = frame.zb + frame.e;
         const auto text = qobject_cast<const TextObject *>(object);
         const auto sameRecordAt = [&](const QPointF &plan) {
@@ -410,10 +414,10 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
 
     // Draw order, so that among equally near hits the one drawn first stays.
     if (size_t(renderer.rankTree.size()) == size_t(renderer.records.size())) {
-        for (const Renderable2D *rec : renderer.rankTree)
+        for (Renderable2D *rec : renderer.rankTree)
             testRecord(*rec);
     } else {
-        for (const Renderable2D *rec : renderer.records)
+        for (Renderable2D *rec : std::as_const(renderer.records))
             testRecord(*rec);
     }
 

@@ -322,9 +322,11 @@ void Viewport3D::rebuildSelection()
                 note(child);
     }
     for (const UniqueId &id : std::as_const(ids)) {
-        const Renderable2D *rec = m_sourceRenderer->records.value(id, nullptr);
+        Renderable2D *rec = m_sourceRenderer->records.value(id, nullptr);
         if (!rec || !rec->isShown())
             continue;
+        if (rec->geometryDirty && rec->fillKind == Renderable2D::FillSolid)
+            m_sourceRenderer->ensureMesh(*rec);
         const SceneObject *object = sceneObjectForRecord(id, *rec);
         if (object) {
             const auto *instance = qobject_cast<const AssetInstance *>(object);
