@@ -694,6 +694,7 @@ void Viewport3D::resizeEvent(QResizeEvent *event)
 
 void Viewport3D::scheduleRebuild()
 {
+    invalidatePickIndex();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;
@@ -713,6 +714,7 @@ void Viewport3D::scheduleRebuild()
 
 void Viewport3D::scheduleStructuralRebuild()
 {
+    invalidatePickIndex();
     if (!isVisible()) {
         m_rebuildPending = true;
         return;

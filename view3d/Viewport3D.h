@@ -236,6 +236,22 @@ public:
     bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_blockedPickId; }
+    // The records' plan bounds, held together so that a pick walks them
+    // fast; rebuilt after the document or the canvas changes.
+    struct PickIndexEntry
+    {
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        double strokeHalfPx = 0.0;
+        double zb = 0.0, zt = 0.0;
+        bool quad = false;
+        bool chrome = false;
+        Renderable2D *record = nullptr;
+        UniqueId id;
+    };
+    const std::vector<PickIndexEntry> &pickIndex(bool heights) const;
+    // The entry's record while it is still the canvas's, else null.
+    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const;
+    void invalidatePickIndex() { m_pickIndexDirty = true; }
     // Selection from the scene; rays in baked space, direction not
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
@@ -708,6 +724,9 @@ private:
     };
     SourcePickHooks m_sourcePick;
     mutable UniqueId m_blockedPickId = UniqueId::createNull();
+    mutable std::vector<PickIndexEntry> m_pickIndex;
+    mutable bool m_pickIndexDirty = true;
+    mutable bool m_pickHeightsDirty = true;
     bool m_hasSelection = false;
     SceneGeometry3D *m_selMaskFill = nullptr;
     SceneGeometry3D *m_selMaskLine = nullptr;

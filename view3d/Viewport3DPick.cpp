@@ -66,6 +66,16 @@ bool triangleContains(double x, double y, double ax, double ay, double bx, doubl
 
 } // namespace
 
+void recordHeights(const SceneObject *object, double &zb, double &zt)
+{
+    zb = zt = 0.0;
+    if (!object)
+        return;
+    zb = zt = object->worldTransform().location.z;
+    if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
+        zt = zb + shape->extrudeHeight();
+}
+
 bool rayHitBox(const glm::dvec3 &origin, const glm::dvec3 &dir, const glm::dvec3 &lo, const glm::dvec3 &hi, double &t)
 {
     double t0 = 0.0, t1 = std::numeric_limits<double>::max();
@@ -223,6 +233,50 @@ bool hasTiltOrParent(const SceneObject *object)
 
 } // namespace
 
+const std::vector<Viewport3D::PickIndexEntry> &Viewport3D::pickIndex(bool heights) const
+{
+    if (!m_sourceRenderer || !m_sourceObject) {
+        m_pickIndex.clear();
+        return m_pickIndex;
+    }
+    const Scene2DRenderer &renderer = *m_sourceRenderer;
+    if (m_pickIndexDirty || m_pickIndex.size() != size_t(renderer.records.size())) {
+        m_pickIndex.clear();
+        m_pickIndex.reserve(size_t(renderer.records.size()));
+        renderer.forEachRecord([](const Renderable2D *next) { Scene2DRenderer::prefetchRecord(next); },
+                               [&](Renderable2D *rec) {
+                                   const QRectF b = rec->worldBounds.normalized();
+                                   PickIndexEntry e;
+                                   e.x0 = b.left();
+                                   e.y0 = b.top();
+                                   e.x1 = b.right();
+                                   e.y1 = b.bottom();
+                                   e.strokeHalfPx = rec->hasStroke ? std::max(0.0, rec->strokeWidthPx / 2.0) : 0.0;
+                                   e.quad = rec->hasTextureQuad;
+                                   e.chrome = rec->isChrome;
+                                   e.record = rec;
+                                   e.id = rec->id;
+                                   m_pickIndex.push_back(e);
+                               });
+        m_pickIndexDirty = false;
+        m_pickHeightsDirty = true;
+    }
+    if (heights && m_pickHeightsDirty) {
+        for (PickIndexEntry &e : m_pickIndex) {
+            v3d_detail::recordHeights(sceneObjectForRecord(e.id, *e.record), e.zb, e.zt);
+        }
+        m_pickHeightsDirty = false;
+    }
+    return m_pickIndex;
+}
+
+Renderable2D *Viewport3D::pickIndexRecord(const PickIndexEntry &entry) const
+{
+    // Records removed since the index was made are gone from the table.
+    return m_sourceRenderer && m_sourceRenderer->records.value(entry.id, nullptr) == entry.record ? entry.record
+                                                                                                  : nullptr;
+}
+
 bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const
 {
     if (!group || depth > 16)
@@ -252,23 +306,32 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
     UniqueId bestId = UniqueId::createNull();
     const Renderable2D *bestRecord = nullptr;
     double best = kFar;
+    // Records are visited in table order, which is fast to walk; among equal
+    // distances the one drawn first wins, as if they were walked in draw
+    // order. Later passes replace only on a strictly nearer hit.
+    const Renderable2DRankLess drawnBefore;
     const auto offer = [&](const UniqueId &id, const Renderable2D *record, double t) {
-        if (t < best) {
+        if (t < best || (t == best && record && bestRecord && drawnBefore(record, bestRecord))) {
             best = t;
             bestId = id;
             bestRecord = record;
         }
     };
 
-    const auto testRecord = [&](Renderable2D &rec) {
+    const auto testRecord = [&](const PickIndexEntry &entry) {
+        const double tol = (4.0 + entry.strokeHalfPx) * p;
+        double f0 = 0.0, f1 = kFar;
+        const bool inFoot = v3d_detail::slab(origin.x, dir.x, entry.x0 - tol, entry.x1 + tol, f0, f1)
+            && v3d_detail::slab(origin.y, dir.y, entry.y0 - tol, entry.y1 + tol, f0, f1) && f1 >= 0.0
+            && f0 <= best + slack;
+        if (!inFoot && !entry.quad)
+            return;
+        Renderable2D *live = pickIndexRecord(entry);
+        if (!live)
+            return;
+        Renderable2D &rec = *live;
         if (!rec.isShown() || rec.snapExcluded || rec.projected)
             return;
-        const double tol = (4.0 + (rec.hasStroke ? rec.strokeWidthPx / 2.0 : 0.0)) * p;
-        const QRectF foot = rec.worldBounds.normalized().adjusted(-tol, -tol, tol, tol);
-        double f0 = 0.0, f1 = kFar;
-        const bool inFoot = v3d_detail::slab(origin.x, dir.x, foot.left(), foot.right(), f0, f1)
-            && v3d_detail::slab(origin.y, dir.y, foot.top(), foot.bottom(), f0, f1) && f1 >= 0.0
-            && f0 <= best + slack;
         const SceneObject *object = nullptr;
         if (inFoot) {
             object = sceneObjectForRecord(rec.id, rec);
@@ -412,14 +475,8 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &scenePo
         }
     };
 
-    // Draw order, so that among equally near hits the one drawn first stays.
-    if (size_t(renderer.rankTree.size()) == size_t(renderer.records.size())) {
-        for (Renderable2D *rec : renderer.rankTree)
-            testRecord(*rec);
-    } else {
-        for (Renderable2D *rec : std::as_const(renderer.records))
-            testRecord(*rec);
-    }
+    for (const PickIndexEntry &entry : pickIndex(false))
+        testRecord(entry);
 
     for (const MeshPickBox &box : m_meshPickBoxes) {
         double t = 0.0;

@@ -24,6 +24,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -71,18 +72,6 @@ struct Plane
     double offset = 0.0;
     double of(const glm::dvec3 &p) const { return glm::dot(n, p) + offset; }
 };
-
-// The base and top of a record's box: its object's height and extrusion.
-void heightsOf(const SceneObject *object, double &zb, double &zt)
-{
-    zb = zt = 0.0;
-    if (!object)
-        return;
-    zb = object->worldTransform().location.z;
-    zt = zb;
-    if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
-        zt = zb + shape->extrudeHeight();
-}
 
 } // namespace
 
@@ -181,23 +170,17 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
         }
     }
 
-    QList<DocumentObject *> hits;
-    QSet<const DocumentObject *> collected;
+    std::vector<const Renderable2D *> qualified;
     const bool editing = m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
     const QSet<UniqueId> *scope = editing && m_sourcePick.editScope ? m_sourcePick.editScope() : nullptr;
-    const auto consider = [&](const Renderable2D &rec) {
-        if (!rec.isShown() || rec.isChrome)
+    // The box test first, on the index alone; the record's own state and
+    // the canvas's rules only for what the box holds.
+    const auto consider = [&](const PickIndexEntry &e) {
+        if (e.chrome)
             return;
-        if (editing && (!scope || !scope->contains(rec.id)))
-            return;
-        if (m_sourcePick.bandUnselectable && m_sourcePick.bandUnselectable(rec.id))
-            return;
-        double zb = 0.0, zt = 0.0;
-        heightsOf(sceneObjectForRecord(rec.id, rec), zb, zt);
-        const QRectF b = rec.worldBounds.normalized();
         std::array<glm::dvec3, 8> corners;
         for (int c = 0; c < 8; ++c)
-            corners[c] = glm::dvec3(c & 1 ? b.right() : b.left(), c & 2 ? b.bottom() : b.top(), c & 4 ? zt : zb);
+            corners[c] = glm::dvec3(c & 1 ? e.x1 : e.x0, c & 2 ? e.y1 : e.y0, c & 4 ? e.zt : e.zb);
         bool qualifies = true;
         for (const Plane &plane : planes) {
             int inside = 0;
@@ -210,23 +193,30 @@ void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, in
         }
         if (!qualifies)
             return;
-        DocumentObject *object = m_document->objectById(rec.id);
-        if (!object)
+        const Renderable2D *rec = pickIndexRecord(e);
+        if (!rec || !rec->isShown() || rec->isChrome)
             return;
+        if (editing && (!scope || !scope->contains(rec->id)))
+            return;
+        if (m_sourcePick.bandUnselectable && m_sourcePick.bandUnselectable(rec->id))
+            return;
+        qualified.push_back(rec);
+    };
+    if (valid)
+        for (const PickIndexEntry &e : pickIndex(true))
+            consider(e);
+    // The table is walked for speed; the hits keep the draw order.
+    std::sort(qualified.begin(), qualified.end(), Renderable2DRankLess());
+    QList<DocumentObject *> hits;
+    QSet<const DocumentObject *> collected;
+    for (const Renderable2D *rec : qualified) {
+        DocumentObject *object = m_document->objectById(rec->id);
+        if (!object)
+            continue;
         DocumentObject *target = m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(object) : object;
         if (target && !collected.contains(target)) {
             collected.insert(target);
             hits.append(target);
-        }
-    };
-    if (valid) {
-        const Scene2DRenderer &renderer = *m_sourceRenderer;
-        if (size_t(renderer.rankTree.size()) == size_t(renderer.records.size())) {
-            for (const Renderable2D *rec : renderer.rankTree)
-                consider(*rec);
-        } else {
-            for (const Renderable2D *rec : renderer.records)
-                consider(*rec);
         }
     }
 
@@ -342,7 +332,7 @@ void Viewport3D::rebuildSelection()
                 continue;
         }
         double zb = 0.0, zt = 0.0;
-        heightsOf(object, zb, zt);
+        v3d_detail::recordHeights(object, zb, zt);
         const double e = zt - zb;
         TiltedXf xf;
         bool tilted = false;

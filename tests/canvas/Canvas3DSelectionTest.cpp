@@ -7,14 +7,19 @@
 #include "CanvasTestSupport.h"
 
 #include "render2d/Renderable2D.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/MoveNudgeTool.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+#include <QScopeGuard>
 #include <QVariantList>
 
+#include <algorithm>
 #include <optional>
 
 using namespace VRO;
@@ -81,6 +86,13 @@ struct Scene3D : CanvasDoc
 
     Viewport3D view3d;
 };
+
+// The canvas keeps its selection in an order of its own.
+QList<DocumentObject *> sorted(QList<DocumentObject *> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
 
 } // namespace
 
@@ -196,7 +208,7 @@ TEST(Canvas3DSelection, ClicksFollowShiftAndCtrl)
         SCOPED_TRACE(c.name);
         t.view->setSelectedObjects(c.before);
         t.click(c.x, 50, c.modifiers);
-        EXPECT_EQ(t.selected(), c.after);
+        EXPECT_EQ(sorted(t.selected()), sorted(c.after));
     }
     t.view->setSelectedObjects({a});
     t.view3d.pickSelect(false, {}, 50, 1000, 50, 0, 0, 0, 1.0, 0);
@@ -233,7 +245,7 @@ TEST(Canvas3DSelection, BoxesSelectByCrossingOrWhollyInside)
         SCOPED_TRACE(c.name);
         t.view->setSelectedObjects(c.before);
         t.box(c.box, c.crossing, c.modifiers);
-        EXPECT_EQ(t.selected(), c.after);
+        EXPECT_EQ(sorted(t.selected()), sorted(c.after));
     }
     // Looking along +y at the tall one through a box that reaches only half
     // its height: the window needs the whole extruded box, crossing does not.
@@ -321,4 +333,97 @@ TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
                                          none))
         << "nothing under the cursor";
     EXPECT_GE(t.view3d.faceChromeLift(), 2.0);
+}
+
+TEST(Canvas3DSelection, GreyedCategoriesAreRefusedAndRemembered)
+{
+    Scene3D t;
+    auto *active = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    auto *faded = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+    t.doc.setActiveDesignLayer(active);
+    RectangleObject *greyed = t.rect(QRectF(0, 0, 100, 100));
+    greyed->designLayerLink().setLink(faded);
+    RectangleObject *plain = t.rect(QRectF(200, 0, 100, 100));
+    plain->designLayerLink().setLink(active);
+    CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                CategoryFilterSettings::ActiveAndTranslucentOthers);
+    const auto restore = qScopeGuard([] {
+        CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                    CategoryFilterSettings::AllVisible);
+    });
+    test::processEvents();
+    ASSERT_TRUE(t.view->isBandUnselectable(greyed->id()));
+    EXPECT_EQ(t.leafAt(50, 50), nullptr);
+    EXPECT_EQ(t.view3d.blockedPickId(), greyed->id());
+    EXPECT_EQ(t.leafAt(250, 50), plain);
+    EXPECT_TRUE(t.view3d.blockedPickId().isNull()) << "the next pick forgets it";
+    t.view->setSelectedObjects({plain});
+    t.click(50, 50);
+    EXPECT_TRUE(t.selected().isEmpty()) << "a refused click is a click on empty space";
+    t.box(QRectF(-10, -10, 400, 120), false);
+    EXPECT_EQ(t.selected(), QList<DocumentObject *>{plain}) << "boxes pass greyed objects over";
+}
+
+TEST(Canvas3DSelection, QtPickHitsAndOwnerRecords)
+{
+    Scene3D t;
+    RectangleObject *owner = t.rect(QRectF(1000, 0, 100, 100));
+    // An extra record of a provider: not an object, it picks its owner.
+    const UniqueId extra;
+    Renderable2D *r = t.view->renderer.renderable(extra, true);
+    QPainterPath p;
+    p.addRect(0, 0, 100, 100);
+    r->setWorldPath(p);
+    r->hitOwnerId = owner->id();
+    r->hasStroke = true;
+    r->strokeColor = Qt::black;
+    t.view->renderer.touch(extra);
+    EXPECT_EQ(t.leafAt(0, 50), owner) << "on the extra record's outline";
+    // A converted model's node the Qt pick hit, found by no ray test.
+    RectangleObject *model = t.rect(QRectF(5000, 5000, 10, 10));
+    const QVector3D at = t.view3d.bakedFromDoc(3000, 3000, 0);
+    EXPECT_EQ(t.view3d.resolvePickedLeaf(true, at, {3000, 3000, 1000}, {0, 0, -1}, 1.0, model->id().toString()), model);
+    EXPECT_EQ(t.view3d.resolvePickedLeaf(false, at, {3000, 3000, 1000}, {0, 0, -1}, 1.0, model->id().toString()),
+              nullptr)
+        << "without a Qt hit the id is not read";
+    EXPECT_EQ(t.view3d.resolvePickedLeaf(true, at, {3000, 3000, 1000}, {0, 0, -1}, 1.0, QStringLiteral("junk")), nullptr);
+    // A nearer record hit wins over the Qt pick's point beneath it.
+    EXPECT_EQ(t.view3d.resolvePickedLeaf(true, t.view3d.bakedFromDoc(1050, 50, -500), {1050, 50, 1000}, {0, 0, -1},
+                                         1.0, model->id().toString()),
+              owner);
+}
+
+TEST(Canvas3DSelection, MalformedBoxesChangeNothing)
+{
+    Scene3D t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 100, 100));
+    test::processEvents();
+    const QVariantList good{0.0, 1000.0, 0.0, 0.0, -1.0, 0.0};
+    const QVariantList zero{0.0, 1000.0, 0.0, 0.0, 0.0, 0.0};
+    const QVariantList nan{0.0, 1000.0, std::nan(""), 0.0, -1.0, 0.0};
+    const QVariantList text{0.0, 1000.0, QStringLiteral("x"), 0.0, -1.0, 0.0};
+    const QVariantList shortRay{0.0, 1000.0, 0.0};
+    const struct
+    {
+        const char *name;
+        QVariantList rays;
+    } cases[] = {
+        {"three corners", {good, good, good}},
+        {"five corners", {good, good, good, good, good}},
+        {"a corner ray of no length", {good, good, zero, good}},
+        {"a coordinate that is not a number", {good, nan, good, good}},
+        {"a coordinate that is text", {good, good, good, text}},
+        {"a corner of three values", {shortRay, good, good, good}},
+        {"not lists at all", {1, 2, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        t.view->setSelectedObjects({a});
+        t.view3d.marqueeSelect(c.rays, false, 0);
+        EXPECT_EQ(t.selected(), QList<DocumentObject *>{a});
+    }
+    // Four rays through one point make a box with no sides: it selects
+    // nothing, which with no modifier clears.
+    t.view3d.marqueeSelect({good, good, good, good}, false, 0);
+    EXPECT_TRUE(t.selected().isEmpty());
 }
